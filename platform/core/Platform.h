@@ -8,8 +8,8 @@
 #if __has_include("Kernel.h")
 #include "Kernel.h"
 #endif
-#if __has_include("Time.h")
-#include "Time.h"
+#if __has_include("SysTime.h")
+#include "SysTime.h"
 #endif
 #if __has_include("Files.h")
 #include "Files.h"
