@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include "CodePage.h"
+#include "String.h"
+
+namespace {
+
+TEST(CString, SlicingAndSearchingAtTheEdges)
+{
+    CString s(L"config/KvtCAD.cfg");
+    EXPECT_EQ(s.Left(6), L"config");
+    EXPECT_EQ(s.Left(-1), L"");
+    EXPECT_EQ(s.Left(100), s);
+    EXPECT_EQ(s.Right(3), L"cfg");
+    EXPECT_EQ(s.Right(0), L"");
+    EXPECT_EQ(s.Mid(7), L"KvtCAD.cfg");
+    EXPECT_EQ(s.Mid(7, 3), L"Kvt");
+    EXPECT_EQ(s.Mid(100), L"");
+    EXPECT_EQ(s.Mid(-5, 6), L"config");
+    EXPECT_EQ(s.Find(L'/'), 6);
+    EXPECT_EQ(s.Find(L"cfg", 14), 14);
+    EXPECT_EQ(s.Find(L"cfg", 100), -1);
+    EXPECT_EQ(s.ReverseFind(L'.'), 13);
+    EXPECT_EQ(s.FindOneOf(L"./"), 6);
+    EXPECT_EQ(s.GetAt(100), L'\0');
+    EXPECT_EQ(s.SpanExcluding(L"/"), L"config");
+    EXPECT_EQ(CString(L"123abc").SpanIncluding(L"0123456789"), L"123");
+}
+
+TEST(CString, EditingOperations)
+{
+    CString s(L"  a=b=c \r\n");
+    s.Trim();
+    EXPECT_EQ(s, L"a=b=c");
+    EXPECT_EQ(s.Replace(L"=", L"=="), 2);
+    EXPECT_EQ(s, L"a==b==c");
+    EXPECT_EQ(s.Remove(L'='), 4);
+    EXPECT_EQ(s, L"abc");
+    s.Insert(1, L"XY");
+    EXPECT_EQ(s, L"aXYbc");
+    s.Delete(1, 2);
+    EXPECT_EQ(s, L"abc");
+    s.Delete(10, 2);
+    EXPECT_EQ(s, L"abc");
+    EXPECT_EQ(CString(L"xxabcxx").Trim(L'x'), L"abc");
+    EXPECT_EQ(CString(L"ABC").MakeLower(), L"abc");
+    EXPECT_EQ(CString(L"abc").MakeReverse(), L"cba");
+    EXPECT_EQ(CString(L"Abc").CompareNoCase(L"aBC"), 0);
+    EXPECT_LT(CString(L"a").Compare(L"b"), 0);
+    EXPECT_EQ(CString(L"a") + L"b" + CString(L"c") + L'd', L"abcd");
+}
+
+TEST(CString, TokenizeSkipsEmptyFields)
+{
+    CString s(L",192.0.2.1,,255,");
+    int pos = 0;
+    std::vector<std::wstring> got;
+    for (CString t = s.Tokenize(L",", pos); pos != -1; t = s.Tokenize(L",", pos)) got.push_back(t.str());
+    EXPECT_EQ(got, (std::vector<std::wstring>{L"192.0.2.1", L"255"}));
+}
+
+TEST(CString, BufferRoundTrip)
+{
+    CString s(L"abc");
+    wchar_t* p = s.GetBuffer(10);
+    wcscpy(p, L"hello");
+    s.ReleaseBuffer();
+    EXPECT_EQ(s, L"hello");
+    p = s.GetBuffer(0);
+    s.ReleaseBuffer(2);
+    EXPECT_EQ(s, L"he");
+}
+
+TEST(CString, FormatAndNarrowConversion)
+{
+    CString s;
+    s.Format(L"%s=%d", L"key", 5);
+    s.AppendFormat(L";%.1f", 0.25);
+    EXPECT_EQ(s, L"key=5;0.2");
+    CStringA a(CString(L"\x4E2D\x6587"));
+    EXPECT_EQ(a.str(), "\xE4\xB8\xAD\xE6\x96\x87");
+    EXPECT_EQ(CString(a), L"\x4E2D\x6587");
+}
+
+TEST(CodePage, Cp936RoundTripAndInvalidBytes)
+{
+    kvt::SetAnsiCodePage("CP936");
+    const std::string gbk = "\xD6\xD0\xCE\xC4";  // the two characters for "Chinese" in GBK
+    EXPECT_EQ(kvt::AnsiToWideStr(gbk), L"\x4E2D\x6587");
+    EXPECT_EQ(kvt::WideToAnsiStr(L"\x4E2D\x6587"), gbk);
+    wchar_t buf[8] = {};
+    // A double-byte character cut in half is invalid with MB_ERR_INVALID_CHARS.
+    EXPECT_EQ(MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, gbk.data(), 3, buf, 8), 0);
+    EXPECT_GT(MultiByteToWideChar(CP_ACP, 0, gbk.data(), 3, buf, 8), 0);
+    kvt::SetAnsiCodePage("");
+    EXPECT_EQ(kvt::AnsiCodePageName(), "UTF-8");
+}
+
+TEST(CodePage, Win32SizingRules)
+{
+    const char* text = "ab\xE4\xB8\xAD";
+    EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0), 4);  // with the NUL
+    wchar_t small[2];
+    EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, text, -1, small, 2), 0);
+    BOOL usedDefault = FALSE;
+    char out[8] = {};
+    kvt::SetAnsiCodePage("CP936");
+    int n = WideCharToMultiByte(CP_ACP, 0, L"a\x263A", 2, out, 8, "?", &usedDefault);
+    kvt::SetAnsiCodePage("");
+    EXPECT_EQ(std::string(out, n), "a?");
+    EXPECT_TRUE(usedDefault);
+    EXPECT_EQ(kvt::Utf16ToWide(kvt::WideToUtf16(L"a\x1F600z")), L"a\x1F600z");
+    EXPECT_EQ(kvt::WideToUtf16(L"\x1F600").size(), 2u);
+}
+
+}  // namespace
