@@ -1,7 +1,9 @@
 // printf-style formatting with the Windows C runtime's rules, whatever the
 // locale: in wide formats "%s" takes a wide text and "%S"/"%hs" a narrow one
 // (in narrow formats the other way round), "%ls"/"%ws" always wide; "%I64d",
-// "%I32d", "%Id" size prefixes; numbers always with "."; "%n" is never written
+// "%I32d", "%Id" size prefixes; "l" on an integer is 32 bits (LONG, DWORD) as
+// on Windows, "ll"/"I64" 64 bits; numbers always with "."; "%p" as 16
+// upper-case hex digits; a NULL text prints "(null)"; "%n" is never written
 // (it prints nothing). Flags, width, precision and '*' as in C.
 #pragma once
 
