@@ -1,0 +1,134 @@
+#include "MsgBox.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <cstdio>
+#include <mutex>
+
+#include "CodePage.h"
+#include "UiThread.h"
+#include "WidgetText.h"
+#include "Wnd.h"
+
+namespace kvt {
+namespace {
+std::mutex g_mutex;
+MessageBoxHandler g_handler;
+
+bool ScreenAvailable()
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return false;
+    const QString platform = QGuiApplication::platformName();
+    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
+int ShowQtBox(HWND owner, const std::wstring& text, const std::wstring& caption, UINT type)
+{
+    QMessageBox box;
+    CWnd* pOwner = CWnd::FromHandle(owner);
+    if (pOwner && pOwner->GetWidget())
+        box.setParent(pOwner->GetWidget()->window(), Qt::Dialog);
+    box.setText(QString::fromStdWString(text));
+    box.setWindowTitle(caption.empty() ? QCoreApplication::applicationName() : QString::fromStdWString(caption));
+    switch (type & MB_ICONMASK) {
+    case MB_ICONHAND: box.setIcon(QMessageBox::Critical); break;
+    case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
+    case MB_ICONEXCLAMATION: box.setIcon(QMessageBox::Warning); break;
+    case MB_ICONASTERISK: box.setIcon(QMessageBox::Information); break;
+    default: break;
+    }
+    struct Btn {
+        QMessageBox::StandardButton b;
+        int id;
+    };
+    std::vector<Btn> buttons;
+    switch (type & MB_TYPEMASK) {
+    case MB_OKCANCEL: buttons = {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}}; break;
+    case MB_ABORTRETRYIGNORE:
+        buttons = {{QMessageBox::Abort, IDABORT}, {QMessageBox::Retry, IDRETRY}, {QMessageBox::Ignore, IDIGNORE}};
+        break;
+    case MB_YESNOCANCEL:
+        buttons = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
+        break;
+    case MB_YESNO: buttons = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}}; break;
+    case MB_RETRYCANCEL: buttons = {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}}; break;
+    default: buttons = {{QMessageBox::Ok, IDOK}}; break;
+    }
+    QMessageBox::StandardButtons all;
+    for (const Btn& b : buttons)
+        all |= b.b;
+    box.setStandardButtons(all);
+    const size_t def = (type & MB_DEFBUTTON2) && buttons.size() > 1 ? 1 : 0;
+    box.setDefaultButton(buttons[def].b);
+    if (type & MB_TOPMOST)
+        box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    const int r = box.exec();
+    for (const Btn& b : buttons)
+        if (r == b.b)
+            return b.id;
+    // Closed without a button: Cancel where there is one, else the default.
+    for (const Btn& b : buttons)
+        if (b.id == IDCANCEL)
+            return IDCANCEL;
+    return buttons[def].id;
+}
+}  // namespace
+
+MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    MessageBoxHandler old = std::move(g_handler);
+    g_handler = std::move(handler);
+    return old;
+}
+
+int DefaultMessageBoxAnswer(UINT type)
+{
+    const bool second = (type & MB_DEFBUTTON2) != 0;
+    switch (type & MB_TYPEMASK) {
+    case MB_OKCANCEL: return second ? IDCANCEL : IDOK;
+    case MB_ABORTRETRYIGNORE: return second ? IDRETRY : IDABORT;
+    case MB_YESNOCANCEL:
+    case MB_YESNO: return second ? IDNO : IDYES;
+    case MB_RETRYCANCEL: return second ? IDCANCEL : IDRETRY;
+    default: return IDOK;
+    }
+}
+
+int ShowMessageBox(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type)
+{
+    MessageBoxRequest req{owner, text ? text : L"", caption ? caption : L"", type};
+    MessageBoxHandler handler;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        handler = g_handler;
+    }
+    if (handler)
+        return handler(req);
+    if (!ScreenAvailable()) {
+        std::fprintf(stderr, "[message] %s\n", WideToUtf8Str(req.text).c_str());
+        return DefaultMessageBoxAnswer(type);
+    }
+    int result = DefaultMessageBoxAnswer(type);
+    RunOnUiThread([&] { result = ShowQtBox(owner, req.text, req.caption, type); });
+    return result;
+}
+
+}  // namespace kvt
+
+int AfxMessageBox(LPCTSTR lpszText, UINT nType, UINT /*nIDHelp*/)
+{
+    return kvt::ShowMessageBox(nullptr, lpszText, nullptr, nType);
+}
+
+int MessageBox(HWND hWnd, LPCTSTR lpText, LPCTSTR lpCaption, UINT uType)
+{
+    return kvt::ShowMessageBox(hWnd, lpText, lpCaption, uType);
+}
+
+int MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType)
+{
+    return kvt::ShowMessageBox(hWnd, lpText, lpCaption, uType);
+}

@@ -1,0 +1,29 @@
+// Message boxes through one seam: a test installs a handler that records
+// the text and answers; by default a Qt message box, or, with no screen to
+// show it on (offscreen), the default button after printing the text.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "UiTypes.h"
+
+namespace kvt {
+struct MessageBoxRequest {
+    HWND owner;
+    std::wstring text;
+    std::wstring caption;
+    UINT type;
+};
+using MessageBoxHandler = std::function<int(const MessageBoxRequest&)>;
+
+// Installs handler (empty: the default) and returns the previous one.
+MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);
+// The answer of a box that nobody can see: its default button.
+int DefaultMessageBoxAnswer(UINT type);
+int ShowMessageBox(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type);
+}  // namespace kvt
+
+int AfxMessageBox(LPCTSTR lpszText, UINT nType = MB_OK, UINT nIDHelp = 0);
+int MessageBox(HWND hWnd, LPCTSTR lpText, LPCTSTR lpCaption, UINT uType);
+int MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType);

@@ -1,0 +1,225 @@
+#include "WinApp.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QSettings>
+#include <QTimer>
+#include <QWheelEvent>
+#include <cstdlib>
+
+#include "CodePage.h"
+#include "KeyState.h"
+#include "WidgetText.h"
+#include "Wnd.h"
+
+IMPLEMENT_DYNAMIC(CWinApp, CCmdTarget)
+
+namespace {
+CWinApp* g_pApp = nullptr;
+
+QString Key(LPCTSTR section, LPCTSTR entry)
+{
+    return kvt::ToQString(section) + QLatin1Char('/') + kvt::ToQString(entry);
+}
+
+// Offers key presses and wheel turns to PreTranslateMessage before the
+// widgets see them (notify runs once per event, before any propagation).
+class KvtApplication : public QApplication {
+public:
+    KvtApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        const QEvent::Type t = event->type();
+        if ((t == QEvent::KeyPress || t == QEvent::Wheel) && receiver->isWidgetType())
+            if (PreTranslate(static_cast<QWidget*>(receiver), event))
+                return true;
+        return QApplication::notify(receiver, event);
+    }
+
+private:
+    bool PreTranslate(QWidget* w, QEvent* event)
+    {
+        CWinApp* pApp = AfxGetApp();
+        if (!pApp)
+            return false;
+        CWnd* pWnd = CWnd::FromWidget(w);
+        MSG msg{};
+        msg.hwnd = pWnd ? pWnd->m_hWnd : nullptr;
+        if (event->type() == QEvent::KeyPress) {
+            auto* ke = static_cast<QKeyEvent*>(event);
+            msg.message = WM_KEYDOWN;
+            msg.wParam = (WPARAM)kvt::QtKeyToVk(ke->key());
+            msg.lParam = ke->isAutoRepeat() ? (LPARAM)0x40000000 : 0;
+            if (!msg.wParam)
+                return false;
+            return pApp->PreTranslateMessage(&msg) != FALSE;
+        }
+        auto* we = static_cast<QWheelEvent*>(event);
+        const QPoint d = we->angleDelta();
+        const bool horizontal = d.x() != 0 && d.y() == 0;
+        msg.message = horizontal ? WM_MOUSEHWHEEL : WM_MOUSEWHEEL;
+        const int delta = horizontal ? d.x() : d.y();
+        msg.wParam = MAKEWPARAM(0, (WORD)(SHORT)delta);
+        const QPointF gp = we->globalPosition();
+        msg.lParam = MAKELPARAM((WORD)(SHORT)gp.x(), (WORD)(SHORT)gp.y());
+        msg.pt = POINT{(LONG)gp.x(), (LONG)gp.y()};
+        const HWND original = msg.hwnd;
+        if (pApp->PreTranslateMessage(&msg))
+            return true;
+        if (msg.hwnd == original)
+            return false;
+        // Re-addressed: the wheel goes to the window the routing chose.
+        CWnd* pTarget = CWnd::FromHandle(msg.hwnd);
+        if (!pTarget || !pTarget->GetWidget())
+            return false;
+        QWidget* tw = pTarget->GetWidget();
+        QWheelEvent copy(tw->mapFromGlobal(gp), gp, we->pixelDelta(), we->angleDelta(), we->buttons(),
+                         we->modifiers(), we->phase(), we->inverted());
+        QApplication::notify(tw, &copy);
+        return true;
+    }
+};
+}  // namespace
+
+CWinApp::CWinApp(LPCTSTR lpszAppName)
+{
+    g_pApp = this;
+    if (lpszAppName)
+        m_strAppName = lpszAppName;
+    m_pszAppName = m_strAppName.GetString();
+}
+
+CWinApp::~CWinApp()
+{
+    if (g_pApp == this)
+        g_pApp = nullptr;
+}
+
+BOOL CWinApp::InitInstance() { return TRUE; }
+
+int CWinApp::ExitInstance() { return 0; }
+
+int CWinApp::Run()
+{
+    if (QCoreApplication::instance()) {
+        QTimer idle;
+        LONG count = 0;
+        QObject::connect(&idle, &QTimer::timeout, [this, &count] { OnIdle(count++); });
+        idle.start(100);
+        QCoreApplication::exec();
+    }
+    return ExitInstance();
+}
+
+BOOL CWinApp::PreTranslateMessage(MSG* pMsg)
+{
+    for (CWnd* p = CWnd::FromHandle(pMsg->hwnd); p; p = p->GetParent()) {
+        if (p->PreTranslateMessage(pMsg))
+            return TRUE;
+        if (p == m_pMainWnd)
+            break;
+    }
+    return FALSE;
+}
+
+BOOL CWinApp::OnIdle(LONG /*lCount*/)
+{
+    if (m_pMainWnd && m_pMainWnd->m_hWnd)
+        m_pMainWnd->OnIdleUpdateCmdUI();
+    return FALSE;
+}
+
+void CWinApp::SetRegistryKey(LPCTSTR lpszRegistryKey)
+{
+    m_strRegistryKey = lpszRegistryKey;
+    QCoreApplication::setOrganizationName(kvt::ToQString(lpszRegistryKey));
+}
+
+void CWinApp::LoadStdProfileSettings(UINT nMaxMRU) { m_nMaxMRU = nMaxMRU; }
+
+CString CWinApp::GetProfileString(LPCTSTR lpszSection, LPCTSTR lpszEntry, LPCTSTR lpszDefault) const
+{
+    QSettings s;
+    return kvt::FromQString(s.value(Key(lpszSection, lpszEntry), kvt::ToQString(lpszDefault)).toString());
+}
+
+BOOL CWinApp::WriteProfileString(LPCTSTR lpszSection, LPCTSTR lpszEntry, LPCTSTR lpszValue)
+{
+    QSettings s;
+    if (lpszValue)
+        s.setValue(Key(lpszSection, lpszEntry), kvt::ToQString(lpszValue));
+    else
+        s.remove(Key(lpszSection, lpszEntry));
+    return TRUE;
+}
+
+UINT CWinApp::GetProfileInt(LPCTSTR lpszSection, LPCTSTR lpszEntry, int nDefault) const
+{
+    QSettings s;
+    return (UINT)s.value(Key(lpszSection, lpszEntry), nDefault).toInt();
+}
+
+BOOL CWinApp::WriteProfileInt(LPCTSTR lpszSection, LPCTSTR lpszEntry, int nValue)
+{
+    QSettings s;
+    s.setValue(Key(lpszSection, lpszEntry), nValue);
+    return TRUE;
+}
+
+CWinApp* AfxGetApp() { return g_pApp; }
+
+CWnd* AfxGetMainWnd() { return g_pApp ? g_pApp->m_pMainWnd : nullptr; }
+
+LPCTSTR AfxGetAppName() { return g_pApp ? g_pApp->m_strAppName.GetString() : L""; }
+
+HINSTANCE AfxGetInstanceHandle() { return nullptr; }
+
+namespace kvt {
+
+QApplication* EnsureApplication(int argc, char** argv)
+{
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return app;
+    const char* qpa = std::getenv("QT_QPA_PLATFORM");
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if ((!qpa || !*qpa) && (!display || !*display) && (!wayland || !*wayland))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static int s_argc = 1;
+    static char s_arg0[] = "KvtApp";
+    static char* s_argv[] = {s_arg0, nullptr};
+    if (argc <= 0 || !argv) {
+        argc = s_argc;
+        argv = s_argv;
+    }
+    // The application lives until the process ends (argc must outlive it).
+    static int keptArgc = argc;
+    auto* app = new KvtApplication(keptArgc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    return app;
+}
+
+int RunApplication(CWinApp* pApp, int argc, char** argv)
+{
+    if (!pApp)
+        return 1;
+    QApplication* app = EnsureApplication(argc, argv);
+    std::vector<std::wstring> args;
+    for (int i = 0; i < argc; ++i)
+        args.push_back(Utf8ToWideStr(argv[i] ? argv[i] : ""));
+    pApp->SetArgs(std::move(args));
+    if (!pApp->m_strAppName.IsEmpty())
+        QCoreApplication::setApplicationName(ToQString(pApp->m_strAppName));
+    int code;
+    if (!pApp->InitInstance()) {
+        code = pApp->ExitInstance();
+    } else {
+        code = pApp->Run();
+    }
+    delete app;
+    return code;
+}
+
+}  // namespace kvt
+
+int AfxWinMain(int argc, char** argv) { return kvt::RunApplication(AfxGetApp(), argc, argv); }

@@ -1,0 +1,69 @@
+// CWinApp: the one application object. AfxWinMain makes the Qt application,
+// runs InitInstance, the message loop and ExitInstance. Keys and wheel turns
+// pass PreTranslateMessage before any window sees them.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CmdTarget.h"
+#include "String.h"
+
+class CWnd;
+class QApplication;
+
+class CWinApp : public CCmdTarget {
+    DECLARE_DYNAMIC(CWinApp)
+public:
+    explicit CWinApp(LPCTSTR lpszAppName = nullptr);
+    ~CWinApp() override;
+
+    virtual BOOL InitInstance();
+    virtual int ExitInstance();
+    // The message loop until the main window is gone; returns ExitInstance's result.
+    virtual int Run();
+    // Before dispatch of a key or wheel message: TRUE consumes it. The base
+    // offers it to the target window and its parents.
+    virtual BOOL PreTranslateMessage(MSG* pMsg);
+    // Idle time: runs the main window's command update handlers.
+    virtual BOOL OnIdle(LONG lCount);
+
+    // Per-user settings under the registry key (QSettings).
+    void SetRegistryKey(LPCTSTR lpszRegistryKey);
+    void LoadStdProfileSettings(UINT nMaxMRU = 4);
+    CString GetProfileString(LPCTSTR lpszSection, LPCTSTR lpszEntry, LPCTSTR lpszDefault = nullptr) const;
+    BOOL WriteProfileString(LPCTSTR lpszSection, LPCTSTR lpszEntry, LPCTSTR lpszValue);
+    UINT GetProfileInt(LPCTSTR lpszSection, LPCTSTR lpszEntry, int nDefault) const;
+    BOOL WriteProfileInt(LPCTSTR lpszSection, LPCTSTR lpszEntry, int nValue);
+    CString GetRegistryKey() const { return m_strRegistryKey; }
+
+    CWnd* m_pMainWnd = nullptr;  // not owned
+    CString m_strAppName;
+    LPCTSTR m_pszAppName = nullptr;
+    UINT m_nMaxMRU = 0;
+
+    // The command line as the program got it (argument 0 is the program).
+    const std::vector<std::wstring>& GetArgs() const { return m_args; }
+    void SetArgs(std::vector<std::wstring> args) { m_args = std::move(args); }
+
+private:
+    CString m_strRegistryKey;
+    std::vector<std::wstring> m_args;
+};
+
+CWinApp* AfxGetApp();
+CWnd* AfxGetMainWnd();
+LPCTSTR AfxGetAppName();
+HINSTANCE AfxGetInstanceHandle();
+
+namespace kvt {
+// Makes the Qt application (offscreen when there is no display), runs the
+// application object and returns the process exit code.
+int RunApplication(CWinApp* pApp, int argc, char** argv);
+// Makes sure a Qt application exists (tests and tools): offscreen without a
+// display; its key and wheel events pass the application's PreTranslateMessage.
+QApplication* EnsureApplication(int argc = 0, char** argv = nullptr);
+}  // namespace kvt
+
+int AfxWinMain(int argc, char** argv);

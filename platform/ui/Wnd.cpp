@@ -1,0 +1,689 @@
+#include "Wnd.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+
+#include "MsgBox.h"
+#include "UiThread.h"
+#include "WinApp.h"
+#include "WidgetText.h"
+#include "WndRegistry.h"
+
+namespace {
+const char* const kHandleProperty = "kvtHwnd";
+const char* const kIdProperty = "kvtCtrlId";
+
+// Runs f on the UI thread and returns its result (R() when it cannot run).
+template <class R, class F>
+R OnUi(F f)
+{
+    R r{};
+    kvt::RunOnUiThread([&] { r = f(); });
+    return r;
+}
+template <class F>
+void OnUiVoid(F f)
+{
+    kvt::RunOnUiThread([&] { f(); });
+}
+}  // namespace
+
+// Turns the widget's own events into window messages.
+class CWndEventFilter : public QObject {
+public:
+    explicit CWndEventFilter(CWnd* pWnd) : m_pWnd(pWnd) {}
+    void SetWnd(CWnd* pWnd) { m_pWnd = pWnd; }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != m_pWnd->m_pWidget)
+            return false;
+        switch (event->type()) {
+        case QEvent::Close: {
+            // The map decides; the default handler destroys the window.
+            event->ignore();
+            HWND h = m_pWnd->m_hWnd;
+            ++m_pWnd->m_nEventDepth;
+            m_pWnd->SendMessage(WM_CLOSE);
+            // The window object may be gone now: only touch it when its handle lives.
+            if (CWnd* p = CWnd::FromHandle(h))
+                --p->m_nEventDepth;
+            return true;
+        }
+        case QEvent::Resize: {
+            auto* re = static_cast<QResizeEvent*>(event);
+            m_pWnd->SendMessage(WM_SIZE, 0, MAKELPARAM(re->size().width(), re->size().height()));
+            return false;
+        }
+        default: return false;
+        }
+    }
+
+private:
+    CWnd* m_pWnd;
+};
+
+IMPLEMENT_DYNAMIC(CWnd, CCmdTarget)
+
+CWnd::CWnd() = default;
+
+CWnd::~CWnd()
+{
+    m_bInDestructor = true;
+    if (m_hWnd)
+        DestroyWindow();
+}
+
+CWnd* CWnd::FromHandle(HWND hWnd) { return hWnd ? kvt::LookupWindowHandle(hWnd) : nullptr; }
+
+CWnd* CWnd::FromWidget(const QWidget* w)
+{
+    for (; w; w = w->parentWidget()) {
+        const QVariant v = w->property(kHandleProperty);
+        if (v.isValid())
+            if (CWnd* p = FromHandle(reinterpret_cast<HWND>(v.value<qulonglong>())))
+                return p;
+    }
+    return nullptr;
+}
+
+QWidget* CWnd::GetWidget() const { return m_pWidget; }
+
+QWidget* CWnd::CreateWidget(QWidget* pParent) { return new QWidget(pParent); }
+
+BOOL CWnd::Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
+                  CWnd* pParentWnd, UINT nID, void* /*pContext*/)
+{
+    return CreateEx(0, lpszClassName, lpszWindowName, dwStyle, rect.left, rect.top, rect.right - rect.left,
+                    rect.bottom - rect.top, pParentWnd ? pParentWnd->m_hWnd : nullptr, nID);
+}
+
+BOOL CWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, int x, int y,
+                    int nWidth, int nHeight, HWND hWndParent, UINT nID, void* lpParam)
+{
+    if (m_hWnd)
+        return FALSE;
+    BOOL ok = FALSE;
+    kvt::RunOnUiThread([&] {
+        CWnd* pParent = FromHandle(hWndParent);
+        QWidget* parentWidget = pParent ? pParent->GetWidget() : nullptr;
+        QWidget* w = CreateWidget((dwStyle & WS_CHILD) ? parentWidget : nullptr);
+        if (!w)
+            return;
+        if (!(dwStyle & WS_CHILD) && parentWidget)
+            w->setParent(parentWidget->window(), w->windowFlags() | Qt::Window);
+        if ((dwStyle & WS_POPUP) && !(dwStyle & WS_CAPTION))
+            w->setWindowFlags(w->windowFlags() | Qt::FramelessWindowHint);
+        if (dwExStyle & WS_EX_TOPMOST)
+            w->setWindowFlag(Qt::WindowStaysOnTopHint);
+        if (nWidth > 0 && nHeight > 0)
+            w->setGeometry(x, y, nWidth, nHeight);
+        kvt::SetWidgetText(w, kvt::ToQString(lpszWindowName));
+        AttachWidget(w, nID, true, lpszClassName);
+        CREATESTRUCT cs{lpParam, nullptr, nullptr, hWndParent, nHeight, nWidth, y, x, (LONG)dwStyle,
+                        lpszWindowName, lpszClassName, dwExStyle};
+        if (SendMessage(WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == (LRESULT)-1) {
+            DestroyWindow();
+            return;
+        }
+        if (dwStyle & WS_DISABLED)
+            w->setEnabled(false);
+        if (dwStyle & WS_VISIBLE)
+            w->show();
+        ok = TRUE;
+    });
+    return ok;
+}
+
+BOOL CWnd::AttachWidget(QWidget* pWidget, UINT nID, bool bOwnsWidget, const wchar_t* className)
+{
+    if (!pWidget || m_hWnd)
+        return FALSE;
+    m_pWidget = pWidget;
+    m_bOwnsWidget = bOwnsWidget;
+    m_nID = nID;
+    m_strClassName = className ? className : L"";
+    m_hWnd = kvt::AllocWindowHandle(this);
+    pWidget->setProperty(kHandleProperty, QVariant::fromValue<qulonglong>(reinterpret_cast<uintptr_t>(m_hWnd)));
+    pWidget->setProperty(kIdProperty, nID);
+    auto* filter = new CWndEventFilter(this);
+    filter->setParent(pWidget);
+    pWidget->installEventFilter(filter);
+    m_pFilter = filter;
+    HWND h = m_hWnd;
+    QObject::connect(pWidget, &QObject::destroyed, filter, [h] {
+        if (CWnd* p = FromHandle(h))
+            p->WidgetGone();
+    });
+    return TRUE;
+}
+
+BOOL CWnd::Attach(HWND hWnd)
+{
+    CWnd* pOld = FromHandle(hWnd);
+    if (!pOld || m_hWnd)
+        return FALSE;
+    if (pOld == this)
+        return TRUE;
+    m_hWnd = hWnd;
+    m_pWidget = pOld->m_pWidget;
+    m_bOwnsWidget = pOld->m_bOwnsWidget;
+    m_nID = pOld->m_nID;
+    m_strClassName = pOld->m_strClassName;
+    m_pFilter = pOld->m_pFilter;
+    m_timers = std::move(pOld->m_timers);
+    if (m_pFilter)
+        static_cast<CWndEventFilter*>(m_pFilter)->SetWnd(this);
+    pOld->m_hWnd = nullptr;
+    pOld->m_pWidget = nullptr;
+    pOld->m_pFilter = nullptr;
+    pOld->m_bOwnsWidget = false;
+    pOld->m_timers.clear();
+    kvt::RebindWindowHandle(hWnd, this);
+    return TRUE;
+}
+
+HWND CWnd::Detach()
+{
+    HWND h = m_hWnd;
+    if (!h)
+        return nullptr;
+    kvt::FreeWindowHandle(h);
+    if (m_pFilter && m_pWidget)
+        m_pWidget->removeEventFilter(m_pFilter);
+    delete m_pFilter;
+    m_pFilter = nullptr;
+    m_hWnd = nullptr;
+    m_pWidget = nullptr;
+    m_bOwnsWidget = false;
+    m_timers.clear();
+    return h;
+}
+
+void CWnd::WidgetGone()
+{
+    // The widget went with its parent: the handle goes too.
+    kvt::FreeWindowHandle(m_hWnd);
+    m_hWnd = nullptr;
+    m_pWidget = nullptr;
+    m_pFilter = nullptr;
+    m_timers.clear();
+}
+
+void CWnd::ReleaseHandle()
+{
+    kvt::FreeWindowHandle(m_hWnd);
+    m_hWnd = nullptr;
+}
+
+BOOL CWnd::DestroyWindow()
+{
+    if (!m_hWnd)
+        return FALSE;
+    if (!kvt::IsUiThread())
+        return OnUi<BOOL>([this] { return DestroyWindow(); });
+    SendMessage(WM_DESTROY);
+    for (auto& t : m_timers)
+        delete t.second;
+    m_timers.clear();
+    QWidget* w = m_pWidget;
+    const bool owns = m_bOwnsWidget;
+    const bool inEvent = m_nEventDepth > 0;
+    if (w && m_pFilter) {
+        w->removeEventFilter(m_pFilter);
+        delete m_pFilter;
+    }
+    m_pFilter = nullptr;
+    m_pWidget = nullptr;
+    ReleaseHandle();
+    if (w && owns) {
+        w->hide();
+        if (inEvent)
+            w->deleteLater();  // still inside one of its own events
+        else
+            delete w;
+    }
+    if (CWinApp* pApp = AfxGetApp(); pApp && pApp->m_pMainWnd == this) {
+        // The main window's end ends the message loop.
+        pApp->m_pMainWnd = nullptr;
+        QCoreApplication::quit();
+    }
+    if (!m_bInDestructor)
+        PostNcDestroy();  // may delete this
+    return TRUE;
+}
+
+LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    HWND h = m_hWnd;
+    if (!h)
+        return 0;
+    if (kvt::IsUiThread())
+        return WindowProc(message, wParam, lParam);
+    LRESULT r = 0;
+    kvt::RunOnUiThread([&] {
+        if (CWnd* p = FromHandle(h))
+            r = p->WindowProc(message, wParam, lParam);
+    });
+    return r;
+}
+
+BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    HWND h = m_hWnd;
+    if (!h)
+        return FALSE;
+    return kvt::PostToUiThread([h, message, wParam, lParam] {
+        if (CWnd* p = FromHandle(h))
+            p->WindowProc(message, wParam, lParam);
+    })
+               ? TRUE
+               : FALSE;
+}
+
+LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    MSG msg{m_hWnd, message, wParam, lParam, 0, {0, 0}};
+    const MSG* prev = m_pCurrentMsg;
+    m_pCurrentMsg = &msg;
+    LRESULT lResult = 0;
+    HWND h = m_hWnd;
+    if (!OnWndMsg(message, wParam, lParam, &lResult))
+        lResult = DefWindowProc(message, wParam, lParam);
+    // The handler may have destroyed (and deleted) this window.
+    if (h == nullptr || FromHandle(h) == this)
+        m_pCurrentMsg = prev;
+    return lResult;
+}
+
+BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult)
+{
+    LRESULT r = 0;
+    BOOL handled = FALSE;
+    if (message == WM_COMMAND) {
+        handled = OnCommand(wParam, lParam);
+        r = handled;
+    } else if (const AFX_MSGMAP_ENTRY* e = FindMessageEntry(message)) {
+        r = e->pfn(this, wParam, lParam);
+        handled = TRUE;
+    }
+    if (pResult)
+        *pResult = r;
+    return handled;
+}
+
+BOOL CWnd::OnCommand(WPARAM wParam, LPARAM /*lParam*/)
+{
+    const UINT nID = LOWORD(wParam);
+    const int nCode = HIWORD(wParam);
+    return OnCmdMsg(nID, nCode, nullptr, nullptr);
+}
+
+LRESULT CWnd::DefWindowProc(UINT message, WPARAM /*wParam*/, LPARAM lParam)
+{
+    switch (message) {
+    case WM_CLOSE: DestroyWindow(); return 0;
+    case WM_SETTEXT:
+        if (m_pWidget)
+            kvt::SetWidgetText(m_pWidget, kvt::ToQString(reinterpret_cast<const wchar_t*>(lParam)));
+        return TRUE;
+    default: return 0;
+    }
+}
+
+LRESULT CWnd::Default()
+{
+    if (!m_pCurrentMsg)
+        return 0;
+    const MSG m = *m_pCurrentMsg;
+    return DefWindowProc(m.message, m.wParam, m.lParam);
+}
+
+BOOL CWnd::PreTranslateMessage(MSG* /*pMsg*/) { return FALSE; }
+
+int CWnd::OnCreate(LPCREATESTRUCT) { return 0; }
+void CWnd::OnDestroy() {}
+void CWnd::OnClose() { DefWindowProc(WM_CLOSE, 0, 0); }
+void CWnd::OnTimer(UINT_PTR) {}
+void CWnd::OnSize(UINT, int, int) {}
+BOOL CWnd::OnCopyData(CWnd*, COPYDATASTRUCT*) { return FALSE; }
+void CWnd::OnDropFiles(void*) {}
+
+UINT_PTR CWnd::SetTimer(UINT_PTR nIDEvent, UINT nElapse, TIMERPROC lpfnTimer)
+{
+    if (!m_hWnd)
+        return 0;
+    if (!kvt::IsUiThread())
+        return OnUi<UINT_PTR>([&] { return SetTimer(nIDEvent, nElapse, lpfnTimer); });
+    QTimer*& t = m_timers[nIDEvent];
+    if (!t) {
+        t = new QTimer(m_pWidget);
+        HWND h = m_hWnd;
+        QObject::connect(t, &QTimer::timeout, t, [h, nIDEvent, lpfnTimer] {
+            if (lpfnTimer) {
+                lpfnTimer(h, WM_TIMER, nIDEvent, (DWORD)QDateTime::currentMSecsSinceEpoch());
+                return;
+            }
+            if (CWnd* p = FromHandle(h))
+                p->SendMessage(WM_TIMER, nIDEvent, 0);
+        });
+    }
+    t->start((int)nElapse);
+    return nIDEvent ? nIDEvent : 1;
+}
+
+BOOL CWnd::KillTimer(UINT_PTR nIDEvent)
+{
+    if (!m_hWnd)
+        return FALSE;
+    if (!kvt::IsUiThread())
+        return OnUi<BOOL>([&] { return KillTimer(nIDEvent); });
+    auto it = m_timers.find(nIDEvent);
+    if (it == m_timers.end())
+        return FALSE;
+    delete it->second;
+    m_timers.erase(it);
+    return TRUE;
+}
+
+BOOL CWnd::ShowWindow(int nCmdShow)
+{
+    return OnUi<BOOL>([&]() -> BOOL {
+        if (!m_pWidget)
+            return FALSE;
+        const BOOL was = m_pWidget->isVisible();
+        switch (nCmdShow) {
+        case SW_HIDE: m_pWidget->hide(); break;
+        case SW_SHOWMAXIMIZED: m_pWidget->showMaximized(); break;
+        case SW_SHOWMINIMIZED:
+        case SW_MINIMIZE: m_pWidget->showMinimized(); break;
+        case SW_RESTORE:
+        case SW_SHOWNORMAL: m_pWidget->showNormal(); break;
+        default: m_pWidget->show(); break;
+        }
+        return was;
+    });
+}
+
+BOOL CWnd::IsWindowVisible() const
+{
+    return OnUi<BOOL>([&] { return m_pWidget && m_pWidget->isVisible() ? TRUE : FALSE; });
+}
+
+BOOL CWnd::EnableWindow(BOOL bEnable)
+{
+    return OnUi<BOOL>([&]() -> BOOL {
+        if (!m_pWidget)
+            return FALSE;
+        const BOOL wasDisabled = !m_pWidget->isEnabled();
+        m_pWidget->setEnabled(bEnable != FALSE);
+        return wasDisabled;
+    });
+}
+
+BOOL CWnd::IsWindowEnabled() const
+{
+    return OnUi<BOOL>([&] { return m_pWidget && m_pWidget->isEnabled() ? TRUE : FALSE; });
+}
+
+BOOL CWnd::IsIconic() const
+{
+    return OnUi<BOOL>([&] { return m_pWidget && m_pWidget->isMinimized() ? TRUE : FALSE; });
+}
+
+BOOL CWnd::IsZoomed() const
+{
+    return OnUi<BOOL>([&] { return m_pWidget && m_pWidget->isMaximized() ? TRUE : FALSE; });
+}
+
+void CWnd::SetWindowText(LPCTSTR lpszString)
+{
+    const QString text = kvt::ToQString(lpszString);
+    OnUiVoid([&] {
+        if (m_pWidget)
+            kvt::SetWidgetText(m_pWidget, text);
+    });
+}
+
+void CWnd::GetWindowText(CString& rString) const
+{
+    QString text;
+    OnUiVoid([&] { text = kvt::GetWidgetText(m_pWidget); });
+    rString = text.toStdWString();
+}
+
+CString CWnd::GetWindowTextString() const
+{
+    CString s;
+    GetWindowText(s);
+    return s;
+}
+
+int CWnd::GetWindowTextLength() const { return GetWindowTextString().GetLength(); }
+
+void CWnd::SetDlgItemText(int nID, LPCTSTR lpszString)
+{
+    if (CWnd* p = GetDlgItem(nID))
+        p->SetWindowText(lpszString);
+}
+
+UINT CWnd::GetDlgItemText(int nID, CString& rString) const
+{
+    rString.Empty();
+    if (CWnd* p = GetDlgItem(nID))
+        p->GetWindowText(rString);
+    return (UINT)rString.GetLength();
+}
+
+CWnd* CWnd::GetDlgItem(int nID) const
+{
+    return OnUi<CWnd*>([&]() -> CWnd* {
+        if (!m_pWidget)
+            return nullptr;
+        for (QWidget* c : m_pWidget->findChildren<QWidget*>()) {
+            const QVariant id = c->property(kIdProperty);
+            if (id.isValid() && id.toInt() == nID && c != m_pWidget) {
+                const QVariant h = c->property(kHandleProperty);
+                if (h.isValid())
+                    return FromHandle(reinterpret_cast<HWND>(h.value<qulonglong>()));
+            }
+        }
+        return nullptr;
+    });
+}
+
+int CWnd::GetDlgCtrlID() const { return (int)m_nID; }
+
+void CWnd::SetDlgCtrlID(int nID)
+{
+    m_nID = (UINT)nID;
+    OnUiVoid([&] {
+        if (m_pWidget)
+            m_pWidget->setProperty(kIdProperty, nID);
+    });
+}
+
+CWnd* CWnd::GetParent() const
+{
+    return OnUi<CWnd*>([&]() -> CWnd* { return m_pWidget ? FromWidget(m_pWidget->parentWidget()) : nullptr; });
+}
+
+CWnd* CWnd::GetTopLevelParent() const
+{
+    return OnUi<CWnd*>([&]() -> CWnd* { return m_pWidget ? FromWidget(m_pWidget->window()) : nullptr; });
+}
+
+CString CWnd::GetClassName() const { return m_strClassName; }
+
+void CWnd::MoveWindow(int x, int y, int nWidth, int nHeight, BOOL /*bRepaint*/)
+{
+    OnUiVoid([&] {
+        if (m_pWidget)
+            m_pWidget->setGeometry(x, y, nWidth, nHeight);
+    });
+}
+
+void CWnd::MoveWindow(LPCRECT lpRect, BOOL bRepaint)
+{
+    if (lpRect)
+        MoveWindow(lpRect->left, lpRect->top, lpRect->right - lpRect->left, lpRect->bottom - lpRect->top, bRepaint);
+}
+
+void CWnd::GetClientRect(LPRECT lpRect) const
+{
+    if (!lpRect)
+        return;
+    *lpRect = RECT{0, 0, 0, 0};
+    OnUiVoid([&] {
+        if (m_pWidget)
+            *lpRect = RECT{0, 0, m_pWidget->width(), m_pWidget->height()};
+    });
+}
+
+void CWnd::GetWindowRect(LPRECT lpRect) const
+{
+    if (!lpRect)
+        return;
+    *lpRect = RECT{0, 0, 0, 0};
+    OnUiVoid([&] {
+        if (!m_pWidget)
+            return;
+        const QPoint tl = m_pWidget->mapToGlobal(QPoint(0, 0));
+        *lpRect = RECT{tl.x(), tl.y(), tl.x() + m_pWidget->width(), tl.y() + m_pWidget->height()};
+    });
+}
+
+BOOL CWnd::SetWindowPos(const CWnd* pWndInsertAfter, int x, int y, int cx, int cy, UINT nFlags)
+{
+    return OnUi<BOOL>([&]() -> BOOL {
+        if (!m_pWidget)
+            return FALSE;
+        if (!(nFlags & SWP_NOZORDER)) {
+            HWND after = reinterpret_cast<HWND>(const_cast<CWnd*>(pWndInsertAfter));
+            if (after == HWND_TOPMOST || after == HWND_NOTOPMOST) {
+                const bool top = after == HWND_TOPMOST;
+                if (m_pWidget->windowFlags().testFlag(Qt::WindowStaysOnTopHint) != top) {
+                    const bool visible = m_pWidget->isVisible();
+                    m_pWidget->setWindowFlag(Qt::WindowStaysOnTopHint, top);
+                    if (visible)
+                        m_pWidget->show();  // changing flags hides a window
+                }
+            } else {
+                m_pWidget->raise();
+            }
+        }
+        if (!(nFlags & SWP_NOMOVE))
+            m_pWidget->move(x, y);
+        if (!(nFlags & SWP_NOSIZE))
+            m_pWidget->resize(cx, cy);
+        if (nFlags & SWP_SHOWWINDOW)
+            m_pWidget->show();
+        if (nFlags & SWP_HIDEWINDOW)
+            m_pWidget->hide();
+        return TRUE;
+    });
+}
+
+BOOL CWnd::IsTopMost() const
+{
+    return OnUi<BOOL>([&] {
+        return m_pWidget && m_pWidget->windowFlags().testFlag(Qt::WindowStaysOnTopHint) ? TRUE : FALSE;
+    });
+}
+
+void CWnd::CenterWindow(CWnd* pAlternateOwner)
+{
+    OnUiVoid([&] {
+        if (!m_pWidget)
+            return;
+        QRect area;
+        QWidget* owner = pAlternateOwner ? pAlternateOwner->GetWidget() : m_pWidget->parentWidget();
+        if (owner)
+            area = QRect(owner->window()->mapToGlobal(QPoint(0, 0)), owner->window()->size());
+        else if (QScreen* s = QGuiApplication::primaryScreen())
+            area = s->availableGeometry();
+        if (area.isValid()) {
+            QRect g = m_pWidget->frameGeometry();
+            g.moveCenter(area.center());
+            m_pWidget->move(g.topLeft());
+        }
+    });
+}
+
+BOOL CWnd::SetForegroundWindow()
+{
+    return OnUi<BOOL>([&]() -> BOOL {
+        if (!m_pWidget)
+            return FALSE;
+        m_pWidget->raise();
+        m_pWidget->activateWindow();
+        return TRUE;
+    });
+}
+
+void CWnd::BringWindowToTop()
+{
+    OnUiVoid([&] {
+        if (m_pWidget)
+            m_pWidget->raise();
+    });
+}
+
+BOOL CWnd::FlashWindow(BOOL /*bInvert*/)
+{
+    return OnUi<BOOL>([&]() -> BOOL {
+        if (!m_pWidget)
+            return FALSE;
+        QApplication::alert(m_pWidget->window());
+        return TRUE;
+    });
+}
+
+CWnd* CWnd::SetFocus()
+{
+    return OnUi<CWnd*>([&]() -> CWnd* {
+        CWnd* prev = FromWidget(QApplication::focusWidget());
+        if (m_pWidget)
+            m_pWidget->setFocus();
+        return prev;
+    });
+}
+
+void CWnd::Invalidate(BOOL /*bErase*/)
+{
+    OnUiVoid([&] {
+        if (m_pWidget)
+            m_pWidget->update();
+    });
+}
+
+void CWnd::UpdateWindow()
+{
+    OnUiVoid([&] {
+        if (m_pWidget)
+            m_pWidget->repaint();
+    });
+}
+
+void CWnd::RedrawWindow() { UpdateWindow(); }
+
+HICON CWnd::SetIcon(HICON hIcon, BOOL /*bBigIcon*/) { return hIcon; }
+
+void CWnd::DragAcceptFiles(BOOL bAccept)
+{
+    OnUiVoid([&] {
+        if (m_pWidget)
+            m_pWidget->setAcceptDrops(bAccept != FALSE);
+    });
+}
+
+int CWnd::MessageBox(LPCTSTR lpszText, LPCTSTR lpszCaption, UINT nType)
+{
+    return kvt::ShowMessageBox(m_hWnd, lpszText, lpszCaption, nType);
+}
