@@ -1,0 +1,72 @@
+// One configuration file held in memory as sections of key/value texts, with
+// a fall-back to its copy in "AutoSave" when the file is missing or cut short.
+//
+// On disk: ANSI code page, CR LF line ends, "[FileBegin]" first and
+// "[FileEnd]" last, sections and keys in ascending order of their lower-case
+// names, "key=value" lines. A file that never loaded (missing, empty) is used
+// as a plain INI file through the profile functions.
+#pragma once
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <utility>
+
+#include "String.h"
+#include "WinTypes.h"
+
+class CIniFile {
+public:
+    // Not loaded, no path: the owner sets the path and parses.
+    CIniFile();
+    // Loads program folder + name, falling back to "AutoSave/" + name beside it.
+    explicit CIniFile(CString name);
+    // Saves when a setter changed something since the last load or save,
+    // except "config/KvtCustom.cfg", "config/ZdcPar.cfg" and
+    // "config/DlgPar.cfg", which are written only by an explicit Save.
+    virtual ~CIniFile();
+
+    CIniFile(const CIniFile&) = delete;
+    CIniFile& operator=(const CIniFile&) = delete;
+
+    // Appends the whole file as wide text; false when it cannot be read.
+    bool ReadRaw(CString& text);
+    // 1 = complete, 0 = read but without "[FileEnd]", -1 = unreadable or empty
+    // (the maps are then left as they were).
+    int Parse();
+    // Writes the maps to the path through a temporary file renamed over the
+    // old one, so a failed write never damages the file. False when not
+    // loaded or when writing fails (logged at level 1).
+    bool Save();
+
+    void SetString(CString section, CString key, CString value);
+    void SetInt(CString section, CString key, int value);
+    void SetFloat(CString section, CString key, float value);
+    CString GetString(CString section, CString key, CString def);
+    int GetInt(CString section, CString key, int def);
+    float GetFloat(CString section, CString key, float def);
+
+    CString GetPath() const;
+    void SetPath(const CString& path);
+    bool IsLoaded() const;
+    // A setter changed a value since the last load or successful save.
+    bool IsChanged() const;
+
+private:
+    typedef std::map<std::wstring, std::pair<CString, CString>> KeyMap;
+    typedef std::map<std::wstring, std::pair<CString, KeyMap>> SectionMap;
+
+    void LoadWithBackup();
+    void SetValue(const CString& section, const CString& key, const CString& value);
+    // The stored text, or false when the section or key is missing.
+    bool FindValue(const CString& section, const CString& key, CString& value) const;
+    bool IsSavedOnlyOnRequest() const;
+
+    CString m_strExeDir;
+    CString m_strPath;
+    HANDLE m_hLock = nullptr;  // unnamed auto-reset event around loads and saves
+    bool m_bLoaded = false;
+    bool m_bChanged = false;
+    SectionMap m_mapSections;
+    mutable std::mutex m_mapLock;  // the maps, the flags and the path, between threads
+};

@@ -1,0 +1,195 @@
+#include "TextFileRead.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "CodePage.h"
+#include "Files.h"
+
+namespace {
+const wchar_t kReplacement = 0xFFFD;
+}
+
+CTextFileRead::CTextFileRead(const wchar_t* fileName)
+{
+    if (fileName)
+        m_fd = open(kvt::FsPath(fileName).c_str(), O_RDONLY | O_CLOEXEC);
+    if (m_fd < 0) {
+        m_bEndOfFile = true;
+        return;
+    }
+    DetectEncoding();
+}
+
+void CTextFileRead::DetectEncoding()
+{
+    const BYTE b0 = ReadByte();
+    const BYTE b1 = ReadByte();
+    if (!m_bEndOfFile) {
+        if (b0 == 0xFF && b1 == 0xFE) {
+            m_nEncoding = ENC_UTF16_LE;
+            return;
+        }
+        if (b0 == 0xFE && b1 == 0xFF) {
+            m_nEncoding = ENC_UTF16_BE;
+            return;
+        }
+        if (b0 == 0xEF && b1 == 0xBB && ReadByte() == 0xBF && !m_bEndOfFile) {
+            m_nEncoding = ENC_UTF8;
+            return;
+        }
+    }
+    // No mark: ANSI from the first byte.
+    m_nEncoding = ENC_ANSI;
+    lseek(m_fd, 0, SEEK_SET);
+    m_nBufferPos = -1;
+    m_nBufferBytes = 0;
+    m_bEndOfFile = false;
+}
+
+BYTE CTextFileRead::ReadByte()
+{
+    if (m_bEndOfFile)
+        return 0;
+    if (m_nBufferPos < 0 || m_nBufferPos + 1 >= m_nBufferBytes) {
+        ssize_t n;
+        do {
+            n = read(m_fd, m_buffer, kBufferSize);
+        } while (n < 0 && errno == EINTR);
+        if (n <= 0) {
+            m_bEndOfFile = true;
+            m_nBufferPos = -1;
+            m_nBufferBytes = 0;
+            return 0;
+        }
+        m_nBufferBytes = static_cast<int>(n);
+        m_nBufferPos = -1;
+    }
+    return m_buffer[++m_nBufferPos];
+}
+
+wchar_t CTextFileRead::ReadChar()
+{
+    if (m_nEncoding == ENC_UTF16_BE || m_nEncoding == ENC_UTF16_LE) {
+        auto unit = [this]() -> wchar_t {
+            if (m_bLookahead) {
+                m_bLookahead = false;
+                return m_chLookahead;
+            }
+            const BYTE first = ReadByte();
+            const BYTE second = ReadByte();
+            return m_nEncoding == ENC_UTF16_BE ? static_cast<wchar_t>((first << 8) | second)
+                                               : static_cast<wchar_t>((second << 8) | first);
+        };
+        const wchar_t c = unit();
+        if (c < 0xD800 || c > 0xDFFF)
+            return c;
+        if (c >= 0xDC00 || m_bEndOfFile)
+            return kReplacement;
+        // wchar_t holds a whole code point here: join the surrogate pair.
+        const wchar_t low = unit();
+        if (low >= 0xDC00 && low <= 0xDFFF)
+            return static_cast<wchar_t>(0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00));
+        m_bLookahead = !m_bEndOfFile;
+        m_chLookahead = low;
+        return kReplacement;
+    }
+    const BYTE lead = ReadByte();
+    if (lead < 0x80)
+        return lead;
+    if ((lead & 0xE0) == 0xC0)
+        return static_cast<wchar_t>(((lead & 0x1F) << 6) | (ReadByte() & 0x3F));
+    if ((lead & 0xF0) == 0xE0) {
+        const BYTE b1 = ReadByte();
+        const BYTE b2 = ReadByte();
+        return static_cast<wchar_t>(((lead & 0x0F) << 12) | ((b1 & 0x3F) << 6) | (b2 & 0x3F));
+    }
+    if ((lead & 0xF8) == 0xF0) {
+        // wchar_t holds a whole code point here: four-byte sequences too.
+        const BYTE b1 = ReadByte();
+        const BYTE b2 = ReadByte();
+        const BYTE b3 = ReadByte();
+        const unsigned cp = ((lead & 0x07u) << 18) | ((b1 & 0x3Fu) << 12) | ((b2 & 0x3Fu) << 6) | (b3 & 0x3Fu);
+        return cp <= 0x10FFFF ? static_cast<wchar_t>(cp) : kReplacement;
+    }
+    return kReplacement;
+}
+
+wchar_t CTextFileRead::ReadUnit()
+{
+    if (m_bPending) {
+        m_bPending = false;
+        return m_chPending;
+    }
+    return m_nEncoding == ENC_ANSI ? static_cast<wchar_t>(ReadByte()) : ReadChar();
+}
+
+bool CTextFileRead::ReadLine(std::wstring& line)
+{
+    line.clear();
+    if (m_bEndOfFile && !m_bPending)
+        return false;
+    wchar_t c = ReadUnit();
+    if (!m_bFirstLine) {
+        // The line end left pending by the last line: CR LF, CR or LF.
+        if (c == L'\r')
+            c = ReadUnit();
+        if (c == L'\n')
+            c = ReadUnit();
+    }
+    m_bFirstLine = false;
+
+    std::wstring units;  // bytes of an ANSI line, characters otherwise
+    bool cut = false;    // a zero character ends the line's text
+    while (!(m_bEndOfFile && c == 0) && c != L'\r' && c != L'\n') {
+        if (c == 0)
+            cut = true;
+        else if (!cut)
+            units += c;
+        c = ReadUnit();
+    }
+    if (c == L'\r' || c == L'\n') {
+        m_bPending = true;
+        m_chPending = c;
+    }
+    if (m_nEncoding == ENC_ANSI) {
+        // The whole line at once, so a double-byte character is never split.
+        std::string bytes(units.begin(), units.end());
+        line = kvt::AnsiToWideStr(bytes);
+    } else {
+        line.swap(units);
+    }
+    return true;
+}
+
+bool CTextFileRead::Read(std::wstring& text, std::wstring separator)
+{
+    text.clear();
+    if (!IsOpen())
+        return false;
+    struct stat st;
+    if (fstat(m_fd, &st) == 0 && st.st_size > 0) {
+        const size_t bytes = static_cast<size_t>(st.st_size);
+        text.reserve((m_nEncoding == ENC_UTF16_BE || m_nEncoding == ENC_UTF16_LE ? bytes / 2 : bytes) + 2);
+    }
+    std::wstring line;
+    bool first = true;
+    while (ReadLine(line)) {
+        if (!first)
+            text += separator;
+        text += line;
+        first = false;
+    }
+    return true;
+}
+
+bool CTextFileRead::Read(CString& text, CString separator)
+{
+    std::wstring whole;
+    const bool ok = Read(whole, separator.str());
+    text = CString(std::move(whole));
+    return ok;
+}

@@ -1,0 +1,111 @@
+// Test support: a temporary program folder per test (with its "config"
+// folder) and, for the whole test program, a folder of its own for the
+// process-wide run log, bound before any test runs.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "CodePage.h"
+#include "Logger.h"
+#include "ModuleFolder.h"
+#include "SysTime.h"
+
+namespace coretest {
+
+inline std::string MakeTempFolder()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "kvtcoreXXXXXX").string();
+    const char* made = mkdtemp(pattern.data());
+    return made ? std::string(made) : std::string();
+}
+
+inline std::string ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void WriteBytes(const std::string& path, const std::string& bytes)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+inline bool Exists(const std::string& path)
+{
+    return std::filesystem::exists(path);
+}
+
+inline CString Wide(const std::string& utf8)
+{
+    return CString(kvt::Utf8ToWideStr(utf8));
+}
+
+// Every line the process-wide run log holds, over all its day folders.
+inline std::string ReadWholeRunLog()
+{
+    const std::string folder = kvt::WideToUtf8Str(CLogger::Instance()->GetLogFolder().str());
+    std::string all;
+    std::error_code ec;
+    for (const auto& day : std::filesystem::directory_iterator(folder, ec))
+        all += ReadBytes((day.path() / "run.log").string());
+    return all;
+}
+
+class LoggerFolderEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        m_root = MakeTempFolder();
+        SetCoreProgramFolderForTests(Wide(m_root));
+        CLogger::Instance();
+        SetCoreProgramFolderForTests(L"");
+    }
+    void TearDown() override
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(m_root, ec);
+    }
+
+private:
+    std::string m_root;
+};
+
+inline ::testing::Environment* const g_loggerEnvironment =
+    ::testing::AddGlobalTestEnvironment(new LoggerFolderEnvironment);
+
+// A fresh program folder for each test; the real clock and the default code
+// page again afterwards.
+class ProgramFolderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_dir = MakeTempFolder();
+        ASSERT_FALSE(m_dir.empty());
+        std::filesystem::create_directories(m_dir + "/config");
+        SetCoreProgramFolderForTests(Wide(m_dir));
+    }
+    void TearDown() override
+    {
+        SetCoreProgramFolderForTests(L"");
+        kvt::SetAnsiCodePage("");
+        kvt::SetClockForTests(nullptr);
+        kvt::SetClockOffsetForTests(0);
+        std::error_code ec;
+        std::filesystem::remove_all(m_dir, ec);
+    }
+    // A path inside the program folder.
+    std::string At(const std::string& relative) const { return m_dir + "/" + relative; }
+
+    std::string m_dir;
+};
+
+}  // namespace coretest

@@ -1,0 +1,351 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <clocale>
+#include <thread>
+
+#include "CoreTestFolder.h"
+#include "Format.h"
+#include "IniFile.h"
+
+using namespace coretest;
+
+namespace {
+
+struct Lookup {
+    const wchar_t* section;
+    const wchar_t* key;
+    const wchar_t* value;  // nullptr: missing (the default comes back)
+};
+
+struct FormatCase {
+    const char* name;
+    std::string file;
+    int parse;
+    std::string saved;
+    std::vector<Lookup> lookups;
+};
+
+const std::string kBegin = "[FileBegin]\r\n";
+const std::string kEnd = "[FileEnd]\r\n";
+
+class IniFileTest : public ProgramFolderTest {
+protected:
+    // Loads a file of the configuration folder without the backup fall-back.
+    int Load(CIniFile& ini, const std::string& name)
+    {
+        ini.SetPath(Wide(At("config/" + name)));
+        return ini.Parse();
+    }
+};
+
+TEST_F(IniFileTest, FormatTable)
+{
+    const std::vector<FormatCase> cases = {
+        {"duplicate key in another case: the first wins",
+         "[FileBegin]\r\n[SYSPAR]\r\nA = 1\r\na=2\r\n[FileEnd]\r\n", 1, kBegin + "[SYSPAR]\r\nA=1\r\n" + kEnd,
+         {{L"sYsPaR", L"a", L"1"}}},
+        {"key=a=b, key=, =key, a line without = ignored",
+         kBegin + "[S]\r\nk1=a=b\r\nk2=\r\n=k3\r\njunk\r\n" + kEnd, 1,
+         kBegin + "[S]\r\nk1=a\r\nk2=\r\nk3=\r\n" + kEnd,
+         {{L"S", L"k1", L"a"}, {L"S", L"k2", L""}, {L"S", L"k3", L""}, {L"S", L"junk", nullptr}}},
+        {"keys before the first header join the first section", "x=1\r\n[A]\r\ny=2\r\n", 0,
+         kBegin + "[A]\r\nx=1\r\ny=2\r\n" + kEnd, {{L"A", L"x", L"1"}, {L"a", L"Y", L"2"}}},
+        {"a section met again later is ignored with its keys",
+         "[A]\r\nk=1\r\n[B]\r\nk=2\r\n[a]\r\nk=3\r\nz=4\r\n[FileEnd]\r\n", 1,
+         kBegin + "[A]\r\nk=1\r\n[B]\r\nk=2\r\n" + kEnd, {{L"A", L"k", L"1"}, {L"A", L"z", nullptr}}},
+        {"adjacent [A] and [a] form one section named A", "[A]\r\n[a]\r\nk=1\r\n", 0,
+         kBegin + "[A]\r\nk=1\r\n" + kEnd, {{L"a", L"K", L"1"}}},
+        {"[] closes a section; the keys after it join the next", "[A]\r\nk=1\r\n[]\r\nm=2\r\n[B]\r\nn=3\r\n", 0,
+         kBegin + "[A]\r\nk=1\r\n[B]\r\nm=2\r\nn=3\r\n" + kEnd, {{L"B", L"m", L"2"}, {L"A", L"m", nullptr}}},
+        {"order by lower-case code units: digits, '_', letters", "[b]\r\nZ=1\r\n_k=2\r\n9=3\r\n[A]\r\nq=1\r\n", 0,
+         kBegin + "[A]\r\nq=1\r\n[b]\r\n9=3\r\n_k=2\r\nZ=1\r\n" + kEnd, {{L"B", L"z", L"1"}}},
+        {"LF-only line ends and a lower-case fileend", "[FileBegin]\n[S]\nk=v\n[fileend]\n", 1,
+         kBegin + "[S]\r\nk=v\r\n" + kEnd, {{L"S", L"K", L"v"}}},
+        {"blanks around lines, keys and values are trimmed", "  [S]  \r\n  k  =  v v  \r\n\r\n\r\n", 0,
+         kBegin + "[S]\r\nk=v v\r\n" + kEnd, {{L"S", L"k", L"v v"}}},
+        {"sections without keys are not written", kBegin + "[Empty]\r\n[S]\r\nk=1\r\n" + kEnd, 1,
+         kBegin + "[S]\r\nk=1\r\n" + kEnd, {{L"Empty", L"k", nullptr}}},
+        {"only headers: loaded; the empty FileBegin section is kept", kBegin + kEnd, 1, kBegin + kEnd, {}},
+    };
+    for (const FormatCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(At("config/t.cfg"), c.file);
+        CIniFile ini;
+        EXPECT_EQ(Load(ini, "t.cfg"), c.parse);
+        for (const Lookup& l : c.lookups)
+            EXPECT_STREQ(ini.GetString(l.section, l.key, L"<def>").GetString(), l.value ? l.value : L"<def>")
+                << kvt::WideToUtf8Str(l.key);
+        EXPECT_TRUE(ini.Save());
+        EXPECT_EQ(ReadBytes(At("config/t.cfg")), c.saved);
+    }
+}
+
+TEST_F(IniFileTest, MissingOrEmptyFileDoesNotLoad)
+{
+    CIniFile ini;
+    EXPECT_EQ(Load(ini, "none.cfg"), -1);
+    WriteBytes(At("config/empty.cfg"), "");
+    EXPECT_EQ(Load(ini, "empty.cfg"), -1);
+    EXPECT_FALSE(ini.IsLoaded());
+    EXPECT_FALSE(ini.Save());
+}
+
+TEST_F(IniFileTest, TypedValuesAndSetters)
+{
+    WriteBytes(At("config/t.cfg"), kBegin + "[S]\r\nKey=old\r\nnum=12abc\r\ntext=abc\r\nf=2.5xyz\r\n" + kEnd);
+    CIniFile ini;
+    ASSERT_EQ(Load(ini, "t.cfg"), 1);
+    EXPECT_EQ(ini.GetInt(L"S", L"num", 7), 12);
+    EXPECT_EQ(ini.GetInt(L"S", L"text", 7), 0) << "present but not a number: 0, not the default";
+    EXPECT_EQ(ini.GetInt(L"S", L"missing", 7), 7);
+    EXPECT_EQ(ini.GetInt(L"NoSection", L"num", -3), -3);
+    EXPECT_FLOAT_EQ(ini.GetFloat(L"S", L"f", 1.f), 2.5f);
+    EXPECT_FLOAT_EQ(ini.GetFloat(L"S", L"text", 1.f), 0.f);
+    EXPECT_FLOAT_EQ(ini.GetFloat(L"S", L"missing", 1.25f), 1.25f);
+
+    // "%e" and "%d" whatever the process locale says.
+    const char* oldLocale = std::setlocale(LC_NUMERIC, nullptr);
+    const std::string saveLocale = oldLocale ? oldLocale : "C";
+    std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+    ini.SetFloat(L"S", L"quarter", 0.25f);
+    ini.SetFloat(L"S", L"oneandhalf", 1.5f);
+    std::setlocale(LC_NUMERIC, saveLocale.c_str());
+    ini.SetInt(L"S", L"neg", -42);
+    ini.SetString(L"S", L"KEY", L"new");    // keeps the case first stored
+    ini.SetString(L"New", L"Fresh", L"1");  // a new section under the caller's name
+    ini.SetString(L"S", L"blanks", L"  padded  ");
+    ini.SetString(L"S", L"eq", L"a=b");
+    ini.SetString(L"S", L"crlf", L"first\r\nsecond=2");
+    EXPECT_STREQ(ini.GetString(L"S", L"quarter", L"").GetString(), L"2.500000e-01");
+    EXPECT_STREQ(ini.GetString(L"S", L"oneandhalf", L"").GetString(), L"1.500000e+00");
+    EXPECT_STREQ(ini.GetString(L"S", L"blanks", L"").GetString(), L"  padded  ") << "in memory as set";
+    ASSERT_TRUE(ini.Save());
+
+    const std::string saved = ReadBytes(At("config/t.cfg"));
+    EXPECT_NE(saved.find("[New]\r\nFresh=1\r\n"), std::string::npos);
+    EXPECT_NE(saved.find("Key=new\r\n"), std::string::npos);
+    EXPECT_NE(saved.find("neg=-42\r\n"), std::string::npos);
+
+    CIniFile again;
+    ASSERT_EQ(Load(again, "t.cfg"), 1);
+    EXPECT_STREQ(again.GetString(L"s", L"blanks", L"").GetString(), L"padded");
+    EXPECT_STREQ(again.GetString(L"s", L"eq", L"").GetString(), L"a");
+    EXPECT_STREQ(again.GetString(L"s", L"crlf", L"").GetString(), L"first");
+    EXPECT_STREQ(again.GetString(L"s", L"second", L"").GetString(), L"2") << "the rest is a line of its own";
+    EXPECT_FLOAT_EQ(again.GetFloat(L"S", L"quarter", 0.f), 0.25f);
+    EXPECT_EQ(again.GetInt(L"S", L"neg", 0), -42);
+}
+
+TEST_F(IniFileTest, BackupFallBackMatrix)
+{
+    enum State { Missing, Empty, Incomplete, Complete };
+    const std::string incompleteMain = "[S]\r\nk=main\r\n";
+    const std::string completeMain = kBegin + "[S]\r\nk=main\r\n" + kEnd;
+    const std::string incompleteBackup = "[S]\r\nk=backup\r\n";
+    const std::string completeBackup = kBegin + "[S]\r\nk=backup\r\n" + kEnd;
+    struct Case {
+        State main;
+        State backup;
+        const wchar_t* value;  // what the object holds; nullptr: plain INI mode
+        bool restored;         // the main file now holds the backup's bytes
+    };
+    const Case cases[] = {
+        {Complete, Complete, L"main", false},     {Missing, Complete, L"backup", true},
+        {Missing, Missing, nullptr, false},       {Missing, Incomplete, L"backup", false},
+        {Incomplete, Complete, L"backup", true},  {Incomplete, Missing, L"main", false},
+        {Incomplete, Incomplete, L"backup", false}, {Empty, Complete, L"backup", true},
+        {Empty, Missing, nullptr, false},
+    };
+    auto put = [this](const std::string& path, State state, const std::string& incomplete,
+                      const std::string& complete) {
+        std::filesystem::remove(path);
+        if (state == Empty)
+            WriteBytes(path, "");
+        else if (state == Incomplete)
+            WriteBytes(path, incomplete);
+        else if (state == Complete)
+            WriteBytes(path, complete);
+    };
+    const std::string mainPath = At("config/Fill.cfg");
+    const std::string backupPath = At("config/AutoSave/Fill.cfg");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "main " << c.main << ", backup " << c.backup);
+        put(mainPath, c.main, incompleteMain, completeMain);
+        put(backupPath, c.backup, incompleteBackup, completeBackup);
+        const bool mainExisted = Exists(mainPath);
+        const std::string mainBefore = ReadBytes(mainPath);
+        {
+            CIniFile ini(L"config/Fill.cfg");
+            EXPECT_EQ(ini.IsLoaded(), c.value != nullptr);
+            EXPECT_STREQ(ini.GetString(L"S", L"k", L"<def>").GetString(), c.value ? c.value : L"<def>");
+            EXPECT_STREQ(ini.GetPath().GetString(), Wide(mainPath).GetString());
+        }
+        if (c.restored) {
+            EXPECT_EQ(ReadBytes(mainPath), completeBackup);
+        } else {
+            EXPECT_EQ(Exists(mainPath), mainExisted);
+            EXPECT_EQ(ReadBytes(mainPath), mainBefore) << "an unchanged object writes nothing";
+        }
+    }
+}
+
+TEST_F(IniFileTest, PlainIniModeGoesStraightToTheFile)
+{
+    {
+        CIniFile ini(L"config/plain.ini");
+        EXPECT_FALSE(ini.IsLoaded());
+        EXPECT_EQ(ini.GetInt(L"S", L"n", 9), 9);
+        EXPECT_FLOAT_EQ(ini.GetFloat(L"S", L"f", 2.5f), 2.5f);
+        EXPECT_STREQ(ini.GetString(L"S", L"t", L"def").GetString(), L"def");
+        ini.SetInt(L"S", L"n", 5);
+        ini.SetFloat(L"S", L"f", 0.5f);
+        ini.SetString(L"S", L"t", L"text");
+        EXPECT_TRUE(Exists(At("config/plain.ini"))) << "written at once";
+        EXPECT_EQ(ini.GetInt(L"S", L"n", 9), 5);
+        EXPECT_FLOAT_EQ(ini.GetFloat(L"S", L"f", 0.f), 0.5f);
+        EXPECT_STREQ(ini.GetString(L"S", L"t", L"def").GetString(), L"text");
+        EXPECT_FALSE(ini.Save()) << "nothing to save in this mode";
+    }
+    // No [FileEnd]: the next load uses its plain sections, and a save makes it complete.
+    CIniFile ini;
+    ini.SetPath(Wide(At("config/plain.ini")));
+    EXPECT_EQ(ini.Parse(), 0);
+    EXPECT_EQ(ini.GetInt(L"s", L"N", 0), 5);
+    ASSERT_TRUE(ini.Save());
+    const std::string saved = ReadBytes(At("config/plain.ini"));
+    EXPECT_EQ(saved.rfind(kEnd), saved.size() - kEnd.size());
+}
+
+TEST_F(IniFileTest, DoubleByteTextAcrossABlockBoundary)
+{
+    kvt::SetAnsiCodePage("CP936");
+    WriteBytes(At("config/gbk.cfg"), kBegin + kEnd);
+    // "[FileBegin]\r\n[S]\r\nk=" is 20 bytes: the first Chinese character
+    // takes bytes 1023 and 1024, across the first 1024-byte block.
+    const std::wstring value = std::wstring(1023 - 20, L'a') + L"中文标记测试";
+    {
+        CIniFile ini;
+        ASSERT_EQ(Load(ini, "gbk.cfg"), 1);
+        ini.SetString(L"S", L"k", value.c_str());
+        ini.SetString(L"S", L"名称", L"激光");
+        ASSERT_TRUE(ini.Save());
+    }
+    const std::string bytes = ReadBytes(At("config/gbk.cfg"));
+    ASSERT_GT(bytes.size(), 1025u);
+    EXPECT_EQ(static_cast<unsigned char>(bytes[1023]), 0xD6) << "GBK lead byte of 中";
+    EXPECT_EQ(static_cast<unsigned char>(bytes[1024]), 0xD0);
+    CIniFile ini;
+    ASSERT_EQ(Load(ini, "gbk.cfg"), 1);
+    EXPECT_EQ(ini.GetString(L"S", L"k", L"").str(), value);
+    EXPECT_STREQ(ini.GetString(L"S", L"名称", L"").GetString(), L"激光");
+}
+
+TEST_F(IniFileTest, DestructionSavesOnlyChangedObjects)
+{
+    const std::string odd = kBegin + "[SYSPAR]\r\nADMINPOWER = 0\r\nLANG=1\r\n" + kEnd;
+    WriteBytes(At("config/KvtCAD.cfg"), odd);
+    {
+        CIniFile untouched(L"config/KvtCAD.cfg");
+        EXPECT_FALSE(untouched.IsChanged());
+        untouched.SetInt(L"SYSPAR", L"LANG", 1);  // the same value: no change
+        EXPECT_FALSE(untouched.IsChanged());
+    }
+    EXPECT_EQ(ReadBytes(At("config/KvtCAD.cfg")), odd) << "a stale copy is never written back";
+
+    {
+        CIniFile stale(L"config/KvtCAD.cfg");
+        {
+            CIniFile login(L"config/KvtCAD.cfg");
+            login.SetInt(L"SYSPAR", L"ADMINPOWER", 1);
+            EXPECT_TRUE(login.IsChanged());
+        }
+        EXPECT_EQ(stale.GetInt(L"SYSPAR", L"ADMINPOWER", -1), 0) << "its own copy";
+    }
+    CIniFile after(L"config/KvtCAD.cfg");
+    EXPECT_EQ(after.GetInt(L"SYSPAR", L"ADMINPOWER", -1), 1) << "the unchanged object did not revert it";
+    EXPECT_FALSE(after.IsChanged());
+}
+
+TEST_F(IniFileTest, ThreeFilesAreSavedOnlyOnRequest)
+{
+    const std::string content = kBegin + "[S]\r\nk=0\r\n" + kEnd;
+    for (const char* name : {"KvtCustom.cfg", "ZdcPar.cfg", "DlgPar.cfg", "FillPara.cfg"}) {
+        SCOPED_TRACE(name);
+        const bool onRequest = std::string(name) != "FillPara.cfg";
+        WriteBytes(At(std::string("config/") + name), content);
+        {
+            CIniFile ini(Wide(std::string("config/") + name));
+            ini.SetInt(L"S", L"k", 1);
+        }
+        EXPECT_EQ(ReadBytes(At(std::string("config/") + name)) == content, onRequest);
+        {
+            CIniFile ini(Wide(std::string("config/") + name));
+            ini.SetInt(L"S", L"k", 2);
+            EXPECT_TRUE(ini.Save());
+            EXPECT_FALSE(ini.IsChanged());
+        }
+        CIniFile check(Wide(std::string("config/") + name));
+        EXPECT_EQ(check.GetInt(L"S", L"k", -1), 2);
+    }
+}
+
+TEST_F(IniFileTest, FailedSaveKeepsTheGoodFileAndLogs)
+{
+    const std::string good = kBegin + "[S]\r\nk=good\r\n" + kEnd;
+    WriteBytes(At("config/t.cfg"), good);
+    CIniFile ini;
+    ASSERT_EQ(Load(ini, "t.cfg"), 1);
+    ini.SetString(L"S", L"k", std::wstring(4000, L'x').c_str());
+
+    // Writes beyond 1000 bytes fail, even for root.
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = 1000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool saved = ini.Save();
+    setrlimit(RLIMIT_FSIZE, &old);
+
+    EXPECT_FALSE(saved);
+    EXPECT_TRUE(ini.IsChanged());
+    EXPECT_EQ(ReadBytes(At("config/t.cfg")), good);
+    for (const auto& entry : std::filesystem::directory_iterator(At("config")))
+        EXPECT_EQ(entry.path().filename(), "t.cfg") << "no temporary file is left";
+    EXPECT_NE(ReadWholeRunLog().find("Failed to save the configuration file " + At("config/t.cfg")),
+              std::string::npos);
+    // A save into a folder that does not exist fails the same way.
+    ini.SetPath(Wide(At("nowhere/t.cfg")));
+    EXPECT_FALSE(ini.Save());
+}
+
+TEST_F(IniFileTest, ThreadsShareOneObject)
+{
+    WriteBytes(At("config/t.cfg"), kBegin + kEnd);
+    CIniFile ini;
+    ASSERT_EQ(Load(ini, "t.cfg"), 1);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&ini, t] {
+            for (int i = 0; i < 200; ++i) {
+                ini.SetInt(kvt::Format(L"T%d", t).c_str(), kvt::Format(L"k%d", i).c_str(), i);
+                EXPECT_EQ(ini.GetInt(kvt::Format(L"T%d", t).c_str(), kvt::Format(L"k%d", i).c_str(), -1), i);
+            }
+        });
+    }
+    threads.emplace_back([&ini] {
+        for (int i = 0; i < 20; ++i)
+            EXPECT_TRUE(ini.Save());
+    });
+    for (std::thread& thread : threads)
+        thread.join();
+    ASSERT_TRUE(ini.Save());
+    CIniFile again;
+    ASSERT_EQ(Load(again, "t.cfg"), 1);
+    for (int t = 0; t < 4; ++t)
+        EXPECT_EQ(again.GetInt(kvt::Format(L"T%d", t).c_str(), L"k199", -1), 199);
+}
+
+}  // namespace
