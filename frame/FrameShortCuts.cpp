@@ -1,0 +1,92 @@
+#include "FrameShortCuts.h"
+
+namespace {
+
+// Windows virtual-key codes of the factory keys.
+const WORD kVkSpace = 0x20, kVkLeft = 0x25, kVkUp = 0x26, kVkRight = 0x27, kVkDown = 0x28, kVkDelete = 0x2E;
+const WORD kVkF1 = 0x70, kVkF2 = 0x71, kVkF3 = 0x72, kVkF5 = 0x74, kVkF7 = 0x76, kVkF8 = 0x77, kVkF9 = 0x78;
+
+// id, description key, key, ctrl, shift, alt, disable while editing, right, gate
+const std::vector<tagFrameShortCut> s_rows = {
+    {0x0001, L"SHORTCUT_GLOBAL_MARK", kVkF2, false, false, false, false, 6, SCGATE_RIGHT},
+    {0x2001, L"SHORTCUT_GLOBAL_MULTIMARK", 0, false, false, false, false, 6, SCGATE_RIGHT},
+    {0x0002, L"SHORTCUT_GLOBAL_REDLIGHT", kVkF1, false, false, false, false, 6, SCGATE_RIGHT},
+    {0x0006, L"SHORTCUT_GLOBAL_CONFIGURE", kVkF3, false, false, false, false, 5, SCGATE_RIGHT},
+    {0x1FFF, L"SHORTCUT_GLOBAL_RESETLAYOUT", 'R', true, false, true, false, -1, SCGATE_RIGHT},
+    {0x2010, L"SHORTCUT_GLOBAL_PRINT", 'P', true, false, false, false, -1, SCGATE_RIGHT},
+    {0x5000, L"SHORTCUT_SYSTEM_FILE_NEW", 'N', true, false, false, false, 2, SCGATE_RIGHT},
+    {0x5001, L"SHORTCUT_SYSTEM_FILE_OPEN", 'O', true, false, false, false, 0, SCGATE_RIGHT},
+    {0x5004, L"ID_TOOL_VECTORS_32804", 'B', true, false, false, false, 0, SCGATE_RIGHT},
+    {0x5005, L"ID_TOOL_BMP_32815", 0, false, false, false, false, 0, SCGATE_RIGHT},
+    {0xA107, L"DLG_CHG_TITLE", 'T', true, false, false, false, 0, SCGATE_RIGHT},
+    {0x5002, L"SHORTCUT_SYSTEM_FILE_SAVE", 'S', true, false, false, false, 1, SCGATE_RIGHT},
+    {0x5003, L"SHORTCUT_SYSTEM_FILE_SAVEAS", 'S', true, false, true, false, 1, SCGATE_RIGHT},
+    {0x501E, L"SHORTCUT_SYSTEM_FILE_CLOSE", 'W', true, false, false, false, 1, SCGATE_RIGHT},
+    {0x501F, L"SHORTCUT_SYSTEM_FILE_EXITAPP", 'Q', true, false, false, false, -1, SCGATE_RIGHT},
+    {0x8001, L"SHORTCUT_TOGGLE_SNAPGRID", kVkF7, false, false, false, false, -1, SCGATE_RIGHT},
+    {0x8002, L"SHORTCUT_TOGGLE_SNAPGRIDLINE", kVkF8, false, false, false, false, -1, SCGATE_RIGHT},
+    {0x8003, L"SHORTCUT_TOGGLE_SNAPOBJECT", kVkF9, false, false, false, false, -1, SCGATE_RIGHT},
+    {0xA150, L"SHORTCUT_EDIT_REFRESHTEXT", kVkF5, false, false, false, false, -1, SCGATE_RIGHT},
+    {0x9002, L"SHORTCUT_DRAW_DELETESEL", kVkDelete, false, false, false, true, 3, SCGATE_IDLE},
+    {0x9020, L"SHORTCUT_DRAW_MOVESSHAPE_UP", kVkUp, false, false, false, true, 3, SCGATE_NUDGE},
+    {0x9021, L"SHORTCUT_DRAW_MOVESSHAPE_DOWN", kVkDown, false, false, false, true, 3, SCGATE_NUDGE},
+    {0x9022, L"SHORTCUT_DRAW_MOVESSHAPE_LEFT", kVkLeft, false, false, false, true, 3, SCGATE_NUDGE},
+    {0x9023, L"SHORTCUT_DRAW_MOVESSHAPE_RIGHT", kVkRight, false, false, false, true, 3, SCGATE_NUDGE},
+    {0x9024, L"SHORTCUT_DRAW_MOVESSHAPE_BIGUP", kVkUp, false, true, false, true, 3, SCGATE_NOT_MARKING},
+    {0x9025, L"SHORTCUT_DRAW_MOVESSHAPE_BIGDOWN", kVkDown, false, true, false, true, 3, SCGATE_NOT_MARKING},
+    {0x9026, L"SHORTCUT_DRAW_MOVESSHAPE_BIGLEFT", kVkLeft, false, true, false, true, 3, SCGATE_NOT_MARKING},
+    {0x9027, L"SHORTCUT_DRAW_MOVESSHAPE_BIGRIGHT", kVkRight, false, true, false, true, 3, SCGATE_NOT_MARKING},
+    {0x9028, L"SHORTCUT_DRAW_MOVESSHAPE_CENTER", 'C', false, false, false, true, 3, SCGATE_NOT_MARKING},
+    {0x9029, L"SHORTCUT_DRAW_ROTATESHAPE", kVkRight, true, false, false, true, 3, SCGATE_NOT_MARKING},
+    {0x9030, L"SHORTCUT_DRAW_ROTATESHAPE_ANTI", kVkLeft, true, false, false, true, 3, SCGATE_NOT_MARKING},
+    {0xA100, L"SHORTCUT_EDIT_ENDDRAW", kVkSpace, false, false, false, true, 3, SCGATE_RIGHT_FALSE},
+    {0xA101, L"SHORTCUT_EDIT_GROUP", 'G', true, false, false, false, 3, SCGATE_RIGHT},
+    {0xA102, L"SHORTCUT_EDIT_UNGROUP", 'U', true, false, false, false, 3, SCGATE_RIGHT},
+    {0xA103, L"SHORTCUT_EDIT_COMBINE", 'L', true, false, false, false, 3, SCGATE_RIGHT},
+    {0xA104, L"SHORTCUT_EDIT_UNCOMBINE", 'K', true, false, false, false, 3, SCGATE_RIGHT},
+    {0xA106, L"SHORTCUT_EDIT_CONVERT_CURVE", 'R', true, false, false, false, 3, SCGATE_RIGHT},
+    {0xA105, L"SHORTCUT_EDIT_FILL_SHAPE", 'H', true, false, false, false, 3, SCGATE_RIGHT},
+    {0xA200, L"SHORTCUT_EDIT_SEL_ALL", 'A', true, false, false, true, 3, SCGATE_RIGHT},
+    {0xA201, L"SHORTCUT_EDIT_SEL_INVERT", 'I', true, false, false, true, 3, SCGATE_RIGHT},
+    {0xA203, L"SHORTCUT_EDIT_CUTSEL", 'X', true, false, false, true, 3, SCGATE_RIGHT},
+    {0xA204, L"SHORTCUT_EDIT_COPYSEL", 'C', true, false, false, true, 3, SCGATE_RIGHT},
+    {0xA205, L"SHORTCUT_EDIT_PASTE", 'V', true, false, false, true, 3, SCGATE_RIGHT},
+    {0xA206, L"SHORTCUT_EDIT_UNDO", 'Z', true, false, false, true, 3, SCGATE_NOT_MARKING},
+    {0xA207, L"SHORTCUT_EDIT_REDO", 'Y', true, false, false, true, 3, SCGATE_NOT_MARKING},
+    {0x9031, L"SHORTCUT_DRAW_APPLY", 'D', true, false, false, true, 3, SCGATE_NOT_MARKING},
+};
+
+const std::vector<tagFuncUID> s_defaultOrder = {
+    0x0002, 0x0001, 0x0006, 0x1FFF, 0x2001, 0x2010, 0x5000, 0x5001, 0x5004, 0x5005, 0x5002, 0x5003,
+    0x501E, 0x501F, 0xA150, 0x8001, 0x8002, 0x8003, 0x9002, 0x9020, 0x9021, 0x9022, 0x9023, 0x9024,
+    0x9025, 0x9026, 0x9027, 0x9028, 0x9029, 0x9030, 0x9031, 0xA100, 0xA101, 0xA102, 0xA103, 0xA104,
+    0xA105, 0xA106, 0xA107, 0xA200, 0xA201, 0xA203, 0xA204, 0xA205, 0xA206, 0xA207,
+};
+
+}  // namespace
+
+const std::vector<tagFrameShortCut>& FrameShortCutTable() { return s_rows; }
+
+const tagFrameShortCut* FindFrameShortCut(tagFuncUID uid) {
+    for (const tagFrameShortCut& row : s_rows)
+        if (row.uid == uid)
+            return &row;
+    return nullptr;
+}
+
+const std::vector<tagFuncUID>& FrameDefaultShortCutOrder() { return s_defaultOrder; }
+
+int FrameShortCutGateResult(const tagFrameShortCut& row, bool hasRight, int workState, bool moveWhileMarking) {
+    if (row.nRight >= 0 && !hasRight)
+        return row.gate == SCGATE_RIGHT_FALSE ? 0 : 1;
+    switch (row.gate) {
+    case SCGATE_NOT_MARKING:
+        return workState == 1 ? 1 : -1;
+    case SCGATE_IDLE:
+        return workState != 0 ? 1 : -1;
+    case SCGATE_NUDGE:
+        return (workState == 1 && !moveWhileMarking) ? 1 : -1;
+    default:
+        return -1;
+    }
+}
