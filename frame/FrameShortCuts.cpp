@@ -1,5 +1,7 @@
 #include "FrameShortCuts.h"
 
+#include "ShortCutMgr.h"
+
 namespace {
 
 // Windows virtual-key codes of the factory keys.
@@ -89,4 +91,51 @@ int FrameShortCutGateResult(const tagFrameShortCut& row, bool hasRight, int work
     default:
         return -1;
     }
+}
+
+int FrameDefaultShortCuts(std::vector<tagShortCut>& shortcuts) {
+    static ShortCutMgr s_defaults;
+    {
+        std::lock_guard<std::mutex> lock(s_defaults.GetLock());
+        if (s_defaults.DoGetShortCuts(shortcuts) != 0)
+            return static_cast<int>(shortcuts.size());
+    }
+    for (tagFuncUID uid : s_defaultOrder) {
+        const tagFrameShortCut* row = FindFrameShortCut(uid);
+        std::scoped_lock lock(BaseShortCutMgr::s_hModifyHandler, s_defaults.GetLock());
+        const WORD modifier = BaseShortCutMgr::GetModifierFromKeys(row->bCtrl, row->bShift, row->bAlt);
+        s_defaults.DoSetShortCut(uid, row->wKey, modifier, row->bDisableWhileEdit);
+    }
+    std::lock_guard<std::mutex> lock(s_defaults.GetLock());
+    return s_defaults.DoGetShortCuts(shortcuts);
+}
+
+int InstallFrameShortCuts(ShortCutMgr& mgr, BYTE& snapshotId) {
+    static const wchar_t* const kConfig = L"config/KvtCAD.cfg";
+    const int loaded = mgr.Load(kConfig, false, false);
+    if (loaded != 0) {
+        std::vector<tagShortCut> defaults;
+        FrameDefaultShortCuts(defaults);
+        // One entry the program does not know must not cost the user the
+        // other keys: keep what loads and leave the file as it is.
+        if (mgr.Load(kConfig, false, true) == 0) {
+            std::vector<tagShortCut> unbound;
+            mgr.GetUnboundFuncs(unbound);
+            for (const tagShortCut& free : unbound) {
+                for (const tagShortCut& sc : defaults) {
+                    if (sc.uid == free.uid) {
+                        mgr.SetShortCut(sc.uid, sc.key.wKey, sc.key.wModifier & SC_MOD_CTRL,
+                                        sc.key.wModifier & SC_MOD_SHIFT, sc.key.wModifier & SC_MOD_ALT,
+                                        sc.key.bDisableWhileEdit);
+                    }
+                }
+            }
+        } else {
+            if (!defaults.empty())
+                mgr.SetShortCuts(defaults);
+            mgr.Save(kConfig, false);
+        }
+    }
+    mgr.SaveSnapshot(snapshotId);
+    return loaded;
 }

@@ -39,3 +39,19 @@ const std::vector<tagFuncUID>& FrameDefaultShortCutOrder();
 // card's state (0 idle, 1 marking, 2 red light); moveWhileMarking is the
 // card's switch that allows nudging while it marks.
 int FrameShortCutGateResult(const tagFrameShortCut& row, bool hasRight, int workState, bool moveWhileMarking);
+
+class ShortCutMgr;
+
+// The factory bindings, kept in a manager of their own that is filled on
+// the first call (the functions must be registered by then); returns the
+// count, 46 once filled.
+int FrameDefaultShortCuts(std::vector<tagShortCut>& shortcuts);
+
+// Start-up keys of the registered frame functions from "config/KvtCAD.cfg":
+// the user's set when it loads; when entries name functions that are not
+// registered, the user's other keys are kept (in memory and on disk) and
+// only functions left without a key get their factory key; with no usable
+// set, the factory set is installed and written back. The resulting set is
+// stored as a snapshot whose id goes to snapshotId. Returns the load result
+// of the file (0 = the user's set loaded as it is).
+int InstallFrameShortCuts(ShortCutMgr& mgr, BYTE& snapshotId);
