@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include "MsgBox.h"
+#include "OnUi.h"
 #include "UiThread.h"
 #include "WinApp.h"
 #include "WidgetText.h"
@@ -20,19 +21,8 @@ namespace {
 const char* const kHandleProperty = "kvtHwnd";
 const char* const kIdProperty = "kvtCtrlId";
 
-// Runs f on the UI thread and returns its result (R() when it cannot run).
-template <class R, class F>
-R OnUi(F f)
-{
-    R r{};
-    kvt::RunOnUiThread([&] { r = f(); });
-    return r;
-}
-template <class F>
-void OnUiVoid(F f)
-{
-    kvt::RunOnUiThread([&] { f(); });
-}
+using kvt::OnUi;
+using kvt::OnUiVoid;
 }  // namespace
 
 // Turns the widget's own events into window messages.
@@ -157,7 +147,7 @@ BOOL CWnd::AttachWidget(QWidget* pWidget, UINT nID, bool bOwnsWidget, const wcha
     pWidget->installEventFilter(filter);
     m_pFilter = filter;
     HWND h = m_hWnd;
-    QObject::connect(pWidget, &QObject::destroyed, filter, [h] {
+    QObject::connect(pWidget, &QObject::destroyed, [h] {
         if (CWnd* p = FromHandle(h))
             p->WidgetGone();
     });

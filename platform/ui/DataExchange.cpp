@@ -1,0 +1,241 @@
+#include "DataExchange.h"
+
+#include <QComboBox>
+#include <QListWidget>
+#include <cmath>
+
+#include "Button.h"
+#include "ComboBox.h"
+#include "Format.h"
+#include "ListBox.h"
+#include "MsgBox.h"
+#include "Wnd.h"
+
+CWnd* CDataExchange::PrepareCtrl(int nIDC)
+{
+    m_idLastControl = nIDC;
+    return m_pDlgWnd ? m_pDlgWnd->GetDlgItem(nIDC) : nullptr;
+}
+
+void CDataExchange::Fail()
+{
+    m_bFailed = true;
+    if (m_pDlgWnd)
+        if (CWnd* p = m_pDlgWnd->GetDlgItem(m_idLastControl))
+            p->SetFocus();
+}
+
+namespace {
+bool Skip(CDataExchange* pDX) { return !pDX || pDX->m_bFailed; }
+
+void ParseFail(CDataExchange* pDX, const wchar_t* text)
+{
+    AfxMessageBox(text, MB_ICONEXCLAMATION);
+    pDX->Fail();
+}
+
+// A whole-text number: blanks around allowed, nothing else.
+bool ParseNumber(const CString& text, double& out)
+{
+    CString t = text;
+    t.Trim();
+    if (t.IsEmpty())
+        return false;
+    const wchar_t* end = nullptr;
+    out = kvt::ParseDouble(t.GetString(), &end);
+    return end && *end == 0 && std::isfinite(out);
+}
+
+bool ParseInteger(const CString& text, long long& out)
+{
+    CString t = text;
+    t.Trim();
+    if (t.IsEmpty())
+        return false;
+    const wchar_t* end = nullptr;
+    out = kvt::ParseInt(t.GetString(), &end);
+    return end && *end == 0;
+}
+
+CString FormatReal(double v, int digits)
+{
+    CString s;
+    s.Format(L"%.*g", digits, v);
+    return s;
+}
+}  // namespace
+
+void DDX_Control(CDataExchange* pDX, int nIDC, CWnd& rControl)
+{
+    if (Skip(pDX) || rControl.m_hWnd)
+        return;
+    if (CWnd* p = pDX->PrepareCtrl(nIDC))
+        rControl.Attach(p->m_hWnd);
+}
+
+void DDX_Text(CDataExchange* pDX, int nIDC, CString& value)
+{
+    if (Skip(pDX))
+        return;
+    CWnd* p = pDX->PrepareEditCtrl(nIDC);
+    if (!p)
+        return;
+    if (pDX->m_bSaveAndValidate)
+        p->GetWindowText(value);
+    else
+        p->SetWindowText(value);
+}
+
+void DDX_Text(CDataExchange* pDX, int nIDC, int& value)
+{
+    if (Skip(pDX))
+        return;
+    CWnd* p = pDX->PrepareEditCtrl(nIDC);
+    if (!p)
+        return;
+    if (pDX->m_bSaveAndValidate) {
+        long long v = 0;
+        if (!ParseInteger(p->GetWindowTextString(), v) || v < INT32_MIN || v > INT32_MAX)
+            return ParseFail(pDX, L"Enter an integer.");
+        value = (int)v;
+    } else {
+        CString s;
+        s.Format(L"%d", value);
+        p->SetWindowText(s);
+    }
+}
+
+void DDX_Text(CDataExchange* pDX, int nIDC, UINT& value)
+{
+    if (Skip(pDX))
+        return;
+    CWnd* p = pDX->PrepareEditCtrl(nIDC);
+    if (!p)
+        return;
+    if (pDX->m_bSaveAndValidate) {
+        long long v = 0;
+        if (!ParseInteger(p->GetWindowTextString(), v) || v < 0 || v > UINT32_MAX)
+            return ParseFail(pDX, L"Enter a positive integer.");
+        value = (UINT)v;
+    } else {
+        CString s;
+        s.Format(L"%u", value);
+        p->SetWindowText(s);
+    }
+}
+
+void DDX_Text(CDataExchange* pDX, int nIDC, double& value)
+{
+    if (Skip(pDX))
+        return;
+    CWnd* p = pDX->PrepareEditCtrl(nIDC);
+    if (!p)
+        return;
+    if (pDX->m_bSaveAndValidate) {
+        double v = 0;
+        if (!ParseNumber(p->GetWindowTextString(), v))
+            return ParseFail(pDX, L"Enter a number.");
+        value = v;
+    } else {
+        p->SetWindowText(FormatReal(value, 15));
+    }
+}
+
+void DDX_Text(CDataExchange* pDX, int nIDC, float& value)
+{
+    double d = value;
+    DDX_Text(pDX, nIDC, d);
+    if (pDX && pDX->m_bSaveAndValidate && !pDX->m_bFailed)
+        value = (float)d;
+}
+
+void DDX_Check(CDataExchange* pDX, int nIDC, int& value)
+{
+    if (Skip(pDX))
+        return;
+    auto* p = dynamic_cast<CButton*>(pDX->PrepareCtrl(nIDC));
+    if (!p)
+        return;
+    if (pDX->m_bSaveAndValidate)
+        value = p->GetCheck();
+    else
+        p->SetCheck(value);
+}
+
+void DDX_CBIndex(CDataExchange* pDX, int nIDC, int& index)
+{
+    if (Skip(pDX))
+        return;
+    auto* p = dynamic_cast<CComboBox*>(pDX->PrepareCtrl(nIDC));
+    if (!p)
+        return;
+    if (pDX->m_bSaveAndValidate)
+        index = p->GetCurSel();
+    else
+        p->SetCurSel(index);
+}
+
+void DDX_CBString(CDataExchange* pDX, int nIDC, CString& value)
+{
+    if (Skip(pDX))
+        return;
+    CWnd* p = pDX->PrepareCtrl(nIDC);
+    if (!p)
+        return;
+    if (pDX->m_bSaveAndValidate)
+        p->GetWindowText(value);
+    else if (auto* cb = dynamic_cast<CComboBox*>(p); cb && cb->SelectString(-1, value) == CB_ERR)
+        p->SetWindowText(value);
+}
+
+void DDX_LBIndex(CDataExchange* pDX, int nIDC, int& index)
+{
+    if (Skip(pDX))
+        return;
+    auto* p = dynamic_cast<CListBox*>(pDX->PrepareCtrl(nIDC));
+    if (!p)
+        return;
+    if (pDX->m_bSaveAndValidate)
+        index = p->GetCurSel();
+    else
+        p->SetCurSel(index);
+}
+
+void DDV_MinMaxDouble(CDataExchange* pDX, double const& value, double minVal, double maxVal)
+{
+    if (Skip(pDX) || !pDX->m_bSaveAndValidate)
+        return;
+    if (value < minVal || value > maxVal) {
+        CString text;
+        text.Format(L"Enter a number between %s and %s.", FormatReal(minVal, 15).GetString(),
+                    FormatReal(maxVal, 15).GetString());
+        ParseFail(pDX, text);
+    }
+}
+
+void DDV_MinMaxFloat(CDataExchange* pDX, float const& value, float minVal, float maxVal)
+{
+    DDV_MinMaxDouble(pDX, value, minVal, maxVal);
+}
+
+void DDV_MinMaxInt(CDataExchange* pDX, int value, int minVal, int maxVal)
+{
+    if (Skip(pDX) || !pDX->m_bSaveAndValidate)
+        return;
+    if (value < minVal || value > maxVal) {
+        CString text;
+        text.Format(L"Enter an integer between %d and %d.", minVal, maxVal);
+        ParseFail(pDX, text);
+    }
+}
+
+void DDV_MaxChars(CDataExchange* pDX, CString const& value, int nChars)
+{
+    if (Skip(pDX) || !pDX->m_bSaveAndValidate)
+        return;
+    if (value.GetLength() > nChars) {
+        CString text;
+        text.Format(L"Enter no more than %d characters.", nChars);
+        ParseFail(pDX, text);
+    }
+}

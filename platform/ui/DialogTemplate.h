@@ -1,0 +1,31 @@
+// Dialog templates: the controls of a dialog resource, registered by id in
+// code (the role of the resource script). Sizes are in pixels.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "UiTypes.h"
+
+namespace kvt {
+enum class CtrlKind { Static, Edit, Button, CheckBox, Radio, GroupBox, ComboBox, ListBox, Picture };
+
+struct DialogControl {
+    CtrlKind kind;
+    int id;
+    int x, y, cx, cy;
+    std::wstring text;
+    DWORD style = 0;
+};
+
+struct DialogTemplate {
+    std::wstring caption;
+    int cx = 300, cy = 200;
+    std::vector<DialogControl> controls;
+};
+
+// Registers (or replaces) the template of dialog resource id.
+void RegisterDialogTemplate(UINT id, DialogTemplate tmpl);
+// The template of id; null when none is registered.
+const DialogTemplate* FindDialogTemplate(UINT id);
+}  // namespace kvt

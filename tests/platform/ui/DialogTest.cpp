@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+
+#include "Button.h"
+#include "ComboBox.h"
+#include "DialogEx.h"
+#include "DialogTemplate.h"
+#include "Edit.h"
+#include "FrameWnd.h"
+#include "MsgBox.h"
+#include "WinApp.h"
+
+namespace {
+
+constexpr UINT IDD_TEST = 9001;
+constexpr int IDC_VALUE = 100, IDC_NAME = 101, IDC_CHOICE = 102, IDC_FLAG = 103, IDC_APPLY = 104;
+
+class CTestDlg : public CDialogEx {
+public:
+    CTestDlg() : CDialogEx(IDD_TEST) {}
+    double m_dValue = 1.5;
+    CString m_strName = L"abc";
+    int m_nFlag = 1;
+    int applied = 0;
+    CComboBox m_combo;
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override
+    {
+        DDX_Control(pDX, IDC_CHOICE, m_combo);
+        DDX_Text(pDX, IDC_NAME, m_strName);
+        DDX_Check(pDX, IDC_FLAG, m_nFlag);
+        DDX_Text(pDX, IDC_VALUE, m_dValue);
+        DDV_MinMaxDouble(pDX, m_dValue, 0.1, 10);
+    }
+    BOOL OnInitDialog() override
+    {
+        CDialogEx::OnInitDialog();
+        m_combo.AddString(L"one");
+        m_combo.AddString(L"two");
+        m_combo.SetCurSel(1);
+        return TRUE;
+    }
+    void OnApply() { ++applied; }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CTestDlg, CDialogEx)
+    ON_BN_CLICKED(IDC_APPLY, OnApply)
+END_MESSAGE_MAP()
+
+class DialogTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        kvt::EnsureApplication();
+        kvt::DialogTemplate t{L"Test", 200, 150, {}};
+        t.controls = {{kvt::CtrlKind::Edit, IDC_VALUE, 10, 10, 80, 20, L""},
+                      {kvt::CtrlKind::Edit, IDC_NAME, 10, 40, 80, 20, L""},
+                      {kvt::CtrlKind::ComboBox, IDC_CHOICE, 10, 70, 80, 20, L"", CBS_DROPDOWNLIST},
+                      {kvt::CtrlKind::CheckBox, IDC_FLAG, 10, 100, 80, 20, L"Flag"},
+                      {kvt::CtrlKind::Button, IDC_APPLY, 100, 10, 60, 20, L"Apply"},
+                      {kvt::CtrlKind::Button, IDOK, 100, 40, 60, 20, L"OK", BS_DEFPUSHBUTTON}};
+        kvt::RegisterDialogTemplate(IDD_TEST, t);
+    }
+    void TearDown() override
+    {
+        kvt::SetModalDialogHook(nullptr);
+        kvt::SetMessageBoxHandler(nullptr);
+    }
+};
+
+TEST_F(DialogTest, ModalDialogExchangesDataValidatesRangeAndEndsWithOk)
+{
+    std::vector<std::wstring> messages;
+    kvt::SetMessageBoxHandler([&](const kvt::MessageBoxRequest& r) {
+        messages.push_back(r.text);
+        return IDOK;
+    });
+    CTestDlg dlg;
+    int stage = 0;
+    kvt::SetModalDialogHook([&](CDialog* d) {
+        ASSERT_EQ(&dlg, d);
+        CString text;
+        d->GetDlgItemText(IDC_VALUE, text);
+        EXPECT_EQ(CString(L"1.5"), text);
+        EXPECT_EQ(1, static_cast<CButton*>(d->GetDlgItem(IDC_FLAG))->GetCheck());
+        static_cast<CButton*>(d->GetDlgItem(IDC_APPLY))->Click();
+        d->SetDlgItemText(IDC_VALUE, L"20");
+        static_cast<CButton*>(d->GetDlgItem(IDOK))->Click();  // out of range: stays open
+        EXPECT_FALSE(d->IsEnded());
+        stage = 1;
+        d->SetDlgItemText(IDC_VALUE, L"2.5");
+        d->SetDlgItemText(IDC_NAME, L"xyz");
+        static_cast<CButton*>(d->GetDlgItem(IDC_FLAG))->Click();
+        static_cast<CButton*>(d->GetDlgItem(IDOK))->Click();
+    });
+    EXPECT_EQ(IDOK, dlg.DoModal());
+    EXPECT_EQ(1, stage);
+    EXPECT_EQ(1, dlg.applied);
+    EXPECT_DOUBLE_EQ(2.5, dlg.m_dValue);
+    EXPECT_EQ(CString(L"xyz"), dlg.m_strName);
+    EXPECT_EQ(0, dlg.m_nFlag);
+    ASSERT_EQ(1u, messages.size());
+    EXPECT_EQ(L"Enter a number between 0.1 and 10.", messages[0]);
+    EXPECT_EQ(nullptr, dlg.m_hWnd);
+}
+
+TEST_F(DialogTest, ModalDialogLeftOpenByTheHookIsCancelledAndModelessStaysUntilDestroyed)
+{
+    CTestDlg modal;
+    kvt::SetModalDialogHook([](CDialog*) {});
+    EXPECT_EQ(IDCANCEL, modal.DoModal());
+
+    CTestDlg modeless;
+    ASSERT_TRUE(modeless.Create(IDD_TEST));
+    modeless.ShowWindow(SW_SHOW);
+    EXPECT_TRUE(modeless.IsWindowVisible());
+    EXPECT_EQ(1, modeless.m_combo.GetCurSel());
+    EXPECT_TRUE(modeless.DestroyWindow());
+    EXPECT_EQ(nullptr, modeless.m_combo.m_hWnd);
+}
+
+class CTestFrame : public CFrameWnd {
+public:
+    int newCount = 0;
+    bool canNew = false;
+
+protected:
+    void OnNew() { ++newCount; }
+    void OnUpdateNew(CCmdUI* pCmdUI) { pCmdUI->Enable(canNew); }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CTestFrame, CFrameWnd)
+    ON_COMMAND(ID_FILE_NEW, OnNew)
+    ON_UPDATE_COMMAND_UI(ID_FILE_NEW, OnUpdateNew)
+END_MESSAGE_MAP()
+
+TEST_F(DialogTest, FrameActionsFollowTheirUpdateHandlers)
+{
+    CTestFrame frame;
+    ASSERT_TRUE(frame.LoadFrame(110));
+    QAction* a = frame.AddCommand(ID_FILE_NEW, L"New");
+    QAction* orphan = frame.AddCommand(ID_FILE_OPEN, L"Open");
+    frame.OnIdleUpdateCmdUI();
+    EXPECT_FALSE(a->isEnabled());
+    EXPECT_FALSE(orphan->isEnabled());
+    frame.canNew = true;
+    frame.OnIdleUpdateCmdUI();
+    EXPECT_TRUE(a->isEnabled());
+    a->trigger();
+    EXPECT_EQ(1, frame.newCount);
+}
+
+}  // namespace
