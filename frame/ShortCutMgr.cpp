@@ -359,25 +359,22 @@ int ShortCutMgr::DoGetAllFuncs(std::vector<tagShortCut>& funcs) {
 }
 
 int ShortCutMgr::DoGetUnboundFuncs(std::vector<tagShortCut>& funcs) {
-    funcs.clear();
-    for (const auto& [uid, record] : s_mapShortCutFun) {
-        if (m_mapShortCuts.count(uid))
-            continue;
-        tagShortCut sc;
-        sc.uid = uid;
-        sc.func = record;
-        funcs.push_back(std::move(sc));
-    }
-    return static_cast<int>(funcs.size());
+    return CollectFuncs(funcs, [this](tagFuncUID uid) { return m_mapShortCuts.count(uid) == 0; });
 }
 
 int ShortCutMgr::DoGetFuncsNotIn(std::vector<tagShortCut>& funcs, const std::vector<tagShortCut>& exclude) {
+    return CollectFuncs(funcs, [&exclude](tagFuncUID uid) {
+        for (const tagShortCut& sc : exclude)
+            if (sc.uid == uid)
+                return false;
+        return true;
+    });
+}
+
+int ShortCutMgr::CollectFuncs(std::vector<tagShortCut>& funcs, const std::function<bool(tagFuncUID)>& take) {
     funcs.clear();
     for (const auto& [uid, record] : s_mapShortCutFun) {
-        bool excluded = false;
-        for (const tagShortCut& sc : exclude)
-            excluded = excluded || sc.uid == uid;
-        if (excluded)
+        if (!take(uid))
             continue;
         tagShortCut sc;
         sc.uid = uid;

@@ -66,6 +66,8 @@ private:
     static CString MakeConfigPath(const wchar_t* fileName, bool absolute, int& error);
     // First enabled binding of key and modifier in ascending id order.
     const tagShortCut* FindBinding(WORD key, WORD modifier, bool focusIsEdit) const;
+    // Registered functions that take accepts, each with a new key part.
+    static int CollectFuncs(std::vector<tagShortCut>& funcs, const std::function<bool(tagFuncUID)>& take);
 
     std::mutex m_hLock;      // bindings, key records, dispatch flag, load and save
     std::mutex m_hSnapLock;  // snapshot store
