@@ -1,0 +1,67 @@
+// Base of the marking manager: the shared configuration files, the system
+// parameters, the closing flag and the hooks through which the drawing
+// library and the window layer serve the manager.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "MarkTypes.h"
+#include "String.h"
+#include "WinTypes.h"
+#include "ZdcPar.h"
+
+class CIniFile;
+class CParaMgr;
+struct FILLED_PARS;
+
+// Flattens one shape into paths (mm, y up, pen per path); text shapes also
+// give their text. False when the shape gives nothing to mark.
+typedef std::function<bool(CBaseShape* shape, std::vector<tagMarkPolyline>& paths, std::wstring& text)>
+    MarkFlattenFn;
+// Fills the shapes of ioShapes with par; afterwards ioShapes' first element
+// is the filled shape. Shapes handed over are owned by the drawing side.
+typedef std::function<bool(const FILLED_PARS& par, std::vector<CBaseShape*>& ioShapes,
+                           std::vector<CBaseShape*>& shapes, const CString& name)>
+    MarkFillFn;
+// Stores pen N of the document file at path.
+typedef std::function<bool(const CString& path, int n, unsigned int c, float s, float p, float f, int w)>
+    MarkPenSaveFn;
+// Sends a message to a window and waits until it is handled.
+typedef std::function<LRESULT(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)> MarkSendFn;
+
+class CBaseMarkMgr {
+public:
+    CBaseMarkMgr();
+    virtual ~CBaseMarkMgr();
+
+    // The one configuration object of a file, path relative to the program
+    // folder ("\" taken as "/"); made on first use, kept until the process ends.
+    static CIniFile& InstanceOfIni(const CString& path, int reserved1 = 0, int reserved2 = 0);
+
+    // The system-parameter manager (not owned).
+    void SetParam(CParaMgr* para) { m_pParaMgr = para; }
+    CParaMgr* GetParam() const { return m_pParaMgr; }
+
+    static void SetShapeFlattener(MarkFlattenFn fn);
+    static void SetFillFunction(MarkFillFn fn);
+    static void SetPenSaveFunction(MarkPenSaveFn fn);
+    static void SetMessageSender(MarkSendFn fn);
+
+    // Set by the frame when it closes: no new marks are started.
+    std::atomic<BYTE> m_byClosing{0};
+    // The parameter set of the current card (or the first set); not owned.
+    std::atomic<tagZdcPar*> m_pCurZdcPar{nullptr};
+
+protected:
+    // Flattens shapes through the installed flattener; false without one.
+    static bool Flatten(CBaseShape* shape, std::vector<tagMarkPolyline>& paths, std::wstring& text);
+    static bool CallFill(const FILLED_PARS& par, std::vector<CBaseShape*>& io, std::vector<CBaseShape*>& shapes,
+                         const CString& name);
+    static bool CallPenSave(const CString& path, int n, unsigned int c, float s, float p, float f, int w);
+    static LRESULT Send(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+    CParaMgr* m_pParaMgr = nullptr;
+};

@@ -1,0 +1,58 @@
+// One physical or simulated card behind an adaptor: runs passes of jobs,
+// has input and output ports and answers factory commands.
+#pragma once
+
+#include <mutex>
+#include <vector>
+
+#include "MarkTypes.h"
+#include "WinTypes.h"
+
+class CMarkJob;
+
+// What a running pass asks of its marker: stop and pause requests.
+class IMarkPassControl {
+public:
+    virtual ~IMarkPassControl() = default;
+    virtual bool IsStopRequested() const = 0;
+    virtual bool IsPauseRequested() const = 0;
+    // Called by the card when it enters or leaves a pause.
+    virtual void OnPaused(bool paused) = 0;
+    virtual void SetProgress(int percent) = 0;
+    // Sleeps up to ms real time or until a stop or pause change wakes it.
+    virtual void WaitTick(int ms) = 0;
+};
+
+class CMarkCard {
+public:
+    // Result of a pass.
+    enum { PASS_DONE = 0, PASS_STOPPED = 1, PASS_ERROR = 2 };
+
+    virtual ~CMarkCard() = default;
+
+    tagDevPar GetDevPar() const;
+    // Alias and parameter-set name are kept; the rest describes the card.
+    void SetAlias(const CString& alias);
+    void SetZdcParName(const CString& name);
+    virtual bool IsConnected() const = 0;
+    virtual bool IsFault() const { return false; }
+
+    // Runs one pass of the job. A card that cannot mark returns PASS_ERROR.
+    virtual int RunPass(const CMarkJob& job, IMarkPassControl& ctl) = 0;
+    // Moves the head without marking.
+    virtual bool GoTo(double x, double y) = 0;
+
+    virtual WORD GetInPorts() = 0;
+    virtual WORD GetOutPorts() = 0;
+    // Sets the output bits in mask to the bits of value.
+    virtual bool SetOutPorts(WORD mask, WORD value) = 0;
+    virtual WORD GetLaserState() = 0;
+
+    virtual bool FactoryCmd(const tagOrvCMD& cmd, tagOrvSTATE& state) = 0;
+    virtual bool FactoryData(const BYTE* data, int len) = 0;
+    virtual bool SetMacAddr(const CString& mac) { (void)mac; return false; }
+
+protected:
+    mutable std::mutex m_devMutex;
+    tagDevPar m_dev;
+};

@@ -1,0 +1,39 @@
+// One job for a card: flattened paths in device coordinates with the pens
+// and control data copied at submission, so the caller's data may go away.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "MarkCtlData.h"
+#include "MarkTypes.h"
+#include "ZdcPar.h"
+
+class CMarkJob {
+public:
+    std::vector<tagMarkPolyline> m_vecPaths;
+    // One pen table per document of the job; a path names its table.
+    std::vector<std::vector<tagPenPar>> m_vecPenTables;
+    std::vector<CString> m_vecDocPaths;
+    tagMarkCtlData m_ctl;
+    tagZdcPar m_zdc;
+    std::vector<std::wstring> m_vecTexts;  // texts of the text shapes marked
+
+    bool IsRedLight() const { return m_ctl.nRedLight != 0; }
+    // A real mark: no red light and no further run mode.
+    bool IsRealMark() const { return m_ctl.nRedLight == 0 && m_ctl.nMode1 == 0 && m_ctl.nMode2 == 0; }
+    // The pen record of a pen number, or null (the card then uses defaults).
+    const tagPenPar* GetPen(int table, int pen) const;
+    // Mark speed of a pen in mm/s (> 0).
+    double GetMarkSpeed(int table, int pen) const;
+    // Passes of a pen's paths (>= 1).
+    int GetPenLoops(int table, int pen) const;
+    bool IsPenEnabled(int table, int pen) const;
+    // The moves of one pass from the head at (x0, y0): a laser-off move to
+    // each path's start, then laser-on moves along it (laser off throughout
+    // for red light). Disabled pens are left out. durations gets each
+    // move's time in ms (the start entry 0).
+    std::vector<tagMarkVector> BuildMoves(double x0, double y0, std::vector<double>& durations) const;
+    // Duration in ms of a move; table is the pen table of the move's path.
+    double MoveMs(const tagMarkVector& from, const tagMarkVector& to, int table) const;
+};

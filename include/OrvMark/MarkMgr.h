@@ -1,0 +1,151 @@
+// The marking manager: up to 24 cards in device-index order (USB, network
+// and simulated), their parameter sets, the documents bound to them, and
+// all marking and IO. Every operation may be called from any thread.
+#pragma once
+
+#include <array>
+#include <condition_variable>
+#include <thread>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "BaseMarkMgr.h"
+#include "MarkAdaptor.h"
+#include "MarkCtlData.h"
+#include "OffsetPara.h"
+
+struct tagIPandHost;
+class CSimCard;
+
+// Network cards come from the card library through this provider, which the
+// optional OrvMarkNet target installs.
+class IMarkNetProvider {
+public:
+    virtual ~IMarkNetProvider() = default;
+    // Starts the card service and registers hwnd for msg notices.
+    virtual bool Init(HWND hwnd, UINT msg) = 0;
+    // Cards bound to this host now, as (device id, IP text).
+    virtual std::vector<std::pair<CString, CString>> ListCards() = 0;
+    // A card object for a listed card (owned by the caller).
+    virtual std::unique_ptr<CMarkCard> OpenCard(const CString& devId, const CString& ip) = 0;
+    virtual bool SetMacAddr(const CString& devId, const CString& mac) = 0;
+};
+
+class CMarkMgr : public CBaseMarkMgr {
+public:
+    CMarkMgr();
+    ~CMarkMgr() override;
+
+    static void SetNetProvider(IMarkNetProvider* provider);  // not owned
+
+    // Cards.
+    int InitDevices(int& connected);
+    int ReInitDevices(CString name, bool added, int type, tagIPandHost* address);
+    void CloseAllDevice();
+    std::vector<tagDevPar> GetAllDevices(int a = 1, int b = 1);
+    int GetDeviceByID(const CString& id);
+    CMarkAdaptor* GetAdaptorById(const CString& id);
+    BOOL SaveAliasName(const CString& id, const CString& alias);
+    CString LoadAliasName(const CString& id);
+    BOOL SetMacAddr(const CString& id, const CString& mac);
+    BOOL UDPInit(HWND hwnd, UINT msg);
+    // The window that gets WM_SET_CUR_DEV and WM_MARK_DATA.
+    void SetNotifyWnd(HWND hwnd);
+    void EnableInfiniteRedlightOut(bool enable);
+    BOOL SetSPIMode(const CString& id, int mode);
+    bool IsFirstCard64K_R();
+
+    // Parameter sets from "config/ZdcPar.cfg"; pointers stay valid.
+    tagZdcPar* GetZdcParByDev(const CString& id);
+    tagZdcPar* GetZdcParByDocName(const CString& path);
+    int GetZdcParIdxByDocName(const CString& path);
+    int GetZdcParCount();
+    tagZdcPar* GetZdcParByIndex(int index);
+    // Reads the sets again (pointers of sets still named stay valid).
+    void LoadZdcPars();
+
+    // Documents.
+    int AssocDocToDev(const CString& path, const CString& id);
+    int AssocDocToFirstDev(const CString& path);
+    int DeAllDocFromDev(const CString& id);
+    void DeDocFromAllDev(const CString& path);
+    void DelMarkState(const CString& path);
+    std::vector<tagDocShape> BackupAllDocFromDev(const CString& id);
+    CString GetFirstValidDevNoByDocId(const CString& path);
+    CString GetDevNoByDocId(const CString& path);
+    bool IsShapeExist(const CString& id);
+
+    // Marking.
+    BOOL DoMark(const std::vector<tagDevDocs>& devDocs, const tagMarkCtlData* ctl, void* reserved, bool wait);
+    BOOL markByDevId(const CString& id, int a = 1, int b = 0, int c = 0);
+    BOOL MarkMultiShapesByOffsetAndRot(const CString& id, const tagOffsetPara* paras, int count);
+    BOOL MarkManyShape(const CString& id, const std::vector<CBaseShape*>& shapes, const std::vector<tagPenPar>& pens,
+                       tagZdcPar& zdc, tagMarkCtlData& ctl);
+    // Empty id: every card.
+    BOOL StopMark(const CString& id, int mode = 1);
+    BOOL EmergenyStop(const CString& id);
+    BOOL PauseMark(const CString& id, bool pause);
+    BOOL GetMarkState(const CString& id, tagMarkerState& state);
+    int GetMarkCount(const CString& id);
+    void ClearMarkCount(const CString& id);
+    void SetOffsetValues(double r, double x, double y, double cx, double cy);
+    void GetOffsetValues(double* r, double* x, double* y, double* cx, double* cy);
+    BOOL DoFill(const FILLED_PARS& par, std::vector<CBaseShape*>& ioShapes, std::vector<CBaseShape*>& shapes,
+                const CString& name);
+    BOOL GoToPos(const CString& id, double x, double y);
+    BOOL TcpSaveFilePenParList(const CString& path, int n, unsigned int c, float s, float p, float f, int w);
+
+    // IO: bit n = port n.
+    WORD GetInPortState(const CString& id, bool cached = false);
+    WORD GetOutPortState(const CString& id, bool cached = true);
+    WORD GetLaserStateAll(const CString& id);
+    BOOL SetPortOutput(const CString& id, int port, int value, int pulseMs = -1);
+    // Follow output of the card's parameter set to level (0 or 1).
+    BOOL SetIoOutput(const CString& id, int level);
+    // Alarm output of the card's parameter set to value.
+    BOOL SetAlarmIoOutput(const CString& id, int value);
+    // Sets port on for ms, then off.
+    BOOL SetStopMarkIoOutPut_pulsePeri(const CString& id, int port, int ms);
+
+    // Firmware.
+    BOOL SendFactoryCMD(const CString& id, const tagOrvCMD& cmd, tagOrvSTATE& state);
+    BOOL SendFactoryData(const CString& id, const BYTE* data, int len);
+
+    // Simulation access for tests: the simulated card at an id, or null.
+    CSimCard* GetSimCard(const CString& id);
+
+    // The 24 device slots, in index order (not owned by callers).
+    std::array<CMarkAdaptor*, MAX_MARK_DEVICES> m_pAdaptor{};
+
+private:
+    struct tagFound {
+        CString strId;
+        std::unique_ptr<CMarkCard> card;
+    };
+    std::vector<tagFound> FindCards();
+    int OpenCards();
+    CMarkAdaptor* FindAdaptor(const CString& id);
+    std::unique_ptr<CMarkJob> BuildJob(const std::vector<tagDocShape>& docs, const tagMarkCtlData& ctl,
+                                       const tagZdcPar& zdc, const std::vector<tagOffsetPara>* offsets);
+    BOOL SubmitAndWait(CMarkAdaptor* ad, std::unique_ptr<CMarkJob> job, bool wait);
+    tagZdcPar* FindZdcPar(const CString& name);
+    void NotifyCurDev();
+    void OnJobEnd(CMarkAdaptor& ad, int endState, const CMarkJob& job);
+    void SchedulePulseOff(const CString& id, int port, int ms);
+    void PulseThreadProc();
+
+    std::array<std::unique_ptr<CMarkAdaptor>, MAX_MARK_DEVICES> m_adaptors;
+    std::recursive_mutex m_mutex;  // device table, sets, documents, offsets
+    std::vector<std::unique_ptr<tagZdcPar>> m_vecZdcPars;
+    std::vector<std::unique_ptr<tagZdcPar>> m_retiredZdcPars;
+    double m_dOffR = 0.0, m_dOffX = 0.0, m_dOffY = 0.0, m_dOffCX = 0.0, m_dOffCY = 0.0;
+    HWND m_hNotifyWnd = nullptr;
+    std::atomic<bool> m_bInfiniteRedLight{false};
+    struct tagPulse;
+    std::mutex m_pulseMutex;
+    std::condition_variable m_pulseCv;
+    std::vector<tagPulse> m_vecPulses;
+    bool m_bPulseQuit = false;
+    std::thread m_pulseThread;
+};

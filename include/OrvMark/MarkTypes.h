@@ -1,0 +1,95 @@
+// Records and message numbers of the marking manager.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "PenPar.h"
+#include "String.h"
+#include "WinTypes.h"
+
+class CBaseShape;
+
+#define MAX_MARK_DEVICES 24
+
+// Card types (the transmission types of ReInitDevices, plus our simulator).
+#define MARK_DEV_USB 3
+#define MARK_DEV_NET 4
+#define MARK_DEV_SIM 5
+
+// Marking states.
+#define MARK_STATE_INVALID 0
+#define MARK_STATE_PREPARING 1
+#define MARK_STATE_MARKING 2
+#define MARK_STATE_PAUSED 3
+#define MARK_STATE_FINISHED 4
+#define MARK_STATE_CANCELLED 5
+#define MARK_STATE_ERROR 10
+
+// Messages the manager sends to the window given to UDPInit/SetNotifyWnd.
+#define WM_IOSTATE_SETPORTS 0x4E4
+#define WM_UDP_DEVICE_CHANGED 0x4E7
+#define WM_SET_CUR_DEV 0x5F4
+#define WM_MARK_DATA 0xBD1
+
+// One card as listed by GetAllDevices.
+struct tagDevPar {
+    CString strDevID;
+    int nType = 0;  // MARK_DEV_*
+    CString strType;  // type text shown to the user
+    WORD wVersion[4] = {0, 0, 0, 0};
+    WORD wFirmware = 0;
+    CString strAlias;
+    CString strAddress;  // USB path or IP text
+    BYTE byIP[4] = {0, 0, 0, 0};
+    CString strZdcParName;
+    int nMaster = 0;
+};
+
+// One document bound to a card: its path, the shapes to mark (owned by the
+// document, not by this record) and a copy of its pens.
+struct tagDocShape {
+    CString strDocPath;
+    std::vector<CBaseShape*> vecShapes;
+    std::vector<tagPenPar> vecPens;
+};
+
+struct tagDevDocs {
+    CString strDevID;
+    std::vector<tagDocShape> vecDocShapes;
+};
+
+struct tagMarkerState {
+    int nState = MARK_STATE_INVALID;
+    int nMarkCount = 0;
+    int nProgress = 0;  // percent of the current pass
+};
+
+// A flattened path in millimetres (y up) with its pen number.
+struct tagMarkPoint {
+    double x = 0.0;
+    double y = 0.0;
+};
+struct tagMarkPolyline {
+    std::vector<tagMarkPoint> vecPoints;
+    int nPen = 0;
+    bool bClosed = false;
+    int nPenTable = 0;  // which document's pens (set by the manager)
+};
+
+// One recorded move of a card: to (x, y) in device coordinates (mm), with
+// the laser on or off, with pen nPen (-1 for laser-off moves).
+struct tagMarkVector {
+    double x = 0.0;
+    double y = 0.0;
+    bool bLaserOn = false;
+    int nPen = -1;
+};
+
+// Factory command: 2-byte big-endian code, 10 parameter bytes.
+struct tagOrvCMD {
+    BYTE byData[12] = {};
+};
+struct tagOrvSTATE {
+    BYTE byData[12] = {};
+};

@@ -1,0 +1,78 @@
+// A simulated card: runs passes for the time their moves take at the pens'
+// speeds on CMarkClock, records the moves of its last pass in device
+// coordinates, has 16 inputs and 16 outputs, laser-state bits, a fault flag
+// and a small flash with status, version and flash-id registers.
+//
+// Its inputs can also be driven from outside the process through an IO
+// control file (named in the simulation settings): lines "IN=<number>",
+// "FAULT=<0|1>" and "LASER=<number>" are re-read when the file changes; the
+// outputs are written to the same path with ".out" appended as "OUT=<number>".
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+#include "MarkCard.h"
+
+class CSimCard : public CMarkCard {
+public:
+    CSimCard(const CString& devId, int index);
+    ~CSimCard() override;
+
+    bool IsConnected() const override;
+    bool IsFault() const override;
+
+    int RunPass(const CMarkJob& job, IMarkPassControl& ctl) override;
+    bool GoTo(double x, double y) override;
+
+    WORD GetInPorts() override;
+    WORD GetOutPorts() override;
+    bool SetOutPorts(WORD mask, WORD value) override;
+    WORD GetLaserState() override;
+
+    bool FactoryCmd(const tagOrvCMD& cmd, tagOrvSTATE& state) override;
+    bool FactoryData(const BYTE* data, int len) override;
+
+    // Simulation controls for tests and the control file.
+    void SetInPorts(WORD value);
+    void SetFault(bool fault);
+    void SetLaserState(WORD bits);
+    void SetConnected(bool connected);
+    // Empty: no control file.
+    void SetIoFile(const CString& path);
+    // Empty: no SVG; otherwise each finished pass is written there as
+    // "<device id>.svg".
+    void SetSvgFolder(const CString& folder);
+    // The moves of the last pass (completed moves only when stopped).
+    std::vector<tagMarkVector> GetLastVectors() const;
+    double GetHeadX() const;
+    double GetHeadY() const;
+    // Bytes of the simulated flash at address (out of range reads 0xFF).
+    std::vector<BYTE> ReadFlash(DWORD address, int len) const;
+
+private:
+    void PollIoFile();
+    void WriteOutFile();
+    void WriteSvg(const std::vector<tagMarkVector>& moves) const;
+
+    mutable std::mutex m_mutex;
+    bool m_bConnected = true;
+    WORD m_wIn = 0;
+    WORD m_wOut = 0;
+    WORD m_wLaser = 0;
+    bool m_bFault = false;
+    double m_dHeadX = 0.0;
+    double m_dHeadY = 0.0;
+    std::vector<tagMarkVector> m_vecLast;
+    std::string m_strIoFile;
+    time_t m_tIoFile = 0;
+    long m_nIoFileNs = 0;
+    std::string m_strSvgFolder;
+    // Flash: factory image area, then the application area from 1 MB.
+    std::vector<BYTE> m_flash;
+    bool m_bFlashBusy = false;
+    BYTE m_byStatus = 0x03;  // application mode, watchdog enabled
+    bool m_bFlashIdArmed = false;
+};

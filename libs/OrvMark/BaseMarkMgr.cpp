@@ -1,0 +1,93 @@
+#include "BaseMarkMgr.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "IniFile.h"
+#include "ModuleFolder.h"
+
+namespace {
+std::mutex g_hookMutex;
+MarkFlattenFn g_flatten;
+MarkFillFn g_fill;
+MarkPenSaveFn g_penSave;
+MarkSendFn g_send;
+
+template <typename Fn>
+Fn GetHook(const Fn& hook)
+{
+    std::lock_guard<std::mutex> lock(g_hookMutex);
+    return hook;
+}
+}  // namespace
+
+CBaseMarkMgr::CBaseMarkMgr() = default;
+CBaseMarkMgr::~CBaseMarkMgr() = default;
+
+CIniFile& CBaseMarkMgr::InstanceOfIni(const CString& path, int, int)
+{
+    // Kept to the end of the process; destroyed at exit, which saves what changed.
+    static std::mutex s_mutex;
+    static std::map<std::wstring, std::unique_ptr<CIniFile>> s_files;
+    CString rel = path;
+    rel.Replace(L'\\', L'/');
+    while (rel.GetLength() > 0 && rel[0] == L'/')
+        rel = rel.Mid(1);
+    // Keyed by full path, so a changed program folder gets its own objects.
+    const std::wstring key = (CoreProgramFolder() + rel).GetString();
+    std::lock_guard<std::mutex> lock(s_mutex);
+    std::unique_ptr<CIniFile>& file = s_files[key];
+    if (!file)
+        file = std::make_unique<CIniFile>(rel);
+    return *file;
+}
+
+void CBaseMarkMgr::SetShapeFlattener(MarkFlattenFn fn)
+{
+    std::lock_guard<std::mutex> lock(g_hookMutex);
+    g_flatten = std::move(fn);
+}
+
+void CBaseMarkMgr::SetFillFunction(MarkFillFn fn)
+{
+    std::lock_guard<std::mutex> lock(g_hookMutex);
+    g_fill = std::move(fn);
+}
+
+void CBaseMarkMgr::SetPenSaveFunction(MarkPenSaveFn fn)
+{
+    std::lock_guard<std::mutex> lock(g_hookMutex);
+    g_penSave = std::move(fn);
+}
+
+void CBaseMarkMgr::SetMessageSender(MarkSendFn fn)
+{
+    std::lock_guard<std::mutex> lock(g_hookMutex);
+    g_send = std::move(fn);
+}
+
+bool CBaseMarkMgr::Flatten(CBaseShape* shape, std::vector<tagMarkPolyline>& paths, std::wstring& text)
+{
+    MarkFlattenFn fn = GetHook(g_flatten);
+    return shape && fn && fn(shape, paths, text);
+}
+
+bool CBaseMarkMgr::CallFill(const FILLED_PARS& par, std::vector<CBaseShape*>& io, std::vector<CBaseShape*>& shapes,
+                            const CString& name)
+{
+    MarkFillFn fn = GetHook(g_fill);
+    return fn && fn(par, io, shapes, name);
+}
+
+bool CBaseMarkMgr::CallPenSave(const CString& path, int n, unsigned int c, float s, float p, float f, int w)
+{
+    MarkPenSaveFn fn = GetHook(g_penSave);
+    return fn && fn(path, n, c, s, p, f, w);
+}
+
+LRESULT CBaseMarkMgr::Send(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    MarkSendFn fn = GetHook(g_send);
+    return (hwnd && fn) ? fn(hwnd, msg, wParam, lParam) : 0;
+}

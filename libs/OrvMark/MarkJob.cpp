@@ -1,0 +1,90 @@
+#include "MarkJob.h"
+
+#include <cmath>
+
+namespace {
+const double kDefaultMarkSpeed = 500.0;  // mm/s when a pen has no record
+const double kMinSpeed = 0.1;
+}  // namespace
+
+const tagPenPar* CMarkJob::GetPen(int table, int pen) const
+{
+    if (table < 0 || table >= static_cast<int>(m_vecPenTables.size()))
+        return nullptr;
+    const std::vector<tagPenPar>& pens = m_vecPenTables[table];
+    if (pen < 0 || pen >= static_cast<int>(pens.size()))
+        return nullptr;
+    return &pens[pen];
+}
+
+double CMarkJob::GetMarkSpeed(int table, int pen) const
+{
+    const tagPenPar* p = GetPen(table, pen);
+    double speed = p ? p->fSpeed : kDefaultMarkSpeed;
+    return speed > kMinSpeed ? speed : kMinSpeed;
+}
+
+int CMarkJob::GetPenLoops(int table, int pen) const
+{
+    const tagPenPar* p = GetPen(table, pen);
+    return (p && p->nLoop > 1) ? p->nLoop : 1;
+}
+
+bool CMarkJob::IsPenEnabled(int table, int pen) const
+{
+    const tagPenPar* p = GetPen(table, pen);
+    return !p || p->nEnable == 1;
+}
+
+std::vector<tagMarkVector> CMarkJob::BuildMoves(double x0, double y0, std::vector<double>& durations) const
+{
+    std::vector<tagMarkVector> moves;
+    durations.clear();
+    tagMarkVector start;
+    start.x = x0;
+    start.y = y0;
+    moves.push_back(start);
+    durations.push_back(0.0);
+    const bool red = IsRedLight();
+    for (const tagMarkPolyline& path : m_vecPaths) {
+        if (path.vecPoints.empty() || !IsPenEnabled(path.nPenTable, path.nPen))
+            continue;
+        int loops = red ? 1 : GetPenLoops(path.nPenTable, path.nPen);
+        for (int loop = 0; loop < loops; ++loop) {
+            tagMarkVector jump;
+            jump.x = path.vecPoints[0].x;
+            jump.y = path.vecPoints[0].y;
+            durations.push_back(MoveMs(moves.back(), jump, path.nPenTable));
+            moves.push_back(jump);
+            auto add = [&](const tagMarkPoint& pt) {
+                tagMarkVector v;
+                v.x = pt.x;
+                v.y = pt.y;
+                v.bLaserOn = !red;
+                v.nPen = path.nPen;
+                durations.push_back(MoveMs(moves.back(), v, path.nPenTable));
+                moves.push_back(v);
+            };
+            for (size_t i = 1; i < path.vecPoints.size(); ++i)
+                add(path.vecPoints[i]);
+            if (path.bClosed && path.vecPoints.size() > 2)
+                add(path.vecPoints[0]);
+        }
+    }
+    return moves;
+}
+
+double CMarkJob::MoveMs(const tagMarkVector& from, const tagMarkVector& to, int table) const
+{
+    double len = std::hypot(to.x - from.x, to.y - from.y);
+    double speed;
+    if (IsRedLight())
+        speed = m_zdc.dRedLightSpeed;
+    else if (to.bLaserOn)
+        speed = GetMarkSpeed(table, to.nPen);
+    else
+        speed = m_zdc.dJumpSpeed;
+    if (speed < kMinSpeed)
+        speed = kMinSpeed;
+    return len / speed * 1000.0;
+}

@@ -1,0 +1,422 @@
+#include "SimCard.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+
+#include "MarkClock.h"
+#include "MarkJob.h"
+
+namespace {
+const double kMinPassMs = 10.0;  // keeps endless jobs from spinning
+const DWORD kFlashSize = 0x200000;
+const DWORD kAppArea = 0x100000;
+const WORD kVersion[3] = {10, 13, 1};
+const DWORD kBuild = 20261214;
+const BYTE kFlashId[3] = {0x20, 0x20, 0x15};
+
+std::string Narrow(const CString& s)
+{
+    return std::string(CStringA(s).GetString());
+}
+
+DWORD BigEndian(const BYTE* p, int n)
+{
+    DWORD v = 0;
+    for (int i = 0; i < n; ++i)
+        v = (v << 8) | p[i];
+    return v;
+}
+
+void PutBigEndian(BYTE* p, int n, DWORD v)
+{
+    for (int i = n - 1; i >= 0; --i) {
+        p[i] = static_cast<BYTE>(v & 0xFF);
+        v >>= 8;
+    }
+}
+
+// Reads "KEY=<number>" (decimal or 0x hex); false when absent or malformed.
+bool ReadKey(const std::string& text, const char* key, long& value)
+{
+    std::istringstream in(text);
+    std::string line;
+    const std::string prefix = std::string(key) + "=";
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const char* s = line.c_str() + prefix.size();
+        char* end = nullptr;
+        long v = std::strtol(s, &end, 0);
+        if (end == s)
+            return false;
+        value = v;
+        return true;
+    }
+    return false;
+}
+}  // namespace
+
+CSimCard::CSimCard(const CString& devId, int index) : m_flash(kFlashSize, 0xFF)
+{
+    m_dev.strDevID = devId;
+    m_dev.nType = MARK_DEV_SIM;
+    m_dev.strType = L"SIM";
+    m_dev.wVersion[0] = kVersion[0];
+    m_dev.wVersion[1] = kVersion[1];
+    m_dev.wVersion[2] = kVersion[2];
+    m_dev.wVersion[3] = 0;
+    m_dev.wFirmware = 0x0A0D;
+    m_dev.strAddress.Format(L"sim:%d", index);
+}
+
+CSimCard::~CSimCard() = default;
+
+bool CSimCard::IsConnected() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_bConnected;
+}
+
+void CSimCard::SetConnected(bool connected)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_bConnected = connected;
+}
+
+bool CSimCard::IsFault() const
+{
+    const_cast<CSimCard*>(this)->PollIoFile();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_bFault;
+}
+
+int CSimCard::RunPass(const CMarkJob& job, IMarkPassControl& ctl)
+{
+    std::vector<tagMarkVector> moves;
+    std::vector<double> ends;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_bConnected)
+            return PASS_ERROR;
+        moves = job.BuildMoves(m_dHeadX, m_dHeadY, ends);
+        m_vecLast.clear();
+    }
+    // Cumulative end time of each move from the start position.
+    double total = 0.0;
+    for (size_t i = 1; i < ends.size(); ++i) {
+        total += ends[i];
+        ends[i] = total;
+    }
+    if (total < kMinPassMs)
+        total = kMinPassMs;
+
+    double progress = 0.0;
+    double last = CMarkClock::NowMs();
+    bool paused = false;
+    size_t next = 1;
+    for (;;) {
+        if (ctl.IsStopRequested())
+            return PASS_STOPPED;
+        const double now = CMarkClock::NowMs();
+        const bool wantPause = ctl.IsPauseRequested();
+        if (wantPause != paused) {
+            paused = wantPause;
+            ctl.OnPaused(paused);
+        }
+        if (!paused && now > last)
+            progress += now - last;
+        last = now;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (!m_bConnected)
+                return PASS_ERROR;
+            for (; next < moves.size() && progress >= ends[next]; ++next) {
+                m_vecLast.push_back(moves[next]);
+                m_dHeadX = moves[next].x;
+                m_dHeadY = moves[next].y;
+            }
+        }
+        ctl.SetProgress(static_cast<int>(progress >= total ? 100 : progress * 100.0 / total));
+        if (progress >= total && next >= moves.size())
+            break;
+        ctl.WaitTick(2);
+    }
+    WriteSvg(GetLastVectors());
+    return PASS_DONE;
+}
+
+bool CSimCard::GoTo(double x, double y)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_bConnected)
+        return false;
+    m_dHeadX = x;
+    m_dHeadY = y;
+    return true;
+}
+
+WORD CSimCard::GetInPorts()
+{
+    PollIoFile();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_wIn;
+}
+
+WORD CSimCard::GetOutPorts()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_wOut;
+}
+
+bool CSimCard::SetOutPorts(WORD mask, WORD value)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_bConnected)
+            return false;
+        m_wOut = static_cast<WORD>((m_wOut & ~mask) | (value & mask));
+    }
+    WriteOutFile();
+    return true;
+}
+
+WORD CSimCard::GetLaserState()
+{
+    PollIoFile();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_wLaser & 0x0F;
+}
+
+void CSimCard::SetInPorts(WORD value)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_wIn = value;
+}
+
+void CSimCard::SetFault(bool fault)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_bFault = fault;
+}
+
+void CSimCard::SetLaserState(WORD bits)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_wLaser = bits & 0x0F;
+}
+
+void CSimCard::SetIoFile(const CString& path)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_strIoFile = Narrow(path);
+    m_tIoFile = 0;
+    m_nIoFileNs = -1;
+}
+
+void CSimCard::SetSvgFolder(const CString& folder)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_strSvgFolder = Narrow(folder);
+}
+
+std::vector<tagMarkVector> CSimCard::GetLastVectors() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_vecLast;
+}
+
+double CSimCard::GetHeadX() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_dHeadX;
+}
+
+double CSimCard::GetHeadY() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_dHeadY;
+}
+
+std::vector<BYTE> CSimCard::ReadFlash(DWORD address, int len) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::vector<BYTE> out(len > 0 ? len : 0, 0xFF);
+    for (int i = 0; i < len; ++i)
+        if (address + i < m_flash.size())
+            out[i] = m_flash[address + i];
+    return out;
+}
+
+bool CSimCard::FactoryCmd(const tagOrvCMD& cmd, tagOrvSTATE& state)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_bConnected)
+        return false;
+    const WORD code = static_cast<WORD>(BigEndian(cmd.byData, 2));
+    switch (code) {
+    case 0x0000:
+    case 0x0001:
+        return true;
+    case 0x0110:
+        PutBigEndian(state.byData + 2, 2, kVersion[0]);
+        PutBigEndian(state.byData + 4, 2, kVersion[1]);
+        PutBigEndian(state.byData + 6, 2, kVersion[2]);
+        PutBigEndian(state.byData + 8, 4, kBuild);
+        return true;
+    case 0x0130:
+        state.byData[2] = m_bFlashBusy ? 1 : 0;
+        m_bFlashBusy = false;  // an erase keeps the flash busy for one poll
+        return true;
+    case 0x0131: {
+        const DWORD address = BigEndian(cmd.byData + 2, 4);
+        if (address < kAppArea || address >= m_flash.size())
+            return false;
+        const DWORD sector = address & ~0xFFFFu;
+        for (DWORD i = sector; i < sector + 0x10000 && i < m_flash.size(); ++i)
+            m_flash[i] = 0xFF;
+        m_bFlashBusy = true;
+        return true;
+    }
+    case 0x0135:
+        m_bFlashIdArmed = true;
+        return true;
+    case 0x0136:
+        if (!m_bFlashIdArmed)
+            return false;
+        m_bFlashIdArmed = false;
+        state.byData[3] = kFlashId[0];
+        state.byData[4] = kFlashId[1];
+        state.byData[5] = kFlashId[2];
+        return true;
+    case 0x0140:
+        state.byData[2] = m_byStatus;
+        return true;
+    case 0x0141:
+        // Switch images; the cause bit says the logic array asked for it.
+        m_byStatus = static_cast<BYTE>(((m_byStatus ^ 0x01) & 0x03) | 0x04);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CSimCard::FactoryData(const BYTE* data, int len)
+{
+    if (!data || len != 262)
+        return false;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_bConnected || BigEndian(data, 2) != 0x0132)
+        return false;
+    const DWORD address = BigEndian(data + 3, 3);
+    if (address < kAppArea || address + 256 > m_flash.size())
+        return false;
+    // Flash bits only go from 1 to 0 until erased.
+    for (int i = 0; i < 256; ++i)
+        m_flash[address + i] &= data[6 + i];
+    return true;
+}
+
+void CSimCard::PollIoFile()
+{
+    std::string path;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        path = m_strIoFile;
+    }
+    if (path.empty())
+        return;
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (st.st_mtim.tv_sec == m_tIoFile && st.st_mtim.tv_nsec == m_nIoFileNs)
+            return;
+        m_tIoFile = st.st_mtim.tv_sec;
+        m_nIoFileNs = st.st_mtim.tv_nsec;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return;
+    std::ostringstream text;
+    text << in.rdbuf();
+    const std::string s = text.str().substr(0, 4096);
+    long v = 0;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (ReadKey(s, "IN", v))
+        m_wIn = static_cast<WORD>(v & 0xFFFF);
+    if (ReadKey(s, "FAULT", v))
+        m_bFault = v != 0;
+    if (ReadKey(s, "LASER", v))
+        m_wLaser = static_cast<WORD>(v & 0x0F);
+}
+
+void CSimCard::WriteOutFile()
+{
+    std::string path;
+    WORD out;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_strIoFile.empty())
+            return;
+        path = m_strIoFile + ".out";
+        out = m_wOut;
+    }
+    const std::string tmp = path + ".tmp";
+    {
+        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
+        if (!f)
+            return;
+        f << "OUT=" << out << "\n";
+    }
+    std::rename(tmp.c_str(), path.c_str());
+}
+
+void CSimCard::WriteSvg(const std::vector<tagMarkVector>& moves) const
+{
+    std::string folder;
+    std::string name;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        folder = m_strSvgFolder;
+    }
+    if (folder.empty() || moves.empty())
+        return;
+    name = Narrow(GetDevPar().strDevID);
+    for (char& c : name)
+        if (c == '/' || c == '\\' || c == ':')
+            c = '_';
+    double minX = moves[0].x, maxX = minX, minY = moves[0].y, maxY = minY;
+    for (const tagMarkVector& v : moves) {
+        minX = std::min(minX, v.x);
+        maxX = std::max(maxX, v.x);
+        minY = std::min(minY, v.y);
+        maxY = std::max(maxY, v.y);
+    }
+    const double margin = 1.0;
+    std::ofstream f(folder + "/" + name + ".svg", std::ios::binary | std::ios::trunc);
+    if (!f)
+        return;
+    char buf[256];
+    std::snprintf(buf, sizeof buf,
+                  "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"%.3f %.3f %.3f %.3f\">\n", minX - margin,
+                  -maxY - margin, maxX - minX + 2 * margin, maxY - minY + 2 * margin);
+    f << buf;
+    // y up on the card, y down in SVG.
+    for (size_t i = 1; i < moves.size(); ++i) {
+        const tagMarkVector& a = moves[i - 1];
+        const tagMarkVector& b = moves[i];
+        std::snprintf(buf, sizeof buf,
+                      "<line x1=\"%.4f\" y1=\"%.4f\" x2=\"%.4f\" y2=\"%.4f\" stroke=\"%s\" stroke-width=\"0.1\"/>\n",
+                      a.x, -a.y, b.x, -b.y, b.bLaserOn ? "black" : "none");
+        if (b.bLaserOn)
+            f << buf;
+    }
+    f << "</svg>\n";
+}

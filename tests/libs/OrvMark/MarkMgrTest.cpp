@@ -1,0 +1,466 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <fstream>
+#include <future>
+#include <thread>
+
+#include "IniFile.h"
+#include "MarkClock.h"
+#include "MarkTestEnv.h"
+#include "SimCard.h"
+
+namespace {
+
+class MarkMgrTest : public MarkTestEnv {
+protected:
+    // A manager with count simulated cards, the first bound to a document
+    // holding shapes.
+    std::unique_ptr<CMarkMgr> Open(int count)
+    {
+        WriteSim(count);
+        auto mgr = std::make_unique<CMarkMgr>();
+        int connected = -1;
+        EXPECT_EQ(mgr->InitDevices(connected), count);
+        EXPECT_EQ(connected, count);
+        return mgr;
+    }
+
+    // Binds doc.qdx with the given shapes to id; pen 0 at 1000 mm/s.
+    void Bind(CMarkMgr& mgr, const CString& id, std::vector<FakeShape*> shapes)
+    {
+        ASSERT_NE(mgr.AssocDocToDev(L"/docs/doc.qdx", id), 0);
+        CMarkAdaptor* ad = mgr.GetAdaptorById(id);
+        ASSERT_NE(ad, nullptr);
+        std::lock_guard<std::mutex> lock(ad->m_mtxDoc);
+        ASSERT_EQ(ad->m_vecDocShape.size(), 1u);
+        tagPenPar pen;
+        pen.fSpeed = 1000.0f;
+        ad->m_vecDocShape[0].vecPens = {pen};
+        ad->m_vecDocShape[0].vecShapes.clear();
+        for (FakeShape* s : shapes)
+            ad->m_vecDocShape[0].vecShapes.push_back(s->Ptr());
+    }
+
+    static int State(CMarkMgr& mgr, const CString& id)
+    {
+        tagMarkerState st;
+        mgr.GetMarkState(id, st);
+        return st.nState;
+    }
+};
+
+TEST_F(MarkMgrTest, DevicesAreListedInIndexOrderAndKeepTheirIndex)
+{
+    auto mgr = Open(3);
+    std::vector<tagDevPar> devs = mgr->GetAllDevices(1, 1);
+    ASSERT_EQ(devs.size(), 3u);
+    for (size_t i = 0; i < devs.size(); ++i) {
+        EXPECT_EQ(mgr->GetDeviceByID(devs[i].strDevID), static_cast<int>(i));
+        EXPECT_EQ(mgr->m_pAdaptor[i]->GetDevID(), devs[i].strDevID);
+        EXPECT_EQ(devs[i].nType, MARK_DEV_SIM);
+        EXPECT_EQ(devs[i].strZdcParName, CString(L"Default"));
+    }
+    CString lower = devs[1].strDevID;
+    lower.MakeLower();
+    EXPECT_EQ(mgr->GetDeviceByID(lower), 1);
+    EXPECT_EQ(mgr->GetDeviceByID(L"nope"), -1);
+    EXPECT_EQ(mgr->GetAdaptorById(L"nope"), nullptr);
+
+    // One card left: the survivor keeps index 0; new cards fill the free slots.
+    WriteSim(1);
+    EXPECT_EQ(mgr->ReInitDevices(L"x", false, MARK_DEV_USB, nullptr), 1);
+    EXPECT_EQ(mgr->GetDeviceByID(devs[0].strDevID), 0);
+    EXPECT_EQ(mgr->GetDeviceByID(devs[2].strDevID), -1);
+    WriteSim(3);
+    EXPECT_EQ(mgr->ReInitDevices(L"x", true, MARK_DEV_USB, nullptr), 3);
+    EXPECT_EQ(mgr->GetDeviceByID(devs[2].strDevID), 2);
+
+    WriteSim(0);
+    int connected = -1;
+    EXPECT_EQ(mgr->InitDevices(connected), 0);
+    EXPECT_TRUE(mgr->GetAllDevices().empty());
+}
+
+TEST_F(MarkMgrTest, BlockingMarkReturnsWhenTheJobEnds)
+{
+    auto mgr = Open(1);
+    const CString id = mgr->GetAllDevices()[0].strDevID;
+    FakeShape shape;
+    shape.paths = {Square(0, 0, 10, 0)};  // 40 mm at 1000 mm/s: 40 ms
+    Bind(*mgr, id, {&shape});
+    EXPECT_TRUE(mgr->IsShapeExist(id));
+
+    auto done = std::async(std::launch::async, [&] { return mgr->markByDevId(id, 1, 0, 0); });
+    ASSERT_TRUE(WaitFor([&] { return State(*mgr, id) == MARK_STATE_MARKING; }));
+    CMarkClock::Advance(20);
+    EXPECT_EQ(done.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+    CMarker* marker = mgr->GetAdaptorById(id)->m_pMarker;
+    EXPECT_TRUE(marker->IsBusy());
+    EXPECT_EQ(marker->m_nRunKind.load(), 1);
+    CMarkClock::Advance(40);
+    EXPECT_EQ(done.get(), TRUE);
+    EXPECT_EQ(State(*mgr, id), MARK_STATE_FINISHED);
+    EXPECT_EQ(mgr->GetMarkCount(id), 1);
+    EXPECT_FALSE(marker->IsBusy());
+    mgr->ClearMarkCount(id);
+    EXPECT_EQ(mgr->GetMarkCount(id), 0);
+    EXPECT_EQ(mgr->GetMarkCount(L"nope"), -1);
+}
+
+TEST_F(MarkMgrTest, BlockingMarkReturnsWhenStoppedOrClosed)
+{
+    auto mgr = Open(2);
+    const CString a = mgr->GetAllDevices()[0].strDevID;
+    const CString b = mgr->GetAllDevices()[1].strDevID;
+    FakeShape shape;
+    shape.paths = {Square(0, 0, 10, 0)};
+    Bind(*mgr, a, {&shape});
+    Bind(*mgr, b, {&shape});
+
+    auto first = std::async(std::launch::async, [&] { return mgr->markByDevId(a); });
+    ASSERT_TRUE(WaitFor([&] { return State(*mgr, a) == MARK_STATE_MARKING; }));
+    EXPECT_TRUE(mgr->StopMark(a, 1));
+    EXPECT_EQ(first.get(), FALSE);
+    EXPECT_EQ(State(*mgr, a), MARK_STATE_CANCELLED);
+
+    tagOffsetPara para;
+    auto second = std::async(std::launch::async, [&] { return mgr->MarkMultiShapesByOffsetAndRot(b, &para, 1); });
+    ASSERT_TRUE(WaitFor([&] { return State(*mgr, b) == MARK_STATE_MARKING; }));
+    mgr->CloseAllDevice();
+    EXPECT_EQ(second.get(), FALSE);
+    EXPECT_EQ(mgr->GetAdaptorById(b), nullptr);
+}
+
+TEST_F(MarkMgrTest, StatesRunPreparingMarkingPausedFinished)
+{
+    auto mgr = Open(1);
+    const CString id = mgr->GetAllDevices()[0].strDevID;
+    EXPECT_EQ(State(*mgr, id), MARK_STATE_INVALID);
+    FakeShape shape;
+    shape.paths = {Square(0, 0, 10, 0)};
+    tagDevDocs dd;
+    dd.strDevID = id;
+    dd.vecDocShapes.resize(1);
+    dd.vecDocShapes[0].strDocPath = L"/docs/a.qdx";
+    dd.vecDocShapes[0].vecShapes = {shape.Ptr()};
+    dd.vecDocShapes[0].vecPens.resize(1);
+    dd.vecDocShapes[0].vecPens[0].fSpeed = 1000.0f;  // 40 ms a pass
+    tagMarkCtlData ctl;
+    ctl.nRepeat = 2;
+    {
+        std::vector<tagDevDocs> list = {dd};
+        ASSERT_TRUE(mgr->DoMark(list, &ctl, nullptr, false));
+    }  // the caller's list is gone; the job keeps its copy
+    int s = State(*mgr, id);
+    EXPECT_TRUE(s == MARK_STATE_PREPARING || s == MARK_STATE_MARKING) << s;
+    ASSERT_TRUE(WaitFor([&] { return State(*mgr, id) == MARK_STATE_MARKING; }));
+    // A second job while busy is refused.
+    EXPECT_FALSE(mgr->DoMark({dd}, &ctl, nullptr, false));
+
+    EXPECT_TRUE(mgr->PauseMark(id, true));
+    ASSERT_TRUE(WaitFor([&] { return State(*mgr, id) == MARK_STATE_PAUSED; }));
+    CMarkClock::Advance(1000);  // no progress while paused
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(State(*mgr, id), MARK_STATE_PAUSED);
+    // The program may also release the pause through the marker's flag.
+    mgr->GetAdaptorById(id)->m_pMarker.load()->m_nPaused = 0;
+    ASSERT_TRUE(WaitFor([&] { return State(*mgr, id) == MARK_STATE_MARKING; }));
+    CMarkClock::Advance(50);
+    ASSERT_TRUE(WaitFor([&] { return mgr->GetMarkCount(id) == 1; }));
+    EXPECT_EQ(State(*mgr, id), MARK_STATE_MARKING);  // second pass
+    CMarkClock::Advance(50);
+    ASSERT_TRUE(WaitFor([&] { return State(*mgr, id) == MARK_STATE_FINISHED; }));
+    EXPECT_EQ(mgr->GetMarkCount(id), 2);
+}
+
+TEST_F(MarkMgrTest, RedLightRunsUntilStoppedWithLaserOff)
+{
+    auto mgr = Open(1);
+    const CString id = mgr->GetAllDevices()[0].strDevID;
+    FakeShape shape;
+    shape.paths = {Square(0, 0, 10, 0)};
+    tagMarkCtlData ctl;
+    ctl.nRedLight = 1;
+    tagZdcPar zdc;
+    tagPenPar pen;
+    ASSERT_TRUE(mgr->MarkManyShape(id, {shape.Ptr()}, {pen}, zdc, ctl));
+    CMarker* marker = mgr->GetAdaptorById(id)->m_pMarker;
+    ASSERT_TRUE(WaitFor([&] { return State(*mgr, id) == MARK_STATE_MARKING; }));
+    ASSERT_NE(marker->GetCurJob(), nullptr);
+    EXPECT_EQ(marker->GetCurJob()->nRedLight.load(), 1);
+    EXPECT_TRUE(marker->IsBusy());
+    for (int i = 0; i < 5; ++i) {
+        CMarkClock::Advance(100);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(State(*mgr, id), MARK_STATE_MARKING);
+    EXPECT_EQ(mgr->GetMarkCount(id), 0);
+    for (const tagMarkVector& v : mgr->GetSimCard(id)->GetLastVectors())
+        EXPECT_FALSE(v.bLaserOn);
+    EXPECT_TRUE(mgr->StopMark(L"", 1));
+    ASSERT_TRUE(WaitFor([&] { return State(*mgr, id) == MARK_STATE_CANCELLED; }));
+}
+
+TEST_F(MarkMgrTest, RecordedVectorsAreTheShapesWithOffsetAndRotation)
+{
+    auto mgr = Open(1);
+    const CString id = mgr->GetAllDevices()[0].strDevID;
+    FakeShape a, b;
+    a.paths = {Square(0, 0, 10, 0)};
+    b.paths = {Square(20, 0, 5, 1)};
+    Bind(*mgr, id, {&a, &b});
+    mgr->SetOffsetValues(90.0, 1.0, 2.0, 0.0, 0.0);  // every mark: turn 90 degrees about (0, 0), move (1, 2)
+    double r, x, y, cx, cy;
+    mgr->GetOffsetValues(&r, &x, &y, &cx, &cy);
+    EXPECT_EQ(r, 90.0);
+    EXPECT_EQ(y, 2.0);
+
+    // Only shape 1, moved by (3, 4) before the common offset.
+    tagOffsetPara para;
+    para.N = 1;
+    para.X = 3.0;
+    para.Y = 4.0;
+    auto done = std::async(std::launch::async, [&] { return mgr->MarkMultiShapesByOffsetAndRot(id, &para, 1); });
+    while (done.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
+        CMarkClock::Advance(10);
+    EXPECT_EQ(done.get(), TRUE);
+
+    std::vector<tagMarkVector> v = mgr->GetSimCard(id)->GetLastVectors();
+    // A jump to the first corner, then four laser-on moves closing the square.
+    ASSERT_EQ(v.size(), 5u);
+    const double want[5][2] = {{23, 4}, {28, 4}, {28, 9}, {23, 9}, {23, 4}};
+    for (int i = 0; i < 5; ++i) {
+        // (px, py) turned 90 degrees: (-py, px), then moved by (1, 2).
+        EXPECT_NEAR(v[i].x, -want[i][1] + 1.0, 1e-9) << i;
+        EXPECT_NEAR(v[i].y, want[i][0] + 2.0, 1e-9) << i;
+        EXPECT_EQ(v[i].bLaserOn, i > 0) << i;
+        EXPECT_EQ(v[i].nPen, i > 0 ? 1 : -1) << i;
+    }
+}
+
+TEST_F(MarkMgrTest, JobTakesTheTimeOfItsPathsAtThePenSpeed)
+{
+    auto mgr = Open(1);
+    const CString id = mgr->GetAllDevices()[0].strDevID;
+    FakeShape shape;
+    tagMarkPolyline line;
+    line.vecPoints = {{0, 0}, {100, 0}};  // jump 0 mm, mark 100 mm at 1000 mm/s = 100 ms
+    shape.paths = {line};
+    Bind(*mgr, id, {&shape});
+    auto done = std::async(std::launch::async, [&] { return mgr->markByDevId(id); });
+    ASSERT_TRUE(WaitFor([&] { return State(*mgr, id) == MARK_STATE_MARKING; }));
+    CMarkClock::Advance(99);
+    EXPECT_EQ(done.wait_for(std::chrono::milliseconds(30)), std::future_status::timeout);
+    CMarkClock::Advance(1.5);
+    EXPECT_EQ(done.get(), TRUE);
+}
+
+TEST_F(MarkMgrTest, InputsSetByTheSimulationReachThePortReads)
+{
+    WriteSim(1, "config/io.txt");
+    CMarkMgr mgr;
+    int connected = 0;
+    ASSERT_EQ(mgr.InitDevices(connected), 1);
+    const CString id = mgr.GetAllDevices()[0].strDevID;
+    CSimCard* card = mgr.GetSimCard(id);
+    ASSERT_NE(card, nullptr);
+    card->SetInPorts(0x8005);
+    EXPECT_EQ(mgr.GetInPortState(id, false), 0x8005);
+    card->SetLaserState(0x3);
+    EXPECT_EQ(mgr.GetLaserStateAll(id), 0x3);
+
+    // From outside the process: the control file.
+    {
+        std::ofstream f(Folder() + "/config/io.txt");
+        f << "IN=0x0102\nLASER=5\nFAULT=1\n";
+    }
+    EXPECT_EQ(mgr.GetInPortState(id, false), 0x0102);
+    EXPECT_EQ(mgr.GetLaserStateAll(id), 5);
+    EXPECT_TRUE(mgr.GetAdaptorById(id)->m_pMarker.load()->IsCardFault());
+
+    EXPECT_TRUE(mgr.SetPortOutput(id, 3, 1, -1));
+    EXPECT_TRUE(mgr.SetPortOutput(id, 15, 1, -1));
+    EXPECT_EQ(mgr.GetOutPortState(id, true), 0x8008);
+    EXPECT_TRUE(mgr.SetPortOutput(id, 3, 0, -1));
+    EXPECT_EQ(mgr.GetOutPortState(id, true), 0x8000);
+    EXPECT_FALSE(mgr.SetPortOutput(id, 16, 1, -1));
+    {
+        std::ifstream f(Folder() + "/config/io.txt.out");
+        std::string line;
+        std::getline(f, line);
+        EXPECT_EQ(line, "OUT=32768");
+    }
+    // A pulse switches itself off.
+    EXPECT_TRUE(mgr.SetStopMarkIoOutPut_pulsePeri(id, 2, 5));
+    EXPECT_TRUE(WaitFor([&] { return (mgr.GetOutPortState(id, true) & 0x4) == 0; }));
+    EXPECT_EQ(mgr.GetInPortState(L"nope", false), 0);
+}
+
+TEST_F(MarkMgrTest, ParameterSetsComeFromTheFileAndKeepTheirAddress)
+{
+    WriteConfig("ZdcPar.cfg", {{"ZdcParList", {{"Count", "2"}, {"Name0", "Fiber"}, {"Name1", "CO2"}}},
+                               {"Fiber", {{"DOOR_IN", "3"}, {"FOLLOW_OUT", "4"}, {"EAX_ENABLE1", "1"}}},
+                               {"CO2", {{"ALARM_OUT", "6"}, {"STOP_TEXT2", "Door!"}}}});
+    WriteConfig("MarkSim.cfg", {{"MarkSim", {{"Enable", "1"}, {"Count", "2"}, {"ZdcPar2", "co2"}}}});
+    CMarkMgr mgr;
+    int connected = 0;
+    ASSERT_EQ(mgr.InitDevices(connected), 2);
+    ASSERT_EQ(mgr.GetZdcParCount(), 2);
+    const CString a = mgr.GetAllDevices()[0].strDevID;
+    const CString b = mgr.GetAllDevices()[1].strDevID;
+    tagZdcPar* fiber = mgr.GetZdcParByDev(a);
+    tagZdcPar* co2 = mgr.GetZdcParByDev(b);
+    ASSERT_NE(fiber, nullptr);
+    ASSERT_NE(co2, nullptr);
+    EXPECT_EQ(fiber->strName, CString(L"Fiber"));
+    EXPECT_EQ(fiber->nDoorIn, 3);
+    EXPECT_EQ(fiber->axis[1].wEnable, 1);
+    EXPECT_EQ(co2->nAlarmOut, 6);
+    EXPECT_STREQ(co2->szStopText[2], L"Door!");
+    EXPECT_EQ(mgr.m_pCurZdcPar.load(), fiber);
+
+    EXPECT_EQ(mgr.GetZdcParByDocName(L"/d/x.qdx"), nullptr);
+    EXPECT_EQ(mgr.GetZdcParIdxByDocName(L""), 0);
+    ASSERT_NE(mgr.AssocDocToDev(L"/d/x.qdx", b), 0);
+    EXPECT_EQ(mgr.GetZdcParByDocName(L"/d/x.qdx"), co2);
+    EXPECT_EQ(mgr.GetZdcParIdxByDocName(L"/d/x.qdx"), 1);
+    EXPECT_EQ(mgr.GetFirstValidDevNoByDocId(L"/d/x.qdx"), b);
+
+    // Follow and alarm outputs go to the ports the sets name.
+    EXPECT_TRUE(mgr.SetIoOutput(a, 1));
+    EXPECT_EQ(mgr.GetOutPortState(a, true), 1 << 4);
+    EXPECT_FALSE(mgr.SetIoOutput(b, 1));
+    EXPECT_TRUE(mgr.SetAlarmIoOutput(b, 1));
+    EXPECT_EQ(mgr.GetOutPortState(b, true), 1 << 6);
+
+    // Reading the file again keeps every pointer handed out.
+    mgr.LoadZdcPars();
+    EXPECT_EQ(mgr.GetZdcParByDev(a), fiber);
+    EXPECT_EQ(mgr.GetZdcParByIndex(1), co2);
+
+    // The device record's set name picks the set.
+    CMarkAdaptor* ad = mgr.GetAdaptorById(a);
+    tagDevPar par;
+    ASSERT_TRUE(ad->GetDevPar(par));
+    par.strZdcParName = L"CO2";
+    ASSERT_TRUE(ad->SetDevPar(par));
+    EXPECT_EQ(mgr.GetZdcParByDev(a), co2);
+}
+
+TEST_F(MarkMgrTest, DocumentsBindAndUnbind)
+{
+    auto mgr = Open(2);
+    const CString a = mgr->GetAllDevices()[0].strDevID;
+    const CString b = mgr->GetAllDevices()[1].strDevID;
+    EXPECT_NE(mgr->AssocDocToFirstDev(L"/d/one.qdx"), 0);
+    EXPECT_NE(mgr->AssocDocToDev(L"/d/two.qdx", b), 0);
+    EXPECT_NE(mgr->AssocDocToDev(L"/d/two.qdx", a), 0);
+    EXPECT_EQ(mgr->AssocDocToDev(L"/d/two.qdx", L"nope"), 0);
+    EXPECT_EQ(mgr->BackupAllDocFromDev(a).size(), 2u);
+    EXPECT_FALSE(mgr->IsShapeExist(a));
+    mgr->DeDocFromAllDev(L"/D/TWO.qdx");
+    EXPECT_EQ(mgr->BackupAllDocFromDev(a).size(), 1u);
+    EXPECT_TRUE(mgr->BackupAllDocFromDev(b).empty());
+    EXPECT_EQ(mgr->GetDevNoByDocId(L"/d/one.qdx"), a);
+    EXPECT_EQ(mgr->DeAllDocFromDev(a), 0);
+    EXPECT_EQ(mgr->DeAllDocFromDev(L"nope"), -1);
+    EXPECT_TRUE(mgr->GetFirstValidDevNoByDocId(L"/d/one.qdx").IsEmpty());
+}
+
+TEST_F(MarkMgrTest, MarkedTextsGoToTheAdaptorAndTheWindow)
+{
+    std::vector<std::string> seen;
+    CBaseMarkMgr::SetMessageSender([&](HWND, UINT msg, WPARAM, LPARAM lParam) -> LRESULT {
+        if (msg == WM_MARK_DATA)
+            seen = *reinterpret_cast<std::vector<std::string>*>(lParam);
+        return 0;
+    });
+    auto mgr = Open(1);
+    mgr->SetNotifyWnd(reinterpret_cast<HWND>(0x1));
+    const CString id = mgr->GetAllDevices()[0].strDevID;
+    FakeShape text;
+    text.paths = {Square(0, 0, 1, 0)};
+    text.text = L"SN-0042";
+    Bind(*mgr, id, {&text});
+    auto done = std::async(std::launch::async, [&] { return mgr->markByDevId(id); });
+    while (done.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
+        CMarkClock::Advance(10);
+    EXPECT_EQ(done.get(), TRUE);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0], "SN-0042");
+    std::vector<std::wstring> texts = mgr->GetAdaptorById(id)->GetLastMarkTexts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0], L"SN-0042");
+}
+
+TEST_F(MarkMgrTest, InstanceOfIniIsOneObjectPerFile)
+{
+    CIniFile& a = CBaseMarkMgr::InstanceOfIni(L"config\\KvtCAD.cfg", 0, 0);
+    CIniFile& b = CBaseMarkMgr::InstanceOfIni(L"config/KvtCAD.cfg", 1, 0);
+    CIniFile& c = CBaseMarkMgr::InstanceOfIni(L"config/ZdcPar.cfg", 0, 0);
+    EXPECT_EQ(&a, &b);
+    EXPECT_NE(&a, &c);
+}
+
+TEST_F(MarkMgrTest, ConcurrentCallersNeedNoLocks)
+{
+    auto mgr = Open(3);
+    std::vector<tagDevPar> devs = mgr->GetAllDevices();
+    FakeShape shape;
+    shape.paths = {Square(0, 0, 10, 0)};
+    for (const tagDevPar& d : devs)
+        Bind(*mgr, d.strDevID, {&shape});
+    std::atomic<bool> quit{false};
+    std::vector<std::thread> threads;
+    // Markers, stoppers, pollers and a re-initialiser at once.
+    for (const tagDevPar& d : devs)
+        threads.emplace_back([&, id = d.strDevID] {
+            for (int i = 0; i < 20 && !quit; ++i)
+                mgr->markByDevId(id);
+        });
+    threads.emplace_back([&] {
+        while (!quit) {
+            for (const tagDevPar& d : mgr->GetAllDevices()) {
+                mgr->GetInPortState(d.strDevID, false);
+                tagMarkerState st;
+                mgr->GetMarkState(d.strDevID, st);
+                if (CMarkAdaptor* ad = mgr->GetAdaptorById(d.strDevID))
+                    if (CMarker* m = ad->m_pMarker)
+                        (void)m->IsBusy();
+            }
+        }
+    });
+    threads.emplace_back([&] {
+        for (int i = 0; i < 200 && !quit; ++i) {
+            mgr->StopMark(devs[i % 3].strDevID, 1);
+            mgr->SetPortOutput(devs[i % 3].strDevID, i % 16, i & 1, -1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    threads.emplace_back([&] {
+        for (int i = 0; i < 20 && !quit; ++i) {
+            mgr->ReInitDevices(L"x", true, MARK_DEV_USB, nullptr);
+            CMarkClock::Advance(30);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    // The clock runs on so every mark ends.
+    std::thread clock([&] {
+        while (!quit) {
+            CMarkClock::Advance(5);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    for (size_t i = 0; i < devs.size(); ++i)
+        threads[i].join();
+    quit = true;
+    for (auto& t : threads)
+        if (t.joinable())
+            t.join();
+    clock.join();
+    EXPECT_EQ(mgr->GetAllDevices().size(), 3u);
+}
+
+}  // namespace
