@@ -21,9 +21,9 @@
 
 class CFrameTimerLogic {
 public:
-    static const UINT kBackupPeriodMs = 300000;
-    static const UINT kBackupRetryMs = 60000;
-    static const UINT kTcpPollMs = 10;
+    static constexpr UINT kBackupPeriodMs = 300000;
+    static constexpr UINT kBackupRetryMs = 60000;
+    static constexpr UINT kTcpPollMs = 10;
 
     struct Callbacks {
         std::function<void(UINT_PTR id, UINT elapseMs)> setTimer;

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdarg>
 #include <cwctype>
 #include <vector>
@@ -16,6 +15,7 @@
 #include "IniFile.h"
 #include "Kernel.h"
 #include "ModuleFolder.h"
+#include "PosixIo.h"
 #include "SysTime.h"
 
 namespace {
@@ -54,18 +54,7 @@ bool AppendOnce(const CString& path, const std::string& bytes)
     if (fd < 0)
         return false;
     // One write per line, so lines of other writers to the file never tear it.
-    size_t done = 0;
-    bool ok = true;
-    while (done < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        done += static_cast<size_t>(n);
-    }
+    const bool ok = WriteAllToFd(fd, bytes.data(), bytes.size());
     close(fd);
     return ok;
 }

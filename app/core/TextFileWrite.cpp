@@ -3,11 +3,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <string>
 
 #include "CodePage.h"
 #include "Files.h"
+#include "PosixIo.h"
 
 CTextFileWrite::CTextFileWrite(const wchar_t* fileName)
 {
@@ -23,18 +23,8 @@ CTextFileWrite::~CTextFileWrite()
 
 bool CTextFileWrite::Flush()
 {
-    int done = 0;
-    const int count = m_nBufferPos + 1;
-    while (done < count) {
-        const ssize_t n = write(m_fd, m_buffer + done, static_cast<size_t>(count - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            m_bFailed = true;
-            break;
-        }
-        done += static_cast<int>(n);
-    }
+    if (!WriteAllToFd(m_fd, m_buffer, static_cast<size_t>(m_nBufferPos + 1)))
+        m_bFailed = true;
     m_nBufferPos = -1;
     return !m_bFailed;
 }

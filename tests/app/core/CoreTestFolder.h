@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "CodePage.h"
+#include "Format.h"
 #include "Logger.h"
 #include "ModuleFolder.h"
 #include "SysTime.h"

@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <thread>
+
+#include "CoreTestFolder.h"
+#include "Format.h"
+#include "Logger.h"
+
+using namespace coretest;
+
+namespace {
+
+SYSTEMTIME Local(WORD y, WORD mo, WORD d, WORD h = 12, WORD mi = 0, WORD s = 0, WORD ms = 0)
+{
+    SYSTEMTIME st{};
+    st.wYear = y;
+    st.wMonth = mo;
+    st.wDay = d;
+    st.wHour = h;
+    st.wMinute = mi;
+    st.wSecond = s;
+    st.wMilliseconds = ms;
+    return st;
+}
+
+class LoggerTest : public ProgramFolderTest {
+protected:
+    void SetConfig(int level, int leaveDayIndex)
+    {
+        WriteBytes(At("config/KvtCAD.cfg"), kvt::FormatA("[FileBegin]\r\n[SYSPAR]\r\nILOGLEAVEDAY=%d\r\n"
+                                                         "ILOGLEVEL=%d\r\n[FileEnd]\r\n",
+                                                         leaveDayIndex, level));
+    }
+    void SetClock(const SYSTEMTIME& local) { kvt::SetClockForTests(kvt::LocalTimeToUtcMs(local)); }
+    std::string DayLog(const std::string& day) { return ReadBytes(At("Log/" + day + "/run.log")); }
+    std::vector<std::string> LogFolders()
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(At("Log")))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    void MakeDayFolders(int year, int month, int firstDay, int count)
+    {
+        for (int i = 0; i < count; ++i)
+            WriteBytes(At(kvt::FormatA("Log/%04d%02d%02d/run.log", year, month, firstDay + i)), "old\r\n");
+    }
+};
+
+TEST_F(LoggerTest, SettingsAndLevels)
+{
+    {
+        CLogger defaults;
+        EXPECT_EQ(defaults.GetLevel(), 2);
+        EXPECT_EQ(defaults.GetLeaveDays(), 99999);
+    }
+    SetConfig(1, 2);
+    SetClock(Local(2026, 3, 1, 8, 9, 10, 7));
+    CLogger log;
+    EXPECT_EQ(log.GetLevel(), 1);
+    EXPECT_EQ(log.GetLeaveDays(), 15);
+    log.Log(1, L"one %d", 1);
+    log.Log(2, L"two");
+    log.LogText(L"text at level 2");
+    log.SetLevel(3);
+    log.Log(3, L"three %s", L"wide");
+    log.Log(4, L"four");
+    EXPECT_EQ(DayLog("20260301"), "[2026-03-01 08:09:10.007]one 1\r\n[2026-03-01 08:09:10.007]three wide\r\n");
+
+    const int table[][2] = {{0, 1}, {1, 7}, {2, 15}, {3, 30}, {4, 99999}, {5, -1}, {-1, -1}};
+    for (const auto& row : table)
+        EXPECT_EQ(CLogger::LeaveDaysOfIndex(row[0]), row[1]);
+    log.SetLeaveDayIndex(3);
+    EXPECT_EQ(log.GetLeaveDays(), 30);
+    log.SetLeaveDayIndex(7);
+    EXPECT_EQ(log.GetLeaveDays(), 30) << "an index outside the table changes nothing";
+    SetConfig(2, 9);
+    EXPECT_EQ(CLogger().GetLeaveDays(), 99999) << "an unknown index keeps every folder";
+}
+
+TEST_F(LoggerTest, LineFormatAndDayFolders)
+{
+    SetClock(Local(2026, 12, 31, 23, 59, 59, 999));
+    CLogger log;
+    log.Log(2, L"before %s", L"midnight");
+    log.Log(2, L"first\nsecond");
+    log.LogText(L"100%s unformatted\n");
+    SetClock(Local(2027, 1, 1, 0, 0, 0, 0));
+    log.Log(1, L"after");
+    EXPECT_EQ(DayLog("20261231"), "[2026-12-31 23:59:59.999]before midnight\r\n"
+                                  "[2026-12-31 23:59:59.999]first\r\nsecond\r\n"
+                                  "[2026-12-31 23:59:59.999]100%s unformatted\r\n\r\n");
+    EXPECT_EQ(DayLog("20270101"), "[2027-01-01 00:00:00.000]after\r\n");
+
+    // Messages are cut at 2046 characters; LogText has no limit.
+    log.Log(2, L"%s", std::wstring(5000, L'x').c_str());
+    log.LogText(std::wstring(5000, L'y').c_str());
+    const std::string text = DayLog("20270101");
+    EXPECT_NE(text.find("]" + std::string(2046, 'x') + "\r\n"), std::string::npos);
+    EXPECT_NE(text.find("]" + std::string(5000, 'y') + "\r\n"), std::string::npos);
+}
+
+TEST_F(LoggerTest, RetentionKeepsTheNewestDayFolders)
+{
+    struct Case {
+        int index;
+        size_t keptDays;
+    };
+    for (const Case c : {Case{0, 1}, Case{1, 7}, Case{2, 15}, Case{4, 22}}) {
+        SCOPED_TRACE(c.index);
+        std::filesystem::remove_all(At("Log"));
+        MakeDayFolders(2026, 5, 1, 21);  // 20260501 .. 20260521
+        WriteBytes(At("Log/backup/keep.txt"), "x");   // not a day folder: never counted or removed
+        WriteBytes(At("Log/2026-05/keep.txt"), "x");
+        SetConfig(2, c.index);
+        SetClock(Local(2026, 6, 1));
+        CLogger log;
+        log.Log(2, L"today");
+        std::vector<std::string> days = LogFolders();
+        EXPECT_EQ(days.front(), "2026-05");
+        EXPECT_EQ(days.back(), "backup");
+        days.erase(days.begin());
+        days.pop_back();
+        ASSERT_EQ(days.size(), c.keptDays);
+        EXPECT_EQ(days.back(), "20260601");
+        if (c.keptDays > 1) {
+            EXPECT_EQ(days[days.size() - 2], "20260521") << "the oldest go first";
+        }
+    }
+}
+
+TEST_F(LoggerTest, TodaysFolderIsNeverRemoved)
+{
+    // Folders dated after today (a clock set back) sort after today's.
+    MakeDayFolders(2026, 7, 1, 3);
+    SetConfig(2, 0);
+    SetClock(Local(2026, 6, 1));
+    CLogger log;
+    log.Log(2, L"today");
+    EXPECT_EQ(LogFolders(), (std::vector<std::string>{"20260601", "20260703"}));
+    EXPECT_EQ(DayLog("20260601"), "[2026-06-01 12:00:00.000]today\r\n");
+}
+
+TEST_F(LoggerTest, CleanUpRunsOncePerDay)
+{
+    SetConfig(2, 0);
+    SetClock(Local(2026, 6, 1, 10));
+    CLogger log;
+    log.Log(2, L"first line cleans");
+    MakeDayFolders(2026, 5, 1, 2);
+    log.Log(2, L"same day: no clean-up");
+    EXPECT_EQ(LogFolders().size(), 3u);
+
+    SetClock(Local(2026, 6, 2, 10, 0, 1));  // a day and a second later
+    log.Log(2, L"re-enables the clean-up");
+    EXPECT_EQ(LogFolders().size(), 4u);
+    log.Log(2, L"cleans");
+    EXPECT_EQ(LogFolders(), (std::vector<std::string>{"20260602"}));
+}
+
+TEST_F(LoggerTest, DoubleByteFolderNamesAreCleanedUp)
+{
+    kvt::SetAnsiCodePage("CP936");
+    const std::string folder = At("激光程序");
+    SetCoreProgramFolderForTests(Wide(folder));
+    std::filesystem::create_directories(folder + "/config");
+    for (int day = 1; day <= 3; ++day)
+        WriteBytes(folder + kvt::FormatA("/Log/202601%02d/日志.log", day), "old");
+    WriteBytes(folder + "/config/KvtCAD.cfg", "[FileBegin]\r\n[SYSPAR]\r\nILOGLEAVEDAY=0\r\n[FileEnd]\r\n");
+    SetClock(Local(2026, 2, 1));
+    CLogger log;
+    log.Log(2, L"标记完成");
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(folder + "/Log"))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"20260201"});
+    const std::string line = ReadBytes(folder + "/Log/20260201/run.log");
+    EXPECT_EQ(line, "[2026-02-01 12:00:00.000]" + kvt::EncodeCodePage(936, L"标记完成") + "\r\n");
+}
+
+TEST_F(LoggerTest, ManyThreadsLoseAndTearNoLine)
+{
+    SetClock(Local(2026, 8, 8));
+    CLogger log;
+    const int kThreads = 8, kLines = 250;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&log, t] {
+            for (int i = 0; i < kLines; ++i)
+                log.Log(2, L"thread %02d line %04d %s", t, i, std::wstring(60, L'a' + t).c_str());
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    const std::string text = DayLog("20260808");
+    std::set<std::string> seen;
+    size_t start = 0, lines = 0;
+    const std::string stamp = "[2026-08-08 12:00:00.000]";
+    for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2, ++lines) {
+        const std::string line = text.substr(start, end - start);
+        ASSERT_EQ(line.compare(0, stamp.size(), stamp), 0) << line;
+        const int t = std::stoi(line.substr(stamp.size() + 7, 2));
+        EXPECT_EQ(line.substr(stamp.size() + 20), std::string(60, static_cast<char>('a' + t))) << line;
+        seen.insert(line.substr(stamp.size(), 19));
+    }
+    EXPECT_EQ(start, text.size());
+    EXPECT_EQ(lines, static_cast<size_t>(kThreads * kLines));
+    EXPECT_EQ(seen.size(), static_cast<size_t>(kThreads * kLines));
+}
+
+}  // namespace

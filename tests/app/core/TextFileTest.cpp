@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include "CoreTestFolder.h"
+#include "TextFileRead.h"
+#include "TextFileWrite.h"
+
+using namespace coretest;
+
+namespace {
+
+class TextFileTest : public ProgramFolderTest {
+protected:
+    // The file's text read with the separator "|".
+    std::wstring ReadAs(const std::string& bytes, int* encoding = nullptr)
+    {
+        WriteBytes(At("t.txt"), bytes);
+        CTextFileRead file(Wide(At("t.txt")));
+        std::wstring text = L"stale";
+        EXPECT_TRUE(file.Read(text, L"|"));
+        if (encoding)
+            *encoding = file.GetEncoding();
+        return text;
+    }
+};
+
+std::string Utf16Le(const std::u16string& s)
+{
+    std::string out;
+    for (char16_t c : s) {
+        out += static_cast<char>(c & 0xFF);
+        out += static_cast<char>(c >> 8);
+    }
+    return out;
+}
+
+std::string Utf16Be(const std::u16string& s)
+{
+    std::string out;
+    for (char16_t c : s) {
+        out += static_cast<char>(c >> 8);
+        out += static_cast<char>(c & 0xFF);
+    }
+    return out;
+}
+
+TEST_F(TextFileTest, EncodingsByByteOrderMark)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int encoding;
+        std::wstring text;
+    };
+    const Case cases[] = {
+        {"empty", "", CTextFileBase::ENC_ANSI, L""},
+        {"one byte", "a", CTextFileBase::ENC_ANSI, L"a"},
+        {"UTF-16 LE", "\xFF\xFE"
+                      "A\0",
+         CTextFileBase::ENC_UTF16_LE, L"A"},
+        {"UTF-16 LE with a surrogate pair", "\xFF\xFE" + Utf16Le(u"G1 \U0001F600\r\nX"), CTextFileBase::ENC_UTF16_LE,
+         L"G1 \U0001F600|X"},
+        {"UTF-16 BE", "\xFE\xFF" + Utf16Be(u"中文\nM30"), CTextFileBase::ENC_UTF16_BE, L"中文|M30"},
+        {"UTF-8", "\xEF\xBB\xBF" + kvt::WideToUtf8Str(L"激光打标 G0 X1\r\n"), CTextFileBase::ENC_UTF8,
+         L"激光打标 G0 X1|"},
+        {"UTF-8 four bytes and a stray continuation byte", "\xEF\xBB\xBF\xF0\x9F\x98\x80\x80z",
+         CTextFileBase::ENC_UTF8, L"\U0001F600\uFFFDz"},
+        {"a zero character ends the line's text", std::string("ab\0cd\r\nef", 9), CTextFileBase::ENC_ANSI, L"ab|ef"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int encoding = -1;
+        EXPECT_EQ(ReadAs(c.bytes, &encoding), c.text);
+        EXPECT_EQ(encoding, c.encoding);
+    }
+}
+
+TEST_F(TextFileTest, AnsiInADoubleByteCodePage)
+{
+    kvt::SetAnsiCodePage("CP936");
+    const std::wstring text = L"打标文字 G1 X10";
+    EXPECT_EQ(ReadAs(kvt::EncodeCodePage(936, text)), text);
+    int encoding = -1;
+    EXPECT_EQ(ReadAs("\xEF\xBB"
+                     "A",
+                     &encoding),
+              L"锘A")
+        << "EF BB without BF is no mark";
+    EXPECT_EQ(encoding, CTextFileBase::ENC_ANSI);
+    // A double-byte character across the 1024-byte block boundary.
+    const std::wstring longLine = std::wstring(1023, L'a') + L"中" + std::wstring(3000, L'b') + L"文";
+    EXPECT_EQ(ReadAs(kvt::EncodeCodePage(936, longLine + L"\r\nnext")), longLine + L"|next");
+}
+
+TEST_F(TextFileTest, LineEnds)
+{
+    struct Case {
+        std::string bytes;
+        std::wstring text;
+    };
+    const Case cases[] = {
+        {"a\r\nb", L"a|b"},     {"a\nb", L"a|b"},        {"a\rb", L"a|b"},       {"a\n\rb", L"a||b"},
+        {"abc\r\n", L"abc|"},   {"\r\n", L"|"},          {"a\r\n\r\nb", L"a||b"}, {"a\r", L"a|"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ReadAs(c.bytes), c.text) << c.bytes;
+    const std::wstring longLine(5000, L'x');
+    EXPECT_EQ(ReadAs("\xEF\xBB\xBF" + kvt::WideToUtf8Str(longLine) + "\nend"), longLine + L"|end");
+
+    WriteBytes(At("crlf.txt"), "abc\r\n");
+    CTextFileRead file(Wide(At("crlf.txt")));
+    CString text;
+    EXPECT_TRUE(file.Read(text, L"\r\n"));
+    EXPECT_STREQ(text.GetString(), L"abc\r\n");
+}
+
+TEST_F(TextFileTest, MissingFileFailsToRead)
+{
+    CTextFileRead file(Wide(At("missing.txt")));
+    EXPECT_FALSE(file.IsOpen());
+    std::wstring text = L"stale";
+    EXPECT_FALSE(file.Read(text, L"\r\n"));
+    EXPECT_TRUE(text.empty());
+}
+
+TEST_F(TextFileTest, Writer)
+{
+    {
+        CTextFileWrite file(Wide(At("ascii.txt")));
+        EXPECT_TRUE(file.Write(std::wstring(5000, L'g').c_str()));
+    }
+    EXPECT_EQ(ReadBytes(At("ascii.txt")), std::string(5000, 'g'));
+
+    kvt::SetAnsiCodePage("CP936");
+    {
+        CTextFileWrite file(Wide(At("gbk.txt")));
+        file.Write(L"中文\r\n");
+        file.Write(L"\U0001F600");  // not in the code page
+        file.Close();
+        EXPECT_FALSE(file.IsOpen());
+    }
+    EXPECT_EQ(ReadBytes(At("gbk.txt")), "\xD6\xD0\xCE\xC4\r\n?");
+    EXPECT_EQ(ReadAs(ReadBytes(At("gbk.txt"))), L"中文|?");
+
+    CTextFileWrite nowhere(Wide(At("no/such/folder.txt")));
+    EXPECT_FALSE(nowhere.IsGood());
+    EXPECT_FALSE(nowhere.Write(L"dropped"));
+    nowhere.Close();
+    EXPECT_FALSE(Exists(At("no/such/folder.txt")));
+}
+
+}  // namespace
