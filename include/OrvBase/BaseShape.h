@@ -1,0 +1,194 @@
+// CBaseShape: the base of every drawing shape.
+//
+// Geometry is kept in millimetres with the y axis up. Every shape answers its
+// outline as a QPainterPath in drawing coordinates (GetPath) and edits itself
+// in place through one affine map (TransformBy); moves, rotations, zooms,
+// slopes and mirrors, bounds, flattening and hit tests are built on those two.
+// Rectangles handed out are top-based: Y is the top edge, Y - Height the bottom.
+#pragma once
+
+#include <QPainterPath>
+#include <QTransform>
+#include <memory>
+#include <vector>
+
+#include "Gdiplus.h"
+#include "String.h"
+#include "WinTypes.h"
+
+class CBaseDoc;
+class CBaseView;
+class CShapeArchiveIn;
+class CShapeArchiveOut;
+class CFilledShape;
+struct GCodeContext;
+struct tagXmlBuff;
+struct FILLED_PARS;
+
+struct tagPOINTF {
+    float x = 0;
+    float y = 0;
+};
+
+// Shape kinds (GetShapeKind).
+enum CAD_SHAPE_TYPE {
+    CAD_SHAPE_POLYLINE = 3,
+    CAD_SHAPE_RECTANGLE = 4,
+    CAD_SHAPE_CIRCLE = 5,
+    CAD_SHAPE_ELLIPSE = 6,
+    CAD_SHAPE_CURVE = 7,
+    CAD_SHAPE_POLYGON = 8,
+    CAD_SHAPE_POINTS = 10,
+    CAD_SHAPE_GROUP = 11,
+    CAD_SHAPE_COMBINE = 12,
+    CAD_SHAPE_TEXT = 13,
+    CAD_SHAPE_PICTURE = 14,
+    CAD_SHAPE_FILLED = 15,
+    CAD_SHAPE_DOCPARAM = 21,
+};
+
+// Mirror flags: bit 0 flips x about the axis point, bit 1 flips y.
+#define SHAPE_MIRROR_X 1u
+#define SHAPE_MIRROR_Y 2u
+
+// Hit tolerance of IsMe in millimetres.
+#define SHAPE_HIT_TOLERANCE 0.5
+
+class CBaseShape {
+public:
+    CBaseShape();
+    virtual ~CBaseShape();
+    CBaseShape& operator=(const CBaseShape&) = delete;
+
+    // --- file, conversion, copies ---
+    virtual bool Save(CShapeArchiveOut& ar) const;
+    virtual bool Read(CShapeArchiveIn& ar);
+    virtual void FreeShapePtr() {}
+    // New owned curve / polyline forms (null when the shape has no outline).
+    virtual CBaseShape* ToBezier() const;
+    virtual CBaseShape* ToPolyLine(double tolerance = 0.01) const;
+    virtual void LockHandle() {}
+    virtual void UnlockHandle() {}
+    // Owned deep copy with new GUIDs (members too).
+    virtual CBaseShape* Clone() const = 0;
+    virtual bool FillShape(const FILLED_PARS& par);
+    virtual void SetPen(unsigned char pen) { m_nPen = pen; }
+    virtual bool ExportXmlToBuff(tagXmlBuff* buff) const;
+    virtual bool ExportGCodeToBuff(GCodeContext* ctx) const;
+    virtual int GetShapeKind() const = 0;
+
+    // --- drawing (y up: the caller's world transform turns millimetres into pixels) ---
+    virtual void DrawToGraphics(Gdiplus::Graphics* g, const Gdiplus::Color& color, float penWidth = 0) const;
+    virtual void Draw(Gdiplus::Graphics* g, bool bShowDirection = false) const;
+    virtual void DrawEditPoints(Gdiplus::Graphics* g, float size) const;
+
+    // --- nodes and snapping ---
+    virtual void GetEditPoint(std::vector<tagPOINTF>& pts) const;
+    virtual bool ModifyEditPoint(int index, float dx, float dy);
+    virtual void GetSnapPoint(std::vector<tagPOINTF>& pts) const;
+
+    // --- transforms, in place ---
+    virtual void Move(float dx, float dy);
+    virtual void Rotate(float cx, float cy, double degrees); // counter-clockwise
+    virtual void Zoom(float x, float y, double fx, double fy);
+    virtual void Slope(float x, float y, double degX, double degY);
+    virtual void Mirror(float x, float y, unsigned int flags);
+    // The one edit every transform ends in.
+    virtual void TransformBy(const QTransform& t) = 0;
+
+    // --- selection and hit tests ---
+    virtual bool IsSelected() const { return m_bSelected; }
+    virtual void SetSelectFlag(int flag, bool bSelect = true) { (void)flag; m_bSelected = bSelect; }
+    virtual bool IsInRect(const Gdiplus::RectF& r) const;
+    virtual bool IsMe(const tagPOINTF& pt, double tol = SHAPE_HIT_TOLERANCE) const;
+    virtual bool IsMeNew(const tagPOINTF& pt, double tol = SHAPE_HIT_TOLERANCE) const { return IsMe(pt, tol); }
+    virtual bool IsInClientRectF(const Gdiplus::RectF& r) const;
+    virtual bool IsSelectedForRect(const Gdiplus::RectF& r) const;
+    virtual bool IsIntersectRect(const Gdiplus::RectF& r) const { return IsSelectedForRect(r); }
+
+    // --- outline and bounds ---
+    virtual Gdiplus::RectF GetRectangle() const;
+    virtual Gdiplus::RectF GetShapeRect() const { return GetRectangle(); }
+    virtual void GetOutRectPath(Gdiplus::GraphicsPath& path) const;
+    virtual void GetOutLinePath(Gdiplus::GraphicsPath& path) const;
+    virtual QPainterPath GetPath() const = 0;
+    // Polylines within tol of the outline, one per figure.
+    virtual void GetFlattenPathPoints(std::vector<std::vector<tagPOINTF>>& out, double tol = 0.01) const;
+    virtual bool GetFlattenPathFirstPoint(tagPOINTF& pt) const;
+    virtual bool GetFlattenPathLastPoint(tagPOINTF& pt) const;
+    static double GetAngleFrom2Point(const tagPOINTF& a, const tagPOINTF& b);
+
+    // --- document binding and members ---
+    virtual void SetDocView(CBaseDoc* doc, CBaseView* view) { m_pDoc = doc; m_pView = view; }
+    virtual CBaseDoc* GetShapeDoc() const { return m_pDoc; }
+    virtual CBaseView* GetShapeView() const { return m_pView; }
+    // Collects the shapes held below this one (groups, filled shapes), not owned.
+    virtual void SaveShapeChild(CBaseShape* parent, std::vector<CBaseShape*>& out, bool bRecursive) const;
+    virtual int GetPenIndex() const { return m_nPen; }
+    // Restarts the automatic caption numbering of this kind.
+    virtual void AllDelCountNum();
+    // Direct members (not owned by the caller); empty for leaf shapes.
+    virtual std::vector<CBaseShape*> GetMembers() const { return {}; }
+    // Gives up, without destroying them, the members found in keep; returns
+    // how many. The undo core uses it before it destroys a dead container.
+    virtual int DetachMembers(const std::vector<CBaseShape*>& keep) { (void)keep; return 0; }
+
+    // --- plain state ---
+    bool IsLocked() const { return m_bLocked; }
+    void SetLock(bool b) { m_bLocked = b; }
+    bool IsVisible() const { return m_bVisible; }
+    void SetVisible(bool b) { m_bVisible = b; }
+    virtual bool IsRealShape() const { return true; }
+    CString GetCaption() const { return m_strCaption; }
+    void SetCaption(const CString& s) { m_strCaption = s; }
+    virtual CString GetTypeName() const = 0;
+    unsigned int GetMirrorFlag() const { return m_nMirrorFlag; }
+    void SetMirrorFlag(unsigned int f) { m_nMirrorFlag = f; }
+    bool IsZoomAntiX() const { return m_bZoomAntiX; }
+    bool IsZoomAntiY() const { return m_bZoomAntiY; }
+    bool IsAntiPath() const { return m_bZoomAntiX != m_bZoomAntiY; }
+    void SetZoomAntiState(float fx, float fy)
+    {
+        if (fx < 0) m_bZoomAntiX = !m_bZoomAntiX;
+        if (fy < 0) m_bZoomAntiY = !m_bZoomAntiY;
+    }
+    double GetSmoothRatio() const { return m_dSmoothRatio; }
+    void SetSmoothRatio(double r) { m_dSmoothRatio = r; }
+    const GUID& GetBaseID() const { return m_guid; }
+    void SetBaseID(const GUID& g) { m_guid = g; }
+    void NewBaseID();
+    const GUID& GetParentBaseID() const { return m_guidParent; }
+    void SetParentBaseID(const GUID& g) { m_guidParent = g; }
+    static void PointfRotate(tagPOINTF& pt, const tagPOINTF& centre, double degrees);
+    static GUID MakeGUID();
+
+    // Link data read directly by the document.
+    int m_nLinkFlag = 0;
+    GUID m_guidMaster{};
+    std::vector<GUID> m_vecLinkGUID;
+    BYTE m_bFollow = 0;
+
+protected:
+    // Copies the state of o and takes a fresh GUID.
+    CBaseShape(const CBaseShape& o);
+    bool SaveBase(CShapeArchiveOut& ar) const;
+    bool ReadBase(CShapeArchiveIn& ar);
+    static QPainterPath Stroke(const QPainterPath& p, double width);
+
+    GUID m_guid{};
+    GUID m_guidParent{};
+    CString m_strCaption;
+    unsigned char m_nPen = 0;
+    bool m_bLocked = false;
+    bool m_bVisible = true;
+    bool m_bSelected = false;
+    unsigned int m_nMirrorFlag = 0;
+    bool m_bZoomAntiX = false;
+    bool m_bZoomAntiY = false;
+    double m_dSmoothRatio = 0.1;
+    CBaseDoc* m_pDoc = nullptr;   // not owned
+    CBaseView* m_pView = nullptr; // not owned
+};
+
+// Shapes reachable from a list: the shapes themselves and all their members.
+void CollectReachableShapes(const std::vector<CBaseShape*>& roots, std::vector<CBaseShape*>& out);

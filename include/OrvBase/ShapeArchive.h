@@ -1,0 +1,67 @@
+// Little-endian binary streams of the document file. The reader never reads
+// past its end: a short or damaged stream sets the failure flag and yields
+// zeros, so a caller checks Ok() once after a record.
+#pragma once
+
+#include <QPainterPath>
+#include <QTransform>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "String.h"
+#include "WinTypes.h"
+
+class CShapeArchiveOut {
+public:
+    void U8(uint8_t v) { m_buf.push_back(char(v)); }
+    void U16(uint16_t v) { Raw(&v, 2); }
+    void U32(uint32_t v) { Raw(&v, 4); }
+    void I32(int32_t v) { Raw(&v, 4); }
+    void U64(uint64_t v) { Raw(&v, 8); }
+    void F32(float v) { Raw(&v, 4); }
+    void F64(double v) { Raw(&v, 8); }
+    void Text(const CString& s);
+    void Bytes(const std::string& b);
+    void Guid(const GUID& g);
+    void Transform(const QTransform& t);
+    void Path(const QPainterPath& p);
+    const std::string& Buffer() const { return m_buf; }
+    std::string& Buffer() { return m_buf; }
+
+private:
+    void Raw(const void* p, size_t n) { m_buf.append(static_cast<const char*>(p), n); }
+    std::string m_buf;
+};
+
+class CShapeArchiveIn {
+public:
+    CShapeArchiveIn(const char* data, size_t size) : m_p(data), m_end(data + size) {}
+    uint8_t U8();
+    uint16_t U16();
+    uint32_t U32();
+    int32_t I32();
+    uint64_t U64();
+    float F32();
+    double F64();
+    CString Text();
+    std::string Bytes();
+    GUID Guid();
+    QTransform Transform();
+    QPainterPath Path();
+    // A count read from the file, refused when above the limit.
+    uint32_t Count(uint32_t limit);
+    bool Ok() const { return !m_bFailed; }
+    void Fail(const char* reason);
+    const std::string& Reason() const { return m_reason; }
+    size_t Remaining() const { return size_t(m_end - m_p); }
+    // Depth of nested records, bounded by the readers of containers.
+    int m_nDepth = 0;
+
+private:
+    bool Take(void* out, size_t n);
+    const char* m_p;
+    const char* m_end;
+    bool m_bFailed = false;
+    std::string m_reason;
+};

@@ -1,0 +1,23 @@
+// CCircle: a full circle (kind 5).
+#pragma once
+
+#include "ParamShape.h"
+
+class CCircle : public CParamShape {
+public:
+    CCircle() = default;
+    CCircle(float cx, float cy, float r);
+    CBaseShape* Clone() const override { return new CCircle(*this); }
+    int GetShapeKind() const override { return CAD_SHAPE_CIRCLE; }
+    CString GetTypeName() const override { return L"Circle"; }
+    bool Save(CShapeArchiveOut& ar) const override;
+    bool Read(CShapeArchiveIn& ar) override;
+    void GetSnapPoint(std::vector<tagPOINTF>& pts) const override;
+    // Centre and radius as placed (radius: mean of the placed axes).
+    void GetCircleProperty(tagPOINTF& centre, float& radius) const;
+    void SetCircleProperty(const tagPOINTF& centre, float radius);
+
+protected:
+    CCircle(const CCircle& o) = default;
+    QPainterPath LocalPath() const override;
+};

@@ -1,0 +1,18 @@
+// CCombineShape: basic shapes joined into one outline (kind 12); inner
+// figures become holes (even-odd). Owns its basic shapes.
+#pragma once
+
+#include "GroupShape.h"
+
+class CCombineShape : public CGroupShape {
+public:
+    CCombineShape() = default;
+    CBaseShape* Clone() const override { return new CCombineShape(*this); }
+    int GetShapeKind() const override { return CAD_SHAPE_COMBINE; }
+    CString GetTypeName() const override { return L"Combine"; }
+    QPainterPath GetPath() const override;
+    bool IsMe(const tagPOINTF& pt, double tol) const override;
+
+protected:
+    CCombineShape(const CCombineShape& o) = default;
+};

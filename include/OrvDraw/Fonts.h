@@ -1,0 +1,89 @@
+// CFonts: a text (kind 13): plain text outlined from the system's fonts,
+// a barcode or 2-D code, or a variable text; placed by an affine map.
+#pragma once
+
+#include "CodebarPar.h"
+#include "FilledPars.h"
+#include "FontsPar.h"
+#include "ParamShape.h"
+#include "VartextPar.h"
+
+class CFilledShape;
+
+// One laid-out character: its code and its outline origin.
+struct FONTSCHAR {
+    wchar_t ch = 0;
+    float x = 0, y = 0;
+    int n = 1;
+    FONTSCHAR* Clone() const { return new FONTSCHAR(*this); } // caller owns the copy
+};
+
+class CFonts : public CParamShape {
+public:
+    CFonts() = default;
+    CBaseShape* Clone() const override { return new CFonts(*this); }
+    int GetShapeKind() const override { return CAD_SHAPE_TEXT; }
+    CString GetTypeName() const override { return L"Text"; }
+    bool Save(CShapeArchiveOut& ar) const override;
+    bool Read(CShapeArchiveIn& ar) override;
+    void TransformBy(const QTransform& t) override;
+    void DrawToGraphics(Gdiplus::Graphics* g, const Gdiplus::Color& color, float penWidth) const override;
+    void GetFlattenPathPoints(std::vector<std::vector<tagPOINTF>>& out, double tol) const override;
+    bool IsMe(const tagPOINTF& pt, double tol) const override;
+    CBaseShape* ToBezier() const override;
+    bool FillShape(const FILLED_PARS& par) override { return SetFontFill(par, true, true); }
+
+    void GetFonts(CString& text, int& nValue, CString& font, FONTS_PAR& fp, CODEBAR_PAR& cp, VARTEXT_PAR& vp) const;
+    // Sets everything and lays the text out again with its bottom-left at the reference point.
+    void SetFonts(const CString& text, int nValue, const CString& font, const FONTS_PAR& fp, const CODEBAR_PAR& cp,
+                  const VARTEXT_PAR& vp, int nChar = 0, int bRebuild = 1, bool bKeepPos = false);
+    void FreeAll();
+    // Puts the text's reference point (bottom-left of its layout) at (x, y).
+    void InitRefPoint(float x, float y);
+    bool SetFontFill(const FILLED_PARS& par, bool bFill, bool bRebuild);
+    void DeleteFill();
+    void GetFlattenPathArrays(std::vector<std::vector<tagPOINTF>>& out, double tol) const
+    {
+        GetFlattenPathPoints(out, tol);
+    }
+    const std::vector<FONTSCHAR>& GetChars() const { return m_vecChars; }
+    bool IsVarText() const { return m_vp.nMode != 0; }
+    CString GetText() const { return m_strText; }
+    // Last layout or barcode error (empty when fine).
+    CString GetLastError() const { return m_strError; }
+
+    int m_bHasFill = 0;
+    FILLED_PARS m_fillPar;
+
+protected:
+    CFonts(const CFonts& o) = default;
+    QPainterPath LocalPath() const override { return m_local; }
+
+private:
+    void Layout();
+    QPainterPath LayoutText();
+    QPainterPath LayoutBarcode();
+    CString m_strText;
+    int m_nValue = 0;
+    CString m_strFont = L"DejaVu Sans";
+    FONTS_PAR m_fp;
+    CODEBAR_PAR m_cp;
+    VARTEXT_PAR m_vp;
+    std::vector<FONTSCHAR> m_vecChars;
+    QPainterPath m_local;
+    std::vector<QPolygonF> m_vecHatch; // local coordinates
+    CString m_strError;
+};
+
+// Variable-text values remembered between runs.
+class CResetVarTxt {
+public:
+    static CResetVarTxt* Instance();
+    // Stores the current serial values of the variable texts among shapes.
+    void SaveVarCurValue(const std::vector<CBaseShape*>& shapes);
+    // Number of texts stored by the last call.
+    int GetSavedCount() const { return m_nSaved; }
+
+private:
+    int m_nSaved = 0;
+};

@@ -1,0 +1,32 @@
+// CPicture: a raster image placed in a rectangle (kind 14).
+#pragma once
+
+#include <QImage>
+
+#include "ParamShape.h"
+
+class CPicture : public CParamShape {
+public:
+    CPicture() = default;
+    // Loads any image format Qt reads; false (and an empty picture) when it cannot.
+    bool LoadImage(const CString& path, const Gdiplus::RectF& place);
+    void SetImage(const QImage& img, const Gdiplus::RectF& place);
+    const QImage& GetImage() const { return m_img; }
+    CBaseShape* Clone() const override { return new CPicture(*this); }
+    int GetShapeKind() const override { return CAD_SHAPE_PICTURE; }
+    CString GetTypeName() const override { return L"Picture"; }
+    bool Save(CShapeArchiveOut& ar) const override;
+    bool Read(CShapeArchiveIn& ar) override;
+    void DrawToGraphics(Gdiplus::Graphics* g, const Gdiplus::Color& color, float penWidth) const override;
+    bool FillShape(const FILLED_PARS&) override { return false; }
+    // Inside the placed rectangle counts as a hit.
+    bool IsMe(const tagPOINTF& pt, double tol) const override;
+
+protected:
+    CPicture(const CPicture& o) = default;
+    QPainterPath LocalPath() const override;
+
+private:
+    QImage m_img;
+    double m_w = 0, m_h = 0;
+};

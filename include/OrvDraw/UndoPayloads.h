@@ -1,0 +1,72 @@
+// Payloads of the undo records. A record takes ownership of its payload;
+// the shape pointers inside are references (see Core.h).
+#pragma once
+
+#include <vector>
+
+#include "BaseShape.h"
+#include "CodebarPar.h"
+#include "FilledPars.h"
+#include "FontsPar.h"
+#include "VartextPar.h"
+
+class CFonts;
+class CFilledShape;
+
+struct tagUndoShapeLists {
+    std::vector<CBaseShape*> listBefore;
+    std::vector<CBaseShape*> listAfter;
+    std::vector<CBaseShape*> vecShapes; // taken out or created
+    CBaseShape* pNewGroup = nullptr;
+};
+
+struct tagUndoShapeParams {
+    std::vector<GUID> vecGUID;
+    float fX = 0, fY = 0;          // move: dx, dy; others: the reference point
+    double dA = 0, dB = 0;         // rotate: angle; zoom/slope: x and y values
+    unsigned int nFlags = 0;       // mirror flags
+    std::vector<float> vecOffX, vecOffY; // align/distribute: one pair per GUID
+    std::vector<double> vecNew, vecOld;  // arcs: start, end; corners: four radii
+};
+
+struct tagUndoToCurve {
+    CBaseShape* pOld = nullptr;
+    CBaseShape* pNew = nullptr;
+    std::vector<CBaseShape*> vecBasic;
+};
+
+struct tagUndoTextChange {
+    std::vector<GUID> vecGUID;
+    int nNewValue = 0, nOldValue = 0;
+    CString strNewFont, strNewText, strOldFont, strOldText;
+    FONTS_PAR fpNew, fpOld;
+    CODEBAR_PAR cpNew, cpOld;
+    VARTEXT_PAR vpNew, vpOld;
+    float fNewX = 0, fNewY = 0, fOldX = 0, fOldY = 0;
+};
+
+struct tagUndoFill {
+    std::vector<CBaseShape*> listBefore, listAfter;
+    FILLED_PARS par;
+    std::vector<CBaseShape*> vecShapes;
+    CFilledShape* pFilled = nullptr;
+};
+
+struct tagUndoFontFill {
+    std::vector<CBaseShape*> listBefore, listAfter;
+    FILLED_PARS parOld;
+    bool bHadFill = false;
+    bool bNewFill = true;
+    FILLED_PARS parNew;
+    CFonts* pText = nullptr;
+};
+
+struct tagUndoSetFill {
+    FILLED_PARS parOld, parNew;
+    CBaseShape* pShape = nullptr; // a filled shape or a text
+};
+
+struct tagUndoMultiFill {
+    std::vector<CBaseShape*> listBefore, listAfter;
+    std::vector<tagUndoSetFill> vecSetFill;
+};

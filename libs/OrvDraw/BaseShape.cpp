@@ -1,0 +1,426 @@
+#include "BaseShape.h"
+
+#include <QPainterPathStroker>
+#include <atomic>
+#include <cmath>
+#include <random>
+#include <sstream>
+
+#include "BezierCurve.h"
+#include "CombineShape.h"
+#include "GCodeContext.h"
+#include "PolyLine.h"
+#include "ShapeArchive.h"
+#include "ShapeGeometry.h"
+
+using namespace kvtgeo;
+
+CBaseShape::CBaseShape() : m_guid(MakeGUID()) {}
+
+CBaseShape::~CBaseShape() = default;
+
+CBaseShape::CBaseShape(const CBaseShape& o)
+    : m_nLinkFlag(o.m_nLinkFlag), m_guidMaster(o.m_guidMaster), m_vecLinkGUID(o.m_vecLinkGUID),
+      m_bFollow(o.m_bFollow), m_guid(MakeGUID()), m_guidParent(o.m_guidParent), m_strCaption(o.m_strCaption),
+      m_nPen(o.m_nPen), m_bLocked(o.m_bLocked), m_bVisible(o.m_bVisible), m_bSelected(o.m_bSelected),
+      m_nMirrorFlag(o.m_nMirrorFlag), m_bZoomAntiX(o.m_bZoomAntiX), m_bZoomAntiY(o.m_bZoomAntiY),
+      m_dSmoothRatio(o.m_dSmoothRatio), m_pDoc(o.m_pDoc), m_pView(o.m_pView)
+{
+}
+
+GUID CBaseShape::MakeGUID()
+{
+    // Random (version 4) identifiers; one generator per thread.
+    thread_local std::mt19937_64 gen{std::random_device{}()};
+    const uint64_t a = gen(), b = gen();
+    GUID g{};
+    g.Data1 = uint32_t(a);
+    g.Data2 = uint16_t(a >> 32);
+    g.Data3 = uint16_t(((a >> 48) & 0x0FFF) | 0x4000);
+    for (int i = 0; i < 8; ++i)
+        g.Data4[i] = uint8_t(b >> (8 * i));
+    g.Data4[0] = uint8_t((g.Data4[0] & 0x3F) | 0x80);
+    return g;
+}
+
+void CBaseShape::NewBaseID()
+{
+    m_guid = MakeGUID();
+}
+
+bool CBaseShape::SaveBase(CShapeArchiveOut& ar) const
+{
+    ar.Guid(m_guid);
+    ar.Guid(m_guidParent);
+    ar.Text(m_strCaption);
+    ar.U8(m_nPen);
+    ar.U8(uint8_t((m_bLocked ? 1 : 0) | (m_bVisible ? 2 : 0) | (m_bZoomAntiX ? 4 : 0) | (m_bZoomAntiY ? 8 : 0)));
+    ar.U32(m_nMirrorFlag);
+    ar.F64(m_dSmoothRatio);
+    ar.I32(m_nLinkFlag);
+    ar.Guid(m_guidMaster);
+    ar.U32(uint32_t(m_vecLinkGUID.size()));
+    for (const GUID& g : m_vecLinkGUID)
+        ar.Guid(g);
+    ar.U8(m_bFollow);
+    return true;
+}
+
+bool CBaseShape::ReadBase(CShapeArchiveIn& ar)
+{
+    m_guid = ar.Guid();
+    m_guidParent = ar.Guid();
+    m_strCaption = ar.Text();
+    m_nPen = ar.U8();
+    const uint8_t f = ar.U8();
+    m_bLocked = f & 1;
+    m_bVisible = f & 2;
+    m_bZoomAntiX = f & 4;
+    m_bZoomAntiY = f & 8;
+    m_nMirrorFlag = ar.U32();
+    m_dSmoothRatio = ar.F64();
+    if (!std::isfinite(m_dSmoothRatio) || m_dSmoothRatio <= 0 || m_dSmoothRatio > 100)
+        m_dSmoothRatio = 0.1;
+    m_nLinkFlag = ar.I32();
+    m_guidMaster = ar.Guid();
+    const uint32_t n = ar.Count(100000);
+    m_vecLinkGUID.clear();
+    for (uint32_t i = 0; i < n && ar.Ok(); ++i)
+        m_vecLinkGUID.push_back(ar.Guid());
+    m_bFollow = ar.U8();
+    return ar.Ok();
+}
+
+bool CBaseShape::Save(CShapeArchiveOut& ar) const
+{
+    return SaveBase(ar);
+}
+
+bool CBaseShape::Read(CShapeArchiveIn& ar)
+{
+    return ReadBase(ar);
+}
+
+CBaseShape* CBaseShape::ToBezier() const
+{
+    const QPainterPath p = GetPath();
+    if (p.isEmpty())
+        return nullptr;
+    auto* c = new CBezierCurve(p);
+    c->SetPen(m_nPen);
+    c->SetCaption(m_strCaption);
+    return c;
+}
+
+CBaseShape* CBaseShape::ToPolyLine(double tolerance) const
+{
+    const QList<QPolygonF> polys = Flatten(GetPath(), tolerance);
+    std::vector<std::unique_ptr<CPolyLine>> lines;
+    for (const QPolygonF& poly : polys) {
+        if (poly.size() < 2)
+            continue;
+        const bool closed = IsClosed(poly);
+        QPolygonF open = poly;
+        if (closed)
+            open.removeLast();
+        auto line = std::make_unique<CPolyLine>(ToPoints(open), closed);
+        line->SetPen(m_nPen);
+        lines.push_back(std::move(line));
+    }
+    if (lines.empty())
+        return nullptr;
+    if (lines.size() == 1)
+        return lines.front().release();
+    auto* comb = new CCombineShape();
+    comb->SetPen(m_nPen);
+    for (auto& l : lines)
+        comb->AddChild(l.release());
+    return comb;
+}
+
+bool CBaseShape::FillShape(const FILLED_PARS&)
+{
+    return false;
+}
+
+bool CBaseShape::ExportXmlToBuff(tagXmlBuff* buff) const
+{
+    if (!buff)
+        return false;
+    std::wostringstream s;
+    s << L"<Shape Kind=\"" << GetShapeKind() << L"\" Pen=\"" << int(m_nPen) << L"\">";
+    std::vector<std::vector<tagPOINTF>> polys;
+    GetFlattenPathPoints(polys, 0.01);
+    s.setf(std::ios::fixed);
+    s.precision(4);
+    for (const auto& poly : polys) {
+        s << L"<Path>";
+        for (const tagPOINTF& p : poly)
+            s << p.x << L',' << p.y << L' ';
+        s << L"</Path>";
+    }
+    s << L"</Shape>\r\n";
+    buff->WriteText(s.str());
+    return true;
+}
+
+// One G0 to the start of each polyline, G1 along it; HPGL in plotter units (40 per mm).
+bool CBaseShape::ExportGCodeToBuff(GCodeContext* ctx) const
+{
+    if (!ctx)
+        return false;
+    std::vector<std::vector<tagPOINTF>> polys;
+    GetFlattenPathPoints(polys, 0.01);
+    wchar_t line[96];
+    for (const auto& poly : polys) {
+        for (size_t i = 0; i < poly.size(); ++i) {
+            const tagPOINTF& p = poly[i];
+            if (ctx->bGCode)
+                swprintf(line, 96, L"%s X%.3f Y%.3f", i == 0 ? L"G0" : L"G1", double(p.x), double(p.y));
+            else
+                swprintf(line, 96, L"%s%ld,%ld;", i == 0 ? L"PU" : L"PD", std::lround(p.x * 40.0),
+                         std::lround(p.y * 40.0));
+            ctx->WriteLine(line);
+            ctx->fLastX = p.x;
+            ctx->fLastY = p.y;
+        }
+    }
+    if (!ctx->bGCode && !polys.empty())
+        ctx->WriteLine(L"PU;");
+    return true;
+}
+
+void CBaseShape::DrawToGraphics(Gdiplus::Graphics* g, const Gdiplus::Color& color, float penWidth) const
+{
+    if (!g || !g->painter())
+        return;
+    Gdiplus::Pen pen(color, penWidth);
+    const Gdiplus::GraphicsPath path(GetPath());
+    g->DrawPath(&pen, &path);
+}
+
+void CBaseShape::Draw(Gdiplus::Graphics* g, bool bShowDirection) const
+{
+    DrawToGraphics(g, Gdiplus::Color(0, 0, 0), 0);
+    if (bShowDirection && g) {
+        tagPOINTF a;
+        if (GetFlattenPathFirstPoint(a)) {
+            Gdiplus::SolidBrush b(Gdiplus::Color(255, 0, 0));
+            g->FillEllipse(&b, a.x - 0.3f, a.y - 0.3f, 0.6f, 0.6f);
+        }
+    }
+}
+
+void CBaseShape::DrawEditPoints(Gdiplus::Graphics* g, float size) const
+{
+    if (!g)
+        return;
+    std::vector<tagPOINTF> pts;
+    GetEditPoint(pts);
+    Gdiplus::Pen pen(Gdiplus::Color(0, 0, 255), 0);
+    for (const tagPOINTF& p : pts)
+        g->DrawRectangle(&pen, p.x - size / 2, p.y - size / 2, size, size);
+}
+
+void CBaseShape::GetEditPoint(std::vector<tagPOINTF>& pts) const
+{
+    pts.clear();
+    const QPainterPath p = GetPath();
+    for (int i = 0; i < p.elementCount(); ++i) {
+        const auto e = p.elementAt(i);
+        if (e.type != QPainterPath::CurveToElement && e.type != QPainterPath::CurveToDataElement)
+            pts.push_back(tagPOINTF{float(e.x), float(e.y)});
+    }
+}
+
+bool CBaseShape::ModifyEditPoint(int, float, float)
+{
+    return false;
+}
+
+// Nodes, then the centre and the corners of the bounds.
+void CBaseShape::GetSnapPoint(std::vector<tagPOINTF>& pts) const
+{
+    GetEditPoint(pts);
+    const Gdiplus::RectF r = GetRectangle();
+    pts.push_back(tagPOINTF{r.X + r.Width / 2, r.Y - r.Height / 2});
+    pts.push_back(tagPOINTF{r.X, r.Y});
+    pts.push_back(tagPOINTF{r.X + r.Width, r.Y});
+    pts.push_back(tagPOINTF{r.X + r.Width, r.Y - r.Height});
+    pts.push_back(tagPOINTF{r.X, r.Y - r.Height});
+}
+
+void CBaseShape::Move(float dx, float dy)
+{
+    TransformBy(QTransform::fromTranslate(dx, dy));
+}
+
+void CBaseShape::Rotate(float cx, float cy, double degrees)
+{
+    QTransform t;
+    t.translate(cx, cy);
+    t.rotate(degrees);
+    t.translate(-cx, -cy);
+    TransformBy(t);
+}
+
+void CBaseShape::Zoom(float x, float y, double fx, double fy)
+{
+    QTransform t;
+    t.translate(x, y);
+    t.scale(fx, fy);
+    t.translate(-x, -y);
+    TransformBy(t);
+}
+
+// x' = x + tan(degX) (y - y0), y' = y + tan(degY) (x - x0).
+void CBaseShape::Slope(float x, float y, double degX, double degY)
+{
+    const double sx = std::tan(degX * M_PI / 180.0), sy = std::tan(degY * M_PI / 180.0);
+    QTransform t;
+    t.translate(x, y);
+    t.shear(sx, sy);
+    t.translate(-x, -y);
+    TransformBy(t);
+}
+
+void CBaseShape::Mirror(float x, float y, unsigned int flags)
+{
+    const double fx = (flags & SHAPE_MIRROR_X) ? -1 : 1, fy = (flags & SHAPE_MIRROR_Y) ? -1 : 1;
+    if (fx == 1 && fy == 1)
+        return;
+    Zoom(x, y, fx, fy);
+}
+
+Gdiplus::RectF CBaseShape::GetRectangle() const
+{
+    const QPainterPath p = GetPath();
+    if (p.elementCount() == 0)
+        return Gdiplus::RectF();
+    return TopBased(p.boundingRect());
+}
+
+bool CBaseShape::IsInRect(const Gdiplus::RectF& r) const
+{
+    const QRectF box = FromTopBased(r), b = FromTopBased(GetRectangle());
+    return GetPath().elementCount() > 0 && box.left() <= b.left() && b.right() <= box.right() &&
+           box.top() <= b.top() && b.bottom() <= box.bottom();
+}
+
+bool CBaseShape::IsInClientRectF(const Gdiplus::RectF& r) const
+{
+    const QRectF box = FromTopBased(r), b = FromTopBased(GetRectangle());
+    return b.left() <= box.right() && box.left() <= b.right() && b.top() <= box.bottom() && box.top() <= b.bottom();
+}
+
+bool CBaseShape::IsSelectedForRect(const Gdiplus::RectF& r) const
+{
+    const QRectF box = FromTopBased(r);
+    if (!IsInClientRectF(r))
+        return false;
+    for (const QPolygonF& poly : Flatten(GetPath(), 0.01)) {
+        if (poly.size() == 1 && box.contains(poly[0]))
+            return true;
+        for (int i = 1; i < poly.size(); ++i)
+            if (SegmentHitsRect(poly[i - 1], poly[i], box))
+                return true;
+    }
+    return false;
+}
+
+bool CBaseShape::IsMe(const tagPOINTF& pt, double tol) const
+{
+    const QPointF q(pt.x, pt.y);
+    QRectF b = GetPath().boundingRect();
+    if (!b.adjusted(-tol, -tol, tol, tol).contains(q))
+        return false;
+    int crossings = 0;
+    for (const QPolygonF& poly : Flatten(GetPath(), std::max(0.001, tol / 10))) {
+        if (poly.size() == 1 && std::hypot(poly[0].x() - q.x(), poly[0].y() - q.y()) <= tol)
+            return true;
+        for (int i = 1; i < poly.size(); ++i)
+            if (SegmentDistance(q, poly[i - 1], poly[i]) <= tol)
+                return true;
+        if (IsClosed(poly) && poly.containsPoint(q, Qt::OddEvenFill))
+            ++crossings;
+    }
+    return crossings % 2 == 1;
+}
+
+void CBaseShape::GetOutRectPath(Gdiplus::GraphicsPath& path) const
+{
+    const QRectF b = FromTopBased(GetRectangle());
+    path.Reset();
+    path.AddRectangle(Gdiplus::RectF(float(b.x()), float(b.y()), float(b.width()), float(b.height())));
+}
+
+void CBaseShape::GetOutLinePath(Gdiplus::GraphicsPath& path) const
+{
+    path.Reset();
+    path.qt() = GetPath();
+}
+
+void CBaseShape::GetFlattenPathPoints(std::vector<std::vector<tagPOINTF>>& out, double tol) const
+{
+    out.clear();
+    for (const QPolygonF& poly : Flatten(GetPath(), tol))
+        if (!poly.isEmpty())
+            out.push_back(ToPoints(poly));
+}
+
+bool CBaseShape::GetFlattenPathFirstPoint(tagPOINTF& pt) const
+{
+    std::vector<std::vector<tagPOINTF>> polys;
+    GetFlattenPathPoints(polys, 0.01);
+    if (polys.empty() || polys.front().empty())
+        return false;
+    pt = polys.front().front();
+    return true;
+}
+
+bool CBaseShape::GetFlattenPathLastPoint(tagPOINTF& pt) const
+{
+    std::vector<std::vector<tagPOINTF>> polys;
+    GetFlattenPathPoints(polys, 0.01);
+    if (polys.empty() || polys.back().empty())
+        return false;
+    pt = polys.back().back();
+    return true;
+}
+
+double CBaseShape::GetAngleFrom2Point(const tagPOINTF& a, const tagPOINTF& b)
+{
+    return std::atan2(double(b.y) - a.y, double(b.x) - a.x) * 180.0 / M_PI;
+}
+
+void CBaseShape::PointfRotate(tagPOINTF& pt, const tagPOINTF& c, double degrees)
+{
+    const double r = degrees * M_PI / 180.0, dx = pt.x - c.x, dy = pt.y - c.y;
+    pt.x = float(c.x + dx * std::cos(r) - dy * std::sin(r));
+    pt.y = float(c.y + dx * std::sin(r) + dy * std::cos(r));
+}
+
+void CBaseShape::SaveShapeChild(CBaseShape*, std::vector<CBaseShape*>&, bool) const {}
+
+void CBaseShape::AllDelCountNum() {}
+
+QPainterPath CBaseShape::Stroke(const QPainterPath& p, double width)
+{
+    QPainterPathStroker s;
+    s.setWidth(width);
+    return s.createStroke(p);
+}
+
+void CollectReachableShapes(const std::vector<CBaseShape*>& roots, std::vector<CBaseShape*>& out)
+{
+    std::vector<CBaseShape*> stack(roots.begin(), roots.end());
+    while (!stack.empty()) {
+        CBaseShape* s = stack.back();
+        stack.pop_back();
+        if (!s)
+            continue;
+        out.push_back(s);
+        for (CBaseShape* m : s->GetMembers())
+            stack.push_back(m);
+    }
+}

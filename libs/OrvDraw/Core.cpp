@@ -1,0 +1,129 @@
+#include "Core.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "UndoRecords.h"
+
+CBaseShape* CShapeListHost::FindShapeByGUID(const GUID& id) const
+{
+    std::vector<CBaseShape*> all;
+    CollectReachableShapes(GetShapeVector(), all);
+    for (CBaseShape* s : all)
+        if (s->GetBaseID() == id)
+            return s;
+    return nullptr;
+}
+
+CCore::CCore(CShapeListHost* host, CBaseView* view) : m_pHost(host), m_pView(view) {}
+
+CCore::~CCore()
+{
+    Drop(std::move(m_vecRecords));
+}
+
+void CCore::AddUndoItem(CUND_Base* rec)
+{
+    if (!rec)
+        return;
+    std::unique_ptr<CUND_Base> owned(rec);
+    std::vector<std::unique_ptr<CUND_Base>> redo;
+    for (size_t i = m_nDone; i < m_vecRecords.size(); ++i)
+        redo.push_back(std::move(m_vecRecords[i]));
+    m_vecRecords.resize(m_nDone);
+    m_vecRecords.push_back(std::move(owned));
+    m_nDone = m_vecRecords.size();
+    Drop(std::move(redo));
+    if (m_fnChanged)
+        m_fnChanged();
+}
+
+bool CCore::OnEditUndo()
+{
+    if (!IsAbleToUndo())
+        return false;
+    CUND_Base* rec = m_vecRecords[m_nDone - 1].get();
+    if (!rec->OnEditUndo(*this))
+        return false;
+    --m_nDone;
+    m_vecLastGUIDs.clear();
+    rec->GetGUIDs(m_vecLastGUIDs);
+    if (m_fnChanged)
+        m_fnChanged();
+    return true;
+}
+
+bool CCore::OnEditRedo()
+{
+    if (!IsAbleToRedo())
+        return false;
+    CUND_Base* rec = m_vecRecords[m_nDone].get();
+    if (!rec->OnEditRedo(*this))
+        return false;
+    ++m_nDone;
+    m_vecLastGUIDs.clear();
+    rec->GetGUIDs(m_vecLastGUIDs);
+    if (m_fnChanged)
+        m_fnChanged();
+    return true;
+}
+
+void CCore::ClearUndoInfo(int n)
+{
+    std::vector<std::unique_ptr<CUND_Base>> dropped;
+    if (n <= 0) {
+        dropped = std::move(m_vecRecords);
+        m_vecRecords.clear();
+        m_nDone = 0;
+    } else {
+        // Keep the newest n undo steps (and the redo branch).
+        const size_t keepFrom = m_nDone > size_t(n) ? m_nDone - size_t(n) : 0;
+        for (size_t i = 0; i < keepFrom; ++i)
+            dropped.push_back(std::move(m_vecRecords[i]));
+        m_vecRecords.erase(m_vecRecords.begin(), m_vecRecords.begin() + long(keepFrom));
+        m_nDone -= keepFrom;
+    }
+    Drop(std::move(dropped));
+}
+
+CBaseShape* CCore::GetShapeBaseID(const GUID& id) const
+{
+    return m_pHost ? m_pHost->FindShapeByGUID(id) : nullptr;
+}
+
+// The sweep of the ownership model (see Core.h).
+void CCore::Drop(std::vector<std::unique_ptr<CUND_Base>> dropped)
+{
+    if (dropped.empty())
+        return;
+    if (!m_pHost) {
+        // Without the document the live shapes are unknown: never destroy one.
+        for (auto& r : dropped)
+            (void)r.release();
+        return;
+    }
+    std::vector<CBaseShape*> named;
+    for (const auto& r : dropped)
+        if (r)
+            r->GetShapes(named);
+    std::vector<CBaseShape*> keepRoots = m_pHost->GetShapeVector();
+    for (const auto& r : m_vecRecords)
+        if (r)
+            r->GetShapes(keepRoots);
+    std::vector<CBaseShape*> keep;
+    CollectReachableShapes(keepRoots, keep);
+    std::unordered_set<CBaseShape*> keepSet(keep.begin(), keep.end());
+    std::vector<CBaseShape*> dead;
+    std::unordered_set<CBaseShape*> seen;
+    for (CBaseShape* s : named)
+        if (s && !keepSet.count(s) && seen.insert(s).second)
+            dead.push_back(s);
+    // A dead container must not take down members that live on, nor members
+    // that are destroyed on their own below.
+    std::vector<CBaseShape*> spare(keep.begin(), keep.end());
+    spare.insert(spare.end(), dead.begin(), dead.end());
+    for (CBaseShape* s : dead)
+        s->DetachMembers(spare);
+    for (CBaseShape* s : dead)
+        delete s;
+}

@@ -1,0 +1,254 @@
+#include "FileUtil.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QString>
+
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+#include "BezierCurve.h"
+#include "Circle.h"
+#include "CombineShape.h"
+#include "EllipseArc.h"
+#include "FilledShape.h"
+#include "Fonts.h"
+#include "Picture.h"
+#include "Points.h"
+#include "PolyLine.h"
+#include "Polygon.h"
+#include "Rectangle.h"
+#include "ShapeArchive.h"
+
+namespace {
+const char kMagic[8] = {'K', 'V', 'T', 'Q', 'D', 'X', 0, 1};
+constexpr size_t kHeaderSize = 8 + 4 + 4 + 8 + 4;
+constexpr uint64_t kMaxFileSize = 2ull << 30;
+
+thread_local CString t_lastError;
+
+void SetError(const CString& s)
+{
+    t_lastError = s;
+}
+} // namespace
+
+uint32_t QdxCrc32(const char* data, size_t size)
+{
+    static uint32_t table[256];
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t c = i;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            table[i] = c;
+        }
+    });
+    uint32_t crc = 0xFFFFFFFFu;
+    for (size_t i = 0; i < size; ++i)
+        crc = table[(crc ^ uint8_t(data[i])) & 0xFF] ^ (crc >> 8);
+    return crc ^ 0xFFFFFFFFu;
+}
+
+bool CDocParamShape::Save(CShapeArchiveOut& ar) const
+{
+    const auto& pens = m_param.GetPenList();
+    ar.U32(uint32_t(pens.size()));
+    for (const tagPenPar& p : pens) {
+        ar.I32(p.nEnable);
+        ar.Text(p.strName);
+        ar.F32(p.fSpeed);
+        ar.F32(p.fPower);
+        ar.F32(p.fFreq);
+        ar.I32(p.nPulseWidth);
+        ar.U32(p.nColor);
+        ar.I32(p.nLoop);
+    }
+    return true;
+}
+
+bool CDocParamShape::Read(CShapeArchiveIn& ar)
+{
+    const uint32_t n = ar.Count(256);
+    std::vector<tagPenPar> pens(n);
+    for (tagPenPar& p : pens) {
+        p.nEnable = ar.I32();
+        p.strName = ar.Text();
+        p.wstrName = p.strName.GetString();
+        p.fSpeed = ar.F32();
+        p.fPower = ar.F32();
+        p.fFreq = ar.F32();
+        p.nPulseWidth = ar.I32();
+        p.nColor = ar.U32();
+        p.nLoop = ar.I32();
+    }
+    if (!ar.Ok())
+        return false;
+    m_param.GetPenList() = pens;
+    return true;
+}
+
+CBaseShape* CFileUtil::CreateShape(int kind)
+{
+    switch (kind) {
+    case CAD_SHAPE_POLYLINE: return new CPolyLine();
+    case CAD_SHAPE_RECTANGLE: return new CRectangle();
+    case CAD_SHAPE_CIRCLE: return new CCircle();
+    case CAD_SHAPE_ELLIPSE: return new CEllipseArc();
+    case CAD_SHAPE_CURVE: return new CBezierCurve();
+    case CAD_SHAPE_POLYGON: return new CPolygon();
+    case CAD_SHAPE_POINTS: return new CPoints();
+    case CAD_SHAPE_GROUP: return new CGroupShape();
+    case CAD_SHAPE_COMBINE: return new CCombineShape();
+    case CAD_SHAPE_TEXT: return new CFonts();
+    case CAD_SHAPE_PICTURE: return new CPicture();
+    case CAD_SHAPE_FILLED: return new CFilledShape();
+    case CAD_SHAPE_DOCPARAM: return new CDocParamShape();
+    default: return nullptr;
+    }
+}
+
+void CFileUtil::WriteShape(CShapeArchiveOut& ar, const CBaseShape& shape)
+{
+    ar.U16(uint16_t(shape.GetShapeKind()));
+    std::string& buf = ar.Buffer();
+    const size_t lenAt = buf.size();
+    ar.U32(0);
+    shape.Save(ar);
+    const uint32_t len = uint32_t(buf.size() - lenAt - 4);
+    std::memcpy(&buf[lenAt], &len, 4);
+}
+
+CBaseShape* CFileUtil::ReadShape(CShapeArchiveIn& ar)
+{
+    const uint16_t kind = ar.U16();
+    const uint32_t len = ar.U32();
+    if (!ar.Ok())
+        return nullptr;
+    if (len > ar.Remaining()) {
+        ar.Fail("a record is longer than the file");
+        return nullptr;
+    }
+    std::unique_ptr<CBaseShape> s(CreateShape(kind));
+    if (!s) {
+        ar.Fail("a record of an unknown kind");
+        return nullptr;
+    }
+    const size_t before = ar.Remaining();
+    if (!s->Read(ar) || !ar.Ok()) {
+        ar.Fail("a record is damaged");
+        return nullptr;
+    }
+    if (before - ar.Remaining() != len) {
+        ar.Fail("a record's length does not match its contents");
+        return nullptr;
+    }
+    return s.release();
+}
+
+bool CFileUtil::LoadQdx(const CString& path, std::vector<CBaseShape*>& vec, CBaseDoc* doc, CBaseView* view)
+{
+    QFile f(QString::fromWCharArray(path.GetString()));
+    if (!f.open(QIODevice::ReadOnly)) {
+        SetError(L"the file cannot be opened");
+        return false;
+    }
+    if (uint64_t(f.size()) > kMaxFileSize) {
+        SetError(L"the file is too large");
+        return false;
+    }
+    const QByteArray all = f.readAll();
+    if (size_t(all.size()) < kHeaderSize || std::memcmp(all.constData(), kMagic, 8) != 0) {
+        SetError(L"not a document file of this program");
+        return false;
+    }
+    CShapeArchiveIn head(all.constData() + 8, kHeaderSize - 8);
+    const uint32_t version = head.U32();
+    const uint32_t count = head.U32();
+    const uint64_t payload = head.U64();
+    const uint32_t crc = head.U32();
+    if (version == 0 || version > QDX_VERSION) {
+        SetError(L"the document was written by a newer version");
+        return false;
+    }
+    if (payload != uint64_t(all.size()) - kHeaderSize) {
+        SetError(L"the file is truncated or has extra data");
+        return false;
+    }
+    const char* body = all.constData() + kHeaderSize;
+    if (QdxCrc32(body, size_t(payload)) != crc) {
+        SetError(L"the file is damaged (checksum)");
+        return false;
+    }
+    if (count == 0 || count > QDX_MAX_RECORDS || count > payload / 6) {
+        SetError(L"the record count is out of range");
+        return false;
+    }
+    CShapeArchiveIn ar(body, size_t(payload));
+    std::vector<std::unique_ptr<CBaseShape>> loaded;
+    for (uint32_t i = 0; i < count; ++i) {
+        std::unique_ptr<CBaseShape> s(ReadShape(ar));
+        if (!s) {
+            SetError(CString(L"the file is damaged: ") + CString(ar.Reason().c_str()));
+            return false;
+        }
+        if ((i == 0) != (s->GetShapeKind() == CAD_SHAPE_DOCPARAM)) {
+            SetError(L"the document parameters are missing or misplaced");
+            return false;
+        }
+        s->SetDocView(doc, view);
+        loaded.push_back(std::move(s));
+    }
+    if (ar.Remaining() != 0) {
+        SetError(L"the file has data after its last record");
+        return false;
+    }
+    for (auto& s : loaded)
+        vec.push_back(s.release());
+    t_lastError.Empty();
+    return true;
+}
+
+bool CFileUtil::SaveQdx(const CString& path, const CDocParam& par, const std::vector<CBaseShape*>& vec)
+{
+    CShapeArchiveOut ar;
+    CDocParamShape dp;
+    dp.m_param = par;
+    WriteShape(ar, dp);
+    uint32_t count = 1;
+    for (const CBaseShape* s : vec) {
+        if (!s || s->GetShapeKind() == CAD_SHAPE_DOCPARAM)
+            continue;
+        WriteShape(ar, *s);
+        ++count;
+    }
+    const std::string& body = ar.Buffer();
+    CShapeArchiveOut head;
+    head.Buffer().append(kMagic, 8);
+    head.U32(QDX_VERSION);
+    head.U32(count);
+    head.U64(body.size());
+    head.U32(QdxCrc32(body.data(), body.size()));
+    // Written aside and renamed over the old file only when complete.
+    QSaveFile f(QString::fromWCharArray(path.GetString()));
+    if (!f.open(QIODevice::WriteOnly)) {
+        SetError(L"the file cannot be created");
+        return false;
+    }
+    const std::string& h = head.Buffer();
+    if (f.write(h.data(), qint64(h.size())) != qint64(h.size()) ||
+        f.write(body.data(), qint64(body.size())) != qint64(body.size()) || !f.commit()) {
+        f.cancelWriting();
+        SetError(L"the file cannot be written");
+        return false;
+    }
+    t_lastError.Empty();
+    return true;
+}
+
+CString CFileUtil::GetLastError()
+{
+    return t_lastError;
+}

@@ -1,0 +1,253 @@
+#include "FilledShape.h"
+
+#include <polyclipping/clipper.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+#include "GCodeContext.h"
+#include "OrvDrawParam.h"
+#include "PolyLine.h"
+#include "ShapeArchive.h"
+#include "ShapeGeometry.h"
+
+using namespace ClipperLib;
+
+namespace {
+constexpr double kScale = 1e5;            // Clipper works in 10 nm integers
+constexpr size_t kMaxHatchLines = 200000;  // beyond this the spacing is nonsense
+
+Paths ToClipper(const QList<QPolygonF>& polys, const QTransform& t)
+{
+    Paths out;
+    for (const QPolygonF& poly : polys) {
+        if (poly.size() < 3)
+            continue;
+        Path p;
+        p.reserve(poly.size());
+        for (const QPointF& q : poly) {
+            const QPointF m = t.map(q);
+            p.emplace_back(cInt(std::llround(m.x() * kScale)), cInt(std::llround(m.y() * kScale)));
+        }
+        out.push_back(std::move(p));
+    }
+    return out;
+}
+
+void HatchOneSet(const QList<QPolygonF>& figures, const tagHatchSet& set, double angle, std::vector<QPolygonF>& out)
+{
+    if (!(set.dSpacing > 1e-4) || !std::isfinite(angle))
+        return;
+    // Turn the area so that the hatch lines run along x, hatch, turn back.
+    QTransform rot;
+    rot.rotate(-angle);
+    Paths area = ToClipper(figures, rot);
+    if (area.empty())
+        return;
+    if (set.dEdgeOffset > 0) {
+        ClipperOffset off;
+        off.AddPaths(area, jtMiter, etClosedPolygon);
+        Paths inner;
+        off.Execute(inner, -set.dEdgeOffset * kScale);
+        area.swap(inner);
+        if (area.empty())
+            return;
+    }
+    IntRect b{area[0][0].X, area[0][0].Y, area[0][0].X, area[0][0].Y};
+    for (const Path& p : area)
+        for (const IntPoint& q : p) {
+            b.left = std::min(b.left, q.X);
+            b.right = std::max(b.right, q.X);
+            b.top = std::min(b.top, q.Y);
+            b.bottom = std::max(b.bottom, q.Y);
+        }
+    const double y0 = double(b.top) / kScale, y1 = double(b.bottom) / kScale;
+    const size_t count = size_t((y1 - y0) / set.dSpacing) + 1;
+    if (count > kMaxHatchLines)
+        return;
+    Paths lines;
+    lines.reserve(count);
+    for (size_t k = 0; k < count; ++k) {
+        const double y = y0 + set.dSpacing * (double(k) + 0.5);
+        if (y > y1)
+            break;
+        const cInt iy = cInt(std::llround(y * kScale));
+        lines.push_back(Path{IntPoint(b.left - 10, iy), IntPoint(b.right + 10, iy)});
+    }
+    Clipper c;
+    c.AddPaths(lines, ptSubject, false);
+    c.AddPaths(area, ptClip, true);
+    PolyTree tree;
+    c.Execute(ctIntersection, tree, pftEvenOdd, pftEvenOdd);
+    Paths pieces;
+    OpenPathsFromPolyTree(tree, pieces);
+    // Scan order: line by line, left to right, alternating when bidirectional.
+    for (Path& p : pieces)
+        if (p.size() == 2 && p[0].X > p[1].X)
+            std::swap(p[0], p[1]);
+    std::sort(pieces.begin(), pieces.end(), [](const Path& a, const Path& b) {
+        return a[0].Y != b[0].Y ? a[0].Y < b[0].Y : a[0].X < b[0].X;
+    });
+    const QTransform back = rot.inverted();
+    int row = -1;
+    cInt lastY = 0;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        Path& p = pieces[i];
+        if (p.size() < 2)
+            continue;
+        if (row < 0 || p[0].Y != lastY) {
+            ++row;
+            lastY = p[0].Y;
+        }
+        QPolygonF poly;
+        for (const IntPoint& q : p)
+            poly << back.map(QPointF(double(q.X) / kScale, double(q.Y) / kScale));
+        if (set.nBidirectional && (row % 2))
+            std::reverse(poly.begin(), poly.end());
+        out.push_back(poly);
+    }
+}
+} // namespace
+
+std::vector<QPolygonF> ComputeHatchLines(const QPainterPath& area, const FILLED_PARS& par, double tol)
+{
+    std::vector<QPolygonF> out;
+    QList<QPolygonF> figures;
+    for (QPolygonF poly : kvtgeo::Flatten(area, tol)) {
+        if (poly.size() >= 3)
+            figures.push_back(poly);
+    }
+    for (const tagHatchSet& set : par.sets)
+        if (set.bEnable)
+            HatchOneSet(figures, set, set.dAngle, out);
+    return out;
+}
+
+QPainterPath CFilledShape::GetPath() const
+{
+    QPainterPath p = CGroupShape::GetPath();
+    p.setFillRule(Qt::OddEvenFill);
+    return p;
+}
+
+void CFilledShape::TransformBy(const QTransform& t)
+{
+    CGroupShape::TransformBy(t);
+    for (QPolygonF& poly : m_vecHatch)
+        poly = t.map(poly);
+}
+
+bool CFilledShape::FillShape(const FILLED_PARS& par)
+{
+    m_par = par;
+    return DoFill(0);
+}
+
+bool CFilledShape::DoFill(int bStep)
+{
+    if (bStep && !m_nAngleLock)
+        for (tagHatchSet& s : m_par.sets)
+            if (s.bEnable && s.nAngleStepOption)
+                s.dAngle = std::fmod(s.dAngle + s.dAngleStep, 360.0);
+    m_vecHatch = ComputeHatchLines(GetPath(), m_par, 0.01);
+    return !m_vecHatch.empty();
+}
+
+void CFilledShape::GetFlattenPathPoints(std::vector<std::vector<tagPOINTF>>& out, double tol) const
+{
+    out.clear();
+    std::vector<std::vector<tagPOINTF>> outline;
+    if (m_par.HasOutline())
+        CGroupShape::GetFlattenPathPoints(outline, tol);
+    if (m_par.HasOutline() && m_par.nOutlineFirst)
+        out = outline;
+    for (const QPolygonF& poly : m_vecHatch)
+        out.push_back(kvtgeo::ToPoints(poly));
+    if (m_par.HasOutline() && !m_par.nOutlineFirst)
+        out.insert(out.end(), outline.begin(), outline.end());
+}
+
+bool CFilledShape::ExportGCodeToBuff(GCodeContext* ctx) const
+{
+    return CBaseShape::ExportGCodeToBuff(ctx);
+}
+
+void CFilledShape::DrawToGraphics(Gdiplus::Graphics* g, const Gdiplus::Color& color, float penWidth) const
+{
+    if (m_par.HasOutline())
+        CGroupShape::DrawToGraphics(g, color, penWidth);
+    if (!g || !g->painter())
+        return;
+    Gdiplus::Pen pen(color, penWidth);
+    for (const QPolygonF& poly : m_vecHatch)
+        if (poly.size() >= 2)
+            g->DrawLine(&pen, float(poly.first().x()), float(poly.first().y()), float(poly.last().x()),
+                        float(poly.last().y()));
+}
+
+bool CFilledShape::PathToShape(CGroupShape* group) const
+{
+    if (!group)
+        return false;
+    std::vector<std::vector<tagPOINTF>> polys;
+    GetFlattenPathPoints(polys, 0.01);
+    for (const auto& pts : polys) {
+        if (pts.size() < 2)
+            continue;
+        auto* line = new CPolyLine(pts, false);
+        line->SetPen(m_nPen);
+        group->AddChild(line);
+    }
+    return group->GetChildCount() > 0;
+}
+
+void CFilledShape::SaveParamToCFG() const
+{
+    COrvDrawParam::Instance().m_fillPar = m_par;
+}
+
+bool CFilledShape::Save(CShapeArchiveOut& ar) const
+{
+    SaveBase(ar);
+    ar.I32(m_par.nOutline);
+    ar.I32(m_par.nOutlineFirst);
+    ar.I32(m_par.nKeepSeparate);
+    for (const tagHatchSet& s : m_par.sets) {
+        ar.I32(s.bEnable);
+        ar.I32(s.nAngleStepOption);
+        ar.F64(s.dAngleStep);
+        ar.F64(s.dAngle);
+        ar.F64(s.dSpacing);
+        ar.F64(s.dEdgeOffset);
+        ar.I32(s.nBidirectional);
+    }
+    ar.I32(m_nAngleLock);
+    return SaveChildren(ar);
+}
+
+bool CFilledShape::Read(CShapeArchiveIn& ar)
+{
+    if (!ReadBase(ar))
+        return false;
+    m_par.nOutline = ar.I32();
+    m_par.nOutlineFirst = ar.I32();
+    m_par.nKeepSeparate = ar.I32();
+    for (tagHatchSet& s : m_par.sets) {
+        s.bEnable = ar.I32();
+        s.nAngleStepOption = ar.I32();
+        s.dAngleStep = ar.F64();
+        s.dAngle = ar.F64();
+        s.dSpacing = ar.F64();
+        s.dEdgeOffset = ar.F64();
+        s.nBidirectional = ar.I32();
+        for (double v : {s.dAngleStep, s.dAngle, s.dSpacing, s.dEdgeOffset})
+            if (!std::isfinite(v))
+                ar.Fail("a fill parameter in the file is not a number");
+    }
+    m_nAngleLock = ar.I32();
+    if (!ReadChildren(ar))
+        return false;
+    // The hatch is recomputed rather than stored.
+    m_vecHatch = ComputeHatchLines(GetPath(), m_par, 0.01);
+    return true;
+}

@@ -1,0 +1,296 @@
+#include "Fonts.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QString>
+#include <zint.h>
+
+#include <cmath>
+#include <map>
+#include <memory>
+
+#include "FilledShape.h"
+#include "ShapeArchive.h"
+#include "ShapeGeometry.h"
+
+namespace {
+// Glyphs are laid out at this size and scaled to millimetres.
+constexpr double kLayoutPixels = 200.0;
+}
+
+void CFonts::GetFonts(CString& text, int& nValue, CString& font, FONTS_PAR& fp, CODEBAR_PAR& cp,
+                      VARTEXT_PAR& vp) const
+{
+    text = m_strText;
+    nValue = m_nValue;
+    font = m_strFont;
+    fp = m_fp;
+    cp = m_cp;
+    vp = m_vp;
+}
+
+void CFonts::SetFonts(const CString& text, int nValue, const CString& font, const FONTS_PAR& fp,
+                      const CODEBAR_PAR& cp, const VARTEXT_PAR& vp, int nChar, int bRebuild, bool bKeepPos)
+{
+    (void)nChar;
+    (void)bKeepPos;
+    m_strText = text;
+    m_nValue = nValue;
+    if (!font.IsEmpty())
+        m_strFont = font;
+    m_fp = fp;
+    m_cp = cp;
+    m_vp = vp;
+    if (bRebuild)
+        Layout();
+}
+
+void CFonts::FreeAll()
+{
+    m_vecChars.clear();
+    m_local = QPainterPath();
+    m_vecHatch.clear();
+}
+
+void CFonts::InitRefPoint(float x, float y)
+{
+    // The reference point is the origin of the local frame.
+    const QPointF cur = m_xf.map(QPointF(0, 0));
+    m_xf = m_xf * QTransform::fromTranslate(x - cur.x(), y - cur.y());
+}
+
+void CFonts::TransformBy(const QTransform& t)
+{
+    CParamShape::TransformBy(t);
+}
+
+void CFonts::Layout()
+{
+    m_strError.Empty();
+    m_vecChars.clear();
+    m_local = (m_fp.nTextKind == TEXT_KIND_BARCODE) ? LayoutBarcode() : LayoutText();
+    if (m_bHasFill)
+        m_vecHatch = ComputeHatchLines(m_local, m_fillPar, 0.01);
+    else
+        m_vecHatch.clear();
+}
+
+// Outlines from the system's fonts: cap height dHeight, glyphs widened by the
+// width ratio, dCharSpace between characters, dLineSpace between lines.
+QPainterPath CFonts::LayoutText()
+{
+    QPainterPath out;
+    if (!QGuiApplication::instance()) {
+        m_strError = L"no font system";
+        return out;
+    }
+    const CString shown = m_vp.nMode ? m_vp.GetText(1) : m_strText;
+    QFont font(QString::fromWCharArray(m_strFont.GetString()));
+    font.setPixelSize(int(kLayoutPixels));
+    font.setBold(m_fp.bBold != 0);
+    font.setItalic(m_fp.bItalic != 0);
+    const QFontMetricsF fm(font);
+    const double cap = fm.capHeight() > 0 ? fm.capHeight() : fm.ascent() * 0.7;
+    const double s = (m_fp.dHeight > 0 ? m_fp.dHeight : 1.0) / cap;
+    const double ratio = m_fp.dWidthRatio > 0 ? m_fp.dWidthRatio : 1.0;
+    const double lineStep = m_fp.dHeight + (m_fp.dLineSpace > 0 ? m_fp.dLineSpace : 0) + fm.descent() * s;
+    const std::wstring& w = shown.str();
+    double x = 0, y = 0;
+    for (size_t i = 0; i <= w.size(); ++i) {
+        if (i == w.size() || w[i] == L'\n') {
+            x = 0;
+            y -= lineStep;
+            continue;
+        }
+        const QString ch = QString::fromWCharArray(&w[i], 1);
+        QPainterPath glyph;
+        glyph.addText(0, 0, font, ch);
+        // Glyphs come y down; turn them y up and to millimetres.
+        const QTransform t = QTransform::fromScale(s * ratio, -s) * QTransform::fromTranslate(x, y);
+        out.addPath(t.map(glyph));
+        m_vecChars.push_back(FONTSCHAR{w[i], float(x), float(y), 1});
+        x += fm.horizontalAdvance(ch) * s * ratio + m_fp.dCharSpace;
+    }
+    out.setFillRule(Qt::WindingFill);
+    if (m_fp.dAngle != 0) {
+        QTransform r;
+        r.rotate(m_fp.dAngle);
+        out = r.map(out);
+    }
+    return out;
+}
+
+// Bars and modules from zint, one module dModuleWidth wide; inverse codes are
+// the bars cut out of a box with a quiet zone.
+QPainterPath CFonts::LayoutBarcode()
+{
+    QPainterPath out;
+    const CString shown = m_vp.nMode ? m_vp.GetText(1) : m_strText;
+    const std::string data = QString::fromWCharArray(shown.GetString()).toUtf8().toStdString();
+    if (data.empty()) {
+        m_strError = L"empty barcode text";
+        return out;
+    }
+    std::unique_ptr<zint_symbol, void (*)(zint_symbol*)> sym(ZBarcode_Create(), ZBarcode_Delete);
+    if (!sym) {
+        m_strError = L"barcode library unavailable";
+        return out;
+    }
+    sym->symbology = m_cp.nSymbology;
+    sym->input_mode = UNICODE_MODE;
+    sym->show_hrt = 0;
+    const double module = m_cp.dModuleWidth > 0 ? m_cp.dModuleWidth : 0.25;
+    sym->height = float(std::max(1.0, m_cp.dHeight / module));
+    const int err = ZBarcode_Encode(sym.get(), reinterpret_cast<const unsigned char*>(data.data()), int(data.size()));
+    if (err >= ZINT_ERROR || ZBarcode_Buffer_Vector(sym.get(), 0) >= ZINT_ERROR || !sym->vector) {
+        m_strError = CString(sym->errtxt);
+        return out;
+    }
+    const double unitsPerModule = sym->width > 0 ? sym->vector->width / sym->width : 1.0;
+    const double k = module / (unitsPerModule > 0 ? unitsPerModule : 1.0);
+    const double H = sym->vector->height * k;
+    // zint measures y down from the top: flip so that the code sits on y = 0.
+    for (auto* r = sym->vector->rectangles; r; r = r->next)
+        out.addRect(QRectF(r->x * k, H - (r->y + r->height) * k, r->width * k, r->height * k));
+    for (auto* c = sym->vector->circles; c; c = c->next)
+        out.addEllipse(QPointF(c->x * k, H - c->y * k), c->diameter * k / 2, c->diameter * k / 2);
+    for (auto* h = sym->vector->hexagons; h; h = h->next)
+        out.addEllipse(QPointF(h->x * k, H - h->y * k), h->diameter * k / 2, h->diameter * k / 2);
+    if (m_cp.bInverse) {
+        const double q = std::max(0, m_cp.nQuietZone) * module;
+        QPainterPath box;
+        box.addRect(QRectF(-q, -q, sym->vector->width * k + 2 * q, H + 2 * q));
+        out = box.subtracted(out);
+    }
+    out.setFillRule(Qt::OddEvenFill);
+    return out;
+}
+
+bool CFonts::SetFontFill(const FILLED_PARS& par, bool bFill, bool bRebuild)
+{
+    if (m_fp.nTextKind == TEXT_KIND_BARCODE || m_fp.nTextKind == TEXT_KIND_DOTMATRIX)
+        return false;
+    m_fillPar = par;
+    m_bHasFill = bFill ? 1 : 0;
+    if (bRebuild)
+        m_vecHatch = m_bHasFill ? ComputeHatchLines(m_local, m_fillPar, 0.01) : std::vector<QPolygonF>();
+    return true;
+}
+
+void CFonts::DeleteFill()
+{
+    m_bHasFill = 0;
+    m_vecHatch.clear();
+}
+
+void CFonts::GetFlattenPathPoints(std::vector<std::vector<tagPOINTF>>& out, double tol) const
+{
+    CParamShape::GetFlattenPathPoints(out, tol);
+    for (const QPolygonF& poly : m_vecHatch)
+        out.push_back(kvtgeo::ToPoints(m_xf.map(poly)));
+}
+
+// Inside a glyph's area (winding) or near its outline.
+bool CFonts::IsMe(const tagPOINTF& pt, double tol) const
+{
+    return GetPath().contains(QPointF(pt.x, pt.y)) || CParamShape::IsMe(pt, tol);
+}
+
+CBaseShape* CFonts::ToBezier() const
+{
+    CBaseShape* c = CParamShape::ToBezier();
+    return c;
+}
+
+void CFonts::DrawToGraphics(Gdiplus::Graphics* g, const Gdiplus::Color& color, float penWidth) const
+{
+    CParamShape::DrawToGraphics(g, color, penWidth);
+    if (!g || !g->painter() || m_vecHatch.empty())
+        return;
+    Gdiplus::Pen pen(color, penWidth);
+    for (const QPolygonF& poly : m_vecHatch) {
+        const QPolygonF m = m_xf.map(poly);
+        if (m.size() >= 2)
+            g->DrawLine(&pen, float(m.first().x()), float(m.first().y()), float(m.last().x()), float(m.last().y()));
+    }
+}
+
+bool CFonts::Save(CShapeArchiveOut& ar) const
+{
+    SavePlacement(ar);
+    ar.Text(m_strText);
+    ar.I32(m_nValue);
+    ar.Text(m_strFont);
+    ar.F64(m_fp.dHeight); ar.F64(m_fp.dWidthRatio); ar.F64(m_fp.dCharSpace); ar.F64(m_fp.dLineSpace);
+    ar.F64(m_fp.dAngle); ar.I32(m_fp.nAlign); ar.I32(m_fp.bBold); ar.I32(m_fp.bItalic); ar.I32(m_fp.nTextKind);
+    ar.I32(m_cp.nSymbology); ar.F64(m_cp.dModuleWidth); ar.F64(m_cp.dHeight); ar.I32(m_cp.bInverse);
+    ar.I32(m_cp.nQuietZone); ar.I32(m_cp.bShowText); ar.I32(m_cp.nCheckDigit);
+    ar.I32(m_vp.nMode);
+    ar.U32(uint32_t(m_vp.vecItems.size()));
+    for (const tagVarItem& it : m_vp.vecItems) {
+        ar.I32(it.nType); ar.Text(it.strText);
+        ar.U64(uint64_t(it.llStart)); ar.U64(uint64_t(it.llCurrent)); ar.U64(uint64_t(it.llStep));
+        ar.U64(uint64_t(it.llReset)); ar.I32(it.nDigits); ar.I32(it.bReset);
+    }
+    ar.I32(m_bHasFill);
+    ar.I32(m_fillPar.nOutline); ar.I32(m_fillPar.nOutlineFirst); ar.I32(m_fillPar.nKeepSeparate);
+    for (const tagHatchSet& s : m_fillPar.sets) {
+        ar.I32(s.bEnable); ar.I32(s.nAngleStepOption); ar.F64(s.dAngleStep); ar.F64(s.dAngle);
+        ar.F64(s.dSpacing); ar.F64(s.dEdgeOffset); ar.I32(s.nBidirectional);
+    }
+    // The outline is stored too, so a file opens the same where a font is missing.
+    ar.Path(m_local);
+    return true;
+}
+
+bool CFonts::Read(CShapeArchiveIn& ar)
+{
+    if (!ReadPlacement(ar))
+        return false;
+    m_strText = ar.Text();
+    m_nValue = ar.I32();
+    m_strFont = ar.Text();
+    m_fp.dHeight = ar.F64(); m_fp.dWidthRatio = ar.F64(); m_fp.dCharSpace = ar.F64(); m_fp.dLineSpace = ar.F64();
+    m_fp.dAngle = ar.F64(); m_fp.nAlign = ar.I32(); m_fp.bBold = ar.I32(); m_fp.bItalic = ar.I32();
+    m_fp.nTextKind = ar.I32();
+    m_cp.nSymbology = ar.I32(); m_cp.dModuleWidth = ar.F64(); m_cp.dHeight = ar.F64(); m_cp.bInverse = ar.I32();
+    m_cp.nQuietZone = ar.I32(); m_cp.bShowText = ar.I32(); m_cp.nCheckDigit = ar.I32();
+    m_vp.nMode = ar.I32();
+    const uint32_t n = ar.Count(10000);
+    m_vp.vecItems.assign(n, tagVarItem());
+    for (tagVarItem& it : m_vp.vecItems) {
+        it.nType = ar.I32(); it.strText = ar.Text();
+        it.llStart = (long long)ar.U64(); it.llCurrent = (long long)ar.U64(); it.llStep = (long long)ar.U64();
+        it.llReset = (long long)ar.U64(); it.nDigits = std::clamp(int(ar.I32()), 0, 40); it.bReset = ar.I32();
+    }
+    m_bHasFill = ar.I32();
+    m_fillPar.nOutline = ar.I32(); m_fillPar.nOutlineFirst = ar.I32(); m_fillPar.nKeepSeparate = ar.I32();
+    for (tagHatchSet& s : m_fillPar.sets) {
+        s.bEnable = ar.I32(); s.nAngleStepOption = ar.I32(); s.dAngleStep = ar.F64(); s.dAngle = ar.F64();
+        s.dSpacing = ar.F64(); s.dEdgeOffset = ar.F64(); s.nBidirectional = ar.I32();
+    }
+    m_local = ar.Path();
+    for (double v : {m_fp.dHeight, m_fp.dWidthRatio, m_fp.dCharSpace, m_fp.dLineSpace, m_fp.dAngle,
+                     m_cp.dModuleWidth, m_cp.dHeight})
+        if (!std::isfinite(v))
+            ar.Fail("a text parameter in the file is not a number");
+    if (!ar.Ok())
+        return false;
+    m_vecHatch = m_bHasFill ? ComputeHatchLines(m_local, m_fillPar, 0.01) : std::vector<QPolygonF>();
+    return true;
+}
+
+CResetVarTxt* CResetVarTxt::Instance()
+{
+    static CResetVarTxt s_inst;
+    return &s_inst;
+}
+
+void CResetVarTxt::SaveVarCurValue(const std::vector<CBaseShape*>& shapes)
+{
+    m_nSaved = 0;
+    for (CBaseShape* s : shapes)
+        if (auto* t = dynamic_cast<CFonts*>(s); t && t->IsVarText())
+            ++m_nSaved;
+}

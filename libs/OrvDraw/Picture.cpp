@@ -1,0 +1,84 @@
+#include "Picture.h"
+
+#include <QBuffer>
+#include <QString>
+
+#include "ShapeArchive.h"
+#include "ShapeGeometry.h"
+
+bool CPicture::LoadImage(const CString& path, const Gdiplus::RectF& place)
+{
+    QImage img;
+    if (!img.load(QString::fromWCharArray(path.GetString())) || img.isNull()) {
+        SetImage(QImage(), place);
+        return false;
+    }
+    SetImage(img, place);
+    return true;
+}
+
+void CPicture::SetImage(const QImage& img, const Gdiplus::RectF& place)
+{
+    m_img = img;
+    m_w = place.Width;
+    m_h = place.Height;
+    m_xf = QTransform::fromTranslate(place.X, place.Y - place.Height);
+}
+
+QPainterPath CPicture::LocalPath() const
+{
+    QPainterPath p;
+    p.addRect(QRectF(0, 0, m_w, m_h));
+    return p;
+}
+
+bool CPicture::IsMe(const tagPOINTF& pt, double tol) const
+{
+    return GetPath().contains(QPointF(pt.x, pt.y)) || CParamShape::IsMe(pt, tol);
+}
+
+// The image's top row goes to the top edge: flip rows, as y points up.
+void CPicture::DrawToGraphics(Gdiplus::Graphics* g, const Gdiplus::Color& color, float penWidth) const
+{
+    if (!g || !g->painter())
+        return;
+    if (m_img.isNull()) {
+        CParamShape::DrawToGraphics(g, color, penWidth);
+        return;
+    }
+    QPainter* p = g->painter();
+    p->save();
+    p->setWorldTransform(QTransform(1, 0, 0, -1, 0, m_h) * m_xf * p->worldTransform());
+    p->drawImage(QRectF(0, 0, m_w, m_h), m_img);
+    p->restore();
+}
+
+bool CPicture::Save(CShapeArchiveOut& ar) const
+{
+    SavePlacement(ar);
+    ar.F64(m_w);
+    ar.F64(m_h);
+    QByteArray png;
+    if (!m_img.isNull()) {
+        QBuffer buf(&png);
+        buf.open(QIODevice::WriteOnly);
+        m_img.save(&buf, "PNG");
+    }
+    ar.Bytes(std::string(png.constData(), size_t(png.size())));
+    return true;
+}
+
+bool CPicture::Read(CShapeArchiveIn& ar)
+{
+    if (!ReadPlacement(ar))
+        return false;
+    m_w = ar.F64();
+    m_h = ar.F64();
+    const std::string png = ar.Bytes();
+    if (!ar.Ok())
+        return false;
+    m_img = QImage();
+    if (!png.empty() && !m_img.loadFromData(reinterpret_cast<const uchar*>(png.data()), int(png.size()), "PNG"))
+        ar.Fail("a picture in the file cannot be decoded");
+    return ar.Ok();
+}

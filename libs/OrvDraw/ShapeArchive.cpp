@@ -1,0 +1,195 @@
+#include "ShapeArchive.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+constexpr uint32_t kMaxText = 1u << 20;       // characters of one text
+constexpr uint32_t kMaxBytes = 256u << 20;    // bytes of one block (images)
+constexpr uint32_t kMaxPathElems = 10u << 20; // elements of one outline
+} // namespace
+
+void CShapeArchiveOut::Text(const CString& s)
+{
+    // UTF-16 on disk whatever wchar_t is here.
+    const std::wstring& w = s.str();
+    std::u16string u;
+    u.reserve(w.size());
+    for (wchar_t c : w) {
+        const uint32_t cp = uint32_t(c);
+        if (cp >= 0x10000 && cp <= 0x10FFFF) {
+            u.push_back(char16_t(0xD800 + ((cp - 0x10000) >> 10)));
+            u.push_back(char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF)));
+        } else {
+            u.push_back(char16_t(cp > 0x10FFFF ? 0xFFFD : cp));
+        }
+    }
+    U32(uint32_t(u.size()));
+    for (char16_t c : u)
+        U16(uint16_t(c));
+}
+
+void CShapeArchiveOut::Bytes(const std::string& b)
+{
+    U32(uint32_t(b.size()));
+    m_buf.append(b);
+}
+
+void CShapeArchiveOut::Guid(const GUID& g)
+{
+    U32(g.Data1);
+    U16(g.Data2);
+    U16(g.Data3);
+    Raw(g.Data4, 8);
+}
+
+void CShapeArchiveOut::Transform(const QTransform& t)
+{
+    F64(t.m11()); F64(t.m12()); F64(t.m21()); F64(t.m22()); F64(t.dx()); F64(t.dy());
+}
+
+void CShapeArchiveOut::Path(const QPainterPath& p)
+{
+    U8(p.fillRule() == Qt::WindingFill ? 1 : 0);
+    U32(uint32_t(p.elementCount()));
+    for (int i = 0; i < p.elementCount(); ++i) {
+        const auto e = p.elementAt(i);
+        U8(uint8_t(e.type));
+        F64(e.x);
+        F64(e.y);
+    }
+}
+
+void CShapeArchiveIn::Fail(const char* reason)
+{
+    if (!m_bFailed) {
+        m_bFailed = true;
+        m_reason = reason;
+    }
+    m_p = m_end;
+}
+
+bool CShapeArchiveIn::Take(void* out, size_t n)
+{
+    if (m_bFailed || size_t(m_end - m_p) < n) {
+        Fail("the file ends inside a record");
+        std::memset(out, 0, n);
+        return false;
+    }
+    std::memcpy(out, m_p, n);
+    m_p += n;
+    return true;
+}
+
+uint8_t CShapeArchiveIn::U8() { uint8_t v; Take(&v, 1); return v; }
+uint16_t CShapeArchiveIn::U16() { uint16_t v; Take(&v, 2); return v; }
+uint32_t CShapeArchiveIn::U32() { uint32_t v; Take(&v, 4); return v; }
+int32_t CShapeArchiveIn::I32() { int32_t v; Take(&v, 4); return v; }
+uint64_t CShapeArchiveIn::U64() { uint64_t v; Take(&v, 8); return v; }
+float CShapeArchiveIn::F32() { float v; Take(&v, 4); return v; }
+double CShapeArchiveIn::F64() { double v; Take(&v, 8); return v; }
+
+uint32_t CShapeArchiveIn::Count(uint32_t limit)
+{
+    const uint32_t n = U32();
+    if (n > limit) {
+        Fail("a count in the file is out of range");
+        return 0;
+    }
+    return n;
+}
+
+CString CShapeArchiveIn::Text()
+{
+    const uint32_t n = Count(kMaxText);
+    if (size_t(n) * 2 > Remaining()) {
+        Fail("the file ends inside a text");
+        return CString();
+    }
+    std::wstring w;
+    w.reserve(n);
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint16_t c = U16();
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < n) {
+            const uint16_t lo = U16();
+            ++i;
+            w.push_back(wchar_t(0x10000 + ((uint32_t(c) - 0xD800) << 10) + (uint32_t(lo) - 0xDC00)));
+        } else {
+            w.push_back(wchar_t(c));
+        }
+    }
+    return CString(w);
+}
+
+std::string CShapeArchiveIn::Bytes()
+{
+    const uint32_t n = Count(kMaxBytes);
+    if (n > Remaining()) {
+        Fail("the file ends inside a data block");
+        return {};
+    }
+    std::string b(m_p, n);
+    m_p += n;
+    return b;
+}
+
+GUID CShapeArchiveIn::Guid()
+{
+    GUID g{};
+    g.Data1 = U32();
+    g.Data2 = U16();
+    g.Data3 = U16();
+    Take(g.Data4, 8);
+    return g;
+}
+
+QTransform CShapeArchiveIn::Transform()
+{
+    double m[6];
+    for (double& v : m)
+        v = F64();
+    for (double v : m)
+        if (!std::isfinite(v))
+            Fail("a placement in the file is not a number");
+    return Ok() ? QTransform(m[0], m[1], m[2], m[3], m[4], m[5]) : QTransform();
+}
+
+QPainterPath CShapeArchiveIn::Path()
+{
+    QPainterPath p;
+    p.setFillRule(U8() ? Qt::WindingFill : Qt::OddEvenFill);
+    const uint32_t n = Count(kMaxPathElems);
+    if (size_t(n) * 17 > Remaining()) {
+        Fail("the file ends inside an outline");
+        return {};
+    }
+    for (uint32_t i = 0; i < n && Ok(); ++i) {
+        const uint8_t type = U8();
+        const double x = F64(), y = F64();
+        if (!std::isfinite(x) || !std::isfinite(y)) {
+            Fail("a point in the file is not a number");
+            break;
+        }
+        switch (type) {
+        case QPainterPath::MoveToElement: p.moveTo(x, y); break;
+        case QPainterPath::LineToElement: p.lineTo(x, y); break;
+        case QPainterPath::CurveToElement: {
+            if (i + 2 >= n || U8() != QPainterPath::CurveToDataElement) {
+                Fail("a curve in the file is broken");
+                break;
+            }
+            const double x2 = F64(), y2 = F64();
+            if (U8() != QPainterPath::CurveToDataElement) {
+                Fail("a curve in the file is broken");
+                break;
+            }
+            const double x3 = F64(), y3 = F64();
+            p.cubicTo(x, y, x2, y2, x3, y3);
+            i += 2;
+            break;
+        }
+        default: Fail("an outline element in the file is unknown"); break;
+        }
+    }
+    return Ok() ? p : QPainterPath();
+}

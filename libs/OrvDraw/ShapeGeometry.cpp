@@ -1,0 +1,78 @@
+#include "ShapeGeometry.h"
+
+#include <cmath>
+
+namespace kvtgeo {
+
+QList<QPolygonF> Flatten(const QPainterPath& path, double tol)
+{
+    if (!(tol > 0))
+        tol = 0.01;
+    // Qt flattens curves to half a unit: scale so that half a unit is tol.
+    const double s = 0.5 / tol;
+    QList<QPolygonF> polys = path.toSubpathPolygons(QTransform::fromScale(s, s));
+    for (QPolygonF& poly : polys)
+        for (QPointF& p : poly)
+            p /= s;
+    return polys;
+}
+
+Gdiplus::RectF TopBased(const QRectF& r)
+{
+    return Gdiplus::RectF(float(r.left()), float(r.bottom()), float(r.width()), float(r.height()));
+}
+
+QRectF FromTopBased(const Gdiplus::RectF& r)
+{
+    return QRectF(r.X, r.Y - r.Height, r.Width, r.Height);
+}
+
+double SegmentDistance(const QPointF& p, const QPointF& a, const QPointF& b)
+{
+    const QPointF d = b - a;
+    const double len2 = d.x() * d.x() + d.y() * d.y();
+    double t = len2 > 0 ? ((p.x() - a.x()) * d.x() + (p.y() - a.y()) * d.y()) / len2 : 0;
+    t = std::clamp(t, 0.0, 1.0);
+    const QPointF q = a + t * d;
+    return std::hypot(p.x() - q.x(), p.y() - q.y());
+}
+
+// Liang-Barsky clip of the segment against the box.
+bool SegmentHitsRect(const QPointF& a, const QPointF& b, const QRectF& r)
+{
+    double t0 = 0, t1 = 1;
+    const double dx = b.x() - a.x(), dy = b.y() - a.y();
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {a.x() - r.left(), r.right() - a.x(), a.y() - r.top(), r.bottom() - a.y()};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0)
+                return false;
+        } else {
+            const double t = q[i] / p[i];
+            if (p[i] < 0)
+                t0 = std::max(t0, t);
+            else
+                t1 = std::min(t1, t);
+            if (t0 > t1)
+                return false;
+        }
+    }
+    return true;
+}
+
+bool IsClosed(const QPolygonF& poly)
+{
+    return poly.size() > 2 && poly.first() == poly.last();
+}
+
+std::vector<tagPOINTF> ToPoints(const QPolygonF& poly)
+{
+    std::vector<tagPOINTF> pts;
+    pts.reserve(poly.size());
+    for (const QPointF& p : poly)
+        pts.push_back(tagPOINTF{float(p.x()), float(p.y())});
+    return pts;
+}
+
+} // namespace kvtgeo

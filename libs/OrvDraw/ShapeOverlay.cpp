@@ -1,0 +1,77 @@
+#include "ShapeOverlay.h"
+
+#include <polyclipping/clipper.hpp>
+
+#include <cmath>
+#include <memory>
+
+#include "GroupShape.h"
+#include "PolyLine.h"
+#include "ShapeGeometry.h"
+
+using namespace ClipperLib;
+
+namespace {
+constexpr double kScale = 1e5;
+
+Paths ShapeArea(const CBaseShape* s)
+{
+    Paths out;
+    for (const QPolygonF& poly : kvtgeo::Flatten(s->GetPath(), 0.01)) {
+        if (poly.size() < 3)
+            continue;
+        Path p;
+        for (const QPointF& q : poly)
+            p.emplace_back(cInt(std::llround(q.x() * kScale)), cInt(std::llround(q.y() * kScale)));
+        out.push_back(std::move(p));
+    }
+    return out;
+}
+
+CGroupShape* ToGroup(const Paths& paths, unsigned char pen)
+{
+    if (paths.empty())
+        return nullptr;
+    auto g = std::make_unique<CGroupShape>();
+    g->SetPen(pen);
+    for (const Path& p : paths) {
+        if (p.size() < 3)
+            continue;
+        std::vector<tagPOINTF> pts;
+        for (const IntPoint& q : p)
+            pts.push_back(tagPOINTF{float(double(q.X) / kScale), float(double(q.Y) / kScale)});
+        auto* line = new CPolyLine(pts, true);
+        line->SetPen(pen);
+        g->AddChild(line);
+    }
+    return g->GetChildCount() ? g.release() : nullptr;
+}
+} // namespace
+
+CGroupShape* DoExecuteShapeOverlay(const std::vector<CBaseShape*>& sources, CBaseShape* target, int mode)
+{
+    if (!target || mode < OVERLAY_WELD || mode > OVERLAY_INTERSECT)
+        return nullptr;
+    Clipper c;
+    c.AddPaths(ShapeArea(target), ptSubject, true);
+    for (const CBaseShape* s : sources)
+        if (s && s != target)
+            c.AddPaths(ShapeArea(s), ptClip, true);
+    const ClipType type = mode == OVERLAY_WELD ? ctUnion : (mode == OVERLAY_TRIM ? ctDifference : ctIntersection);
+    Paths result;
+    if (!c.Execute(type, result, pftEvenOdd, pftEvenOdd))
+        return nullptr;
+    return ToGroup(result, (unsigned char)target->GetPenIndex());
+}
+
+CGroupShape* OffsetShapePath(const CBaseShape* shape, double delta)
+{
+    if (!shape || !std::isfinite(delta))
+        return nullptr;
+    ClipperOffset off;
+    off.AddPaths(ShapeArea(shape), jtRound, etClosedPolygon);
+    off.ArcTolerance = 0.01 * kScale;
+    Paths result;
+    off.Execute(result, delta * kScale);
+    return ToGroup(result, (unsigned char)shape->GetPenIndex());
+}

@@ -1,0 +1,336 @@
+#include "UndoRecords.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Core.h"
+#include "EllipseArc.h"
+#include "FilledShape.h"
+#include "Fonts.h"
+#include "GroupShape.h"
+#include "Polygon.h"
+#include "Rectangle.h"
+#include "Circle.h"
+
+void CUND_Base::GetGUIDs(std::vector<GUID>& out) const
+{
+    std::vector<CBaseShape*> shapes;
+    GetShapes(shapes);
+    for (CBaseShape* s : shapes)
+        if (s)
+            out.push_back(s->GetBaseID());
+}
+
+CString CUND_Base::OutputLog() const
+{
+    CString s;
+    s.Format(L"undo record kind %d", GetKind());
+    return s;
+}
+
+// ---- list snapshots ----
+
+bool CUND_Lists::OnEditUndo(CCore& core)
+{
+    if (!core.GetHost())
+        return false;
+    core.GetHost()->SetShapeVector(m_p->listBefore);
+    return true;
+}
+
+bool CUND_Lists::OnEditRedo(CCore& core)
+{
+    if (!core.GetHost())
+        return false;
+    core.GetHost()->SetShapeVector(m_p->listAfter);
+    return true;
+}
+
+void CUND_Lists::GetShapes(std::vector<CBaseShape*>& out) const
+{
+    out.insert(out.end(), m_p->listBefore.begin(), m_p->listBefore.end());
+    out.insert(out.end(), m_p->listAfter.begin(), m_p->listAfter.end());
+    out.insert(out.end(), m_p->vecShapes.begin(), m_p->vecShapes.end());
+    if (m_p->pNewGroup)
+        out.push_back(m_p->pNewGroup);
+}
+
+// The shapes that differ between the two lists.
+void CUND_Lists::GetGUIDs(std::vector<GUID>& out) const
+{
+    auto in = [](const std::vector<CBaseShape*>& v, CBaseShape* s) { return std::find(v.begin(), v.end(), s) != v.end(); };
+    for (CBaseShape* s : m_p->listAfter)
+        if (s && !in(m_p->listBefore, s))
+            out.push_back(s->GetBaseID());
+    for (CBaseShape* s : m_p->listBefore)
+        if (s && !in(m_p->listAfter, s))
+            out.push_back(s->GetBaseID());
+}
+
+CUND_Create::CUND_Create(CBaseShape* shape, const std::vector<CBaseShape*>& listAfter)
+    : CUND_Lists(new tagUndoShapeLists)
+{
+    m_p->listAfter = listAfter;
+    m_p->listBefore = listAfter;
+    m_p->listBefore.erase(std::remove(m_p->listBefore.begin(), m_p->listBefore.end(), shape), m_p->listBefore.end());
+    m_p->vecShapes.push_back(shape);
+}
+
+// ---- parameter records ----
+
+CString CUND_Params::OutputLog() const
+{
+    CString s;
+    s.Format(L"undo parameters kind %d, %d shapes", GetKind(), int(m_p->vecGUID.size()));
+    return s;
+}
+
+bool CUND_Params::Apply(CCore& core, bool fwd)
+{
+    const tagUndoShapeParams& p = *m_p;
+    const double sign = fwd ? 1.0 : -1.0;
+    for (size_t i = 0; i < p.vecGUID.size(); ++i) {
+        CBaseShape* s = core.GetShapeBaseID(p.vecGUID[i]);
+        if (!s)
+            continue; // a GUID that no longer resolves is skipped
+        switch (m_nKind) {
+        case UNDO_MOVE: s->Move(float(sign * p.fX), float(sign * p.fY)); break;
+        case UNDO_ROTATE: s->Rotate(p.fX, p.fY, sign * p.dA); break;
+        case UNDO_ZOOM:
+            if (p.dA != 0 && p.dB != 0)
+                s->Zoom(p.fX, p.fY, fwd ? p.dA : 1.0 / p.dA, fwd ? p.dB : 1.0 / p.dB);
+            break;
+        case UNDO_SLOPE: {
+            // The inverse of a two-way shear is not a shear: apply the exact inverse map.
+            const double sx = std::tan(p.dA * M_PI / 180.0), sy = std::tan(p.dB * M_PI / 180.0);
+            QTransform t;
+            t.translate(p.fX, p.fY);
+            t.shear(sx, sy);
+            t.translate(-p.fX, -p.fY);
+            if (!fwd) {
+                bool ok = false;
+                t = t.inverted(&ok);
+                if (!ok)
+                    break;
+            }
+            s->TransformBy(t);
+            break;
+        }
+        case UNDO_MIRROR: s->Mirror(p.fX, p.fY, p.nFlags); break;
+        case UNDO_ALIGN:
+            if (i < p.vecOffX.size() && i < p.vecOffY.size())
+                s->Move(float(sign * p.vecOffX[i]), float(sign * p.vecOffY[i]));
+            break;
+        case UNDO_ARC:
+            if (auto* e = dynamic_cast<CEllipseArc*>(s); e && p.vecNew.size() >= 2 && p.vecOld.size() >= 2)
+                fwd ? e->SetArcDegree(p.vecNew[0], p.vecNew[1]) : e->SetArcDegree(p.vecOld[0], p.vecOld[1]);
+            break;
+        case UNDO_ROUND:
+            if (auto* r = dynamic_cast<CRectangle*>(s); r && p.vecNew.size() >= 4 && p.vecOld.size() >= 4) {
+                const std::vector<double>& v = fwd ? p.vecNew : p.vecOld;
+                const int rad[4] = {int(v[0]), int(v[1]), int(v[2]), int(v[3])};
+                r->SetRound(rad);
+            }
+            break;
+        case UNDO_CIRCLE:
+            if (auto* c = dynamic_cast<CCircle*>(s); c && p.vecNew.size() >= 3 && p.vecOld.size() >= 3) {
+                const std::vector<double>& v = fwd ? p.vecNew : p.vecOld;
+                c->SetCircleProperty(tagPOINTF{float(v[0]), float(v[1])}, float(v[2]));
+            }
+            break;
+        case UNDO_POLYGON:
+            if (auto* g = dynamic_cast<CPolygon*>(s); g && !p.vecNew.empty() && !p.vecOld.empty())
+                g->SetSides(int(fwd ? p.vecNew[0] : p.vecOld[0]));
+            break;
+        default: return false;
+        }
+    }
+    return true;
+}
+
+// ---- objects ----
+
+namespace {
+// Puts to in from's place, at the top level or inside a container.
+bool ReplaceIn(CCore& core, CBaseShape* from, CBaseShape* to)
+{
+    CShapeListHost* host = core.GetHost();
+    if (!host || !from || !to)
+        return false;
+    std::vector<CBaseShape*> list = host->GetShapeVector();
+    auto it = std::find(list.begin(), list.end(), from);
+    if (it != list.end()) {
+        *it = to;
+        host->SetShapeVector(list);
+        return true;
+    }
+    std::vector<CBaseShape*> all;
+    CollectReachableShapes(list, all);
+    for (CBaseShape* s : all) {
+        auto* g = dynamic_cast<CGroupShape*>(s);
+        if (!g)
+            continue;
+        for (size_t i = 0; i < g->GetChildCount(); ++i) {
+            if (g->GetChild(i) == from) {
+                // The old member goes back to the record, which owns it now.
+                (void)g->ReleaseChild(from);
+                g->InsertChild(i, to);
+                return true;
+            }
+        }
+    }
+    return false;
+}
+} // namespace
+
+bool CUND_ToCurve::Swap(CCore& core, CBaseShape* from, CBaseShape* to)
+{
+    return ReplaceIn(core, from, to);
+}
+
+void CUND_ToCurve::GetShapes(std::vector<CBaseShape*>& out) const
+{
+    if (m_p->pOld)
+        out.push_back(m_p->pOld);
+    if (m_p->pNew)
+        out.push_back(m_p->pNew);
+}
+
+void CUND_ToCurve::GetGUIDs(std::vector<GUID>& out) const
+{
+    if (m_p->pNew)
+        out.push_back(m_p->pNew->GetBaseID());
+}
+
+bool CUND_Fonts::Apply(CCore& core, bool fwd)
+{
+    const tagUndoTextChange& p = *m_p;
+    for (const GUID& id : p.vecGUID) {
+        auto* t = dynamic_cast<CFonts*>(core.GetShapeBaseID(id));
+        if (!t)
+            continue;
+        CString text, font;
+        int value = 0;
+        FONTS_PAR fp;
+        CODEBAR_PAR cp;
+        VARTEXT_PAR vp;
+        t->GetFonts(text, value, font, fp, cp, vp);
+        if (fwd)
+            t->SetFonts(p.strNewText, p.nNewValue, p.strNewFont, p.fpNew, p.cpNew, vp, 0, 1, false);
+        else
+            t->SetFonts(p.strOldText, p.nOldValue, p.strOldFont, p.fpOld, p.cpOld, vp, 0, 1, false);
+        // Put the text back where it stood.
+        const Gdiplus::RectF r = t->GetRectangle();
+        t->Move(fwd ? p.fNewX - r.X : p.fOldX - r.X, fwd ? p.fNewY - r.Y : p.fOldY - r.Y);
+    }
+    return true;
+}
+
+bool CUND_Fill::OnEditUndo(CCore& core)
+{
+    if (!core.GetHost())
+        return false;
+    core.GetHost()->SetShapeVector(m_p->listBefore);
+    return true;
+}
+
+bool CUND_Fill::OnEditRedo(CCore& core)
+{
+    if (!core.GetHost())
+        return false;
+    core.GetHost()->SetShapeVector(m_p->listAfter);
+    return true;
+}
+
+void CUND_Fill::GetShapes(std::vector<CBaseShape*>& out) const
+{
+    out.insert(out.end(), m_p->listBefore.begin(), m_p->listBefore.end());
+    out.insert(out.end(), m_p->listAfter.begin(), m_p->listAfter.end());
+    out.insert(out.end(), m_p->vecShapes.begin(), m_p->vecShapes.end());
+    if (m_p->pFilled)
+        out.push_back(m_p->pFilled);
+}
+
+bool CUND_FONTFill::OnEditUndo(CCore& core)
+{
+    if (core.GetHost() && !(m_p->listBefore.empty() && m_p->listAfter.empty()))
+        core.GetHost()->SetShapeVector(m_p->listBefore);
+    if (m_p->pText)
+        m_p->pText->SetFontFill(m_p->parOld, m_p->bHadFill, true);
+    return true;
+}
+
+bool CUND_FONTFill::OnEditRedo(CCore& core)
+{
+    if (core.GetHost() && !(m_p->listBefore.empty() && m_p->listAfter.empty()))
+        core.GetHost()->SetShapeVector(m_p->listAfter);
+    if (m_p->pText)
+        m_p->pText->SetFontFill(m_p->parNew, m_p->bNewFill, true);
+    return true;
+}
+
+void CUND_FONTFill::GetShapes(std::vector<CBaseShape*>& out) const
+{
+    out.insert(out.end(), m_p->listBefore.begin(), m_p->listBefore.end());
+    out.insert(out.end(), m_p->listAfter.begin(), m_p->listAfter.end());
+    if (m_p->pText)
+        out.push_back(m_p->pText);
+}
+
+namespace {
+void ApplySetFill(const tagUndoSetFill& s, bool fwd)
+{
+    const FILLED_PARS& par = fwd ? s.parNew : s.parOld;
+    if (auto* f = dynamic_cast<CFilledShape*>(s.pShape)) {
+        f->SetParam(par);
+        f->DoFill(0);
+    } else if (auto* t = dynamic_cast<CFonts*>(s.pShape)) {
+        t->SetFontFill(par, true, true);
+    }
+}
+} // namespace
+
+bool CUND_SetFill::OnEditUndo(CCore&)
+{
+    ApplySetFill(*m_p, false);
+    return true;
+}
+
+bool CUND_SetFill::OnEditRedo(CCore&)
+{
+    ApplySetFill(*m_p, true);
+    return true;
+}
+
+void CUND_SetFill::GetShapes(std::vector<CBaseShape*>& out) const
+{
+    if (m_p->pShape)
+        out.push_back(m_p->pShape);
+}
+
+bool CUND_MutliFill::OnEditUndo(CCore& core)
+{
+    if (core.GetHost() && !(m_p->listBefore.empty() && m_p->listAfter.empty()))
+        core.GetHost()->SetShapeVector(m_p->listBefore);
+    for (auto it = m_p->vecSetFill.rbegin(); it != m_p->vecSetFill.rend(); ++it)
+        ApplySetFill(*it, false);
+    return true;
+}
+
+bool CUND_MutliFill::OnEditRedo(CCore& core)
+{
+    if (core.GetHost() && !(m_p->listBefore.empty() && m_p->listAfter.empty()))
+        core.GetHost()->SetShapeVector(m_p->listAfter);
+    for (const tagUndoSetFill& s : m_p->vecSetFill)
+        ApplySetFill(s, true);
+    return true;
+}
+
+void CUND_MutliFill::GetShapes(std::vector<CBaseShape*>& out) const
+{
+    out.insert(out.end(), m_p->listBefore.begin(), m_p->listBefore.end());
+    out.insert(out.end(), m_p->listAfter.begin(), m_p->listAfter.end());
+    for (const tagUndoSetFill& s : m_p->vecSetFill)
+        if (s.pShape)
+            out.push_back(s.pShape);
+}
