@@ -3,7 +3,7 @@
 # rebuild); everything else is refreshed.
 file(GLOB_RECURSE files RELATIVE ${SRC} ${SRC}/*)
 foreach(f IN LISTS files)
-  if(f STREQUAL "CMakeLists.txt" OR f MATCHES "(^|/)\.keep$")
+  if(f STREQUAL "CMakeLists.txt" OR f MATCHES "\\.keep$")
     continue()
   endif()
   set(dst ${DST}/${f})
