@@ -23,31 +23,9 @@
 
 namespace {
 
-DWORD Win32Error(int e)
-{
-    switch (e) {
-    case 0: return ERROR_SUCCESS;
-    case ENOENT: return ERROR_FILE_NOT_FOUND;
-    case ENOTDIR: return ERROR_PATH_NOT_FOUND;
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-    case EROFS: return ERROR_ACCESS_DENIED;
-    case EEXIST: return ERROR_ALREADY_EXISTS;
-    case ENOTEMPTY: return ERROR_DIR_NOT_EMPTY;
-    case ENOSPC:
-    case EDQUOT: return ERROR_DISK_FULL;
-    case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
-    case EBUSY:
-    case ETXTBSY: return ERROR_SHARING_VIOLATION;
-    case EIO: return ERROR_WRITE_FAULT;
-    default: return ERROR_INVALID_PARAMETER;
-    }
-}
-
 BOOL Fail(int e)
 {
-    SetLastError(Win32Error(e));
+    SetLastError(kvt::ErrorFromErrno(e));
     return FALSE;
 }
 
@@ -155,6 +133,28 @@ bool WriteViaTemp(const std::string& target, const std::function<bool(int)>& fil
 }  // namespace
 
 namespace kvt {
+
+DWORD ErrorFromErrno(int e)
+{
+    switch (e) {
+    case 0: return ERROR_SUCCESS;
+    case ENOENT: return ERROR_FILE_NOT_FOUND;
+    case ENOTDIR: return ERROR_PATH_NOT_FOUND;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS: return ERROR_ACCESS_DENIED;
+    case EEXIST: return ERROR_ALREADY_EXISTS;
+    case ENOTEMPTY: return ERROR_DIR_NOT_EMPTY;
+    case ENOSPC:
+    case EDQUOT: return ERROR_DISK_FULL;
+    case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
+    case EBUSY:
+    case ETXTBSY: return ERROR_SHARING_VIOLATION;
+    case EIO: return ERROR_WRITE_FAULT;
+    default: return ERROR_INVALID_PARAMETER;
+    }
+}
 
 std::string FsPath(const wchar_t* path)
 {
@@ -412,7 +412,7 @@ DWORD GetFileAttributesW(LPCWSTR path)
 {
     struct stat st {};
     if (!path || !*path || ::stat(kvt::FsPath(path).c_str(), &st) != 0) {
-        SetLastError(path && *path ? Win32Error(errno) : ERROR_INVALID_PARAMETER);
+        SetLastError(path && *path ? kvt::ErrorFromErrno(errno) : ERROR_INVALID_PARAMETER);
         return INVALID_FILE_ATTRIBUTES;
     }
     if (S_ISDIR(st.st_mode))
@@ -444,7 +444,7 @@ DWORD GetCurrentDirectoryW(DWORD size, LPWSTR buffer)
 {
     char buf[PATH_MAX];
     if (!::getcwd(buf, sizeof buf)) {
-        SetLastError(Win32Error(errno));
+        SetLastError(kvt::ErrorFromErrno(errno));
         return 0;
     }
     return CopyOut(kvt::Utf8ToWideStr(buf), size, buffer);

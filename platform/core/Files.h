@@ -58,6 +58,8 @@ DWORD GetTempPathW(DWORD size, LPWSTR buffer);
 DWORD GetCurrentDirectoryW(DWORD size, LPWSTR buffer);
 
 namespace kvt {
+// The Win32 error code for an errno value.
+DWORD ErrorFromErrno(int err);
 // A wide path as the file system spells it.
 std::string FsPath(const wchar_t* path);
 

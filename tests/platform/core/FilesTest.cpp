@@ -2,27 +2,18 @@
 
 #include <sys/stat.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "CodePage.h"
 #include "Files.h"
 #include "SysTime.h"
+#include "TempFolder.h"
 
 namespace {
 
-// A fresh folder under the temporary folder, removed with its content.
-class FilesTest : public ::testing::Test {
+class FilesTest : public TempFolderTest {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = "/tmp/kvt-files-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_dir = kvt::Utf8ToWideStr(pattern) + L"/";
-    }
-    void TearDown() override { std::system(("rm -rf '" + kvt::WideToUtf8Str(m_dir) + "'").c_str()); }
-
     std::wstring Path(const wchar_t* name) const { return m_dir + name; }
     std::string Read(const std::wstring& path) const
     {
@@ -40,7 +31,6 @@ protected:
         return names;
     }
 
-    std::wstring m_dir;
 };
 
 TEST_F(FilesTest, ModuleFilesOfTheProgramAndOfTheLibrary)

@@ -1,29 +1,27 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "CodePage.h"
 #include "Files.h"
+#include "TempFolder.h"
 #include "Profile.h"
 
 namespace {
 
-class ProfileTest : public ::testing::Test {
+class ProfileTest : public TempFolderTest {
 protected:
     void SetUp() override
     {
-        std::string pattern = "/tmp/kvt-profile-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_dir = kvt::Utf8ToWideStr(pattern) + L"/";
+        TempFolderTest::SetUp();
         m_file = m_dir + L"test.ini";
     }
     void TearDown() override
     {
         kvt::SetAnsiCodePage("");
-        std::system(("rm -rf '" + kvt::WideToUtf8Str(m_dir) + "'").c_str());
+        TempFolderTest::TearDown();
     }
     void Put(const std::string& bytes) { ASSERT_TRUE(kvt::WriteFileAtomic(m_file.c_str(), bytes)); }
     std::string Bytes()
@@ -39,7 +37,6 @@ protected:
         return std::wstring(buf, n);
     }
 
-    std::wstring m_dir;
     std::wstring m_file;
 };
 
