@@ -1,9 +1,14 @@
 #include "Kernel.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
@@ -11,13 +16,21 @@
 #include <unordered_map>
 #include <vector>
 
+#include "CodePage.h"
+
 namespace {
 
 enum class Kind { Event, Mutex, Semaphore, Thread };
 
 struct Object {
     explicit Object(Kind k) : kind(k) {}
+    ~Object()
+    {
+        if (lockFd >= 0)
+            ::close(lockFd);
+    }
     Kind kind;
+    int lockFd = -1;  // the cross-process name lock this process holds
     // event
     bool manualReset = false;
     bool signaled = false;
@@ -45,6 +58,7 @@ struct KernelState {
     std::unordered_map<uintptr_t, ObjectPtr> handles;
     std::map<std::wstring, std::weak_ptr<Object>> names;
     uintptr_t nextHandle = 0x1000;
+    std::string lockFolder;  // UTF-8, ends with '/'; empty = names stay in the process
 };
 
 // Never destroyed: detached threads may still touch it while the program exits.
@@ -82,6 +96,35 @@ ObjectPtr Find(HANDLE h, Kind kind)
     return obj;
 }
 
+// Takes the cross-process lock of a new named object; false when another
+// process holds it.
+bool TakeNameLock(const KernelState& s, const wchar_t* name, Object& obj)
+{
+    if (s.lockFolder.empty())
+        return true;
+    std::string file = s.lockFolder;
+    for (unsigned char c : kvt::WideToUtf8Str(name)) {
+        if (std::isalnum(c) || c == '.' || c == '_' || c == '-') {
+            file += static_cast<char>(c);
+        } else {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", c);
+            file += hex;
+        }
+    }
+    file += ".lock";
+    int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return true;  // no lock to be had: behave as without a folder
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        bool held = errno == EWOULDBLOCK;
+        ::close(fd);
+        return !held;
+    }
+    obj.lockFd = fd;
+    return true;
+}
+
 // Creates an object, or opens the one already registered under the name.
 template <typename Init>
 HANDLE CreateObject(Kind kind, LPCWSTR name, Init init)
@@ -106,10 +149,13 @@ HANDLE CreateObject(Kind kind, LPCWSTR name, Init init)
     }
     auto obj = std::make_shared<Object>(kind);
     init(*obj);
-    if (named)
+    bool elsewhere = false;
+    if (named) {
         s.names[name] = obj;
+        elsewhere = !TakeNameLock(s, name, *obj);
+    }
     HANDLE h = AddHandleLocked(s, obj);
-    SetLastError(ERROR_SUCCESS);
+    SetLastError(elsewhere ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
     return h;
 }
 
@@ -208,6 +254,15 @@ void Notify()
 }
 
 }  // namespace
+
+void kvt::SetNamedObjectLockFolder(const wchar_t* folder)
+{
+    KernelState& s = State();
+    std::lock_guard<std::mutex> guard(s.lock);
+    s.lockFolder = folder ? kvt::WideToUtf8Str(folder) : std::string();
+    if (!s.lockFolder.empty() && s.lockFolder.back() != '/')
+        s.lockFolder += '/';
+}
 
 DWORD GetLastError()
 {

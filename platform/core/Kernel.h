@@ -43,6 +43,16 @@ typedef SECURITY_ATTRIBUTES* LPSECURITY_ATTRIBUTES;
 typedef DWORD (*LPTHREAD_START_ROUTINE)(LPVOID);
 typedef LONG* LPLONG;
 
+namespace kvt {
+// Lets other processes see this one's named objects, as the single-instance
+// check needs: while a lock folder is set, the process that creates a named
+// object first holds an flock on "<folder>/<name>.lock" until the object is
+// gone, and a creation of the same name in another process reports
+// ERROR_ALREADY_EXISTS. The objects themselves stay per process. nullptr or
+// "" turns this off (the default).
+void SetNamedObjectLockFolder(const wchar_t* folder);
+}  // namespace kvt
+
 // Last error, one per thread.
 DWORD GetLastError();
 void SetLastError(DWORD err);

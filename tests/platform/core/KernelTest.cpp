@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <chrono>
 #include <thread>
 #include <vector>
 
+#include "CodePage.h"
 #include "Kernel.h"
 
 namespace {
@@ -357,6 +363,55 @@ TEST(Kernel, SemaphoreHandsWorkBetweenThreads)
     for (auto& t : consumers)
         t.join();
     EXPECT_EQ(consumed.load(), 300);
+}
+
+// Run by the test below in a second process: creates the named semaphore
+// there and checks what it is told.
+TEST(Kernel, NameLockChild)
+{
+    const char* folder = std::getenv("KVT_LOCK_FOLDER");
+    const char* expect = std::getenv("KVT_LOCK_EXPECT");
+    if (!folder || !expect)
+        GTEST_SKIP() << "runs only as the child of NamedObjectsAreSeenByOtherProcesses";
+    kvt::SetNamedObjectLockFolder(kvt::Utf8ToWideStr(folder).c_str());
+    Handle s(CreateSemaphoreW(nullptr, 1, 1, L"KvtCAD 5.2/instance"));
+    ASSERT_TRUE(s.h);
+    EXPECT_EQ(GetLastError(), std::string(expect) == "exists" ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+}
+
+int RunChild(const std::string& folder, const char* expect)
+{
+    std::string exe = std::filesystem::read_symlink("/proc/self/exe");
+    std::string filter = "--gtest_filter=Kernel.NameLockChild";
+    std::string f = "KVT_LOCK_FOLDER=" + folder, e = std::string("KVT_LOCK_EXPECT=") + expect;
+    std::vector<char*> env;
+    for (char** p = environ; *p; ++p)
+        env.push_back(*p);
+    env.push_back(f.data());
+    env.push_back(e.data());
+    env.push_back(nullptr);
+    char* argv[] = {exe.data(), filter.data(), nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, env.data()) != 0)
+        return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(Kernel, NamedObjectsAreSeenByOtherProcessesThroughTheLockFolder)
+{
+    std::string folder = "/tmp/kvt-locks-XXXXXX";
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    kvt::SetNamedObjectLockFolder(kvt::Utf8ToWideStr(folder).c_str());
+    {
+        Handle s(CreateSemaphoreW(nullptr, 1, 1, L"KvtCAD 5.2/instance"));
+        EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+        EXPECT_EQ(RunChild(folder, "exists"), 0) << "the other process sees the name";
+    }
+    EXPECT_EQ(RunChild(folder, "new"), 0) << "free again once the last handle is closed";
+    kvt::SetNamedObjectLockFolder(nullptr);
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace
