@@ -1,0 +1,41 @@
+// One running instance per user. The first start takes a kernel file lock
+// (flock, released by the kernel even when the process crashes) in the
+// user's runtime folder; once its main window exists it listens on a
+// user-only local socket. A later start hands its file over on that socket
+// as UTF-16 (byte count, then the code units, no terminating zero) and ends.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "String.h"
+
+class QLocalServer;
+
+class CSingleInstance {
+public:
+    enum Result { kFirst, kHandedOver, kRunning, kError };
+
+    explicit CSingleInstance(const CString& ident);
+    ~CSingleInstance();
+
+    // kFirst: this is the one instance (the lock is held). kHandedOver:
+    // another instance with a window took pathToOpen (may be empty: it only
+    // comes to the front). kRunning: another instance runs but has no window
+    // yet. kError: the lock could not be made.
+    Result Acquire(const std::wstring& pathToOpen);
+    // First instance: accept hand-overs; onPath runs on the UI thread.
+    bool Listen(std::function<void(const std::wstring& path)> onPath);
+    void Release();
+
+    // $KVT_RUNTIME_DIR, else $XDG_RUNTIME_DIR, else /tmp/kvtapp-<uid> (0700).
+    static std::string RuntimeDir();
+    // The UTF-16 hand-over message of a path.
+    static std::string EncodePath(const std::wstring& path);
+
+private:
+    std::string m_strBase;  // runtime folder + sanitised ident
+    int m_nLockFd = -1;
+    std::unique_ptr<QLocalServer> m_server;
+};

@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <QDirIterator>
+#include <QFile>
+
+#include "CmdLineArgs.h"
+#include "MsgBox.h"
+#include "TempProgramFolder.h"
+#include "WinApp.h"
+
+namespace {
+
+TEST(CmdLineArgsTest, RuleTable)
+{
+    QTemporaryDir dir;
+    auto touch = [&](const char* name) {
+        QFile f(dir.path() + "/" + name);
+        f.open(QIODevice::WriteOnly);
+        return (dir.path() + "/" + name).toStdWString();
+    };
+    const std::wstring upper = touch("a.QDXX"), qdx = touch("b.qdx"), txt = touch("c.txt"), nodot = touch("plain");
+    QDir(dir.path()).mkdir("folder.qdx");
+    const std::wstring folder = (dir.path() + "/folder.qdx").toStdWString();
+    struct Case {
+        std::vector<std::wstring> args;
+        bool ok;
+    } cases[] = {
+        {{L"KvtApp", upper, L"7"}, true},  {{L"KvtApp", qdx, L"dev"}, true},
+        {{L"KvtApp", txt, L"7"}, false},   {{L"KvtApp", folder, L"7"}, false},
+        {{L"KvtApp", nodot, L"7"}, false}, {{L"KvtApp", qdx, L"7", L"x"}, false},
+        {{L"KvtApp", qdx}, false},         {{L"KvtApp", qdx + L".missing.qdx", L"7"}, false},
+    };
+    for (const Case& c : cases) {
+        std::wstring path, dev;
+        EXPECT_EQ(c.ok, CCmdLineArgs::Evaluate(c.args, path, dev)) << c.args.size();
+        EXPECT_EQ(c.ok ? c.args[1] : L"", path);
+        EXPECT_EQ(c.ok ? c.args[2] : L"", dev);
+    }
+}
+
+TEST(AppStartupTest, LangTypeSelectsTheMenu)
+{
+    EXPECT_EQ(111u, COrvCADApp::MenuIdOfLangType(0));
+    EXPECT_EQ(559u, COrvCADApp::MenuIdOfLangType(2));
+    EXPECT_EQ(577u, COrvCADApp::MenuIdOfLangType(16));
+    EXPECT_EQ(576u, COrvCADApp::MenuIdOfLangType(17));
+    EXPECT_EQ(578u, COrvCADApp::MenuIdOfLangType(18));
+    EXPECT_EQ(111u, COrvCADApp::MenuIdOfLangType(19));
+    EXPECT_EQ(111u, COrvCADApp::MenuIdOfLangType(-1));
+}
+
+TEST(AppStartupTest, StartAndExitRunInOrderAndTheLayoutResetRunsOnce)
+{
+    kvt::EnsureApplication();
+    TempProgramFolder folder;
+    folder.WriteConfig("[SYSPAR]\r\nRESETLAYOUT=1\r\nbLockWorkpace=0\r\n");
+    std::vector<std::wstring> boxes;
+    kvt::SetMessageBoxHandler([&](const kvt::MessageBoxRequest& r) {
+        boxes.push_back(r.text);
+        return IDOK;
+    });
+    {
+        COrvCADApp app;
+        ASSERT_TRUE(app.InitInstance());
+        const std::vector<std::string> start = {"InitCommonControls", "CmdLineArgs", "ProgramPath", "StartLog",
+                                                "Config", "Lang", "Registry", "SingleInstance", "LayoutReset",
+                                                "MenuLanguage", "Login", "DocTemplate", "InitLibraries",
+                                                "MainFrame", "ShellCommand", "ShowFrame", "MenuCaptions",
+                                                "FirstStartGuide", "Ready"};
+        EXPECT_EQ(start, app.m_vecTrace);
+        EXPECT_EQ(CString(L"管理员"), app.m_strLoginUser);
+        EXPECT_EQ(0, app.m_bLockWorkspace);
+        ASSERT_NE(nullptr, app.m_pMainWnd);
+        EXPECT_TRUE(app.m_pMainWnd->IsWindowVisible());
+
+        // A second start while this one runs is refused before it touches anything.
+        COrvCADApp second;
+        EXPECT_FALSE(second.InitInstance());
+        EXPECT_EQ("SingleInstance", second.m_vecTrace.back());
+
+        app.m_vecTrace.clear();
+        app.ExitInstance();
+        EXPECT_EQ((std::vector<std::string>{"ExitLog", "DeleteMainWnd", "ReleaseInstance", "BaseExit"}),
+                  app.m_vecTrace);
+        EXPECT_EQ(nullptr, app.m_pMainWnd);
+    }
+    kvt::SetMessageBoxHandler(nullptr);
+    const std::string cfg = folder.ReadConfig();
+    EXPECT_NE(std::string::npos, cfg.find("RESETLAYOUT=0")) << cfg;
+    EXPECT_NE(std::string::npos, cfg.find("ListHeight=160")) << cfg;
+    EXPECT_TRUE(boxes.empty() || boxes.size() == 1);  // the refused second start may report
+
+    // The run log holds the start and the exit line.
+    QString log;
+    QDirIterator it(folder.dir.path() + "/Log", {"*.log"}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile f(it.next());
+        f.open(QIODevice::ReadOnly);
+        log += QString::fromUtf8(f.readAll());
+    }
+    EXPECT_TRUE(log.contains(QString::fromUtf8("软件启动,当前软件版本[5.2.8_17227 20260427 19:19:38 X64]"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QString::fromUtf8("软件退出")));
+}
+
+TEST(AppStartupTest, MissingLanguageFileStopsTheStart)
+{
+    kvt::EnsureApplication();
+    TempProgramFolder folder;
+    folder.WriteConfig("[SYSPAR]\r\nLANGFILEPATH=/lang/none.ini\r\n");
+    std::vector<std::wstring> boxes;
+    kvt::SetMessageBoxHandler([&](const kvt::MessageBoxRequest& r) {
+        boxes.push_back(r.text);
+        return IDOK;
+    });
+    COrvCADApp app;
+    EXPECT_FALSE(app.InitInstance());
+    kvt::SetMessageBoxHandler(nullptr);
+    EXPECT_EQ((std::vector<std::wstring>{L"load lang resouse fail!"}), boxes);
+    app.ExitInstance();
+}
+
+}  // namespace
