@@ -132,7 +132,7 @@ int CIniFile::Parse()
     std::lock_guard<std::mutex> guard(m_mapLock);
     m_mapSections.swap(sections);
     m_bLoaded = true;
-    m_bChanged = false;
+    m_nSavedChanges = m_nChanges;
     return result;
 }
 
@@ -140,6 +140,7 @@ bool CIniFile::Save()
 {
     CString path;
     std::string bytes;
+    uint64_t changes = 0;
     {
         CLockHold hold(m_hLock);
         {
@@ -147,6 +148,7 @@ bool CIniFile::Save()
             if (!m_bLoaded)
                 return false;
             path = m_strPath;
+            changes = m_nChanges;
             std::wstring text;
             if (!m_mapSections.empty()) {
                 text = L"[FileBegin]\r\n";
@@ -164,7 +166,7 @@ bool CIniFile::Save()
         }
         if (kvt::WriteFileAtomic(path, bytes)) {
             std::lock_guard<std::mutex> guard(m_mapLock);
-            m_bChanged = false;
+            m_nSavedChanges = changes;
             return true;
         }
     }
@@ -188,10 +190,10 @@ void CIniFile::SetValue(const CString& section, const CString& key, const CStrin
     auto keyIt = keys.find(LowerKey(key));
     if (keyIt == keys.end()) {
         keys.emplace(LowerKey(key), std::make_pair(key, value));
-        m_bChanged = true;
+        ++m_nChanges;
     } else if (keyIt->second.second != value) {
         keyIt->second.second = value;
-        m_bChanged = true;
+        ++m_nChanges;
     }
 }
 
@@ -291,5 +293,5 @@ bool CIniFile::IsLoaded() const
 bool CIniFile::IsChanged() const
 {
     std::lock_guard<std::mutex> guard(m_mapLock);
-    return m_bChanged;
+    return m_nChanges != m_nSavedChanges;
 }

@@ -7,6 +7,7 @@
 // as a plain INI file through the profile functions.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <string>
@@ -66,7 +67,10 @@ private:
     CString m_strPath;
     HANDLE m_hLock = nullptr;  // unnamed auto-reset event around loads and saves
     bool m_bLoaded = false;
-    bool m_bChanged = false;
+    // Changes made by setters, and how many of them the file holds: a change
+    // made while a save is writing stays unsaved.
+    uint64_t m_nChanges = 0;
+    uint64_t m_nSavedChanges = 0;
     SectionMap m_mapSections;
     mutable std::mutex m_mapLock;  // the maps, the flags and the path, between threads
 };
