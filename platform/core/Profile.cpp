@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@ struct ProfileDoc {
     std::wstring eol = L"\r\n";
     bool finalEol = true;
     bool exists = false;
+    std::map<std::wstring, std::string> rawOf;  // undecodable lines -> their bytes
 };
 
 std::mutex& ProfileLock()
@@ -80,21 +82,48 @@ std::wstring Decode(const std::string& bytes, Encoding& encoding)
     return kvt::AnsiToWideStr(bytes);
 }
 
-std::string Encode(const std::wstring& text, Encoding encoding)
+std::string Bom(Encoding encoding)
+{
+    switch (encoding) {
+    case Encoding::Utf16LeBom: return "\xFF\xFE";
+    case Encoding::Utf8Bom: return "\xEF\xBB\xBF";
+    case Encoding::Ansi: break;
+    }
+    return std::string();
+}
+
+std::string EncodeText(const std::wstring& text, Encoding encoding)
 {
     switch (encoding) {
     case Encoding::Utf16LeBom: {
-        std::string out = "\xFF\xFE";
+        std::string out;
         for (char16_t u : kvt::WideToUtf16(text)) {
             out += static_cast<char>(u & 0xFF);
             out += static_cast<char>(u >> 8);
         }
         return out;
     }
-    case Encoding::Utf8Bom: return "\xEF\xBB\xBF" + kvt::WideToUtf8Str(text);
+    case Encoding::Utf8Bom: return kvt::WideToUtf8Str(text);
     case Encoding::Ansi: break;
     }
     return kvt::WideToAnsiStr(text);
+}
+
+// Lines without their "\r\n" or "\n"; finalEol tells whether the last one had it.
+template <typename Str>
+std::vector<Str> SplitLines(const Str& text, bool& finalEol)
+{
+    std::vector<Str> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t nl = text.find('\n', start);
+        size_t end = nl == Str::npos ? text.size() : nl;
+        size_t lineEnd = (end > start && text[end - 1] == '\r') ? end - 1 : end;
+        lines.push_back(text.substr(start, lineEnd - start));
+        start = nl == Str::npos ? text.size() : nl + 1;
+    }
+    finalEol = text.empty() || text.back() == '\n';
+    return lines;
 }
 
 ProfileDoc Load(const wchar_t* fileName)
@@ -107,27 +136,31 @@ ProfileDoc Load(const wchar_t* fileName)
     std::wstring text = Decode(bytes, doc.encoding);
     if (text.find(L"\r\n") == std::wstring::npos && text.find(L'\n') != std::wstring::npos)
         doc.eol = L"\n";
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t nl = text.find(L'\n', start);
-        size_t end = nl == std::wstring::npos ? text.size() : nl;
-        size_t lineEnd = (end > start && text[end - 1] == L'\r') ? end - 1 : end;
-        doc.lines.push_back(text.substr(start, lineEnd - start));
-        start = nl == std::wstring::npos ? text.size() : nl + 1;
+    doc.lines = SplitLines(text, doc.finalEol);
+    // Lines the code page could not read are written back as they were, so
+    // that changing one key never damages the others.
+    if (doc.encoding != Encoding::Utf16LeBom && text.find(L'\xFFFD') != std::wstring::npos) {
+        bool unused = false;
+        std::vector<std::string> raw = SplitLines(bytes.substr(Bom(doc.encoding).size()), unused);
+        for (size_t i = 0; raw.size() == doc.lines.size() && i < raw.size(); ++i) {
+            if (doc.lines[i].find(L'\xFFFD') != std::wstring::npos)
+                doc.rawOf[doc.lines[i]] = raw[i];
+        }
     }
-    doc.finalEol = text.empty() || text.back() == L'\n';
     return doc;
 }
 
 bool Save(const wchar_t* fileName, const ProfileDoc& doc)
 {
-    std::wstring text;
+    std::string bytes = Bom(doc.encoding);
+    const std::string eol = EncodeText(doc.eol, doc.encoding);
     for (size_t i = 0; i < doc.lines.size(); ++i) {
-        text += doc.lines[i];
+        auto raw = doc.rawOf.find(doc.lines[i]);
+        bytes += raw != doc.rawOf.end() ? raw->second : EncodeText(doc.lines[i], doc.encoding);
         if (i + 1 < doc.lines.size() || doc.finalEol)
-            text += doc.eol;
+            bytes += eol;
     }
-    return kvt::WriteFileAtomic(fileName, Encode(text, doc.encoding));
+    return kvt::WriteFileAtomic(fileName, bytes);
 }
 
 // The name of a section header line, or false when the line is none.

@@ -200,6 +200,15 @@ TEST_F(ProfileTest, ByteOrderMarksAndTheAnsiCodePage)
     EXPECT_EQ(Get(L"标记", L"k"), L"标记");
 }
 
+TEST_F(ProfileTest, LinesTheCodePageCannotReadSurviveAWrite)
+{
+    // GBK text in a file read as UTF-8: changing another key keeps its bytes.
+    Put("[A]\r\nname=\xD6\xD0\xCE\xC4\r\nk=1\r\n");
+    EXPECT_TRUE(WritePrivateProfileStringW(L"A", L"k", L"2", m_file.c_str()));
+    EXPECT_TRUE(WritePrivateProfileStringW(L"B", L"k", L"3", m_file.c_str()));
+    EXPECT_EQ(Bytes(), "[A]\r\nname=\xD6\xD0\xCE\xC4\r\nk=2\r\n\r\n[B]\r\nk=3\r\n");
+}
+
 TEST_F(ProfileTest, ConcurrentWritersLoseNothing)
 {
     std::vector<std::thread> writers;
