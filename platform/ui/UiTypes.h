@@ -2,24 +2,8 @@
 // layer, with the values the system's code relies on.
 #pragma once
 
+#include "Messages.h"
 #include "WinTypes.h"
-
-struct MSG {
-    HWND hwnd;
-    UINT message;
-    WPARAM wParam;
-    LPARAM lParam;
-    DWORD time;
-    POINT pt;
-};
-typedef MSG* LPMSG;
-
-struct COPYDATASTRUCT {
-    ULONG_PTR dwData;
-    DWORD cbData;
-    void* lpData;
-};
-typedef COPYDATASTRUCT* PCOPYDATASTRUCT;
 
 struct CREATESTRUCT {
     void* lpCreateParams;

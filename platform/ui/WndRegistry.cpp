@@ -1,7 +1,11 @@
 #include "WndRegistry.h"
 
+#include <memory>
 #include <mutex>
 #include <unordered_map>
+
+#include "UiThread.h"
+#include "Wnd.h"
 
 namespace kvt {
 namespace {
@@ -11,14 +15,38 @@ std::unordered_map<HWND, CWnd*>& Table()
     static std::unordered_map<HWND, CWnd*> table;
     return table;
 }
-uintptr_t g_nextHandle = 0x10000;
+
+// Lets the platform's PostMessageW/SendMessageW reach a window of this layer.
+class CWndMessageTarget : public IMessageTarget {
+public:
+    HWND m_hWnd = nullptr;
+    bool Post(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        const HWND h = m_hWnd;
+        return PostToUiThread([h, message, wParam, lParam] {
+            if (CWnd* p = CWnd::FromHandle(h))
+                p->WindowProc(message, wParam, lParam);
+        });
+    }
+    LRESULT Send(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        const HWND h = m_hWnd;
+        LRESULT r = 0;
+        RunOnUiThread([&] {
+            if (CWnd* p = CWnd::FromHandle(h))
+                r = p->WindowProc(message, wParam, lParam);
+        });
+        return r;
+    }
+};
 }  // namespace
 
 HWND AllocWindowHandle(CWnd* pWnd)
 {
+    auto target = std::make_shared<CWndMessageTarget>();
     std::lock_guard<std::mutex> lock(g_mutex);
-    HWND h = reinterpret_cast<HWND>(g_nextHandle);
-    g_nextHandle += 4;
+    HWND h = RegisterMessageTarget(target);
+    target->m_hWnd = h;
     Table()[h] = pWnd;
     return h;
 }
@@ -33,8 +61,13 @@ void RebindWindowHandle(HWND hWnd, CWnd* pWnd)
 
 void FreeWindowHandle(HWND hWnd)
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    Table().erase(hWnd);
+    if (!hWnd)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        Table().erase(hWnd);
+    }
+    UnregisterMessageTarget(hWnd);
 }
 
 CWnd* LookupWindowHandle(HWND hWnd)

@@ -182,3 +182,23 @@ TEST_F(WndTest, WindowOperationsFromAWorkerRunOnTheUiThread)
 }
 
 }  // namespace
+
+namespace {
+TEST_F(WndTest, PlatformPostAndSendByHandleReachTheWindow)
+{
+    std::atomic<LRESULT> r{-1};
+    std::thread worker([&] {
+        EXPECT_TRUE(PostMessageW(wnd.m_hWnd, WM_TEST_ORDER, 9, 9));
+        r = SendMessageW(wnd.m_hWnd, WM_TEST_SEND, 4, 0);
+    });
+    ASSERT_EQ(WAIT_OBJECT_0, kvt::WaitWhilePumping([&] { return r.load() >= 0; }, 10000));
+    worker.join();
+    EXPECT_EQ(8, r.load());
+    ASSERT_EQ(1u, wnd.received.size());
+    EXPECT_TRUE(IsWindow(wnd.m_hWnd));
+    HWND h = wnd.m_hWnd;
+    wnd.DestroyWindow();
+    EXPECT_FALSE(IsWindow(h));
+    EXPECT_EQ(0, SendMessageW(h, WM_TEST_SEND, 4, 0));
+}
+}  // namespace
