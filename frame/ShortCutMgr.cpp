@@ -3,8 +3,9 @@
 #include <unistd.h>
 
 #include <cwchar>
+#include <memory>
 
-#include "FrameCalls.h"
+#include "BaseMarkMgr.h"
 #include "Files.h"
 #include "IniFile.h"
 #include "ModuleFolder.h"
@@ -28,6 +29,18 @@ tagFuncUID ParseFuncId(const CString& text) {
     if (end == text.GetString() || value > 0xFFFFFFFFul)
         return 0;
     return static_cast<tagFuncUID>(value);
+}
+
+// The shared configuration object of a file: the marking manager's cached
+// one for files of the program folder; a file elsewhere is read on its own.
+CIniFile& ConfigObject(const CString& path, std::unique_ptr<CIniFile>& own) {
+    const CString folder = CoreProgramFolder();
+    if (path.Left(folder.GetLength()) == folder)
+        return CBaseMarkMgr::InstanceOfIni(path.Mid(folder.GetLength()), 1, 0);
+    own = std::make_unique<CIniFile>();
+    own->SetPath(path);
+    own->Parse();
+    return *own;
 }
 
 bool IsWritableIfExists(const CString& path) {
@@ -253,9 +266,8 @@ int ShortCutMgr::DoSave(const wchar_t* fileName, bool absolute) {
         return error;
     if (!IsWritableIfExists(path))
         return SC_ERR_NOT_WRITABLE;
-    CIniFile* ini = FrameInstanceOfIni ? FrameInstanceOfIni(path) : nullptr;
-    if (!ini)
-        return SC_ERR_NOT_WRITABLE;
+    std::unique_ptr<CIniFile> own;
+    CIniFile* ini = &ConfigObject(path, own);
     ini->SetInt(L"ShortCut", L"Count", static_cast<int>(m_mapShortCuts.size()));
     int n = 0;
     for (const auto& [uid, sc] : m_mapShortCuts) {
@@ -279,9 +291,8 @@ int ShortCutMgr::DoLoad(const wchar_t* fileName, bool absolute, bool skipUnknown
     CString path = MakeConfigPath(fileName, absolute, error);
     if (error)
         return error;
-    CIniFile* ini = FrameInstanceOfIni ? FrameInstanceOfIni(path) : nullptr;
-    if (!ini)
-        return SC_ERR_NOT_REGISTERED;
+    std::unique_ptr<CIniFile> own;
+    CIniFile* ini = &ConfigObject(path, own);
     const int count = ini->GetInt(L"ShortCut", L"Count", -1);
     if (count == 0)
         return 0;

@@ -2,13 +2,11 @@
 
 #include <filesystem>
 
-#include "ConfigCache.h"
+#include "BaseMarkMgr.h"
 #include "FrameShortCuts.h"
 #include "IniFile.h"
 #include "ModuleFolder.h"
 #include "ShortCutMgr.h"
-
-CIniFile* FrameInstanceOfIni(const CString& path) { return TestConfigFile(path); }
 
 namespace {
 
@@ -76,7 +74,7 @@ TEST_F(FrameShortCutsInstallTest, FirstStartInstallsAndWritesTheFactoryKeys) {
 TEST_F(FrameShortCutsInstallTest, AnUnknownEntryKeepsTheUsersOtherKeys) {
     // The user's file: mark moved to F12, save on Ctrl+S, and one entry of a
     // function this program does not have.
-    CIniFile* file = TestConfigFile(ConfigPath());
+    CIniFile* file = &CBaseMarkMgr::InstanceOfIni(L"config/KvtCAD.cfg");
     file->SetInt(L"ShortCut", L"Count", 3);
     file->SetString(L"ShortCut", L"0", L"1");
     file->SetString(L"ShortCut", L"1", L"20482");
@@ -107,7 +105,7 @@ TEST_F(FrameShortCutsInstallTest, AnUnknownEntryKeepsTheUsersOtherKeys) {
 
 TEST_F(FrameShortCutsInstallTest, AFactoryKeyTakenByTheUserStaysWithTheUser) {
     // The user put save-as on F2, the mark's factory key; mark is not in the file.
-    CIniFile* file = TestConfigFile(ConfigPath());
+    CIniFile* file = &CBaseMarkMgr::InstanceOfIni(L"config/KvtCAD.cfg");
     file->SetInt(L"ShortCut", L"Count", 2);
     file->SetString(L"ShortCut", L"0", L"20483");
     file->SetString(L"ShortCut", L"1", L"999");

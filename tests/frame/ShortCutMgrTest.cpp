@@ -6,12 +6,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "ConfigCache.h"
+#include "BaseMarkMgr.h"
 #include "Files.h"
 #include "IniFile.h"
 #include "ModuleFolder.h"
-
-CIniFile* FrameInstanceOfIni(const CString& path) { return TestConfigFile(path); }
 
 namespace {
 
@@ -161,7 +159,7 @@ TEST_F(ShortCutMgrTest, SaveAndLoadRoundTripOnARealFile) {
     EXPECT_EQ(1, DiskInt(L"36896", L"disablewhileedit"));
 
     // The description on the file wins over the registered text.
-    TestConfigFile(ConfigPath())->SetString(L"36896", L"description", CString(L'd', 400));
+    CBaseMarkMgr::InstanceOfIni(L"config/KvtCAD.cfg").SetString(L"36896", L"description", CString(L'd', 400));
     ShortCutMgr loaded;
     ASSERT_EQ(0, loaded.Load(L"config/KvtCAD.cfg", false, false));
     std::vector<tagShortCut> set;
@@ -181,7 +179,7 @@ TEST_F(ShortCutMgrTest, LoadKeepsTheBindingsWhenTheFileHasNoUsableSet) {
     Register(mgr, 1);
     Register(mgr, 2);
     ASSERT_EQ(0, mgr.SetShortCut(1, kF2, false, false, false, false));
-    CIniFile* file = TestConfigFile(ConfigPath());
+    CIniFile* file = &CBaseMarkMgr::InstanceOfIni(L"config/KvtCAD.cfg");
 
     // No section at all.
     EXPECT_EQ(SC_ERR_NOT_REGISTERED, mgr.Load(L"config/KvtCAD.cfg", false, false));

@@ -1,0 +1,66 @@
+#include "ToolBarTips.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "Lang.h"
+#include "ShortCutMgr.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ToolBarTipsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        const fs::path file = fs::temp_directory_path() / ("kvt-tips-" + std::to_string(::getpid()) + ".lang");
+        std::ofstream(file) << "ID_TOOL_VECTORS_32804=Import vector file\n"
+                               "IDC_MOVESHAPE_CENTER_32849=Move to centre\n"
+                               "ID_TOOL_PICK_32787=Pick\n";
+        ASSERT_EQ(0, CLang::Instance()->LoadLangIni(CString(file.wstring().c_str())));
+        fs::remove(file);
+    }
+};
+
+TEST_F(ToolBarTipsTest, TextKeyThenShortcutPart) {
+    struct Case {
+        UINT cmd;
+        const wchar_t* base;
+        const wchar_t* expected;
+    } cases[] = {
+        {32787, L"initial (Ctrl+Q)", L"Pick(Ctrl+Q)"},
+        {32787, L"initial", L"Pick"},
+        {32787, L"(Ctrl+Q)", L"Pick"},  // "(" first: no shortcut part
+        {32949, L"initial (F4)", L"Other(F4)"},
+        {32952, L"", L"Other"},
+        {57637, L"", L"MENU_EDIT_PASTE"},  // a key without text shows the key
+    };
+    for (const Case& c : cases)
+        EXPECT_STREQ(c.expected, ToolBarTipText(c.cmd, c.base, nullptr)) << c.cmd << " " << c.base;
+}
+
+TEST_F(ToolBarTipsTest, ImportAndCentreNameTheirShortcutKeys) {
+    BaseShortCutMgr::s_mapShortCutFun.clear();
+    ShortCutMgr mgr;
+    ASSERT_EQ(0, mgr.RegisterFunc(0x5004, [] { return true; }, L"import"));
+    ASSERT_EQ(0, mgr.RegisterFunc(0x9028, [] { return true; }, L"centre"));
+    ASSERT_EQ(0, mgr.SetShortCut(0x5004, 'B', true, false, false, false));
+    ASSERT_EQ(0, mgr.SetShortCut(0x9028, 'C', false, false, false, true));
+    EXPECT_STREQ(L"Import vector file Ctrl+B(Ctrl+I)", ToolBarTipText(32803, L"initial (Ctrl+I)", &mgr));
+    EXPECT_STREQ(L"Move to centre C", ToolBarTipText(32849, L"initial", &mgr));
+    mgr.RemoveShortCut(0x9028);
+    EXPECT_STREQ(L"Move to centre ", ToolBarTipText(32849, L"initial", &mgr));
+    BaseShortCutMgr::s_mapShortCutFun.clear();
+}
+
+TEST_F(ToolBarTipsTest, TableHoldsTheSeventyNineCommands) {
+    int count = 0;
+    for (UINT id = 30000; id < 60000; ++id)
+        count += ToolBarTipKey(id) != nullptr;
+    EXPECT_EQ(79, count);
+}
+
+}  // namespace
