@@ -11,7 +11,7 @@ public:
     int GetShapeKind() const override { return CAD_SHAPE_COMBINE; }
     CString GetTypeName() const override { return L"Combine"; }
     QPainterPath GetPath() const override;
-    bool IsMe(const tagPOINTF& pt, double tol) const override;
+    bool IsMe(const tagPOINTF& pt, double tol = SHAPE_HIT_TOLERANCE) const override;
 
 protected:
     CCombineShape(const CCombineShape& o) = default;

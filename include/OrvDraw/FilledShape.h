@@ -18,7 +18,7 @@ public:
     bool Save(CShapeArchiveOut& ar) const override;
     bool Read(CShapeArchiveIn& ar) override;
     void DrawToGraphics(Gdiplus::Graphics* g, const Gdiplus::Color& color, float penWidth) const override;
-    void GetFlattenPathPoints(std::vector<std::vector<tagPOINTF>>& out, double tol) const override;
+    void GetFlattenPathPoints(std::vector<std::vector<tagPOINTF>>& out, double tol = 0.01) const override;
     bool ExportGCodeToBuff(GCodeContext* ctx) const override;
     bool FillShape(const FILLED_PARS& par) override;
 

@@ -28,8 +28,8 @@ public:
     bool Read(CShapeArchiveIn& ar) override;
     void TransformBy(const QTransform& t) override;
     void DrawToGraphics(Gdiplus::Graphics* g, const Gdiplus::Color& color, float penWidth) const override;
-    void GetFlattenPathPoints(std::vector<std::vector<tagPOINTF>>& out, double tol) const override;
-    bool IsMe(const tagPOINTF& pt, double tol) const override;
+    void GetFlattenPathPoints(std::vector<std::vector<tagPOINTF>>& out, double tol = 0.01) const override;
+    bool IsMe(const tagPOINTF& pt, double tol = SHAPE_HIT_TOLERANCE) const override;
     CBaseShape* ToBezier() const override;
     bool FillShape(const FILLED_PARS& par) override { return SetFontFill(par, true, true); }
 

@@ -16,7 +16,7 @@ public:
     bool Save(CShapeArchiveOut& ar) const override;
     bool Read(CShapeArchiveIn& ar) override;
     void DrawToGraphics(Gdiplus::Graphics* g, const Gdiplus::Color& color, float penWidth) const override;
-    bool IsMe(const tagPOINTF& pt, double tol) const override;
+    bool IsMe(const tagPOINTF& pt, double tol = SHAPE_HIT_TOLERANCE) const override;
     void SetPen(unsigned char pen) override;
     CBaseShape* ToBezier() const override;
     CBaseShape* ToPolyLine(double tolerance) const override;

@@ -20,7 +20,7 @@ public:
     void DrawToGraphics(Gdiplus::Graphics* g, const Gdiplus::Color& color, float penWidth) const override;
     bool FillShape(const FILLED_PARS&) override { return false; }
     // Inside the placed rectangle counts as a hit.
-    bool IsMe(const tagPOINTF& pt, double tol) const override;
+    bool IsMe(const tagPOINTF& pt, double tol = SHAPE_HIT_TOLERANCE) const override;
 
 protected:
     CPicture(const CPicture& o) = default;

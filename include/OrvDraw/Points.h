@@ -15,8 +15,12 @@ public:
     void TransformBy(const QTransform& t) override;
     bool Save(CShapeArchiveOut& ar) const override;
     bool Read(CShapeArchiveIn& ar) override;
-    bool IsMe(const tagPOINTF& pt, double tol) const override;
+    bool IsMe(const tagPOINTF& pt, double tol = SHAPE_HIT_TOLERANCE) const override;
     Gdiplus::RectF GetRectangle() const override;
+    // One single-point polyline per dot.
+    void GetFlattenPathPoints(std::vector<std::vector<tagPOINTF>>& out, double tol = 0.01) const override;
+    CBaseShape* ToBezier() const override { return nullptr; }
+    CBaseShape* ToPolyLine(double) const override { return nullptr; }
     void GetEditPoint(std::vector<tagPOINTF>& pts) const override { pts = m_vecPoints; }
     bool ModifyEditPoint(int index, float dx, float dy) override;
     const std::vector<tagPOINTF>& GetPoints() const { return m_vecPoints; }

@@ -96,12 +96,10 @@ void CCore::Drop(std::vector<std::unique_ptr<CUND_Base>> dropped)
 {
     if (dropped.empty())
         return;
-    if (!m_pHost) {
-        // Without the document the live shapes are unknown: never destroy one.
-        for (auto& r : dropped)
-            (void)r.release();
+    // Without the document the live shapes are unknown: never destroy one
+    // (the records themselves go; they never destroy shapes).
+    if (!m_pHost)
         return;
-    }
     std::vector<CBaseShape*> named;
     for (const auto& r : dropped)
         if (r)

@@ -36,6 +36,13 @@ Gdiplus::RectF CPoints::GetRectangle() const
     return Gdiplus::RectF(l, t, r - l, t - b);
 }
 
+void CPoints::GetFlattenPathPoints(std::vector<std::vector<tagPOINTF>>& out, double) const
+{
+    out.clear();
+    for (const tagPOINTF& p : m_vecPoints)
+        out.push_back({p});
+}
+
 bool CPoints::IsMe(const tagPOINTF& pt, double tol) const
 {
     for (const tagPOINTF& p : m_vecPoints)

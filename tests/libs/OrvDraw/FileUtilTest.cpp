@@ -1,0 +1,296 @@
+// Document file: every kind round trip, and damaged files refused whole.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+
+#include <cstring>
+#include <memory>
+
+#include "BezierCurve.h"
+#include "Circle.h"
+#include "CombineShape.h"
+#include "EllipseArc.h"
+#include "FileUtil.h"
+#include "FilledShape.h"
+#include "Fonts.h"
+#include "Picture.h"
+#include "Points.h"
+#include "PolyLine.h"
+#include "Polygon.h"
+#include "Rectangle.h"
+#include "ShapeArchive.h"
+
+namespace {
+
+struct Owned {
+    std::vector<CBaseShape*> v;
+    ~Owned()
+    {
+        for (CBaseShape* s : v)
+            delete s;
+    }
+};
+
+std::vector<std::unique_ptr<CBaseShape>> EveryKind()
+{
+    std::vector<std::unique_ptr<CBaseShape>> v;
+    v.emplace_back(new CPolyLine({{0, 0}, {5, 1}, {3, 7}}, true));
+    auto rect = std::make_unique<CRectangle>(Gdiplus::RectF(1, 9, 8, 4));
+    const int r[4] = {10, 20, 30, 40};
+    rect->SetRound(r);
+    rect->Rotate(0, 0, 17);
+    v.push_back(std::move(rect));
+    v.emplace_back(new CCircle(3, 3, 2));
+    v.emplace_back(new CEllipseArc(Gdiplus::RectF(0, 4, 6, 4), 30, 250));
+    QPainterPath p;
+    p.moveTo(0, 0);
+    p.cubicTo(1, 5, 4, 5, 6, 0);
+    v.emplace_back(new CBezierCurve(p));
+    v.emplace_back(new CPolygon(Gdiplus::RectF(0, 6, 6, 6), 6, 0.5));
+    v.emplace_back(new CPoints({{1, 1}, {2, 2}, {3, 1}}));
+    auto g = std::make_unique<CGroupShape>();
+    g->AddChild(new CCircle(10, 10, 1));
+    auto inner = std::make_unique<CGroupShape>();
+    inner->AddChild(new CPolyLine({{0, 0}, {1, 1}}, false));
+    g->AddChild(inner.release());
+    v.push_back(std::move(g));
+    auto comb = std::make_unique<CCombineShape>();
+    comb->AddChild(new CRectangle(Gdiplus::RectF(0, 10, 10, 10)));
+    comb->AddChild(new CCircle(5, 5, 2));
+    v.push_back(std::move(comb));
+    auto text = std::make_unique<CFonts>();
+    FONTS_PAR fp;
+    fp.dHeight = 4;
+    VARTEXT_PAR vp;
+    text->SetFonts(L"Ab1", 3, L"DejaVu Sans", fp, CODEBAR_PAR(), vp);
+    v.push_back(std::move(text));
+    auto pic = std::make_unique<CPicture>();
+    QImage img(3, 2, QImage::Format_ARGB32);
+    img.fill(QColor(10, 20, 30));
+    pic->SetImage(img, Gdiplus::RectF(0, 5, 6, 4));
+    v.push_back(std::move(pic));
+    auto filled = std::make_unique<CFilledShape>();
+    filled->AddChild(new CRectangle(Gdiplus::RectF(0, 10, 10, 10)));
+    FILLED_PARS fill;
+    fill.sets[0].dSpacing = 0.7;
+    fill.sets[1].bEnable = 1;
+    fill.sets[1].dAngle = 45;
+    filled->SetParam(fill);
+    filled->DoFill(0);
+    v.push_back(std::move(filled));
+    for (size_t i = 0; i < v.size(); ++i) {
+        v[i]->SetPen((unsigned char)(i % 4));
+        v[i]->SetCaption(CString(L"shape ") + CString(std::to_wstring(i).c_str()));
+        v[i]->m_vecLinkGUID = {CBaseShape::MakeGUID()};
+    }
+    v[0]->SetLock(true);
+    return v;
+}
+
+class FileUtilTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        static int argc = 1;
+        static char name[] = "test";
+        static char* argv[] = {name, nullptr};
+        if (!QGuiApplication::instance())
+            s_app = new QGuiApplication(argc, argv);
+    }
+    CString Path(const char* name) const { return CString(dir.filePath(name).toStdWString().c_str()); }
+    QByteArray Save(const std::vector<std::unique_ptr<CBaseShape>>& shapes)
+    {
+        std::vector<CBaseShape*> raw;
+        for (auto& s : shapes)
+            raw.push_back(s.get());
+        CDocParam par;
+        tagPenPar pens[2];
+        pens[1].fSpeed = 1234;
+        pens[1].strName = L"Stift";
+        par.SetPenList(pens, 2);
+        EXPECT_TRUE(CFileUtil::SaveQdx(Path("a.qdxx"), par, raw));
+        QFile f(dir.filePath("a.qdxx"));
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }
+    QTemporaryDir dir;
+    static QGuiApplication* s_app;
+};
+QGuiApplication* FileUtilTest::s_app = nullptr;
+
+} // namespace
+
+TEST_F(FileUtilTest, EveryKindRoundTrips)
+{
+    const auto shapes = EveryKind();
+    Save(shapes);
+    Owned loaded;
+    ASSERT_TRUE(CFileUtil::LoadQdx(Path("a.qdxx"), loaded.v, nullptr, nullptr)) << CFileUtil::GetLastError().GetString();
+    ASSERT_EQ(loaded.v.size(), shapes.size() + 1);
+    auto* par = dynamic_cast<CDocParamShape*>(loaded.v[0]);
+    ASSERT_TRUE(par);
+    ASSERT_EQ(par->m_param.GetPenList().size(), 2u);
+    EXPECT_EQ(par->m_param.GetPenList()[1].fSpeed, 1234);
+    EXPECT_EQ(par->m_param.GetPenList()[1].strName, CString(L"Stift"));
+    for (size_t i = 0; i < shapes.size(); ++i) {
+        const CBaseShape* a = shapes[i].get();
+        const CBaseShape* b = loaded.v[i + 1];
+        EXPECT_EQ(b->GetShapeKind(), a->GetShapeKind()) << i;
+        EXPECT_EQ(b->GetBaseID(), a->GetBaseID()) << i;
+        EXPECT_EQ(b->GetCaption(), a->GetCaption()) << i;
+        EXPECT_EQ(b->GetPenIndex(), a->GetPenIndex()) << i;
+        EXPECT_EQ(b->IsLocked(), a->IsLocked()) << i;
+        EXPECT_EQ(b->m_vecLinkGUID, a->m_vecLinkGUID) << i;
+        const Gdiplus::RectF ra = a->GetRectangle(), rb = b->GetRectangle();
+        EXPECT_NEAR(rb.X, ra.X, 1e-4) << i;
+        EXPECT_NEAR(rb.Y, ra.Y, 1e-4) << i;
+        EXPECT_NEAR(rb.Width, ra.Width, 1e-4) << i;
+        std::vector<std::vector<tagPOINTF>> pa, pb;
+        a->GetFlattenPathPoints(pa, 0.01);
+        b->GetFlattenPathPoints(pb, 0.01);
+        EXPECT_EQ(pa.size(), pb.size()) << i;
+    }
+    auto* pic = dynamic_cast<CPicture*>(loaded.v[11]);
+    ASSERT_TRUE(pic);
+    EXPECT_EQ(pic->GetImage().pixelColor(1, 1), QColor(10, 20, 30));
+    auto* text = dynamic_cast<CFonts*>(loaded.v[10]);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->GetText(), CString(L"Ab1"));
+}
+
+TEST_F(FileUtilTest, DamagedFilesAreRefusedWhole)
+{
+    const QByteArray good = Save(EveryKind());
+    ASSERT_GT(good.size(), 100);
+    auto patched = [&](int at, char v) {
+        QByteArray b = good;
+        b[at] = v;
+        return b;
+    };
+    // Re-stamp the checksum so that damage behind it reaches the record reader.
+    auto restamped = [&](QByteArray b) {
+        const uint32_t crc = QdxCrc32(b.constData() + 28, size_t(b.size() - 28));
+        std::memcpy(b.data() + 24, &crc, 4);
+        return b;
+    };
+    QByteArray badCount = good;
+    const uint32_t huge = 0xFFFFFFFFu;
+    std::memcpy(badCount.data() + 12, &huge, 4);
+    QByteArray badKind = good;
+    badKind[28] = char(99); // first record of an unknown kind
+    QByteArray badLen = good;
+    const uint32_t len = 0x7FFFFFFF;
+    std::memcpy(badLen.data() + 30, &len, 4);
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+    };
+    const std::vector<Case> cases = {
+        {"empty", QByteArray()},
+        {"foreign", QByteArray("PK\x03\x04 not a drawing at all, but long enough for a header")},
+        {"truncated header", good.left(20)},
+        {"truncated body", good.left(good.size() - 7)},
+        {"extra bytes", good + QByteArray("xx")},
+        {"flipped byte", patched(good.size() / 2, char(good[good.size() / 2] ^ 0x55))},
+        {"newer version", patched(8, 9)},
+        {"record count out of range", badCount},
+        {"unknown record kind", restamped(badKind)},
+        {"record longer than file", restamped(badLen)},
+        {"body cut with fixed sizes", [&] {
+             QByteArray b = good.left(good.size() - 40);
+             const uint64_t n = uint64_t(b.size() - 28);
+             std::memcpy(b.data() + 16, &n, 8);
+             return restamped(b);
+         }()},
+    };
+    for (const Case& c : cases) {
+        QFile f(dir.filePath("bad.qdx"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.bytes);
+        f.close();
+        Owned out;
+        out.v.push_back(new CCircle(0, 0, 1)); // what the caller had stays
+        EXPECT_FALSE(CFileUtil::LoadQdx(Path("bad.qdx"), out.v, nullptr, nullptr)) << c.what;
+        EXPECT_EQ(out.v.size(), 1u) << c.what;
+        EXPECT_FALSE(CFileUtil::GetLastError().IsEmpty()) << c.what;
+    }
+    Owned none;
+    EXPECT_FALSE(CFileUtil::LoadQdx(Path("missing.qdx"), none.v, nullptr, nullptr));
+}
+
+TEST_F(FileUtilTest, EveryTruncationIsRefused)
+{
+    // Short documents: each cut (with the header fixed up) must fail cleanly.
+    std::vector<std::unique_ptr<CBaseShape>> shapes;
+    shapes.emplace_back(new CPolyLine({{0, 0}, {1, 1}}, false));
+    auto g = std::make_unique<CGroupShape>();
+    g->AddChild(new CCircle(1, 1, 1));
+    shapes.push_back(std::move(g));
+    const QByteArray good = Save(shapes);
+    for (int cut = 29; cut < good.size(); ++cut) {
+        QByteArray b = good.left(cut);
+        const uint64_t n = uint64_t(b.size() - 28);
+        std::memcpy(b.data() + 16, &n, 8);
+        const uint32_t crc = QdxCrc32(b.constData() + 28, size_t(n));
+        std::memcpy(b.data() + 24, &crc, 4);
+        QFile f(dir.filePath("cut.qdx"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(b);
+        f.close();
+        Owned out;
+        EXPECT_FALSE(CFileUtil::LoadQdx(Path("cut.qdx"), out.v, nullptr, nullptr)) << cut;
+        EXPECT_TRUE(out.v.empty()) << cut;
+    }
+}
+
+TEST_F(FileUtilTest, FailedSaveKeepsTheOldFile)
+{
+    const QByteArray first = Save(EveryKind());
+    std::vector<CBaseShape*> none;
+    EXPECT_FALSE(CFileUtil::SaveQdx(Path("no-such-folder/x.qdxx"), CDocParam(), none));
+    QFile f(dir.filePath("a.qdxx"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), first);
+}
+
+TEST_F(FileUtilTest, DeepNestingIsBounded)
+{
+    // 200 nested groups: the file is refused rather than the stack overrun.
+    auto root = std::make_unique<CGroupShape>();
+    CGroupShape* cur = root.get();
+    for (int i = 0; i < 200; ++i) {
+        auto* next = new CGroupShape();
+        cur->AddChild(next);
+        cur = next;
+    }
+    std::vector<std::unique_ptr<CBaseShape>> shapes;
+    shapes.push_back(std::move(root));
+    Save(shapes);
+    Owned out;
+    EXPECT_FALSE(CFileUtil::LoadQdx(Path("a.qdxx"), out.v, nullptr, nullptr));
+    EXPECT_TRUE(out.v.empty());
+}
+
+TEST(FileUtilListTest, ListConversionsKeepOrder)
+{
+    struct List { // the shape of a pointer list
+        std::vector<void*> items;
+        size_t GetHeadPosition() const { return items.empty() ? 0 : 1; }
+        void* GetNext(size_t& pos) const
+        {
+            void* p = items[pos - 1];
+            pos = pos < items.size() ? pos + 1 : 0;
+            return p;
+        }
+        void RemoveAll() { items.clear(); }
+        void AddTail(void* p) { items.push_back(p); }
+    };
+    CCircle a(0, 0, 1), b(1, 1, 1);
+    List l;
+    CFileUtil::VecToPList({&a, &b}, l);
+    std::vector<CBaseShape*> v;
+    CFileUtil::PListToVec(l, v);
+    EXPECT_EQ(v, std::vector<CBaseShape*>({&a, &b}));
+}

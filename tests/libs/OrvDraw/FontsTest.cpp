@@ -1,0 +1,147 @@
+// Texts: outlines of a known font, spacing and ratio, barcodes, variable texts.
+#include <gtest/gtest.h>
+
+#include <QFontDatabase>
+#include <QGuiApplication>
+
+#include <memory>
+
+#include "Fonts.h"
+
+namespace {
+class FontsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        static int argc = 1;
+        static char name[] = "test";
+        static char* argv[] = {name, nullptr};
+        if (!QGuiApplication::instance())
+            new QGuiApplication(argc, argv); // lives for the whole test program
+        QFontDatabase::addApplicationFont("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    }
+    static std::unique_ptr<CFonts> Text(const CString& s, const FONTS_PAR& fp, const CODEBAR_PAR& cp = CODEBAR_PAR(),
+                                        const VARTEXT_PAR& vp = VARTEXT_PAR())
+    {
+        auto t = std::make_unique<CFonts>();
+        t->SetFonts(s, 0, L"DejaVu Sans", fp, cp, vp);
+        return t;
+    }
+};
+} // namespace
+
+TEST_F(FontsTest, CapitalHeightAndBaselineAreInMillimetres)
+{
+    FONTS_PAR fp;
+    fp.dHeight = 10;
+    auto t = Text(L"H", fp);
+    ASSERT_TRUE(t->GetLastError().IsEmpty()) << t->GetLastError().GetString();
+    const Gdiplus::RectF r = t->GetRectangle();
+    EXPECT_NEAR(r.Height, 10, 0.2);   // an H is cap height tall
+    EXPECT_NEAR(r.Y - r.Height, 0, 0.2); // standing on the base line, y up
+    EXPECT_TRUE(t->IsMe({r.X + 0.3f, r.Y - 5}));
+    EXPECT_EQ(t->GetChars().size(), 1u);
+}
+
+TEST_F(FontsTest, WidthRatioAndCharacterSpacingWidenTheText)
+{
+    FONTS_PAR fp;
+    fp.dHeight = 5;
+    const float w1 = Text(L"HHHH", fp)->GetRectangle().Width;
+    fp.dWidthRatio = 2;
+    EXPECT_NEAR(Text(L"HHHH", fp)->GetRectangle().Width, 2 * w1, 0.1);
+    fp.dWidthRatio = 1;
+    fp.dCharSpace = 1;
+    EXPECT_NEAR(Text(L"HHHH", fp)->GetRectangle().Width, w1 + 3, 0.05);
+    fp.dCharSpace = 0;
+    fp.dLineSpace = 2;
+    const Gdiplus::RectF two = Text(L"H\nH", fp)->GetRectangle();
+    EXPECT_GT(two.Height, 2 * 5 + 2 - 0.2);
+}
+
+TEST_F(FontsTest, OutlineFollowsTransformsAndFills)
+{
+    FONTS_PAR fp;
+    fp.dHeight = 10;
+    auto t = Text(L"O", fp);
+    const Gdiplus::RectF r = t->GetRectangle();
+    t->InitRefPoint(100, 50);
+    EXPECT_NEAR(t->GetRectangle().X - r.X, 100, 0.01);
+    FILLED_PARS par;
+    par.sets[0].dSpacing = 0.5;
+    ASSERT_TRUE(t->SetFontFill(par, true, true));
+    std::vector<std::vector<tagPOINTF>> polys;
+    t->GetFlattenPathPoints(polys, 0.05);
+    size_t hatch = 0;
+    for (const auto& p : polys)
+        if (p.size() == 2)
+            ++hatch;
+    EXPECT_GT(hatch, 20u);
+    std::unique_ptr<CFonts> clone(static_cast<CFonts*>(t->Clone()));
+    EXPECT_NE(clone->GetBaseID(), t->GetBaseID());
+    EXPECT_EQ(clone->GetText(), CString(L"O"));
+}
+
+TEST_F(FontsTest, BarcodeHasModulesOfTheGivenWidth)
+{
+    FONTS_PAR fp;
+    fp.nTextKind = TEXT_KIND_BARCODE;
+    CODEBAR_PAR cp;
+    cp.nSymbology = 20; // Code 128
+    cp.dModuleWidth = 0.5;
+    cp.dHeight = 8;
+    auto t = Text(L"ABC123", fp, cp);
+    ASSERT_TRUE(t->GetLastError().IsEmpty()) << t->GetLastError().GetString();
+    const Gdiplus::RectF r = t->GetRectangle();
+    EXPECT_NEAR(r.Height, 8, 0.01);
+    // Code 128 of six characters (code set C for the digits) is tens of modules wide.
+    EXPECT_GT(r.Width, 40 * 0.5);
+    EXPECT_LT(r.Width, 120 * 0.5);
+    const double w = r.Width;
+    EXPECT_NEAR(std::fmod(w, 0.5), 0, 1e-3);
+    EXPECT_FALSE(t->SetFontFill(FILLED_PARS(), true, true)) << "barcodes are never filled";
+
+    cp.nSymbology = 58; // QR code
+    auto qr = Text(L"https://example.invalid/", fp, cp);
+    ASSERT_TRUE(qr->GetLastError().IsEmpty());
+    EXPECT_NEAR(qr->GetRectangle().Width, qr->GetRectangle().Height, 0.01);
+
+    cp.nSymbology = 20;
+    auto bad = Text(L"", fp, cp);
+    EXPECT_FALSE(bad->GetLastError().IsEmpty());
+}
+
+TEST_F(FontsTest, SerialNumbersStepAndReset)
+{
+    VARTEXT_PAR vp;
+    vp.nMode = 1;
+    tagVarItem fixed;
+    fixed.strText = L"SN-";
+    tagVarItem sn;
+    sn.nType = VARTEXT_ITEM_SERIAL;
+    sn.llStart = sn.llCurrent = 8;
+    sn.llStep = 1;
+    sn.llReset = 10;
+    sn.nDigits = 4;
+    vp.vecItems = {fixed, sn};
+    struct Step {
+        int mode;
+        const wchar_t* expect;
+    };
+    EXPECT_EQ(vp.GetText(1), CString(L"SN-0008"));
+    for (const Step& s : {Step{0, L"SN-0009"}, Step{0, L"SN-0010"}, Step{0, L"SN-0008"}, Step{1, L"SN-0008"},
+                          Step{0, L"SN-0009"}, Step{2, L"SN-0008"}}) {
+        vp.VarChangeSn(s.mode);
+        EXPECT_EQ(vp.GetText(1), CString(s.expect));
+    }
+    tagVarItem date;
+    date.nType = VARTEXT_ITEM_DATE;
+    date.strText = L"%Y";
+    VARTEXT_PAR d;
+    d.vecItems = {date};
+    EXPECT_EQ(d.GetText(1).GetLength(), 4);
+    // A variable text shows the items' text.
+    FONTS_PAR fp;
+    auto t = Text(L"ignored", fp, CODEBAR_PAR(), vp);
+    EXPECT_EQ(t->GetChars().size(), 7u);
+}

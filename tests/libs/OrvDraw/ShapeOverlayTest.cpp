@@ -1,0 +1,59 @@
+// Weld, trim and intersect of two overlapping squares through Clipper.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "GroupShape.h"
+#include "Rectangle.h"
+#include "ShapeOverlay.h"
+
+namespace {
+double Area(const CGroupShape& g)
+{
+    double a = 0;
+    for (size_t i = 0; i < g.GetChildCount(); ++i) {
+        std::vector<std::vector<tagPOINTF>> polys;
+        g.GetChild(i)->GetFlattenPathPoints(polys, 0.01);
+        for (const auto& p : polys)
+            for (size_t k = 0; k + 1 < p.size(); ++k)
+                a += double(p[k].x) * p[k + 1].y - double(p[k + 1].x) * p[k].y;
+    }
+    return std::fabs(a / 2);
+}
+} // namespace
+
+TEST(ShapeOverlayTest, WeldTrimIntersectOfTwoSquares)
+{
+    CRectangle a(Gdiplus::RectF(0, 10, 10, 10)); // 0..10
+    CRectangle b(Gdiplus::RectF(5, 15, 10, 10)); // 5..15 x 5..15
+    const Gdiplus::RectF ra = a.GetRectangle();
+    struct Case {
+        int mode;
+        double area;
+    };
+    for (const Case& c : {Case{OVERLAY_WELD, 175}, Case{OVERLAY_TRIM, 75}, Case{OVERLAY_INTERSECT, 25}}) {
+        std::unique_ptr<CGroupShape> g(DoExecuteShapeOverlay({&b}, &a, c.mode));
+        ASSERT_TRUE(g) << c.mode;
+        EXPECT_NEAR(Area(*g), c.area, 0.01) << c.mode;
+    }
+    // Inputs untouched.
+    EXPECT_EQ(a.GetRectangle().X, ra.X);
+    EXPECT_EQ(a.GetRectangle().Width, ra.Width);
+    // Nothing in common, unknown mode: no result.
+    CRectangle far(Gdiplus::RectF(50, 60, 1, 1));
+    EXPECT_EQ(DoExecuteShapeOverlay({&far}, &a, OVERLAY_INTERSECT), nullptr);
+    EXPECT_EQ(DoExecuteShapeOverlay({&b}, &a, 7), nullptr);
+    EXPECT_EQ(DoExecuteShapeOverlay({&b}, nullptr, OVERLAY_WELD), nullptr);
+}
+
+TEST(ShapeOverlayTest, OffsetGrowsAndShrinks)
+{
+    CRectangle a(Gdiplus::RectF(0, 10, 10, 10));
+    std::unique_ptr<CGroupShape> out(OffsetShapePath(&a, 1));
+    ASSERT_TRUE(out);
+    EXPECT_NEAR(out->GetRectangle().Width, 12, 1e-3);
+    std::unique_ptr<CGroupShape> in(OffsetShapePath(&a, -1));
+    ASSERT_TRUE(in);
+    EXPECT_NEAR(in->GetRectangle().Width, 8, 1e-3);
+    EXPECT_EQ(OffsetShapePath(&a, -6), nullptr);
+}

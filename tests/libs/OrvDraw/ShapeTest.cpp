@@ -1,0 +1,257 @@
+// Geometry of every shape kind: transforms against bounds, hit tests,
+// flattening, clones and conversions.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+
+#include "BezierCurve.h"
+#include "Circle.h"
+#include "CombineShape.h"
+#include "EllipseArc.h"
+#include "GroupShape.h"
+#include "Picture.h"
+#include "Points.h"
+#include "PolyLine.h"
+#include "Polygon.h"
+#include "Rectangle.h"
+
+namespace {
+
+// Each kind made to fill the box x 0..20, y 0..10 (top-based: X 0, Y 10, W 20, H 10).
+struct Maker {
+    const char* name;
+    int kind;
+    std::function<CBaseShape*()> make;
+};
+
+CBaseShape* MakeCurve()
+{
+    QPainterPath p;
+    p.moveTo(0, 0);
+    p.lineTo(20, 0);
+    p.lineTo(20, 10);
+    p.lineTo(0, 10);
+    p.closeSubpath();
+    return new CBezierCurve(p);
+}
+
+CBaseShape* MakeGroup(CGroupShape* g)
+{
+    g->AddChild(new CRectangle(Gdiplus::RectF(0, 10, 10, 10)));
+    g->AddChild(new CCircle(15, 5, 5));
+    return g;
+}
+
+const std::vector<Maker>& Makers()
+{
+    static const std::vector<Maker> m = {
+        {"polyline", CAD_SHAPE_POLYLINE, [] { return new CPolyLine({{0, 0}, {20, 0}, {20, 10}, {0, 10}}, true); }},
+        {"rectangle", CAD_SHAPE_RECTANGLE, [] { return new CRectangle(Gdiplus::RectF(0, 10, 20, 10)); }},
+        {"ellipse", CAD_SHAPE_ELLIPSE, [] { return new CEllipseArc(Gdiplus::RectF(0, 10, 20, 10)); }},
+        {"curve", CAD_SHAPE_CURVE, MakeCurve},
+        {"polygon", CAD_SHAPE_POLYGON, [] { return new CPolygon(Gdiplus::RectF(0, 10, 20, 10), 4); }},
+        {"points", CAD_SHAPE_POINTS, [] { return new CPoints({{0, 0}, {20, 10}}); }},
+        {"group", CAD_SHAPE_GROUP, [] { return MakeGroup(new CGroupShape()); }},
+        {"combine", CAD_SHAPE_COMBINE, [] { return MakeGroup(new CCombineShape()); }},
+        {"picture", CAD_SHAPE_PICTURE,
+         [] {
+             auto* p = new CPicture();
+             QImage img(4, 2, QImage::Format_ARGB32);
+             img.fill(Qt::black);
+             p->SetImage(img, Gdiplus::RectF(0, 10, 20, 10));
+             return p;
+         }},
+    };
+    return m;
+}
+
+void ExpectRect(const Gdiplus::RectF& r, float x, float y, float w, float h, const char* what)
+{
+    const float tol = 0.02f;
+    EXPECT_NEAR(r.X, x, tol) << what;
+    EXPECT_NEAR(r.Y, y, tol) << what;
+    EXPECT_NEAR(r.Width, w, tol) << what;
+    EXPECT_NEAR(r.Height, h, tol) << what;
+}
+
+} // namespace
+
+TEST(ShapeTest, EveryKindAnswersItsBoxAndKind)
+{
+    for (const Maker& m : Makers()) {
+        std::unique_ptr<CBaseShape> s(m.make());
+        EXPECT_EQ(s->GetShapeKind(), m.kind) << m.name;
+        // The polygon's diamond spans the box only at its tips.
+        ExpectRect(s->GetRectangle(), 0, 10, 20, 10, m.name);
+    }
+}
+
+TEST(ShapeTest, TransformsMoveTheBoundsAsExpected)
+{
+    struct Case {
+        const char* what;
+        std::function<void(CBaseShape&)> apply;
+        float x, y, w, h;
+    };
+    const std::vector<Case> cases = {
+        {"move", [](CBaseShape& s) { s.Move(5, -3); }, 5, 7, 20, 10},
+        {"rotate 90 about origin", [](CBaseShape& s) { s.Rotate(0, 0, 90); }, -10, 20, 10, 20},
+        {"rotate 180 about centre", [](CBaseShape& s) { s.Rotate(10, 5, 180); }, 0, 10, 20, 10},
+        {"zoom 2x3 about origin", [](CBaseShape& s) { s.Zoom(0, 0, 2, 3); }, 0, 30, 40, 30},
+        {"zoom 0.5 about centre", [](CBaseShape& s) { s.Zoom(10, 5, 0.5, 0.5); }, 5, 7.5f, 10, 5},
+        {"mirror x about x=0", [](CBaseShape& s) { s.Mirror(0, 0, SHAPE_MIRROR_X); }, -20, 10, 20, 10},
+        {"mirror y about y=0", [](CBaseShape& s) { s.Mirror(0, 0, SHAPE_MIRROR_Y); }, 0, 0, 20, 10},
+        {"mirror none", [](CBaseShape& s) { s.Mirror(3, 3, 0); }, 0, 10, 20, 10},
+        {"slope 45 in x about origin", [](CBaseShape& s) { s.Slope(0, 0, 45, 0); }, 0, 10, 30, 10},
+    };
+    for (const Maker& m : Makers()) {
+        if (m.kind == CAD_SHAPE_ELLIPSE || m.kind == CAD_SHAPE_GROUP || m.kind == CAD_SHAPE_COMBINE)
+            continue; // curved outlines: covered below where the box is exact
+        for (const Case& c : cases) {
+            std::unique_ptr<CBaseShape> s(m.make());
+            c.apply(*s);
+            const std::string what = std::string(m.name) + ": " + c.what;
+            if ((m.kind == CAD_SHAPE_POINTS || m.kind == CAD_SHAPE_POLYGON) &&
+                std::string(c.what).rfind("slope", 0) == 0)
+                continue; // dots and a diamond shear to a different box
+            ExpectRect(s->GetRectangle(), c.x, c.y, c.w, c.h, what.c_str());
+        }
+    }
+}
+
+TEST(ShapeTest, CurvedShapesKeepTheirExtentUnderTransforms)
+{
+    for (const Maker& m : Makers()) {
+        std::unique_ptr<CBaseShape> s(m.make());
+        s->Rotate(10, 5, 90);
+        const Gdiplus::RectF r = s->GetRectangle();
+        EXPECT_NEAR(r.Width, 10, 0.05) << m.name;
+        EXPECT_NEAR(r.Height, 20, 0.05) << m.name;
+        s->Move(-1, 1);
+        s->Zoom(0, 0, -1, 1); // a negative factor mirrors
+        const Gdiplus::RectF r2 = s->GetRectangle();
+        EXPECT_NEAR(r2.X, -(r.X - 1) - r.Width, 0.05) << m.name;
+    }
+}
+
+TEST(ShapeTest, HitTestsFollowTheOutline)
+{
+    CRectangle rect(Gdiplus::RectF(0, 10, 20, 10));
+    EXPECT_TRUE(rect.IsMe({0.2f, 5}));          // on the edge
+    EXPECT_TRUE(rect.IsMe({10, 5}));            // inside a closed outline
+    EXPECT_FALSE(rect.IsMe({25, 5}));           // outside
+    EXPECT_FALSE(rect.IsMe({20.6f, 5}, 0.5));   // just beyond the tolerance
+    CPolyLine open({{0, 0}, {20, 0}, {20, 10}}, false);
+    EXPECT_TRUE(open.IsMe({20, 5}));
+    EXPECT_FALSE(open.IsMe({15, 2})) << "an open polyline has no inside";
+
+    // A combined shape with a hole: the hole is not a hit.
+    CCombineShape ring;
+    ring.AddChild(new CRectangle(Gdiplus::RectF(0, 10, 10, 10)));
+    ring.AddChild(new CRectangle(Gdiplus::RectF(3, 7, 4, 4)));
+    EXPECT_TRUE(ring.IsMe({1.5f, 5}));
+    EXPECT_FALSE(ring.IsMe({5, 5}));
+
+    // Rectangles: inside, touching, apart.
+    EXPECT_TRUE(rect.IsInRect(Gdiplus::RectF(-1, 11, 22, 12)));
+    EXPECT_FALSE(rect.IsInRect(Gdiplus::RectF(1, 11, 22, 12)));
+    EXPECT_TRUE(rect.IsSelectedForRect(Gdiplus::RectF(18, 6, 5, 2)));
+    EXPECT_FALSE(rect.IsSelectedForRect(Gdiplus::RectF(5, 8, 2, 2))) << "inside the outline, not touching it";
+    EXPECT_TRUE(rect.IsInClientRectF(Gdiplus::RectF(5, 8, 2, 2)));
+    EXPECT_FALSE(rect.IsInClientRectF(Gdiplus::RectF(30, 8, 2, 2)));
+}
+
+TEST(ShapeTest, FlatteningStaysWithinTolerance)
+{
+    CCircle c(0, 0, 10);
+    for (double tol : {0.1, 0.01, 0.001}) {
+        std::vector<std::vector<tagPOINTF>> polys;
+        c.GetFlattenPathPoints(polys, tol);
+        ASSERT_EQ(polys.size(), 1u);
+        const auto& pts = polys[0];
+        for (size_t i = 1; i < pts.size(); ++i) {
+            // The chord's middle must lie within tol of the circle.
+            const double mx = (pts[i].x + pts[i - 1].x) / 2, my = (pts[i].y + pts[i - 1].y) / 2;
+            // Cubic arcs stand in for the circle within 2.7e-4 of its radius.
+            const double arc = 2.8e-4 * 10;
+            EXPECT_NEAR(std::hypot(mx, my), 10, tol * 1.5 + arc) << "tol " << tol;
+            EXPECT_NEAR(std::hypot(pts[i].x, pts[i].y), 10, arc);
+        }
+    }
+    std::vector<std::vector<tagPOINTF>> coarse, fine;
+    c.GetFlattenPathPoints(coarse, 0.1);
+    c.GetFlattenPathPoints(fine, 0.001);
+    EXPECT_GT(fine[0].size(), coarse[0].size() * 3);
+}
+
+TEST(ShapeTest, ClonesAreIndependentWithNewGUIDs)
+{
+    for (const Maker& m : Makers()) {
+        std::unique_ptr<CBaseShape> s(m.make());
+        s->SetCaption(L"orig");
+        std::unique_ptr<CBaseShape> c(s->Clone());
+        EXPECT_NE(c->GetBaseID(), s->GetBaseID()) << m.name;
+        EXPECT_EQ(c->GetCaption(), CString(L"orig"));
+        c->Move(100, 0);
+        ExpectRect(s->GetRectangle(), 0, 10, 20, 10, m.name);
+        if (auto* g = dynamic_cast<CGroupShape*>(s.get())) {
+            auto* cg = dynamic_cast<CGroupShape*>(c.get());
+            ASSERT_TRUE(cg);
+            EXPECT_NE(cg->GetChild(0), g->GetChild(0));
+            EXPECT_NE(cg->GetChild(0)->GetBaseID(), g->GetChild(0)->GetBaseID());
+        }
+    }
+}
+
+TEST(ShapeTest, ConversionsKeepTheOutline)
+{
+    for (const Maker& m : Makers()) {
+        std::unique_ptr<CBaseShape> s(m.make());
+        if (m.kind == CAD_SHAPE_POINTS) {
+            EXPECT_EQ(s->ToBezier(), nullptr) << "dots have no curve form";
+            continue;
+        }
+        std::unique_ptr<CBaseShape> b(s->ToBezier());
+        ASSERT_TRUE(b) << m.name;
+        ExpectRect(b->GetRectangle(), 0, 10, 20, 10, m.name);
+        std::unique_ptr<CBaseShape> p(s->ToPolyLine(0.01));
+        ASSERT_TRUE(p) << m.name;
+        ExpectRect(p->GetRectangle(), 0, 10, 20, 10, m.name);
+    }
+    CPolyLine empty;
+    EXPECT_EQ(empty.ToBezier(), nullptr);
+    EXPECT_EQ(empty.ToPolyLine(0.01), nullptr);
+}
+
+TEST(ShapeTest, NodesEditInPlace)
+{
+    CPolyLine line({{0, 0}, {10, 0}}, false);
+    EXPECT_TRUE(line.ModifyEditPoint(1, 0, 5));
+    EXPECT_FALSE(line.ModifyEditPoint(2, 0, 5));
+    EXPECT_FALSE(line.ModifyEditPoint(-1, 0, 5));
+    ExpectRect(line.GetRectangle(), 0, 5, 10, 5, "node moved");
+    std::vector<tagPOINTF> snaps;
+    CCircle c(3, 4, 2);
+    c.GetSnapPoint(snaps);
+    ASSERT_FALSE(snaps.empty());
+    EXPECT_FLOAT_EQ(snaps.back().x, 3);
+    EXPECT_FLOAT_EQ(snaps.back().y, 4);
+}
+
+TEST(ShapeTest, GroupsReleaseAndDetachMembers)
+{
+    CGroupShape g;
+    auto* a = new CCircle(0, 0, 1);
+    auto* b = new CCircle(5, 0, 1);
+    g.AddChild(a);
+    g.AddChild(b);
+    std::unique_ptr<CBaseShape> back(g.ReleaseChild(a));
+    EXPECT_EQ(back.get(), a);
+    EXPECT_EQ(g.GetChildCount(), 1u);
+    EXPECT_EQ(g.ReleaseChild(a), nullptr);
+    EXPECT_EQ(g.DetachMembers({b}), 1);
+    EXPECT_EQ(g.GetChildCount(), 0u);
+    delete b; // given up by the group
+}
