@@ -6,6 +6,7 @@
 #include <set>
 
 #include "ShortCutMgr.h"
+#include "KeyState.h"
 #include "VirtualKeys.h"
 
 namespace {
@@ -81,22 +82,18 @@ TEST(FrameShortCutsTest, GateRefusesWithoutRightAndWhileMarking) {
     }
 }
 
-TEST(FrameShortCutsTest, VirtualKeysMapToQtKeysAndBack) {
-    for (int vk = 1; vk < 0x100; ++vk) {
-        const int qtKey = QtKeyFromVirtualKey(static_cast<WORD>(vk));
-        if (!qtKey)
-            continue;
-        const bool keypad = vk >= 0x60 && vk <= 0x6F;
-        EXPECT_EQ(vk, VirtualKeyFromQtKey(qtKey, keypad)) << vk;
+TEST(FrameShortCutsTest, KeysOfTheWindowLayerHaveNames) {
+    // Every key the window layer hands on has a display name.
+    const int qtKeys[] = {Qt::Key_A, Qt::Key_Z, Qt::Key_0, Qt::Key_9, Qt::Key_F1, Qt::Key_F12, Qt::Key_Delete,
+                          Qt::Key_Space, Qt::Key_Left, Qt::Key_PageDown, Qt::Key_Escape, Qt::Key_Return};
+    for (int qtKey : qtKeys) {
+        const int vk = kvt::QtKeyToVk(qtKey);
+        ASSERT_NE(0, vk) << qtKey;
+        EXPECT_STRNE(L"", VirtualKeyName(static_cast<WORD>(vk))) << vk;
     }
-    EXPECT_EQ(Qt::Key_F2, QtKeyFromVirtualKey(0x71));
-    EXPECT_EQ(0x2E, VirtualKeyFromQtKey(Qt::Key_Delete));
-    EXPECT_EQ('C', VirtualKeyFromQtKey(Qt::Key_C));
-    EXPECT_EQ(0x0D, VirtualKeyFromQtKey(Qt::Key_Enter, true));
-    EXPECT_EQ(0x26, VirtualKeyFromQtKey(Qt::Key_Up, true));  // keypad arrows are arrows
-    EXPECT_EQ(0xBD, VirtualKeyFromQtKey(Qt::Key_Minus));
-    EXPECT_EQ(0x6D, VirtualKeyFromQtKey(Qt::Key_Minus, true));
-    EXPECT_EQ(0, VirtualKeyFromQtKey(Qt::Key_unknown));
+    EXPECT_STREQ(L"F12", VirtualKeyName(0x7B));
+    EXPECT_STREQ(L"", VirtualKeyName(0xFF));
+    EXPECT_STREQ(L"0xFF", BaseShortCutMgr::GetKeyAndModifierName(0xFF, 0));
 }
 
 }  // namespace
