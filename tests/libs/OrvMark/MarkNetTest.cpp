@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+
+#include "MarkNetProvider.h"
+#include "ModuleFolder.h"
+#include "ServiceFixture.h"
+
+namespace {
+
+class MarkNetTest : public CServiceFixture {
+protected:
+    void SetUp() override
+    {
+        CServiceFixture::SetUp();
+        SetCoreProgramFolderForTests(CString(m_dir.wstring().c_str()));  // no simulated cards here
+    }
+    void TearDown() override
+    {
+        CMarkMgr::SetNetProvider(nullptr);
+        SetCoreProgramFolderForTests(CString());
+        CServiceFixture::TearDown();
+    }
+};
+
+TEST_F(MarkNetTest, ConnectedNetworkCardsAreDevicesWhoseMarksFail)
+{
+    CCardSim* lan = AddLan("kvta", "192.0.2.1");
+    if (!lan)
+        GTEST_SKIP() << "no card LAN in this namespace";
+    lan->AddCard(Card("192.0.2.10", 10));
+    auto service = MakeService();
+    CMarkNetProvider provider(service.get());
+    CMarkMgr::SetNetProvider(&provider);
+    CMarkMgr mgr;
+    ASSERT_TRUE(mgr.UDPInit(nullptr, 0x4E7));  // one-card mode binds and connects the card
+    ASSERT_TRUE(WaitFor([&] { return provider.ListCards().size() == 1; }));
+
+    int connected = 0;
+    ASSERT_EQ(mgr.InitDevices(connected), 1);
+    std::vector<tagDevPar> devs = mgr.GetAllDevices();
+    ASSERT_EQ(devs.size(), 1u);
+    EXPECT_EQ(devs[0].strDevID, CString(L"net#02000000000a"));
+    EXPECT_EQ(devs[0].strAddress, CString(L"192.0.2.10"));
+    EXPECT_EQ(devs[0].nType, MARK_DEV_NET);
+    EXPECT_EQ(devs[0].byIP[3], 10);
+    EXPECT_TRUE(mgr.GetAdaptorById(devs[0].strDevID)->IsConnected());
+
+    // The card's marking protocol is not ours: the job ends in error.
+    tagZdcPar zdc;
+    tagMarkCtlData ctl;
+    ASSERT_TRUE(mgr.MarkManyShape(devs[0].strDevID, {}, {}, zdc, ctl));
+    ASSERT_TRUE(WaitFor([&] {
+        tagMarkerState st;
+        return mgr.GetMarkState(devs[0].strDevID, st) && st.nState == MARK_STATE_ERROR;
+    }));
+    EXPECT_FALSE(mgr.SetPortOutput(devs[0].strDevID, 0, 1, -1));
+    mgr.CloseAllDevice();
+    service->Stop();
+}
+
+}  // namespace
