@@ -1,0 +1,85 @@
+#include "JsonPrint.h"
+
+#include <cjson/cJSON.h>
+
+#include <cfloat>
+#include <climits>
+#include <cmath>
+
+#include "Format.h"
+
+std::string FormatJsonNumber(double d)
+{
+    if (!std::isfinite(d))
+        return "null";  // JSON has no spelling for these
+    if (std::fabs(std::floor(d) - d) <= DBL_EPSILON && d <= INT_MAX && d >= INT_MIN)
+        return kvt::FormatA("%d", static_cast<int>(d));
+    if (std::fabs(std::floor(d) - d) <= DBL_EPSILON && std::fabs(d) < 1.0e60)
+        return kvt::FormatA("%.0f", d);
+    if (std::fabs(d) < 1.0e-6 || std::fabs(d) > 1.0e9)
+        return kvt::FormatA("%e", d);
+    return kvt::FormatA("%f", d);
+}
+
+static void AppendJsonString(std::string& out, const char* s)
+{
+    static const char hex[] = "0123456789abcdef";
+    out += '"';
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(s ? s : ""); *p; ++p) {
+        switch (*p) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (*p < 32) {
+                out += "\\u00";
+                out += hex[*p >> 4];
+                out += hex[*p & 15];
+            } else {
+                out += static_cast<char>(*p);
+            }
+        }
+    }
+    out += '"';
+}
+
+static void AppendJson(std::string& out, const cJSON* item)
+{
+    switch (item->type & 0xFF) {
+    case cJSON_False: out += "false"; break;
+    case cJSON_True: out += "true"; break;
+    case cJSON_NULL: out += "null"; break;
+    case cJSON_Number: out += FormatJsonNumber(item->valuedouble); break;
+    case cJSON_String: AppendJsonString(out, item->valuestring); break;
+    case cJSON_Raw: out += item->valuestring ? item->valuestring : ""; break;
+    case cJSON_Array:
+    case cJSON_Object: {
+        const bool isObject = (item->type & 0xFF) == cJSON_Object;
+        out += isObject ? '{' : '[';
+        for (const cJSON* child = item->child; child; child = child->next) {
+            if (child != item->child)
+                out += ',';
+            if (isObject) {
+                AppendJsonString(out, child->string);
+                out += ':';
+            }
+            AppendJson(out, child);
+        }
+        out += isObject ? '}' : ']';
+        break;
+    }
+    default: break;  // an invalid node prints nothing, as in cJSON
+    }
+}
+
+std::string PrintJsonUnformatted(const cJSON* item)
+{
+    std::string out;
+    if (item)
+        AppendJson(out, item);
+    return out;
+}

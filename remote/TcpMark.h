@@ -1,0 +1,171 @@
+// The remote marking server: hosts and PLCs send JSON command objects over
+// TCP or one serial port, each ended by '#' right after its closing '}', and
+// read JSON replies ended the same way.
+//
+// Everything but the serial reader thread, the poll waker thread and the
+// replies of mark workers runs on the UI thread.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "AsnComm.h"
+#include "String.h"
+#include "UserInfo.h"
+
+class CIniFile;
+class CJson;
+class CTcpMarkHost;
+struct cJSON;
+struct sockaddr_in;
+
+class CTcpMark {
+public:
+    typedef std::function<void(tagUserInfo*, std::shared_ptr<CJson>&)> CommandHandler;
+
+    static const int DEFAULT_PORT = 7890;
+    static const int DEFAULT_FIXED_LEN = 128;
+    static const int MAX_MSG_BYTES = 1023;
+
+    // The one server, made on first use and destroyed at process exit.
+    static CTcpMark* GetInstance();
+
+    CTcpMark();
+    ~CTcpMark();
+    CTcpMark(const CTcpMark&) = delete;
+    CTcpMark& operator=(const CTcpMark&) = delete;
+
+    // Keeps the frame (null: nothing else happens), reads the settings,
+    // builds the command table and starts when BSTARTMARK is set.
+    void Init(CTcpMarkHost* pFrame);
+    // Sets up the listener (BMARK) and the serial port (BCOM_MARK).
+    void Start();
+    // Closes the listener and every TCP client; the serial port stays.
+    void StopTcp();
+    // 0 closed an open port, 1 opened (or nEnable 0), -2 COM_PORT indexes no
+    // present port, -1 opening failed (after its message).
+    int OpenCom(int nEnable);
+    // Closes the serial port after its reader thread has ended.
+    void CloseCom();
+    // One non-blocking receive step; the UI thread's timer and wake-ups.
+    void Poll();
+    // Serial bytes posted by the reader thread (WM_COM_DATA).
+    void OnComData(const char* pData, int nLen);
+    // The "MarkData:" notice to every TCP client; always 1.
+    int SendMarkData(const std::vector<std::string>& vecTexts);
+    // Parses one frame and answers it or calls its command's handler.
+    void HandleFrame(tagUserInfo* pUser, const char* pFrame, int nLen);
+    // Binds the listener to the listen address and nPort; false without a socket.
+    bool BindListenSocket(int nPort);
+
+    // Prints a reply unformatted and sends it; the reply stays the caller's.
+    void SendJsonReply(tagUserInfo* pUser, const cJSON* pReply);
+    // Adds "MSG", cut to MAX_MSG_BYTES bytes.
+    static void AddMsg(cJSON* pReply, const char* pMsg);
+    // Serial side of tagUserInfo::SendReply.
+    int SendComData(const char* pData, int nLen);
+
+    // Settings; each setter also writes its key(s) into the cached
+    // configuration object, without saving the file.
+    void SetPort(int nPort);
+    void SetTcpMark(int bMark);
+    void SetStartMark(int bStartMark);
+    void SetMarkedSendText(int bSend);
+    void SetFixedLenEnable(int bFixedLen);
+    void SetFixedLen(int nFixedLen);
+    void SetComParams(int nComPort, int nBaudRate, int nDataBits, int nStopBits, int nParity, int bComMark);
+    // The address to listen on ("0.0.0.0": all) and the clients allowed to
+    // connect (IPv4 addresses separated by ',', ';' or blanks; empty: all).
+    void SetListenAddress(const CString& strAddress);
+    void SetAllowedClients(const CString& strClients);
+    // Saves "config/DlgPar.cfg"; false when there is no object or it fails.
+    bool SaveSettings();
+
+    int GetPort() const { return m_nPort; }
+    int GetTcpMark() const { return m_bMark; }
+    int GetStartMark() const { return m_bStartMark; }
+    int GetMarkedSendText() const { return m_bMarkedSendText; }
+    int GetFixedLenEnable() const { return m_bFixedLen.load(); }
+    int GetFixedLen() const { return m_nFixedLen.load(); }
+    int GetComMark() const { return m_bComMark; }
+    int GetComPort() const { return m_nComPort; }
+    int GetBaudRate() const { return m_nBaudRate; }
+    int GetDataBits() const { return m_nDataBits; }
+    int GetStopBits() const { return m_nStopBits; }
+    int GetParity() const { return m_nParity; }
+    CString GetListenAddress() const { return m_strListenAddress; }
+    CString GetAllowedClients() const { return m_strAllowedClients; }
+    bool IsListening() const { return m_nListening != 0; }
+    bool IsComOpen() const { return m_nComOpen != 0; }
+    CString GetExeDir() const { return m_strExeDir; }
+    size_t GetClientCount() const { return m_vecClients.size(); }
+    // The baud rate of a BAUDRATE index (anything unknown: 9600).
+    static int BaudRateOfIndex(int nIndex);
+
+private:
+    void InitCommandMap();
+    void ReadSettings();
+    CIniFile* GetIni();
+    void StoreInt(const wchar_t* pKey, int nValue);
+    void ShowLangMessage(const char* pKey);
+    void AcceptClient();
+    // Cuts and handles every complete frame at the start of the buffer.
+    void CutFrames(tagUserInfo* pUser);
+    void DropClient(const std::shared_ptr<tagUserInfo>& pUser);
+    bool IsClientAllowed(const sockaddr_in& addr) const;
+    void SendError(tagUserInfo* pUser, const char* pMsg);
+    CommandHandler Refusal(const char* pName, const char* pMsg);
+    void ComReadThreadProc();
+    // Poll waker: posts one poll step when a socket becomes readable.
+    void StartWaker();
+    void StopWaker();
+    void WakerThreadProc();
+    void RefreshWakeSet(bool bChanged);
+
+    SOCKET m_sockListen = INVALID_SOCKET;
+    int m_nListening = 0;
+    int m_nComOpen = 0;
+    int m_nPort = 0;
+    int m_bMark = 0;
+    int m_bComMark = 0;
+    std::shared_ptr<tagUserInfo> m_pComUser;
+    int m_bStartMark = 0;
+    int m_bMarkedSendText = 0;
+    std::vector<std::shared_ptr<tagUserInfo>> m_vecClients;
+    CString m_strExeDir;
+    std::map<std::string, CommandHandler> m_mapCommands;
+    CAsnComm m_comm;
+    std::thread m_comThread;
+    int m_nComPort = 0;
+    int m_nBaudRate = 0;
+    int m_nDataBits = 0;
+    int m_nStopBits = 0;
+    int m_nParity = 0;
+    std::atomic<int> m_bFixedLen{0};
+    std::atomic<int> m_nFixedLen{DEFAULT_FIXED_LEN};
+    CString m_strListenAddress = L"0.0.0.0";
+    CString m_strAllowedClients;
+    CTcpMarkHost* m_pFrame = nullptr;
+    std::vector<int> m_vecComPorts;
+    bool m_bInPoll = false;
+
+    std::thread m_wakeThread;
+    std::mutex m_wakeLock;
+    std::condition_variable m_wakeCond;
+    std::vector<SOCKET> m_vecWakeSockets;
+    bool m_bWakePending = false;
+    bool m_bWakeQuit = false;
+    int m_nWakeEvent = -1;  // eventfd: the socket set changed, or quit
+};
+
+// True when a TCP socket of this machine listens on nPort.
+bool IsTcpPortInUse(int nPort);
+// 1 readable, 0 not readable, -1 error or INVALID_SOCKET; never waits.
+int SocketReadable(SOCKET s);

@@ -1,0 +1,111 @@
+// Frame dispatch and the reply conventions shared by every command.
+#include <cjson/cJSON.h>
+
+#include <cstring>
+#include <memory>
+
+#include "CodePage.h"
+#include "Json.h"
+#include "JsonPrint.h"
+#include "Logger.h"
+#include "TcpMark.h"
+
+namespace {
+
+struct JsonDeleter {
+    void operator()(cJSON* p) const { cJSON_Delete(p); }
+};
+typedef std::unique_ptr<cJSON, JsonDeleter> JsonPtr;
+
+// Refusals of the commands whose device or document side this build lacks.
+const char* const kNoDevice = "[CodeErr]:Not Available Dev";
+const char* const kNoDocument = "[Code Error]:No Doc Open";
+
+}  // namespace
+
+void CTcpMark::AddMsg(cJSON* pReply, const char* pMsg)
+{
+    std::string msg = pMsg ? pMsg : "";
+    if (msg.size() > MAX_MSG_BYTES)
+        msg.resize(MAX_MSG_BYTES);
+    cJSON_AddStringToObject(pReply, "MSG", msg.c_str());
+}
+
+void CTcpMark::SendJsonReply(tagUserInfo* pUser, const cJSON* pReply)
+{
+    if (!pUser || !pReply)
+        return;
+    const std::string text = PrintJsonUnformatted(pReply);
+    pUser->SendReply(text.data(), static_cast<int>(text.size()));
+}
+
+void CTcpMark::SendError(tagUserInfo* pUser, const char* pMsg)
+{
+    JsonPtr reply(cJSON_CreateObject());
+    cJSON_AddStringToObject(reply.get(), "F", "ERR");
+    AddMsg(reply.get(), pMsg);
+    cJSON_AddNumberToObject(reply.get(), "S", 0);
+    SendJsonReply(pUser, reply.get());
+}
+
+CTcpMark::CommandHandler CTcpMark::Refusal(const char* pName, const char* pMsg)
+{
+    return [this, pName, pMsg](tagUserInfo* pUser, std::shared_ptr<CJson>&) {
+        JsonPtr reply(cJSON_CreateObject());
+        cJSON_AddStringToObject(reply.get(), "F", pName);
+        AddMsg(reply.get(), pMsg);
+        cJSON_AddNumberToObject(reply.get(), "S", 0);
+        SendJsonReply(pUser, reply.get());
+    };
+}
+
+void CTcpMark::InitCommandMap()
+{
+    m_mapCommands.clear();
+    // Device and marking commands.
+    for (const char* pName : {"GADS", "GDAD", "CDAD", "GPL", "SDAP", "GDAP", "M", "ST", "MR", "GMS", "GIS", "GOS",
+                              "SOS", "GLMTC", "GP", "SP", "RP", "SETPOS"})
+        m_mapCommands[pName] = Refusal(pName, kNoDevice);
+    // Document commands.
+    for (const char* pName : {"GADC", "ODC", "CDC", "SDC", "DAD", "ME", "MSS", "SOR", "SORM", "GTC", "GAEN", "SPI",
+                              "SPIJ", "SPIN"})
+        m_mapCommands[pName] = Refusal(pName, kNoDocument);
+}
+
+void CTcpMark::HandleFrame(tagUserInfo* pUser, const char* pFrame, int nLen)
+{
+    if (!pFrame || nLen < 0)
+        return;
+    const std::string frame(pFrame, static_cast<size_t>(nLen));
+    const std::wstring line = L"收到TCP指令: " + kvt::AnsiToWideStr(frame);
+    CLogger::Instance()->LogText(line.c_str());
+
+    const size_t nOpen = frame.find('{');
+    const size_t nClose = frame.rfind('}');
+    if (nOpen == std::string::npos || nClose == std::string::npos) {
+        SendError(pUser, "[CodeErr]:Not Send [{}]");
+        return;
+    }
+    // A '}' before the first '{' leaves nothing to parse, as invalid JSON does.
+    const std::string body = nClose > nOpen ? frame.substr(nOpen, nClose - nOpen + 1) : std::string();
+    std::shared_ptr<CJson> root = CJson::Parse(body.c_str());
+    const char* pName = nullptr;
+    if (!root->GetString("F", pName)) {
+        SendError(pUser, "[CodeErr]:Not Send [F]");
+        return;
+    }
+    if (std::strcmp(pName, "L") == 0) {
+        JsonPtr reply(cJSON_CreateObject());
+        cJSON_AddStringToObject(reply.get(), "F", "L");
+        AddMsg(reply.get(), "Logged in");
+        cJSON_AddNumberToObject(reply.get(), "S", 1);
+        SendJsonReply(pUser, reply.get());
+        return;
+    }
+    auto it = m_mapCommands.find(pName);
+    if (it == m_mapCommands.end()) {
+        SendError(pUser, "[CodeErr]:Not Send [F]");
+        return;
+    }
+    it->second(pUser, root);
+}

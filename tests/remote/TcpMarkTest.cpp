@@ -1,0 +1,384 @@
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+
+#include <atomic>
+#include <thread>
+
+#include <cjson/cJSON.h>
+
+#include "RemoteTestSupport.h"
+
+using namespace remotetest;
+
+namespace {
+
+const std::string kLoggedIn = R"({"F":"L","MSG":"Logged in","S":1}#)";
+const std::string kNoBraces = R"({"F":"ERR","MSG":"[CodeErr]:Not Send [{}]","S":0}#)";
+const std::string kNoF = R"({"F":"ERR","MSG":"[CodeErr]:Not Send [F]","S":0}#)";
+
+}  // namespace
+
+class TcpMarkTest : public ServerTest {};
+
+TEST_F(TcpMarkTest, FramesAreCutAtHashAfterClosingBrace)
+{
+    StartListening();
+    struct {
+        const char* name;
+        std::vector<std::string> segments;  // sent one after another, polled in between
+        std::vector<std::string> replies;
+    } cases[] = {
+        {"whole", {R"({"F":"L"}#)"}, {kLoggedIn}},
+        {"split", {R"({"F":"L)", R"("}#)"}, {kLoggedIn}},
+        {"two in one segment", {R"({"F":"L"}#{"F":"gads"}#)"}, {kLoggedIn, kNoF}},
+        {"partial tail kept", {R"({"F":"L"}#{"F":)", R"("L"}#)"}, {kLoggedIn, kLoggedIn}},
+        {"}# at the start ends nothing", {R"(}#{"F":"L"}#)"}, {kLoggedIn}},
+        {"# not after }", {R"({"F":"L","x":"a#"}#)"}, {kLoggedIn}},
+        {"}# inside a string still cuts", {R"({"F":"L","x":"}#"}#)"}, {kNoF, kNoBraces}},
+        {"bytes before {", {R"(xx{"F":"L"}#)"}, {kLoggedIn}},
+    };
+    for (const auto& c : cases) {
+        auto client = Connect();
+        std::vector<std::string> replies;
+        for (size_t i = 0; i < c.segments.size(); ++i) {
+            const bool last = i + 1 == c.segments.size();
+            auto got = Exchange(*m_pServer, *client, c.segments[i], last ? c.replies.size() - replies.size() : 0);
+            replies.insert(replies.end(), got.begin(), got.end());
+        }
+        EXPECT_EQ(replies, c.replies) << c.name;
+        // Nothing more than asked for.
+        m_pServer->Poll();
+        client->Drain();
+        EXPECT_EQ(client->m_received, "") << c.name;
+        client.reset();
+        PollUntil(*m_pServer, [&] { return m_pServer->GetClientCount() == 0; });
+    }
+}
+
+TEST_F(TcpMarkTest, BadFramesAreAnsweredWithErrAndTheConnectionStays)
+{
+    StartListening();
+    auto client = Connect();
+    struct {
+        const char* request;
+        std::string reply;
+    } cases[] = {
+        {"x}#", kNoBraces},
+        {R"({"F":1}#)", kNoF},
+        {"{}#", kNoF},
+        {"{bad}#", kNoF},
+        {R"(}{"F":"L"#{x}#)", kNoF},
+        {R"({"F":"gads"}#)", kNoF},
+        {R"({"F":"NOPE"}#)", kNoF},
+        {R"({"f":"L"}#)", kLoggedIn},
+        {R"({"F":"L","F":"GADS"}#)", kLoggedIn},
+        {R"({"F":"GADS"}#)", R"({"F":"GADS","MSG":"[CodeErr]:Not Available Dev","S":0}#)"},
+        {R"({"F":"ODC","DP":"a.qdx"}#)", R"({"F":"ODC","MSG":"[Code Error]:No Doc Open","S":0}#)"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Exchange(*m_pServer, *client, c.request), std::vector<std::string>{c.reply}) << c.request;
+    EXPECT_EQ(m_pServer->GetClientCount(), 1u);
+}
+
+TEST_F(TcpMarkTest, EveryCommandOfTheTableIsRoutedToItsOwnReply)
+{
+    StartListening();
+    auto client = Connect();
+    for (const char* name : {"GADS", "GADC", "ODC", "CDC", "SDC", "DAD", "CDAD", "GDAD", "GPL", "SDAP", "GDAP",
+                             "M", "ST", "MR", "ME", "MSS", "GMS", "SOR", "SORM", "GIS", "GOS", "SOS", "GTC",
+                             "GLMTC", "SPI", "SPIJ", "SPIN", "GP", "SP", "RP", "GAEN", "SETPOS"}) {
+        auto replies = Exchange(*m_pServer, *client, std::string(R"({"F":")") + name + "\"}#");
+        ASSERT_EQ(replies.size(), 1u) << name;
+        EXPECT_EQ(replies[0].rfind(std::string(R"({"F":")") + name + "\",\"MSG\":\"", 0), 0u) << replies[0];
+        EXPECT_NE(replies[0].find(R"("S":0}#)"), std::string::npos) << replies[0];
+    }
+}
+
+TEST_F(TcpMarkTest, FixedLengthPadsShortRepliesWithZeros)
+{
+    m_pServer->SetFixedLenEnable(1);
+    m_pServer->SetFixedLen(128);
+    struct {
+        size_t length;
+        std::string expected;
+    } cases[] = {
+        {20, std::string(20, 'a') + "#" + std::string(107, '0')},
+        {126, std::string(126, 'a') + "#" + "0"},
+        {127, std::string(127, 'a') + "#"},
+        {200, std::string(200, 'a') + "#"},
+    };
+    for (const auto& c : cases) {
+        int pair[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+        auto user = std::make_shared<tagUserInfo>(m_pServer.get(), pair[0], 1);
+        const std::string reply(c.length, 'a');
+        user->SendReply(reply.data(), static_cast<int>(reply.size()));
+        std::string got(512, '\0');
+        ssize_t n = recv(pair[1], got.data(), got.size(), MSG_DONTWAIT);
+        got.resize(n > 0 ? static_cast<size_t>(n) : 0);
+        EXPECT_EQ(got, c.expected) << c.length;
+        close(pair[1]);
+    }
+
+    StartListening();
+    auto client = Connect();
+    auto replies = Exchange(*m_pServer, *client, R"({"F":"L"}#)");
+    PollUntil(*m_pServer, [&] { client->Drain(); return client->m_received.size() >= 128 - kLoggedIn.size(); });
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0] + client->m_received, kLoggedIn + std::string(128 - kLoggedIn.size(), '0'));
+}
+
+TEST_F(TcpMarkTest, LongMessagesAreCutTo1023Bytes)
+{
+    cJSON* reply = cJSON_CreateObject();
+    CTcpMark::AddMsg(reply, std::string(2000, 'm').c_str());
+    EXPECT_EQ(strlen(cJSON_GetObjectItem(reply, "MSG")->valuestring), 1023u);
+    cJSON_Delete(reply);
+}
+
+TEST_F(TcpMarkTest, FloodWithoutFrameDropsOnlyThatClient)
+{
+    StartListening();
+    auto good = Connect();
+    auto flood = Connect();
+    flood->Send(std::string(tagUserInfo::BUFFER_SIZE + 100, 'x'));
+    EXPECT_TRUE(PollUntil(*m_pServer, [&] { return !flood->Drain(); }));
+    EXPECT_EQ(m_pServer->GetClientCount(), 1u);
+    EXPECT_EQ(Exchange(*m_pServer, *good, R"({"F":"L"}#)"), std::vector<std::string>{kLoggedIn});
+    EXPECT_NE(coretest::ReadWholeRunLog().find("CTcpMark recv kill"), std::string::npos);
+}
+
+TEST_F(TcpMarkTest, FullBufferEndingInAFrameIsServed)
+{
+    StartListening();
+    auto client = Connect();
+    const std::string request = R"({"F":"L"}#)";
+    // The last frame ends exactly at the buffer's end.
+    client->Send(std::string(tagUserInfo::BUFFER_SIZE - request.size(), ' ') + request);
+    std::string reply;
+    EXPECT_TRUE(PollUntil(*m_pServer, [&] { client->Drain(); return client->TakeReply(reply); }));
+    EXPECT_EQ(reply, kLoggedIn);
+}
+
+TEST_F(TcpMarkTest, ClientThatGoesIsDroppedAndOthersGoOn)
+{
+    StartListening();
+    auto staying = Connect();
+    auto leaving = Connect();
+    leaving->Send(R"({"F":"L"})");  // half a frame, then gone
+    leaving->Close();
+    EXPECT_TRUE(PollUntil(*m_pServer, [&] { return m_pServer->GetClientCount() == 1; }));
+    EXPECT_EQ(Exchange(*m_pServer, *staying, R"({"F":"L"}#)"), std::vector<std::string>{kLoggedIn});
+}
+
+TEST_F(TcpMarkTest, FiftyClientsAtOnce)
+{
+    StartListening();
+    std::vector<std::unique_ptr<Client>> clients(50);
+    std::atomic<bool> connected{false};
+    // Connecting blocks until accepted, so the poll steps run meanwhile.
+    std::thread connecting([&] {
+        for (auto& client : clients) {
+            client = std::make_unique<Client>(m_nPort);
+            client->Send(R"({"F":"L"}#)");
+        }
+        connected = true;
+    });
+    EXPECT_TRUE(PollUntil(*m_pServer, [&] { return connected.load(); }));
+    connecting.join();
+    for (auto& client : clients)
+        ASSERT_TRUE(client->Connected());
+    std::vector<std::string> replies(clients.size());
+    EXPECT_TRUE(PollUntil(*m_pServer, [&] {
+        size_t done = 0;
+        for (size_t i = 0; i < clients.size(); ++i) {
+            clients[i]->Drain();
+            std::string reply;
+            if (clients[i]->TakeReply(reply))
+                replies[i] = reply;
+            done += !replies[i].empty();
+        }
+        return done == clients.size();
+    }));
+    EXPECT_EQ(m_pServer->GetClientCount(), 50u);
+    for (const std::string& reply : replies)
+        EXPECT_EQ(reply, kLoggedIn);
+}
+
+TEST_F(TcpMarkTest, ReplyToAClosedRecordNeverReachesTheSocketsNextOwner)
+{
+    int first[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, first), 0);
+    auto old = std::make_shared<tagUserInfo>(m_pServer.get(), first[0], 1);
+    old->CloseSocket();  // as the poll step does when the client goes
+    int second[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, second), 0);
+    ASSERT_EQ(second[0], first[0]);  // the descriptor number was reused
+    old->SendReply("{}", 2);
+    char buf[16];
+    EXPECT_EQ(recv(second[1], buf, sizeof buf, MSG_DONTWAIT), -1);
+    close(first[1]);
+    close(second[0]);
+    close(second[1]);
+}
+
+TEST_F(TcpMarkTest, ReplyToAVanishedPeerRaisesNoSignal)
+{
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    auto user = std::make_shared<tagUserInfo>(m_pServer.get(), pair[0], 1);
+    close(pair[1]);
+    user->SendReply("{}", 2);  // SIGPIPE would end the test program here
+    user->SendReply("{}", 2);
+    EXPECT_FALSE(user->SendRaw("x", 1));
+}
+
+TEST_F(TcpMarkTest, RestartWithClientsConnectedListensAgain)
+{
+    StartListening();
+    std::vector<std::unique_ptr<Client>> clients;
+    for (int i = 0; i < 3; ++i) {
+        clients.push_back(Connect());
+        EXPECT_EQ(Exchange(*m_pServer, *clients.back(), R"({"F":"L"}#)"), std::vector<std::string>{kLoggedIn});
+    }
+    m_pServer->StopTcp();  // what Apply of the settings dialog does
+    EXPECT_FALSE(m_pServer->IsListening());
+    EXPECT_EQ(m_pServer->GetClientCount(), 0u);
+    m_pServer->Start();
+    EXPECT_TRUE(m_pServer->IsListening());
+    EXPECT_TRUE(m_host.m_vecMessages.empty());
+    for (auto& client : clients)
+        EXPECT_FALSE(client->Drain());  // dropped by the stop
+    auto fresh = Connect();
+    EXPECT_EQ(Exchange(*m_pServer, *fresh, R"({"F":"L"}#)"), std::vector<std::string>{kLoggedIn});
+}
+
+TEST_F(TcpMarkTest, PortHeldByAnotherListenerIsReported)
+{
+    const int other = ListenElsewhere(m_nPort);
+    ASSERT_GE(other, 0);
+    EXPECT_TRUE(IsTcpPortInUse(m_nPort));
+    m_pServer->Start();
+    EXPECT_FALSE(m_pServer->IsListening());
+    EXPECT_EQ(m_host.m_vecMessages, std::vector<std::string>{"IDS_OPEN_COM_ENGROSS"});
+    close(other);
+    EXPECT_FALSE(IsTcpPortInUse(m_nPort));
+}
+
+TEST_F(TcpMarkTest, FailedBindIsReportedAndNotStarted)
+{
+    m_pServer->SetListenAddress(L"192.0.2.1");  // not an address of this machine
+    m_pServer->Start();
+    EXPECT_FALSE(m_pServer->IsListening());
+    EXPECT_EQ(m_host.m_vecMessages, std::vector<std::string>{"IDS_OPEN_COM_ERR"});
+    EXPECT_NE(coretest::ReadWholeRunLog().find("CTcpMark cannot listen"), std::string::npos);
+    m_pServer->Poll();  // harmless while not listening
+}
+
+TEST_F(TcpMarkTest, OnlyAllowedClientsAreServed)
+{
+    m_pServer->SetAllowedClients(L"127.0.0.2; 127.0.0.3");
+    StartListening();
+    Client refused(m_nPort);  // from 127.0.0.1
+    ASSERT_TRUE(refused.Connected());
+    EXPECT_TRUE(PollUntil(*m_pServer, [&] { return !refused.Drain(); }));
+    EXPECT_EQ(m_pServer->GetClientCount(), 0u);
+    EXPECT_NE(coretest::ReadWholeRunLog().find("CTcpMark refused client 127.0.0.1"), std::string::npos);
+
+    auto allowed = Connect("127.0.0.2");
+    EXPECT_EQ(Exchange(*m_pServer, *allowed, R"({"F":"L"}#)"), std::vector<std::string>{kLoggedIn});
+
+    m_pServer->SetAllowedClients(L"nonsense");  // a typo must not open the door
+    Client stranger(m_nPort, "127.0.0.2");
+    EXPECT_TRUE(PollUntil(*m_pServer, [&] { return !stranger.Drain(); }));
+}
+
+TEST_F(TcpMarkTest, MarkDataGoesToEveryTcpClientWithoutFraming)
+{
+    m_pServer->SetMarkedSendText(1);
+    m_pServer->SetFixedLenEnable(1);  // no padding on the notice
+    StartListening();
+    auto a = Connect();
+    auto b = Connect();
+    EXPECT_EQ(m_pServer->SendMarkData({"A1", "B2"}), 1);
+    for (Client* c : {a.get(), b.get()}) {
+        PollUntil(*m_pServer, [&] { c->Drain(); return c->m_received.size() >= 13; });
+        EXPECT_EQ(c->m_received, "MarkData:A1B2");
+    }
+    m_pServer->SetMarkedSendText(0);
+    EXPECT_EQ(m_pServer->SendMarkData({"A1"}), 1);
+    m_pServer->Poll();
+    a->Drain();
+    EXPECT_EQ(a->m_received, "MarkData:A1B2");
+}
+
+TEST_F(TcpMarkTest, ReadableSocketWakesThePollStep)
+{
+    StartListening();
+    auto client = Connect();
+    m_host.Pump(*m_pServer);
+    const int before = m_host.m_nWakes;
+    client->Send(R"({"F":"L"}#)");
+    std::string reply;
+    // Only the posted wake-ups drive the server here, no timer.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!client->TakeReply(reply) && std::chrono::steady_clock::now() < deadline) {
+        m_host.Pump(*m_pServer);
+        client->Drain();
+        usleep(1000);
+    }
+    EXPECT_EQ(reply, kLoggedIn);
+    EXPECT_GT(m_host.m_nWakes, before);
+}
+
+class TcpMarkSettingsTest : public coretest::ProgramFolderTest {};
+
+TEST_F(TcpMarkSettingsTest, SettingsHaveTheirDefaultsAndReachTheFile)
+{
+    CTcpMark fresh;
+    TestHost host;
+    fresh.Init(&host);
+    EXPECT_EQ(fresh.GetPort(), 7890);
+    EXPECT_EQ(fresh.GetTcpMark(), 0);
+    EXPECT_EQ(fresh.GetBaudRate(), 0);
+    EXPECT_EQ(CTcpMark::BaudRateOfIndex(fresh.GetBaudRate()), 110);
+    EXPECT_EQ(fresh.GetDataBits(), 0);
+    EXPECT_EQ(fresh.GetStopBits(), 0);
+    EXPECT_EQ(fresh.GetParity(), 0);
+    EXPECT_EQ(fresh.GetFixedLenEnable(), 0);
+    EXPECT_EQ(fresh.GetFixedLen(), 128);
+    EXPECT_EQ(fresh.GetListenAddress(), CString(L"0.0.0.0"));
+    EXPECT_EQ(fresh.GetAllowedClients(), CString(L""));
+    EXPECT_FALSE(fresh.IsListening());
+
+    fresh.SetComParams(1, 10, 1, 2, 3, 1);
+    fresh.SetFixedLenEnable(1);
+    fresh.SetFixedLen(256);
+    fresh.SetStartMark(1);
+    fresh.SetAllowedClients(L"127.0.0.1");
+    fresh.SaveSettings();
+    CIniFile reread(L"config/DlgPar.cfg");
+    struct {
+        const wchar_t* key;
+        int value;
+    } keys[] = {{L"COM_PORT", 1}, {L"BAUDRATE", 10}, {L"DATABITS", 1}, {L"STOPBITS", 2}, {L"PARITY", 3},
+                {L"BCOM_MARK", 1}, {L"ISFIXEDLEN", 1}, {L"FIXEDLEN", 256}, {L"BSTARTMARK", 1}};
+    for (const auto& k : keys)
+        EXPECT_EQ(reread.GetInt(L"TCPCONFIG", k.key, -1), k.value) << kvt::WideToUtf8Str(k.key);
+    EXPECT_EQ(reread.GetString(L"TCPCONFIG", L"ALLOWEDCLIENTS", L""), CString(L"127.0.0.1"));
+}
+
+TEST_F(TcpMarkTest, InitStartsWhenAskedTo)
+{
+    m_pServer->SetStartMark(1);
+    m_pServer->SaveSettings();
+    CTcpMark second;
+    TestHost host;
+    second.Init(nullptr);  // no frame: nothing happens
+    EXPECT_FALSE(second.IsListening());
+    second.Init(&host);
+    EXPECT_TRUE(second.IsListening());
+    EXPECT_EQ(second.GetPort(), m_nPort);
+    Client client(m_nPort);
+    EXPECT_EQ(Exchange(second, client, R"({"F":"L"}#)"), std::vector<std::string>{kLoggedIn});
+}
