@@ -8,14 +8,7 @@
 #include <mutex>
 #include <vector>
 
-// Kernel.h (thread-local last error) may not be there yet in every build
-// order; keep our own minimal setter that forwards when it is.
-#if __has_include("Kernel.h")
 #include "Kernel.h"
-#define KVT_SET_LAST_ERROR(e) SetLastError(e)
-#else
-#define KVT_SET_LAST_ERROR(e) ((void)(e))
-#endif
 
 namespace kvt {
 namespace {
@@ -296,19 +289,19 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, const char* src, int cbMulti
                         int cchWideChar)
 {
     if (!src || cbMultiByte == 0 || cchWideChar < 0 || (cchWideChar > 0 && !dst)) {
-        KVT_SET_LAST_ERROR(ERROR_INVALID_PARAMETER);
+        SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
     size_t n = cbMultiByte < 0 ? std::strlen(src) + 1 : static_cast<size_t>(cbMultiByte);
     bool bad = false;
     std::wstring w = kvt::Decode(kvt::NameOf(codePage), src, n, bad);
     if (bad && (flags & MB_ERR_INVALID_CHARS)) {
-        KVT_SET_LAST_ERROR(ERROR_NO_UNICODE_TRANSLATION);
+        SetLastError(ERROR_NO_UNICODE_TRANSLATION);
         return 0;
     }
     if (cchWideChar == 0) return static_cast<int>(w.size());
     if (w.size() > static_cast<size_t>(cchWideChar)) {
-        KVT_SET_LAST_ERROR(ERROR_INSUFFICIENT_BUFFER);
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return 0;
     }
     std::memcpy(dst, w.data(), w.size() * sizeof(wchar_t));
@@ -319,7 +312,7 @@ int WideCharToMultiByte(UINT codePage, DWORD /*flags*/, const wchar_t* src, int 
                         int cbMultiByte, const char* defaultChar, BOOL* usedDefaultChar)
 {
     if (!src || cchWideChar == 0 || cbMultiByte < 0 || (cbMultiByte > 0 && !dst)) {
-        KVT_SET_LAST_ERROR(ERROR_INVALID_PARAMETER);
+        SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
     size_t n = cchWideChar < 0 ? std::wcslen(src) + 1 : static_cast<size_t>(cchWideChar);
@@ -328,7 +321,7 @@ int WideCharToMultiByte(UINT codePage, DWORD /*flags*/, const wchar_t* src, int 
     if (usedDefaultChar) *usedDefaultChar = used ? TRUE : FALSE;
     if (cbMultiByte == 0) return static_cast<int>(a.size());
     if (a.size() > static_cast<size_t>(cbMultiByte)) {
-        KVT_SET_LAST_ERROR(ERROR_INSUFFICIENT_BUFFER);
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return 0;
     }
     std::memcpy(dst, a.data(), a.size());
