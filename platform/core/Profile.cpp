@@ -327,16 +327,16 @@ UINT GetPrivateProfileIntW(LPCWSTR section, LPCWSTR key, INT defaultValue, LPCWS
 {
     if (!section || !key)
         return static_cast<UINT>(defaultValue);
-    std::wstring value = Query(section, key, L"", fileName).text;
+    const std::wstring value = Query(section, key, L"", fileName).text;
     if (value.empty())
         return static_cast<UINT>(defaultValue);
-    size_t i = 0;
+    const wchar_t* p = value.c_str();
     bool negative = false;
-    if (value[i] == L'+' || value[i] == L'-')
-        negative = value[i++] == L'-';
+    if (*p == L'+' || *p == L'-')
+        negative = *p++ == L'-';
     long long n = 0;
-    for (; i < value.size() && value[i] >= L'0' && value[i] <= L'9'; ++i) {
-        n = n * 10 + (value[i] - L'0');
+    for (; *p >= L'0' && *p <= L'9'; ++p) {
+        n = n * 10 + (*p - L'0');
         if (n > 0xFFFFFFFFLL)
             n = 0xFFFFFFFFLL;  // stays within 32 bits as the result does
     }
