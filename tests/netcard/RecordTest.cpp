@@ -70,6 +70,15 @@ TEST(RecordTest, LayoutIsPacked27Bytes)
     EXPECT_EQ(CUDPClientInfo::m_ucDefaultHeartBeat, 30);
 }
 
+TEST(RecordTest, LibraryServiceIsMadeAtLoadAndWaits)
+{
+    CUDPServer* s = CUDPServer::GetInstance();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s, CUDPServer::m_pInstance);
+    EXPECT_FALSE(s->Inited());  // no thread, no socket until Init
+    EXPECT_EQ(s->DeviceCount(), 0u);
+}
+
 TEST(RecordTest, ClientInfoHeartBeatAndAddresses)
 {
     CUDPClientInfo c;
