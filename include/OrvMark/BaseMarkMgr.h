@@ -1,6 +1,6 @@
 // Base of the marking manager: the shared configuration files, the system
 // parameters, the closing flag and the hooks through which the drawing
-// library and the window layer serve the manager.
+// library serves the manager.
 #pragma once
 
 #include <atomic>
@@ -29,8 +29,6 @@ typedef std::function<bool(const FILLED_PARS& par, std::vector<CBaseShape*>& ioS
 // Stores pen N of the document file at path.
 typedef std::function<bool(const CString& path, int n, unsigned int c, float s, float p, float f, int w)>
     MarkPenSaveFn;
-// Sends a message to a window and waits until it is handled.
-typedef std::function<LRESULT(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)> MarkSendFn;
 
 class CBaseMarkMgr {
 public:
@@ -48,7 +46,6 @@ public:
     static void SetShapeFlattener(MarkFlattenFn fn);
     static void SetFillFunction(MarkFillFn fn);
     static void SetPenSaveFunction(MarkPenSaveFn fn);
-    static void SetMessageSender(MarkSendFn fn);
 
     // Set by the frame when it closes: no new marks are started.
     std::atomic<BYTE> m_byClosing{0};
@@ -61,7 +58,6 @@ protected:
     static bool CallFill(const FILLED_PARS& par, std::vector<CBaseShape*>& io, std::vector<CBaseShape*>& shapes,
                          const CString& name);
     static bool CallPenSave(const CString& path, int n, unsigned int c, float s, float p, float f, int w);
-    static LRESULT Send(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
     CParaMgr* m_pParaMgr = nullptr;
 };

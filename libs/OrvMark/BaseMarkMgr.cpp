@@ -12,7 +12,6 @@ std::mutex g_hookMutex;
 MarkFlattenFn g_flatten;
 MarkFillFn g_fill;
 MarkPenSaveFn g_penSave;
-MarkSendFn g_send;
 
 template <typename Fn>
 Fn GetHook(const Fn& hook)
@@ -61,12 +60,6 @@ void CBaseMarkMgr::SetPenSaveFunction(MarkPenSaveFn fn)
     g_penSave = std::move(fn);
 }
 
-void CBaseMarkMgr::SetMessageSender(MarkSendFn fn)
-{
-    std::lock_guard<std::mutex> lock(g_hookMutex);
-    g_send = std::move(fn);
-}
-
 bool CBaseMarkMgr::Flatten(CBaseShape* shape, std::vector<tagMarkPolyline>& paths, std::wstring& text)
 {
     MarkFlattenFn fn = GetHook(g_flatten);
@@ -84,10 +77,4 @@ bool CBaseMarkMgr::CallPenSave(const CString& path, int n, unsigned int c, float
 {
     MarkPenSaveFn fn = GetHook(g_penSave);
     return fn && fn(path, n, c, s, p, f, w);
-}
-
-LRESULT CBaseMarkMgr::Send(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    MarkSendFn fn = GetHook(g_send);
-    return (hwnd && fn) ? fn(hwnd, msg, wParam, lParam) : 0;
 }

@@ -7,6 +7,7 @@
 
 #include "IniFile.h"
 #include "MarkClock.h"
+#include "Messages.h"
 #include "ModuleFolder.h"
 #include "SimCard.h"
 #include "UsbCard.h"
@@ -430,7 +431,7 @@ void CMarkMgr::NotifyCurDev()
             }
     }
     if (hwnd && !id.IsEmpty())
-        Send(hwnd, WM_SET_CUR_DEV, 0, reinterpret_cast<LPARAM>(&id));
+        SendMessageW(hwnd, WM_SET_CUR_DEV, 0, reinterpret_cast<LPARAM>(&id));
 }
 
 // ---- Parameter sets ----
@@ -708,7 +709,7 @@ void CMarkMgr::OnJobEnd(CMarkAdaptor& ad, int endState, const CMarkJob& job)
     std::vector<std::string> texts;
     for (const std::wstring& t : job.m_vecTexts)
         texts.push_back(ToUtf8(t));
-    Send(hwnd, WM_MARK_DATA, 0, reinterpret_cast<LPARAM>(&texts));
+    SendMessageW(hwnd, WM_MARK_DATA, 0, reinterpret_cast<LPARAM>(&texts));
 }
 
 BOOL CMarkMgr::DoMark(const std::vector<tagDevDocs>& devDocs, const tagMarkCtlData* ctl, void*, bool wait)

@@ -9,6 +9,7 @@
 #include "IniFile.h"
 #include "MarkClock.h"
 #include "MarkTestEnv.h"
+#include "Messages.h"
 #include "SimCard.h"
 
 namespace {
@@ -369,16 +370,31 @@ TEST_F(MarkMgrTest, DocumentsBindAndUnbind)
     EXPECT_TRUE(mgr->GetFirstValidDevNoByDocId(L"/d/one.qdx").IsEmpty());
 }
 
-TEST_F(MarkMgrTest, MarkedTextsGoToTheAdaptorAndTheWindow)
+TEST_F(MarkMgrTest, TheWindowHearsTheCurrentCardAndTheMarkedTexts)
 {
-    std::vector<std::string> seen;
-    CBaseMarkMgr::SetMessageSender([&](HWND, UINT msg, WPARAM, LPARAM lParam) -> LRESULT {
-        if (msg == WM_MARK_DATA)
-            seen = *reinterpret_cast<std::vector<std::string>*>(lParam);
-        return 0;
-    });
-    auto mgr = Open(1);
-    mgr->SetNotifyWnd(reinterpret_cast<HWND>(0x1));
+    // A window that keeps what it is sent.
+    struct CWindow : kvt::IMessageTarget {
+        std::mutex m;
+        std::vector<std::string> texts;
+        CString curDev;
+        bool Post(UINT, WPARAM, LPARAM) override { return true; }
+        LRESULT Send(UINT msg, WPARAM, LPARAM lParam) override
+        {
+            std::lock_guard<std::mutex> lock(m);
+            if (msg == WM_MARK_DATA)
+                texts = *reinterpret_cast<std::vector<std::string>*>(lParam);
+            if (msg == WM_SET_CUR_DEV)
+                curDev = *reinterpret_cast<CString*>(lParam);
+            return 0;
+        }
+    };
+    auto wnd = std::make_shared<CWindow>();
+    HWND hwnd = kvt::RegisterMessageTarget(wnd);
+    WriteSim(1);
+    auto mgr = std::make_unique<CMarkMgr>();
+    mgr->SetNotifyWnd(hwnd);
+    int connected = 0;
+    ASSERT_EQ(mgr->InitDevices(connected), 1);
     const CString id = mgr->GetAllDevices()[0].strDevID;
     FakeShape text;
     text.paths = {Square(0, 0, 1, 0)};
@@ -388,8 +404,11 @@ TEST_F(MarkMgrTest, MarkedTextsGoToTheAdaptorAndTheWindow)
     while (done.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
         CMarkClock::Advance(10);
     EXPECT_EQ(done.get(), TRUE);
-    ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0], "SN-0042");
+    kvt::UnregisterMessageTarget(hwnd);
+    std::lock_guard<std::mutex> lock(wnd->m);
+    EXPECT_EQ(wnd->curDev, id);
+    ASSERT_EQ(wnd->texts.size(), 1u);
+    EXPECT_EQ(wnd->texts[0], "SN-0042");
     std::vector<std::wstring> texts = mgr->GetAdaptorById(id)->GetLastMarkTexts();
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(texts[0], L"SN-0042");

@@ -28,7 +28,6 @@ void MarkTestEnv::SetUp()
 void MarkTestEnv::TearDown()
 {
     CBaseMarkMgr::SetShapeFlattener(nullptr);
-    CBaseMarkMgr::SetMessageSender(nullptr);
     SetCoreProgramFolderForTests(CString());
     CMarkClock::SetRealTime(1.0);
     std::error_code ec;
