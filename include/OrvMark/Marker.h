@@ -78,6 +78,7 @@ private:
     std::unique_ptr<CMarkJob> m_pPending;
     std::unique_ptr<CMarkJob> m_pLastJob;
     bool m_bClosed = false;
+    bool m_bThreadDone = false;
     std::atomic<bool> m_bStop{false};
     tagZdcPar m_zdcCur;
     unsigned long long m_nSubmitted = 0;

@@ -2,9 +2,35 @@
 
 #include <chrono>
 
+#ifdef KVT_HAVE_UI
+#include "UiThread.h"
+#endif
+
 namespace {
 const int kTickMs = 2;  // real-time poll while a pass runs
+
+// Waits for pred under lock. On the UI thread the window messages keep
+// flowing, so a runner that sends to a window meanwhile cannot deadlock.
+template <typename Pred>
+void WaitPumping(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, Pred pred)
+{
+#ifdef KVT_HAVE_UI
+    if (kvt::IsUiThread()) {
+        std::mutex* m = lock.mutex();
+        lock.unlock();
+        kvt::WaitWhilePumping(
+            [&] {
+                std::lock_guard<std::mutex> g(*m);
+                return pred();
+            },
+            INFINITE);
+        lock.lock();
+        return;
+    }
+#endif
+    cv.wait(lock, pred);
 }
+}  // namespace
 
 CMarker::CMarker(CMarkCard* card) : m_pCard(card)
 {
@@ -45,7 +71,7 @@ bool CMarker::Submit(std::unique_ptr<CMarkJob> job, unsigned long long* jobSeq)
 int CMarker::WaitJobEnd(unsigned long long jobSeq)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    m_cv.wait(lock, [&] { return m_nEnded >= jobSeq || m_bClosed; });
+    WaitPumping(lock, m_cv, [&] { return m_nEnded >= jobSeq || m_bClosed; });
     return m_nEnded >= jobSeq ? m_nLastEndState : MARK_STATE_CANCELLED;
 }
 
@@ -73,8 +99,12 @@ void CMarker::Close()
         m_bStop = true;
         m_cv.notify_all();
     }
-    if (m_thread.joinable())
+    if (m_thread.joinable()) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        WaitPumping(lock, m_cv, [&] { return m_bThreadDone; });
+        lock.unlock();
         m_thread.join();
+    }
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_nEnded != m_nSubmitted) {
         // A job handed over but never started.
@@ -141,6 +171,8 @@ void CMarker::ThreadProc()
         if (m_bClosed)
             break;
     }
+    m_bThreadDone = true;
+    m_cv.notify_all();
 }
 
 int CMarker::RunJob(CMarkJob& job)
