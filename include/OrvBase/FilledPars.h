@@ -31,4 +31,7 @@ struct FILLED_PARS {
     bool ReadFromIni(CIniFile* ini);
     bool SaveToIni(CIniFile* ini) const;
     bool operator==(const FILLED_PARS& o) const;
+    // Hatch set n (0 to 2) as the 192-byte block of the image library, and back.
+    void ToBlock(int n, unsigned char block[192]) const;
+    void FromBlock(int n, const unsigned char block[192]);
 };

@@ -22,6 +22,9 @@ struct GCodeContext {
 struct tagXmlBuff {
     std::wstring strPath;
     std::ofstream out;
+    // Collecting instead of writing (members of a group are gathered first).
+    bool bCollect = false;
+    std::wstring strCollected;
     explicit tagXmlBuff(const std::wstring& path) : strPath(path) {}
     void WriteText(const std::wstring& text);
 };

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "BaseShape.h"
+#include "Bezier4PointF.h"
 
 class CBezierCurve : public CBaseShape {
 public:
@@ -17,6 +18,12 @@ public:
     void GetEditPoint(std::vector<tagPOINTF>& pts) const override;
     bool ModifyEditPoint(int index, float dx, float dy) override;
     void SetPath(const QPainterPath& p) { m_path = p; }
+    bool ExportXmlToBuff(tagXmlBuff* buff) const override;
+    // Appends a cubic segment; a segment that does not start where the last
+    // one ended begins a new figure.
+    void AddSegment(const BEZIER_4POINTF& seg);
+    // The outline as cubic segments (straight pieces have LineType 1).
+    void GetSegments(std::vector<BEZIER_4POINTF>& out) const;
 
 protected:
     CBezierCurve(const CBezierCurve& o) = default;

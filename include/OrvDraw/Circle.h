@@ -16,6 +16,12 @@ public:
     // Centre and radius as placed (radius: mean of the placed axes).
     void GetCircleProperty(tagPOINTF& centre, float& radius) const;
     void SetCircleProperty(const tagPOINTF& centre, float radius);
+    bool ExportXmlToBuff(tagXmlBuff* buff) const override;
+    // Centre, then the points at 0 and 90 degrees, as placed.
+    void GetDefiningPoints(std::vector<tagPOINTF>& pts) const;
+    // From the defining points: three give the placement, two a centre and a point on the circle.
+    bool SetFromPoints(const std::vector<tagPOINTF>& pts);
+    double m_dStartDeg = 0; // where the outline starts, degrees
 
 protected:
     CCircle(const CCircle& o) = default;

@@ -12,6 +12,7 @@ public:
     CString GetTypeName() const override { return L"Combine"; }
     QPainterPath GetPath() const override;
     bool IsMe(const tagPOINTF& pt, double tol = SHAPE_HIT_TOLERANCE) const override;
+    bool ExportXmlToBuff(tagXmlBuff* buff) const override;
 
 protected:
     CCombineShape(const CCombineShape& o) = default;

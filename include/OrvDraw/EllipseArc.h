@@ -16,6 +16,11 @@ public:
     bool Read(CShapeArchiveIn& ar) override;
     void GetArcDegree(double& start, double& end) const { start = m_dStart; end = m_dEnd; }
     void SetArcDegree(double start, double end) { m_dStart = start; m_dEnd = end; }
+    bool ExportXmlToBuff(tagXmlBuff* buff) const override;
+    // The 13 Bezier points of the whole ellipse, as placed, from angle 0 counter-clockwise.
+    void GetPoint13(tagPOINTF pts[13]) const;
+    // Rebuilds the ellipse from its 13 points (centre and axes) and the arc angles.
+    void SetFromPoint13(const tagPOINTF pts[13], double start, double end);
 
 protected:
     CEllipseArc(const CEllipseArc& o) = default;

@@ -21,6 +21,7 @@ public:
     void GetFlattenPathPoints(std::vector<std::vector<tagPOINTF>>& out, double tol = 0.01) const override;
     bool ExportGCodeToBuff(GCodeContext* ctx) const override;
     bool FillShape(const FILLED_PARS& par) override;
+    bool ExportXmlToBuff(tagXmlBuff* buff) const override;
 
     void SetParam(const FILLED_PARS& par) { m_par = par; }
     const FILLED_PARS& GetParam() const { return m_par; }

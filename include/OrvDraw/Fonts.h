@@ -4,19 +4,13 @@
 
 #include "CodebarPar.h"
 #include "FilledPars.h"
+#include "FontsChar.h"
 #include "FontsPar.h"
 #include "ParamShape.h"
 #include "VartextPar.h"
 
 class CFilledShape;
 
-// One laid-out character: its code and its outline origin.
-struct FONTSCHAR {
-    wchar_t ch = 0;
-    float x = 0, y = 0;
-    int n = 1;
-    FONTSCHAR* Clone() const { return new FONTSCHAR(*this); } // caller owns the copy
-};
 
 class CFonts : public CParamShape {
 public:
@@ -46,7 +40,13 @@ public:
     {
         GetFlattenPathPoints(out, tol);
     }
+    // Characters with their outlines in the text's own frame (name = the character).
     const std::vector<FONTSCHAR>& GetChars() const { return m_vecChars; }
+    // A text given by its character outlines in drawing coordinates (image
+    // library): the outline is taken as it is, not laid out from a font.
+    void SetImported(const std::vector<FONTSCHAR>& chars, const std::vector<tagPOINTF>& fourPoints, float x, float y,
+                     const CString& text, const CString& fontType);
+    bool ExportXmlToBuff(tagXmlBuff* buff) const override;
     bool IsVarText() const { return m_vp.nMode != 0; }
     CString GetText() const { return m_strText; }
     // Last layout or barcode error (empty when fine).

@@ -25,6 +25,7 @@ public:
     std::vector<CBaseShape*> GetMembers() const override;
     int DetachMembers(const std::vector<CBaseShape*>& keep) override;
     void FreeShapePtr() override { m_vecChildren.clear(); }
+    bool ExportXmlToBuff(tagXmlBuff* buff) const override;
 
     // Takes ownership of shape.
     void AddChild(CBaseShape* shape);

@@ -19,6 +19,8 @@ public:
     bool Read(CShapeArchiveIn& ar) override;
     void DrawToGraphics(Gdiplus::Graphics* g, const Gdiplus::Color& color, float penWidth) const override;
     bool FillShape(const FILLED_PARS&) override { return false; }
+    // Pictures have no element in the image library.
+    bool ExportXmlToBuff(tagXmlBuff*) const override { return false; }
     // Inside the placed rectangle counts as a hit.
     bool IsMe(const tagPOINTF& pt, double tol = SHAPE_HIT_TOLERANCE) const override;
 

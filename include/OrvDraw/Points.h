@@ -20,6 +20,7 @@ public:
     // One single-point polyline per dot.
     void GetFlattenPathPoints(std::vector<std::vector<tagPOINTF>>& out, double tol = 0.01) const override;
     CBaseShape* ToBezier() const override { return nullptr; }
+    bool ExportXmlToBuff(tagXmlBuff* buff) const override;
     CBaseShape* ToPolyLine(double) const override { return nullptr; }
     void GetEditPoint(std::vector<tagPOINTF>& pts) const override { pts = m_vecPoints; }
     bool ModifyEditPoint(int index, float dx, float dy) override;

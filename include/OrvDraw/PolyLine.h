@@ -17,6 +17,7 @@ public:
     void GetEditPoint(std::vector<tagPOINTF>& pts) const override { pts = m_vecPoints; }
     bool ModifyEditPoint(int index, float dx, float dy) override;
     CBaseShape* ToPolyLine(double tolerance) const override;
+    bool ExportXmlToBuff(tagXmlBuff* buff) const override;
 
     const std::vector<tagPOINTF>& GetPoints() const { return m_vecPoints; }
     void SetPoints(const std::vector<tagPOINTF>& pts) { m_vecPoints = pts; }

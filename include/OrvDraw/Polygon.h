@@ -1,7 +1,20 @@
-// CPolygon: a regular polygon or star (kind 8).
+// CPolygon: a regular polygon or star (kind 8), drawn from its parameters in
+// its initial frame, then placed by its modification steps and by the edits
+// made since.
 #pragma once
 
 #include "ParamShape.h"
+#include "ShapeModify.h"
+
+// Outer vertices at radius, inner (star) vertices at radius2 (0: none); the
+// rates squeeze y against x; angles in degrees, counter-clockwise.
+struct tagPolygonPar {
+    double angle = 90, angle2 = 126, angle_diff = 72, angle2_diff = 72;
+    float center0x = 0, center0y = 0;
+    double radius = 1, radius2 = 0, radius_rate = 1, radius_rate2 = 1;
+    float initX = 0, initY = 0, initW = 0, initH = 0; // the frame it was drawn in (top-based)
+    int border = 5;                                    // number of outer vertices
+};
 
 class CPolygon : public CParamShape {
 public:
@@ -12,18 +25,25 @@ public:
     CBaseShape* Clone() const override { return new CPolygon(*this); }
     int GetShapeKind() const override { return CAD_SHAPE_POLYGON; }
     CString GetTypeName() const override { return L"Polygon"; }
+    QPainterPath GetPath() const override;
     bool Save(CShapeArchiveOut& ar) const override;
     bool Read(CShapeArchiveIn& ar) override;
-    int GetSides() const { return m_nSides; }
-    void SetSides(int n) { m_nSides = n < 3 ? 3 : (n > 1000 ? 1000 : n); }
-    double GetStarRatio() const { return m_dStar; }
+    bool ExportXmlToBuff(tagXmlBuff* buff) const override;
+    int GetSides() const { return m_par.border; }
+    void SetSides(int n);
+    double GetStarRatio() const { return m_par.radius > 0 ? m_par.radius2 / m_par.radius : 0; }
+    const tagPolygonPar& GetPolygonPar() const { return m_par; }
+    void SetPolygonPar(const tagPolygonPar& par);
+    // Appends a modification step (image library).
+    void AddModify(const SHAPE_MODIFY& m) { m_listModify.push_back(m); }
+    const std::vector<SHAPE_MODIFY>& GetModifyList() const { return m_listModify; }
 
 protected:
     CPolygon(const CPolygon& o) = default;
     QPainterPath LocalPath() const override;
 
 private:
-    double m_rx = 0, m_ry = 0;
-    int m_nSides = 5;
-    double m_dStar = 0;
+    QTransform ModifyTransform() const;
+    tagPolygonPar m_par;
+    std::vector<SHAPE_MODIFY> m_listModify;
 };

@@ -17,6 +17,12 @@ public:
     // bottom-left, bottom-right, top-right, top-left.
     void GetRound(int r[4]) const;
     void SetRound(const int r[4]);
+    bool ExportXmlToBuff(tagXmlBuff* buff) const override;
+    // Corners BL, BR, TR, TL then the middles of the bottom, right, top and
+    // left edges, as placed ("Point8" of the image library).
+    void GetPoint8(tagPOINTF pts[8]) const;
+    // Rebuilds the rectangle from its corner radii and its eight points.
+    void SetFromPoint8(const int perR[4], const tagPOINTF pts[8]);
 
 protected:
     CRectangle(const CRectangle& o) = default;

@@ -4,7 +4,6 @@
 #include <atomic>
 #include <cmath>
 #include <random>
-#include <sstream>
 
 #include "BezierCurve.h"
 #include "CombineShape.h"
@@ -12,6 +11,7 @@
 #include "PolyLine.h"
 #include "ShapeArchive.h"
 #include "ShapeGeometry.h"
+#include "ShapeXml.h"
 
 using namespace kvtgeo;
 
@@ -143,24 +143,19 @@ bool CBaseShape::FillShape(const FILLED_PARS&)
     return false;
 }
 
+// Any other outline as polylines, several of them in a group.
 bool CBaseShape::ExportXmlToBuff(tagXmlBuff* buff) const
 {
     if (!buff)
         return false;
-    std::wostringstream s;
-    s << L"<Shape Kind=\"" << GetShapeKind() << L"\" Pen=\"" << int(m_nPen) << L"\">";
     std::vector<std::vector<tagPOINTF>> polys;
     GetFlattenPathPoints(polys, 0.01);
-    s.setf(std::ios::fixed);
-    s.precision(4);
-    for (const auto& poly : polys) {
-        s << L"<Path>";
-        for (const tagPOINTF& p : poly)
-            s << p.x << L',' << p.y << L' ';
-        s << L"</Path>";
-    }
-    s << L"</Shape>\r\n";
-    buff->WriteText(s.str());
+    if (polys.empty())
+        return false;
+    std::wstring s;
+    for (const auto& poly : polys)
+        s += L"<PolyLine>" + kvtxml::Points(L"Point", poly) + L"</PolyLine>";
+    buff->WriteText(polys.size() > 1 ? L"<Group>" + s + L"</Group>" : s);
     return true;
 }
 

@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include "GCodeContext.h"
 #include "ShapeArchive.h"
+#include "ShapeXml.h"
 
 // A unit circle at the origin, placed by the map.
 CCircle::CCircle(float cx, float cy, float r)
@@ -49,4 +51,36 @@ bool CCircle::Save(CShapeArchiveOut& ar) const
 bool CCircle::Read(CShapeArchiveIn& ar)
 {
     return ReadPlacement(ar);
+}
+
+void CCircle::GetDefiningPoints(std::vector<tagPOINTF>& pts) const
+{
+    pts.clear();
+    for (const QPointF& l : {QPointF(0, 0), QPointF(1, 0), QPointF(0, 1)}) {
+        const QPointF q = m_xf.map(l);
+        pts.push_back(tagPOINTF{float(q.x()), float(q.y())});
+    }
+}
+
+bool CCircle::SetFromPoints(const std::vector<tagPOINTF>& pts)
+{
+    if (pts.size() < 2)
+        return false;
+    const QPointF c(pts[0].x, pts[0].y), a = QPointF(pts[1].x, pts[1].y) - c;
+    QPointF b(-a.y(), a.x());
+    if (pts.size() >= 3)
+        b = QPointF(pts[2].x, pts[2].y) - c;
+    m_xf = QTransform(a.x(), a.y(), b.x(), b.y(), c.x(), c.y());
+    return true;
+}
+
+bool CCircle::ExportXmlToBuff(tagXmlBuff* buff) const
+{
+    if (!buff)
+        return false;
+    std::vector<tagPOINTF> pts;
+    GetDefiningPoints(pts);
+    buff->WriteText(L"<Circle" + kvtxml::Attr(L"startDeg", m_dStartDeg) + kvtxml::Attr(L"endDeg", m_dStartDeg + 360) +
+                    L">" + kvtxml::Points(L"Point", pts) + L"</Circle>");
+    return true;
 }

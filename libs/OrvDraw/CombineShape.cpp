@@ -1,5 +1,8 @@
 #include "CombineShape.h"
 
+#include "GCodeContext.h"
+#include "ShapeXml.h"
+
 QPainterPath CCombineShape::GetPath() const
 {
     QPainterPath p = CGroupShape::GetPath();
@@ -11,4 +14,12 @@ QPainterPath CCombineShape::GetPath() const
 bool CCombineShape::IsMe(const tagPOINTF& pt, double tol) const
 {
     return CBaseShape::IsMe(pt, tol);
+}
+
+bool CCombineShape::ExportXmlToBuff(tagXmlBuff* buff) const
+{
+    if (!buff)
+        return false;
+    buff->WriteText(L"<Combine>" + kvtxml::Children(GetMembers()) + L"</Combine>");
+    return true;
 }

@@ -1,5 +1,9 @@
 #include "FilledPars.h"
 
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
 #include "IniFile.h"
 
 namespace {
@@ -69,4 +73,39 @@ bool FILLED_PARS::operator==(const FILLED_PARS& o) const
             return false;
     }
     return true;
+}
+
+// Block layout: enable, step option, bidirectional (int32 each), then angle
+// step, angle, spacing, edge offset (doubles); the rest zero.
+void FILLED_PARS::ToBlock(int n, unsigned char block[192]) const
+{
+    std::memset(block, 0, 192);
+    if (n < 0 || n >= FILL_HATCH_SETS)
+        return;
+    const tagHatchSet& s = sets[n];
+    const int32_t ints[3] = {s.bEnable, s.nAngleStepOption, s.nBidirectional};
+    const double dbls[4] = {s.dAngleStep, s.dAngle, s.dSpacing, s.dEdgeOffset};
+    std::memcpy(block, ints, sizeof ints);
+    std::memcpy(block + sizeof ints, dbls, sizeof dbls);
+}
+
+void FILLED_PARS::FromBlock(int n, const unsigned char block[192])
+{
+    if (n < 0 || n >= FILL_HATCH_SETS)
+        return;
+    int32_t ints[3];
+    double dbls[4];
+    std::memcpy(ints, block, sizeof ints);
+    std::memcpy(dbls, block + sizeof ints, sizeof dbls);
+    tagHatchSet& s = sets[n];
+    s.bEnable = ints[0] != 0;
+    s.nAngleStepOption = ints[1] != 0;
+    s.nBidirectional = ints[2] != 0;
+    for (double& d : dbls)
+        if (!std::isfinite(d))
+            d = 0;
+    s.dAngleStep = dbls[0];
+    s.dAngle = dbls[1];
+    s.dSpacing = dbls[2] > 1e-4 ? dbls[2] : tagHatchSet().dSpacing;
+    s.dEdgeOffset = dbls[3];
 }

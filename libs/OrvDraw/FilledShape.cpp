@@ -10,6 +10,7 @@
 #include "PolyLine.h"
 #include "ShapeArchive.h"
 #include "ShapeGeometry.h"
+#include "ShapeXml.h"
 
 using namespace ClipperLib;
 
@@ -249,5 +250,24 @@ bool CFilledShape::Read(CShapeArchiveIn& ar)
         return false;
     // The hatch is recomputed rather than stored.
     m_vecHatch = ComputeHatchLines(GetPath(), m_par, 0.01);
+    return true;
+}
+
+bool CFilledShape::ExportXmlToBuff(tagXmlBuff* buff) const
+{
+    if (!buff)
+        return false;
+    using namespace kvtxml;
+    std::wstring s = L"<Filled><PARAMS" + AttrText(L"NAME", m_strCaption) + Attr(L"KEEPSEPERATE", m_par.nKeepSeparate) +
+                     Attr(L"OUTLINE", m_par.nOutline & 0xFF) + Attr(L"OUTLINEFIRST", m_par.nOutlineFirst) + L">";
+    for (int n = 0; n < 3; ++n) {
+        unsigned char block[192];
+        m_par.ToBlock(n, block);
+        std::wstring data;
+        for (unsigned char b : block)
+            data += std::to_wstring(int(b)) + L" ";
+        s += L"<PAR" + std::to_wstring(n) + L" data=\"" + data + L"\"/>";
+    }
+    buff->WriteText(s + L"</PARAMS>" + Children(GetMembers()) + L"</Filled>");
     return true;
 }

@@ -12,7 +12,9 @@
 
 #include "FilledShape.h"
 #include "ShapeArchive.h"
+#include "GCodeContext.h"
 #include "ShapeGeometry.h"
+#include "ShapeXml.h"
 
 namespace {
 // Glyphs are laid out at this size and scaled to millimetres.
@@ -108,8 +110,12 @@ QPainterPath CFonts::LayoutText()
         glyph.addText(0, 0, font, ch);
         // Glyphs come y down; turn them y up and to millimetres.
         const QTransform t = QTransform::fromScale(s * ratio, -s) * QTransform::fromTranslate(x, y);
-        out.addPath(t.map(glyph));
-        m_vecChars.push_back(FONTSCHAR{w[i], float(x), float(y), 1});
+        const QPainterPath placed = t.map(glyph);
+        out.addPath(placed);
+        FONTSCHAR fc;
+        fc.Name = CString(w[i], 1);
+        fc.FromPath(placed);
+        m_vecChars.push_back(std::move(fc));
         x += fm.horizontalAdvance(ch) * s * ratio + m_fp.dCharSpace;
     }
     out.setFillRule(Qt::WindingFill);
@@ -117,6 +123,8 @@ QPainterPath CFonts::LayoutText()
         QTransform r;
         r.rotate(m_fp.dAngle);
         out = r.map(out);
+        for (FONTSCHAR& fc : m_vecChars)
+            fc.FromPath(r.map(fc.ToPath()));
     }
     return out;
 }
@@ -241,6 +249,11 @@ bool CFonts::Save(CShapeArchiveOut& ar) const
     }
     // The outline is stored too, so a file opens the same where a font is missing.
     ar.Path(m_local);
+    ar.U32(uint32_t(m_vecChars.size()));
+    for (const FONTSCHAR& fc : m_vecChars) {
+        ar.Text(fc.Name);
+        ar.Path(fc.ToPath());
+    }
     return true;
 }
 
@@ -271,6 +284,14 @@ bool CFonts::Read(CShapeArchiveIn& ar)
         s.dSpacing = ar.F64(); s.dEdgeOffset = ar.F64(); s.nBidirectional = ar.I32();
     }
     m_local = ar.Path();
+    const uint32_t nChars = ar.Count(1u << 20);
+    m_vecChars.clear();
+    for (uint32_t i = 0; i < nChars && ar.Ok(); ++i) {
+        FONTSCHAR fc;
+        fc.Name = ar.Text();
+        fc.FromPath(ar.Path());
+        m_vecChars.push_back(std::move(fc));
+    }
     for (double v : {m_fp.dHeight, m_fp.dWidthRatio, m_fp.dCharSpace, m_fp.dLineSpace, m_fp.dAngle,
                      m_cp.dModuleWidth, m_cp.dHeight})
         if (!std::isfinite(v))
@@ -278,6 +299,52 @@ bool CFonts::Read(CShapeArchiveIn& ar)
     if (!ar.Ok())
         return false;
     m_vecHatch = m_bHasFill ? ComputeHatchLines(m_local, m_fillPar, 0.01) : std::vector<QPolygonF>();
+    return true;
+}
+
+void CFonts::SetImported(const std::vector<FONTSCHAR>& chars, const std::vector<tagPOINTF>& fourPoints, float x,
+                         float y, const CString& text, const CString& fontType)
+{
+    (void)fourPoints;
+    (void)x;
+    (void)y;
+    m_vecChars = chars;
+    m_strText = text;
+    if (!fontType.IsEmpty())
+        m_strFont = fontType;
+    m_xf = QTransform();
+    m_local = QPainterPath();
+    m_local.setFillRule(Qt::WindingFill);
+    for (const FONTSCHAR& fc : m_vecChars)
+        m_local.addPath(fc.ToPath());
+    m_vecHatch.clear();
+    m_bHasFill = 0;
+}
+
+// Characters in drawing coordinates with their point types; the four points
+// are the corners of the text's bounds.
+bool CFonts::ExportXmlToBuff(tagXmlBuff* buff) const
+{
+    if (!buff)
+        return false;
+    using namespace kvtxml;
+    const Gdiplus::RectF r = GetRectangle();
+    std::wstring s = L"<Fonts" + Attr(L"x", r.X) + Attr(L"y", r.Y) + AttrText(L"Text", m_strText) +
+                     AttrText(L"FonstType", m_strFont) + L">";
+    s += L"<list" + Attr(L"nSize", double(m_vecChars.size())) + L">";
+    for (const FONTSCHAR& fc : m_vecChars) {
+        FONTSCHAR placed;
+        placed.FromPath(m_xf.map(fc.ToPath()));
+        s += Points(L"Point", placed.vecPoints) + L"<Type>";
+        for (uint8_t t : placed.vecTypes)
+            s += L"<T data=\"" + std::to_wstring(int(t)) + L"\"/>";
+        s += L"</Type>";
+    }
+    s += L"</list>";
+    const std::vector<tagPOINTF> four = {{r.X, r.Y - r.Height}, {r.X + r.Width, r.Y - r.Height}, {r.X + r.Width, r.Y},
+                                         {r.X, r.Y}};
+    s += Points(L"FourPoint", four);
+    buff->WriteText(s + L"</Fonts>");
     return true;
 }
 

@@ -22,6 +22,8 @@ void GCodeContext::WriteLine(const std::wstring& line)
 
 void tagXmlBuff::WriteText(const std::wstring& text)
 {
-    if (out.is_open())
+    if (bCollect)
+        strCollected += text;
+    else if (out.is_open())
         out << ToAnsi(text);
 }

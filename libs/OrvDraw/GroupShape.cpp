@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "FileUtil.h"
+#include "GCodeContext.h"
 #include "ShapeArchive.h"
+#include "ShapeXml.h"
 
 CGroupShape::~CGroupShape() = default;
 
@@ -181,4 +183,12 @@ bool CGroupShape::Save(CShapeArchiveOut& ar) const
 bool CGroupShape::Read(CShapeArchiveIn& ar)
 {
     return ReadBase(ar) && ReadChildren(ar);
+}
+
+bool CGroupShape::ExportXmlToBuff(tagXmlBuff* buff) const
+{
+    if (!buff)
+        return false;
+    buff->WriteText(L"<Group>" + kvtxml::Children(GetMembers()) + L"</Group>");
+    return true;
 }

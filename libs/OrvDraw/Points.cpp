@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include "GCodeContext.h"
 #include "ShapeArchive.h"
+#include "ShapeXml.h"
 #include "ShapeGeometry.h"
 
 QPainterPath CPoints::GetPath() const
@@ -84,4 +86,16 @@ bool CPoints::Read(CShapeArchiveIn& ar)
             ar.Fail("a point in the file is not a number");
     }
     return ar.Ok();
+}
+
+// One "Point" element per dot; several dots make a group.
+bool CPoints::ExportXmlToBuff(tagXmlBuff* buff) const
+{
+    if (!buff || m_vecPoints.empty())
+        return false;
+    std::wstring s;
+    for (const tagPOINTF& p : m_vecPoints)
+        s += L"<Point" + kvtxml::Attr(L"x", p.x) + kvtxml::Attr(L"y", p.y) + L"/>";
+    buff->WriteText(m_vecPoints.size() > 1 ? L"<Group>" + s + L"</Group>" : s);
+    return true;
 }

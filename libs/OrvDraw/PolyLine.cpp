@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include "GCodeContext.h"
 #include "ShapeArchive.h"
+#include "ShapeXml.h"
 
 CPolyLine::CPolyLine(const std::vector<tagPOINTF>& pts, bool closed) : m_vecPoints(pts), m_bClosed(closed) {}
 
@@ -70,4 +72,16 @@ bool CPolyLine::Read(CShapeArchiveIn& ar)
             ar.Fail("a point in the file is not a number");
     }
     return ar.Ok();
+}
+
+// A closed polyline repeats its first point at the end.
+bool CPolyLine::ExportXmlToBuff(tagXmlBuff* buff) const
+{
+    if (!buff)
+        return false;
+    std::vector<tagPOINTF> pts = m_vecPoints;
+    if (m_bClosed && !pts.empty())
+        pts.push_back(pts.front());
+    buff->WriteText(L"<PolyLine>" + kvtxml::Points(L"Point", pts) + L"</PolyLine>");
+    return true;
 }

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "GCodeContext.h"
 #include "ShapeArchive.h"
+#include "ShapeXml.h"
 
 CRectangle::CRectangle(const Gdiplus::RectF& r) : m_w(std::fabs(r.Width)), m_h(std::fabs(r.Height))
 {
@@ -68,4 +70,63 @@ bool CRectangle::Read(CShapeArchiveIn& ar)
     if (!std::isfinite(m_w) || !std::isfinite(m_h) || m_w < 0 || m_h < 0)
         ar.Fail("a rectangle in the file has a bad size");
     return ar.Ok();
+}
+
+void CRectangle::GetPoint8(tagPOINTF pts[8]) const
+{
+    const QPointF local[8] = {{0, 0}, {m_w, 0}, {m_w, m_h}, {0, m_h},
+                              {m_w / 2, 0}, {m_w, m_h / 2}, {m_w / 2, m_h}, {0, m_h / 2}};
+    for (int i = 0; i < 8; ++i) {
+        const QPointF q = m_xf.map(local[i]);
+        pts[i] = tagPOINTF{float(q.x()), float(q.y())};
+    }
+}
+
+void CRectangle::SetFromPoint8(const int perR[4], const tagPOINTF pts[8])
+{
+    SetRound(perR);
+    const QPointF o(pts[0].x, pts[0].y), u = QPointF(pts[1].x, pts[1].y) - o, v = QPointF(pts[3].x, pts[3].y) - o;
+    m_w = std::hypot(u.x(), u.y());
+    m_h = std::hypot(v.x(), v.y());
+    // The frame's unit axes along the bottom and left edges.
+    const QPointF ux = m_w > 0 ? u / m_w : QPointF(1, 0), vy = m_h > 0 ? v / m_h : QPointF(0, 1);
+    m_xf = QTransform(ux.x(), ux.y(), vy.x(), vy.y(), o.x(), o.y());
+}
+
+bool CRectangle::ExportXmlToBuff(tagXmlBuff* buff) const
+{
+    if (!buff)
+        return false;
+    using namespace kvtxml;
+    std::wstring s = L"<Rectangle" + Attr(L"perR1", m_nRound[0]) + Attr(L"perR2", m_nRound[1]) +
+                     Attr(L"perR3", m_nRound[2]) + Attr(L"perR4", m_nRound[3]) + L">";
+    // Each rounded corner's points, then the eight points, then the ends of the straight edges.
+    const double half = std::min(m_w, m_h) / 2;
+    const QPointF corner[4] = {{0, 0}, {m_w, 0}, {m_w, m_h}, {0, m_h}};
+    const QPointF inward[4] = {{1, 1}, {-1, 1}, {-1, -1}, {1, -1}};
+    const double startDeg[4] = {180, 270, 0, 90};
+    std::vector<tagPOINTF> line8;
+    for (int c = 0; c < 4; ++c) {
+        const double r = half * m_nRound[c] / 100.0;
+        std::vector<tagPOINTF> arc;
+        if (r > 0) {
+            const QPointF centre = corner[c] + r * inward[c];
+            for (int k = 0; k <= 8; ++k) {
+                const double a = (startDeg[c] + 90.0 * k / 8) * M_PI / 180;
+                const QPointF q = m_xf.map(centre + r * QPointF(std::cos(a), std::sin(a)));
+                arc.push_back(tagPOINTF{float(q.x()), float(q.y())});
+            }
+        }
+        s += Points((L"PointArc" + std::to_wstring(c + 1)).c_str(), arc);
+    }
+    tagPOINTF p8[8];
+    GetPoint8(p8);
+    s += Points(L"Point8", std::vector<tagPOINTF>(p8, p8 + 8));
+    for (const QPolygonF& poly : GetPath().toSubpathPolygons())
+        for (int i = 0; i < poly.size() && line8.size() < 8; ++i)
+            line8.push_back(tagPOINTF{float(poly[i].x()), float(poly[i].y())});
+    line8.resize(8);
+    s += Points(L"PointLine8", line8);
+    buff->WriteText(s + L"</Rectangle>");
+    return true;
 }

@@ -1,0 +1,57 @@
+// VukBase: records that list their properties by name, so that one stream
+// format serves them all. A record registers its members in AddAllProp;
+// Save and Read walk that list in order.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "BaseShape.h"
+
+class VukFile;
+
+class VukBase {
+public:
+    enum PropType { PROP_INT = 1, PROP_DOUBLE, PROP_WSTRING, PROP_POINT, PROP_POINTS };
+    struct tagProp {
+        std::string strName;
+        PropType nType;
+        void* pValue;    // not owned: a member of the record
+        int nCount;      // PROP_POINTS: number of points in the block
+    };
+
+    VukBase() = default;
+    VukBase(const VukBase&) {}            // a copy registers its own members again
+    VukBase& operator=(const VukBase&) { return *this; }
+    virtual ~VukBase() = default;
+
+    virtual bool Save(VukFile* file);
+    virtual bool Read(VukFile* file);
+    // Registers the record's properties; bSave tells whether a save follows.
+    virtual bool AddAllProp(bool bSave, bool bReset);
+
+    void AddProp(const char* name, int* value);
+    void AddProp(const char* name, double* value);
+    void AddProp(const char* name, std::wstring* value);
+    void AddProp(const char* name, tagPOINTF* value);
+    void AddProp(const char* name, void* points, int count);
+    const std::vector<tagProp>& GetProps() const { return m_vecProps; }
+
+protected:
+    bool m_bSaveMode = false;
+    std::vector<tagProp> m_vecProps;
+};
+
+// A property stream: name, type and value of each property, little-endian.
+class VukFile {
+public:
+    void WriteProp(const VukBase::tagProp& p);
+    // Reads the next property into p when name and type match; false otherwise.
+    bool ReadProp(const VukBase::tagProp& p);
+    const std::string& Buffer() const { return m_buf; }
+    void SetBuffer(const std::string& b) { m_buf = b; m_pos = 0; }
+
+private:
+    std::string m_buf;
+    size_t m_pos = 0;
+};
