@@ -106,7 +106,11 @@ bool CUDPServer::Init(int linkMode)
     return true;
 }
 
-bool CUDPServer::Inited() const { return !m_bStopped && m_bSocketsStarted && m_hThreadBroadCast.joinable(); }
+bool CUDPServer::Inited() const
+{
+    CAutoCS::CSimpleLock start(m_csStart);
+    return !m_bStopped && m_bSocketsStarted && m_hThreadBroadCast.joinable();
+}
 
 void CUDPServer::Stop()
 {

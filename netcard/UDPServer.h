@@ -126,7 +126,7 @@ private:
     // Posts one notice with its own copy of rec to every live listener;
     // listeners whose window is gone are dropped. Command lock held.
     void Notify(const tagIPandHost& rec, unsigned long code);
-    void CountDownHeartBeats();
+    // The skip test of the one-card and bound-cards passes; sleeps when it skips.
     bool PassSkipped(size_t wantedConnected);
     bool WaitStopped(unsigned ms);
 
@@ -150,10 +150,10 @@ private:
     std::atomic<bool> m_bStopped{true};
     std::atomic<bool> m_bNeedFindCard{false};
     std::atomic<bool> m_bWorkMode{false};
-    bool m_bSocketsStarted = false;
+    std::atomic<bool> m_bSocketsStarted{false};
     std::thread m_hThreadBroadCast;
     sockaddr_in m_addrTarget;
-    CAutoCS::CCriticalSection m_csStart;
+    mutable CAutoCS::CCriticalSection m_csStart;
     CAutoCS::CCriticalSection m_csCmd;
     std::vector<CUDPClientInfo> m_vecClients;
     std::vector<std::pair<HWND, UINT>> m_vecListeners;

@@ -108,8 +108,6 @@ bool CUDPServer::PassSkipped(size_t wantedConnected)
     return skip;
 }
 
-void CUDPServer::CountDownHeartBeats() { CheckClientHeartBeat(); }
-
 void CUDPServer::SearchBindCard()
 {
     size_t boundCount;
@@ -119,7 +117,7 @@ void CUDPServer::SearchBindCard()
     }
     if (PassSkipped(boundCount))
         return;
-    CountDownHeartBeats();
+    CheckClientHeartBeat();
     const unsigned waitMs = GetTimings().uReplyWaitMs;
     for (auto& adapter : m_vecIpInfo) {
         if (m_bWorkMode) {
@@ -173,7 +171,7 @@ void CUDPServer::SearchOneCard()
 {
     if (PassSkipped(1))
         return;
-    CountDownHeartBeats();
+    CheckClientHeartBeat();
     for (auto& adapter : m_vecIpInfo) {
         if (m_bWorkMode) {
             SetAlive();

@@ -351,3 +351,19 @@ TEST_F(BindFileTest, RepeatsAreRemovedByMacAndAddress)
         data.push_back(r.szData);
     EXPECT_EQ(data, (std::vector<int>{1, 3, 4}));
 }
+
+TEST_F(BindFileTest, SetAddressReportsAFrameThatCouldNotBeSent)
+{
+    auto s = Service();
+    CUDPClientInfo card;  // no adapter socket to send from
+    card.m_ipInfo = Rec(10, 10);
+    unsigned char ip[4] = {192, 0, 2, 77};
+    EXPECT_EQ(s->SetIP(card, ip), -1);
+    EXPECT_EQ(s->SetIP(card, nullptr), -1);
+    // Commands for cards that were never found send nothing and fail.
+    EXPECT_FALSE(s->BindIP(L"192.0.2.10", true));
+    EXPECT_FALSE(s->UnBindIP(L"192.0.2.10", false));
+    EXPECT_FALSE(s->ControlIP(L"192.0.2.10"));
+    EXPECT_FALSE(s->BindIP(nullptr, true));
+    EXPECT_FALSE(s->DeleBindDevsInfo(nullptr));
+}
