@@ -20,6 +20,24 @@ std::vector<int> FoundOctets(CUDPServer& s)
     return v;
 }
 
+// The found card with this last address octet; false when the last pass did not list it.
+bool FoundCard(CUDPServer& s, int octet, CUDPClientInfo& card)
+{
+    for (const auto& c : s.GetAllUDPInfo()) {
+        if (c.m_ipInfo.szIp[3] == octet) {
+            card = c;
+            return true;
+        }
+    }
+    return false;
+}
+
+int BindStateOf(CUDPServer& s, int octet)
+{
+    CUDPClientInfo c;
+    return FoundCard(s, octet, c) ? c.m_ipInfo.bHaveBind : -1;
+}
+
 std::vector<SSimFrame> FramesOf(CCardSim& sim, unsigned char command)
 {
     std::vector<SSimFrame> out;
@@ -61,9 +79,14 @@ TEST_F(UDPServerTest, DiscoveryFindsTheCardsOfEveryAdapter)
     s->SetNeedFindCard(true);
     ASSERT_TRUE(s->Init(0));
     EXPECT_TRUE(s->Inited());
-    ASSERT_TRUE(WaitFor([&] { return s->GetAllUDPInfo().size() == 3; })) << FoundOctets(*s).size();
-    const std::vector<CUDPClientInfo> found = s->GetAllUDPInfo();
-    EXPECT_EQ(FoundOctets(*s), (std::vector<int>{5, 10, 11}));  // by last octet
+    std::vector<CUDPClientInfo> found;
+    ASSERT_TRUE(WaitFor([&] {
+        found = s->GetAllUDPInfo();
+        return found.size() == 3;
+    }));
+    EXPECT_EQ(found[0].m_ipInfo.szIp[3], 5);  // by last octet
+    EXPECT_EQ(found[1].m_ipInfo.szIp[3], 10);
+    EXPECT_EQ(found[2].m_ipInfo.szIp[3], 11);
     EXPECT_EQ(found[0].m_ulAdapterAddr, inet_addr("198.51.100.1"));
     EXPECT_EQ(found[1].m_ulAdapterAddr, inet_addr("192.0.2.1"));
     EXPECT_TRUE(found[1].m_ipInfo.m_bLocalNet);
@@ -86,7 +109,10 @@ TEST_F(UDPServerTest, DiscoveryFindsTheCardsOfEveryAdapter)
 
     // A copy taken before the next pass stays as it was.
     a->Change(1, [](SSimCard& c) { c.data = 0x77; });
-    ASSERT_TRUE(WaitFor([&] { return s->GetAllUDPInfo()[1].m_ipInfo.szData == 0x77; }));
+    ASSERT_TRUE(WaitFor([&] {
+        CUDPClientInfo c;
+        return FoundCard(*s, 10, c) && c.m_ipInfo.szData == 0x77;
+    }));
     EXPECT_EQ(found[1].m_ipInfo.szData, 0x5A);
     s->Stop();
     EXPECT_FALSE(s->Inited());
@@ -153,8 +179,13 @@ TEST_F(UDPServerTest, BindUnbindAndSetAddressCommands)
     ASSERT_EQ(s->GetBindDevsInfo().size(), 1u);
     EXPECT_EQ(s->GetBindDevsInfo()[0].szHostAddr[3], 1);
 
+    // The next discovery pass broadcasts again, though the bind was sent to the card alone.
+    a->ClearFrames();
+    ASSERT_TRUE(WaitFor([&] { return !FramesOf(*a, 0x13).empty(); }));
+    EXPECT_EQ(FramesOf(*a, 0x13)[0].bytes, kTourBroadcast);
+
     // Seen bound by the next pass, a second bind is refused without a frame and saves nothing new.
-    ASSERT_TRUE(WaitFor([&] { return s->GetAllUDPInfo()[0].m_ipInfo.bHaveBind == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return BindStateOf(*s, 10) == 1; }));
     a->ClearFrames();
     EXPECT_FALSE(s->BindIP(L"192.0.2.10", true));
     EXPECT_TRUE(FramesOf(*a, 0xFA).empty());
@@ -174,7 +205,9 @@ TEST_F(UDPServerTest, BindUnbindAndSetAddressCommands)
     // Set-address: mask 0.0.0.0, gateway x.y.z.1, broadcast from port 2001; the card moves there.
     a->ClearFrames();
     unsigned char newIp[4] = {192, 0, 2, 77};
-    EXPECT_EQ(s->SetIP(s->GetAllUDPInfo()[0], newIp), 0);
+    CUDPClientInfo moving;
+    ASSERT_TRUE(WaitFor([&] { return FoundCard(*s, 10, moving); }));
+    EXPECT_EQ(s->SetIP(moving, newIp), 0);
     ASSERT_TRUE(WaitFor([&] { return !FramesOf(*a, 0x10).empty(); }));
     const auto moves = FramesOf(*a, 0x10);
     const Bytes setGolden = {0xFE, 0xFF, 0x00, 0x1E, 0x80, 0x10, 0xF0, 0x10, 0x01, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00,
@@ -223,7 +256,7 @@ TEST_F(UDPServerTest, OnlyTheAddressedCardsValidAnswerBinds)
     EXPECT_TRUE(s->BindIP(L"192.0.2.12", true));
     EXPECT_EQ(s->GetBindDevsInfo().size(), 1u);
     // The service kept running through it all.
-    ASSERT_TRUE(WaitFor([&] { return s->GetAllUDPInfo().size() == 2 && s->GetAllUDPInfo()[1].m_ipInfo.bHaveBind == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return BindStateOf(*s, 12) == 1; }));
     s->Stop();
 }
 
@@ -351,10 +384,12 @@ TEST_F(UDPServerTest, BoundModeAsksOnlyWhileACardIsMissing)
         s->SetAlive();                    // dead cards stay dead
         EXPECT_EQ(s->DeviceCount(), 0u);
     }
-    ASSERT_TRUE(WaitFor([&] { return s->IsClientAlive(0); }));
     std::set<int> asked;
-    for (const auto& f : FramesOf(*a, 0x13))
-        asked.insert(f.card);
+    ASSERT_TRUE(WaitFor([&] {
+        for (const auto& f : FramesOf(*a, 0x13))
+            asked.insert(f.card);
+        return s->IsClientAlive(0) && asked.size() == 2;
+    }));
     EXPECT_EQ(asked, (std::set<int>{0, 1}));
     EXPECT_FALSE(s->IsClientAlive(1));
 
