@@ -125,7 +125,9 @@ public:
     // Collects the shapes held below this one (groups, filled shapes), not owned.
     virtual void SaveShapeChild(CBaseShape* parent, std::vector<CBaseShape*>& out, bool bRecursive) const;
     virtual int GetPenIndex() const { return m_nPen; }
-    // Restarts the automatic caption numbering of this kind.
+    // Automatic caption numbering per kind: the next number, one back, restart.
+    static int NextCountNum(int kind);
+    static void MinusCountNum(int kind);
     virtual void AllDelCountNum();
     // Direct members (not owned by the caller); empty for leaf shapes.
     virtual std::vector<CBaseShape*> GetMembers() const { return {}; }

@@ -4,6 +4,8 @@
 
 #include "GroupShape.h"
 
+class CBezierCurve;
+
 class CCombineShape : public CGroupShape {
 public:
     CCombineShape() = default;
@@ -13,7 +15,11 @@ public:
     QPainterPath GetPath() const override;
     bool IsMe(const tagPOINTF& pt, double tol = SHAPE_HIT_TOLERANCE) const override;
     bool ExportXmlToBuff(tagXmlBuff* buff) const override;
+    // Takes the curve with that identifier out; the caller (an undo record) owns it then.
+    CBaseShape* DeletSubShape(uint32_t id);
+    // The child that node editing works on (not owned; null when none).
+    CBezierCurve* m_pActiveCurve = nullptr;
 
 protected:
-    CCombineShape(const CCombineShape& o) = default;
+    CCombineShape(const CCombineShape& o) : CGroupShape(o) {}
 };

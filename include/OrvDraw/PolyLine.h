@@ -21,13 +21,35 @@ public:
 
     const std::vector<tagPOINTF>& GetPoints() const { return m_vecPoints; }
     void SetPoints(const std::vector<tagPOINTF>& pts) { m_vecPoints = pts; }
-    bool IsClosed() const { return m_bClosed; }
-    void SetClosed(bool b) { m_bClosed = b; }
+    bool IsClosed() const { return m_bClosed != 0; }
+    void SetClosed(bool b) { m_bClosed = b ? 1 : 0; }
+
+    // --- node editing (the node-edit tool fills the clicked and selected lists) ---
+    // The segment number s (1-based: from point s-1 to point s, s = n closing a
+    // closed polyline) nearest the first clicked point; 0 when none is near.
+    int GetEditLine(const std::vector<tagPOINTF>& clicked, tagPOINTF& pt) const;
+    // Inserts pt as point index s.
+    bool InsertPoint(int s, const tagPOINTF& pt);
+    bool RemovePoint_Mutli(const int* indices, int count);
+    bool ClosePloyLine();
+    // Joins the two ends at their middle and closes the polyline.
+    bool MergerEditPoint(bool bClose, CBaseDoc* doc);
+    // Selected points to the extreme side: 0 left, 1 right, 2 top, 3 bottom.
+    bool EditPointAligh(int side);
+    void SortPath();
+    // A new curve (owned by the caller) with one straight record per segment.
+    CBaseShape* ToBezierEx(int mode) const;
+    void MinusCountNum();
+    void DrawSelectPoints(Gdiplus::Graphics* g, float size) const;
+    void DrawClickPoints(Gdiplus::Graphics* g, float size) const;
+
+    std::vector<tagPOINTF> m_vecClicked;
+    std::vector<int> m_vecSelected;
 
 protected:
     CPolyLine(const CPolyLine& o) = default;
 
 private:
     std::vector<tagPOINTF> m_vecPoints;
-    bool m_bClosed = false;
+    int m_bClosed = 0;
 };

@@ -29,6 +29,15 @@ struct tagUndoShapeParams {
     std::vector<double> vecNew, vecOld;  // arcs: start, end; corners: four radii
 };
 
+class CCombineShape;
+
+// The combined shape and the sub-curve taken out of it (where it stood).
+struct tagUndoCombineSub {
+    CCombineShape* pCombine = nullptr;
+    CBaseShape* pSub = nullptr;
+    size_t nIndex = size_t(-1); // end of the children when unknown
+};
+
 struct tagUndoToCurve {
     CBaseShape* pOld = nullptr;
     CBaseShape* pNew = nullptr;

@@ -11,7 +11,7 @@ class CCore;
 enum UNDO_KIND {
     UNDO_LISTS = 1, UNDO_MOVE, UNDO_ROTATE, UNDO_ZOOM, UNDO_SLOPE, UNDO_MIRROR, UNDO_ALIGN,
     UNDO_ARC, UNDO_ROUND, UNDO_CIRCLE, UNDO_POLYGON, UNDO_TOCURVE, UNDO_FONTS, UNDO_FILL,
-    UNDO_FONTFILL, UNDO_SETFILL, UNDO_MULTIFILL,
+    UNDO_FONTFILL, UNDO_SETFILL, UNDO_MULTIFILL, UNDO_SORTPATH, UNDO_COMBINESUB,
 };
 
 class CUND_Base {
@@ -63,9 +63,7 @@ KVT_LIST_RECORD(CUND_Paste)
 KVT_LIST_RECORD(CUND_Array)
 KVT_LIST_RECORD(CUND_ShapeOverlay)
 KVT_LIST_RECORD(CUND_UnEditPointDelShape)
-KVT_LIST_RECORD(CUND_UnEditPointDelShapeFromCombine)
 KVT_LIST_RECORD(CUND_DragDrop)
-KVT_LIST_RECORD(CUND_SortPath)
 #undef KVT_LIST_RECORD
 
 // A new shape appended to the list: before = the list without it.
@@ -121,6 +119,33 @@ public:
 private:
     static bool Swap(CCore& core, CBaseShape* from, CBaseShape* to);
     std::unique_ptr<tagUndoToCurve> m_p;
+};
+
+// Reversed paths (polylines and curves) named by GUID; undo and redo reverse again.
+class CUND_SortPath : public CUND_Base {
+public:
+    explicit CUND_SortPath(std::vector<GUID>* payload) : m_p(payload) {} // takes ownership
+    int GetKind() const override { return UNDO_SORTPATH; }
+    bool OnEditUndo(CCore& core) override { return Reverse(core); }
+    bool OnEditRedo(CCore& core) override { return Reverse(core); }
+    void GetGUIDs(std::vector<GUID>& out) const override { out = *m_p; }
+
+private:
+    bool Reverse(CCore& core);
+    std::unique_ptr<std::vector<GUID>> m_p;
+};
+
+// A sub-curve taken out of a combined shape by node deletion.
+class CUND_UnEditPointDelShapeFromCombine : public CUND_Base {
+public:
+    explicit CUND_UnEditPointDelShapeFromCombine(tagUndoCombineSub* payload) : m_p(payload) {} // takes ownership
+    int GetKind() const override { return UNDO_COMBINESUB; }
+    bool OnEditUndo(CCore& core) override;
+    bool OnEditRedo(CCore& core) override;
+    void GetShapes(std::vector<CBaseShape*>& out) const override;
+
+private:
+    std::unique_ptr<tagUndoCombineSub> m_p;
 };
 
 class CUND_Fonts : public CUND_Base {

@@ -2,6 +2,8 @@
 
 #include <QPainterPathStroker>
 #include <atomic>
+#include <map>
+#include <mutex>
 #include <cmath>
 #include <random>
 
@@ -104,12 +106,46 @@ bool CBaseShape::Read(CShapeArchiveIn& ar)
 CBaseShape* CBaseShape::ToBezier() const
 {
     const QPainterPath p = GetPath();
-    if (p.isEmpty())
+    if (p.elementCount() < 2)
         return nullptr;
-    auto* c = new CBezierCurve(p);
-    c->SetPen(m_nPen);
-    c->SetCaption(m_strCaption);
-    return c;
+    // One curve per figure; several figures make a combined shape.
+    std::vector<QPainterPath> figures;
+    for (int i = 0; i < p.elementCount(); ++i) {
+        const auto e = p.elementAt(i);
+        if (e.type == QPainterPath::MoveToElement)
+            figures.emplace_back();
+        if (figures.empty())
+            figures.emplace_back();
+        QPainterPath& f = figures.back();
+        if (e.type == QPainterPath::MoveToElement)
+            f.moveTo(e);
+        else if (e.type == QPainterPath::LineToElement)
+            f.lineTo(e);
+        else if (i + 2 < p.elementCount()) {
+            f.cubicTo(e, p.elementAt(i + 1), p.elementAt(i + 2));
+            i += 2;
+        }
+    }
+    std::vector<std::unique_ptr<CBezierCurve>> curves;
+    for (const QPainterPath& f : figures) {
+        if (f.elementCount() < 2)
+            continue;
+        auto c = std::make_unique<CBezierCurve>(f);
+        c->SetPen(m_nPen);
+        curves.push_back(std::move(c));
+    }
+    if (curves.empty())
+        return nullptr;
+    if (curves.size() == 1) {
+        curves.front()->SetCaption(m_strCaption);
+        return curves.front().release();
+    }
+    auto* comb = new CCombineShape();
+    comb->SetPen(m_nPen);
+    comb->SetCaption(m_strCaption);
+    for (auto& c : curves)
+        comb->AddChild(c.release());
+    return comb;
 }
 
 CBaseShape* CBaseShape::ToPolyLine(double tolerance) const
@@ -397,7 +433,29 @@ void CBaseShape::PointfRotate(tagPOINTF& pt, const tagPOINTF& c, double degrees)
 
 void CBaseShape::SaveShapeChild(CBaseShape*, std::vector<CBaseShape*>&, bool) const {}
 
-void CBaseShape::AllDelCountNum() {}
+namespace {
+std::mutex s_countMutex;
+std::map<int, int> s_counts;
+} // namespace
+
+int CBaseShape::NextCountNum(int kind)
+{
+    std::lock_guard<std::mutex> lock(s_countMutex);
+    return ++s_counts[kind];
+}
+
+void CBaseShape::MinusCountNum(int kind)
+{
+    std::lock_guard<std::mutex> lock(s_countMutex);
+    if (s_counts[kind] > 0)
+        --s_counts[kind];
+}
+
+void CBaseShape::AllDelCountNum()
+{
+    std::lock_guard<std::mutex> lock(s_countMutex);
+    s_counts[GetShapeKind()] = 0;
+}
 
 QPainterPath CBaseShape::Stroke(const QPainterPath& p, double width)
 {

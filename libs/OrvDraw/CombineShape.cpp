@@ -1,5 +1,6 @@
 #include "CombineShape.h"
 
+#include "BezierCurve.h"
 #include "GCodeContext.h"
 #include "ShapeXml.h"
 
@@ -22,4 +23,17 @@ bool CCombineShape::ExportXmlToBuff(tagXmlBuff* buff) const
         return false;
     buff->WriteText(L"<Combine>" + kvtxml::Children(GetMembers()) + L"</Combine>");
     return true;
+}
+
+CBaseShape* CCombineShape::DeletSubShape(uint32_t id)
+{
+    for (size_t i = 0; i < m_vecChildren.size(); ++i) {
+        auto* c = dynamic_cast<CBezierCurve*>(m_vecChildren[i].get());
+        if (c && c->m_nID == id) {
+            if (m_pActiveCurve == c)
+                m_pActiveCurve = nullptr;
+            return ReleaseChild(c);
+        }
+    }
+    return nullptr;
 }

@@ -11,6 +11,9 @@
 #include "Polygon.h"
 #include "Rectangle.h"
 #include "Circle.h"
+#include "BezierCurve.h"
+#include "CombineShape.h"
+#include "PolyLine.h"
 
 void CUND_Base::GetGUIDs(std::vector<GUID>& out) const
 {
@@ -333,4 +336,39 @@ void CUND_MutliFill::GetShapes(std::vector<CBaseShape*>& out) const
     for (const tagUndoSetFill& s : m_p->vecSetFill)
         if (s.pShape)
             out.push_back(s.pShape);
+}
+
+bool CUND_SortPath::Reverse(CCore& core)
+{
+    for (const GUID& id : *m_p) {
+        CBaseShape* s = core.GetShapeBaseID(id);
+        if (auto* c = dynamic_cast<CBezierCurve*>(s))
+            c->SortPath();
+        else if (auto* p = dynamic_cast<CPolyLine*>(s))
+            p->SortPath();
+    }
+    return true;
+}
+
+bool CUND_UnEditPointDelShapeFromCombine::OnEditUndo(CCore&)
+{
+    if (!m_p->pCombine || !m_p->pSub)
+        return false;
+    m_p->pCombine->InsertChild(m_p->nIndex, m_p->pSub); // the combined shape owns it again
+    return true;
+}
+
+bool CUND_UnEditPointDelShapeFromCombine::OnEditRedo(CCore&)
+{
+    if (!m_p->pCombine || !m_p->pSub)
+        return false;
+    return m_p->pCombine->ReleaseChild(m_p->pSub) != nullptr; // the record holds it
+}
+
+void CUND_UnEditPointDelShapeFromCombine::GetShapes(std::vector<CBaseShape*>& out) const
+{
+    if (m_p->pCombine)
+        out.push_back(m_p->pCombine);
+    if (m_p->pSub)
+        out.push_back(m_p->pSub);
 }
