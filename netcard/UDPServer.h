@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -141,6 +142,10 @@ private:
     // Unicast bind/unbind exchange from the card's 1999 socket; true on the card's success answer.
     bool CommandExchange(CUDPClientInfo& card, bool bind, const wchar_t* okText, const wchar_t* failText,
                          const wchar_t* notSentText);
+    // Walks a copy of the found cards for those named ip, under the command
+    // lock: a dead card ends the walk, so does one whose bound-here state is
+    // not boundHere; command runs for the others until it succeeds.
+    bool WalkFoundCards(const wchar_t* ip, bool boundHere, const std::function<bool(CUDPClientInfo&)>& command);
     // Whether a datagram from `from` is the addressed card's answer to a bind or unbind.
     static bool IsCardBindAnswer(const CUDPPackageRecv& pkg, const CUDPClientInfo& card, const sockaddr_in& from);
     void PollLoop();

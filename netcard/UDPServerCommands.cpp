@@ -128,7 +128,7 @@ void CUDPServer::PassBind(CUDPClientInfo& card, int notSentLevel)
     }
 }
 
-bool CUDPServer::BindIP(const wchar_t* ip, bool save)
+bool CUDPServer::WalkFoundCards(const wchar_t* ip, bool boundHere, const std::function<bool(CUDPClientInfo&)>& command)
 {
     std::vector<CUDPClientInfo> found = GetAllUDPInfo();
     CAutoCS lock(m_csCmd);
@@ -137,12 +137,17 @@ bool CUDPServer::BindIP(const wchar_t* ip, bool save)
             return false;
         if (!SameText(card.GetIPAddress(), ip))
             continue;
-        if (card.IsBoundHere())
+        if (card.IsBoundHere() != boundHere)
             return false;
-        if (BindIP(card, ip, save))
+        if (command(card))
             return true;
     }
     return false;
+}
+
+bool CUDPServer::BindIP(const wchar_t* ip, bool save)
+{
+    return WalkFoundCards(ip, false, [&](CUDPClientInfo& card) { return BindIP(card, ip, save); });
 }
 
 bool CUDPServer::BindIP(CUDPClientInfo& card, const wchar_t* ip, bool save)
@@ -161,19 +166,9 @@ bool CUDPServer::BindIP(CUDPClientInfo& card, const wchar_t* ip, bool save)
 
 bool CUDPServer::UnBindIP(const wchar_t* ip, bool)
 {
-    std::vector<CUDPClientInfo> found = GetAllUDPInfo();
-    CAutoCS lock(m_csCmd);
-    for (auto& card : found) {
-        if (!card.IsAlive())
-            return false;
-        if (!SameText(card.GetIPAddress(), ip))
-            continue;
-        if (!card.IsBoundHere())
-            return false;
-        if (CommandExchange(card, false, L"解绑定板卡:%s成功!", L"解绑定板卡:%s失败 code=%d!", L"解绑定板卡发送失败!"))
-            return true;
-    }
-    return false;
+    return WalkFoundCards(ip, true, [this](CUDPClientInfo& card) {
+        return CommandExchange(card, false, L"解绑定板卡:%s成功!", L"解绑定板卡:%s失败 code=%d!", L"解绑定板卡发送失败!");
+    });
 }
 
 bool CUDPServer::ControlIP(const wchar_t* ip)
