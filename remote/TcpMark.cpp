@@ -18,10 +18,13 @@
 
 #include "CodePage.h"
 #include "ComPorts.h"
+#include "BaseMarkMgr.h"
 #include "IniFile.h"
 #include "Kernel.h"
+#include "Lang.h"
 #include "Logger.h"
 #include "ModuleFolder.h"
+#include "MsgBox.h"
 #include "TcpMarkHost.h"
 
 namespace {
@@ -90,7 +93,7 @@ int CTcpMark::BaudRateOfIndex(int nIndex)
     return nIndex >= 0 && nIndex < static_cast<int>(std::size(rates)) ? rates[nIndex] : 9600;
 }
 
-CIniFile* CTcpMark::GetIni() { return m_pFrame ? m_pFrame->InstanceOfIni(kIniPath) : nullptr; }
+CIniFile& CTcpMark::GetIni() { return CBaseMarkMgr::InstanceOfIni(kIniPath, 0, 0); }
 
 void CTcpMark::Init(CTcpMarkHost* pFrame)
 {
@@ -105,12 +108,7 @@ void CTcpMark::Init(CTcpMarkHost* pFrame)
 
 void CTcpMark::ReadSettings()
 {
-    CIniFile* pIni = GetIni();
-    if (!pIni) {
-        CLogger::Instance()->Log(1, L"CTcpMark: no configuration object for %ls", kIniPath);
-        m_nPort = DEFAULT_PORT;
-        return;
-    }
+    CIniFile* pIni = &GetIni();
     m_nPort = pIni->GetInt(kSection, L"PORT", DEFAULT_PORT);
     m_bMark = pIni->GetInt(kSection, L"BMARK", 0);
     m_bStartMark = pIni->GetInt(kSection, L"BSTARTMARK", 0);
@@ -129,8 +127,8 @@ void CTcpMark::ReadSettings()
 
 void CTcpMark::ShowLangMessage(const char* pKey)
 {
-    if (m_pFrame)
-        m_pFrame->ShowMessage(m_pFrame->GetLangString(Wide(pKey)), CString());
+    const CString strText = CLang::Instance()->GetString(Wide(pKey));
+    AfxMessageBox(strText, MB_OK);
 }
 
 void CTcpMark::Start()
@@ -230,13 +228,11 @@ int CTcpMark::OpenCom(int nEnable)
     const char* pKey = err == ERROR_FILE_NOT_FOUND ? "IDS_OPEN_COM_NOTEXIST"
                        : err == ERROR_ACCESS_DENIED ? "IDS_OPEN_COM_ENGROSS"
                                                     : "IDS_OPEN_COM_ERR";
-    if (m_pFrame) {
-        // The language text is shown as it is, never used as a format.
-        CString strMsg;
-        strMsg.Format(L"[COM%d] ", nPort);
-        strMsg += m_pFrame->GetLangString(Wide(pKey));
-        m_pFrame->ShowMessage(strMsg, L"KvtCAD");
-    }
+    // The language text is shown as it is, never used as a format.
+    CString strMsg;
+    strMsg.Format(L"[COM%d] ", nPort);
+    strMsg += CLang::Instance()->GetString(Wide(pKey));
+    MessageBoxW(nullptr, strMsg, L"KvtCAD", MB_OK);
     return -1;
 }
 
@@ -459,11 +455,7 @@ bool IsTcpPortInUse(int nPort)
 
 // Settings ----------------------------------------------------------------
 
-void CTcpMark::StoreInt(const wchar_t* pKey, int nValue)
-{
-    if (CIniFile* pIni = GetIni())
-        pIni->SetInt(kSection, pKey, nValue);
-}
+void CTcpMark::StoreInt(const wchar_t* pKey, int nValue) { GetIni().SetInt(kSection, pKey, nValue); }
 
 void CTcpMark::SetPort(int nPort) { StoreInt(L"PORT", m_nPort = nPort); }
 void CTcpMark::SetTcpMark(int bMark) { StoreInt(L"BMARK", m_bMark = bMark); }
@@ -485,22 +477,16 @@ void CTcpMark::SetComParams(int nComPort, int nBaudRate, int nDataBits, int nSto
 void CTcpMark::SetListenAddress(const CString& strAddress)
 {
     m_strListenAddress = strAddress;
-    if (CIniFile* pIni = GetIni())
-        pIni->SetString(kSection, L"LISTENADDR", strAddress);
+    GetIni().SetString(kSection, L"LISTENADDR", strAddress);
 }
 
 void CTcpMark::SetAllowedClients(const CString& strClients)
 {
     m_strAllowedClients = strClients;
-    if (CIniFile* pIni = GetIni())
-        pIni->SetString(kSection, L"ALLOWEDCLIENTS", strClients);
+    GetIni().SetString(kSection, L"ALLOWEDCLIENTS", strClients);
 }
 
-bool CTcpMark::SaveSettings()
-{
-    CIniFile* pIni = GetIni();
-    return pIni && pIni->Save();
-}
+bool CTcpMark::SaveSettings() { return GetIni().Save(); }
 
 // Poll waker ----------------------------------------------------------------
 

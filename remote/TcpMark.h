@@ -85,7 +85,7 @@ public:
     // connect (IPv4 addresses separated by ',', ';' or blanks; empty: all).
     void SetListenAddress(const CString& strAddress);
     void SetAllowedClients(const CString& strClients);
-    // Saves "config/DlgPar.cfg"; false when there is no object or it fails.
+    // Saves "config/DlgPar.cfg"; false when it cannot be written.
     bool SaveSettings();
 
     int GetPort() const { return m_nPort; }
@@ -112,7 +112,7 @@ public:
 private:
     void InitCommandMap();
     void ReadSettings();
-    CIniFile* GetIni();
+    CIniFile& GetIni();
     void StoreInt(const wchar_t* pKey, int nValue);
     void ShowLangMessage(const char* pKey);
     void AcceptClient();

@@ -11,10 +11,7 @@
 // - WM_MARK_DATA: pass a copy of the texts to CTcpMark::SendMarkData.
 #pragma once
 
-#include "String.h"
 #include "WinTypes.h"
-
-class CIniFile;
 
 #ifndef WM_TIMER
 #define WM_TIMER 0x0113
@@ -33,16 +30,8 @@ class CTcpMarkHost {
 public:
     virtual ~CTcpMarkHost() = default;
 
-    // The marking manager's shared configuration object of a file in the
-    // program folder ("config/DlgPar.cfg"); null when there is none.
-    virtual CIniFile* InstanceOfIni(const CString& strPath) = 0;
-    // A text of the language table.
-    virtual CString GetLangString(const CString& strKey) = 0;
-    // The application's message box with an OK button; an empty caption
-    // means the application's own.
-    virtual void ShowMessage(const CString& strText, const CString& strCaption) = 0;
-    // Posts a message to the frame's window from any thread, in order.
-    // False when it could not be posted (the caller then keeps ownership of
-    // whatever wParam carries).
+    // Posts a message to the frame's window from any thread, in order
+    // (CWnd::PostMessage). False when it could not be posted; the caller then
+    // keeps ownership of whatever wParam carries.
     virtual bool PostToFrame(UINT message, WPARAM wParam, LPARAM lParam) = 0;
 };

@@ -38,7 +38,7 @@ struct tagUserInfo : public std::enable_shared_from_this<tagUserInfo> {
     char m_szBuffer[BUFFER_SIZE];  // bytes not yet cut into frames, from the start
     int m_nUsed = 0;
     int m_nCapacity = BUFFER_SIZE;
-    int m_nTcp = 1;                // 1: replies go to the socket; 0: to the serial port
+    std::atomic<int> m_nTcp{1};    // 1: replies go to the socket; 0: to the serial port
     std::atomic<BYTE> m_bStop{0};  // "ST" from this client, for the mark workers
 
 private:

@@ -18,6 +18,7 @@
 
 #include "CoreTestFolder.h"
 #include "IniFile.h"
+#include "MsgBox.h"
 #include "TcpMark.h"
 #include "TcpMarkHost.h"
 
@@ -33,18 +34,6 @@ class TestHost : public CTcpMarkHost {
 public:
     ~TestHost() override { DropPosted(); }
 
-    CIniFile* InstanceOfIni(const CString& strPath) override
-    {
-        if (!m_pIni)
-            m_pIni = std::make_unique<CIniFile>(strPath);
-        return m_pIni.get();
-    }
-    CString GetLangString(const CString& strKey) override { return strKey; }
-    void ShowMessage(const CString& strText, const CString& strCaption) override
-    {
-        m_vecMessages.push_back(kvt::WideToUtf8Str(strText.str()));
-        m_vecCaptions.push_back(kvt::WideToUtf8Str(strCaption.str()));
-    }
     bool PostToFrame(UINT message, WPARAM wParam, LPARAM lParam) override
     {
         std::lock_guard<std::mutex> lock(m_lock);
@@ -80,9 +69,6 @@ public:
         m_posted.clear();
     }
 
-    std::unique_ptr<CIniFile> m_pIni;
-    std::vector<std::string> m_vecMessages;
-    std::vector<std::string> m_vecCaptions;
     int m_nWakes = 0;
 
 private:
@@ -227,6 +213,11 @@ protected:
     void SetUp() override
     {
         coretest::ProgramFolderTest::SetUp();
+        kvt::SetMessageBoxHandler([this](const kvt::MessageBoxRequest& r) {
+            m_vecMessages.push_back(kvt::WideToUtf8Str(r.text));
+            m_vecCaptions.push_back(kvt::WideToUtf8Str(r.caption));
+            return IDOK;
+        });
         m_pServer = std::make_unique<CTcpMark>();
         m_pServer->Init(&m_host);
         m_nPort = FreePort();
@@ -238,6 +229,7 @@ protected:
     {
         m_pServer.reset();
         m_host.DropPosted();
+        kvt::SetMessageBoxHandler(nullptr);
         coretest::ProgramFolderTest::TearDown();
     }
     void StartListening()
@@ -256,6 +248,8 @@ protected:
     }
 
     TestHost m_host;
+    std::vector<std::string> m_vecMessages;  // message boxes shown
+    std::vector<std::string> m_vecCaptions;
     std::unique_ptr<CTcpMark> m_pServer;
     int m_nPort = 0;
 };

@@ -129,7 +129,7 @@ TEST_F(SerialPortTest, PortTakesTheSettingsAndClosesWhenSwitchedOff)
     const std::string request = R"({"F":"L"}#)";
     m_pServer->OnComData(request.data(), static_cast<int>(request.size()));  // ignored while off
     EXPECT_TRUE(ReadReplies(1, 200).empty());
-    EXPECT_TRUE(m_host.m_vecMessages.empty());
+    EXPECT_TRUE(m_vecMessages.empty());
 }
 
 TEST_F(SerialPortTest, PortsAreEnumeratedAndFailuresReported)
@@ -141,7 +141,7 @@ TEST_F(SerialPortTest, PortsAreEnumeratedAndFailuresReported)
 
     m_pServer->SetComParams(3, 6, 1, 0, 0, 1);  // no fourth port
     EXPECT_EQ(m_pServer->OpenCom(1), -2);
-    EXPECT_TRUE(m_host.m_vecMessages.empty());
+    EXPECT_TRUE(m_vecMessages.empty());
 
     // Held by another program: still listed, not counted, and refused.
     int other = open(m_strDevice.c_str(), O_RDWR | O_NOCTTY);
@@ -152,8 +152,8 @@ TEST_F(SerialPortTest, PortsAreEnumeratedAndFailuresReported)
     EXPECT_EQ(ports, std::vector<int>{1});
     m_pServer->SetComParams(0, 6, 1, 0, 0, 1);
     EXPECT_EQ(m_pServer->OpenCom(1), -1);
-    EXPECT_EQ(m_host.m_vecMessages, std::vector<std::string>{"[COM1] IDS_OPEN_COM_ENGROSS"});
-    EXPECT_EQ(m_host.m_vecCaptions, std::vector<std::string>{"KvtCAD"});
+    EXPECT_EQ(m_vecMessages, std::vector<std::string>{"[COM1] IDS_OPEN_COM_ENGROSS"});
+    EXPECT_EQ(m_vecCaptions, std::vector<std::string>{"KvtCAD"});
     close(other);
 
     EXPECT_EQ(m_pServer->OpenCom(1), 1);
@@ -170,7 +170,7 @@ TEST_F(SerialPortTest, PortHeldAtStartLeavesTheSerialSideAlone)
     m_pServer->Start();
     EXPECT_FALSE(m_pServer->IsListening());
     EXPECT_FALSE(m_pServer->IsComOpen());
-    EXPECT_EQ(m_host.m_vecMessages, std::vector<std::string>{"IDS_OPEN_COM_ENGROSS"});
+    EXPECT_EQ(m_vecMessages, std::vector<std::string>{"IDS_OPEN_COM_ENGROSS"});
     close(other);
 }
 

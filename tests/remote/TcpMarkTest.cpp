@@ -246,7 +246,7 @@ TEST_F(TcpMarkTest, RestartWithClientsConnectedListensAgain)
     EXPECT_EQ(m_pServer->GetClientCount(), 0u);
     m_pServer->Start();
     EXPECT_TRUE(m_pServer->IsListening());
-    EXPECT_TRUE(m_host.m_vecMessages.empty());
+    EXPECT_TRUE(m_vecMessages.empty());
     for (auto& client : clients)
         EXPECT_FALSE(client->Drain());  // dropped by the stop
     auto fresh = Connect();
@@ -260,7 +260,7 @@ TEST_F(TcpMarkTest, PortHeldByAnotherListenerIsReported)
     EXPECT_TRUE(IsTcpPortInUse(m_nPort));
     m_pServer->Start();
     EXPECT_FALSE(m_pServer->IsListening());
-    EXPECT_EQ(m_host.m_vecMessages, std::vector<std::string>{"IDS_OPEN_COM_ENGROSS"});
+    EXPECT_EQ(m_vecMessages, std::vector<std::string>{"IDS_OPEN_COM_ENGROSS"});
     close(other);
     EXPECT_FALSE(IsTcpPortInUse(m_nPort));
 }
@@ -270,7 +270,7 @@ TEST_F(TcpMarkTest, FailedBindIsReportedAndNotStarted)
     m_pServer->SetListenAddress(L"192.0.2.1");  // not an address of this machine
     m_pServer->Start();
     EXPECT_FALSE(m_pServer->IsListening());
-    EXPECT_EQ(m_host.m_vecMessages, std::vector<std::string>{"IDS_OPEN_COM_ERR"});
+    EXPECT_EQ(m_vecMessages, std::vector<std::string>{"IDS_OPEN_COM_ERR"});
     EXPECT_NE(coretest::ReadWholeRunLog().find("CTcpMark cannot listen"), std::string::npos);
     m_pServer->Poll();  // harmless while not listening
 }
@@ -335,8 +335,8 @@ class TcpMarkSettingsTest : public coretest::ProgramFolderTest {};
 
 TEST_F(TcpMarkSettingsTest, SettingsHaveTheirDefaultsAndReachTheFile)
 {
+    TestHost host;  // outlives the server, as the frame does
     CTcpMark fresh;
-    TestHost host;
     fresh.Init(&host);
     EXPECT_EQ(fresh.GetPort(), 7890);
     EXPECT_EQ(fresh.GetTcpMark(), 0);
@@ -372,8 +372,8 @@ TEST_F(TcpMarkTest, InitStartsWhenAskedTo)
 {
     m_pServer->SetStartMark(1);
     m_pServer->SaveSettings();
+    TestHost host;  // outlives the server, as the frame does
     CTcpMark second;
-    TestHost host;
     second.Init(nullptr);  // no frame: nothing happens
     EXPECT_FALSE(second.IsListening());
     second.Init(&host);

@@ -1,0 +1,286 @@
+// "L" request-reply round trips over loopback with 1 and 50 clients: the
+// remote server driven as the frame drives it (10 ms timer plus wake-ups on a
+// readable socket, one step at a time on one thread), against a minimal echo
+// server that answers each frame at once with a reply of the same size.
+// Prints ratios measured in this run.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Logger.h"
+#include "ModuleFolder.h"
+#include "TcpMark.h"
+#include "TcpMarkHost.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const std::string kRequest = R"({"F":"L"}#)";
+const std::string kReply = R"({"F":"L","MSG":"Logged in","S":1}#)";
+const int kRoundTrips = 2000;       // per run, shared by the clients
+const int kTimerRoundTrips = 200;  // the timer-only runs take 10 ms a step
+const auto kRunLimit = std::chrono::seconds(20);
+
+struct Result {
+    double perSecond = 0;
+    double medianUs = 0;
+    int done = 0;
+};
+
+int Connect(int port)
+{
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        close(fd);
+        return -1;
+    }
+    int on = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    return fd;
+}
+
+// Each client sends a request, waits for one whole reply, and again.
+Result RunClients(int port, int clients, int roundTrips = kRoundTrips)
+{
+    std::vector<std::vector<double>> latencies(clients);
+    std::atomic<int> next{0};
+    const auto start = Clock::now();
+    std::vector<std::thread> threads;
+    for (int c = 0; c < clients; ++c) {
+        threads.emplace_back([&, c] {
+            int fd = Connect(port);
+            if (fd < 0)
+                return;
+            char buf[256];
+            while (next.fetch_add(1) < roundTrips && Clock::now() - start < kRunLimit) {
+                const auto t0 = Clock::now();
+                if (send(fd, kRequest.data(), kRequest.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(kRequest.size()))
+                    break;
+                size_t got = 0;
+                while (got < kReply.size()) {
+                    ssize_t n = recv(fd, buf, sizeof buf, 0);
+                    if (n <= 0)
+                        break;
+                    got += static_cast<size_t>(n);
+                }
+                if (got < kReply.size())
+                    break;
+                latencies[c].push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+            }
+            close(fd);
+        });
+    }
+    for (auto& t : threads)
+        t.join();
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    std::vector<double> all;
+    for (const auto& l : latencies)
+        all.insert(all.end(), l.begin(), l.end());
+    Result r;
+    r.done = static_cast<int>(all.size());
+    if (!all.empty()) {
+        std::nth_element(all.begin(), all.begin() + all.size() / 2, all.end());
+        r.medianUs = all[all.size() / 2];
+        r.perSecond = all.size() / seconds;
+    }
+    return r;
+}
+
+// The floor: answers every frame at once with a reply of the same size.
+class EchoServer {
+public:
+    EchoServer()
+    {
+        m_listen = socket(AF_INET, SOCK_STREAM, 0);
+        int on = 1;
+        setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(m_listen, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        listen(m_listen, 64);
+        socklen_t len = sizeof addr;
+        getsockname(m_listen, reinterpret_cast<sockaddr*>(&addr), &len);
+        m_port = ntohs(addr.sin_port);
+        m_thread = std::thread([this] { Run(); });
+    }
+    ~EchoServer()
+    {
+        m_stop = true;
+        m_thread.join();
+        close(m_listen);
+    }
+    int Port() const { return m_port; }
+
+private:
+    void Run()
+    {
+        std::vector<pollfd> fds{{m_listen, POLLIN, 0}};
+        std::vector<std::string> pending{""};
+        char buf[4096];
+        while (!m_stop) {
+            if (poll(fds.data(), fds.size(), 50) <= 0)
+                continue;
+            if (fds[0].revents & POLLIN) {
+                int fd = accept(m_listen, nullptr, nullptr);
+                if (fd >= 0) {
+                    int on = 1;
+                    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+                    fds.push_back({fd, POLLIN, 0});
+                    pending.emplace_back();
+                }
+            }
+            for (size_t i = 1; i < fds.size(); ++i) {
+                if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
+                    continue;
+                ssize_t n = recv(fds[i].fd, buf, sizeof buf, 0);
+                if (n <= 0) {
+                    close(fds[i].fd);
+                    fds.erase(fds.begin() + static_cast<long>(i));
+                    pending.erase(pending.begin() + static_cast<long>(i));
+                    --i;
+                    continue;
+                }
+                pending[i].append(buf, static_cast<size_t>(n));
+                size_t end;
+                while ((end = pending[i].find("}#")) != std::string::npos) {
+                    pending[i].erase(0, end + 2);
+                    send(fds[i].fd, kReply.data(), kReply.size(), MSG_NOSIGNAL);
+                }
+            }
+        }
+        for (size_t i = 1; i < fds.size(); ++i)
+            close(fds[i].fd);
+    }
+
+    int m_listen = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+// The frame's part: timer ID_TIMER_TCP_POLL every 10 ms and the posted wake-ups,
+// both running one poll step on this one thread.
+class FrameLoop : public CTcpMarkHost {
+public:
+    explicit FrameLoop(bool wake) : m_bWake(wake) {}
+    bool PostToFrame(UINT message, WPARAM, LPARAM) override
+    {
+        if (!m_bWake)
+            return false;  // timer only: the waker gives up
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_posted.push_back(message);
+        m_changed.notify_one();
+        return true;
+    }
+    void Run(CTcpMark& server, const std::atomic<bool>& stop)
+    {
+        auto tick = Clock::now() + std::chrono::milliseconds(10);
+        while (!stop) {
+            std::unique_lock<std::mutex> lock(m_lock);
+            m_changed.wait_until(lock, tick, [this] { return !m_posted.empty(); });
+            m_posted.clear();
+            lock.unlock();
+            server.Poll();
+            tick = Clock::now() + std::chrono::milliseconds(10);
+        }
+    }
+
+private:
+    bool m_bWake;
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::deque<UINT> m_posted;
+};
+
+int FreePort()
+{
+    EchoServer probe;
+    return probe.Port();
+}
+
+Result RunServer(int clients, bool wake, int logLevel)
+{
+    CLogger::Instance()->SetLevel(logLevel);
+    FrameLoop frame(wake);
+    CTcpMark server;
+    server.Init(&frame);
+    server.SetListenAddress(L"127.0.0.1");
+    server.SetPort(FreePort());
+    server.SetTcpMark(1);
+    server.Start();
+    if (!server.IsListening())
+        return Result();
+    std::atomic<bool> stop{false};
+    Result r;
+    std::thread load([&] {
+        r = RunClients(server.GetPort(), clients, wake ? kRoundTrips : kTimerRoundTrips);
+        stop = true;
+    });
+    frame.Run(server, stop);
+    load.join();
+    server.StopTcp();
+    return r;
+}
+
+void Report(const char* what, const Result& floor, const Result& server)
+{
+    std::printf("  %-48s median latency %6.1fx, round trips per second %5.2fx%s\n", what,
+                server.medianUs / floor.medianUs, server.perSecond / floor.perSecond,
+                server.done == 0 ? " (no round trip completed)" : "");
+}
+
+}  // namespace
+
+int main()
+{
+    // A program folder of its own for the settings and the run log.
+    std::string dir = (std::filesystem::temp_directory_path() / "kvtremotebenchXXXXXX").string();
+    if (!mkdtemp(dir.data()))
+        return 1;
+    std::filesystem::create_directories(dir + "/config");
+    SetCoreProgramFolderForTests(CString(dir.c_str()));
+
+    std::printf("\"L\" round trips over loopback, as ratios to a minimal echo server (the floor)\n");
+    const int shippedLevel = CLogger::Instance()->GetLevel();
+    for (int clients : {1, 50}) {
+        Result floor;
+        {
+            EchoServer echo;
+            floor = RunClients(echo.Port(), clients);
+        }
+        const Result logged = RunServer(clients, true, shippedLevel);
+        const Result quiet = RunServer(clients, true, 1);
+        const Result timerOnly = RunServer(clients, false, 1);
+        std::printf("%d client%s:\n", clients, clients == 1 ? "" : "s");
+        Report("server, run log at its level (transport lines):", floor, logged);
+        Report("server, run log at level 1:", floor, quiet);
+        Report("server, 10 ms timer only (no wake-up):", floor, timerOnly);
+        std::printf("  goal, median latency within 10x of the floor: %s with the run log, %s without\n",
+                    logged.medianUs <= 10 * floor.medianUs ? "met" : "NOT met",
+                    quiet.medianUs <= 10 * floor.medianUs ? "met" : "NOT met");
+    }
+    std::filesystem::remove_all(dir);
+    return 0;
+}

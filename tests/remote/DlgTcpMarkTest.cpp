@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <stdlib.h>
+#include <sys/file.h>
+
+#include "Button.h"
+#include "ComboBox.h"
+#include "DlgTcpMark.h"
+#include "RemoteTestSupport.h"
+#include "WinApp.h"
+
+using namespace remotetest;
+
+namespace {
+
+std::string Text(CDialog* d, int id)
+{
+    CString text;
+    d->GetDlgItemText(id, text);
+    return kvt::WideToUtf8Str(text.str());
+}
+
+CButton* Button(CDialog* d, int id) { return static_cast<CButton*>(d->GetDlgItem(id)); }
+CComboBox* Combo(CDialog* d, int id) { return static_cast<CComboBox*>(d->GetDlgItem(id)); }
+
+}  // namespace
+
+class DlgTcpMarkTest : public ServerTest {
+protected:
+    void SetUp() override
+    {
+        kvt::EnsureApplication();
+        ServerTest::SetUp();
+        char name[256] = {};
+        ASSERT_EQ(openpty(&m_master, &m_slave, name, nullptr, nullptr), 0);
+        m_strDevice = name;
+        setenv("KVT_COM_PORTS", ("1=" + m_strDevice).c_str(), 1);
+    }
+    void TearDown() override
+    {
+        kvt::SetModalDialogHook(nullptr);
+        ServerTest::TearDown();
+        unsetenv("KVT_COM_PORTS");
+        close(m_master);
+        close(m_slave);
+    }
+    // Runs the dialog modally with the test's steps.
+    void Run(CTcpMark* pServer, const std::function<void(CDialog*)>& steps)
+    {
+        CDlgTcpMark dlg(pServer);
+        kvt::SetModalDialogHook(steps);
+        dlg.DoModal();
+    }
+
+    int m_master = -1;
+    int m_slave = -1;
+    std::string m_strDevice;
+};
+
+TEST_F(DlgTcpMarkTest, FreshSettingsShowTheirDefaults)
+{
+    // The fixture wrote its settings; this server gets a program folder without any.
+    std::filesystem::create_directories(At("fresh/config"));
+    SetCoreProgramFolderForTests(coretest::Wide(At("fresh")));
+    CTcpMark fresh;
+    fresh.Init(&m_host);
+    bool ran = false;
+    Run(&fresh, [&](CDialog* d) {
+        ran = true;
+        EXPECT_EQ(Text(d, 2025), "7890");
+        EXPECT_EQ(Combo(d, 2138)->GetCurSel(), 0);
+        CString baud;
+        Combo(d, 2138)->GetLBText(0, baud);
+        EXPECT_EQ(baud, CString(L"110"));
+        EXPECT_EQ(Combo(d, 2139)->GetCurSel(), 0);  // seven data bits
+        EXPECT_EQ(Combo(d, 2140)->GetCurSel(), 0);  // one stop bit
+        EXPECT_EQ(Combo(d, 2141)->GetCurSel(), 0);  // no parity
+        EXPECT_EQ(Button(d, 2148)->GetCheck(), 0);
+        EXPECT_EQ(Text(d, 2028), "128");
+        EXPECT_FALSE(d->GetDlgItem(2028)->IsWindowEnabled());
+        EXPECT_EQ(Text(d, 2026), "IDCANCELED");
+        EXPECT_EQ(Text(d, 2027), "IDCANCELED");
+        EXPECT_EQ(Combo(d, 2137)->GetCount(), 1);  // the pseudo-terminal as COM1
+        Button(d, 2148)->Click();
+        EXPECT_TRUE(d->GetDlgItem(2028)->IsWindowEnabled());
+    });
+    EXPECT_TRUE(ran);
+}
+
+TEST_F(DlgTcpMarkTest, ApplyStoresRestartsWithClientsAndStops)
+{
+    StartListening();
+    auto client = Connect();
+    Run(m_pServer.get(), [&](CDialog* d) {
+        EXPECT_EQ(Text(d, 2026), "IDC_STARTED");
+        Button(d, 2148)->Click();
+        d->SetDlgItemText(2028, L"256");
+        Button(d, 2142)->Click();  // serial port on
+        Button(d, 1105)->Click();
+        EXPECT_TRUE(m_pServer->IsListening());
+        EXPECT_TRUE(m_pServer->IsComOpen());
+        EXPECT_EQ(Text(d, 2026), "IDC_STARTED");
+        EXPECT_EQ(Text(d, 2027), "IDC_STARTED");
+        EXPECT_FALSE(d->GetDlgItem(2137)->IsWindowEnabled());
+        EXPECT_TRUE(m_vecMessages.empty());
+
+        Button(d, 2020)->Click();  // both off
+        Button(d, 2142)->Click();
+        Button(d, 1105)->Click();
+        EXPECT_FALSE(m_pServer->IsListening());
+        EXPECT_FALSE(m_pServer->IsComOpen());
+        EXPECT_EQ(Text(d, 2026), "IDCANCELED");
+        EXPECT_EQ(Text(d, 2027), "IDCANCELED");
+    });
+    EXPECT_FALSE(client->Drain());  // dropped by the first restart
+    CIniFile reread(L"config/DlgPar.cfg");
+    EXPECT_EQ(reread.GetInt(L"TCPCONFIG", L"ISFIXEDLEN", -1), 1);
+    EXPECT_EQ(reread.GetInt(L"TCPCONFIG", L"FIXEDLEN", -1), 256);
+    EXPECT_EQ(reread.GetInt(L"TCPCONFIG", L"BMARK", -1), 0);
+    EXPECT_EQ(m_pServer->GetFixedLen(), 256);
+}
+
+TEST_F(DlgTcpMarkTest, FixedLengthOutOfRangeStoresAndRestartsNothing)
+{
+    StartListening();
+    auto client = Connect();
+    Run(m_pServer.get(), [&](CDialog* d) {
+        Button(d, 2148)->Click();
+        d->SetDlgItemText(2028, L"20");
+        d->SetDlgItemText(2025, L"1");
+        Button(d, 1105)->Click();
+    });
+    ASSERT_EQ(m_vecMessages.size(), 1u);
+    EXPECT_NE(m_vecMessages[0].find("32"), std::string::npos);
+    EXPECT_EQ(m_pServer->GetFixedLenEnable(), 0);
+    EXPECT_EQ(m_pServer->GetFixedLen(), 128);
+    EXPECT_EQ(m_pServer->GetPort(), m_nPort);
+    EXPECT_EQ(m_pServer->GetClientCount(), 1u);
+    EXPECT_EQ(Exchange(*m_pServer, *client, R"({"F":"L"}#)").size(), 1u);
+}
+
+TEST_F(DlgTcpMarkTest, BusyPortIsListedAndMissingHelpIsSaid)
+{
+    int other = open(m_strDevice.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+    Run(m_pServer.get(), [&](CDialog* d) {
+        ASSERT_EQ(Combo(d, 2137)->GetCount(), 1);
+        CString name;
+        Combo(d, 2137)->GetLBText(0, name);
+        EXPECT_EQ(name, CString(L"COM1"));
+        Button(d, 2035)->Click();
+    });
+    EXPECT_EQ(m_vecMessages, std::vector<std::string>{"IDS_NO_HELPDOC"});
+    close(other);
+}
