@@ -150,7 +150,7 @@ private:
     static bool IsCardBindAnswer(const CUDPPackageRecv& pkg, const CUDPClientInfo& card, const sockaddr_in& from);
     void PollLoop();
 
-    CString m_strCfgPath;  // empty: "config/udp.cfg" beside the library file
+    CString m_strCfgPath;  // full path of the bound-card file
     std::atomic<int> m_iLinkMode{0};
     std::atomic<bool> m_bStopped{true};
     std::atomic<bool> m_bNeedFindCard{false};
