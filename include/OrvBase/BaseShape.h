@@ -81,6 +81,13 @@ public:
     virtual void DrawToGraphics(Gdiplus::Graphics* g, const Gdiplus::Color& color, float penWidth = 0) const;
     virtual void Draw(Gdiplus::Graphics* g, bool bShowDirection = false) const;
     virtual void DrawEditPoints(Gdiplus::Graphics* g, float size) const;
+    // Previews of an edit being dragged: the shape drawn as it would be, unchanged itself.
+    virtual void DrawSlope(Gdiplus::Graphics* g, float x, float y, double degX, double degY) const;
+    virtual void DrawReSize(Gdiplus::Graphics* g, float x, float y, double fx, double fy) const;
+    virtual void DrawRotate(Gdiplus::Graphics* g, float cx, float cy, double degrees) const;
+    virtual void DrawWnd(Gdiplus::Graphics* g) const { Draw(g, false); }
+    // Gives the pen an arrow at the end, to show the path direction.
+    void SetPenArrow(Gdiplus::Graphics* g, Gdiplus::Pen* pen) const;
 
     // --- nodes and snapping ---
     virtual void GetEditPoint(std::vector<tagPOINTF>& pts) const;
@@ -95,6 +102,24 @@ public:
     virtual void Mirror(float x, float y, unsigned int flags);
     // The one edit every transform ends in.
     virtual void TransformBy(const QTransform& t) = 0;
+    // Reverses the marking direction; false for shapes without one.
+    virtual bool SortPath() { return false; }
+
+    // --- kind-specific values behind the common interface (false: not this kind) ---
+    virtual bool GetArcDegree(double& start, double& end) const { (void)start; (void)end; return false; }
+    virtual bool SetArcDegree(double start, double end) { (void)start; (void)end; return false; }
+    virtual bool GetCircleProperty(tagPOINTF& centre, float& radius) const { (void)centre; (void)radius; return false; }
+    virtual bool SetCircleProperty(const tagPOINTF& centre, float radius) { (void)centre; (void)radius; return false; }
+    virtual bool GetFillParam(FILLED_PARS& par) const { (void)par; return false; }
+    virtual void SetSubPolyType(int type) { m_nSubPolyType = type; }
+    // Marking hooks: variable texts step to their next value, buffers are dropped.
+    virtual bool UpdateToNextShape() { return false; }
+    virtual bool UpdateToNewShape() { return false; }
+    virtual void SetGetDataForce(bool b) { m_bGetDataForce = b; }
+    virtual void PrepareBeforeMark() {}
+    virtual void CleanupAfterMark() {}
+    virtual void ClearMarkBuff() {}
+    virtual void UpdatePropsValue() {}
 
     // --- selection and hit tests ---
     virtual bool IsSelected() const { return m_bSelected; }
@@ -188,6 +213,8 @@ protected:
     bool m_bZoomAntiX = false;
     bool m_bZoomAntiY = false;
     double m_dSmoothRatio = 0.1;
+    int m_nSubPolyType = 0;
+    bool m_bGetDataForce = false;
     CBaseDoc* m_pDoc = nullptr;   // not owned
     CBaseView* m_pView = nullptr; // not owned
 };

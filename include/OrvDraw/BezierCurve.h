@@ -56,7 +56,7 @@ public:
     bool EditPointAligh(int side, bool bControl);
     bool ClosePloyLine();
     // Reverses the direction.
-    void SortPath();
+    bool SortPath() override;
     int GetEditType() const { return m_nEditType; }
     void SetEditType(int t) { m_nEditType = t; }
     int GetControlPoint() const { return m_nControlPoint; }

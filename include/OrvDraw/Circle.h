@@ -14,8 +14,8 @@ public:
     bool Read(CShapeArchiveIn& ar) override;
     void GetSnapPoint(std::vector<tagPOINTF>& pts) const override;
     // Centre and radius as placed (radius: mean of the placed axes).
-    void GetCircleProperty(tagPOINTF& centre, float& radius) const;
-    void SetCircleProperty(const tagPOINTF& centre, float radius);
+    bool GetCircleProperty(tagPOINTF& centre, float& radius) const override;
+    bool SetCircleProperty(const tagPOINTF& centre, float radius) override;
     bool ExportXmlToBuff(tagXmlBuff* buff) const override;
     // Centre, then the points at 0 and 90 degrees, as placed.
     void GetDefiningPoints(std::vector<tagPOINTF>& pts) const;

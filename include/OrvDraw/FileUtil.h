@@ -42,6 +42,8 @@ public:
     // Writes a temporary file next to path and renames it over path.
     static bool SaveQdx(const CString& path, const CDocParam& par, const std::vector<CBaseShape*>& vec);
     static CString GetLastError();
+    // Bounds of the shapes, top-based (X left, Y top); empty for none.
+    static Gdiplus::RectF CalcShapesRectf(const std::vector<CBaseShape*>& shapes);
 
     // A shape record: kind, length, body. Used for the file and for nesting.
     static void WriteShape(CShapeArchiveOut& ar, const CBaseShape& shape);

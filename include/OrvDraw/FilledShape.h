@@ -25,6 +25,7 @@ public:
 
     void SetParam(const FILLED_PARS& par) { m_par = par; }
     const FILLED_PARS& GetParam() const { return m_par; }
+    bool GetFillParam(FILLED_PARS& par) const override { par = m_par; return true; }
     // Recomputes the hatch; bStep advances the angles of stepping sets.
     bool DoFill(int bStep);
     void DeleteFill(bool bKeepOutline) { (void)bKeepOutline; m_vecHatch.clear(); }

@@ -36,6 +36,9 @@ public:
     void InitRefPoint(float x, float y);
     bool SetFontFill(const FILLED_PARS& par, bool bFill, bool bRebuild);
     void DeleteFill();
+    bool GetFillParam(FILLED_PARS& par) const override { par = m_fillPar; return m_bHasFill != 0; }
+    // A variable text steps its serial numbers and lays itself out again.
+    bool UpdateToNextShape() override;
     void GetFlattenPathArrays(std::vector<std::vector<tagPOINTF>>& out, double tol) const
     {
         GetFlattenPathPoints(out, tol);

@@ -36,7 +36,7 @@ public:
     bool MergerEditPoint(bool bClose, CBaseDoc* doc);
     // Selected points to the extreme side: 0 left, 1 right, 2 top, 3 bottom.
     bool EditPointAligh(int side);
-    void SortPath();
+    bool SortPath() override;
     // A new curve (owned by the caller) with one straight record per segment.
     CBaseShape* ToBezierEx(int mode) const;
     void MinusCountNum();

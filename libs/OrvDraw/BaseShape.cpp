@@ -242,6 +242,51 @@ void CBaseShape::Draw(Gdiplus::Graphics* g, bool bShowDirection) const
     }
 }
 
+namespace {
+void DrawMapped(const CBaseShape& s, Gdiplus::Graphics* g, const QTransform& t)
+{
+    if (!g || !g->painter())
+        return;
+    Gdiplus::Pen pen(Gdiplus::Color(128, 128, 128), 0);
+    pen.SetDashStyle(Gdiplus::DashStyleDash);
+    const Gdiplus::GraphicsPath path(t.map(s.GetPath()));
+    g->DrawPath(&pen, &path);
+}
+} // namespace
+
+void CBaseShape::DrawSlope(Gdiplus::Graphics* g, float x, float y, double degX, double degY) const
+{
+    QTransform t;
+    t.translate(x, y);
+    t.shear(std::tan(degX * M_PI / 180), std::tan(degY * M_PI / 180));
+    t.translate(-x, -y);
+    DrawMapped(*this, g, t);
+}
+
+void CBaseShape::DrawReSize(Gdiplus::Graphics* g, float x, float y, double fx, double fy) const
+{
+    QTransform t;
+    t.translate(x, y);
+    t.scale(fx, fy);
+    t.translate(-x, -y);
+    DrawMapped(*this, g, t);
+}
+
+void CBaseShape::DrawRotate(Gdiplus::Graphics* g, float cx, float cy, double degrees) const
+{
+    QTransform t;
+    t.translate(cx, cy);
+    t.rotate(degrees);
+    t.translate(-cx, -cy);
+    DrawMapped(*this, g, t);
+}
+
+void CBaseShape::SetPenArrow(Gdiplus::Graphics*, Gdiplus::Pen* pen) const
+{
+    if (pen)
+        pen->SetEndCap(Gdiplus::LineCapArrowAnchor);
+}
+
 void CBaseShape::DrawEditPoints(Gdiplus::Graphics* g, float size) const
 {
     if (!g)

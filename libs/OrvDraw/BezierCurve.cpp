@@ -450,7 +450,7 @@ bool CBezierCurve::ClosePloyLine()
     return true;
 }
 
-void CBezierCurve::SortPath()
+bool CBezierCurve::SortPath()
 {
     std::reverse(m_vecNodes.begin(), m_vecNodes.end());
     for (BEZIER_4POINTF& s : m_vecNodes) {
@@ -461,6 +461,7 @@ void CBezierCurve::SortPath()
     const int n = NodeCount();
     for (int& k : m_vecSelected)
         k = n - k;
+    return n > 0;
 }
 
 bool CBezierCurve::Save(CShapeArchiveOut& ar) const

@@ -21,17 +21,21 @@ QPainterPath CCircle::LocalPath() const
     return p;
 }
 
-void CCircle::GetCircleProperty(tagPOINTF& centre, float& radius) const
+bool CCircle::GetCircleProperty(tagPOINTF& centre, float& radius) const
 {
     const QPointF c = m_xf.map(QPointF(0, 0));
     centre = tagPOINTF{float(c.x()), float(c.y())};
     const QPointF a = m_xf.map(QPointF(1, 0)) - c, b = m_xf.map(QPointF(0, 1)) - c;
     radius = float((std::hypot(a.x(), a.y()) + std::hypot(b.x(), b.y())) / 2);
+    return true;
 }
 
-void CCircle::SetCircleProperty(const tagPOINTF& centre, float radius)
+bool CCircle::SetCircleProperty(const tagPOINTF& centre, float radius)
 {
+    if (!(radius > 0))
+        return false;
     m_xf = QTransform(radius, 0, 0, radius, centre.x, centre.y);
+    return true;
 }
 
 void CCircle::GetSnapPoint(std::vector<tagPOINTF>& pts) const

@@ -4,6 +4,7 @@
 #include <QSaveFile>
 #include <QString>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -246,6 +247,27 @@ bool CFileUtil::SaveQdx(const CString& path, const CDocParam& par, const std::ve
     }
     t_lastError.Empty();
     return true;
+}
+
+Gdiplus::RectF CFileUtil::CalcShapesRectf(const std::vector<CBaseShape*>& shapes)
+{
+    bool any = false;
+    float l = 0, t = 0, r = 0, b = 0;
+    for (const CBaseShape* s : shapes) {
+        if (!s)
+            continue;
+        const Gdiplus::RectF rc = s->GetRectangle();
+        if (rc.Width <= 0 && rc.Height <= 0 && rc.X == 0 && rc.Y == 0)
+            continue;
+        if (!any) {
+            l = rc.X; r = rc.X + rc.Width; t = rc.Y; b = rc.Y - rc.Height;
+            any = true;
+        } else {
+            l = std::min(l, rc.X); r = std::max(r, rc.X + rc.Width);
+            t = std::max(t, rc.Y); b = std::min(b, rc.Y - rc.Height);
+        }
+    }
+    return any ? Gdiplus::RectF(l, t, r - l, t - b) : Gdiplus::RectF();
 }
 
 CString CFileUtil::GetLastError()

@@ -186,6 +186,17 @@ bool CFonts::SetFontFill(const FILLED_PARS& par, bool bFill, bool bRebuild)
     return true;
 }
 
+bool CFonts::UpdateToNextShape()
+{
+    if (!m_vp.nMode)
+        return false;
+    const QPointF origin = m_xf.map(QPointF(0, 0));
+    m_vp.VarChangeSn(0);
+    Layout();
+    InitRefPoint(float(origin.x()), float(origin.y()));
+    return true;
+}
+
 void CFonts::DeleteFill()
 {
     m_bHasFill = 0;

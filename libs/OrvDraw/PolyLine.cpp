@@ -179,12 +179,13 @@ bool CPolyLine::EditPointAligh(int side)
     return true;
 }
 
-void CPolyLine::SortPath()
+bool CPolyLine::SortPath()
 {
     std::reverse(m_vecPoints.begin(), m_vecPoints.end());
     const int n = int(m_vecPoints.size());
     for (int& k : m_vecSelected)
         k = n - 1 - k;
+    return n > 1;
 }
 
 CBaseShape* CPolyLine::ToBezierEx(int) const

@@ -341,11 +341,8 @@ void CUND_MutliFill::GetShapes(std::vector<CBaseShape*>& out) const
 bool CUND_SortPath::Reverse(CCore& core)
 {
     for (const GUID& id : *m_p) {
-        CBaseShape* s = core.GetShapeBaseID(id);
-        if (auto* c = dynamic_cast<CBezierCurve*>(s))
-            c->SortPath();
-        else if (auto* p = dynamic_cast<CPolyLine*>(s))
-            p->SortPath();
+        if (CBaseShape* s = core.GetShapeBaseID(id))
+            s->SortPath();
     }
     return true;
 }

@@ -8,6 +8,7 @@
 
 #include "BezierCurve.h"
 #include "Circle.h"
+#include "FileUtil.h"
 #include "CombineShape.h"
 #include "EllipseArc.h"
 #include "GroupShape.h"
@@ -254,4 +255,30 @@ TEST(ShapeTest, GroupsReleaseAndDetachMembers)
     EXPECT_EQ(g.DetachMembers({b}), 1);
     EXPECT_EQ(g.GetChildCount(), 0u);
     delete b; // given up by the group
+}
+
+TEST(ShapeTest, PreviewsLeaveTheShapeAndBoundsCoverAll)
+{
+    CRectangle r(Gdiplus::RectF(0, 10, 20, 10));
+    QImage img(50, 50, QImage::Format_ARGB32);
+    img.fill(Qt::white);
+    {
+        Gdiplus::Graphics g(&img);
+        r.DrawRotate(&g, 0, 0, 45);
+        r.DrawReSize(&g, 0, 0, 2, 2);
+        r.DrawSlope(&g, 0, 0, 10, 0);
+    }
+    ExpectRect(r.GetRectangle(), 0, 10, 20, 10, "previews do not edit");
+    CCircle c(50, -5, 5);
+    const Gdiplus::RectF all = CFileUtil::CalcShapesRectf({&r, nullptr, &c});
+    ExpectRect(all, 0, 10, 55, 20, "union of both");
+    const Gdiplus::RectF none = CFileUtil::CalcShapesRectf({});
+    EXPECT_EQ(none.Width, 0);
+    double s, e;
+    EXPECT_FALSE(r.GetArcDegree(s, e));
+    tagPOINTF centre;
+    float radius;
+    ASSERT_TRUE(c.GetCircleProperty(centre, radius));
+    EXPECT_NEAR(radius, 5, 1e-4);
+    EXPECT_FALSE(c.SetCircleProperty(centre, -1));
 }
