@@ -38,10 +38,11 @@ const int kListenBacklog = 64;
 
 std::wstring Wide(const char* s) { return kvt::AnsiToWideStr(s ? s : ""); }
 
-// The IPv4 addresses of a list; a word that is no address matches nobody.
-std::vector<in_addr_t> ParseAddressList(const CString& strList)
+// The IPv4 addresses of a list (network byte order); a word that is no
+// address is logged and matches nobody.
+std::vector<uint32_t> ParseAddressList(const CString& strList)
 {
-    std::vector<in_addr_t> addresses;
+    std::vector<uint32_t> addresses;
     std::string text = kvt::WideToAnsiStr(strList.str());
     for (char& c : text)
         if (c == ',' || c == ';' || c == '\t')
@@ -123,6 +124,7 @@ void CTcpMark::ReadSettings()
     m_nFixedLen = pIni->GetInt(kSection, L"FIXEDLEN", DEFAULT_FIXED_LEN);
     m_strListenAddress = pIni->GetString(kSection, L"LISTENADDR", L"0.0.0.0");
     m_strAllowedClients = pIni->GetString(kSection, L"ALLOWEDCLIENTS", L"");
+    ParseAllowedClients();
 }
 
 void CTcpMark::ShowLangMessage(const char* pKey)
@@ -321,14 +323,17 @@ int SocketReadable(SOCKET s)
     return r > 0 ? 1 : 0;
 }
 
+void CTcpMark::ParseAllowedClients()
+{
+    m_bAllowAll = !HasWords(m_strAllowedClients);
+    m_vecAllowed = ParseAddressList(m_strAllowedClients);
+}
+
 bool CTcpMark::IsClientAllowed(const sockaddr_in& addr) const
 {
-    if (!HasWords(m_strAllowedClients))
+    if (m_bAllowAll)
         return true;
-    for (in_addr_t allowed : ParseAddressList(m_strAllowedClients))
-        if (allowed == addr.sin_addr.s_addr)
-            return true;
-    return false;
+    return std::find(m_vecAllowed.begin(), m_vecAllowed.end(), addr.sin_addr.s_addr) != m_vecAllowed.end();
 }
 
 void CTcpMark::AcceptClient()
@@ -483,6 +488,7 @@ void CTcpMark::SetListenAddress(const CString& strAddress)
 void CTcpMark::SetAllowedClients(const CString& strClients)
 {
     m_strAllowedClients = strClients;
+    ParseAllowedClients();
     GetIni().SetString(kSection, L"ALLOWEDCLIENTS", strClients);
 }
 

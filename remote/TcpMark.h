@@ -119,6 +119,7 @@ private:
     // Cuts and handles every complete frame at the start of the buffer.
     void CutFrames(tagUserInfo* pUser);
     void DropClient(const std::shared_ptr<tagUserInfo>& pUser);
+    void ParseAllowedClients();
     bool IsClientAllowed(const sockaddr_in& addr) const;
     void SendError(tagUserInfo* pUser, const char* pMsg);
     CommandHandler Refusal(const char* pName, const char* pMsg);
@@ -152,6 +153,8 @@ private:
     std::atomic<int> m_nFixedLen{DEFAULT_FIXED_LEN};
     CString m_strListenAddress = L"0.0.0.0";
     CString m_strAllowedClients;
+    bool m_bAllowAll = true;
+    std::vector<uint32_t> m_vecAllowed;  // network byte order
     CTcpMarkHost* m_pFrame = nullptr;
     std::vector<int> m_vecComPorts;
     bool m_bInPoll = false;

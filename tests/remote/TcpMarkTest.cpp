@@ -289,6 +289,7 @@ TEST_F(TcpMarkTest, OnlyAllowedClientsAreServed)
     EXPECT_EQ(Exchange(*m_pServer, *allowed, R"({"F":"L"}#)"), std::vector<std::string>{kLoggedIn});
 
     m_pServer->SetAllowedClients(L"nonsense");  // a typo must not open the door
+    EXPECT_NE(coretest::ReadWholeRunLog().find("CTcpMark ignores client address nonsense"), std::string::npos);
     Client stranger(m_nPort, "127.0.0.2");
     EXPECT_TRUE(PollUntil(*m_pServer, [&] { return !stranger.Drain(); }));
 }
