@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Gdiplus.h"
+#include "ShapePoint.h"
 #include "String.h"
 #include "WinTypes.h"
 
@@ -25,10 +26,6 @@ struct GCodeContext;
 struct tagXmlBuff;
 struct FILLED_PARS;
 
-struct tagPOINTF {
-    float x = 0;
-    float y = 0;
-};
 
 // Shape kinds (GetShapeKind).
 enum CAD_SHAPE_TYPE {

@@ -5,6 +5,8 @@
 #include "String.h"
 
 class CIniFile;
+class CShapeArchiveIn;
+class CShapeArchiveOut;
 
 #define FILL_HATCH_SETS 4
 
@@ -31,6 +33,9 @@ struct FILLED_PARS {
     bool ReadFromIni(CIniFile* ini);
     bool SaveToIni(CIniFile* ini) const;
     bool operator==(const FILLED_PARS& o) const;
+    // In the document file.
+    void Write(CShapeArchiveOut& ar) const;
+    bool Read(CShapeArchiveIn& ar);
     // Hatch set n (0 to 2) as the 192-byte block of the image library, and back.
     void ToBlock(int n, unsigned char block[192]) const;
     void FromBlock(int n, const unsigned char block[192]);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "String.h"
+#include "ShapePoint.h"
 #include "WinTypes.h"
 
 class CShapeArchiveOut {
@@ -26,6 +27,7 @@ public:
     void Guid(const GUID& g);
     void Transform(const QTransform& t);
     void Path(const QPainterPath& p);
+    void Points(const std::vector<tagPOINTF>& pts);
     const std::string& Buffer() const { return m_buf; }
     std::string& Buffer() { return m_buf; }
 
@@ -49,6 +51,8 @@ public:
     GUID Guid();
     QTransform Transform();
     QPainterPath Path();
+    // A point list; false (and the archive failed) on a bad count or a point that is not a number.
+    bool Points(std::vector<tagPOINTF>& pts);
     // A count read from the file, refused when above the limit.
     uint32_t Count(uint32_t limit);
     bool Ok() const { return !m_bFailed; }

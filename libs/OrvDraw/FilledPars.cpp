@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "IniFile.h"
+#include "ShapeArchive.h"
 
 namespace {
 const wchar_t* const kSection = L"FILLPARA";
@@ -108,4 +109,40 @@ void FILLED_PARS::FromBlock(int n, const unsigned char block[192])
     s.dAngle = dbls[1];
     s.dSpacing = dbls[2] > 1e-4 ? dbls[2] : tagHatchSet().dSpacing;
     s.dEdgeOffset = dbls[3];
+}
+
+void FILLED_PARS::Write(CShapeArchiveOut& ar) const
+{
+    ar.I32(nOutline);
+    ar.I32(nOutlineFirst);
+    ar.I32(nKeepSeparate);
+    for (const tagHatchSet& s : sets) {
+        ar.I32(s.bEnable);
+        ar.I32(s.nAngleStepOption);
+        ar.F64(s.dAngleStep);
+        ar.F64(s.dAngle);
+        ar.F64(s.dSpacing);
+        ar.F64(s.dEdgeOffset);
+        ar.I32(s.nBidirectional);
+    }
+}
+
+bool FILLED_PARS::Read(CShapeArchiveIn& ar)
+{
+    nOutline = ar.I32();
+    nOutlineFirst = ar.I32();
+    nKeepSeparate = ar.I32();
+    for (tagHatchSet& s : sets) {
+        s.bEnable = ar.I32();
+        s.nAngleStepOption = ar.I32();
+        s.dAngleStep = ar.F64();
+        s.dAngle = ar.F64();
+        s.dSpacing = ar.F64();
+        s.dEdgeOffset = ar.F64();
+        s.nBidirectional = ar.I32();
+        for (double v : {s.dAngleStep, s.dAngle, s.dSpacing, s.dEdgeOffset})
+            if (!std::isfinite(v))
+                ar.Fail("a fill parameter in the file is not a number");
+    }
+    return ar.Ok();
 }

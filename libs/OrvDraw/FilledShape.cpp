@@ -210,41 +210,15 @@ void CFilledShape::SaveParamToCFG() const
 bool CFilledShape::Save(CShapeArchiveOut& ar) const
 {
     SaveBase(ar);
-    ar.I32(m_par.nOutline);
-    ar.I32(m_par.nOutlineFirst);
-    ar.I32(m_par.nKeepSeparate);
-    for (const tagHatchSet& s : m_par.sets) {
-        ar.I32(s.bEnable);
-        ar.I32(s.nAngleStepOption);
-        ar.F64(s.dAngleStep);
-        ar.F64(s.dAngle);
-        ar.F64(s.dSpacing);
-        ar.F64(s.dEdgeOffset);
-        ar.I32(s.nBidirectional);
-    }
+    m_par.Write(ar);
     ar.I32(m_nAngleLock);
     return SaveChildren(ar);
 }
 
 bool CFilledShape::Read(CShapeArchiveIn& ar)
 {
-    if (!ReadBase(ar))
+    if (!ReadBase(ar) || !m_par.Read(ar))
         return false;
-    m_par.nOutline = ar.I32();
-    m_par.nOutlineFirst = ar.I32();
-    m_par.nKeepSeparate = ar.I32();
-    for (tagHatchSet& s : m_par.sets) {
-        s.bEnable = ar.I32();
-        s.nAngleStepOption = ar.I32();
-        s.dAngleStep = ar.F64();
-        s.dAngle = ar.F64();
-        s.dSpacing = ar.F64();
-        s.dEdgeOffset = ar.F64();
-        s.nBidirectional = ar.I32();
-        for (double v : {s.dAngleStep, s.dAngle, s.dSpacing, s.dEdgeOffset})
-            if (!std::isfinite(v))
-                ar.Fail("a fill parameter in the file is not a number");
-    }
     m_nAngleLock = ar.I32();
     if (!ReadChildren(ar))
         return false;

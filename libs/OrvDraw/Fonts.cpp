@@ -253,11 +253,7 @@ bool CFonts::Save(CShapeArchiveOut& ar) const
         ar.U64(uint64_t(it.llReset)); ar.I32(it.nDigits); ar.I32(it.bReset);
     }
     ar.I32(m_bHasFill);
-    ar.I32(m_fillPar.nOutline); ar.I32(m_fillPar.nOutlineFirst); ar.I32(m_fillPar.nKeepSeparate);
-    for (const tagHatchSet& s : m_fillPar.sets) {
-        ar.I32(s.bEnable); ar.I32(s.nAngleStepOption); ar.F64(s.dAngleStep); ar.F64(s.dAngle);
-        ar.F64(s.dSpacing); ar.F64(s.dEdgeOffset); ar.I32(s.nBidirectional);
-    }
+    m_fillPar.Write(ar);
     // The outline is stored too, so a file opens the same where a font is missing.
     ar.Path(m_local);
     ar.U32(uint32_t(m_vecChars.size()));
@@ -289,11 +285,7 @@ bool CFonts::Read(CShapeArchiveIn& ar)
         it.llReset = (long long)ar.U64(); it.nDigits = std::clamp(int(ar.I32()), 0, 40); it.bReset = ar.I32();
     }
     m_bHasFill = ar.I32();
-    m_fillPar.nOutline = ar.I32(); m_fillPar.nOutlineFirst = ar.I32(); m_fillPar.nKeepSeparate = ar.I32();
-    for (tagHatchSet& s : m_fillPar.sets) {
-        s.bEnable = ar.I32(); s.nAngleStepOption = ar.I32(); s.dAngleStep = ar.F64(); s.dAngle = ar.F64();
-        s.dSpacing = ar.F64(); s.dEdgeOffset = ar.F64(); s.nBidirectional = ar.I32();
-    }
+    m_fillPar.Read(ar);
     m_local = ar.Path();
     const uint32_t nChars = ar.Count(1u << 20);
     m_vecChars.clear();

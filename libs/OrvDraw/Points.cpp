@@ -19,11 +19,7 @@ QPainterPath CPoints::GetPath() const
 
 void CPoints::TransformBy(const QTransform& t)
 {
-    for (tagPOINTF& p : m_vecPoints) {
-        const QPointF q = t.map(QPointF(p.x, p.y));
-        p.x = float(q.x());
-        p.y = float(q.y());
-    }
+    kvtgeo::MapPoints(m_vecPoints, t);
 }
 
 Gdiplus::RectF CPoints::GetRectangle() const
@@ -55,21 +51,13 @@ bool CPoints::IsMe(const tagPOINTF& pt, double tol) const
 
 bool CPoints::ModifyEditPoint(int index, float dx, float dy)
 {
-    if (index < 0 || size_t(index) >= m_vecPoints.size())
-        return false;
-    m_vecPoints[index].x += dx;
-    m_vecPoints[index].y += dy;
-    return true;
+    return kvtgeo::MovePoint(m_vecPoints, index, dx, dy);
 }
 
 bool CPoints::Save(CShapeArchiveOut& ar) const
 {
     SaveBase(ar);
-    ar.U32(uint32_t(m_vecPoints.size()));
-    for (const tagPOINTF& p : m_vecPoints) {
-        ar.F32(p.x);
-        ar.F32(p.y);
-    }
+    ar.Points(m_vecPoints);
     return true;
 }
 
@@ -77,15 +65,7 @@ bool CPoints::Read(CShapeArchiveIn& ar)
 {
     if (!ReadBase(ar))
         return false;
-    const uint32_t n = ar.Count(uint32_t(ar.Remaining() / 8));
-    m_vecPoints.resize(n);
-    for (tagPOINTF& p : m_vecPoints) {
-        p.x = ar.F32();
-        p.y = ar.F32();
-        if (!std::isfinite(p.x) || !std::isfinite(p.y))
-            ar.Fail("a point in the file is not a number");
-    }
-    return ar.Ok();
+    return ar.Points(m_vecPoints);
 }
 
 // One "Point" element per dot; several dots make a group.

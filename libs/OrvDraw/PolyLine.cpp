@@ -28,20 +28,12 @@ QPainterPath CPolyLine::GetPath() const
 
 void CPolyLine::TransformBy(const QTransform& t)
 {
-    for (tagPOINTF& p : m_vecPoints) {
-        const QPointF q = t.map(QPointF(p.x, p.y));
-        p.x = float(q.x());
-        p.y = float(q.y());
-    }
+    kvtgeo::MapPoints(m_vecPoints, t);
 }
 
 bool CPolyLine::ModifyEditPoint(int index, float dx, float dy)
 {
-    if (index < 0 || size_t(index) >= m_vecPoints.size())
-        return false;
-    m_vecPoints[index].x += dx;
-    m_vecPoints[index].y += dy;
-    return true;
+    return kvtgeo::MovePoint(m_vecPoints, index, dx, dy);
 }
 
 CBaseShape* CPolyLine::ToPolyLine(double) const
@@ -53,11 +45,7 @@ bool CPolyLine::Save(CShapeArchiveOut& ar) const
 {
     SaveBase(ar);
     ar.U8(m_bClosed ? 1 : 0);
-    ar.U32(uint32_t(m_vecPoints.size()));
-    for (const tagPOINTF& p : m_vecPoints) {
-        ar.F32(p.x);
-        ar.F32(p.y);
-    }
+    ar.Points(m_vecPoints);
     return true;
 }
 
@@ -66,15 +54,7 @@ bool CPolyLine::Read(CShapeArchiveIn& ar)
     if (!ReadBase(ar))
         return false;
     m_bClosed = ar.U8() != 0;
-    const uint32_t n = ar.Count(uint32_t(ar.Remaining() / 8));
-    m_vecPoints.resize(n);
-    for (tagPOINTF& p : m_vecPoints) {
-        p.x = ar.F32();
-        p.y = ar.F32();
-        if (!std::isfinite(p.x) || !std::isfinite(p.y))
-            ar.Fail("a point in the file is not a number");
-    }
-    return ar.Ok();
+    return ar.Points(m_vecPoints);
 }
 
 // A closed polyline repeats its first point at the end.

@@ -193,3 +193,25 @@ QPainterPath CShapeArchiveIn::Path()
     }
     return Ok() ? p : QPainterPath();
 }
+
+void CShapeArchiveOut::Points(const std::vector<tagPOINTF>& pts)
+{
+    U32(uint32_t(pts.size()));
+    for (const tagPOINTF& p : pts) {
+        F32(p.x);
+        F32(p.y);
+    }
+}
+
+bool CShapeArchiveIn::Points(std::vector<tagPOINTF>& pts)
+{
+    const uint32_t n = Count(uint32_t(Remaining() / 8));
+    pts.resize(n);
+    for (tagPOINTF& p : pts) {
+        p.x = F32();
+        p.y = F32();
+        if (!std::isfinite(p.x) || !std::isfinite(p.y))
+            Fail("a point in the file is not a number");
+    }
+    return Ok();
+}

@@ -75,4 +75,22 @@ std::vector<tagPOINTF> ToPoints(const QPolygonF& poly)
     return pts;
 }
 
+void MapPoints(std::vector<tagPOINTF>& pts, const QTransform& t)
+{
+    for (tagPOINTF& p : pts) {
+        const QPointF q = t.map(QPointF(p.x, p.y));
+        p.x = float(q.x());
+        p.y = float(q.y());
+    }
+}
+
+bool MovePoint(std::vector<tagPOINTF>& pts, int index, float dx, float dy)
+{
+    if (index < 0 || size_t(index) >= pts.size())
+        return false;
+    pts[index].x += dx;
+    pts[index].y += dy;
+    return true;
+}
+
 } // namespace kvtgeo

@@ -20,5 +20,8 @@ double SegmentDistance(const QPointF& p, const QPointF& a, const QPointF& b);
 bool SegmentHitsRect(const QPointF& a, const QPointF& b, const QRectF& r);
 bool IsClosed(const QPolygonF& poly);
 std::vector<tagPOINTF> ToPoints(const QPolygonF& poly);
+void MapPoints(std::vector<tagPOINTF>& pts, const QTransform& t);
+// Moves point index by (dx, dy); false when there is no such point.
+bool MovePoint(std::vector<tagPOINTF>& pts, int index, float dx, float dy);
 
 } // namespace kvtgeo

@@ -13,30 +13,10 @@
 #include "GroupShape.h"
 #include "Polygon.h"
 #include "Rectangle.h"
+#include "TestSupport.h"
 #include "UndoRecords.h"
 
 namespace {
-
-// A document: owns the shapes of its list, destroys the core first.
-class TestDoc : public CShapeListHost {
-public:
-    TestDoc() : core(std::make_unique<CCore>(this, nullptr)) {}
-    ~TestDoc() override
-    {
-        core.reset();
-        for (CBaseShape* s : list)
-            delete s;
-    }
-    std::vector<CBaseShape*> GetShapeVector() const override { return list; }
-    void SetShapeVector(const std::vector<CBaseShape*>& v) override { list = v; }
-    CBaseShape* Add(CBaseShape* s)
-    {
-        list.push_back(s);
-        return s;
-    }
-    std::vector<CBaseShape*> list;
-    std::unique_ptr<CCore> core;
-};
 
 Gdiplus::RectF Box(const CBaseShape* s)
 {

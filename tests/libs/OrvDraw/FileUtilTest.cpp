@@ -1,6 +1,8 @@
 // Document file: every kind round trip, and damaged files refused whole.
 #include <gtest/gtest.h>
 
+#include "TestSupport.h"
+
 #include <QFile>
 #include <QGuiApplication>
 #include <QTemporaryDir>
@@ -93,11 +95,7 @@ class FileUtilTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        static int argc = 1;
-        static char name[] = "test";
-        static char* argv[] = {name, nullptr};
-        if (!QGuiApplication::instance())
-            s_app = new QGuiApplication(argc, argv);
+        EnsureGuiApp();
     }
     CString Path(const char* name) const { return CString(dir.filePath(name).toStdWString().c_str()); }
     QByteArray Save(const std::vector<std::unique_ptr<CBaseShape>>& shapes)
@@ -116,9 +114,7 @@ protected:
         return f.readAll();
     }
     QTemporaryDir dir;
-    static QGuiApplication* s_app;
 };
-QGuiApplication* FileUtilTest::s_app = nullptr;
 
 } // namespace
 

@@ -1,6 +1,8 @@
 // Texts: outlines of a known font, spacing and ratio, barcodes, variable texts.
 #include <gtest/gtest.h>
 
+#include "TestSupport.h"
+
 #include <QFontDatabase>
 #include <QGuiApplication>
 
@@ -13,11 +15,7 @@ class FontsTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        static int argc = 1;
-        static char name[] = "test";
-        static char* argv[] = {name, nullptr};
-        if (!QGuiApplication::instance())
-            new QGuiApplication(argc, argv); // lives for the whole test program
+        EnsureGuiApp();
         QFontDatabase::addApplicationFont("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
     }
     static std::unique_ptr<CFonts> Text(const CString& s, const FONTS_PAR& fp, const CODEBAR_PAR& cp = CODEBAR_PAR(),

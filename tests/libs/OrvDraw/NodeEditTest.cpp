@@ -7,32 +7,13 @@
 #include "CombineShape.h"
 #include "Core.h"
 #include "PolyLine.h"
+#include "TestSupport.h"
 #include "UndoRecords.h"
 
 namespace {
-class Doc : public CShapeListHost {
-public:
-    ~Doc() override
-    {
-        core.reset();
-        for (CBaseShape* s : list)
-            delete s;
-    }
-    std::vector<CBaseShape*> GetShapeVector() const override { return list; }
-    void SetShapeVector(const std::vector<CBaseShape*>& v) override { list = v; }
-    std::vector<CBaseShape*> list;
-    std::unique_ptr<CCore> core = std::make_unique<CCore>(this, nullptr);
-};
-
 QPainterPath Square()
 {
-    QPainterPath p;
-    p.moveTo(0, 0);
-    p.lineTo(10, 0);
-    p.lineTo(10, 10);
-    p.lineTo(0, 10);
-    p.closeSubpath();
-    return p;
+    return RectPath(10, 10);
 }
 } // namespace
 
@@ -140,7 +121,7 @@ TEST(NodeEditTest, SegmentsChangeKindAndDirection)
 
 TEST(NodeEditTest, UndoRecordsOfNodeEditing)
 {
-    Doc doc;
+    TestDoc doc;
     auto* line = new CPolyLine({{0, 0}, {10, 0}}, false);
     doc.list.push_back(line);
     line->SortPath();

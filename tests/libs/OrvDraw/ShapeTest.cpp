@@ -2,6 +2,8 @@
 // flattening, clones and conversions.
 #include <gtest/gtest.h>
 
+#include "TestSupport.h"
+
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -29,13 +31,7 @@ struct Maker {
 
 CBaseShape* MakeCurve()
 {
-    QPainterPath p;
-    p.moveTo(0, 0);
-    p.lineTo(20, 0);
-    p.lineTo(20, 10);
-    p.lineTo(0, 10);
-    p.closeSubpath();
-    return new CBezierCurve(p);
+    return new CBezierCurve(RectPath(20, 10));
 }
 
 CBaseShape* MakeGroup(CGroupShape* g)

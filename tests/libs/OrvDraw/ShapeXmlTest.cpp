@@ -2,6 +2,8 @@
 // uses, and the property streams of the shape-edit records.
 #include <gtest/gtest.h>
 
+#include "TestSupport.h"
+
 #include <QGuiApplication>
 #include <QXmlStreamReader>
 
@@ -160,11 +162,7 @@ TEST(ShapeXmlTest, ReaderOperationsRebuildTheSameShapes)
 
 TEST(ShapeXmlTest, TextsWriteTheirCharacterOutlines)
 {
-    static int argc = 1;
-    static char name[] = "test";
-    static char* argv[] = {name, nullptr};
-    if (!QGuiApplication::instance())
-        new QGuiApplication(argc, argv);
+    EnsureGuiApp();
     CFonts t;
     FONTS_PAR fp;
     fp.dHeight = 5;
