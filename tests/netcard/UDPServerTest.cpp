@@ -233,11 +233,14 @@ TEST_F(UDPServerTest, OnlyTheAddressedCardsValidAnswerBinds)
     SSimCard noisy = Card("192.0.2.12", 12);
     noisy.oversizedFirst = true;
     a->AddCard(noisy);
+    SSimCard garbled = Card("192.0.2.13", 13);
+    garbled.badChecksum = true;
+    a->AddCard(garbled);
 
     auto s = MakeService();
     s->SetNeedFindCard(true);
     ASSERT_TRUE(s->Init(0));
-    // The flagged card's tour replies carry error bits: it is never found.
+    // Tour replies with error bits or a bad checksum are no cards.
     ASSERT_TRUE(WaitFor([&] { return FoundOctets(*s) == std::vector<int>{10, 12}; }));
 
     // A rogue sender forges the mute card's success and floods both host ports.
@@ -257,6 +260,8 @@ TEST_F(UDPServerTest, OnlyTheAddressedCardsValidAnswerBinds)
     EXPECT_EQ(s->GetBindDevsInfo().size(), 1u);
     // The service kept running through it all.
     ASSERT_TRUE(WaitFor([&] { return BindStateOf(*s, 12) == 1; }));
+    EXPECT_EQ(FoundOctets(*s), (std::vector<int>{10, 12}));
+    EXPECT_FALSE(s->BindIP(L"192.0.2.13", true));  // never found
     s->Stop();
 }
 
