@@ -1,0 +1,626 @@
+#include "DlgMarkMcd.h"
+
+#include <mutex>
+
+#include "BurnwellIds.h"
+#include "Button.h"
+#include "DialogTemplate.h"
+#include "DlgMarkMulStatus.h"
+#include "DlgMarkStatus.h"
+#include "IniFile.h"
+#include "Kernel.h"
+#include "ListBox.h"
+#include "OnUi.h"
+#include "UiThread.h"
+
+namespace {
+const UINT_PTR kStatusTimer = 1;  // status and count of the current card
+const UINT_PTR kMarkAfterRedTimer = 2;  // mark once the red light has ended
+const UINT kStatusMs = 200;
+const UINT kMarkAfterRedMs = 50;
+const DWORD kAutoRedPollMs = 100;
+
+void RegisterTemplate()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        using kvt::CtrlKind;
+        kvt::DialogTemplate t{L"", 600, 90, {}};
+        t.controls = {
+            {CtrlKind::ListBox, IDC_MCD_DEVLIST, 4, 4, 160, 82, L""},
+            {CtrlKind::Button, IDC_MCD_MARK, 170, 4, 70, 24, L"Mark"},
+            {CtrlKind::Button, IDC_MCD_REDLIGHT, 245, 4, 70, 24, L"Red light"},
+            {CtrlKind::Button, IDC_MCD_STOP, 320, 4, 70, 24, L"Stop"},
+            {CtrlKind::Button, IDC_MCD_PARAM, 395, 4, 70, 24, L"Parameters"},
+            {CtrlKind::Button, IDC_MCD_REFRESH, 470, 4, 70, 24, L"Refresh"},
+            {CtrlKind::CheckBox, IDC_MCD_AUTOREDLIGHT, 170, 32, 110, 20, L"Auto red light"},
+            {CtrlKind::CheckBox, IDC_MCD_MULTI, 285, 32, 100, 20, L"Multi-card"},
+            {CtrlKind::CheckBox, IDC_MCD_CONTINUOUS, 390, 32, 100, 20, L"Continuous"},
+            {CtrlKind::Edit, IDC_MCD_COUNT, 495, 32, 60, 20, L"0"},
+            {CtrlKind::Static, IDC_MCD_STATUS, 170, 58, 380, 20, L"Ready"},
+        };
+        kvt::RegisterDialogTemplate(IDD_DLG_MARKMCD, t);
+    });
+}
+
+bool SameId(const CString& a, const CString& b)
+{
+    return a.CompareNoCase(b) == 0;
+}
+
+// The child window that hears of a lost card: the current card's marks stop
+// and the list is built again.
+class CDeviceLostWnd : public CWnd {
+public:
+    explicit CDeviceLostWnd(CDlgMarkMcd* dlg) : m_pDlg(dlg) {}
+
+protected:
+    LRESULT OnDeviceLost(WPARAM, LPARAM)
+    {
+        m_pDlg->StopMark(nullptr, L"Device lost", 0);
+        m_pDlg->ResetDeviceList();
+        return 0;
+    }
+    DECLARE_MESSAGE_MAP()
+
+private:
+    CDlgMarkMcd* m_pDlg;
+};
+
+BEGIN_MESSAGE_MAP(CDeviceLostWnd, CWnd)
+    ON_MESSAGE(WM_MARKMCD_DEVICE_LOST, OnDeviceLost)
+END_MESSAGE_MAP()
+}  // namespace
+
+IMPLEMENT_DYNAMIC(CDlgMarkMcd, CDialog)
+
+BEGIN_MESSAGE_MAP(CDlgMarkMcd, CDialog)
+    ON_WM_TIMER()
+    ON_MESSAGE(WM_MARKMCD_NOTIFY, OnMarkMcdNotify)
+    ON_MESSAGE(WM_MARKMCD_SETTIMER, OnMarkMcdSetTimer)
+    ON_COMMAND(ID_MCD_REDLIGHT, OnBnClickedMultiRedlight)
+    ON_BN_CLICKED(IDC_MCD_MARK, OnMarkClicked)
+    ON_BN_CLICKED(IDC_MCD_REDLIGHT, OnBnClickedMultiRedlight)
+    ON_BN_CLICKED(IDC_MCD_STOP, OnStopClicked)
+    ON_BN_CLICKED(IDC_MCD_PARAM, OnBnClickedBtnParam)
+    ON_BN_CLICKED(IDC_MCD_REFRESH, OnBnClickedBtnRefresh)
+    ON_BN_CLICKED(IDC_MCD_AUTOREDLIGHT, OnAutoRedClicked)
+    ON_BN_CLICKED(IDC_MCD_MULTI, OnMultiClicked)
+    ON_BN_CLICKED(IDC_MCD_CONTINUOUS, OnContinuousClicked)
+    ON_LBN_SELCHANGE(IDC_MCD_DEVLIST, OnDevSelChanged)
+END_MESSAGE_MAP()
+
+CDlgMarkMcd::CDlgMarkMcd(CMarkMgr* mgr) : CDialog(IDD_DLG_MARKMCD), m_pMarkMgr(mgr)
+{
+    RegisterTemplate();
+}
+
+CDlgMarkMcd::~CDlgMarkMcd()
+{
+    EndAutoRedLightThread();
+    ReleaseAutoThread();
+    if (m_pDlgMulStatus)
+        m_pDlgMulStatus->OnClose();
+    if (m_pDlgStatus)
+        m_pDlgStatus->DestroyWindow();
+    if (m_deviceLost)
+        m_deviceLost->DestroyWindow();
+    if (m_hWnd)
+        DestroyWindow();
+}
+
+BOOL CDlgMarkMcd::Create(UINT nIDTemplate, CWnd* pParentWnd)
+{
+    return CDialog::Create(nIDTemplate, pParentWnd);
+}
+
+BOOL CDlgMarkMcd::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    m_deviceLost = std::make_unique<CDeviceLostWnd>(this);
+    RECT r{0, 0, 1, 1};
+    if (m_deviceLost->Create(nullptr, L"", WS_CHILD, r, this, 0))
+        m_pDeviceLostWnd = m_deviceLost.get();
+    RebuildDeviceList();
+    SetTimer(kStatusTimer, kStatusMs, nullptr);
+    return TRUE;
+}
+
+void CDlgMarkMcd::PostNcDestroy()
+{
+    m_pDeviceLostWnd = nullptr;
+}
+
+// ---- Devices ----
+
+void CDlgMarkMcd::RebuildDeviceList()
+{
+    CListBox* list = static_cast<CListBox*>(GetDlgItem(IDC_MCD_DEVLIST));
+    std::vector<tagDevPar> devs;
+    if (m_pMarkMgr)
+        devs = m_pMarkMgr->GetAllDevices(1, 1);
+    int sel = devs.empty() ? -1 : 0;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (size_t i = 0; i < devs.size(); ++i)
+            if (SameId(devs[i].strDevID, m_strCurDevID))
+                sel = static_cast<int>(i);
+        m_strCurDevID = sel >= 0 ? devs[sel].strDevID : CString();
+    }
+    if (!list)
+        return;
+    // The list's own selection notices are not the user's choice.
+    m_bFillingList = true;
+    list->ResetContent();
+    for (const tagDevPar& d : devs) {
+        CString row = d.strDevID;
+        if (!d.strAlias.IsEmpty())
+            row = d.strAlias + L" (" + d.strDevID + L")";
+        list->AddString(row);
+    }
+    list->SetCurSel(sel);
+    m_bFillingList = false;
+}
+
+void CDlgMarkMcd::ResetDeviceList()
+{
+    if (!m_hWnd || !kvt::RunOnUiThread([this] { RebuildDeviceList(); }))
+        RebuildDeviceList();
+}
+
+void CDlgMarkMcd::OnDevSelChanged()
+{
+    CListBox* list = static_cast<CListBox*>(GetDlgItem(IDC_MCD_DEVLIST));
+    if (!list || !m_pMarkMgr || m_bFillingList)
+        return;
+    std::vector<tagDevPar> devs = m_pMarkMgr->GetAllDevices(1, 1);
+    const int sel = list->GetCurSel();
+    if (sel >= 0 && sel < static_cast<int>(devs.size())) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_strCurDevID = devs[sel].strDevID;
+    }
+    RefreshStatus();
+}
+
+CString CDlgMarkMcd::GetCurDevID()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_strCurDevID;
+}
+
+void CDlgMarkMcd::OnBnClickedBtnRefresh()
+{
+    if (m_pMarkMgr)
+        m_pMarkMgr->ReInitDevices(L"", true, MARK_DEV_USB, nullptr);
+    ResetDeviceList();
+}
+
+std::vector<CString> CDlgMarkMcd::TargetDevices()
+{
+    std::vector<CString> ids;
+    if (!m_pMarkMgr)
+        return ids;
+    if (m_nMultiCardMode) {
+        for (const tagDevPar& d : m_pMarkMgr->GetAllDevices(1, 1))
+            ids.push_back(d.strDevID);
+    } else {
+        CString id = GetCurDevID();
+        if (!id.IsEmpty())
+            ids.push_back(id);
+    }
+    return ids;
+}
+
+bool CDlgMarkMcd::IsBusy(const CString& id, bool* redLight)
+{
+    CMarkAdaptor* ad = m_pMarkMgr ? m_pMarkMgr->GetAdaptorById(id) : nullptr;
+    CMarker* marker = ad ? ad->m_pMarker.load() : nullptr;
+    const bool busy = marker && marker->IsBusy();
+    if (redLight)
+        *redLight = busy && marker->GetCurJob() && marker->GetCurJob()->nRedLight != 0;
+    return busy;
+}
+
+// ---- Marking ----
+
+BOOL CDlgMarkMcd::OnBnClickedButtonMark(bool)
+{
+    if (m_nMultiCardMode)
+        return DoMulMark();
+    const CString id = GetCurDevID();
+    if (!m_pMarkMgr || id.IsEmpty()) {
+        ShowStatus(L"No device");
+        return FALSE;
+    }
+    std::lock_guard<std::mutex> markLock(m_markMutex);
+    bool red = false;
+    if (IsBusy(id, &red)) {
+        if (!red)
+            return FALSE;  // already marking
+        StopRedLight({id});
+        for (int i = 0; i < 1000 && IsBusy(id); ++i)
+            Sleep(2);  // the red light ends at its next tick
+    }
+    if (m_fnPrepareShapes)
+        m_fnPrepareShapes(id);
+    tagDevDocs dd;
+    dd.strDevID = id;
+    dd.vecDocShapes = m_pMarkMgr->BackupAllDocFromDev(id);
+    tagMarkCtlData ctl;
+    ctl.nContinuous = m_nContinuousMark;
+    const BOOL ok = m_pMarkMgr->DoMark({dd}, &ctl, nullptr, false);
+    SetMarkStatus(ok ? 1 : 10);
+    return ok;
+}
+
+BOOL CDlgMarkMcd::DoMulMark()
+{
+    if (!m_pMarkMgr)
+        return FALSE;
+    std::vector<tagDevDocs> list;
+    for (const tagDevPar& d : m_pMarkMgr->GetAllDevices(1, 1)) {
+        if (IsBusy(d.strDevID))
+            continue;
+        if (m_fnPrepareShapes)
+            m_fnPrepareShapes(d.strDevID);
+        tagDevDocs dd;
+        dd.strDevID = d.strDevID;
+        dd.vecDocShapes = m_pMarkMgr->BackupAllDocFromDev(d.strDevID);
+        if (!dd.vecDocShapes.empty())
+            list.push_back(dd);
+    }
+    if (list.empty()) {
+        ShowStatus(L"Nothing to mark");
+        return FALSE;
+    }
+    tagMarkCtlData ctl;
+    ctl.bMultiCard = 1;
+    ctl.nContinuous = m_nContinuousMark;
+    const BOOL ok = m_pMarkMgr->DoMark(list, &ctl, nullptr, false);
+    SetMarkStatus(ok ? 1 : 10);
+    if (!m_pDlgMulStatus) {
+        m_pDlgMulStatus = new CDlgMarkMulStatus(this);  // deletes itself with its window
+        if (!m_pDlgMulStatus->Create(IDD_DLG_MARKMULSTATUS, GetParent())) {
+            delete m_pDlgMulStatus;
+            m_pDlgMulStatus = nullptr;
+            return ok;
+        }
+    }
+    m_pDlgMulStatus->ShowWindow(SW_SHOW);
+    m_pDlgMulStatus->UpdateTaskList();
+    m_pDlgMulStatus->OnSetTimer();
+    return ok;
+}
+
+bool CDlgMarkMcd::StartRedLight(const std::vector<CString>& ids)
+{
+    std::vector<tagDevDocs> list;
+    for (const CString& id : ids) {
+        if (IsBusy(id))
+            continue;
+        if (m_fnPrepareShapes)
+            m_fnPrepareShapes(id);
+        tagDevDocs dd;
+        dd.strDevID = id;
+        dd.vecDocShapes = m_pMarkMgr->BackupAllDocFromDev(id);
+        list.push_back(dd);
+    }
+    if (list.empty())
+        return false;
+    tagMarkCtlData ctl;
+    ctl.nRedLight = 1;
+    ctl.nContinuous = 1;
+    if (!m_pMarkMgr->DoMark(list, &ctl, nullptr, false))
+        return false;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const tagDevDocs& dd : list)
+        m_vecRedCards.push_back(dd.strDevID);
+    return true;
+}
+
+void CDlgMarkMcd::StopRedLight(const std::vector<CString>& ids)
+{
+    for (const CString& id : ids) {
+        bool red = false;
+        if (IsBusy(id, &red) && red)
+            m_pMarkMgr->StopMark(id, 1);
+    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const CString& id : ids)
+        for (size_t i = m_vecRedCards.size(); i-- > 0;)
+            if (SameId(m_vecRedCards[i], id))
+                m_vecRedCards.erase(m_vecRedCards.begin() + i);
+}
+
+void CDlgMarkMcd::OnBnClickedMultiRedlight()
+{
+    if (!m_pMarkMgr)
+        return;
+    const std::vector<CString> ids = TargetDevices();
+    bool anyRed = false;
+    for (const CString& id : ids) {
+        bool red = false;
+        IsBusy(id, &red);
+        anyRed = anyRed || red;
+    }
+    std::lock_guard<std::mutex> markLock(m_markMutex);
+    if (anyRed) {
+        StopRedLight(ids);
+        if (m_pDlgStatus)
+            m_pDlgStatus->DestroyWindow();
+        SetMarkStatus(0);
+        return;
+    }
+    if (!StartRedLight(ids))
+        return;
+    SetMarkStatus(2);
+    if (!m_nMultiCardMode && !m_pDlgStatus) {
+        m_pDlgStatus = new CDlgMarkStatus(this);  // deletes itself with its window
+        if (m_pDlgStatus->Create(IDD_DLG_MARKSTATUS, nullptr)) {
+            m_pDlgStatus->m_bContinueRedLight = static_cast<BYTE>(m_bContinueRedLight != 0);
+            m_pDlgStatus->ShowWindow(SW_SHOW);
+        } else {
+            delete m_pDlgStatus;
+            m_pDlgStatus = nullptr;
+        }
+    }
+}
+
+void CDlgMarkMcd::OnMarkStatusOk()
+{
+    // Red light ends; the mark follows once the card is idle.
+    StopRedLight(TargetDevices());
+    OnMarkMcdSetTimer(0, 0);
+}
+
+void CDlgMarkMcd::OnMarkStatusCancel()
+{
+    StopRedLight(TargetDevices());
+    SetMarkStatus(0);
+}
+
+void CDlgMarkMcd::MarkStatusGone(CDlgMarkStatus* dlg)
+{
+    if (m_pDlgStatus == dlg)
+        m_pDlgStatus = nullptr;
+}
+
+void CDlgMarkMcd::StopMark(const wchar_t* devId, LPCTSTR text, int)
+{
+    if (m_pMarkMgr)
+        m_pMarkMgr->StopMark(devId ? CString(devId) : CString(), 1);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_bMarkAfterRed = false;
+        if (!devId || !*devId)
+            m_vecRedCards.clear();
+    }
+    if (text && *text)
+        ShowStatus(text);
+    else
+        SetMarkStatus(0);
+}
+
+void CDlgMarkMcd::OnBnClickedBtnParam()
+{
+    // The card parameters are edited in the device dialogs of the frame.
+    RefreshStatus();
+}
+
+// ---- Auto and continuous red light ----
+
+DWORD CDlgMarkMcd::AutoRedLightThreadProc(LPVOID param)
+{
+    CDlgMarkMcd* dlg = static_cast<CDlgMarkMcd*>(param);
+    while (dlg->m_nAutoRedLightRunning) {
+        {
+            std::lock_guard<std::mutex> markLock(dlg->m_markMutex);
+            if (dlg->m_nAutoRedLightRunning)
+                dlg->StartRedLight(dlg->TargetDevices());  // idle cards only
+        }
+        Sleep(kAutoRedPollMs);
+    }
+    return 0;
+}
+
+void CDlgMarkMcd::SetAutoRedLight(int on)
+{
+    m_bAutoRedLight = on ? 1 : 0;
+    if (CButton* check = static_cast<CButton*>(GetDlgItem(IDC_MCD_AUTOREDLIGHT)))
+        check->SetCheck(m_bAutoRedLight);
+    if (!on) {
+        EndAutoRedLightThread();
+        ReleaseAutoThread();
+        return;
+    }
+    if (m_nAutoRedLightRunning)
+        return;
+    ReleaseAutoThread();
+    m_nAutoRedLightRunning = 1;
+    m_hAutoRedLightThread = CreateThread(nullptr, 0, AutoRedLightThreadProc, this, 0, nullptr);
+    if (!m_hAutoRedLightThread)
+        m_nAutoRedLightRunning = 0;
+}
+
+void CDlgMarkMcd::EndAutoRedLightThread()
+{
+    if (!m_nAutoRedLightRunning.exchange(0))
+        return;
+    std::vector<CString> cards;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        cards = m_vecRedCards;
+    }
+    std::lock_guard<std::mutex> markLock(m_markMutex);
+    if (m_pMarkMgr)
+        StopRedLight(cards);
+}
+
+// Waits for an ended thread (bounded) and drops its handle.
+void CDlgMarkMcd::ReleaseAutoThread()
+{
+    if (!m_hAutoRedLightThread)
+        return;
+    WaitForSingleObject(m_hAutoRedLightThread, 5000);
+    CloseHandle(m_hAutoRedLightThread);
+    m_hAutoRedLightThread = nullptr;
+}
+
+void CDlgMarkMcd::EndAutoRedContinueMode()
+{
+    m_bContinueRedLight = 0;
+    std::vector<CString> cards;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        cards = m_vecRedCards;
+    }
+    if (m_pMarkMgr)
+        StopRedLight(cards);
+}
+
+void CDlgMarkMcd::OnAutoRedClicked()
+{
+    CButton* check = static_cast<CButton*>(GetDlgItem(IDC_MCD_AUTOREDLIGHT));
+    SetAutoRedLight(check && check->GetCheck() ? 1 : 0);
+}
+
+void CDlgMarkMcd::OnMultiClicked()
+{
+    CButton* check = static_cast<CButton*>(GetDlgItem(IDC_MCD_MULTI));
+    m_nMultiCardMode = check && check->GetCheck() ? 1 : 0;
+}
+
+void CDlgMarkMcd::OnContinuousClicked()
+{
+    CButton* check = static_cast<CButton*>(GetDlgItem(IDC_MCD_CONTINUOUS));
+    m_nContinuousMark = check && check->GetCheck() ? 1 : 0;
+}
+
+// ---- Status ----
+
+void CDlgMarkMcd::SetMarkStatus(int status)
+{
+    m_nMarkStatus = status;
+    switch (status) {
+    case 0:
+        ShowStatus(L"Ready");
+        break;
+    case 1:
+        ShowStatus(L"Marking");
+        break;
+    case 2:
+        ShowStatus(L"Red light");
+        break;
+    default:
+        ShowStatus(L"Error");
+        break;
+    }
+}
+
+void CDlgMarkMcd::ShowStatus(const CString& text)
+{
+    if (m_hWnd)
+        SetDlgItemText(IDC_MCD_STATUS, text);
+}
+
+void CDlgMarkMcd::RefreshStatus()
+{
+    const CString id = GetCurDevID();
+    if (!m_pMarkMgr || id.IsEmpty() || !m_hWnd)
+        return;
+    tagMarkerState st;
+    if (!m_pMarkMgr->GetMarkState(id, st))
+        return;
+    CString count;
+    count.Format(L"%d", st.nMarkCount);
+    SetDlgItemText(IDC_MCD_COUNT, count);
+    static const wchar_t* const kStates[] = {L"Ready", L"Preparing", L"Marking", L"Paused", L"Finished", L"Stopped"};
+    bool red = false;
+    IsBusy(id, &red);
+    if (red)
+        ShowStatus(L"Red light");
+    else if (st.nState >= 0 && st.nState <= 5)
+        ShowStatus(kStates[st.nState]);
+    else
+        ShowStatus(L"Error");
+}
+
+void CDlgMarkMcd::SaveCurrentMarkCount()
+{
+    if (!m_pMarkMgr)
+        return;
+    CIniFile& ini = CBaseMarkMgr::InstanceOfIni(L"config/KvtCAD.cfg", 0, 0);
+    for (const tagDevPar& d : m_pMarkMgr->GetAllDevices(1, 1)) {
+        const int n = m_pMarkMgr->GetMarkCount(d.strDevID);
+        if (n >= 0)
+            ini.SetInt(L"CDlgMarkMcd", L"MarkCount_" + d.strDevID, n);
+    }
+    if (ini.IsLoaded())
+        ini.Save();
+}
+
+void CDlgMarkMcd::OnTimer(UINT_PTR nIDEvent)
+{
+    if (nIDEvent == kMarkAfterRedTimer) {
+        bool go;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            go = m_bMarkAfterRed;
+        }
+        const CString id = GetCurDevID();
+        if (!go || id.IsEmpty()) {
+            KillTimer(kMarkAfterRedTimer);
+            return;
+        }
+        if (IsBusy(id))
+            return;
+        KillTimer(kMarkAfterRedTimer);
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_bMarkAfterRed = false;
+        }
+        OnBnClickedButtonMark(true);
+        return;
+    }
+    if (nIDEvent == kStatusTimer)
+        RefreshStatus();
+}
+
+// The outline preview: red light of the current card's documents at the
+// parameter set's outline speed.
+LRESULT CDlgMarkMcd::OnMarkMcdNotify(WPARAM, LPARAM)
+{
+    const CString id = GetCurDevID();
+    tagZdcPar* set = m_pMarkMgr ? m_pMarkMgr->GetZdcParByDev(id) : nullptr;
+    if (!set || IsBusy(id))
+        return 0;
+    if (m_fnPrepareShapes)
+        m_fnPrepareShapes(id);
+    std::vector<CBaseShape*> shapes;
+    std::vector<tagPenPar> pens;
+    for (const tagDocShape& doc : m_pMarkMgr->BackupAllDocFromDev(id)) {
+        shapes.insert(shapes.end(), doc.vecShapes.begin(), doc.vecShapes.end());
+        if (pens.empty())
+            pens = doc.vecPens;
+    }
+    tagZdcPar zdc = *set;
+    if (zdc.fOutlineSpeed > 0.0f)
+        zdc.dRedLightSpeed = zdc.fOutlineSpeed;
+    tagMarkCtlData ctl;
+    ctl.nRedLight = 1;
+    if (m_pMarkMgr->MarkManyShape(id, shapes, pens, zdc, ctl)) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_vecRedCards.push_back(id);
+    }
+    return 0;
+}
+
+LRESULT CDlgMarkMcd::OnMarkMcdSetTimer(WPARAM, LPARAM)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_bMarkAfterRed = true;
+    }
+    SetTimer(kMarkAfterRedTimer, kMarkAfterRedMs, nullptr);
+    return 0;
+}

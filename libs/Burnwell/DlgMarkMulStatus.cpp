@@ -1,0 +1,129 @@
+#include "DlgMarkMulStatus.h"
+
+#include <mutex>
+
+#include "BurnwellIds.h"
+#include "DialogTemplate.h"
+#include "DlgMarkMcd.h"
+#include "ListBox.h"
+
+namespace {
+const UINT_PTR kRefreshTimer = 1;
+const UINT kRefreshMs = 200;
+
+void RegisterTemplate()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        using kvt::CtrlKind;
+        kvt::DialogTemplate t{L"Marking", 320, 220, {}};
+        t.controls = {
+            {CtrlKind::ListBox, IDC_MULSTATUS_LIST, 6, 6, 308, 176, L""},
+            {CtrlKind::Button, IDCANCEL, 244, 188, 70, 24, L"Close"},
+        };
+        kvt::RegisterDialogTemplate(IDD_DLG_MARKMULSTATUS, t);
+    });
+}
+
+const wchar_t* StateText(int state)
+{
+    switch (state) {
+    case MARK_STATE_PREPARING:
+        return L"preparing";
+    case MARK_STATE_MARKING:
+        return L"marking";
+    case MARK_STATE_PAUSED:
+        return L"paused";
+    case MARK_STATE_FINISHED:
+        return L"finished";
+    case MARK_STATE_CANCELLED:
+        return L"stopped";
+    case MARK_STATE_ERROR:
+        return L"error";
+    default:
+        return L"idle";
+    }
+}
+}  // namespace
+
+IMPLEMENT_DYNAMIC(CDlgMarkMulStatus, CDialog)
+
+BEGIN_MESSAGE_MAP(CDlgMarkMulStatus, CDialog)
+    ON_WM_TIMER()
+END_MESSAGE_MAP()
+
+CDlgMarkMulStatus::CDlgMarkMulStatus(CDlgMarkMcd* owner) : CDialog(IDD_DLG_MARKMULSTATUS), m_pOwner(owner)
+{
+    RegisterTemplate();
+}
+
+BOOL CDlgMarkMulStatus::Create(UINT nIDTemplate, CWnd* pParentWnd)
+{
+    return CDialog::Create(nIDTemplate, pParentWnd);
+}
+
+BOOL CDlgMarkMulStatus::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    UpdateTaskList();
+    return TRUE;
+}
+
+void CDlgMarkMulStatus::UpdateTaskList()
+{
+    CListBox* list = static_cast<CListBox*>(GetDlgItem(IDC_MULSTATUS_LIST));
+    CMarkMgr* mgr = m_pOwner ? m_pOwner->GetMarkMgr() : nullptr;
+    if (!list || !mgr)
+        return;
+    list->ResetContent();
+    for (const tagDevPar& d : mgr->GetAllDevices(1, 1)) {
+        tagMarkerState st;
+        mgr->GetMarkState(d.strDevID, st);
+        CString row;
+        row.Format(L"%s  %s  %d%%  count %d", d.strDevID.GetString(), StateText(st.nState), st.nProgress,
+                   st.nMarkCount);
+        list->AddString(row);
+    }
+}
+
+void CDlgMarkMulStatus::OnSetTimer()
+{
+    m_nRefreshCount = 0;
+    SetTimer(kRefreshTimer, kRefreshMs, nullptr);
+}
+
+void CDlgMarkMulStatus::OnTimer(UINT_PTR nIDEvent)
+{
+    if (nIDEvent != kRefreshTimer)
+        return;
+    ++m_nRefreshCount;
+    UpdateTaskList();
+    CMarkMgr* mgr = m_pOwner ? m_pOwner->GetMarkMgr() : nullptr;
+    bool busy = false;
+    if (mgr)
+        for (const tagDevPar& d : mgr->GetAllDevices(1, 1)) {
+            tagMarkerState st;
+            busy = busy || (mgr->GetMarkState(d.strDevID, st) && st.nState >= MARK_STATE_PREPARING &&
+                            st.nState <= MARK_STATE_PAUSED);
+        }
+    if (!busy)
+        KillTimer(kRefreshTimer);
+}
+
+void CDlgMarkMulStatus::OnClose()
+{
+    KillTimer(kRefreshTimer);
+    DestroyWindow();
+}
+
+void CDlgMarkMulStatus::OnCancel()
+{
+    OnClose();
+}
+
+void CDlgMarkMulStatus::PostNcDestroy()
+{
+    if (m_pOwner && m_pOwner->m_pDlgMulStatus == this)
+        m_pOwner->m_pDlgMulStatus = nullptr;
+    delete this;
+}

@@ -1,0 +1,64 @@
+#include "DlgMarkStatus.h"
+
+#include <mutex>
+
+#include "BurnwellIds.h"
+#include "DialogTemplate.h"
+#include "DlgMarkMcd.h"
+
+namespace {
+void RegisterTemplate()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        using kvt::CtrlKind;
+        kvt::DialogTemplate t{L"MarkStatus", 240, 90, {}};
+        t.controls = {
+            {CtrlKind::Static, IDC_MARKSTATUS_TEXT, 10, 10, 220, 20, L"Red light is on"},
+            {CtrlKind::Button, IDOK, 40, 50, 70, 24, L"Mark"},
+            {CtrlKind::Button, IDCANCEL, 130, 50, 70, 24, L"Stop"},
+        };
+        kvt::RegisterDialogTemplate(IDD_DLG_MARKSTATUS, t);
+    });
+}
+}  // namespace
+
+IMPLEMENT_DYNAMIC(CDlgMarkStatus, CDialog)
+
+CDlgMarkStatus::CDlgMarkStatus(CDlgMarkMcd* owner) : CDialog(IDD_DLG_MARKSTATUS), m_pOwner(owner)
+{
+    RegisterTemplate();
+}
+
+BOOL CDlgMarkStatus::Create(UINT nIDTemplate, CWnd* pParentWnd)
+{
+    return CDialog::Create(nIDTemplate, pParentWnd);
+}
+
+BOOL CDlgMarkStatus::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    SetWindowText(L"MarkStatus");
+    return TRUE;
+}
+
+void CDlgMarkStatus::OnOK()
+{
+    if (m_pOwner)
+        m_pOwner->OnMarkStatusOk();
+    DestroyWindow();
+}
+
+void CDlgMarkStatus::OnCancel()
+{
+    if (m_pOwner)
+        m_pOwner->OnMarkStatusCancel();
+    DestroyWindow();
+}
+
+void CDlgMarkStatus::PostNcDestroy()
+{
+    if (m_pOwner)
+        m_pOwner->MarkStatusGone(this);
+    delete this;
+}

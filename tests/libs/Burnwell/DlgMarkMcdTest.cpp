@@ -1,0 +1,229 @@
+#include <gtest/gtest.h>
+
+#include <future>
+#include <thread>
+
+#include "BurnwellIds.h"
+#include "Button.h"
+#include "DlgMarkMcd.h"
+#include "DlgMarkMgr.h"
+#include "DlgMarkMulStatus.h"
+#include "DlgMarkStatus.h"
+#include "Kernel.h"
+#include "ListBox.h"
+#include "MarkClock.h"
+#include "MarkTestEnv.h"
+#include "Messages.h"
+#include "UiThread.h"
+#include "WinApp.h"
+
+namespace {
+
+class DlgMarkMcdTest : public MarkTestEnv {
+protected:
+    void SetUp() override
+    {
+        MarkTestEnv::SetUp();
+        kvt::EnsureApplication();
+        WriteSim(2);
+        m_mgr = std::make_unique<CMarkMgr>();
+        int connected = 0;
+        ASSERT_EQ(m_mgr->InitDevices(connected), 2);
+        m_ids = {m_mgr->GetAllDevices()[0].strDevID, m_mgr->GetAllDevices()[1].strDevID};
+        m_shape.paths = {Square(0, 0, 10, 0)};
+        for (const CString& id : m_ids) {
+            ASSERT_NE(m_mgr->AssocDocToDev(L"/d/a.qdx", id), 0);
+            CMarkAdaptor* ad = m_mgr->GetAdaptorById(id);
+            std::lock_guard<std::mutex> lock(ad->m_mtxDoc);
+            ad->m_vecDocShape[0].vecShapes = {m_shape.Ptr()};
+        }
+        m_dlg = std::make_unique<CDlgMarkMcd>(m_mgr.get());
+        ASSERT_TRUE(m_dlg->Create(IDD_DLG_MARKMCD, nullptr));
+    }
+    void TearDown() override
+    {
+        m_dlg.reset();
+        m_mgr.reset();
+        MarkTestEnv::TearDown();
+    }
+
+    int State(const CString& id)
+    {
+        tagMarkerState st;
+        m_mgr->GetMarkState(id, st);
+        return st.nState;
+    }
+    bool RedLight(const CString& id)
+    {
+        CMarker* m = m_mgr->GetAdaptorById(id)->m_pMarker;
+        return m->IsBusy() && m->GetCurJob()->nRedLight != 0;
+    }
+    // Keeps the UI going (timers, posted messages) until pred holds.
+    static bool Pump(const std::function<bool()>& pred, DWORD ms = 5000)
+    {
+        return kvt::WaitWhilePumping(pred, ms) == WAIT_OBJECT_0;
+    }
+    // Runs the clock on until the card is idle.
+    bool Finish(const CString& id)
+    {
+        return Pump([&] {
+            CMarkClock::Advance(20);
+            return !m_mgr->GetAdaptorById(id)->m_pMarker.load()->IsBusy();
+        });
+    }
+    CButton* Button(int id) { return static_cast<CButton*>(m_dlg->GetDlgItem(id)); }
+
+    std::unique_ptr<CMarkMgr> m_mgr;
+    std::unique_ptr<CDlgMarkMcd> m_dlg;
+    std::vector<CString> m_ids;
+    FakeShape m_shape;
+};
+
+TEST_F(DlgMarkMcdTest, DeviceListFollowsTheManagerFromAnyThread)
+{
+    CListBox* list = static_cast<CListBox*>(m_dlg->GetDlgItem(IDC_MCD_DEVLIST));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->GetCount(), 2);
+    EXPECT_EQ(m_dlg->GetCurDevID(), m_ids[0]);
+    list->SetCurSel(1);
+    m_dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_MCD_DEVLIST, LBN_SELCHANGE), 0);
+    EXPECT_EQ(m_dlg->GetCurDevID(), m_ids[1]);
+
+    WriteSim(3);
+    ASSERT_EQ(m_mgr->ReInitDevices(L"x", true, MARK_DEV_USB, nullptr), 3);
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        m_dlg->ResetDeviceList();  // from the device-change worker
+        done = true;
+    });
+    EXPECT_TRUE(Pump([&] { return done.load(); }));
+    worker.join();
+    EXPECT_EQ(list->GetCount(), 3);
+    EXPECT_EQ(m_dlg->GetCurDevID(), m_ids[1]);  // the selection stays on its card
+}
+
+TEST_F(DlgMarkMcdTest, MarkButtonMarksTheCurrentCardAndTheStatusFollows)
+{
+    int prepared = 0;
+    m_dlg->SetPrepareShapes([&](const CString& id) {
+        EXPECT_EQ(id, m_ids[0]);
+        ++prepared;
+    });
+    Button(IDC_MCD_MARK)->Click();
+    EXPECT_EQ(prepared, 1);
+    EXPECT_TRUE(Pump([&] { return State(m_ids[0]) == MARK_STATE_MARKING; }));
+    EXPECT_EQ(State(m_ids[1]), MARK_STATE_INVALID);
+    ASSERT_TRUE(Finish(m_ids[0]));
+    EXPECT_EQ(State(m_ids[0]), MARK_STATE_FINISHED);
+    EXPECT_TRUE(Pump([&] {
+        CString count;
+        m_dlg->GetDlgItemText(IDC_MCD_COUNT, count);
+        return count == L"1";
+    }));
+    CString status;
+    m_dlg->GetDlgItemText(IDC_MCD_STATUS, status);
+    EXPECT_EQ(status, CString(L"Finished"));
+}
+
+TEST_F(DlgMarkMcdTest, RedLightShowsTheStatusWindowWhichEndsItOrMarks)
+{
+    m_dlg->PostMessage(WM_COMMAND, ID_MCD_REDLIGHT, 0);  // as the IO thread does
+    ASSERT_TRUE(Pump([&] { return RedLight(m_ids[0]); }));
+    CDlgMarkStatus* status = m_dlg->GetMarkStatusWnd();
+    ASSERT_NE(status, nullptr);
+    EXPECT_TRUE(status->IsKindOf(RUNTIME_CLASS(CDlgMarkStatus)));
+    EXPECT_EQ(status->GetWindowTextString(), CString(L"MarkStatus"));
+    EXPECT_TRUE(status->IsWindowVisible());
+
+    status->SendMessage(WM_COMMAND, IDCANCEL, 0);
+    EXPECT_EQ(m_dlg->GetMarkStatusWnd(), nullptr);
+    ASSERT_TRUE(Pump([&] { return State(m_ids[0]) == MARK_STATE_CANCELLED; }));
+
+    // OK: the red light ends and the mark follows.
+    m_dlg->OnBnClickedMultiRedlight();
+    ASSERT_TRUE(Pump([&] { return RedLight(m_ids[0]); }));
+    m_dlg->GetMarkStatusWnd()->SendMessage(WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(Pump([&] {
+        CMarkClock::Advance(1);
+        return m_mgr->GetAdaptorById(m_ids[0])->m_pMarker.load()->IsBusy() && !RedLight(m_ids[0]);
+    }));
+    ASSERT_TRUE(Finish(m_ids[0]));
+    EXPECT_EQ(m_mgr->GetMarkCount(m_ids[0]), 1);
+}
+
+TEST_F(DlgMarkMcdTest, StopMarkReleasesABlockedMark)
+{
+    auto blocked = std::async(std::launch::async, [&] { return m_mgr->markByDevId(m_ids[1]); });
+    ASSERT_TRUE(Pump([&] { return State(m_ids[1]) == MARK_STATE_MARKING; }));
+    m_dlg->StopMark(nullptr, L"", 0);
+    EXPECT_EQ(blocked.get(), FALSE);
+    EXPECT_EQ(State(m_ids[1]), MARK_STATE_CANCELLED);
+}
+
+TEST_F(DlgMarkMcdTest, MultiCardMarkShowsTheTaskWindow)
+{
+    Button(IDC_MCD_MULTI)->Click();
+    EXPECT_EQ(m_dlg->m_nMultiCardMode, 1);
+    ASSERT_TRUE(m_dlg->OnBnClickedButtonMark(true));
+    ASSERT_NE(m_dlg->m_pDlgMulStatus, nullptr);
+    CListBox* tasks = static_cast<CListBox*>(m_dlg->m_pDlgMulStatus->GetDlgItem(IDC_MULSTATUS_LIST));
+    ASSERT_NE(tasks, nullptr);
+    EXPECT_EQ(tasks->GetCount(), 2);
+    ASSERT_TRUE(Finish(m_ids[0]));
+    ASSERT_TRUE(Finish(m_ids[1]));
+    m_dlg->m_pDlgMulStatus->UpdateTaskList();
+    CString row;
+    tasks->GetText(1, row);
+    EXPECT_NE(row.Find(L"finished"), -1) << row.GetString();
+    m_dlg->m_pDlgMulStatus->OnClose();
+    EXPECT_EQ(m_dlg->m_pDlgMulStatus, nullptr);
+}
+
+TEST_F(DlgMarkMcdTest, AutoRedLightThreadRunsUntilEnded)
+{
+    m_dlg->SetAutoRedLight(1);
+    ASSERT_NE(m_dlg->m_hAutoRedLightThread, nullptr);
+    EXPECT_EQ(m_dlg->m_nAutoRedLightRunning.load(), 1);
+    ASSERT_TRUE(Pump([&] { return RedLight(m_ids[0]); }));
+    m_dlg->EndAutoRedLightThread();
+    EXPECT_EQ(WaitForSingleObject(m_dlg->m_hAutoRedLightThread, 5000), WAIT_OBJECT_0);
+    ASSERT_TRUE(Pump([&] { return !RedLight(m_ids[0]); }));
+    m_dlg->SetAutoRedLight(0);
+    EXPECT_EQ(m_dlg->m_hAutoRedLightThread, nullptr);
+}
+
+TEST_F(DlgMarkMcdTest, NotifyRunsTheOutlinePreviewAndDeviceLostStops)
+{
+    EXPECT_EQ(m_dlg->SendMessage(WM_MARKMCD_NOTIFY, reinterpret_cast<WPARAM>(m_dlg.get()), 0), 0);
+    ASSERT_TRUE(Pump([&] { return RedLight(m_ids[0]); }));
+    ASSERT_NE(m_dlg->m_pDeviceLostWnd, nullptr);
+    m_dlg->m_pDeviceLostWnd->SendMessage(WM_MARKMCD_DEVICE_LOST, 0, 0);
+    ASSERT_TRUE(Pump([&] { return State(m_ids[0]) == MARK_STATE_CANCELLED; }));
+}
+
+TEST_F(DlgMarkMcdTest, PenListShowsThePensAndFollowsChanges)
+{
+    CDlgMarkMgr pens;
+    ASSERT_TRUE(pens.Create(IDD_DLG_MARKMGR, nullptr));
+    std::vector<tagPenPar> list(3);
+    list[1].fSpeed = 800.0f;
+    pens.UpdateList(&list);
+    CListBox* rows = static_cast<CListBox*>(pens.GetDlgItem(IDC_MGR_PENLIST));
+    ASSERT_EQ(rows->GetCount(), 3);
+    list[1].fSpeed = 1234.0f;
+    list[1].nEnable = 0;
+    pens.UpdatePenListState(1);
+    CString row;
+    rows->GetText(1, row);
+    EXPECT_EQ(row, CDlgMarkMgr::PenText(1, list[1]));
+    EXPECT_NE(row.Find(L"1234"), -1);
+    EXPECT_EQ(rows->GetCurSel(), 1);
+    pens.UpdateContent(2);
+    EXPECT_EQ(pens.GetCurPen(), 2);
+    pens.SetUseDefaultParam(1);
+    EXPECT_EQ(pens.m_bUseDefaultParam, 1);
+    EXPECT_EQ(static_cast<CButton*>(pens.GetDlgItem(IDC_MGR_DEFAULT))->GetCheck(), 1);
+    pens.DestroyWindow();
+}
+
+}  // namespace
