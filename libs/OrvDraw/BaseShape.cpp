@@ -9,6 +9,7 @@
 
 #include "BezierCurve.h"
 #include "CombineShape.h"
+#include "Format.h"
 #include "GCodeContext.h"
 #include "PolyLine.h"
 #include "ShapeArchive.h"
@@ -202,16 +203,17 @@ bool CBaseShape::ExportGCodeToBuff(GCodeContext* ctx) const
         return false;
     std::vector<std::vector<tagPOINTF>> polys;
     GetFlattenPathPoints(polys, 0.01);
-    wchar_t line[96];
-    for (const auto& poly : polys) {
+    for (auto poly : polys) {
+        if (poly.size() == 1)
+            poly.push_back(poly.front()); // a dot: move there, then mark it in place
         for (size_t i = 0; i < poly.size(); ++i) {
             const tagPOINTF& p = poly[i];
+            // Numbers with "." whatever the locale.
             if (ctx->bGCode)
-                swprintf(line, 96, L"%s X%.3f Y%.3f", i == 0 ? L"G0" : L"G1", double(p.x), double(p.y));
+                ctx->WriteLine(kvt::Format(L"%s X%.3f Y%.3f", i == 0 ? L"G0" : L"G1", double(p.x), double(p.y)));
             else
-                swprintf(line, 96, L"%s%ld,%ld;", i == 0 ? L"PU" : L"PD", std::lround(p.x * 40.0),
-                         std::lround(p.y * 40.0));
-            ctx->WriteLine(line);
+                ctx->WriteLine(kvt::Format(L"%s%d,%d;", i == 0 ? L"PU" : L"PD", int(std::lround(p.x * 40.0)),
+                                           int(std::lround(p.y * 40.0))));
             ctx->fLastX = p.x;
             ctx->fLastY = p.y;
         }

@@ -1,16 +1,13 @@
 #include "ShapeXml.h"
 
-#include <cwchar>
-
+#include "Format.h"
 #include "GCodeContext.h"
 
 namespace kvtxml {
 
 std::wstring Num(double v)
 {
-    wchar_t buf[64];
-    std::swprintf(buf, 64, L"%.9g", v);
-    return buf;
+    return kvt::Format(L"%.9g", v); // "." whatever the locale
 }
 
 std::wstring Attr(const wchar_t* name, double v)
