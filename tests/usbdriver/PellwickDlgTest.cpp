@@ -1,0 +1,275 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "Button.h"
+#include "CardScan.h"
+#include "CodePage.h"
+#include "DevBroadcast.h"
+#include "FakeSysfs.h"
+#include "MsgBox.h"
+#include "PellwickDlg.h"
+#include "Resource.h"
+#include "WinApp.h"
+
+namespace {
+
+class PellwickDlgTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        kvt::EnsureApplication();
+        RegisterPellwickTemplates();
+    }
+    void SetUp() override
+    {
+        fake.SetEnvironment();
+        kvt::SetMessageBoxHandler([this](const kvt::MessageBoxRequest& r) {
+            boxes.push_back(r);
+            return IDOK;
+        });
+    }
+    void TearDown() override
+    {
+        kvt::SetModalDialogHook(nullptr);
+        kvt::SetMessageBoxHandler(nullptr);
+    }
+
+    // Runs the dialog; body drives it while it is shown. Nested About boxes
+    // are recorded by their texts.
+    INT_PTR Run(const std::function<void(CPellwickDlg&)>& body)
+    {
+        CPellwickDlg dlg;
+        dlg.SetProgramFolder(CString(kvt::Utf8ToWideStr(fake.ProgramDir() + "/x64")));
+        kvt::SetModalDialogHook([&](CDialog* p) {
+            if (p->GetTemplateID() == IDD_ABOUTBOX) {
+                abouts.push_back(p->GetWindowTextString().str());
+                return;
+            }
+            body(static_cast<CPellwickDlg&>(*p));
+        });
+        return dlg.DoModal();
+    }
+
+    static void Click(CPellwickDlg& dlg, int id) { static_cast<CButton*>(dlg.GetDlgItem(id))->Click(); }
+    static std::wstring Row(CPellwickDlg& dlg, int i)
+    {
+        CString s;
+        dlg.GetDeviceList().GetText(i, s);
+        return s.str();
+    }
+    static bool StartShown(CPellwickDlg& dlg) { return dlg.GetDlgItem(IDC_BTN_START_SOFTWARE)->IsWindowVisible(); }
+    std::vector<std::wstring> Texts() const
+    {
+        std::vector<std::wstring> t;
+        for (const auto& b : boxes)
+            t.push_back(b.text);
+        return t;
+    }
+    std::string Unbound() const { return FakeSysfs::Read(fake.Root() + "/bus/usb/drivers/usb/unbind"); }
+
+    FakeSysfs fake;
+    std::vector<kvt::MessageBoxRequest> boxes;
+    std::vector<std::wstring> abouts;
+};
+
+TEST_F(PellwickDlgTest, HealthyCardShowsBlueRowAndStartsTheMainProgram)
+{
+    fake.InstallRule();
+    fake.AddDevice(FakeUsbDevice{});
+    fake.WriteScript(fake.ProgramDir() + "/QzlApp.exe");
+    fake.WriteScript(fake.ProgramDir() + "/KvtApp");
+    const INT_PTR result = Run([&](CPellwickDlg& dlg) {
+        EXPECT_EQ(dlg.GetWindowTextString().str(), L"驱动助手");
+        ASSERT_EQ(dlg.GetDeviceList().GetCount(), 1);
+        EXPECT_EQ(Row(dlg, 0), L"USB Marking Card 版本:1.2.3 日期:2-9-2021 状态:已安装 配置:已启用 ");
+        EXPECT_EQ(dlg.GetDeviceList().GetItemData(0), (DWORD_PTR)CARD_ROW_BLUE);
+        CString status;
+        dlg.GetDlgItemText(IDC_STATIC_STATUS, status);
+        EXPECT_EQ(status.str(), L"已检测到正常驱动");
+        EXPECT_TRUE(StartShown(dlg));
+        EXPECT_EQ(dlg.GetOsVersionList().GetCount(), 6);
+        EXPECT_EQ(dlg.GetOsVersionList().GetCurSel(), 5);
+        Click(dlg, IDC_BTN_START_SOFTWARE);
+        EXPECT_TRUE(dlg.IsEnded());
+    });
+    EXPECT_EQ(result, IDOK);
+    for (int i = 0; i < 50 && fake.Ran().empty(); ++i)
+        ::usleep(20000);
+    EXPECT_EQ(fake.Ran(), "QzlApp.exe\n");
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(PellwickDlgTest, NoCardHidesStartAndAsksForTheProgramFolder)
+{
+    FakeUsbDevice phantom;
+    phantom.devnum = "";
+    fake.InstallRule();
+    fake.AddDevice(phantom);
+    Run([&](CPellwickDlg& dlg) {
+        EXPECT_EQ(Row(dlg, 0), L"USB Marking Card 版本:1.2.3 日期:2-9-2021 状态:未插入 配置:已启用 ");
+        EXPECT_EQ(dlg.GetStatusText().str(), L"未检测到板卡,请将板卡USB线插入电脑");
+        EXPECT_FALSE(StartShown(dlg));
+        Click(dlg, IDC_BTN_START_SOFTWARE);
+        EXPECT_FALSE(dlg.IsEnded());
+    });
+    EXPECT_EQ(Texts(), std::vector<std::wstring>{L"请在安装目录执行"});
+    EXPECT_EQ(boxes[0].caption, L"");  // the program's own title
+}
+
+TEST_F(PellwickDlgTest, DisabledCardIsRedAndAbnormal)
+{
+    FakeUsbDevice card;
+    card.authorized = "0";
+    fake.InstallRule();
+    fake.AddDevice(card);
+    Run([&](CPellwickDlg& dlg) {
+        ASSERT_EQ(dlg.GetDeviceList().GetCount(), 1);
+        EXPECT_NE(Row(dlg, 0).find(L"配置:已禁用"), std::wstring::npos);
+        EXPECT_EQ(dlg.GetDeviceList().GetItemData(0), (DWORD_PTR)CARD_ROW_RED);
+        EXPECT_EQ(dlg.GetStatusText().str(), L"驱动异常，请选择红色的项，然后点击安装按钮重新安装");
+        EXPECT_FALSE(StartShown(dlg));
+    });
+}
+
+TEST_F(PellwickDlgTest, InstallAndUninstallWithoutSelectionOnlyPrompt)
+{
+    fake.InstallRule();
+    fake.AddDevice(FakeUsbDevice{});
+    fake.WriteScript(fake.ProgramDir() + "/CypressDriverInstaller.exe");
+    Run([&](CPellwickDlg& dlg) {
+        dlg.GetDeviceList().SetCurSel(-1);
+        Click(dlg, IDC_BTN_INSTALL);
+        Click(dlg, IDC_BTN_UNINSTALL);
+    });
+    EXPECT_EQ(Texts(), (std::vector<std::wstring>{L"请选择要安装到的USB口位置", L"请选择要卸载的驱动"}));
+    EXPECT_EQ(Unbound(), "");
+    EXPECT_TRUE(std::filesystem::exists(fake.RulePath()));
+    EXPECT_EQ(fake.Ran(), "");
+}
+
+TEST_F(PellwickDlgTest, InstallRemovesTheChosenNodeOnlyWhenTheInstallerCanRun)
+{
+    fake.InstallRule();
+    fake.AddDevice(FakeUsbDevice{});
+    Run([&](CPellwickDlg& dlg) {
+        dlg.GetDeviceList().SetCurSel(0);
+        // No installer: the card keeps its node and its rule.
+        Click(dlg, IDC_BTN_INSTALL);
+        EXPECT_EQ(Unbound(), "");
+        EXPECT_TRUE(std::filesystem::exists(fake.RulePath()));
+
+        fake.WriteScript(fake.ProgramDir() + "/CypressDriverInstaller_1.exe");
+        dlg.GetDeviceList().SetCurSel(0);
+        Click(dlg, IDC_BTN_INSTALL);
+        // The installer has ended when the click returns.
+        EXPECT_EQ(fake.Ran(), "CypressDriverInstaller_1.exe\n");
+        EXPECT_EQ(Unbound(), "1-1");
+        EXPECT_FALSE(std::filesystem::exists(fake.RulePath()));
+        EXPECT_NE(Row(dlg, 0).find(L"状态:安装未完成"), std::wstring::npos);
+        EXPECT_TRUE(dlg.GetDlgItem(IDC_BTN_SCAN)->IsWindowEnabled());
+        EXPECT_TRUE(dlg.GetDlgItem(IDCANCEL)->IsWindowEnabled());
+    });
+    EXPECT_EQ(Texts(), std::vector<std::wstring>{L"启动失败！code=2"});
+}
+
+TEST_F(PellwickDlgTest, InstallWithEmptyListStillRunsTheInstaller)
+{
+    fake.WriteScript(fake.ProgramDir() + "/CypressDriverInstaller.exe");
+    Run([&](CPellwickDlg& dlg) {
+        EXPECT_EQ(dlg.GetDeviceList().GetCount(), 0);
+        Click(dlg, IDC_BTN_INSTALL);
+    });
+    EXPECT_EQ(fake.Ran(), "CypressDriverInstaller.exe\n");
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(PellwickDlgTest, UninstallRemovesNodeAndOurRule)
+{
+    fake.InstallRule();
+    fake.AddDevice(FakeUsbDevice{});
+    HWND hwnd = nullptr;
+    Run([&](CPellwickDlg& dlg) {
+        hwnd = dlg.GetSafeHwnd();
+        dlg.GetDeviceList().SetCurSel(0);
+        Click(dlg, IDC_BTN_UNINSTALL);
+        EXPECT_EQ(dlg.GetDeviceList().GetItemData(0), (DWORD_PTR)CARD_ROW_RED);
+        EXPECT_TRUE(dlg.GetRows()[0].strInfName.IsEmpty());
+    });
+    ASSERT_EQ(Texts(), std::vector<std::wstring>{L"卸载成功！"});
+    EXPECT_EQ(boxes[0].owner, hwnd);
+    EXPECT_EQ(boxes[0].caption, L"INFO");
+    EXPECT_EQ(Unbound(), "1-1");
+    EXPECT_FALSE(std::filesystem::exists(fake.RulePath()));
+}
+
+TEST_F(PellwickDlgTest, ManualInstallWritesTheRuleFromThePackage)
+{
+    fake.AddDevice(FakeUsbDevice{});
+    const std::string pkgDir =
+        fake.Base() + "/pf86/Cypress/Cypress USB-Serial Driver/DriverBinary/Vendor_Driver/bin/Win10/x64";
+    Run([&](CPellwickDlg& dlg) {
+        Click(dlg, IDC_BTN_MANUAL_INSTALL);  // no programs folder yet
+        std::filesystem::create_directories(pkgDir);
+        Click(dlg, IDC_BTN_MANUAL_INSTALL);  // no package
+        FakeSysfs::Write(pkgDir + "/cyusb3.inf", R"(ATTR{idVendor}=="04b4", ATTR{idProduct}=="1004", RUN+="/x")");
+        Click(dlg, IDC_BTN_MANUAL_INSTALL);  // refused
+        EXPECT_FALSE(std::filesystem::exists(fake.RulePath()));
+        FakeSysfs::Write(pkgDir + "/cyusb3.inf", R"(ATTR{idVendor}=="04b4", ATTR{idProduct}=="1004", MODE="0660")");
+        Click(dlg, IDC_BTN_MANUAL_INSTALL);
+        EXPECT_TRUE(std::filesystem::exists(fake.RulePath()));
+        EXPECT_EQ(FakeSysfs::Read(fake.Root() + "/bus/usb/devices/1-1/uevent"), "change");
+        dlg.GetOsVersionList().SetCurSel(-1);
+        Click(dlg, IDC_BTN_MANUAL_INSTALL);
+    });
+    EXPECT_EQ(Texts(), (std::vector<std::wstring>{
+                           L"获取program file86目录失败 err=3",
+                           L"驱动文件:" + kvt::Utf8ToWideStr(pkgDir) + L"/cyusb3.inf不存在",
+                           L"安装失败 code=13",
+                           L"安装完成",
+                           L"请选择操作系统",
+                       }));
+}
+
+TEST_F(PellwickDlgTest, CardsComingAndGoingRefreshTheList)
+{
+    fake.InstallRule();
+    Run([&](CPellwickDlg& dlg) {
+        EXPECT_EQ(dlg.GetDeviceList().GetCount(), 0);
+        dlg.PollDeviceChanges();
+        EXPECT_EQ(dlg.GetDeviceList().GetCount(), 0);
+        fake.AddDevice(FakeUsbDevice{});
+        dlg.PollDeviceChanges();
+        EXPECT_EQ(dlg.GetDeviceList().GetCount(), 1);
+        EXPECT_TRUE(StartShown(dlg));
+        fake.RemoveDevice("1-1");
+        dlg.PollDeviceChanges();
+        EXPECT_EQ(dlg.GetDeviceList().GetCount(), 0);
+        EXPECT_FALSE(StartShown(dlg));
+
+        // Only device-interface notices rescan.
+        fake.AddDevice(FakeUsbDevice{});
+        EXPECT_EQ(dlg.SendMessage(WM_DEVICECHANGE, DBT_DEVICEARRIVAL, 0), 0);
+        DEV_BROADCAST_HDR other{sizeof(DEV_BROADCAST_HDR), 2, 0};
+        EXPECT_EQ(dlg.SendMessage(WM_DEVICECHANGE, DBT_DEVICEARRIVAL, reinterpret_cast<LPARAM>(&other)), TRUE);
+        EXPECT_EQ(dlg.GetDeviceList().GetCount(), 0);
+        DEV_BROADCAST_HDR iface{sizeof(DEV_BROADCAST_HDR), DBT_DEVTYP_DEVICEINTERFACE, 0};
+        dlg.SendMessage(WM_DEVICECHANGE, 0x0007, reinterpret_cast<LPARAM>(&iface));
+        EXPECT_EQ(dlg.GetDeviceList().GetCount(), 1);
+    });
+}
+
+TEST_F(PellwickDlgTest, SystemMenuCommandsShowTheAboutBox)
+{
+    Run([&](CPellwickDlg& dlg) {
+        dlg.SendMessage(WM_SYSCOMMAND, IDM_ABOUTBOX, 0);
+        dlg.SendMessage(WM_SYSCOMMAND, 0x1F, 0);
+        dlg.SendMessage(WM_SYSCOMMAND, 0x20, 0);
+    });
+    EXPECT_EQ(abouts, (std::vector<std::wstring>{L"关于 Pellwick", L"关于 Pellwick"}));
+}
+
+}  // namespace

@@ -1,0 +1,146 @@
+#include "UdevRule.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <regex>
+#include <sstream>
+
+#include "CodePage.h"
+#include "Files.h"
+#include "Kernel.h"
+
+namespace {
+// The first line of every rule file we write; a file without it is not ours.
+const char kHeader[] = "# USB marking card access, written by Pellwick";
+
+std::string Lower(std::string s)
+{
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// One rule line: KEY[{attr}] op "value" items separated by commas.
+bool CheckRuleLine(const std::string& line)
+{
+    static const std::regex item(R"(\s*([A-Za-z_]+)(\{([^}]*)\})?\s*(==|!=|\+=|-=|:=|=)\s*\"([^\"]*)\"\s*)");
+    bool vendor = false, product = false;
+    size_t pos = 0;
+    while (pos < line.size()) {
+        std::smatch m;
+        const std::string rest = line.substr(pos);
+        if (!std::regex_search(rest, m, item, std::regex_constants::match_continuous))
+            return false;
+        const std::string key = m[1].str(), attr = m[3].str(), op = m[4].str(), value = Lower(m[5].str());
+        // Programs never run from our rule, not even to import values.
+        if (key == "RUN" || key == "PROGRAM" || key == "IMPORT")
+            return false;
+        if ((key == "ATTR" || key == "ATTRS") && op == "==") {
+            vendor = vendor || (attr == "idVendor" && value == "04b4");
+            product = product || (attr == "idProduct" && value == "1004");
+        }
+        pos += m.length(0);
+        if (pos < line.size()) {
+            if (line[pos] != ',')
+                return false;
+            ++pos;
+        }
+    }
+    // A line that does not select the card would open other devices too.
+    return vendor && product;
+}
+}  // namespace
+
+CUdevRule::CUdevRule() : m_folder(DefaultFolder()) {}
+
+CUdevRule::CUdevRule(std::wstring rulesFolder) : m_folder(std::move(rulesFolder)) {}
+
+std::wstring CUdevRule::DefaultFolder()
+{
+    const char* env = std::getenv("KVT_UDEV_RULES_DIR");
+    return env && *env ? kvt::Utf8ToWideStr(env) : L"/etc/udev/rules.d";
+}
+
+const wchar_t* CUdevRule::FileName() { return L"70-kvt-usbcard.rules"; }
+
+std::wstring CUdevRule::FilePath() const { return m_folder + L"/" + FileName(); }
+
+bool CUdevRule::IsInstalled() const
+{
+    struct stat st {};
+    return ::stat(kvt::FsPath(FilePath().c_str()).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+CString CUdevRule::GetDate() const
+{
+    struct stat st {};
+    if (::stat(kvt::FsPath(FilePath().c_str()).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return CString();
+    struct tm t {};
+    localtime_r(&st.st_mtime, &t);
+    CString s;
+    s.Format(L"%d-%d-%d", t.tm_mon + 1, t.tm_mday, t.tm_year + 1900);
+    return s;
+}
+
+bool CUdevRule::IsAcceptable(const std::string& text)
+{
+    std::istringstream in(text);
+    std::string line, joined;
+    int rules = 0;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        // Continued lines form one rule.
+        if (!line.empty() && line.back() == '\\') {
+            line.pop_back();
+            joined += line;
+            continue;
+        }
+        joined += line;
+        const size_t first = joined.find_first_not_of(" \t");
+        if (first != std::string::npos && joined[first] != '#') {
+            if (!CheckRuleLine(joined.substr(first)))
+                return false;
+            ++rules;
+        }
+        joined.clear();
+    }
+    return joined.find_first_not_of(" \t") == std::string::npos && rules > 0;
+}
+
+bool CUdevRule::InstallFrom(const std::wstring& packageFile) const
+{
+    std::string text;
+    if (!kvt::ReadFileBytes(packageFile.c_str(), text))
+        return false;
+    if (!IsAcceptable(text)) {
+        SetLastError(ERROR_INVALID_DATA);
+        return false;
+    }
+    if (!text.empty() && text.back() != '\n')
+        text += '\n';
+    if (!kvt::WriteFileAtomic(FilePath().c_str(), std::string(kHeader) + "\n" + text))
+        return false;
+    // udev reads rules as root; everybody may read them.
+    ::chmod(kvt::FsPath(FilePath().c_str()).c_str(), 0644);
+    return true;
+}
+
+bool CUdevRule::Uninstall(const CString& strInfName) const
+{
+    if (strInfName.Compare(FileName()) != 0) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return false;
+    }
+    std::string text;
+    if (!kvt::ReadFileBytes(FilePath().c_str(), text))
+        return false;
+    if (text.compare(0, sizeof(kHeader) - 1, kHeader) != 0) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return false;
+    }
+    return DeleteFileW(FilePath().c_str()) != FALSE;
+}
