@@ -36,6 +36,7 @@ const std::string kRequest = R"({"F":"L"}#)";
 const std::string kReply = R"({"F":"L","MSG":"Logged in","S":1}#)";
 const int kRoundTrips = 2000;       // per run, shared by the clients
 const int kTimerRoundTrips = 200;  // the timer-only runs take 10 ms a step
+const int kRounds = 5;
 const auto kRunLimit = std::chrono::seconds(20);
 
 struct Result {
@@ -244,11 +245,40 @@ Result RunServer(int clients, bool wake, int logLevel)
     return r;
 }
 
-void Report(const char* what, const Result& floor, const Result& server)
+struct Ratio {
+    double latency = 0;     // server median / floor median
+    double throughput = 0;  // server round trips per second / floor's
+};
+
+Ratio RatioOf(const Result& floor, const Result& server)
 {
-    std::printf("  %-48s median latency %6.1fx, round trips per second %5.2fx%s\n", what,
-                server.medianUs / floor.medianUs, server.perSecond / floor.perSecond,
-                server.done == 0 ? " (no round trip completed)" : "");
+    if (floor.done == 0 || server.done == 0)
+        return Ratio();
+    return Ratio{server.medianUs / floor.medianUs, server.perSecond / floor.perSecond};
+}
+
+// The middle of the rounds' ratios: a round disturbed by other load counts once.
+Ratio MedianOf(std::vector<Ratio> ratios)
+{
+    auto mid = [&](auto member) {
+        std::vector<double> v;
+        for (const Ratio& r : ratios)
+            v.push_back(r.*member);
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    return Ratio{mid(&Ratio::latency), mid(&Ratio::throughput)};
+}
+
+void Report(const char* what, const Ratio& r)
+{
+    std::printf("  %-48s median latency %7.1fx, round trips per second %5.2fx\n", what, r.latency, r.throughput);
+}
+
+Result RunFloor(int clients, int roundTrips = kRoundTrips)
+{
+    EchoServer echo;
+    return RunClients(echo.Port(), clients, roundTrips);
 }
 
 }  // namespace
@@ -265,21 +295,23 @@ int main()
     std::printf("\"L\" round trips over loopback, as ratios to a minimal echo server (the floor)\n");
     const int shippedLevel = CLogger::Instance()->GetLevel();
     for (int clients : {1, 50}) {
-        Result floor;
-        {
-            EchoServer echo;
-            floor = RunClients(echo.Port(), clients);
+        // Rounds of floor and server runs side by side, so that both see the same load.
+        std::vector<Ratio> logged, quiet;
+        for (int round = 0; round < kRounds; ++round) {
+            logged.push_back(RatioOf(RunFloor(clients), RunServer(clients, true, shippedLevel)));
+            quiet.push_back(RatioOf(RunFloor(clients), RunServer(clients, true, 1)));
         }
-        const Result logged = RunServer(clients, true, shippedLevel);
-        const Result quiet = RunServer(clients, true, 1);
-        const Result timerOnly = RunServer(clients, false, 1);
-        std::printf("%d client%s:\n", clients, clients == 1 ? "" : "s");
-        Report("server, run log at its level (transport lines):", floor, logged);
-        Report("server, run log at level 1:", floor, quiet);
-        Report("server, 10 ms timer only (no wake-up):", floor, timerOnly);
+        const Ratio timerOnly =
+            RatioOf(RunFloor(clients, kTimerRoundTrips), RunServer(clients, false, 1));
+        const Ratio withLog = MedianOf(logged);
+        const Ratio withoutLog = MedianOf(quiet);
+        std::printf("%d client%s (median of %d rounds):\n", clients, clients == 1 ? "" : "s", kRounds);
+        Report("server, run log at its level (3 lines a request):", withLog);
+        Report("server, run log at level 1:", withoutLog);
+        Report("server, 10 ms timer only (no wake-up):", timerOnly);
         std::printf("  goal, median latency within 10x of the floor: %s with the run log, %s without\n",
-                    logged.medianUs <= 10 * floor.medianUs ? "met" : "NOT met",
-                    quiet.medianUs <= 10 * floor.medianUs ? "met" : "NOT met");
+                    withLog.latency > 0 && withLog.latency <= 10 ? "met" : "NOT met",
+                    withoutLog.latency > 0 && withoutLog.latency <= 10 ? "met" : "NOT met");
     }
     std::filesystem::remove_all(dir);
     return 0;
