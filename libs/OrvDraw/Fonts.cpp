@@ -98,25 +98,48 @@ QPainterPath CFonts::LayoutText()
     const double ratio = m_fp.dWidthRatio > 0 ? m_fp.dWidthRatio : 1.0;
     const double lineStep = m_fp.dHeight + (m_fp.dLineSpace > 0 ? m_fp.dLineSpace : 0) + fm.descent() * s;
     const std::wstring& w = shown.str();
-    double x = 0, y = 0;
-    for (size_t i = 0; i <= w.size(); ++i) {
-        if (i == w.size() || w[i] == L'\n') {
+    // Lines laid out one by one, then aligned against the widest.
+    struct Line {
+        std::vector<QPainterPath> glyphs;
+        std::vector<wchar_t> chars;
+        double width = 0;
+    };
+    std::vector<Line> lines(1);
+    double x = 0;
+    for (size_t i = 0; i < w.size(); ++i) {
+        if (w[i] == L'\r')
+            continue;
+        if (w[i] == L'\n') {
+            lines.emplace_back();
             x = 0;
-            y -= lineStep;
             continue;
         }
         const QString ch = QString::fromWCharArray(&w[i], 1);
         QPainterPath glyph;
         glyph.addText(0, 0, font, ch);
         // Glyphs come y down; turn them y up and to millimetres.
-        const QTransform t = QTransform::fromScale(s * ratio, -s) * QTransform::fromTranslate(x, y);
-        const QPainterPath placed = t.map(glyph);
-        out.addPath(placed);
-        FONTSCHAR fc;
-        fc.Name = CString(w[i], 1);
-        fc.FromPath(placed);
-        m_vecChars.push_back(std::move(fc));
-        x += fm.horizontalAdvance(ch) * s * ratio + m_fp.dCharSpace;
+        const QTransform t = QTransform::fromScale(s * ratio, -s) * QTransform::fromTranslate(x, 0);
+        lines.back().glyphs.push_back(t.map(glyph));
+        lines.back().chars.push_back(w[i]);
+        const double advance = fm.horizontalAdvance(ch) * s * ratio;
+        lines.back().width = x + advance;
+        x += advance + m_fp.dCharSpace;
+    }
+    double widest = 0;
+    for (const Line& l : lines)
+        widest = std::max(widest, l.width);
+    for (size_t n = 0; n < lines.size(); ++n) {
+        const Line& l = lines[n];
+        const double shift = m_fp.nAlign == 1 ? (widest - l.width) / 2 : (m_fp.nAlign == 2 ? widest - l.width : 0);
+        const QTransform t = QTransform::fromTranslate(shift, -lineStep * double(n));
+        for (size_t k = 0; k < l.glyphs.size(); ++k) {
+            const QPainterPath placed = t.map(l.glyphs[k]);
+            out.addPath(placed);
+            FONTSCHAR fc;
+            fc.Name = CString(l.chars[k], 1);
+            fc.FromPath(placed);
+            m_vecChars.push_back(std::move(fc));
+        }
     }
     out.setFillRule(Qt::WindingFill);
     if (m_fp.dAngle != 0) {

@@ -143,3 +143,25 @@ TEST_F(FontsTest, SerialNumbersStepAndReset)
     auto t = Text(L"ignored", fp, CODEBAR_PAR(), vp);
     EXPECT_EQ(t->GetChars().size(), 7u);
 }
+
+TEST_F(FontsTest, LinesAlignAgainstTheWidest)
+{
+    FONTS_PAR fp;
+    fp.dHeight = 5;
+    struct Case {
+        int align;
+        double expectShift; // of the short line's left edge, in widths of the difference
+    };
+    for (const Case& c : {Case{0, 0}, Case{1, 0.5}, Case{2, 1}}) {
+        fp.nAlign = c.align;
+        auto two = Text(L"HHHH\r\nH", fp);
+        ASSERT_EQ(two->GetChars().size(), 5u);
+        auto wide = Text(L"HHHH", fp), narrow = Text(L"H", fp);
+        const double diff = wide->GetRectangle().Width - narrow->GetRectangle().Width;
+        const std::vector<tagPOINTF>& h = two->GetChars()[4].vecPoints;
+        float left = h[0].x;
+        for (const tagPOINTF& p : h)
+            left = std::min(left, p.x);
+        EXPECT_NEAR(left - narrow->GetRectangle().X, c.expectShift * diff, 0.05) << c.align;
+    }
+}
