@@ -53,4 +53,4 @@ public:
 };
 
 // Dotted text of four address bytes, "%d.%d.%d.%d".
-CString IpBytesText(const unsigned char* ip);
+TESSNET_API CString IpBytesText(const unsigned char* ip);
