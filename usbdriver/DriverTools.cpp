@@ -123,7 +123,8 @@ CString FindProgramIn(const CString& strFolder, const std::vector<const wchar_t*
         struct stat st {};
         if (::stat(fs.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
             continue;
-        if (::access(fs.c_str(), X_OK) != 0) {
+        // Started with our rights, so nobody but its owner may change it.
+        if (::access(fs.c_str(), X_OK) != 0 || (st.st_mode & (S_IWGRP | S_IWOTH))) {
             SetLastError(ERROR_ACCESS_DENIED);
             continue;
         }

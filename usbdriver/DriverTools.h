@@ -29,8 +29,8 @@ bool GetProgramFilesX86(CString& strFolder);
 
 // The folder without any path part named "x64".
 CString RemoveX64Folders(const CString& strFolder);
-// The first name in names that is an executable file in folder; empty (with
-// GetLastError) when none is.
+// The first name in names that is an executable file in folder that only
+// its owner may write; empty (with GetLastError) when none is.
 CString FindProgramIn(const CString& strFolder, const std::vector<const wchar_t*>& names);
 // The vendor installer in the folder ("CypressDriverInstaller.exe", else
 // "CypressDriverInstaller_1.exe").

@@ -22,6 +22,21 @@ std::string Lower(std::string s)
     return s;
 }
 
+bool IsMatchKey(const std::string& key)
+{
+    static const char* const keys[] = {"ACTION", "SUBSYSTEM", "SUBSYSTEMS", "KERNEL", "KERNELS", "DRIVER",
+                                       "DRIVERS", "ATTR",      "ATTRS",      "ENV",    "TAG",     "TAGS", "DEVPATH"};
+    for (const char* k : keys)
+        if (key == k)
+            return true;
+    return false;
+}
+
+bool IsAssignKey(const std::string& key)
+{
+    return key == "MODE" || key == "OWNER" || key == "GROUP" || key == "TAG" || key == "SYMLINK";
+}
+
 // One rule line: KEY[{attr}] op "value" items separated by commas.
 bool CheckRuleLine(const std::string& line)
 {
@@ -34,8 +49,10 @@ bool CheckRuleLine(const std::string& line)
         if (!std::regex_search(rest, m, item, std::regex_constants::match_continuous))
             return false;
         const std::string key = m[1].str(), attr = m[3].str(), op = m[4].str(), value = Lower(m[5].str());
-        // Programs never run from our rule, not even to import values.
-        if (key == "RUN" || key == "PROGRAM" || key == "IMPORT")
+        // Keys are taken from a short list, so no program or service is ever
+        // started (RUN, PROGRAM, IMPORT, ENV{SYSTEMD_WANTS}...).
+        const bool match = op == "==" || op == "!=";
+        if (match ? !IsMatchKey(key) : !IsAssignKey(key))
             return false;
         if ((key == "ATTR" || key == "ATTRS") && op == "==") {
             vendor = vendor || (attr == "idVendor" && value == "04b4");

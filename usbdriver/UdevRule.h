@@ -1,7 +1,9 @@
 // The card's "driver package": our udev rule that gives users access to the
 // card, kept as one file in the rules folder (KVT_UDEV_RULES_DIR, default
-// "/etc/udev/rules.d"). Only rule lines that select the card and run no
-// program are accepted; only our own file is ever deleted.
+// "/etc/udev/rules.d"). Only rule lines that select the card, match on
+// device keys and set no more than access (MODE, OWNER, GROUP, TAG, SYMLINK)
+// are accepted, so the rule never starts a program; only our own file is
+// ever deleted.
 #pragma once
 
 #include <string>
@@ -33,7 +35,8 @@ public:
     // ERROR_ACCESS_DENIED for a file of that name that we did not write.
     bool Uninstall(const CString& strInfName) const;
 
-    // True when every rule line of text selects the card and runs nothing.
+    // True when text holds rules and every one selects the card and only
+    // sets access.
     static bool IsAcceptable(const std::string& text);
 
 private:

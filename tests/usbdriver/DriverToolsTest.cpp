@@ -89,6 +89,12 @@ TEST(DriverToolsTest, ProgramsAreFoundInOrderWhenExecutable)
     // One that cannot be run is passed over.
     ::chmod((dir + "/QzlApp.exe").c_str(), 0644);
     EXPECT_EQ(FindMainProgram(W(dir)).str(), kvt::Utf8ToWideStr(dir + "/OrvApp.exe"));
+    // Nor is one that others may change.
+    ::chmod((dir + "/OrvApp.exe").c_str(), 0777);
+    EXPECT_EQ(FindMainProgram(W(dir)).str(), kvt::Utf8ToWideStr(dir + "/KvtApp"));
+    ::chmod((dir + "/KvtApp").c_str(), 0775);
+    EXPECT_TRUE(FindMainProgram(W(dir)).IsEmpty());
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
     // A folder of the name is not a program.
     std::filesystem::create_directory(dir + "/CypressDriverInstaller.exe");
     EXPECT_TRUE(FindDriverInstaller(W(dir)).IsEmpty());

@@ -9,7 +9,7 @@
 
 namespace {
 
-TEST(UdevRuleTest, OnlyRulesThatSelectTheCardAndRunNothingAreAccepted)
+TEST(UdevRuleTest, OnlyRulesThatSelectTheCardAndSetAccessAreAccepted)
 {
     const std::string card = R"(SUBSYSTEM=="usb", ATTR{idVendor}=="04b4", ATTR{idProduct}=="1004")";
     struct {
@@ -24,6 +24,10 @@ TEST(UdevRuleTest, OnlyRulesThatSelectTheCardAndRunNothingAreAccepted)
         {card + R"(, PROGRAM="/usr/bin/id")", false},
         {card + R"(, IMPORT{program}="/usr/bin/x")", false},
         {card + R"(, RUN{builtin}+="kmod load x")", false},
+        {card + R"(, TAG+="systemd", ENV{SYSTEMD_WANTS}+="evil.service")", false},
+        {card + R"(, OPTIONS+="last_rule")", false},
+        {card + R"(, GOTO="end")", false},
+        {card + R"(, ENV{ID_X}=="1", SYMLINK+="kvtcard", OWNER="root", GROUP="plugdev")", true},
         {R"(SUBSYSTEM=="usb", MODE="0666")", false},               // every USB device
         {R"(ATTR{idVendor}=="04b4", MODE="0666")", false},          // every device of the vendor
         {R"(ATTR{idVendor}!="04b4", ATTR{idProduct}=="1004", MODE="0666")", false},
