@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 
 #include "GCodeContext.h"
 #include "OrvDrawParam.h"
@@ -16,7 +17,8 @@ using namespace ClipperLib;
 
 namespace {
 constexpr double kScale = 1e5;            // Clipper works in 10 nm integers
-constexpr size_t kMaxHatchLines = 200000;  // beyond this the spacing is nonsense
+constexpr size_t kMaxHatchLines = 200000; // beyond this the spacing is nonsense
+constexpr double kMaxCoord = 1e9;          // millimetres; Clipper refuses far larger integers
 
 Paths ToClipper(const QList<QPolygonF>& polys, const QTransform& t)
 {
@@ -26,11 +28,17 @@ Paths ToClipper(const QList<QPolygonF>& polys, const QTransform& t)
             continue;
         Path p;
         p.reserve(poly.size());
+        bool inRange = true;
         for (const QPointF& q : poly) {
             const QPointF m = t.map(q);
+            if (!(std::fabs(m.x()) < kMaxCoord && std::fabs(m.y()) < kMaxCoord)) {
+                inRange = false; // a figure out of any sensible range is left out
+                break;
+            }
             p.emplace_back(cInt(std::llround(m.x() * kScale)), cInt(std::llround(m.y() * kScale)));
         }
-        out.push_back(std::move(p));
+        if (inRange)
+            out.push_back(std::move(p));
     }
     return out;
 }
@@ -118,9 +126,13 @@ std::vector<QPolygonF> ComputeHatchLines(const QPainterPath& area, const FILLED_
         if (poly.size() >= 3)
             figures.push_back(poly);
     }
-    for (const tagHatchSet& set : par.sets)
-        if (set.bEnable)
-            HatchOneSet(figures, set, set.dAngle, out);
+    try {
+        for (const tagHatchSet& set : par.sets)
+            if (set.bEnable)
+                HatchOneSet(figures, set, set.dAngle, out);
+    } catch (const std::exception&) {
+        out.clear(); // Clipper refused the input: no hatch rather than a crash
+    }
     return out;
 }
 

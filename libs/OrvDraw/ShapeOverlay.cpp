@@ -3,6 +3,7 @@
 #include <polyclipping/clipper.hpp>
 
 #include <cmath>
+#include <exception>
 #include <memory>
 
 #include "GroupShape.h"
@@ -13,6 +14,7 @@ using namespace ClipperLib;
 
 namespace {
 constexpr double kScale = 1e5;
+constexpr double kMaxCoord = 1e9; // millimetres; Clipper refuses far larger integers
 
 Paths ShapeArea(const CBaseShape* s)
 {
@@ -21,9 +23,16 @@ Paths ShapeArea(const CBaseShape* s)
         if (poly.size() < 3)
             continue;
         Path p;
-        for (const QPointF& q : poly)
+        bool inRange = true;
+        for (const QPointF& q : poly) {
+            if (!(std::fabs(q.x()) < kMaxCoord && std::fabs(q.y()) < kMaxCoord)) {
+                inRange = false;
+                break;
+            }
             p.emplace_back(cInt(std::llround(q.x() * kScale)), cInt(std::llround(q.y() * kScale)));
-        out.push_back(std::move(p));
+        }
+        if (inRange)
+            out.push_back(std::move(p));
     }
     return out;
 }
@@ -46,12 +55,23 @@ CGroupShape* ToGroup(const Paths& paths, unsigned char pen)
     }
     return g->GetChildCount() ? g.release() : nullptr;
 }
+CGroupShape* Overlay(const std::vector<CBaseShape*>& sources, CBaseShape* target, int mode);
 } // namespace
 
 CGroupShape* DoExecuteShapeOverlay(const std::vector<CBaseShape*>& sources, CBaseShape* target, int mode)
 {
     if (!target || mode < OVERLAY_WELD || mode > OVERLAY_INTERSECT)
         return nullptr;
+    try {
+        return Overlay(sources, target, mode);
+    } catch (const std::exception&) {
+        return nullptr; // Clipper refused the input
+    }
+}
+
+namespace {
+CGroupShape* Overlay(const std::vector<CBaseShape*>& sources, CBaseShape* target, int mode)
+{
     Clipper c;
     c.AddPaths(ShapeArea(target), ptSubject, true);
     for (const CBaseShape* s : sources)
@@ -63,15 +83,20 @@ CGroupShape* DoExecuteShapeOverlay(const std::vector<CBaseShape*>& sources, CBas
         return nullptr;
     return ToGroup(result, (unsigned char)target->GetPenIndex());
 }
+} // namespace
 
 CGroupShape* OffsetShapePath(const CBaseShape* shape, double delta)
 {
-    if (!shape || !std::isfinite(delta))
+    if (!shape || !std::isfinite(delta) || std::fabs(delta) > kMaxCoord)
         return nullptr;
-    ClipperOffset off;
-    off.AddPaths(ShapeArea(shape), jtRound, etClosedPolygon);
-    off.ArcTolerance = 0.01 * kScale;
-    Paths result;
-    off.Execute(result, delta * kScale);
-    return ToGroup(result, (unsigned char)shape->GetPenIndex());
+    try {
+        ClipperOffset off;
+        off.AddPaths(ShapeArea(shape), jtRound, etClosedPolygon);
+        off.ArcTolerance = 0.01 * kScale;
+        Paths result;
+        off.Execute(result, delta * kScale);
+        return ToGroup(result, (unsigned char)shape->GetPenIndex());
+    } catch (const std::exception&) {
+        return nullptr;
+    }
 }

@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <memory>
+#include <random>
 
 #include "BezierCurve.h"
 #include "Circle.h"
@@ -289,4 +290,35 @@ TEST(FileUtilListTest, ListConversionsKeepOrder)
     std::vector<CBaseShape*> v;
     CFileUtil::PListToVec(l, v);
     EXPECT_EQ(v, std::vector<CBaseShape*>({&a, &b}));
+}
+
+TEST_F(FileUtilTest, RandomDamageBehindAValidChecksumNeverCrashes)
+{
+    // Bytes flipped inside the records, checksum restamped: every load either
+    // succeeds whole or fails whole (AddressSanitizer watches the readers).
+    const QByteArray good = Save(EveryKind());
+    std::mt19937 gen(12345);
+    int refused = 0;
+    for (int round = 0; round < 400; ++round) {
+        QByteArray b = good;
+        const int flips = 1 + int(gen() % 4);
+        for (int k = 0; k < flips; ++k) {
+            const int at = 28 + int(gen() % uint32_t(b.size() - 28));
+            b[at] = char(gen());
+        }
+        const uint32_t crc = QdxCrc32(b.constData() + 28, size_t(b.size() - 28));
+        std::memcpy(b.data() + 24, &crc, 4);
+        QFile f(dir.filePath("fuzz.qdx"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(b);
+        f.close();
+        Owned out;
+        if (!CFileUtil::LoadQdx(Path("fuzz.qdx"), out.v, nullptr, nullptr)) {
+            EXPECT_TRUE(out.v.empty());
+            ++refused;
+        } else {
+            EXPECT_EQ(out.v.size(), good.isEmpty() ? 0u : 13u);
+        }
+    }
+    EXPECT_GT(refused, 0);
 }

@@ -5,6 +5,7 @@
 
 #include "GroupShape.h"
 #include "Rectangle.h"
+#include "FilledShape.h"
 #include "ShapeOverlay.h"
 
 namespace {
@@ -56,4 +57,17 @@ TEST(ShapeOverlayTest, OffsetGrowsAndShrinks)
     ASSERT_TRUE(in);
     EXPECT_NEAR(in->GetRectangle().Width, 8, 1e-3);
     EXPECT_EQ(OffsetShapePath(&a, -6), nullptr);
+}
+
+TEST(ShapeOverlayTest, FarCoordinatesGiveNoResultInsteadOfAThrow)
+{
+    CRectangle a(Gdiplus::RectF(0, 10, 10, 10));
+    CRectangle far(Gdiplus::RectF(1e30f, 1e30f, 1e29f, 1e29f));
+    EXPECT_EQ(DoExecuteShapeOverlay({&far}, &far, OVERLAY_WELD), nullptr);
+    std::unique_ptr<CGroupShape> kept(DoExecuteShapeOverlay({&far}, &a, OVERLAY_WELD));
+    ASSERT_TRUE(kept); // the far square is left out
+    EXPECT_NEAR(kept->GetRectangle().Width, 10, 1e-3);
+    EXPECT_EQ(OffsetShapePath(&far, 1), nullptr);
+    FILLED_PARS par;
+    EXPECT_TRUE(ComputeHatchLines(far.GetPath(), par).empty());
 }
