@@ -109,7 +109,7 @@ void CTcpMark::Init(CTcpMarkHost* pFrame)
 
 void CTcpMark::ReadSettings()
 {
-    CIniFile* pIni = &GetIni();
+    CIniFile* const pIni = &GetIni();
     m_nPort = pIni->GetInt(kSection, L"PORT", DEFAULT_PORT);
     m_bMark = pIni->GetInt(kSection, L"BMARK", 0);
     m_bStartMark = pIni->GetInt(kSection, L"BSTARTMARK", 0);
@@ -139,10 +139,7 @@ void CTcpMark::Start()
         if (IsTcpPortInUse(m_nPort)) {
             CLogger::Instance()->Log(1, L"CTcpMark port %d is in use", m_nPort);
             ShowLangMessage("IDS_OPEN_COM_ENGROSS");
-            if (m_sockListen != INVALID_SOCKET) {
-                ::close(m_sockListen);
-                m_sockListen = INVALID_SOCKET;
-            }
+            CloseListener();
             return;
         }
         if (!BindListenSocket(m_nPort) || ::listen(m_sockListen, kListenBacklog) != 0) {
@@ -151,10 +148,7 @@ void CTcpMark::Start()
             CLogger::Instance()->Log(1, L"CTcpMark cannot listen on %ls:%d: %hs", m_strListenAddress.GetString(),
                                      m_nPort, std::strerror(err));
             ShowLangMessage(err == EADDRINUSE || err == EACCES ? "IDS_OPEN_COM_ENGROSS" : "IDS_OPEN_COM_ERR");
-            if (m_sockListen != INVALID_SOCKET) {
-                ::close(m_sockListen);
-                m_sockListen = INVALID_SOCKET;
-            }
+            CloseListener();
             return;
         }
         m_nListening = 1;
@@ -193,13 +187,18 @@ bool CTcpMark::BindListenSocket(int nPort)
     return ::bind(m_sockListen, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
 }
 
-void CTcpMark::StopTcp()
+void CTcpMark::CloseListener()
 {
-    StopWaker();
     if (m_sockListen != INVALID_SOCKET) {
         ::close(m_sockListen);
         m_sockListen = INVALID_SOCKET;
     }
+}
+
+void CTcpMark::StopTcp()
+{
+    StopWaker();
+    CloseListener();
     for (auto& pUser : m_vecClients)
         pUser->CloseSocket();
     m_vecClients.clear();

@@ -115,6 +115,7 @@ private:
     CIniFile& GetIni();
     void StoreInt(const wchar_t* pKey, int nValue);
     void ShowLangMessage(const char* pKey);
+    void CloseListener();
     void AcceptClient();
     // Cuts and handles every complete frame at the start of the buffer.
     void CutFrames(tagUserInfo* pUser);
