@@ -2,9 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <ctime>
-#include <regex>
+#include <cstring>
 #include <sstream>
 
 #include "CodePage.h"
@@ -37,28 +38,73 @@ bool IsAssignKey(const std::string& key)
     return key == "MODE" || key == "OWNER" || key == "GROUP" || key == "TAG" || key == "SYMLINK";
 }
 
-// One rule line: KEY[{attr}] op "value" items separated by commas.
+struct RuleItem {
+    std::string key, attr, op, value;
+};
+
+// Reads one KEY[{attr}] op "value" item at pos; false when there is none.
+bool ReadItem(const std::string& line, size_t& pos, RuleItem& item)
+{
+    auto skipSpace = [&] {
+        while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t'))
+            ++pos;
+    };
+    skipSpace();
+    const size_t keyStart = pos;
+    while (pos < line.size() && (std::isalpha(static_cast<unsigned char>(line[pos])) || line[pos] == '_'))
+        ++pos;
+    item.key = line.substr(keyStart, pos - keyStart);
+    if (item.key.empty())
+        return false;
+    item.attr.clear();
+    if (pos < line.size() && line[pos] == '{') {
+        const size_t close = line.find('}', pos);
+        if (close == std::string::npos)
+            return false;
+        item.attr = line.substr(pos + 1, close - pos - 1);
+        pos = close + 1;
+    }
+    skipSpace();
+    static const char* const ops[] = {"==", "!=", "+=", "-=", ":=", "="};
+    item.op.clear();
+    for (const char* op : ops)
+        if (line.compare(pos, std::strlen(op), op) == 0) {
+            item.op = op;
+            break;
+        }
+    if (item.op.empty())
+        return false;
+    pos += item.op.size();
+    skipSpace();
+    if (pos >= line.size() || line[pos] != '"')
+        return false;
+    const size_t end = line.find('"', pos + 1);
+    if (end == std::string::npos)
+        return false;
+    item.value = Lower(line.substr(pos + 1, end - pos - 1));
+    pos = end + 1;
+    skipSpace();
+    return true;
+}
+
+// One rule line: items separated by commas.
 bool CheckRuleLine(const std::string& line)
 {
-    static const std::regex item(R"(\s*([A-Za-z_]+)(\{([^}]*)\})?\s*(==|!=|\+=|-=|:=|=)\s*\"([^\"]*)\"\s*)");
     bool vendor = false, product = false;
     size_t pos = 0;
+    RuleItem item;
     while (pos < line.size()) {
-        std::smatch m;
-        const std::string rest = line.substr(pos);
-        if (!std::regex_search(rest, m, item, std::regex_constants::match_continuous))
+        if (!ReadItem(line, pos, item))
             return false;
-        const std::string key = m[1].str(), attr = m[3].str(), op = m[4].str(), value = Lower(m[5].str());
         // Keys are taken from a short list, so no program or service is ever
         // started (RUN, PROGRAM, IMPORT, ENV{SYSTEMD_WANTS}...).
-        const bool match = op == "==" || op == "!=";
-        if (match ? !IsMatchKey(key) : !IsAssignKey(key))
+        const bool match = item.op == "==" || item.op == "!=";
+        if (match ? !IsMatchKey(item.key) : !IsAssignKey(item.key))
             return false;
-        if ((key == "ATTR" || key == "ATTRS") && op == "==") {
-            vendor = vendor || (attr == "idVendor" && value == "04b4");
-            product = product || (attr == "idProduct" && value == "1004");
+        if ((item.key == "ATTR" || item.key == "ATTRS") && item.op == "==") {
+            vendor = vendor || (item.attr == "idVendor" && item.value == "04b4");
+            product = product || (item.attr == "idProduct" && item.value == "1004");
         }
-        pos += m.length(0);
         if (pos < line.size()) {
             if (line[pos] != ',')
                 return false;

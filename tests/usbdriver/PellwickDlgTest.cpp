@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <filesystem>
 #include <functional>
@@ -97,8 +98,9 @@ TEST_F(PellwickDlgTest, HealthyCardShowsBlueRowAndStartsTheMainProgram)
         EXPECT_TRUE(dlg.IsEnded());
     });
     EXPECT_EQ(result, IDOK);
-    for (int i = 0; i < 50 && fake.Ran().empty(); ++i)
-        ::usleep(20000);
+    // The utility did not wait for it; the test does.
+    while (::waitpid(-1, nullptr, 0) > 0) {
+    }
     EXPECT_EQ(fake.Ran(), "QzlApp.exe\n");
     EXPECT_TRUE(boxes.empty());
 }
