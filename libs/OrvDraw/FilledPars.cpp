@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "Format.h"
 #include "IniFile.h"
 #include "ShapeArchive.h"
 
@@ -15,6 +16,22 @@ CString Key(const wchar_t* name, int set)
     CString k;
     k.Format(L"%s%d", name, set);
     return k;
+}
+
+// Doubles as text with all their digits, "." whatever the locale.
+double GetDouble(CIniFile* ini, const CString& key, double def)
+{
+    const CString text = ini->GetString(kSection, key, L"");
+    if (text.IsEmpty())
+        return def;
+    const wchar_t* end = nullptr;
+    const double v = kvt::ParseDouble(text.GetString(), &end);
+    return (end != text.GetString() && std::isfinite(v)) ? v : def;
+}
+
+void SetDouble(CIniFile* ini, const CString& key, double v)
+{
+    ini->SetString(kSection, key, CString(kvt::Format(L"%.17g", v).c_str()));
 }
 } // namespace
 
@@ -30,10 +47,10 @@ bool FILLED_PARS::ReadFromIni(CIniFile* ini)
         tagHatchSet& s = sets[i];
         s.bEnable = ini->GetInt(kSection, Key(L"ENABLE", i), def.sets[i].bEnable);
         s.nAngleStepOption = ini->GetInt(kSection, Key(L"ANGLESTEPON", i), def.sets[i].nAngleStepOption);
-        s.dAngleStep = ini->GetFloat(kSection, Key(L"ANGLESTEP", i), float(def.sets[i].dAngleStep));
-        s.dAngle = ini->GetFloat(kSection, Key(L"ANGLE", i), float(def.sets[i].dAngle));
-        s.dSpacing = ini->GetFloat(kSection, Key(L"SPACE", i), float(def.sets[i].dSpacing));
-        s.dEdgeOffset = ini->GetFloat(kSection, Key(L"EDGEOFFSET", i), float(def.sets[i].dEdgeOffset));
+        s.dAngleStep = GetDouble(ini, Key(L"ANGLESTEP", i), def.sets[i].dAngleStep);
+        s.dAngle = GetDouble(ini, Key(L"ANGLE", i), def.sets[i].dAngle);
+        s.dSpacing = GetDouble(ini, Key(L"SPACE", i), def.sets[i].dSpacing);
+        s.dEdgeOffset = GetDouble(ini, Key(L"EDGEOFFSET", i), def.sets[i].dEdgeOffset);
         s.nBidirectional = ini->GetInt(kSection, Key(L"BIDIR", i), def.sets[i].nBidirectional);
         // A spacing the hatch cannot use falls back to the default.
         if (!(s.dSpacing > 1e-4) || s.dSpacing > 1000)
@@ -53,10 +70,10 @@ bool FILLED_PARS::SaveToIni(CIniFile* ini) const
         const tagHatchSet& s = sets[i];
         ini->SetInt(kSection, Key(L"ENABLE", i), s.bEnable);
         ini->SetInt(kSection, Key(L"ANGLESTEPON", i), s.nAngleStepOption);
-        ini->SetFloat(kSection, Key(L"ANGLESTEP", i), float(s.dAngleStep));
-        ini->SetFloat(kSection, Key(L"ANGLE", i), float(s.dAngle));
-        ini->SetFloat(kSection, Key(L"SPACE", i), float(s.dSpacing));
-        ini->SetFloat(kSection, Key(L"EDGEOFFSET", i), float(s.dEdgeOffset));
+        SetDouble(ini, Key(L"ANGLESTEP", i), s.dAngleStep);
+        SetDouble(ini, Key(L"ANGLE", i), s.dAngle);
+        SetDouble(ini, Key(L"SPACE", i), s.dSpacing);
+        SetDouble(ini, Key(L"EDGEOFFSET", i), s.dEdgeOffset);
         ini->SetInt(kSection, Key(L"BIDIR", i), s.nBidirectional);
     }
     return true;

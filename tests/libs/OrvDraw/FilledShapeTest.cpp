@@ -1,11 +1,14 @@
 // Hatch fills: lines at angle and spacing, clipped to the outline, holes empty.
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
 #include <cmath>
 
 #include "CombineShape.h"
 #include "FilledShape.h"
 #include "GroupShape.h"
+#include "IniFile.h"
 #include "Rectangle.h"
 
 namespace {
@@ -120,4 +123,25 @@ TEST(FilledShapeTest, AngleSteppingRespectsTheLock)
     f.m_nAngleLock = 1;
     f.DoFill(1);
     EXPECT_EQ(f.GetParam().sets[0].dAngle, 30);
+}
+
+TEST(FilledShapeTest, ParametersSurviveTheConfigurationFile)
+{
+    QTemporaryDir dir;
+    CIniFile ini;
+    ini.SetPath(CString(dir.filePath("FillPara.cfg").toStdWString().c_str()));
+    FILLED_PARS a;
+    a.nOutline = 0;
+    a.nKeepSeparate = 1;
+    a.sets[2].bEnable = 1;
+    a.sets[2].dAngle = 45;
+    a.sets[2].dSpacing = 0.25;
+    ASSERT_TRUE(a.SaveToIni(&ini));
+    FILLED_PARS b;
+    ASSERT_TRUE(b.ReadFromIni(&ini));
+    EXPECT_TRUE(a == b);
+    ini.SetString(L"FILLPARA", L"SPACE0", L"0"); // unusable: back to the default
+    ASSERT_TRUE(b.ReadFromIni(&ini));
+    EXPECT_GT(b.sets[0].dSpacing, 0);
+    EXPECT_FALSE(b.ReadFromIni(nullptr));
 }
