@@ -5,8 +5,17 @@
 #include "Files.h"
 
 namespace {
-std::mutex g_folderLock;
-CString g_strTestFolder;
+// Made on first use: a library's static initialiser may ask for the folder
+// before this file's globals would have been constructed.
+struct TestFolder {
+    std::mutex lock;
+    CString folder;
+};
+TestFolder& Override()
+{
+    static TestFolder s_override;
+    return s_override;
+}
 
 CString FolderOfModule()
 {
@@ -24,9 +33,10 @@ CString FolderOfModule()
 CString CoreProgramFolder()
 {
     {
-        std::lock_guard<std::mutex> guard(g_folderLock);
-        if (!g_strTestFolder.IsEmpty())
-            return g_strTestFolder;
+        TestFolder& o = Override();
+        std::lock_guard<std::mutex> guard(o.lock);
+        if (!o.folder.IsEmpty())
+            return o.folder;
     }
     static const CString s_folder = FolderOfModule();
     return s_folder;
@@ -34,8 +44,9 @@ CString CoreProgramFolder()
 
 void SetCoreProgramFolderForTests(const CString& folder)
 {
-    std::lock_guard<std::mutex> guard(g_folderLock);
-    g_strTestFolder = folder;
-    if (!g_strTestFolder.IsEmpty() && g_strTestFolder[g_strTestFolder.GetLength() - 1] != L'/')
-        g_strTestFolder += L'/';
+    TestFolder& o = Override();
+    std::lock_guard<std::mutex> guard(o.lock);
+    o.folder = folder;
+    if (!o.folder.IsEmpty() && o.folder[o.folder.GetLength() - 1] != L'/')
+        o.folder += L'/';
 }
