@@ -269,7 +269,7 @@ int CTcpMark::SendComData(const char* pData, int nLen) { return m_comm.SendData(
 
 void CTcpMark::OnComData(const char* pData, int nLen)
 {
-    if (!m_bComMark || !pData)
+    if (!m_bComMark || !pData || nLen <= 0)
         return;
     tagUserInfo* pUser = m_pComUser.get();
     pUser->m_nTcp = 0;
