@@ -4,6 +4,7 @@
 
 #include "BaseMarkMgr.h"
 #include "BaseShape.h"
+#include "FileUtil.h"
 #include "FilledShape.h"
 #include "Fonts.h"
 
@@ -50,10 +51,32 @@ bool FillShapes(const FILLED_PARS& par, std::vector<CBaseShape*>& ioShapes, std:
     ioShapes.insert(ioShapes.begin(), filled.release());
     return true;
 }
+// Pen n of the document file at path takes the values; the file is written
+// back only when it loaded and has that pen.
+bool SavePen(const CString& path, int n, unsigned int c, float s, float p, float f, int w)
+{
+    std::vector<CBaseShape*> vec;
+    if (!CFileUtil::LoadQdx(path, vec, nullptr, nullptr))
+        return false;
+    std::vector<std::unique_ptr<CBaseShape>> owned(vec.begin(), vec.end());
+    CDocParamShape* doc = vec.empty() ? nullptr : dynamic_cast<CDocParamShape*>(vec[0]);
+    if (!doc)
+        return false;
+    std::vector<tagPenPar>& pens = doc->m_param.GetPenList();
+    if (n < 0 || n >= static_cast<int>(pens.size()))
+        return false;
+    pens[n].nColor = c;
+    pens[n].fSpeed = s;
+    pens[n].fPower = p;
+    pens[n].fFreq = f;
+    pens[n].nPulseWidth = w;
+    return CFileUtil::SaveQdx(path, doc->m_param, std::vector<CBaseShape*>(vec.begin() + 1, vec.end()));
+}
 }  // namespace
 
 void InstallMarkShapeBinding()
 {
     CBaseMarkMgr::SetShapeFlattener(FlattenShape);
     CBaseMarkMgr::SetFillFunction(FillShapes);
+    CBaseMarkMgr::SetPenSaveFunction(SavePen);
 }

@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cmath>
+#include <filesystem>
+#include <sstream>
 #include <fstream>
 #include <future>
 #include <thread>
@@ -256,6 +258,31 @@ TEST_F(MarkMgrTest, JobTakesTheTimeOfItsPathsAtThePenSpeed)
     EXPECT_EQ(done.wait_for(std::chrono::milliseconds(30)), std::future_status::timeout);
     CMarkClock::Advance(1.5);
     EXPECT_EQ(done.get(), TRUE);
+}
+
+TEST_F(MarkMgrTest, AFinishedPassIsWrittenAsSvgWhenAsked)
+{
+    WriteConfig("MarkSim.cfg", {{"MarkSim", {{"Enable", "1"}, {"Count", "1"}, {"SvgFolder", "svg"}}}});
+    std::filesystem::create_directories(Folder() + "/svg");
+    CMarkMgr mgr;
+    int connected = 0;
+    ASSERT_EQ(mgr.InitDevices(connected), 1);
+    const CString id = mgr.GetAllDevices()[0].strDevID;
+    FakeShape shape;
+    shape.paths = {Square(0, 0, 10, 0)};
+    Bind(mgr, id, {&shape});
+    auto done = std::async(std::launch::async, [&] { return mgr.markByDevId(id); });
+    while (done.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
+        CMarkClock::Advance(10);
+    ASSERT_EQ(done.get(), TRUE);
+    std::ifstream f(Folder() + "/svg/" + std::string(CStringA(id).GetString()) + ".svg");
+    std::stringstream text;
+    text << f.rdbuf();
+    EXPECT_NE(text.str().find("<svg"), std::string::npos);
+    size_t lines = 0;
+    for (size_t pos = 0; (pos = text.str().find("<line", pos)) != std::string::npos; ++pos)
+        ++lines;
+    EXPECT_EQ(lines, 4u);  // the four laser-on sides
 }
 
 TEST_F(MarkMgrTest, InputsSetByTheSimulationReachThePortReads)

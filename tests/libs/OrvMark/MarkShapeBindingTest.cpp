@@ -3,6 +3,7 @@
 #include <future>
 #include <set>
 
+#include "FileUtil.h"
 #include "FilledShape.h"
 #include "MarkClock.h"
 #include "MarkShapeBinding.h"
@@ -67,6 +68,38 @@ TEST_F(MarkShapeBindingTest, DoFillPutsTheFilledShapeFirst)
     ASSERT_EQ(filled->GetShapeKind(), CAD_SHAPE_FILLED);
     EXPECT_FALSE(static_cast<CFilledShape*>(filled.get())->GetHatchLines().empty());
     EXPECT_EQ(io[1], &rect);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MarkShapeBindingTest, APenIsStoredIntoTheDocumentFile)
+{
+    const CString path = CString((Folder() + "/pens.qdx").c_str());
+    CDocParam param;
+    std::vector<tagPenPar> pens(2);
+    param.SetPenList(pens.data(), 2);
+    CRectangle rect(Gdiplus::RectF(0.0f, 10.0f, 10.0f, 10.0f));
+    ASSERT_TRUE(CFileUtil::SaveQdx(path, param, {&rect}));
+
+    CMarkMgr mgr;
+    ASSERT_TRUE(mgr.TcpSaveFilePenParList(path, 1, 0xFF, 321.0f, 55.0f, 30.0f, 7));
+    EXPECT_FALSE(mgr.TcpSaveFilePenParList(path, 2, 0, 1, 1, 1, 1));
+    EXPECT_FALSE(mgr.TcpSaveFilePenParList(CString((Folder() + "/none.qdx").c_str()), 0, 0, 1, 1, 1, 1));
+
+    std::vector<CBaseShape*> vec;
+    ASSERT_TRUE(CFileUtil::LoadQdx(path, vec, nullptr, nullptr));
+    std::vector<std::unique_ptr<CBaseShape>> owned(vec.begin(), vec.end());
+    ASSERT_EQ(vec.size(), 2u);
+    const std::vector<tagPenPar>& back = static_cast<CDocParamShape*>(vec[0])->m_param.GetPenList();
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_EQ(back[1].fSpeed, 321.0f);
+    EXPECT_EQ(back[1].fPower, 55.0f);
+    EXPECT_EQ(back[1].fFreq, 30.0f);
+    EXPECT_EQ(back[1].nPulseWidth, 7);
+    EXPECT_EQ(back[1].nColor, 0xFFu);
+    EXPECT_EQ(back[0].fSpeed, pens[0].fSpeed);
 }
 
 }  // namespace
