@@ -278,3 +278,26 @@ TEST(ShapeTest, PreviewsLeaveTheShapeAndBoundsCoverAll)
     EXPECT_NEAR(radius, 5, 1e-4);
     EXPECT_FALSE(c.SetCircleProperty(centre, -1));
 }
+
+TEST(ShapeTest, ShapesDrawThroughTheGdiplusLayerWithYUp)
+{
+    QImage img(100, 100, QImage::Format_ARGB32);
+    img.fill(Qt::white);
+    {
+        Gdiplus::Graphics g(&img);
+        // 10 pixels per millimetre, y up, origin at the bottom-left.
+        Gdiplus::Matrix view(10, 0, 0, -10, 0, 100);
+        g.SetTransform(&view);
+        CRectangle r(Gdiplus::RectF(1, 9, 8, 2)); // x 1..9, y 7..9
+        r.DrawToGraphics(&g, Gdiplus::Color(255, 0, 0), 0);
+        CPicture pic;
+        QImage red(2, 2, QImage::Format_ARGB32);
+        red.fill(Qt::blue);
+        pic.SetImage(red, Gdiplus::RectF(1, 3, 2, 2)); // x 1..3, y 1..3
+        pic.DrawToGraphics(&g, Gdiplus::Color(0, 0, 0), 0);
+    }
+    EXPECT_EQ(img.pixelColor(50, 10), QColor(255, 0, 0)); // top edge y = 9 -> row 10
+    EXPECT_EQ(img.pixelColor(50, 20).red(), 255);         // inside stays white
+    EXPECT_EQ(img.pixelColor(50, 20).green(), 255);
+    EXPECT_EQ(img.pixelColor(20, 80), QColor(0, 0, 255)); // picture at y 2 -> row 80
+}
