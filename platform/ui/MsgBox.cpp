@@ -16,6 +16,8 @@ namespace {
 std::mutex g_mutex;
 MessageBoxHandler g_handler;
 
+}  // namespace
+
 bool ScreenAvailable()
 {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
@@ -24,6 +26,7 @@ bool ScreenAvailable()
     return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
 }
 
+namespace {
 int ShowQtBox(HWND owner, const std::wstring& text, const std::wstring& caption, UINT type)
 {
     QMessageBox box;

@@ -21,6 +21,8 @@ using MessageBoxHandler = std::function<int(const MessageBoxRequest&)>;
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);
 // The answer of a box that nobody can see: its default button.
 int DefaultMessageBoxAnswer(UINT type);
+// True when modal prompts can be shown to a user (a real screen, not offscreen).
+bool ScreenAvailable();
 int ShowMessageBox(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type);
 }  // namespace kvt
 

@@ -206,3 +206,113 @@ typedef void* HMENU;
 #define ID_FILE_SAVE_AS 0xE104
 #define ID_APP_ABOUT 0xE140
 #define ID_APP_EXIT 0xE141
+#define ID_FILE_MRU_FILE1 0xE110
+#define ID_WINDOW_NEW 0xE130
+#define ID_WINDOW_ARRANGE 0xE131
+#define ID_WINDOW_CASCADE 0xE132
+#define ID_WINDOW_TILE_HORZ 0xE133
+#define ID_WINDOW_TILE_VERT 0xE134
+#define ID_HELP_FINDER 0xE143
+#define ID_HELP 0xE146
+#define ID_SEPARATOR 0
+#define ID_INDICATOR_CAPS 59137
+#define ID_INDICATOR_NUM 59138
+#define ID_INDICATOR_SCRL 59139
+#define ID_VIEW_TOOLBAR 0xE800
+#define ID_VIEW_STATUS_BAR 0xE801
+
+// Child window ids of frames: the status bar, the first view, the dock bars.
+#define AFX_IDW_TOOLBAR 0xE800
+#define AFX_IDW_STATUS_BAR 0xE801
+#define AFX_IDW_DOCKBAR_TOP 0xE81B
+#define AFX_IDW_DOCKBAR_LEFT 0xE81C
+#define AFX_IDW_DOCKBAR_RIGHT 0xE81D
+#define AFX_IDW_DOCKBAR_BOTTOM 0xE81E
+#define AFX_IDW_PANE_FIRST 0xE900
+
+// Bar styles: the alignment bits decide where a bar or pane may dock.
+#define CBRS_ALIGN_LEFT 0x1000u
+#define CBRS_ALIGN_TOP 0x2000u
+#define CBRS_ALIGN_RIGHT 0x4000u
+#define CBRS_ALIGN_BOTTOM 0x8000u
+#define CBRS_ALIGN_ANY 0xF000u
+#define CBRS_BORDER_LEFT 0x0100u
+#define CBRS_BORDER_TOP 0x0200u
+#define CBRS_BORDER_RIGHT 0x0400u
+#define CBRS_BORDER_BOTTOM 0x0800u
+#define CBRS_LEFT (CBRS_ALIGN_LEFT | CBRS_BORDER_RIGHT)
+#define CBRS_TOP (CBRS_ALIGN_TOP | CBRS_BORDER_BOTTOM)
+#define CBRS_RIGHT (CBRS_ALIGN_RIGHT | CBRS_BORDER_LEFT)
+#define CBRS_BOTTOM (CBRS_ALIGN_BOTTOM | CBRS_BORDER_TOP)
+#define CBRS_FLOATING 0x0001u
+#define CBRS_SIZE_DYNAMIC 0x0004u
+#define CBRS_TOOLTIPS 0x0010u
+#define CBRS_FLYBY 0x0020u
+#define CBRS_FLOAT_MULTI 0x0040u
+#define CBRS_GRIPPER 0x00400000u
+#define TBSTYLE_FLAT 0x0800u
+#define WS_CLIPCHILDREN 0x02000000u
+#define WS_CLIPSIBLINGS 0x04000000u
+#define AFX_DEFAULT_TOOLBAR_STYLE (WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_GRIPPER | CBRS_TOOLTIPS | CBRS_FLYBY)
+
+// Status-bar pane styles.
+#define SBPS_NORMAL 0x0000u
+#define SBPS_NOBORDERS 0x0100u
+#define SBPS_STRETCH 0x0800u
+
+// Menus.
+#define MF_STRING 0x0000u
+#define MF_ENABLED 0x0000u
+#define MF_UNCHECKED 0x0000u
+#define MF_BYCOMMAND 0x0000u
+#define MF_GRAYED 0x0001u
+#define MF_DISABLED 0x0002u
+#define MF_CHECKED 0x0008u
+#define MF_POPUP 0x0010u
+#define MF_SEPARATOR 0x0800u
+#define MF_BYPOSITION 0x0400u
+#define TPM_LEFTALIGN 0x0000u
+#define TPM_RIGHTBUTTON 0x0002u
+#define TPM_RETURNCMD 0x0100u
+#define TPM_NONOTIFY 0x0080u
+
+// Scroll views.
+#define MM_TEXT 1
+
+// File dialogs.
+#define OFN_READONLY 0x00000001u
+#define OFN_OVERWRITEPROMPT 0x00000002u
+#define OFN_HIDEREADONLY 0x00000004u
+#define OFN_ALLOWMULTISELECT 0x00000200u
+#define OFN_PATHMUSTEXIST 0x00000800u
+#define OFN_FILEMUSTEXIST 0x00001000u
+#define OFN_EXPLORER 0x00080000u
+
+// Layer messages to views and frames.
+#define WM_INITIALUPDATE 0x0364u
+// The frame's MDI tab notices: wParam the tab index, lParam the CMFCTabCtrl*.
+#define AFX_WM_CHANGING_ACTIVE_TAB 0xC101u
+#define AFX_WM_CHANGE_ACTIVE_TAB 0xC102u
+
+// Iteration positions of the document and template lists.
+typedef struct kvtPosition* POSITION;
+
+#include <cstdint>
+#include <vector>
+
+namespace kvt {
+// POSITION over a vector: the index + 1, null past the end.
+template <class T>
+POSITION FirstPos(const std::vector<T>& v)
+{
+    return v.empty() ? nullptr : reinterpret_cast<POSITION>(static_cast<uintptr_t>(1));
+}
+template <class T>
+T NextAt(const std::vector<T>& v, POSITION& pos)
+{
+    const size_t i = reinterpret_cast<uintptr_t>(pos) - 1;
+    T r = i < v.size() ? v[i] : T();
+    pos = i + 1 < v.size() ? reinterpret_cast<POSITION>(static_cast<uintptr_t>(i + 2)) : nullptr;
+    return r;
+}
+}  // namespace kvt

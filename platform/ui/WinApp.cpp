@@ -10,9 +10,20 @@
 #include "CodePage.h"
 #include "KeyState.h"
 #include "WidgetText.h"
+#include "DocTemplate.h"
+#include "Document.h"
+#include "FileDialog.h"
+#include "FrameWnd.h"
+#include "View.h"
 #include "Wnd.h"
 
 IMPLEMENT_DYNAMIC(CWinApp, CCmdTarget)
+
+BEGIN_MESSAGE_MAP(CWinApp, CCmdTarget)
+ON_COMMAND(ID_FILE_NEW, OnFileNew)
+ON_COMMAND(ID_FILE_OPEN, OnFileOpen)
+ON_COMMAND(ID_APP_EXIT, OnAppExit)
+END_MESSAGE_MAP()
 
 namespace {
 CWinApp* g_pApp = nullptr;
@@ -91,8 +102,75 @@ CWinApp::CWinApp(LPCTSTR lpszAppName)
 
 CWinApp::~CWinApp()
 {
+    m_templateList.clear();
+    m_templates.clear();
     if (g_pApp == this)
         g_pApp = nullptr;
+}
+
+void CWinApp::AddDocTemplate(CDocTemplate* pTemplate)
+{
+    if (!pTemplate)
+        return;
+    m_templates.emplace_back(pTemplate);
+    m_templateList.push_back(pTemplate);
+}
+
+POSITION CWinApp::GetFirstDocTemplatePosition() const { return kvt::FirstPos(m_templateList); }
+
+CDocTemplate* CWinApp::GetNextDocTemplate(POSITION& pos) const { return kvt::NextAt(m_templateList, pos); }
+
+CDocument* CWinApp::OpenDocumentFile(LPCTSTR lpszFileName)
+{
+    if (m_templateList.empty() || !lpszFileName || !*lpszFileName)
+        return nullptr;
+    // A document already open comes to the front instead of opening twice.
+    for (CDocTemplate* t : m_templateList)
+        for (CDocument* d : t->GetDocuments())
+            if (d->GetPathName() == lpszFileName) {
+                if (!d->GetViews().empty())
+                    if (CFrameWnd* f = d->GetViews().front()->GetParentFrame())
+                        f->ActivateFrame();
+                return d;
+            }
+    return m_templateList.front()->OpenDocumentFile(lpszFileName);
+}
+
+BOOL CWinApp::SaveAllModified()
+{
+    for (CDocTemplate* t : m_templateList)
+        if (!t->SaveAllModified())
+            return FALSE;
+    return TRUE;
+}
+
+void CWinApp::CloseAllDocuments(BOOL bEndSession)
+{
+    for (CDocTemplate* t : m_templateList)
+        t->CloseAllDocuments(bEndSession);
+}
+
+void CWinApp::OnFileNew()
+{
+    if (!m_templateList.empty())
+        m_templateList.front()->OpenDocumentFile(nullptr);
+}
+
+void CWinApp::OnFileOpen()
+{
+    CString filter;
+    if (!m_templateList.empty())
+        filter = m_templateList.front()->m_strFilter;
+    CFileDialog dlg(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST,
+                    filter.IsEmpty() ? nullptr : filter.GetString(), m_pMainWnd);
+    if (dlg.DoModal() == IDOK)
+        OpenDocumentFile(dlg.GetPathName());
+}
+
+void CWinApp::OnAppExit()
+{
+    if (m_pMainWnd)
+        m_pMainWnd->PostMessage(WM_CLOSE);
 }
 
 BOOL CWinApp::InitInstance() { return TRUE; }

@@ -10,6 +10,8 @@
 #include "CmdTarget.h"
 #include "String.h"
 
+class CDocTemplate;
+class CDocument;
 class CWnd;
 class QApplication;
 
@@ -43,11 +45,30 @@ public:
     LPCTSTR m_pszAppName = nullptr;
     UINT m_nMaxMRU = 0;
 
+    // Document templates (the application owns them).
+    void AddDocTemplate(CDocTemplate* pTemplate);
+    POSITION GetFirstDocTemplatePosition() const;
+    CDocTemplate* GetNextDocTemplate(POSITION& pos) const;
+    // Opens the file (or activates it when already open); null on failure.
+    virtual CDocument* OpenDocumentFile(LPCTSTR lpszFileName);
+    // Asks every modified document; FALSE when one is cancelled.
+    virtual BOOL SaveAllModified();
+    virtual void CloseAllDocuments(BOOL bEndSession);
+    // New document of the first template; the open-file prompt.
+    void OnFileNew();
+    void OnFileOpen();
+    void OnAppExit();
+
     // The command line as the program got it (argument 0 is the program).
     const std::vector<std::wstring>& GetArgs() const { return m_args; }
     void SetArgs(std::vector<std::wstring> args) { m_args = std::move(args); }
 
+protected:
+    DECLARE_MESSAGE_MAP()
+
 private:
+    std::vector<std::unique_ptr<CDocTemplate>> m_templates;
+    std::vector<CDocTemplate*> m_templateList;  // the same, for positions
     CString m_strRegistryKey;
     std::vector<std::wstring> m_args;
 };

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "FrameWnd.h"
 #include "MsgBox.h"
 #include "OnUi.h"
 #include "UiThread.h"
@@ -88,10 +89,10 @@ QWidget* CWnd::GetWidget() const { return m_pWidget; }
 QWidget* CWnd::CreateWidget(QWidget* pParent) { return new QWidget(pParent); }
 
 BOOL CWnd::Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
-                  CWnd* pParentWnd, UINT nID, void* /*pContext*/)
+                  CWnd* pParentWnd, UINT nID, void* pContext)
 {
     return CreateEx(0, lpszClassName, lpszWindowName, dwStyle, rect.left, rect.top, rect.right - rect.left,
-                    rect.bottom - rect.top, pParentWnd ? pParentWnd->m_hWnd : nullptr, nID);
+                    rect.bottom - rect.top, pParentWnd ? pParentWnd->m_hWnd : nullptr, nID, pContext);
 }
 
 BOOL CWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, int x, int y,
@@ -214,11 +215,25 @@ void CWnd::ReleaseHandle()
 
 BOOL CWnd::DestroyWindow()
 {
-    if (!m_hWnd)
+    if (!m_hWnd || m_bDestroying)
         return FALSE;
     if (!kvt::IsUiThread())
         return OnUi<BOOL>([this] { return DestroyWindow(); });
+    m_bDestroying = true;
     SendMessage(WM_DESTROY);
+    // Child windows go before this one, each with its own destruction.
+    if (m_pWidget) {
+        std::vector<HWND> children;
+        for (QWidget* c : m_pWidget->findChildren<QWidget*>()) {
+            const QVariant v = c->property(kHandleProperty);
+            const HWND h = v.isValid() ? reinterpret_cast<HWND>(v.value<qulonglong>()) : nullptr;
+            if (h && h != m_hWnd)
+                children.push_back(h);
+        }
+        for (HWND h : children)
+            if (CWnd* p = FromHandle(h); p && p != this)
+                p->DestroyWindow();
+    }
     for (auto& t : m_timers)
         delete t.second;
     m_timers.clear();
@@ -244,6 +259,7 @@ BOOL CWnd::DestroyWindow()
         pApp->m_pMainWnd = nullptr;
         QCoreApplication::quit();
     }
+    m_bDestroying = false;
     if (!m_bInDestructor)
         PostNcDestroy();  // may delete this
     return TRUE;
@@ -507,6 +523,16 @@ CWnd* CWnd::GetParent() const
 CWnd* CWnd::GetTopLevelParent() const
 {
     return OnUi<CWnd*>([&]() -> CWnd* { return m_pWidget ? FromWidget(m_pWidget->window()) : nullptr; });
+}
+
+CFrameWnd* CWnd::GetParentFrame() const
+{
+    return OnUi<CFrameWnd*>([&]() -> CFrameWnd* {
+        for (QWidget* w = m_pWidget ? m_pWidget->parentWidget() : nullptr; w; w = w->parentWidget())
+            if (auto* f = dynamic_cast<CFrameWnd*>(FromWidget(w)))
+                return f;
+        return nullptr;
+    });
 }
 
 CString CWnd::GetClassName() const { return m_strClassName; }

@@ -12,6 +12,7 @@ class QWidget;
 class QTimer;
 class QObject;
 class CMenu;
+class CFrameWnd;
 
 typedef void (*TIMERPROC)(HWND, UINT, UINT_PTR, DWORD);
 
@@ -81,6 +82,8 @@ public:
     void SetDlgCtrlID(int nID);
     CWnd* GetParent() const;
     CWnd* GetTopLevelParent() const;
+    // The nearest frame window above this one; null when none.
+    CFrameWnd* GetParentFrame() const;
     CString GetClassName() const;
     void MoveWindow(int x, int y, int nWidth, int nHeight, BOOL bRepaint = TRUE);
     void MoveWindow(LPCRECT lpRect, BOOL bRepaint = TRUE);
@@ -127,6 +130,7 @@ private:
     QObject* m_pFilter = nullptr;  // owned (child of the widget)
     bool m_bOwnsWidget = false;
     bool m_bInDestructor = false;
+    bool m_bDestroying = false;
     int m_nEventDepth = 0;
     CString m_strClassName;
     std::map<UINT_PTR, QTimer*> m_timers;  // children of the widget

@@ -1,0 +1,3 @@
+#include "MDIChildWndEx.h"
+
+IMPLEMENT_DYNCREATE(CMDIChildWndEx, CMDIChildWnd)
