@@ -446,12 +446,13 @@ void CDlgMarkMcd::EndAutoRedLightThread()
 {
     if (!m_nAutoRedLightRunning.exchange(0))
         return;
+    // Once the thread's current start is done, it starts nothing more.
+    std::lock_guard<std::mutex> markLock(m_markMutex);
     std::vector<CString> cards;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         cards = m_vecRedCards;
     }
-    std::lock_guard<std::mutex> markLock(m_markMutex);
     if (m_pMarkMgr)
         StopRedLight(cards);
 }
