@@ -30,6 +30,8 @@ public:
     // A card object for a listed card (owned by the caller).
     virtual std::unique_ptr<CMarkCard> OpenCard(const CString& devId, const CString& ip) = 0;
     virtual bool SetMacAddr(const CString& devId, const CString& mac) = 0;
+    // Disconnects every connected card (their listeners hear of each).
+    virtual void CloseAll() = 0;
 };
 
 class CMarkMgr : public CBaseMarkMgr {
@@ -42,6 +44,7 @@ public:
     // Cards.
     int InitDevices(int& connected);
     int ReInitDevices(CString name, bool added, int type, tagIPandHost* address);
+    // Frees every slot and disconnects the network cards.
     void CloseAllDevice();
     std::vector<tagDevPar> GetAllDevices(int a = 1, int b = 1);
     int GetDeviceByID(const CString& id);
@@ -125,6 +128,7 @@ private:
     };
     std::vector<tagFound> FindCards();
     int OpenCards();
+    void DetachAll();
     CMarkAdaptor* FindAdaptor(const CString& id);
     std::unique_ptr<CMarkJob> BuildJob(const std::vector<tagDocShape>& docs, const tagMarkCtlData& ctl,
                                        const tagZdcPar& zdc, const std::vector<tagOffsetPara>* offsets);

@@ -200,7 +200,7 @@ CMarkMgr::~CMarkMgr()
         m_pulseCv.notify_all();
     }
     m_pulseThread.join();
-    CloseAllDevice();
+    DetachAll();
 }
 
 void CMarkMgr::SetNetProvider(IMarkNetProvider* provider)
@@ -304,7 +304,7 @@ int CMarkMgr::OpenCards()
 
 int CMarkMgr::InitDevices(int& connected)
 {
-    CloseAllDevice();
+    DetachAll();
     connected = OpenCards();
     NotifyCurDev();
     return connected;
@@ -315,11 +315,18 @@ int CMarkMgr::ReInitDevices(CString, bool, int, tagIPandHost*)
     return OpenCards();
 }
 
-void CMarkMgr::CloseAllDevice()
+void CMarkMgr::DetachAll()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     for (auto& ad : m_adaptors)
         ad->Detach();
+}
+
+void CMarkMgr::CloseAllDevice()
+{
+    DetachAll();
+    if (IMarkNetProvider* net = NetProvider())
+        net->CloseAll();
 }
 
 std::vector<tagDevPar> CMarkMgr::GetAllDevices(int, int)

@@ -53,3 +53,9 @@ bool CMarkNetProvider::SetMacAddr(const CString&, const CString&)
 {
     return false;
 }
+
+void CMarkNetProvider::CloseAll()
+{
+    if (m_pServer)
+        m_pServer->CloseAllDevs();
+}

@@ -23,6 +23,7 @@ public:
     std::unique_ptr<CMarkCard> OpenCard(const CString& devId, const CString& ip) override;
     // The card protocol sets addresses, not MAC addresses.
     bool SetMacAddr(const CString& devId, const CString& mac) override;
+    void CloseAll() override;
 
     void SetLinkMode(int mode) { m_nLinkMode = mode; }
 

@@ -53,7 +53,10 @@ TEST_F(MarkNetTest, ConnectedNetworkCardsAreDevicesWhoseMarksFail)
         return mgr.GetMarkState(devs[0].strDevID, st) && st.nState == MARK_STATE_ERROR;
     }));
     EXPECT_FALSE(mgr.SetPortOutput(devs[0].strDevID, 0, 1, -1));
+    // Closing all cards disconnects the network cards too.
     mgr.CloseAllDevice();
+    EXPECT_TRUE(mgr.GetAllDevices().empty());
+    EXPECT_EQ(service->DeviceCount(), 0u);
     service->Stop();
 }
 
