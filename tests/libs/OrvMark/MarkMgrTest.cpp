@@ -441,6 +441,22 @@ TEST_F(MarkMgrTest, TheWindowHearsTheCurrentCardAndTheMarkedTexts)
     EXPECT_EQ(texts[0], L"SN-0042");
 }
 
+TEST_F(MarkMgrTest, AliasesAreKeptInTheSimulationSettings)
+{
+    std::unique_ptr<CMarkMgr> mgr = Open(2);
+    const CString id = mgr->GetAllDevices()[1].strDevID;
+    EXPECT_TRUE(mgr->SaveAliasName(id, L"Left head"));
+    EXPECT_FALSE(mgr->SaveAliasName(L"nope", L"x"));
+    EXPECT_EQ(mgr->GetAllDevices()[1].strAlias, CString(L"Left head"));
+    mgr.reset();
+    mgr = std::make_unique<CMarkMgr>();
+    EXPECT_EQ(mgr->LoadAliasName(id), CString(L"Left head"));
+    int connected = 0;
+    ASSERT_EQ(mgr->InitDevices(connected), 2);
+    EXPECT_EQ(mgr->GetAllDevices()[1].strAlias, CString(L"Left head"));
+    EXPECT_TRUE(mgr->GetAllDevices()[0].strAlias.IsEmpty());
+}
+
 TEST_F(MarkMgrTest, InstanceOfIniIsOneObjectPerFile)
 {
     CIniFile& a = CBaseMarkMgr::InstanceOfIni(L"config\\KvtCAD.cfg", 0, 0);
