@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Gdiplus.h"
+#include "PathData.h"
 #include "ShapePoint.h"
 #include "String.h"
 #include "WinTypes.h"
@@ -117,6 +118,8 @@ public:
     virtual void CleanupAfterMark() {}
     virtual void ClearMarkBuff() {}
     virtual void UpdatePropsValue() {}
+    // The outline (tolerance 0.01) in vecFirst with the shape's pen; fills add their hatch in vecSecond.
+    virtual bool GetMarkData(tagMarkDataPar& data, void* control) const;
 
     // --- selection and hit tests ---
     virtual bool IsSelected() const { return m_bSelected; }
@@ -191,6 +194,8 @@ public:
     GUID m_guidMaster{};
     std::vector<GUID> m_vecLinkGUID;
     BYTE m_bFollow = 0;
+    // Marked (and previewed) in reverse order of its paths.
+    BYTE m_bReverseOrder = 0;
 
 protected:
     // Copies the state of o and takes a fresh GUID.

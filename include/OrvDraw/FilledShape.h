@@ -20,6 +20,10 @@ public:
     void DrawToGraphics(Gdiplus::Graphics* g, const Gdiplus::Color& color, float penWidth) const override;
     void GetFlattenPathPoints(std::vector<std::vector<tagPOINTF>>& out, double tol = 0.01) const override;
     bool ExportGCodeToBuff(GCodeContext* ctx) const override;
+    // vecFirst: the outline (when marked); vecSecond: the hatch.
+    bool GetMarkData(tagMarkDataPar& data, void* control) const override;
+    // The hatch as one entry with the shape's pen.
+    void GetFillPath(std::vector<tagPathData>& out) const;
     bool FillShape(const FILLED_PARS& par) override;
     bool ExportXmlToBuff(tagXmlBuff* buff) const override;
 

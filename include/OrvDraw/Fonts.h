@@ -4,12 +4,15 @@
 
 #include "CodebarPar.h"
 #include "FilledPars.h"
+#include "FilledShape.h"
 #include "FontsChar.h"
 #include "FontsPar.h"
 #include "ParamShape.h"
 #include "VartextPar.h"
 
-class CFilledShape;
+#include <memory>
+
+
 
 
 class CFonts : public CParamShape {
@@ -23,6 +26,7 @@ public:
     void TransformBy(const QTransform& t) override;
     void DrawToGraphics(Gdiplus::Graphics* g, const Gdiplus::Color& color, float penWidth) const override;
     void GetFlattenPathPoints(std::vector<std::vector<tagPOINTF>>& out, double tol = 0.01) const override;
+    ~CFonts() override;
     bool IsMe(const tagPOINTF& pt, double tol = SHAPE_HIT_TOLERANCE) const override;
     CBaseShape* ToBezier() const override;
     bool FillShape(const FILLED_PARS& par) override { return SetFontFill(par, true, true); }
@@ -45,6 +49,12 @@ public:
     }
     // Characters with their outlines in the text's own frame (name = the character).
     const std::vector<FONTSCHAR>& GetChars() const { return m_vecChars; }
+    // The filled shapes that hatch this text (owned by the text).
+    std::vector<CFilledShape*> GetFillShapes() const;
+    // Dots inside the glyphs on a grid of an eighth of the text height: the
+    // marks of a dot-matrix text.
+    void GetMatricPoints(std::vector<tagPOINTF>& pts) const;
+    int GetTextKind() const { return m_fp.nTextKind; }
     // A text given by its character outlines in drawing coordinates (image
     // library): the outline is taken as it is, not laid out from a font.
     void SetImported(const std::vector<FONTSCHAR>& chars, const std::vector<tagPOINTF>& fourPoints, float x, float y,
@@ -57,13 +67,19 @@ public:
 
     int m_bHasFill = 0;
     FILLED_PARS m_fillPar;
+    int m_nMatrixPoints = 0;   // marked as the dots of GetMatricPoints
+    short m_nMatrixOutline = 0;
+    int m_nSplitCount = 0;     // marks up to this count go with the text's pen, the rest with the second pen
+    short m_nFixedCount = 0;
+    BYTE m_nSecondPen = 0;
 
 protected:
-    CFonts(const CFonts& o) = default;
+    CFonts(const CFonts& o);
     QPainterPath LocalPath() const override { return m_local; }
 
 private:
     void Layout();
+    void RebuildFill();
     QPainterPath LayoutText();
     QPainterPath LayoutBarcode();
     CString m_strText;
@@ -74,7 +90,7 @@ private:
     VARTEXT_PAR m_vp;
     std::vector<FONTSCHAR> m_vecChars;
     QPainterPath m_local;
-    std::vector<QPolygonF> m_vecHatch; // local coordinates
+    std::vector<std::unique_ptr<CFilledShape>> m_vecFillShapes;
     CString m_strError;
 };
 

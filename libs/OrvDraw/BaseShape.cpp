@@ -24,7 +24,7 @@ CBaseShape::~CBaseShape() = default;
 
 CBaseShape::CBaseShape(const CBaseShape& o)
     : m_nLinkFlag(o.m_nLinkFlag), m_guidMaster(o.m_guidMaster), m_vecLinkGUID(o.m_vecLinkGUID),
-      m_bFollow(o.m_bFollow), m_guid(MakeGUID()), m_guidParent(o.m_guidParent), m_strCaption(o.m_strCaption),
+      m_bFollow(o.m_bFollow), m_bReverseOrder(o.m_bReverseOrder), m_guid(MakeGUID()), m_guidParent(o.m_guidParent), m_strCaption(o.m_strCaption),
       m_nPen(o.m_nPen), m_bLocked(o.m_bLocked), m_bVisible(o.m_bVisible), m_bSelected(o.m_bSelected),
       m_nMirrorFlag(o.m_nMirrorFlag), m_bZoomAntiX(o.m_bZoomAntiX), m_bZoomAntiY(o.m_bZoomAntiY),
       m_dSmoothRatio(o.m_dSmoothRatio), m_pDoc(o.m_pDoc), m_pView(o.m_pView)
@@ -66,6 +66,7 @@ bool CBaseShape::SaveBase(CShapeArchiveOut& ar) const
     for (const GUID& g : m_vecLinkGUID)
         ar.Guid(g);
     ar.U8(m_bFollow);
+    ar.U8(m_bReverseOrder);
     return true;
 }
 
@@ -91,6 +92,7 @@ bool CBaseShape::ReadBase(CShapeArchiveIn& ar)
     for (uint32_t i = 0; i < n && ar.Ok(); ++i)
         m_vecLinkGUID.push_back(ar.Guid());
     m_bFollow = ar.U8();
+    m_bReverseOrder = ar.U8();
     return ar.Ok();
 }
 
@@ -173,6 +175,17 @@ CBaseShape* CBaseShape::ToPolyLine(double tolerance) const
     for (auto& l : lines)
         comb->AddChild(l.release());
     return comb;
+}
+
+bool CBaseShape::GetMarkData(tagMarkDataPar& data, void*) const
+{
+    tagPathData d;
+    d.nPen = m_nPen;
+    GetFlattenPathPoints(d.vecPolys, 0.01);
+    const bool any = !d.vecPolys.empty();
+    if (any)
+        data.vecFirst.push_back(std::move(d));
+    return any;
 }
 
 bool CBaseShape::FillShape(const FILLED_PARS&)

@@ -198,6 +198,29 @@ void CFilledShape::DrawToGraphics(Gdiplus::Graphics* g, const Gdiplus::Color& co
                         float(poly.last().y()));
 }
 
+void CFilledShape::GetFillPath(std::vector<tagPathData>& out) const
+{
+    tagPathData d;
+    d.nPen = m_nPen;
+    for (const QPolygonF& poly : m_vecHatch)
+        d.vecPolys.push_back(kvtgeo::ToPoints(poly));
+    if (!d.vecPolys.empty())
+        out.push_back(std::move(d));
+}
+
+bool CFilledShape::GetMarkData(tagMarkDataPar& data, void*) const
+{
+    if (m_par.HasOutline()) {
+        tagPathData outline;
+        outline.nPen = m_nPen;
+        CGroupShape::GetFlattenPathPoints(outline.vecPolys, 0.01);
+        if (!outline.vecPolys.empty())
+            data.vecFirst.push_back(std::move(outline));
+    }
+    GetFillPath(data.vecSecond);
+    return !data.vecFirst.empty() || !data.vecSecond.empty();
+}
+
 bool CFilledShape::PathToShape(CGroupShape* group) const
 {
     if (!group)

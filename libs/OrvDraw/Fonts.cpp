@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 
+#include "BezierCurve.h"
 #include "FilledShape.h"
 #include "ShapeArchive.h"
 #include "GCodeContext.h"
@@ -19,6 +20,57 @@
 namespace {
 // Glyphs are laid out at this size and scaled to millimetres.
 constexpr double kLayoutPixels = 200.0;
+}
+
+CFonts::~CFonts() = default;
+
+CFonts::CFonts(const CFonts& o)
+    : CParamShape(o), m_bHasFill(o.m_bHasFill), m_fillPar(o.m_fillPar), m_nMatrixPoints(o.m_nMatrixPoints),
+      m_nMatrixOutline(o.m_nMatrixOutline), m_nSplitCount(o.m_nSplitCount), m_nFixedCount(o.m_nFixedCount),
+      m_nSecondPen(o.m_nSecondPen), m_strText(o.m_strText), m_nValue(o.m_nValue), m_strFont(o.m_strFont),
+      m_fp(o.m_fp), m_cp(o.m_cp), m_vp(o.m_vp), m_vecChars(o.m_vecChars), m_local(o.m_local),
+      m_strError(o.m_strError)
+{
+    for (const auto& f : o.m_vecFillShapes)
+        m_vecFillShapes.emplace_back(static_cast<CFilledShape*>(f->Clone()));
+}
+
+std::vector<CFilledShape*> CFonts::GetFillShapes() const
+{
+    std::vector<CFilledShape*> v;
+    for (const auto& f : m_vecFillShapes)
+        v.push_back(f.get());
+    return v;
+}
+
+// The glyphs as one curve inside a filled shape that hatches them.
+void CFonts::RebuildFill()
+{
+    m_vecFillShapes.clear();
+    if (!m_bHasFill || m_local.isEmpty())
+        return;
+    auto f = std::make_unique<CFilledShape>();
+    f->SetPen(m_nPen);
+    f->AddChild(new CBezierCurve(GetPath()));
+    f->SetParam(m_fillPar);
+    f->DoFill(0);
+    m_vecFillShapes.push_back(std::move(f));
+}
+
+void CFonts::GetMatricPoints(std::vector<tagPOINTF>& pts) const
+{
+    pts.clear();
+    const double pitch = std::max(0.01, m_fp.dHeight / 8);
+    const QRectF b = m_local.boundingRect();
+    const double cells = (b.width() / pitch + 1) * (b.height() / pitch + 1);
+    if (m_local.isEmpty() || !(cells < 1e6))
+        return;
+    for (double y = b.top() + pitch / 2; y < b.bottom(); y += pitch)
+        for (double x = b.left() + pitch / 2; x < b.right(); x += pitch)
+            if (m_local.contains(QPointF(x, y))) {
+                const QPointF q = m_xf.map(QPointF(x, y));
+                pts.push_back(tagPOINTF{float(q.x()), float(q.y())});
+            }
 }
 
 void CFonts::GetFonts(CString& text, int& nValue, CString& font, FONTS_PAR& fp, CODEBAR_PAR& cp,
@@ -52,7 +104,7 @@ void CFonts::FreeAll()
 {
     m_vecChars.clear();
     m_local = QPainterPath();
-    m_vecHatch.clear();
+    m_vecFillShapes.clear();
 }
 
 void CFonts::InitRefPoint(float x, float y)
@@ -65,6 +117,8 @@ void CFonts::InitRefPoint(float x, float y)
 void CFonts::TransformBy(const QTransform& t)
 {
     CParamShape::TransformBy(t);
+    for (auto& f : m_vecFillShapes)
+        f->TransformBy(t);
 }
 
 void CFonts::Layout()
@@ -72,10 +126,7 @@ void CFonts::Layout()
     m_strError.Empty();
     m_vecChars.clear();
     m_local = (m_fp.nTextKind == TEXT_KIND_BARCODE) ? LayoutBarcode() : LayoutText();
-    if (m_bHasFill)
-        m_vecHatch = ComputeHatchLines(m_local, m_fillPar, 0.01);
-    else
-        m_vecHatch.clear();
+    RebuildFill();
 }
 
 // Outlines from the system's fonts: cap height dHeight, glyphs widened by the
@@ -205,7 +256,7 @@ bool CFonts::SetFontFill(const FILLED_PARS& par, bool bFill, bool bRebuild)
     m_fillPar = par;
     m_bHasFill = bFill ? 1 : 0;
     if (bRebuild)
-        m_vecHatch = m_bHasFill ? ComputeHatchLines(m_local, m_fillPar, 0.01) : std::vector<QPolygonF>();
+        RebuildFill();
     return true;
 }
 
@@ -223,14 +274,24 @@ bool CFonts::UpdateToNextShape()
 void CFonts::DeleteFill()
 {
     m_bHasFill = 0;
-    m_vecHatch.clear();
+    m_vecFillShapes.clear();
 }
 
+// Dot texts mark their dots; others their outline, then the hatch of their fill.
 void CFonts::GetFlattenPathPoints(std::vector<std::vector<tagPOINTF>>& out, double tol) const
 {
+    if (m_fp.nTextKind == TEXT_KIND_DOTMATRIX || m_nMatrixPoints) {
+        std::vector<tagPOINTF> dots;
+        GetMatricPoints(dots);
+        out.clear();
+        for (const tagPOINTF& d : dots)
+            out.push_back({d});
+        return;
+    }
     CParamShape::GetFlattenPathPoints(out, tol);
-    for (const QPolygonF& poly : m_vecHatch)
-        out.push_back(kvtgeo::ToPoints(m_xf.map(poly)));
+    for (const auto& f : m_vecFillShapes)
+        for (const QPolygonF& poly : f->GetHatchLines())
+            out.push_back(kvtgeo::ToPoints(poly));
 }
 
 // Inside a glyph's area (winding) or near its outline.
@@ -247,15 +308,24 @@ CBaseShape* CFonts::ToBezier() const
 
 void CFonts::DrawToGraphics(Gdiplus::Graphics* g, const Gdiplus::Color& color, float penWidth) const
 {
-    CParamShape::DrawToGraphics(g, color, penWidth);
-    if (!g || !g->painter() || m_vecHatch.empty())
+    if (!g || !g->painter())
         return;
-    Gdiplus::Pen pen(color, penWidth);
-    for (const QPolygonF& poly : m_vecHatch) {
-        const QPolygonF m = m_xf.map(poly);
-        if (m.size() >= 2)
-            g->DrawLine(&pen, float(m.first().x()), float(m.first().y()), float(m.last().x()), float(m.last().y()));
+    if (m_fp.nTextKind == TEXT_KIND_DOTMATRIX || m_nMatrixPoints) {
+        std::vector<tagPOINTF> dots;
+        GetMatricPoints(dots);
+        Gdiplus::SolidBrush brush(color);
+        const float r = float(std::max(0.01, m_fp.dHeight / 32));
+        for (const tagPOINTF& d : dots)
+            g->FillEllipse(&brush, d.x - r, d.y - r, 2 * r, 2 * r);
+        return;
     }
+    CParamShape::DrawToGraphics(g, color, penWidth);
+    Gdiplus::Pen pen(color, penWidth);
+    for (const auto& f : m_vecFillShapes)
+        for (const QPolygonF& m : f->GetHatchLines())
+            if (m.size() >= 2)
+                g->DrawLine(&pen, float(m.first().x()), float(m.first().y()), float(m.last().x()),
+                            float(m.last().y()));
 }
 
 bool CFonts::Save(CShapeArchiveOut& ar) const
@@ -284,6 +354,11 @@ bool CFonts::Save(CShapeArchiveOut& ar) const
         ar.Text(fc.Name);
         ar.Path(fc.ToPath());
     }
+    ar.I32(m_nMatrixPoints);
+    ar.I32(m_nMatrixOutline);
+    ar.I32(m_nSplitCount);
+    ar.I32(m_nFixedCount);
+    ar.U8(m_nSecondPen);
     return true;
 }
 
@@ -322,9 +397,14 @@ bool CFonts::Read(CShapeArchiveIn& ar)
                      m_cp.dModuleWidth, m_cp.dHeight})
         if (!std::isfinite(v))
             ar.Fail("a text parameter in the file is not a number");
+    m_nMatrixPoints = ar.I32();
+    m_nMatrixOutline = short(ar.I32());
+    m_nSplitCount = ar.I32();
+    m_nFixedCount = short(ar.I32());
+    m_nSecondPen = ar.U8();
     if (!ar.Ok())
         return false;
-    m_vecHatch = m_bHasFill ? ComputeHatchLines(m_local, m_fillPar, 0.01) : std::vector<QPolygonF>();
+    RebuildFill();
     return true;
 }
 
@@ -343,7 +423,7 @@ void CFonts::SetImported(const std::vector<FONTSCHAR>& chars, const std::vector<
     m_local.setFillRule(Qt::WindingFill);
     for (const FONTSCHAR& fc : m_vecChars)
         m_local.addPath(fc.ToPath());
-    m_vecHatch.clear();
+    m_vecFillShapes.clear();
     m_bHasFill = 0;
 }
 

@@ -89,6 +89,7 @@ std::vector<std::unique_ptr<CBaseShape>> EveryKind()
         v[i]->m_vecLinkGUID = {CBaseShape::MakeGUID()};
     }
     v[0]->SetLock(true);
+    v[1]->m_bReverseOrder = 1;
     return v;
 }
 
@@ -140,6 +141,7 @@ TEST_F(FileUtilTest, EveryKindRoundTrips)
         EXPECT_EQ(b->GetPenIndex(), a->GetPenIndex()) << i;
         EXPECT_EQ(b->IsLocked(), a->IsLocked()) << i;
         EXPECT_EQ(b->m_vecLinkGUID, a->m_vecLinkGUID) << i;
+        EXPECT_EQ(b->m_bReverseOrder, a->m_bReverseOrder) << i;
         const Gdiplus::RectF ra = a->GetRectangle(), rb = b->GetRectangle();
         EXPECT_NEAR(rb.X, ra.X, 1e-4) << i;
         EXPECT_NEAR(rb.Y, ra.Y, 1e-4) << i;

@@ -145,3 +145,29 @@ TEST(FilledShapeTest, ParametersSurviveTheConfigurationFile)
     EXPECT_GT(b.sets[0].dSpacing, 0);
     EXPECT_FALSE(b.ReadFromIni(nullptr));
 }
+
+TEST(FilledShapeTest, MarkDataSplitsOutlineAndHatch)
+{
+    CFilledShape f;
+    f.AddChild(new CRectangle(Gdiplus::RectF(0, 10, 10, 10)));
+    f.SetPen(3);
+    FILLED_PARS par;
+    par.sets[0].dSpacing = 1;
+    f.FillShape(par);
+    tagMarkDataPar data;
+    ASSERT_TRUE(f.GetMarkData(data, nullptr));
+    ASSERT_EQ(data.vecFirst.size(), 1u);
+    ASSERT_EQ(data.vecSecond.size(), 1u);
+    EXPECT_EQ(data.vecSecond[0].nPen, 3);
+    EXPECT_EQ(data.vecSecond[0].vecPolys.size(), 10u);
+    par.nOutline = 0;
+    f.FillShape(par);
+    tagMarkDataPar hatchOnly;
+    f.GetMarkData(hatchOnly, nullptr);
+    EXPECT_TRUE(hatchOnly.vecFirst.empty());
+    CRectangle r(Gdiplus::RectF(0, 1, 1, 1));
+    tagMarkDataPar plain;
+    ASSERT_TRUE(r.GetMarkData(plain, nullptr));
+    EXPECT_EQ(plain.vecFirst.size(), 1u);
+    EXPECT_TRUE(plain.vecSecond.empty());
+}

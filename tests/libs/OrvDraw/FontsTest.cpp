@@ -165,3 +165,33 @@ TEST_F(FontsTest, LinesAlignAgainstTheWidest)
         EXPECT_NEAR(left - narrow->GetRectangle().X, c.expectShift * diff, 0.05) << c.align;
     }
 }
+
+TEST_F(FontsTest, FillShapesAndDotsFollowTheText)
+{
+    FONTS_PAR fp;
+    fp.dHeight = 10;
+    auto t = Text(L"O", fp);
+    FILLED_PARS par;
+    par.sets[0].dSpacing = 0.5;
+    ASSERT_TRUE(t->SetFontFill(par, true, true));
+    ASSERT_EQ(t->GetFillShapes().size(), 1u);
+    const size_t lines = t->GetFillShapes()[0]->GetHatchLines().size();
+    EXPECT_GT(lines, 10u);
+    std::unique_ptr<CFonts> copy(static_cast<CFonts*>(t->Clone()));
+    ASSERT_EQ(copy->GetFillShapes().size(), 1u);
+    EXPECT_NE(copy->GetFillShapes()[0], t->GetFillShapes()[0]);
+    copy->Move(50, 0);
+    EXPECT_GT(copy->GetFillShapes()[0]->GetHatchLines()[0].first().x(), 40);
+    EXPECT_LT(t->GetFillShapes()[0]->GetHatchLines()[0].first().x(), 20);
+    t->DeleteFill();
+    EXPECT_TRUE(t->GetFillShapes().empty());
+
+    fp.nTextKind = TEXT_KIND_DOTMATRIX;
+    auto dots = Text(L"H", fp);
+    std::vector<std::vector<tagPOINTF>> polys;
+    dots->GetFlattenPathPoints(polys, 0.1);
+    ASSERT_GT(polys.size(), 10u);
+    for (const auto& p : polys)
+        EXPECT_EQ(p.size(), 1u);
+    EXPECT_FALSE(dots->SetFontFill(par, true, true)) << "dot texts are never filled";
+}
