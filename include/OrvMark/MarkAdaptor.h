@@ -60,7 +60,7 @@ public:
     mutable std::mutex m_mtxDoc;
 
 private:
-    void Retire();
+    void Retire();  // takes m_mutex itself
 
     const int m_nIndex;
     JobEndFn m_onJobEnd;

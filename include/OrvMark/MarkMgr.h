@@ -140,11 +140,12 @@ private:
     void PulseThreadProc();
 
     std::array<std::unique_ptr<CMarkAdaptor>, MAX_MARK_DEVICES> m_adaptors;
-    std::recursive_mutex m_mutex;  // device table, sets, documents, offsets
+    std::mutex m_devMutex;  // which card sits in which slot
+    std::recursive_mutex m_mutex;  // parameter sets, offsets; never held while waiting for a card
     std::vector<std::unique_ptr<tagZdcPar>> m_vecZdcPars;
     std::vector<std::unique_ptr<tagZdcPar>> m_retiredZdcPars;
     double m_dOffR = 0.0, m_dOffX = 0.0, m_dOffY = 0.0, m_dOffCX = 0.0, m_dOffCY = 0.0;
-    HWND m_hNotifyWnd = nullptr;
+    std::atomic<HWND> m_hNotifyWnd{nullptr};
     std::atomic<bool> m_bInfiniteRedLight{false};
     struct tagPulse;
     std::mutex m_pulseMutex;

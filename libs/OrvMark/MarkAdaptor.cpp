@@ -9,10 +9,10 @@ CMarkAdaptor::~CMarkAdaptor()
 
 void CMarkAdaptor::Attach(std::unique_ptr<CMarkCard> card)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
     Retire();
     if (!card)
         return;
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_card = std::move(card);
     m_marker = std::make_unique<CMarker>(m_card.get());
     if (m_onJobEnd)
@@ -25,28 +25,34 @@ void CMarkAdaptor::Attach(std::unique_ptr<CMarkCard> card)
 
 void CMarkAdaptor::Detach()
 {
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        Retire();
-    }
+    Retire();
     std::lock_guard<std::mutex> lock(m_mtxDoc);
     m_vecDocShape.clear();
 }
 
-// Caller holds m_mutex. The old runner is closed (its waiters return);
-// card and runner stay allocated for readers that still hold them.
+// The old runner is closed outside the lock (its last job may still report
+// to this adaptor; its waiters return); card and runner stay allocated for
+// readers that still hold them.
 void CMarkAdaptor::Retire()
 {
-    m_bUsable = false;
-    m_bOnline = false;
-    m_pMarker = nullptr;
-    m_pCard = nullptr;
-    if (m_marker) {
-        m_marker->Close();
-        m_retiredMarkers.push_back(std::move(m_marker));
+    std::unique_ptr<CMarker> marker;
+    std::unique_ptr<CMarkCard> card;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_bUsable = false;
+        m_bOnline = false;
+        m_pMarker = nullptr;
+        m_pCard = nullptr;
+        marker = std::move(m_marker);
+        card = std::move(m_card);
     }
-    if (m_card)
-        m_retiredCards.push_back(std::move(m_card));
+    if (marker)
+        marker->Close();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (marker)
+        m_retiredMarkers.push_back(std::move(marker));
+    if (card)
+        m_retiredCards.push_back(std::move(card));
 }
 
 bool CMarkAdaptor::IsConnected() const

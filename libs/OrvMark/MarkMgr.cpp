@@ -264,7 +264,10 @@ int CMarkMgr::OpenCards()
 {
     std::vector<tagFound> found = FindCards();
     CIniFile sim(kSimFile);
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    // Slots change under the device lock only: closing a runner waits for
+    // it, and it may be reporting to the UI meanwhile, so the manager's
+    // lock (which the UI takes) is not held across that wait.
+    std::lock_guard<std::mutex> devLock(m_devMutex);
     // Cards gone: free their slots.
     for (auto& ad : m_adaptors) {
         if (!ad->m_bUsable)
@@ -276,6 +279,12 @@ int CMarkMgr::OpenCards()
         if (!present)
             ad->Detach();
     }
+    CString firstSet;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        if (!m_vecZdcPars.empty())
+            firstSet = m_vecZdcPars[0]->strName;
+    }
     // New cards: the lowest free slot; cards still present keep theirs.
     for (tagFound& f : found) {
         if (FindAdaptor(f.strId))
@@ -284,20 +293,22 @@ int CMarkMgr::OpenCards()
             if (ad->m_bUsable)
                 continue;
             f.card->SetAlias(sim.GetString(kAliasSection, f.strId, L""));
-            if (f.card->GetDevPar().strZdcParName.IsEmpty() && !m_vecZdcPars.empty())
-                f.card->SetZdcParName(m_vecZdcPars[0]->strName);
+            if (f.card->GetDevPar().strZdcParName.IsEmpty())
+                f.card->SetZdcParName(firstSet);
             ad->Attach(std::move(f.card));
             break;
         }
     }
     int count = 0;
-    tagZdcPar* cur = m_vecZdcPars.empty() ? nullptr : m_vecZdcPars[0].get();
+    tagZdcPar* cur = nullptr;
     for (auto& ad : m_adaptors) {
         if (!ad->m_bUsable)
             continue;
         if (count++ == 0)
             cur = GetZdcParByDev(ad->GetDevID());
     }
+    if (!cur)
+        cur = GetZdcParByIndex(0);
     m_pCurZdcPar = cur;
     return count;
 }
@@ -317,7 +328,7 @@ int CMarkMgr::ReInitDevices(CString, bool, int, tagIPandHost*)
 
 void CMarkMgr::DetachAll()
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::lock_guard<std::mutex> devLock(m_devMutex);
     for (auto& ad : m_adaptors)
         ad->Detach();
 }
@@ -332,7 +343,6 @@ void CMarkMgr::CloseAllDevice()
 std::vector<tagDevPar> CMarkMgr::GetAllDevices(int, int)
 {
     std::vector<tagDevPar> list;
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     for (auto& ad : m_adaptors) {
         tagDevPar par;
         if (ad->GetDevPar(par))
@@ -345,7 +355,6 @@ CMarkAdaptor* CMarkMgr::FindAdaptor(const CString& id)
 {
     if (id.IsEmpty())
         return nullptr;
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     for (auto& ad : m_adaptors)
         if (ad->m_bUsable && SameText(ad->GetDevID(), id))
             return ad.get();
@@ -391,17 +400,13 @@ BOOL CMarkMgr::SetMacAddr(const CString& id, const CString& mac)
 
 BOOL CMarkMgr::UDPInit(HWND hwnd, UINT msg)
 {
-    {
-        std::lock_guard<std::recursive_mutex> lock(m_mutex);
-        m_hNotifyWnd = hwnd;
-    }
+    m_hNotifyWnd = hwnd;
     IMarkNetProvider* net = NetProvider();
     return (net && net->Init(hwnd, msg)) ? TRUE : FALSE;
 }
 
 void CMarkMgr::SetNotifyWnd(HWND hwnd)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     m_hNotifyWnd = hwnd;
 }
 
@@ -426,11 +431,10 @@ bool CMarkMgr::IsFirstCard64K_R()
 
 void CMarkMgr::NotifyCurDev()
 {
-    HWND hwnd;
+    const HWND hwnd = m_hNotifyWnd;
     CString id;
     {
         std::lock_guard<std::recursive_mutex> lock(m_mutex);
-        hwnd = m_hNotifyWnd;
         for (auto& ad : m_adaptors)
             if (ad->m_bUsable) {
                 id = ad->GetDevID();
@@ -705,12 +709,10 @@ void CMarkMgr::OnJobEnd(CMarkAdaptor& ad, int endState, const CMarkJob& job)
 {
     if (endState != MARK_STATE_FINISHED || job.m_vecTexts.empty() || !job.IsRealMark())
         return;
+    // Runs on the card's runner, which a closing thread may be waiting for
+    // while it holds the manager's lock: no lock of the manager here.
     ad.SetLastMarkTexts(job.m_vecTexts);
-    HWND hwnd;
-    {
-        std::lock_guard<std::recursive_mutex> lock(m_mutex);
-        hwnd = m_hNotifyWnd;
-    }
+    const HWND hwnd = m_hNotifyWnd;
     if (!hwnd)
         return;
     std::vector<std::string> texts;
