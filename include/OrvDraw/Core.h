@@ -51,6 +51,9 @@ public:
     // 0 drops every record; n > 0 keeps the newest n undo steps.
     void ClearUndoInfo(int n);
     CBaseShape* GetShapeBaseID(const GUID& id) const;
+    // The shapes of the GUIDs in order (null where one does not resolve); one
+    // pass over the document for long lists.
+    std::vector<CBaseShape*> ResolveGUIDs(const std::vector<GUID>& ids) const;
     // GUIDs of the shapes the last undo or redo touched.
     const std::vector<GUID>& GetLastGUIDs() const { return m_vecLastGUIDs; }
     size_t GetUndoCount() const { return m_nDone; }

@@ -1,6 +1,7 @@
 #include "Core.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "UndoRecords.h"
@@ -89,6 +90,41 @@ void CCore::ClearUndoInfo(int n)
 CBaseShape* CCore::GetShapeBaseID(const GUID& id) const
 {
     return m_pHost ? m_pHost->FindShapeByGUID(id) : nullptr;
+}
+
+namespace {
+struct GuidHash {
+    size_t operator()(const GUID& g) const noexcept
+    {
+        uint64_t h = g.Data1 ^ (uint64_t(g.Data2) << 32) ^ (uint64_t(g.Data3) << 48);
+        for (int i = 0; i < 8; ++i)
+            h = h * 1099511628211ull ^ g.Data4[i];
+        return size_t(h);
+    }
+};
+} // namespace
+
+std::vector<CBaseShape*> CCore::ResolveGUIDs(const std::vector<GUID>& ids) const
+{
+    std::vector<CBaseShape*> out(ids.size(), nullptr);
+    if (!m_pHost)
+        return out;
+    if (ids.size() <= 4) {
+        for (size_t i = 0; i < ids.size(); ++i)
+            out[i] = m_pHost->FindShapeByGUID(ids[i]);
+        return out;
+    }
+    std::vector<CBaseShape*> all;
+    CollectReachableShapes(m_pHost->GetShapeVector(), all);
+    std::unordered_map<GUID, CBaseShape*, GuidHash> byId;
+    byId.reserve(all.size());
+    for (CBaseShape* s : all)
+        byId.emplace(s->GetBaseID(), s);
+    for (size_t i = 0; i < ids.size(); ++i) {
+        auto it = byId.find(ids[i]);
+        out[i] = it != byId.end() ? it->second : nullptr;
+    }
+    return out;
 }
 
 // The sweep of the ownership model (see Core.h).

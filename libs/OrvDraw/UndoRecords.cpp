@@ -92,8 +92,9 @@ bool CUND_Params::Apply(CCore& core, bool fwd)
 {
     const tagUndoShapeParams& p = *m_p;
     const double sign = fwd ? 1.0 : -1.0;
+    const std::vector<CBaseShape*> shapes = core.ResolveGUIDs(p.vecGUID);
     for (size_t i = 0; i < p.vecGUID.size(); ++i) {
-        CBaseShape* s = core.GetShapeBaseID(p.vecGUID[i]);
+        CBaseShape* s = shapes[i];
         if (!s)
             continue; // a GUID that no longer resolves is skipped
         switch (m_nKind) {
@@ -340,10 +341,9 @@ void CUND_MutliFill::GetShapes(std::vector<CBaseShape*>& out) const
 
 bool CUND_SortPath::Reverse(CCore& core)
 {
-    for (const GUID& id : *m_p) {
-        if (CBaseShape* s = core.GetShapeBaseID(id))
+    for (CBaseShape* s : core.ResolveGUIDs(*m_p))
+        if (s)
             s->SortPath();
-    }
     return true;
 }
 

@@ -290,3 +290,32 @@ TEST(CoreTest, CoreWithoutDocumentNeverDestroysShapes)
     }
     EXPECT_NEAR(Box(s.get()).Width, 2, 1e-3);
 }
+
+TEST(CoreTest, LongGuidListsResolveInOnePass)
+{
+    TestDoc doc;
+    auto* g = new CGroupShape();
+    std::vector<GUID> ids;
+    for (int i = 0; i < 20; ++i) {
+        auto* c = new CCircle(float(i), 0, 0.5f);
+        if (i % 2)
+            g->AddChild(c);
+        else
+            doc.Add(c);
+        ids.push_back(c->GetBaseID());
+    }
+    doc.Add(g);
+    ids.push_back(CBaseShape::MakeGUID());
+    const std::vector<CBaseShape*> found = doc.core->ResolveGUIDs(ids);
+    ASSERT_EQ(found.size(), 21u);
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(found[i] ? found[i]->GetBaseID() : GUID{}, ids[i]) << i;
+    EXPECT_EQ(found[20], nullptr);
+    auto* p = new tagUndoShapeParams;
+    p->vecGUID = ids;
+    p->fX = 1;
+    doc.core->AddUndoItem(new CUND_Move(p));
+    ASSERT_TRUE(doc.core->OnEditUndo()); // a move of +1 undone, in and out of the group
+    EXPECT_NEAR(found[3]->GetRectangle().X, 2.5 - 1, 1e-4);
+    EXPECT_NEAR(found[4]->GetRectangle().X, 3.5 - 1, 1e-4);
+}
