@@ -167,7 +167,9 @@ bool CGroupShape::ReadChildren(CShapeArchiveIn& ar)
     m_vecChildren.clear();
     for (uint32_t i = 0; i < n && ar.Ok(); ++i) {
         std::unique_ptr<CBaseShape> c(CFileUtil::ReadShape(ar));
-        if (c)
+        if (c && c->GetShapeKind() == CAD_SHAPE_DOCPARAM)
+            ar.Fail("document parameters inside a group");
+        else if (c)
             m_vecChildren.push_back(std::move(c));
     }
     --ar.m_nDepth;
