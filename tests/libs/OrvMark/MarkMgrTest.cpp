@@ -11,6 +11,7 @@
 #include "IniFile.h"
 #include "MarkClock.h"
 #include "MarkTestEnv.h"
+#include "ModuleFolder.h"
 #include "Messages.h"
 #include "SimCard.h"
 
@@ -455,6 +456,18 @@ TEST_F(MarkMgrTest, AliasesAreKeptInTheSimulationSettings)
     ASSERT_EQ(mgr->InitDevices(connected), 2);
     EXPECT_EQ(mgr->GetAllDevices()[1].strAlias, CString(L"Left head"));
     EXPECT_TRUE(mgr->GetAllDevices()[0].strAlias.IsEmpty());
+}
+
+TEST_F(MarkMgrTest, TheStagedProgramFolderOffersASimulatedCard)
+{
+    const char* bin = std::getenv("KVT_TEST_BIN_DIR");
+    if (!bin)
+        GTEST_SKIP() << "KVT_TEST_BIN_DIR not set";
+    SetCoreProgramFolderForTests(CString(bin));
+    CMarkMgr mgr;
+    int connected = 0;
+    EXPECT_EQ(mgr.InitDevices(connected), 1);
+    EXPECT_EQ(mgr.GetAllDevices()[0].nType, MARK_DEV_SIM);
 }
 
 TEST_F(MarkMgrTest, InstanceOfIniIsOneObjectPerFile)
