@@ -11,3 +11,86 @@ template <class T>
 inline bool IsLinked(T p) {
     return p != nullptr;
 }
+
+class CDialog;
+
+// The dialogs the docking panes host, made by their owners (the caller
+// owns the new dialog).
+KVT_FRAME_CALL CDialog* NewDlgObjList();
+KVT_FRAME_CALL CDialog* NewDlgObjProp();
+KVT_FRAME_CALL CDialog* NewDlgMarkMgr();
+KVT_FRAME_CALL CDialog* NewDlgMarkMcd();
+KVT_FRAME_CALL CDialog* NewDlgDJ();
+KVT_FRAME_CALL CDialog* NewDialogOffset();
+
+class CDocument;
+class CView;
+class CWnd;
+class CMainFrame;
+struct tagZdcPar;
+
+// The document's operations (the program's document class).
+// Nudge: direction 0 up, 1 down, 2 left, 3 right; big for the big step.
+KVT_FRAME_CALL void DocNudge(CDocument* pDoc, int nDirection, bool bBig);
+KVT_FRAME_CALL void DocRotateStep(CDocument* pDoc, bool bClockwise);
+KVT_FRAME_CALL void DocMoveSelectionToPosition(CDocument* pDoc);
+KVT_FRAME_CALL void DocCopyToClipboard(CDocument* pDoc);
+KVT_FRAME_CALL void DocUnGroupShape(CDocument* pDoc, bool bAll);
+KVT_FRAME_CALL BOOL DocFileSave(CDocument* pDoc);
+KVT_FRAME_CALL void DocFileSaveAs(CDocument* pDoc);
+KVT_FRAME_CALL void DocFileClose(CDocument* pDoc);
+KVT_FRAME_CALL bool DocHasSelection(CDocument* pDoc, int nAtLeast, bool bRealOnly);
+KVT_FRAME_CALL void DocCheckAutoSave(CDocument* pDoc);
+// The panes follow the active document (object list, properties, transform
+// and shaping dialogs, pen list); bReselectOnly re-reads the selection.
+KVT_FRAME_CALL void DocShowInPanes(CMainFrame* pFrame, CDocument* pDoc, CView* pView, bool bReselectOnly);
+
+// The drawing view's operations.
+KVT_FRAME_CALL int ViewToolKind(CView* pView);
+// Snapping toggles: 0 grid, 1 guide lines, 2 objects.
+KVT_FRAME_CALL void ViewToggleSnap(CView* pView, int nWhich);
+KVT_FRAME_CALL void ViewEndDraw(CView* pView);
+KVT_FRAME_CALL void ViewPaintWindow(CView* pView, int nCode);
+
+// The hosted dialogs' operations.
+KVT_FRAME_CALL void ObjListRefresh(CDialog* pDlgObjList, int nMode);
+KVT_FRAME_CALL void ObjPropApply(CDialog* pDlgObjProp);
+KVT_FRAME_CALL CDialog* NewDlgIOState(CMainFrame* pFrame);
+
+// The base library's start-up services.
+KVT_FRAME_CALL void ThreadPreloadFonts(CMainFrame* pFrame);
+KVT_FRAME_CALL void ShowSplashScreen(CWnd* pFrame);
+KVT_FRAME_CALL bool ExeAttachPrag(const CString& path);
+KVT_FRAME_CALL void ResetWorkspaceLayout();
+// The serial laser source of a parameter set switched on or off: -1 the
+// port did not answer, 0 the switch failed, 1 done.
+KVT_FRAME_CALL int LaserSourceSwitch(const tagZdcPar* pPar, bool bOn);
+// The network card service's search for new cards (Tessnet).
+KVT_FRAME_CALL void SetNeedFindCard(bool bNeed);
+
+// What the frame reads of the system parameters (the base library's
+// parameter manager): false while that manager is not linked.
+struct tagFrameSysPar {
+    bool bDeviceService = false;
+    bool bDeviceSetupDone = false;
+    bool bAutoSave = false;
+    int nAutoSaveMinutes = 0;
+    int nAppLook = 0;
+    CString strStartProgram;
+    CString strExitProgram;
+    bool bShowRuler = true;
+    bool bShowGrid = false;
+    bool bShowGuideLine = true;
+};
+KVT_FRAME_CALL bool GetFrameSysPar(tagFrameSysPar& par);
+// A display setting of the drawing parameters (key "ShowRuler", "ShowGrid"
+// or "ShowGuideLine") stored in the parameter manager and written with the
+// whole drawing-parameter record.
+KVT_FRAME_CALL void SetDrawParDisplay(const wchar_t* key, int value);
+
+class CChildFrame;
+struct CCreateContext;
+// The ruler splitter of a child frame (corner, rulers and the document's
+// view); false leaves the frame to make the view without rulers.
+KVT_FRAME_CALL bool CreateRulers(CChildFrame* pFrame, CCreateContext* pContext);
+KVT_FRAME_CALL void ShowRulers(CChildFrame* pFrame, bool bShow);

@@ -131,6 +131,16 @@ int InstallFrameShortCuts(ShortCutMgr& mgr, BYTE& snapshotId) {
                 }
             }
         } else {
+            // The factory set holds the functions of its first fill: bind the
+            // ones registered now.
+            {
+                std::lock_guard<std::mutex> lock(BaseShortCutMgr::s_hModifyHandler);
+                for (tagShortCut& sc : defaults) {
+                    auto registered = BaseShortCutMgr::s_mapShortCutFun.find(sc.uid);
+                    if (registered != BaseShortCutMgr::s_mapShortCutFun.end())
+                        sc.func = registered->second;
+                }
+            }
             if (!defaults.empty())
                 mgr.SetShortCuts(defaults);
             mgr.Save(kConfig, false);

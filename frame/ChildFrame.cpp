@@ -1,0 +1,156 @@
+#include "ChildFrame.h"
+
+#include "BaseMarkMgr.h"
+#include "CmdUI.h"
+#include "Document.h"
+#include "FrameCalls.h"
+#include "IniFile.h"
+#include "Lang.h"
+#include "MainFrame.h"
+#include "MarkMgr.h"
+#include "View.h"
+#include "WinApp.h"
+
+IMPLEMENT_DYNCREATE(CChildFrame, CMDIChildWndEx)
+
+BEGIN_MESSAGE_MAP(CChildFrame, CMDIChildWndEx)
+ON_WM_CREATE()
+ON_WM_CLOSE()
+ON_COMMAND(32001, OnViewRuler)
+ON_COMMAND(32798, OnViewGrid)
+ON_COMMAND(32010, OnViewGuideLine)
+ON_UPDATE_COMMAND_UI(32001, OnUpdateViewRuler)
+ON_UPDATE_COMMAND_UI(32798, OnUpdateViewGrid)
+ON_UPDATE_COMMAND_UI(32010, OnUpdateViewGuideLine)
+END_MESSAGE_MAP()
+
+namespace {
+
+const wchar_t* const kConfigFile = L"config/KvtCAD.cfg";
+
+CIniFile& Config() { return CBaseMarkMgr::InstanceOfIni(kConfigFile); }
+
+}  // namespace
+
+CChildFrame::CChildFrame() {
+    m_pMainFrame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+    tagFrameSysPar sys;
+    if (IsLinked(&GetFrameSysPar) && GetFrameSysPar(sys)) {
+        m_bShowRuler = sys.bShowRuler;
+        m_bShowGrid = sys.bShowGrid;
+        m_bShowGuideLine = sys.bShowGuideLine;
+    } else {
+        m_bShowRuler = Config().GetInt(L"DRAWPAR", L"ShowRuler", 1);
+        m_bShowGrid = Config().GetInt(L"DRAWPAR", L"ShowGrid", 0);
+        m_bShowGuideLine = Config().GetInt(L"DRAWPAR", L"ShowGuideLine", 1);
+    }
+}
+
+BOOL CChildFrame::PreCreateWindow(CREATESTRUCT& cs) {
+    cs.style = 0x01048000;  // maximised, sizing border, document name in the title
+    return TRUE;
+}
+
+BOOL CChildFrame::OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext) {
+    if (IsLinked(&CreateRulers) && CreateRulers(this, pContext))
+        return TRUE;
+    return CMDIChildWndEx::OnCreateClient(lpcs, pContext);
+}
+
+int CChildFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
+    return CMDIChildWndEx::OnCreate(lpCreateStruct) == -1 ? -1 : 0;
+}
+
+void CChildFrame::ActivateFrame(int) { CMDIChildWndEx::ActivateFrame(SW_SHOWMAXIMIZED); }
+
+void CChildFrame::OnMDIActivate(BOOL bActivate, CWnd* pActivateWnd, CWnd* pDeactivateWnd) {
+    CMDIChildWndEx::OnMDIActivate(bActivate, pActivateWnd, pDeactivateWnd);
+    if (bActivate)
+        if (CWnd* top = GetTopLevelParent())
+            top->SetForegroundWindow();
+}
+
+void CChildFrame::OnClose() {
+    CDocument* doc = GetActiveDocument();
+    if (!doc) {
+        DestroyWindow();
+        return;
+    }
+    const std::vector<CView*>& views = doc->GetViews();
+    CFrameWnd* frame = views.empty() ? this : views.front()->GetParentFrame();
+    const bool mayAsk = m_pMainFrame && m_pMainFrame->IsHaveUserPower(1);
+    if (mayAsk && doc->IsModified()) {
+        const CString text = CLang::Instance()->GetString(L"IDS_SAVE_OR_NOT") + doc->GetTitle();
+        const int answer = MessageBox(text, AfxGetAppName(), MB_YESNOCANCEL | MB_ICONINFORMATION);
+        if (answer == IDCANCEL)
+            return;
+        if (answer == IDNO) {
+            doc->SetModifiedFlag(FALSE);
+        } else if (!doc->DoFileSave()) {
+            const CString giveUp = CLang::Instance()->GetString(L"IDC_GIVE_UP_SAVE") + doc->GetTitle() + L" ?";
+            if (MessageBox(giveUp, AfxGetAppName(), MB_YESNO) != IDYES)
+                return;
+            doc->SetModifiedFlag(FALSE);
+        }
+    } else if (doc->IsModified()) {
+        doc->SetModifiedFlag(FALSE);  // no right to save: the changes are dropped
+    }
+    // The document's output port goes back to its level.
+    if (m_pMainFrame && m_pMainFrame->GetMarkMgr()) {
+        const tagZdcPar* p = m_pMainFrame->GetZdcParByDocName(doc->GetPathName());
+        if (p && p->nFollowOut != -1) {
+            CMarkMgr* mgr = m_pMainFrame->GetMarkMgr();
+            mgr->SetIoOutput(mgr->GetDevNoByDocId(doc->GetPathName()), p->nFollowOutInvert ? 1 : 0);
+        }
+    }
+    if (frame)
+        frame->DestroyWindow();
+}
+
+void CChildFrame::StoreDisplay(const wchar_t* key, int value) {
+    if (IsLinked(&SetDrawParDisplay))
+        SetDrawParDisplay(key, value);
+    else
+        Config().SetInt(L"DRAWPAR", key, value);
+}
+
+void CChildFrame::RedrawActiveView() {
+    if (CView* view = GetActiveView())
+        view->Invalidate(TRUE);
+    if (m_pMainFrame)
+        m_pMainFrame->m_bRedraw = 1;
+}
+
+void CChildFrame::OnViewRuler() {
+    m_bShowRuler = !m_bShowRuler;
+    StoreDisplay(L"ShowRuler", m_bShowRuler);
+    if (IsLinked(&ShowRulers))
+        ShowRulers(this, m_bShowRuler != 0);
+}
+
+void CChildFrame::OnViewGrid() {
+    m_bShowGrid = !m_bShowGrid;
+    StoreDisplay(L"ShowGrid", m_bShowGrid);
+    RedrawActiveView();
+}
+
+void CChildFrame::OnViewGuideLine() {
+    m_bShowGuideLine = !m_bShowGuideLine;
+    StoreDisplay(L"ShowGuideLine", m_bShowGuideLine);
+    RedrawActiveView();
+}
+
+void CChildFrame::OnUpdateViewRuler(CCmdUI* pCmdUI) {
+    pCmdUI->SetCheck(m_bShowRuler);
+    pCmdUI->SetText(CLang::Instance()->GetString(L"MENU_VIEW_RULER"));
+}
+
+void CChildFrame::OnUpdateViewGrid(CCmdUI* pCmdUI) {
+    pCmdUI->SetCheck(m_bShowGrid);
+    pCmdUI->SetText(CLang::Instance()->GetString(L"MENU_VIEW_GRID"));
+}
+
+void CChildFrame::OnUpdateViewGuideLine(CCmdUI* pCmdUI) {
+    pCmdUI->SetCheck(m_bShowGuideLine);
+    pCmdUI->SetText(CLang::Instance()->GetString(L"MENU_VIEW_GUILD"));
+}

@@ -1,0 +1,68 @@
+// Ids, messages and styles of the main frame, its bars and its panes.
+#pragma once
+
+#include "UiTypes.h"
+
+// Frame messages.
+#define WM_MARKMCD_NOTIFY 0x4E5
+#define WM_GLOBAL_SHORTCUT 0x4E6
+#define WM_UDP_DEVICE_CHANGED 0x4E7
+#define WM_SAVE_MODIFIED_DOCS 0x4E8
+#define WM_REFRESH_ACTIVE_DOC 0x801
+#define WM_OBJLIST_SYNC 0x46E
+
+// Frame timers.
+#define ID_TIMER_AUTOSAVE 112
+#define ID_TIMER_CFG_BACKUP 113
+#define ID_TIMER_TCP_POLL 1000
+
+// Bars: window ids and toolbar resources.
+#define IDR_MAINFRAME 110
+#define ID_MENUBAR 59398
+#define ID_STATUSBAR 59393
+#define IDW_TOOLBAR_STANDARD 110
+#define IDW_TOOLBAR_ALIGN 31005
+#define IDW_TOOLBAR_ASSIST 31008
+#define IDW_TOOLBAR_ZOOM 31001
+#define IDW_TOOLBAR_DRAW 31002
+#define IDW_TOOLBAR_NODEEDIT 31003
+#define IDW_TOOLBAR_SORT 379
+#define IDR_TOOLBAR_ALIGN 190
+#define IDR_TOOLBAR_ASSIST 188
+#define IDR_TOOLBAR_ZOOM 141
+#define IDR_TOOLBAR_DRAW 139
+#define IDR_TOOLBAR_NODEEDIT 277
+#define IDR_TOOLBAR_SORT 379
+#define ID_INDICATOR_STATUS 380
+#define ID_INDICATOR_MOUSE 381
+#define ID_INDICATOR_ZOOM 382
+#define ID_INDICATOR_NUM 59138
+#define ID_INDICATOR_CAPS 59137
+#define ID_VIEW_CUSTOMIZE 126
+#define ID_WINDOW_MANAGER 131
+
+// Docking panes: window ids and dialog templates.
+#define ID_PANE_OBJLIST 32054
+#define ID_PANE_OBJPROP 32043
+#define ID_PANE_MARKOPR 32061
+#define ID_PANE_DUIJIAO 32056
+#define ID_PANE_MARKMCD 32072
+#define ID_PANE_OFFSET 128
+#define ID_PANE_OBJTOOLBAR 46085
+#define IDD_DLG_OBJLIST 310
+#define IDD_DLG_OBJPROP 135
+#define IDD_DLG_MARKMGR 136
+#define IDD_DLG_DJ 550
+#define IDD_DLG_MARKMCD 300
+#define IDD_DLG_OFFSET 128
+#define IDD_DLG_TOOLBAR 586
+
+// Pane behaviour flags given at creation.
+#define AFX_CBRS_FLOAT 0x4
+#define AFX_CBRS_AUTOHIDE 0x8
+#define AFX_CBRS_RESIZE 0x10
+#define AFX_CBRS_CLOSE 0x20
+
+#ifndef SW_SHOWDEFAULT
+#define SW_SHOWDEFAULT 10
+#endif

@@ -1,0 +1,229 @@
+// CMainFrame: the one main window of the program. An MDI frame with document
+// tabs, menu bar, seven toolbars, status bar and seven docking panes; it
+// starts the devices, the remote server, the worker threads and the
+// keyboard shortcuts, and ends them when it closes.
+#pragma once
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "DuiJiaoPane.h"
+#include "FrameCalls.h"
+#include "FrameIds.h"
+#include "MDIFrameWndEx.h"
+#include "MFCMenuBar.h"
+#include "MFCStatusBar.h"
+#include "MarkMcdPane.h"
+#include "MarkOprPane.h"
+#include "MyMFCToolBar.h"
+#include "ObjListPane.h"
+#include "ObjPropPane.h"
+#include "ObjToolBar.h"
+#include "OffsetPane.h"
+#include "ShortCutMgr.h"
+#include "MarkTypes.h"  // before the remote server's fall-back message numbers
+#include "TcpMarkHost.h"
+#include "UserRights.h"
+
+class CBaseShape;
+class CDocument;
+class CFrameTimerLogic;
+class CMarkMgr;
+class CView;
+struct tagFrameShortCut;
+struct tagZdcPar;
+
+class CMainFrame : public CMDIFrameWndEx, public CTcpMarkHost {
+    DECLARE_DYNAMIC(CMainFrame)
+public:
+    CMainFrame();
+    ~CMainFrame() override;
+
+    // Creation and set-up.
+    BOOL LoadFrame(UINT nIDResource, DWORD dwDefaultStyle = WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE,
+                   CWnd* pParentWnd = nullptr, CCreateContext* pContext = nullptr) override;
+    BOOL PreCreateWindow(CREATESTRUCT& cs);
+    bool CreateToolBars();
+    void SetToolBarCaptions();
+    void ApplyDefaultToolBarLayout();
+    void SetMenuCaptions(bool bNoDocument);
+    void ApplyAppLook(int nLook);
+    BOOL CreateDockingPanes();
+    void SetPaneIcons(BOOL bHiColor);
+    static float GetDpiScale();
+    bool InitUserPower();
+
+    // Frame messages.
+    void GetMessageString(UINT nID, CString& rMessage) const;
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+    BOOL SaveModifiedDocument(CDocument* pDoc);
+    void OnActiveDocumentChanged(CDocument* pDoc, CView* pView, bool bReselectOnly);
+    void ShowObjectPanes();
+    LRESULT OnRefreshActiveDoc(WPARAM wParam, LPARAM lParam);
+
+    // Operations of the panes and files.
+    bool RegisterFileType(const CString& ext, const CString& command, const CString& typeName,
+                          const CString& iconPath, const CString& description);
+    static CString GetTempFolder();
+    void SetPaneHeight(CDockablePane& pane, unsigned nHeight);
+    BOOL RefreshObjectList(int nMode);
+    LRESULT NotifyMarkMcdPane(WPARAM w);
+    tagZdcPar* GetZdcParByDocName(const CString& path);
+    LRESULT OnSaveModifiedDocs(WPARAM wParam, LPARAM lParam);
+
+    // The remote server's posts to the frame (any thread).
+    bool PostToFrame(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+    // Shortcuts.
+    int GetDefaultShortCuts(std::vector<tagShortCut>& shortcuts);
+    ShortCutMgr* GetShortCutMgr() const { return m_pShortCutMgr.get(); }
+    bool ShortcutNudgeUp();
+    bool ShortcutNudgeDown();
+    bool ShortcutNudgeLeft();
+    bool ShortcutNudgeRight();
+    bool ShortcutCopy();
+    bool ShortcutApply();
+
+    // Base-frame state the other parts read.
+    CMarkMgr* GetMarkMgr() const { return m_pMarkMgr; }
+    CDocument* GetActiveDoc();
+    CView* GetActiveView() const override;
+    std::vector<CDocument*> GetAllDocs() const;
+    BOOL IsHaveUserPower(int nRight) const;
+    CUserRights& GetUserRights() { return m_rights; }
+    bool IsClosing() const;
+    bool AreWorkersRunning() const;
+
+    // The start-up steps taken, in order (for checks).
+    std::vector<CString> m_vecCreateTrace;
+
+    static BYTE s_nDefaultShortCutSnapID;
+
+    // Members the marking side reads and writes.
+    HWND m_hIOStateWnd = nullptr;
+    int m_bDevicesMayOpen = 1;
+    std::vector<CBaseShape*> m_listClipboard;  // owned; freed by the destructor
+    BYTE m_bShortcutCopy = 0;
+    CMFCTabCtrl* m_pMDITabs = nullptr;
+    BYTE m_bHasFocusTool = 0;
+    int m_nAppLook = -1;
+    HANDLE m_pMtxCntInDev = nullptr;
+    std::atomic<BYTE> m_bIOStopEnable{1};
+    HANDLE m_hIoStateThread = nullptr;
+    HANDLE m_hIoTestThread = nullptr;
+    std::atomic<BYTE> m_bRun{1};
+    std::atomic<BYTE> m_bIoMarkEnable{1};
+    HANDLE m_hLaserAlarmThread = nullptr;
+    std::atomic<BYTE> m_bLaserAlarmEnable{1};
+    BYTE m_bIOStateShown = 0;
+    std::unique_ptr<CDialog> m_pDlgIOState;
+    HANDLE m_pMtxInitCardEvent = nullptr;
+    std::map<int, HANDLE> m_mapDeviceEvents;
+    CString m_strMarkText1;
+    CString m_strMarkText2;
+
+    // Base-frame members.
+    CString m_strCurDevID;
+    std::atomic<BYTE> m_bAutoSaveAllowed{1};
+    BYTE m_bRedraw = 1;
+    CString m_strLoginUser;
+    BYTE m_bDevicesPresent = 0;
+    float m_fScaleX = 1.0f;
+    float m_fScaleY = 1.0f;
+
+    // The bars and panes.
+    CMFCMenuBar m_wndMenuBar;
+    CMyMFCToolBar m_wndToolBar;
+    CMyMFCToolBar m_wndAlignBar;
+    CMyMFCToolBar m_wndAssistBar;
+    CMyMFCToolBar m_wndZoomBar;
+    CMyMFCToolBar m_wndDrawBar;
+    CMyMFCToolBar m_wndNodeEditBar;
+    CMFCStatusBar m_wndStatusBar;
+    CMyMFCToolBar m_wndSortBar;
+    CObjListPane m_paneObjList;
+    CObjPropPane m_paneObjProp;
+    CMarkOprPane m_paneMarkOpr;
+    CMarkMcdPane m_paneMarkMcd;
+    CObjToolBar m_paneObjToolBar;
+    COffsetPane m_paneOffset;
+    CDuiJiaoPane m_paneFocus;
+
+    // Handlers of the marking side (linked in from its own sources).
+    KVT_FRAME_CALL void InitDevices();
+    KVT_FRAME_CALL CString GetCurDevID(CString out);
+    KVT_FRAME_CALL int GetCurDevWorkState();
+    KVT_FRAME_CALL void RegisterUsbNotification();
+    KVT_FRAME_CALL void CancelCardJobs();
+    KVT_FRAME_CALL void OnMarkParam();
+    KVT_FRAME_CALL BOOL IsMultiCardMode();
+    KVT_FRAME_CALL void RefreshMarkMcdTexts();
+    KVT_FRAME_CALL static unsigned IoStateThreadProc(void* pFrame);
+    KVT_FRAME_CALL static unsigned IoTestThreadProc(void* pFrame);
+    KVT_FRAME_CALL static unsigned LaserAlarmThreadProc(void* pFrame);
+    // Command handlers of the editing side.
+    KVT_FRAME_CALL void OnFilePrint();
+    KVT_FRAME_CALL void OnFileNew();
+    KVT_FRAME_CALL void OnFileOpen();
+    KVT_FRAME_CALL void OnImportVectorFile();
+    KVT_FRAME_CALL void OnDrawPicture();
+    KVT_FRAME_CALL void OnModiTransform();
+    KVT_FRAME_CALL void OnEditDelete();
+    KVT_FRAME_CALL void OnEditGroup();
+    KVT_FRAME_CALL void OnEditCombine();
+    KVT_FRAME_CALL void OnEditUncombine();
+    KVT_FRAME_CALL void OnEditFill();
+    KVT_FRAME_CALL void OnEditToCurve();
+    KVT_FRAME_CALL void OnEditSelectAll();
+    KVT_FRAME_CALL void OnEditInvertSelection();
+    KVT_FRAME_CALL void OnEditCut();
+    KVT_FRAME_CALL void OnEditPaste();
+    KVT_FRAME_CALL void OnEditUndo();
+    KVT_FRAME_CALL void OnEditRedo();
+    KVT_FRAME_CALL BOOL OnStatusBarClick(POINT ptScreen);
+    KVT_FRAME_CALL void OpenOrActivateDocument(CString path);
+
+protected:
+    int OnCreate(LPCREATESTRUCT lpCreateStruct);
+    void OnClose();
+    void OnDestroy();
+    void OnTimer(UINT_PTR nIDEvent);
+    void OnSize(UINT nType, int cx, int cy);
+    BOOL OnCopyData(CWnd* pWnd, COPYDATASTRUCT* pCopyDataStruct);
+    LRESULT OnChangingActiveTab(WPARAM wParam, LPARAM lParam);
+    LRESULT OnChangeActiveTab(WPARAM wParam, LPARAM lParam);
+    LRESULT OnAnswerZero(WPARAM wParam, LPARAM lParam);
+    LRESULT OnComData(WPARAM wParam, LPARAM lParam);
+
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void Trace(const wchar_t* step) { m_vecCreateTrace.emplace_back(step); }
+    void ArmDocumentTimers();
+    void StartWorkers();
+    // Clears the run flag and waits for the thread (the UI keeps running);
+    // bounded when nTimeoutMs is not INFINITE. False when it did not end.
+    bool JoinWorker(HANDLE& hThread, DWORD nTimeoutMs);
+    void SwitchLaserSource(bool bOn);
+    void RegisterShortCuts();
+    bool RunShortCut(const tagFrameShortCut& row);
+    bool RunShortCutAction(tagFuncUID uid);
+    bool ShortcutNudge(int nDirection);
+    bool IsFrameInFront() const;
+    bool MoveWhileMarkingAllowed();
+    // The close of the documents; false when the user keeps one open.
+    bool CloseAllDocuments();
+
+    std::unique_ptr<ShortCutMgr> m_pShortCutMgr;
+    CMarkMgr* m_pMarkMgr = nullptr;  // the process's one manager, never deleted
+    CUserRights m_rights;
+    bool m_bRightsFilled = false;
+    std::unique_ptr<CFrameTimerLogic> m_pTimerLogic;
+};
+
+// The frame the application creates (caller owns it).
+namespace kvt::app {
+CFrameWnd* CreateMainFrame();
+}

@@ -1,0 +1,12 @@
+// The object-list pane: hosts the object list, laid out from its first WM_SIZE.
+#pragma once
+
+#include "DialogPane.h"
+
+class CObjListPane : public CDialogPane {
+    DECLARE_DYNAMIC(CObjListPane)
+public:
+    CObjListPane();
+    void AdjustLayout() override;
+    BOOL CanFloat() const override;
+};

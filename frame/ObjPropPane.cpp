@@ -1,0 +1,18 @@
+#include "ObjPropPane.h"
+
+#include "FrameCalls.h"
+#include "FrameIds.h"
+
+IMPLEMENT_DYNAMIC(CObjPropPane, CDialogPane)
+
+CObjPropPane::CObjPropPane()
+    : CDialogPane(std::unique_ptr<CDialog>(IsLinked(&NewDlgObjProp) ? NewDlgObjProp() : nullptr), IDD_DLG_OBJPROP, true) {}
+
+void CObjPropPane::AdjustLayout() {
+    if (!m_hWnd || !m_pDlg || !m_pDlg->m_hWnd)
+        return;
+    PlaceDialog(PaneClientRect(2));
+    RedrawWindow();
+}
+
+BOOL CObjPropPane::CanFloat() const { return IsLayoutLocked() ? FALSE : TRUE; }

@@ -1,0 +1,18 @@
+#include "OffsetPane.h"
+
+#include "FrameCalls.h"
+#include "FrameIds.h"
+
+IMPLEMENT_DYNAMIC(COffsetPane, CDialogPane)
+
+COffsetPane::COffsetPane()
+    : CDialogPane(std::unique_ptr<CDialog>(IsLinked(&NewDialogOffset) ? NewDialogOffset() : nullptr), IDD_DLG_OFFSET, true) {}
+
+void COffsetPane::AdjustLayout() {
+    if (!m_hWnd || !m_pDlg || !m_pDlg->m_hWnd)
+        return;
+    PlaceDialog(PaneClientRect(2));
+    RedrawWindow();
+}
+
+BOOL COffsetPane::CanFloat() const { return FALSE; }

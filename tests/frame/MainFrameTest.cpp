@@ -1,0 +1,310 @@
+#include "MainFrame.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QDockWidget>
+#include <QMainWindow>
+#include <QStatusBar>
+#include <QToolBar>
+#include <filesystem>
+#include <fstream>
+
+#include "BaseMarkMgr.h"
+#include "Document.h"
+#include "FileDialog.h"
+#include "IniFile.h"
+#include "Kernel.h"
+#include "MDIChildWndEx.h"
+#include "ModuleFolder.h"
+#include "MsgBox.h"
+#include "MultiDocTemplate.h"
+#include "UiThread.h"
+#include "View.h"
+#include "WinApp.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// What the frame's neighbours did, as the test's stand-ins saw it.
+struct Calls {
+    int initDevices = 0;
+    int fileOpen = 0;
+    bool deviceService = false;
+    bool setupDone = false;
+    bool autoSave = false;
+} g_calls;
+
+class CTestDoc : public CDocument {
+    DECLARE_DYNCREATE(CTestDoc)
+};
+IMPLEMENT_DYNCREATE(CTestDoc, CDocument)
+
+class CTestView : public CView {
+    DECLARE_DYNCREATE(CTestView)
+public:
+    void OnDraw(CDC*) override {}
+};
+IMPLEMENT_DYNCREATE(CTestView, CView)
+
+}  // namespace
+
+// The neighbours the frame calls, as far as these tests need them.
+bool GetFrameSysPar(tagFrameSysPar& par) {
+    par.bDeviceService = g_calls.deviceService;
+    par.bDeviceSetupDone = g_calls.setupDone;
+    par.bAutoSave = g_calls.autoSave;
+    par.nAutoSaveMinutes = 5;
+    return true;
+}
+void CMainFrame::InitDevices() { ++g_calls.initDevices; }
+void CMainFrame::OnFileOpen() { ++g_calls.fileOpen; }
+static unsigned WorkerLoop(void* p) {
+    auto* frame = static_cast<CMainFrame*>(p);
+    while (frame->m_bRun)
+        Sleep(5);
+    return 0;
+}
+unsigned CMainFrame::IoStateThreadProc(void* p) { return WorkerLoop(p); }
+unsigned CMainFrame::IoTestThreadProc(void* p) { return WorkerLoop(p); }
+unsigned CMainFrame::LaserAlarmThreadProc(void* p) { return WorkerLoop(p); }
+
+namespace {
+
+class MainFrameTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { kvt::EnsureApplication(); }
+
+    void SetUp() override {
+        static int serial = 0;
+        m_dir = fs::temp_directory_path() / ("kvt-frame-" + std::to_string(::getpid()) + "-" + std::to_string(++serial));
+        fs::create_directories(m_dir / "config");
+        fs::create_directories(m_dir / "work");
+        m_oldCwd = fs::current_path();
+        fs::current_path(m_dir / "work");
+        ::setenv("XDG_DATA_HOME", (m_dir / "xdg").c_str(), 1);
+        SetCoreProgramFolderForTests(CString(m_dir.wstring().c_str()));
+        g_calls = Calls();
+        kvt::SetMessageBoxHandler([this](const kvt::MessageBoxRequest& r) {
+            m_boxes.push_back(r.text);
+            if (m_answers.empty())
+                return int(IDCANCEL);
+            const int answer = m_answers.front();
+            m_answers.erase(m_answers.begin());
+            return answer;
+        });
+        kvt::SetFileDialogHandler([](const kvt::FileDialogRequest&) { return kvt::FileDialogAnswer(); });
+    }
+    void TearDown() override {
+        kvt::SetMessageBoxHandler({});
+        kvt::SetFileDialogHandler({});
+        if (m_app)
+            m_app->CloseAllDocuments(TRUE);
+        if (m_frame && m_frame->m_hWnd)
+            m_frame->DestroyWindow();
+        m_frame.reset();
+        m_app.reset();
+        fs::current_path(m_oldCwd);
+        SetCoreProgramFolderForTests(CString());
+        ::unsetenv("XDG_DATA_HOME");
+        std::error_code ec;
+        fs::remove_all(m_dir, ec);
+    }
+
+    void WriteConfigIni(const char* content) {
+        std::ofstream(m_dir / "work" / "Config.ini") << content;
+    }
+    // The configuration the frame reads its rights from.
+    void SetRights(const wchar_t* draftRights) {
+        CIniFile& ini = CBaseMarkMgr::InstanceOfIni(L"config/KvtCAD.cfg");
+        ini.SetInt(L"ORVCAD_CFG", L"ENUSERPSW", 1);
+        ini.SetInt(L"ORVCAD_CFG", L"ADMINPOWER", 3);
+        for (int r = 0; r < 9; ++r) {
+            CString key;
+            key.Format(L"vDRAFTv%d", r);
+            ini.SetString(L"ORVCAD_CFG", key, CString(draftRights[r] == L'1' ? L"1" : L"0"));
+        }
+    }
+
+    void CreateFrame() {
+        m_app = std::make_unique<CWinApp>(L"MainFrameTest");
+        m_frame = std::make_unique<CMainFrame>();
+        ASSERT_TRUE(m_frame->LoadFrame(IDR_MAINFRAME));
+        m_app->m_pMainWnd = m_frame.get();
+        m_tmpl = new CMultiDocTemplate(111, RUNTIME_CLASS(CTestDoc), RUNTIME_CLASS(CMDIChildWndEx),
+                                       RUNTIME_CLASS(CTestView));
+        m_app->AddDocTemplate(m_tmpl);
+    }
+    bool Traced(const wchar_t* step) const {
+        for (const CString& s : m_frame->m_vecCreateTrace)
+            if (s == step)
+                return true;
+        return false;
+    }
+    int TraceIndex(const wchar_t* step) const {
+        for (size_t i = 0; i < m_frame->m_vecCreateTrace.size(); ++i)
+            if (m_frame->m_vecCreateTrace[i] == step)
+                return int(i);
+        return -1;
+    }
+
+    fs::path m_dir;
+    fs::path m_oldCwd;
+    std::unique_ptr<CWinApp> m_app;
+    std::unique_ptr<CMainFrame> m_frame;
+    CMultiDocTemplate* m_tmpl = nullptr;  // owned by the app
+    std::vector<std::wstring> m_boxes;
+    std::vector<int> m_answers;
+};
+
+TEST_F(MainFrameTest, CreationRunsItsStepsInTheFixedOrder) {
+    g_calls.deviceService = true;
+    g_calls.setupDone = true;
+    CreateFrame();
+    const wchar_t* order[] = {L"DevicesMayOpen", L"MarkMgr",    L"BaseCreate", L"InitDevices", L"FileTypes",
+                              L"MDITabs",        L"UserPower",  L"ToolBars",   L"StatusBar",   L"AppLook",
+                              L"Panes",          L"Docking",    L"Timers",     L"RemoteServer", L"Workers",
+                              L"ShortCuts",      L"UDPInit"};
+    int last = -1;
+    for (const wchar_t* step : order) {
+        const int at = TraceIndex(step);
+        EXPECT_GT(at, last) << CStringA(step).GetString();
+        last = at;
+    }
+    EXPECT_TRUE(m_frame->AreWorkersRunning());
+    EXPECT_NE(nullptr, m_frame->GetMarkMgr());
+    // The file types went to the user's data folder with the path quoted.
+    EXPECT_TRUE(fs::exists(m_dir / "xdg" / "applications" / "kvt-qdx.desktop"));
+    EXPECT_TRUE(fs::exists(m_dir / "xdg" / "mime" / "packages" / "kvt-qdxx.xml"));
+}
+
+TEST_F(MainFrameTest, DevicesOpenOnlyWithServiceSetupAndConfigIni) {
+    struct Case {
+        bool service;
+        bool setup;
+        const char* configIni;  // nullptr: no file
+        int opened;
+    } cases[] = {
+        {true, true, nullptr, 1},
+        {true, true, "[OnBnClickedCheckCloseMarkMod]\nOnBnClickedCheckCloseMarkMod=1\n", 0},
+        {true, true, "[OnBnClickedCheckCloseMarkMod]\nOnBnClickedCheckCloseMarkMod=abc\n", 1},
+        {true, false, nullptr, 0},
+        {false, true, nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        std::error_code ec;
+        fs::remove(m_dir / "work" / "Config.ini", ec);
+        if (c.configIni)
+            WriteConfigIni(c.configIni);
+        g_calls = Calls();
+        g_calls.deviceService = c.service;
+        g_calls.setupDone = c.setup;
+        CreateFrame();
+        EXPECT_EQ(c.opened, g_calls.initDevices) << c.service << c.setup << (c.configIni ? c.configIni : "none");
+        m_frame->DestroyWindow();
+        m_frame.reset();
+    }
+}
+
+TEST_F(MainFrameTest, WindowShowsMenusSevenToolbarsStatusBarAndPanes) {
+    CreateFrame();
+    m_frame->ShowWindow(SW_SHOW);
+    kvt::PumpMessages();
+    QMainWindow* mw = m_frame->GetMainWindow();
+    ASSERT_NE(nullptr, mw);
+    int frameBars = 0;
+    for (QToolBar* bar : mw->findChildren<QToolBar*>())
+        frameBars += bar->parentWidget() == mw;
+    EXPECT_EQ(7, frameBars);
+    EXPECT_NE(nullptr, mw->findChild<QStatusBar*>());
+    // Six panes without the range finder (no Tool/Hollisk.exe).
+    EXPECT_EQ(6, int(mw->findChildren<QDockWidget*>().size()));
+    EXPECT_EQ(6, m_frame->m_wndStatusBar.GetCount());
+    const QImage shot = mw->grab().toImage();
+    EXPECT_FALSE(shot.isNull());
+    if (const char* out = std::getenv("KVT_FRAME_SCREENSHOT"))
+        shot.save(QString::fromLocal8Bit(out));
+}
+
+TEST_F(MainFrameTest, KeysReachTheirFunctionsAndAreRefusedWithoutTheRight) {
+    CreateFrame();
+    ShortCutMgr* mgr = m_frame->GetShortCutMgr();
+    ASSERT_NE(nullptr, mgr);
+    std::vector<tagShortCut> set;
+    EXPECT_EQ(46, mgr->GetShortCuts(set));
+    EXPECT_TRUE(mgr->ProcessKey('O', true, false, false, false));
+    EXPECT_EQ(1, g_calls.fileOpen);
+
+    // A draftsman without right 0: the key is swallowed and nothing opens.
+    m_frame->DestroyWindow();
+    m_frame.reset();
+    SetRights(L"011111111");
+    CreateFrame();
+    EXPECT_TRUE(m_frame->GetShortCutMgr()->ProcessKey('O', true, false, false, false));
+    EXPECT_EQ(1, g_calls.fileOpen);
+    EXPECT_FALSE(m_frame->IsHaveUserPower(0));
+    EXPECT_TRUE(m_frame->IsHaveUserPower(1));
+}
+
+TEST_F(MainFrameTest, CancelledCloseKeepsTheRestAndClearsTheClosingFlag) {
+    CreateFrame();
+    m_app->OnFileNew();
+    m_app->OnFileNew();
+    ASSERT_EQ(2u, m_frame->GetAllDocs().size());
+    for (CDocument* doc : m_frame->GetAllDocs())
+        doc->SetModifiedFlag();
+    m_answers = {IDNO, IDCANCEL};
+    m_frame->SendMessage(WM_CLOSE);
+    EXPECT_EQ(2u, m_boxes.size());
+    EXPECT_EQ(1u, m_frame->GetAllDocs().size());
+    EXPECT_NE(nullptr, m_frame->m_hWnd);
+    EXPECT_FALSE(m_frame->IsClosing());
+    EXPECT_TRUE(m_frame->AreWorkersRunning());
+}
+
+TEST_F(MainFrameTest, FailedSaveAsksToGiveUpAndConfirmedCloseEndsEverything) {
+    CreateFrame();
+    m_app->OnFileNew();
+    m_frame->GetAllDocs().front()->SetModifiedFlag();
+    // Yes to save; the untitled save gets no name and fails; No keeps it.
+    m_answers = {IDYES, IDNO};
+    m_frame->SendMessage(WM_CLOSE);
+    ASSERT_EQ(2u, m_boxes.size());
+    EXPECT_NE(std::wstring::npos, m_boxes[1].find(L" ?"));
+    EXPECT_EQ(1u, m_frame->GetAllDocs().size());
+    EXPECT_FALSE(m_frame->IsClosing());
+    // The same, giving up the changes: the document and the frame close.
+    m_boxes.clear();
+    m_answers = {IDYES, IDYES};
+    m_frame->SendMessage(WM_CLOSE);
+    EXPECT_EQ(2u, m_boxes.size());
+    EXPECT_FALSE(m_frame->AreWorkersRunning());
+    EXPECT_EQ(nullptr, m_frame->m_hWnd);
+}
+
+TEST_F(MainFrameTest, WithoutRightOneNoQuestionIsAsked) {
+    SetRights(L"101111111");
+    CreateFrame();
+    m_app->OnFileNew();
+    m_frame->GetAllDocs().front()->SetModifiedFlag();
+    m_frame->SendMessage(WM_CLOSE);
+    EXPECT_TRUE(m_boxes.empty());
+    EXPECT_EQ(nullptr, m_frame->m_hWnd);
+}
+
+TEST_F(MainFrameTest, AFailedSaveOfAModifiedDocumentIsReportedAsFailure) {
+    CreateFrame();
+    m_app->OnFileNew();
+    CDocument* doc = m_frame->GetAllDocs().front();
+    EXPECT_TRUE(m_frame->SaveModifiedDocument(doc));  // not modified
+    doc->SetModifiedFlag();
+    m_answers = {IDYES};
+    EXPECT_FALSE(m_frame->SaveModifiedDocument(doc));  // the save gets no name
+    m_answers = {IDNO};
+    EXPECT_TRUE(m_frame->SaveModifiedDocument(doc));
+    m_answers = {IDCANCEL};
+    EXPECT_FALSE(m_frame->SaveModifiedDocument(doc));
+}
+
+}  // namespace
