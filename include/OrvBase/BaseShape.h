@@ -109,6 +109,17 @@ public:
     virtual bool GetCircleProperty(tagPOINTF& centre, float& radius) const { (void)centre; (void)radius; return false; }
     virtual bool SetCircleProperty(const tagPOINTF& centre, float radius) { (void)centre; (void)radius; return false; }
     virtual bool GetFillParam(FILLED_PARS& par) const { (void)par; return false; }
+    // The circle an arc text stands on: centre, radius, angle of the text's middle.
+    virtual bool GetArcPath(tagPOINTF& centre, double& radius, double& angle) const
+    {
+        (void)centre; (void)radius; (void)angle;
+        return false;
+    }
+    virtual bool SetArcPath(const tagPOINTF& centre, double radius, double angle)
+    {
+        (void)centre; (void)radius; (void)angle;
+        return false;
+    }
     virtual void SetSubPolyType(int type) { m_nSubPolyType = type; }
     // Marking hooks: variable texts step to their next value, buffers are dropped.
     virtual bool UpdateToNextShape() { return false; }

@@ -16,5 +16,9 @@ struct FONTS_PAR {
     int bBold = 0;
     int bItalic = 0;
     int nTextKind = TEXT_KIND_NORMAL;
+    // Arc texts: the base line is a circle about the text's reference point.
+    double dArcRadius = 20.0;
+    double dArcAngle = 90.0; // where the middle of the text stands, degrees
+    int bArcInside = 0;      // read from inside the circle (counter-clockwise)
     bool operator==(const FONTS_PAR& o) const = default;
 };

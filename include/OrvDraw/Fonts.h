@@ -55,6 +55,9 @@ public:
     // marks of a dot-matrix text.
     void GetMatricPoints(std::vector<tagPOINTF>& pts) const;
     int GetTextKind() const { return m_fp.nTextKind; }
+    bool GetArcPath(tagPOINTF& centre, double& radius, double& angle) const override;
+    // Makes the text an arc text about centre and lays it out again.
+    bool SetArcPath(const tagPOINTF& centre, double radius, double angle) override;
     // A text given by its character outlines in drawing coordinates (image
     // library): the outline is taken as it is, not laid out from a font.
     void SetImported(const std::vector<FONTSCHAR>& chars, const std::vector<tagPOINTF>& fourPoints, float x, float y,

@@ -179,6 +179,31 @@ QPainterPath CFonts::LayoutText()
     double widest = 0;
     for (const Line& l : lines)
         widest = std::max(widest, l.width);
+    if (m_fp.nTextKind == TEXT_KIND_ARC && m_fp.dArcRadius > 0) {
+        // One line bent round the circle, each glyph turned to stand on it.
+        const Line& l = lines.front();
+        const double r = m_fp.dArcRadius, a0 = m_fp.dArcAngle * M_PI / 180;
+        double x0 = 0;
+        for (size_t k = 0; k < l.glyphs.size(); ++k) {
+            const QString ch = QString::fromWCharArray(&l.chars[k], 1);
+            const double advance = fm.horizontalAdvance(ch) * s * ratio;
+            const double xc = x0 + advance / 2;
+            const double a = m_fp.bArcInside ? a0 + (xc - l.width / 2) / r : a0 - (xc - l.width / 2) / r;
+            QTransform t = QTransform::fromTranslate(-xc, 0);
+            QTransform turn;
+            turn.rotate(a * 180 / M_PI + (m_fp.bArcInside ? 90 : -90));
+            t = t * turn * QTransform::fromTranslate(r * std::cos(a), r * std::sin(a));
+            const QPainterPath placed = t.map(l.glyphs[k]);
+            out.addPath(placed);
+            FONTSCHAR fc;
+            fc.Name = CString(l.chars[k], 1);
+            fc.FromPath(placed);
+            m_vecChars.push_back(std::move(fc));
+            x0 += advance + m_fp.dCharSpace;
+        }
+        lines.resize(1);
+        lines.front().glyphs.clear();
+    }
     for (size_t n = 0; n < lines.size(); ++n) {
         const Line& l = lines[n];
         const double shift = m_fp.nAlign == 1 ? (widest - l.width) / 2 : (m_fp.nAlign == 2 ? widest - l.width : 0);
@@ -336,6 +361,7 @@ bool CFonts::Save(CShapeArchiveOut& ar) const
     ar.Text(m_strFont);
     ar.F64(m_fp.dHeight); ar.F64(m_fp.dWidthRatio); ar.F64(m_fp.dCharSpace); ar.F64(m_fp.dLineSpace);
     ar.F64(m_fp.dAngle); ar.I32(m_fp.nAlign); ar.I32(m_fp.bBold); ar.I32(m_fp.bItalic); ar.I32(m_fp.nTextKind);
+    ar.F64(m_fp.dArcRadius); ar.F64(m_fp.dArcAngle); ar.I32(m_fp.bArcInside);
     ar.I32(m_cp.nSymbology); ar.F64(m_cp.dModuleWidth); ar.F64(m_cp.dHeight); ar.I32(m_cp.bInverse);
     ar.I32(m_cp.nQuietZone); ar.I32(m_cp.bShowText); ar.I32(m_cp.nCheckDigit);
     ar.I32(m_vp.nMode);
@@ -372,6 +398,7 @@ bool CFonts::Read(CShapeArchiveIn& ar)
     m_fp.dHeight = ar.F64(); m_fp.dWidthRatio = ar.F64(); m_fp.dCharSpace = ar.F64(); m_fp.dLineSpace = ar.F64();
     m_fp.dAngle = ar.F64(); m_fp.nAlign = ar.I32(); m_fp.bBold = ar.I32(); m_fp.bItalic = ar.I32();
     m_fp.nTextKind = ar.I32();
+    m_fp.dArcRadius = ar.F64(); m_fp.dArcAngle = ar.F64(); m_fp.bArcInside = ar.I32();
     m_cp.nSymbology = ar.I32(); m_cp.dModuleWidth = ar.F64(); m_cp.dHeight = ar.F64(); m_cp.bInverse = ar.I32();
     m_cp.nQuietZone = ar.I32(); m_cp.bShowText = ar.I32(); m_cp.nCheckDigit = ar.I32();
     m_vp.nMode = ar.I32();
@@ -393,7 +420,7 @@ bool CFonts::Read(CShapeArchiveIn& ar)
         fc.FromPath(ar.Path());
         m_vecChars.push_back(std::move(fc));
     }
-    for (double v : {m_fp.dHeight, m_fp.dWidthRatio, m_fp.dCharSpace, m_fp.dLineSpace, m_fp.dAngle,
+    for (double v : {m_fp.dHeight, m_fp.dWidthRatio, m_fp.dCharSpace, m_fp.dLineSpace, m_fp.dAngle, m_fp.dArcRadius, m_fp.dArcAngle,
                      m_cp.dModuleWidth, m_cp.dHeight})
         if (!std::isfinite(v))
             ar.Fail("a text parameter in the file is not a number");
@@ -451,6 +478,29 @@ bool CFonts::ExportXmlToBuff(tagXmlBuff* buff) const
                                          {r.X, r.Y}};
     s += Points(L"FourPoint", four);
     buff->WriteText(s + L"</Fonts>");
+    return true;
+}
+
+bool CFonts::GetArcPath(tagPOINTF& centre, double& radius, double& angle) const
+{
+    if (m_fp.nTextKind != TEXT_KIND_ARC)
+        return false;
+    const QPointF c = m_xf.map(QPointF(0, 0));
+    centre = tagPOINTF{float(c.x()), float(c.y())};
+    radius = m_fp.dArcRadius;
+    angle = m_fp.dArcAngle;
+    return true;
+}
+
+bool CFonts::SetArcPath(const tagPOINTF& centre, double radius, double angle)
+{
+    if (!(radius > 0) || !std::isfinite(angle))
+        return false;
+    m_fp.nTextKind = TEXT_KIND_ARC;
+    m_fp.dArcRadius = radius;
+    m_fp.dArcAngle = angle;
+    m_xf = QTransform::fromTranslate(centre.x, centre.y);
+    Layout();
     return true;
 }
 

@@ -195,3 +195,38 @@ TEST_F(FontsTest, FillShapesAndDotsFollowTheText)
         EXPECT_EQ(p.size(), 1u);
     EXPECT_FALSE(dots->SetFontFill(par, true, true)) << "dot texts are never filled";
 }
+
+TEST_F(FontsTest, ArcTextsStandOnTheirCircle)
+{
+    FONTS_PAR fp;
+    fp.dHeight = 3;
+    fp.nTextKind = TEXT_KIND_ARC;
+    fp.dArcRadius = 20;
+    fp.dArcAngle = 90;
+    auto t = Text(L"HHHHHH", fp);
+    ASSERT_EQ(t->GetChars().size(), 6u);
+    // Every glyph point lies between the circle and the circle plus the text height.
+    for (const FONTSCHAR& c : t->GetChars())
+        for (const tagPOINTF& p : c.vecPoints) {
+            const double d = std::hypot(p.x, p.y);
+            EXPECT_GT(d, 20 - 0.05);
+            EXPECT_LT(d, 23 + 0.05);
+        }
+    // Centred on the top: symmetric about the y axis.
+    const Gdiplus::RectF r = t->GetRectangle();
+    EXPECT_NEAR(r.X + r.Width / 2, 0, 0.2);
+    ASSERT_TRUE(t->SetArcPath({5, 5}, 10, 270)); // now at the bottom of a circle about (5, 5)
+    tagPOINTF c;
+    double radius, angle;
+    ASSERT_TRUE(t->GetArcPath(c, radius, angle));
+    EXPECT_EQ(radius, 10);
+    for (const FONTSCHAR& ch : t->GetChars())
+        for (const tagPOINTF& p : ch.vecPoints) {
+            const QPointF q = t->GetPlacement().map(QPointF(p.x, p.y));
+            const double d = std::hypot(q.x() - 5, q.y() - 5);
+            EXPECT_GT(d, 10 - 0.05);
+            EXPECT_LT(d, 13 + 0.05);
+            EXPECT_LT(q.y(), 5); // below the centre
+        }
+    EXPECT_FALSE(t->SetArcPath({0, 0}, -1, 0));
+}
