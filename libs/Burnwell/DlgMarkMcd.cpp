@@ -4,7 +4,7 @@
 
 #include "BurnwellIds.h"
 #include "Button.h"
-#include "DialogTemplate.h"
+#include "DialogTemplates.h"
 #include "DlgMarkMulStatus.h"
 #include "DlgMarkStatus.h"
 #include "IniFile.h"
@@ -20,27 +20,24 @@ const UINT kStatusMs = 200;
 const UINT kMarkAfterRedMs = 50;
 const DWORD kAutoRedPollMs = 100;
 
-void RegisterTemplate()
+kvt::DialogTemplate MakeTemplate()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        using kvt::CtrlKind;
-        kvt::DialogTemplate t{L"", 600, 90, {}};
-        t.controls = {
-            {CtrlKind::ListBox, IDC_MCD_DEVLIST, 4, 4, 160, 82, L""},
-            {CtrlKind::Button, IDC_MCD_MARK, 170, 4, 70, 24, L"Mark"},
-            {CtrlKind::Button, IDC_MCD_REDLIGHT, 245, 4, 70, 24, L"Red light"},
-            {CtrlKind::Button, IDC_MCD_STOP, 320, 4, 70, 24, L"Stop"},
-            {CtrlKind::Button, IDC_MCD_PARAM, 395, 4, 70, 24, L"Parameters"},
-            {CtrlKind::Button, IDC_MCD_REFRESH, 470, 4, 70, 24, L"Refresh"},
-            {CtrlKind::CheckBox, IDC_MCD_AUTOREDLIGHT, 170, 32, 110, 20, L"Auto red light"},
-            {CtrlKind::CheckBox, IDC_MCD_MULTI, 285, 32, 100, 20, L"Multi-card"},
-            {CtrlKind::CheckBox, IDC_MCD_CONTINUOUS, 390, 32, 100, 20, L"Continuous"},
-            {CtrlKind::Edit, IDC_MCD_COUNT, 495, 32, 60, 20, L"0"},
-            {CtrlKind::Static, IDC_MCD_STATUS, 170, 58, 380, 20, L"Ready"},
-        };
-        kvt::RegisterDialogTemplate(IDD_DLG_MARKMCD, t);
-    });
+    using kvt::CtrlKind;
+    kvt::DialogTemplate t{L"", 600, 90, {}};
+    t.controls = {
+        {CtrlKind::ListBox, IDC_MCD_DEVLIST, 4, 4, 160, 82, L""},
+        {CtrlKind::Button, IDC_MCD_MARK, 170, 4, 70, 24, L"Mark"},
+        {CtrlKind::Button, IDC_MCD_REDLIGHT, 245, 4, 70, 24, L"Red light"},
+        {CtrlKind::Button, IDC_MCD_STOP, 320, 4, 70, 24, L"Stop"},
+        {CtrlKind::Button, IDC_MCD_PARAM, 395, 4, 70, 24, L"Parameters"},
+        {CtrlKind::Button, IDC_MCD_REFRESH, 470, 4, 70, 24, L"Refresh"},
+        {CtrlKind::CheckBox, IDC_MCD_AUTOREDLIGHT, 170, 32, 110, 20, L"Auto red light"},
+        {CtrlKind::CheckBox, IDC_MCD_MULTI, 285, 32, 100, 20, L"Multi-card"},
+        {CtrlKind::CheckBox, IDC_MCD_CONTINUOUS, 390, 32, 100, 20, L"Continuous"},
+        {CtrlKind::Edit, IDC_MCD_COUNT, 495, 32, 60, 20, L"0"},
+        {CtrlKind::Static, IDC_MCD_STATUS, 170, 58, 380, 20, L"Ready"},
+    };
+    return t;
 }
 
 bool SameId(const CString& a, const CString& b)
@@ -92,7 +89,7 @@ END_MESSAGE_MAP()
 
 CDlgMarkMcd::CDlgMarkMcd(CMarkMgr* mgr) : CDialog(IDD_DLG_MARKMCD), m_pMarkMgr(mgr)
 {
-    RegisterTemplate();
+    RegisterTemplateOnce(IDD_DLG_MARKMCD, MakeTemplate);
 }
 
 CDlgMarkMcd::~CDlgMarkMcd()

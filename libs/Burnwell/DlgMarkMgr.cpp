@@ -1,25 +1,20 @@
 #include "DlgMarkMgr.h"
 
-#include <mutex>
-
 #include "BurnwellIds.h"
 #include "Button.h"
-#include "DialogTemplate.h"
+#include "DialogTemplates.h"
 #include "ListBox.h"
 
 namespace {
-void RegisterTemplate()
+kvt::DialogTemplate MakeTemplate()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        using kvt::CtrlKind;
-        kvt::DialogTemplate t{L"", 205, 600, {}};
-        t.controls = {
-            {CtrlKind::ListBox, IDC_MGR_PENLIST, 2, 2, 200, 560, L""},
-            {CtrlKind::CheckBox, IDC_MGR_DEFAULT, 2, 570, 200, 20, L"Use default parameters"},
-        };
-        kvt::RegisterDialogTemplate(IDD_DLG_MARKMGR, t);
-    });
+    using kvt::CtrlKind;
+    kvt::DialogTemplate t{L"", 205, 600, {}};
+    t.controls = {
+        {CtrlKind::ListBox, IDC_MGR_PENLIST, 2, 2, 200, 560, L""},
+        {CtrlKind::CheckBox, IDC_MGR_DEFAULT, 2, 570, 200, 20, L"Use default parameters"},
+    };
+    return t;
 }
 }  // namespace
 
@@ -32,7 +27,7 @@ END_MESSAGE_MAP()
 
 CDlgMarkMgr::CDlgMarkMgr() : CDialog(IDD_DLG_MARKMGR)
 {
-    RegisterTemplate();
+    RegisterTemplateOnce(IDD_DLG_MARKMGR, MakeTemplate);
 }
 
 BOOL CDlgMarkMgr::Create(UINT nIDTemplate, CWnd* pParentWnd)

@@ -1,9 +1,7 @@
 #include "DlgMarkMulStatus.h"
 
-#include <mutex>
-
 #include "BurnwellIds.h"
-#include "DialogTemplate.h"
+#include "DialogTemplates.h"
 #include "DlgMarkMcd.h"
 #include "ListBox.h"
 
@@ -11,18 +9,15 @@ namespace {
 const UINT_PTR kRefreshTimer = 1;
 const UINT kRefreshMs = 200;
 
-void RegisterTemplate()
+kvt::DialogTemplate MakeTemplate()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        using kvt::CtrlKind;
-        kvt::DialogTemplate t{L"Marking", 320, 220, {}};
-        t.controls = {
-            {CtrlKind::ListBox, IDC_MULSTATUS_LIST, 6, 6, 308, 176, L""},
-            {CtrlKind::Button, IDCANCEL, 244, 188, 70, 24, L"Close"},
-        };
-        kvt::RegisterDialogTemplate(IDD_DLG_MARKMULSTATUS, t);
-    });
+    using kvt::CtrlKind;
+    kvt::DialogTemplate t{L"Marking", 320, 220, {}};
+    t.controls = {
+        {CtrlKind::ListBox, IDC_MULSTATUS_LIST, 6, 6, 308, 176, L""},
+        {CtrlKind::Button, IDCANCEL, 244, 188, 70, 24, L"Close"},
+    };
+    return t;
 }
 
 const wchar_t* StateText(int state)
@@ -54,7 +49,7 @@ END_MESSAGE_MAP()
 
 CDlgMarkMulStatus::CDlgMarkMulStatus(CDlgMarkMcd* owner) : CDialog(IDD_DLG_MARKMULSTATUS), m_pOwner(owner)
 {
-    RegisterTemplate();
+    RegisterTemplateOnce(IDD_DLG_MARKMULSTATUS, MakeTemplate);
 }
 
 BOOL CDlgMarkMulStatus::Create(UINT nIDTemplate, CWnd* pParentWnd)

@@ -1,25 +1,20 @@
 #include "DlgMarkStatus.h"
 
-#include <mutex>
-
 #include "BurnwellIds.h"
-#include "DialogTemplate.h"
+#include "DialogTemplates.h"
 #include "DlgMarkMcd.h"
 
 namespace {
-void RegisterTemplate()
+kvt::DialogTemplate MakeTemplate()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        using kvt::CtrlKind;
-        kvt::DialogTemplate t{L"MarkStatus", 240, 90, {}};
-        t.controls = {
-            {CtrlKind::Static, IDC_MARKSTATUS_TEXT, 10, 10, 220, 20, L"Red light is on"},
-            {CtrlKind::Button, IDOK, 40, 50, 70, 24, L"Mark"},
-            {CtrlKind::Button, IDCANCEL, 130, 50, 70, 24, L"Stop"},
-        };
-        kvt::RegisterDialogTemplate(IDD_DLG_MARKSTATUS, t);
-    });
+    using kvt::CtrlKind;
+    kvt::DialogTemplate t{L"MarkStatus", 240, 90, {}};
+    t.controls = {
+        {CtrlKind::Static, IDC_MARKSTATUS_TEXT, 10, 10, 220, 20, L"Red light is on"},
+        {CtrlKind::Button, IDOK, 40, 50, 70, 24, L"Mark"},
+        {CtrlKind::Button, IDCANCEL, 130, 50, 70, 24, L"Stop"},
+    };
+    return t;
 }
 }  // namespace
 
@@ -27,7 +22,7 @@ IMPLEMENT_DYNAMIC(CDlgMarkStatus, CDialog)
 
 CDlgMarkStatus::CDlgMarkStatus(CDlgMarkMcd* owner) : CDialog(IDD_DLG_MARKSTATUS), m_pOwner(owner)
 {
-    RegisterTemplate();
+    RegisterTemplateOnce(IDD_DLG_MARKSTATUS, MakeTemplate);
 }
 
 BOOL CDlgMarkStatus::Create(UINT nIDTemplate, CWnd* pParentWnd)
