@@ -97,6 +97,7 @@ bool CUDPServer::Init(int linkMode)
         if (!m_hThreadBroadCast.joinable()) {
             try {
                 m_hThreadBroadCast = std::thread(ThreadProcBroadCast, this);
+                m_bHaveThread = true;
             } catch (const std::system_error& e) {
                 CLogger::Instance()->Log(1, L"m_hThreadBroadCast error code=%d!", e.code().value());
                 return false;
@@ -106,11 +107,7 @@ bool CUDPServer::Init(int linkMode)
     return true;
 }
 
-bool CUDPServer::Inited() const
-{
-    CAutoCS::CSimpleLock start(m_csStart);
-    return !m_bStopped && m_bSocketsStarted && m_hThreadBroadCast.joinable();
-}
+bool CUDPServer::Inited() const { return !m_bStopped && m_bSocketsStarted && m_bHaveThread; }
 
 void CUDPServer::Stop()
 {
@@ -122,8 +119,10 @@ void CUDPServer::Stop()
         m_bStopped = true;
     }
     m_cvWake.notify_all();
-    if (m_hThreadBroadCast.joinable())
+    if (m_hThreadBroadCast.joinable()) {
         m_hThreadBroadCast.join();
+        m_bHaveThread = false;
+    }
     CloseAllDevs();
 }
 

@@ -157,8 +157,11 @@ private:
     std::atomic<bool> m_bWorkMode{false};
     std::atomic<bool> m_bSocketsStarted{false};
     std::thread m_hThreadBroadCast;
+    // Whether m_hThreadBroadCast holds a thread; read by Inited, which must not
+    // wait for the start lock (Stop holds it while joining the poll thread).
+    std::atomic<bool> m_bHaveThread{false};
     sockaddr_in m_addrTarget;
-    mutable CAutoCS::CCriticalSection m_csStart;
+    CAutoCS::CCriticalSection m_csStart;
     CAutoCS::CCriticalSection m_csCmd;
     std::vector<CUDPClientInfo> m_vecClients;
     std::vector<std::pair<HWND, UINT>> m_vecListeners;

@@ -2,8 +2,11 @@
 // own network namespaces: discovery, binding, the three pass modes, heart
 // beats and presence notices, and datagrams from a rogue sender.
 #include <arpa/inet.h>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <future>
 #include <set>
 #include <sstream>
 
@@ -420,4 +423,34 @@ TEST_F(UDPServerTest, BoundModeAsksOnlyWhileACardIsMissing)
         closed.push_back(n.LastOctet());
     }
     EXPECT_EQ(closed, (std::vector<int>{10, 11}));
+}
+
+TEST_F(UDPServerTest, InitedAnswersWhileStopWaitsForTheCommandLock)
+{
+    // A caller holding the command lock asks Inited while Stop, on another
+    // thread, holds the start lock and waits for the poll thread, which waits
+    // for the command lock: Inited must not wait for the start lock.
+    auto s = MakeService();
+    ASSERT_TRUE(s->Init(0));
+    std::promise<void> held, go;
+    std::promise<bool> answered;
+    std::thread holder([&] {
+        auto lock = s->LockNetCMDAndData();
+        held.set_value();
+        go.get_future().wait();
+        answered.set_value(s->Inited());
+    });
+    held.get_future().wait();
+    std::thread stopper([&] { s->Stop(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // Stop is joining by now
+    go.set_value();
+    std::future<bool> inited = answered.get_future();
+    if (inited.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        std::fprintf(stderr, "Inited waited for the start lock held by Stop: deadlock\n");
+        std::_Exit(1);  // the three threads wait for each other for ever
+    }
+    inited.get();  // true or false, as far as Stop had come
+    holder.join();
+    stopper.join();
+    EXPECT_FALSE(s->Inited());
 }
