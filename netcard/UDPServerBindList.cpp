@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "IniFile.h"
+#include "Logger.h"
 #include "ModuleFolder.h"
 #include "UDPServer.h"
 
@@ -42,6 +43,10 @@ void ForEachKey(int j, Fn fn)
 }
 
 constexpr int kFirstFlagByte = 24;
+
+// Far more cards than one host binds; a damaged count above it would stall
+// the library's load reading records that are not there.
+constexpr int kMaxBindDevs = 1024;
 }  // namespace
 
 std::unique_ptr<CIniFile> CUDPServer::OpenBindFile() const
@@ -60,7 +65,11 @@ std::unique_ptr<CIniFile> CUDPServer::OpenBindFile() const
 bool CUDPServer::LoadBindDevs()
 {
     std::unique_ptr<CIniFile> ini = OpenBindFile();
-    const int count = ini->GetInt(kSection, kCountKey, 0);
+    int count = ini->GetInt(kSection, kCountKey, 0);
+    if (count > kMaxBindDevs) {
+        CLogger::Instance()->Log(1, L"udp.cfg: iCountSize=%d, only the first %d records are read", count, kMaxBindDevs);
+        count = kMaxBindDevs;
+    }
     m_vecBindDevs.clear();
     for (int j = 0; j < count; ++j) {
         tagIPandHost rec{};

@@ -334,6 +334,16 @@ TEST_F(BindFileTest, HandEditedValuesAreCutOrClamped)
         WriteCfg(bad);
         EXPECT_TRUE(Service()->GetBindDevsInfo().empty()) << count;
     }
+
+    // A damaged count does not stall the load on records that are not there.
+    std::string huge = CfgOf({r});
+    huge.replace(huge.find("iCountSize=1"), 12, "iCountSize=2000000000");
+    WriteCfg(huge);
+    const auto start = std::chrono::steady_clock::now();
+    const auto many = Service()->GetBindDevsInfo();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    ASSERT_FALSE(many.empty());
+    EXPECT_EQ(many[0].szIp[3], 9);
 }
 
 TEST_F(BindFileTest, RepeatsAreRemovedByMacAndAddress)
