@@ -59,10 +59,10 @@ public:
     std::atomic<int> m_nAutoRedLightRunning{0};  // 1 running, 0 ended
     HANDLE m_hAutoRedLightThread = nullptr;      // waitable until the next start or the dialog's end
     int m_bRemoteMark = 0;
-    std::atomic<int> m_nPulsedOutIndex{-1};      // output pulsed last (-1 none)
+    std::atomic<int> m_nPulsedOutIndex{-1};  // output pulsed last (-1 none)
     RECT m_rcPlacement{0, 0, 0, 0};
     CDlgMarkMulStatus* m_pDlgMulStatus = nullptr;  // deletes itself with its window
-    CWnd* m_pDeviceLostWnd = nullptr;             // takes WM_MARKMCD_DEVICE_LOST
+    CWnd* m_pDeviceLostWnd = nullptr;              // takes WM_MARKMCD_DEVICE_LOST
 
     // From the status window.
     void OnMarkStatusOk();
@@ -103,8 +103,8 @@ private:
     std::function<void(const CString&)> m_fnPrepareShapes;
     std::unique_ptr<CWnd> m_deviceLost;
     CDlgMarkStatus* m_pDlgStatus = nullptr;  // deletes itself with its window
-    std::mutex m_mutex;  // current device, red-light cards
-    std::mutex m_markMutex;  // a mark and the auto red light do not interleave
+    std::mutex m_mutex;                      // current device, red-light cards
+    std::mutex m_markMutex;                  // a mark and the auto red light do not interleave
     CString m_strCurDevID;
     std::vector<CString> m_vecRedCards;
     int m_nMarkStatus = 0;

@@ -6,7 +6,7 @@
 struct tagMarkCtlData {
     int nMarkFlag = 0;
     BYTE bMultiCard = 0;
-    int nRepeat = 1;  // passes per job; below 1 counts as 1
+    int nRepeat = 1;      // passes per job; below 1 counts as 1
     int nContinuous = 0;  // non-zero: passes repeat until stopped
     int nStartIndex = -1;
     int nRedLight = 0;  // non-zero: trace with the laser off until stopped

@@ -10,12 +10,12 @@ struct tagPenPar {
     int nEnable = 1;  // 1: the pen's shapes are marked
     CString strName;
     std::wstring wstrName;
-    float fSpeed = 500.0f;  // "S", mm/s with the laser on
-    float fPower = 50.0f;  // "P", percent
-    float fFreq = 20.0f;  // "F", kHz
-    int nPulseWidth = 1;  // "W"
+    float fSpeed = 500.0f;    // "S", mm/s with the laser on
+    float fPower = 50.0f;     // "P", percent
+    float fFreq = 20.0f;      // "F", kHz
+    int nPulseWidth = 1;      // "W"
     unsigned int nColor = 0;  // "C", 0x00BBGGRR
-    int nLoop = 1;  // passes of the pen's shapes
+    int nLoop = 1;            // passes of the pen's shapes
 
     tagPenPar() = default;
     tagPenPar(const tagPenPar& o) { *this = o; }

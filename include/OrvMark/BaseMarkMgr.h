@@ -19,16 +19,14 @@ struct FILLED_PARS;
 
 // Flattens one shape into paths (mm, y up, pen per path); text shapes also
 // give their text. False when the shape gives nothing to mark.
-typedef std::function<bool(CBaseShape* shape, std::vector<tagMarkPolyline>& paths, std::wstring& text)>
-    MarkFlattenFn;
+typedef std::function<bool(CBaseShape* shape, std::vector<tagMarkPolyline>& paths, std::wstring& text)> MarkFlattenFn;
 // Fills the shapes of ioShapes with par; afterwards ioShapes' first element
 // is the filled shape. Shapes handed over are owned by the drawing side.
-typedef std::function<bool(const FILLED_PARS& par, std::vector<CBaseShape*>& ioShapes,
-                           std::vector<CBaseShape*>& shapes, const CString& name)>
+typedef std::function<bool(const FILLED_PARS& par, std::vector<CBaseShape*>& ioShapes, std::vector<CBaseShape*>& shapes,
+                           const CString& name)>
     MarkFillFn;
 // Stores pen N of the document file at path.
-typedef std::function<bool(const CString& path, int n, unsigned int c, float s, float p, float f, int w)>
-    MarkPenSaveFn;
+typedef std::function<bool(const CString& path, int n, unsigned int c, float s, float p, float f, int w)> MarkPenSaveFn;
 
 class CBaseMarkMgr {
 public:

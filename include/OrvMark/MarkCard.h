@@ -50,7 +50,11 @@ public:
 
     virtual bool FactoryCmd(const tagOrvCMD& cmd, tagOrvSTATE& state) = 0;
     virtual bool FactoryData(const BYTE* data, int len) = 0;
-    virtual bool SetMacAddr(const CString& mac) { (void)mac; return false; }
+    virtual bool SetMacAddr(const CString& mac)
+    {
+        (void)mac;
+        return false;
+    }
 
 protected:
     mutable std::mutex m_devMutex;

@@ -5,9 +5,9 @@
 
 #include <array>
 #include <condition_variable>
-#include <thread>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "BaseMarkMgr.h"
@@ -140,7 +140,7 @@ private:
     void PulseThreadProc();
 
     std::array<std::unique_ptr<CMarkAdaptor>, MAX_MARK_DEVICES> m_adaptors;
-    std::mutex m_devMutex;  // which card sits in which slot
+    std::mutex m_devMutex;         // which card sits in which slot
     std::recursive_mutex m_mutex;  // parameter sets, offsets; never held while waiting for a card
     std::vector<std::unique_ptr<tagZdcPar>> m_vecZdcPars;
     std::vector<std::unique_ptr<tagZdcPar>> m_retiredZdcPars;

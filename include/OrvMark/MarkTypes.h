@@ -35,7 +35,7 @@ class CBaseShape;
 // One card as listed by GetAllDevices.
 struct tagDevPar {
     CString strDevID;
-    int nType = 0;  // MARK_DEV_*
+    int nType = 0;    // MARK_DEV_*
     CString strType;  // type text shown to the user
     WORD wVersion[4] = {0, 0, 0, 0};
     WORD wFirmware = 0;

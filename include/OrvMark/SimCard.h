@@ -9,9 +9,9 @@
 // outputs are written to the same path with ".out" appended as "OUT=<number>".
 #pragma once
 
+#include <sys/types.h>
 #include <mutex>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 #include "MarkCard.h"

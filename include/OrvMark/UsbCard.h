@@ -23,5 +23,4 @@ public:
     WORD GetLaserState() override { return 0; }
     bool FactoryCmd(const tagOrvCMD& cmd, tagOrvSTATE& state) override;
     bool FactoryData(const BYTE* data, int len) override;
-
 };

@@ -14,7 +14,7 @@
 #include "UiThread.h"
 
 namespace {
-const UINT_PTR kStatusTimer = 1;  // status and count of the current card
+const UINT_PTR kStatusTimer = 1;        // status and count of the current card
 const UINT_PTR kMarkAfterRedTimer = 2;  // mark once the red light has ended
 const UINT kStatusMs = 200;
 const UINT kMarkAfterRedMs = 50;
@@ -65,26 +65,26 @@ private:
 };
 
 BEGIN_MESSAGE_MAP(CDeviceLostWnd, CWnd)
-    ON_MESSAGE(WM_MARKMCD_DEVICE_LOST, OnDeviceLost)
+ON_MESSAGE(WM_MARKMCD_DEVICE_LOST, OnDeviceLost)
 END_MESSAGE_MAP()
 }  // namespace
 
 IMPLEMENT_DYNAMIC(CDlgMarkMcd, CDialog)
 
 BEGIN_MESSAGE_MAP(CDlgMarkMcd, CDialog)
-    ON_WM_TIMER()
-    ON_MESSAGE(WM_MARKMCD_NOTIFY, OnMarkMcdNotify)
-    ON_MESSAGE(WM_MARKMCD_SETTIMER, OnMarkMcdSetTimer)
-    ON_COMMAND(ID_MCD_REDLIGHT, OnBnClickedMultiRedlight)
-    ON_BN_CLICKED(IDC_MCD_MARK, OnMarkClicked)
-    ON_BN_CLICKED(IDC_MCD_REDLIGHT, OnBnClickedMultiRedlight)
-    ON_BN_CLICKED(IDC_MCD_STOP, OnStopClicked)
-    ON_BN_CLICKED(IDC_MCD_PARAM, OnBnClickedBtnParam)
-    ON_BN_CLICKED(IDC_MCD_REFRESH, OnBnClickedBtnRefresh)
-    ON_BN_CLICKED(IDC_MCD_AUTOREDLIGHT, OnAutoRedClicked)
-    ON_BN_CLICKED(IDC_MCD_MULTI, OnMultiClicked)
-    ON_BN_CLICKED(IDC_MCD_CONTINUOUS, OnContinuousClicked)
-    ON_LBN_SELCHANGE(IDC_MCD_DEVLIST, OnDevSelChanged)
+ON_WM_TIMER()
+ON_MESSAGE(WM_MARKMCD_NOTIFY, OnMarkMcdNotify)
+ON_MESSAGE(WM_MARKMCD_SETTIMER, OnMarkMcdSetTimer)
+ON_COMMAND(ID_MCD_REDLIGHT, OnBnClickedMultiRedlight)
+ON_BN_CLICKED(IDC_MCD_MARK, OnMarkClicked)
+ON_BN_CLICKED(IDC_MCD_REDLIGHT, OnBnClickedMultiRedlight)
+ON_BN_CLICKED(IDC_MCD_STOP, OnStopClicked)
+ON_BN_CLICKED(IDC_MCD_PARAM, OnBnClickedBtnParam)
+ON_BN_CLICKED(IDC_MCD_REFRESH, OnBnClickedBtnRefresh)
+ON_BN_CLICKED(IDC_MCD_AUTOREDLIGHT, OnAutoRedClicked)
+ON_BN_CLICKED(IDC_MCD_MULTI, OnMultiClicked)
+ON_BN_CLICKED(IDC_MCD_CONTINUOUS, OnContinuousClicked)
+ON_LBN_SELCHANGE(IDC_MCD_DEVLIST, OnDevSelChanged)
 END_MESSAGE_MAP()
 
 CDlgMarkMcd::CDlgMarkMcd(CMarkMgr* mgr) : CDialog(IDD_DLG_MARKMCD), m_pMarkMgr(mgr)
@@ -500,18 +500,18 @@ void CDlgMarkMcd::SetMarkStatus(int status)
 {
     m_nMarkStatus = status;
     switch (status) {
-    case 0:
-        ShowStatus(L"Ready");
-        break;
-    case 1:
-        ShowStatus(L"Marking");
-        break;
-    case 2:
-        ShowStatus(L"Red light");
-        break;
-    default:
-        ShowStatus(L"Error");
-        break;
+        case 0:
+            ShowStatus(L"Ready");
+            break;
+        case 1:
+            ShowStatus(L"Marking");
+            break;
+        case 2:
+            ShowStatus(L"Red light");
+            break;
+        default:
+            ShowStatus(L"Error");
+            break;
     }
 }
 

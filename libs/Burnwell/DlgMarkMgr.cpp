@@ -21,8 +21,8 @@ kvt::DialogTemplate MakeTemplate()
 IMPLEMENT_DYNAMIC(CDlgMarkMgr, CDialog)
 
 BEGIN_MESSAGE_MAP(CDlgMarkMgr, CDialog)
-    ON_BN_CLICKED(IDC_MGR_DEFAULT, OnDefaultClicked)
-    ON_LBN_SELCHANGE(IDC_MGR_PENLIST, OnPenSelected)
+ON_BN_CLICKED(IDC_MGR_DEFAULT, OnDefaultClicked)
+ON_LBN_SELCHANGE(IDC_MGR_PENLIST, OnPenSelected)
 END_MESSAGE_MAP()
 
 CDlgMarkMgr::CDlgMarkMgr() : CDialog(IDD_DLG_MARKMGR)

@@ -23,20 +23,20 @@ kvt::DialogTemplate MakeTemplate()
 const wchar_t* StateText(int state)
 {
     switch (state) {
-    case MARK_STATE_PREPARING:
-        return L"preparing";
-    case MARK_STATE_MARKING:
-        return L"marking";
-    case MARK_STATE_PAUSED:
-        return L"paused";
-    case MARK_STATE_FINISHED:
-        return L"finished";
-    case MARK_STATE_CANCELLED:
-        return L"stopped";
-    case MARK_STATE_ERROR:
-        return L"error";
-    default:
-        return L"idle";
+        case MARK_STATE_PREPARING:
+            return L"preparing";
+        case MARK_STATE_MARKING:
+            return L"marking";
+        case MARK_STATE_PAUSED:
+            return L"paused";
+        case MARK_STATE_FINISHED:
+            return L"finished";
+        case MARK_STATE_CANCELLED:
+            return L"stopped";
+        case MARK_STATE_ERROR:
+            return L"error";
+        default:
+            return L"idle";
     }
 }
 }  // namespace
@@ -44,7 +44,7 @@ const wchar_t* StateText(int state)
 IMPLEMENT_DYNAMIC(CDlgMarkMulStatus, CDialog)
 
 BEGIN_MESSAGE_MAP(CDlgMarkMulStatus, CDialog)
-    ON_WM_TIMER()
+ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 CDlgMarkMulStatus::CDlgMarkMulStatus(CDlgMarkMcd* owner) : CDialog(IDD_DLG_MARKMULSTATUS), m_pOwner(owner)

@@ -1,11 +1,11 @@
 #include "SimCard.h"
 
+#include <sys/stat.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <sys/stat.h>
 
 #include "MarkClock.h"
 #include "MarkJob.h"
@@ -260,49 +260,49 @@ bool CSimCard::FactoryCmd(const tagOrvCMD& cmd, tagOrvSTATE& state)
         return false;
     const WORD code = static_cast<WORD>(BigEndian(cmd.byData, 2));
     switch (code) {
-    case 0x0000:
-    case 0x0001:
-        return true;
-    case 0x0110:
-        PutBigEndian(state.byData + 2, 2, kVersion[0]);
-        PutBigEndian(state.byData + 4, 2, kVersion[1]);
-        PutBigEndian(state.byData + 6, 2, kVersion[2]);
-        PutBigEndian(state.byData + 8, 4, kBuild);
-        return true;
-    case 0x0130:
-        state.byData[2] = m_bFlashBusy ? 1 : 0;
-        m_bFlashBusy = false;  // an erase keeps the flash busy for one poll
-        return true;
-    case 0x0131: {
-        const DWORD address = BigEndian(cmd.byData + 2, 4);
-        if (address < kAppArea || address >= m_flash.size())
+        case 0x0000:
+        case 0x0001:
+            return true;
+        case 0x0110:
+            PutBigEndian(state.byData + 2, 2, kVersion[0]);
+            PutBigEndian(state.byData + 4, 2, kVersion[1]);
+            PutBigEndian(state.byData + 6, 2, kVersion[2]);
+            PutBigEndian(state.byData + 8, 4, kBuild);
+            return true;
+        case 0x0130:
+            state.byData[2] = m_bFlashBusy ? 1 : 0;
+            m_bFlashBusy = false;  // an erase keeps the flash busy for one poll
+            return true;
+        case 0x0131: {
+            const DWORD address = BigEndian(cmd.byData + 2, 4);
+            if (address < kAppArea || address >= m_flash.size())
+                return false;
+            const DWORD sector = address & ~0xFFFFu;
+            for (DWORD i = sector; i < sector + 0x10000 && i < m_flash.size(); ++i)
+                m_flash[i] = 0xFF;
+            m_bFlashBusy = true;
+            return true;
+        }
+        case 0x0135:
+            m_bFlashIdArmed = true;
+            return true;
+        case 0x0136:
+            if (!m_bFlashIdArmed)
+                return false;
+            m_bFlashIdArmed = false;
+            state.byData[3] = kFlashId[0];
+            state.byData[4] = kFlashId[1];
+            state.byData[5] = kFlashId[2];
+            return true;
+        case 0x0140:
+            state.byData[2] = m_byStatus;
+            return true;
+        case 0x0141:
+            // Switch images; the cause bit says the logic array asked for it.
+            m_byStatus = static_cast<BYTE>(((m_byStatus ^ 0x01) & 0x03) | 0x04);
+            return true;
+        default:
             return false;
-        const DWORD sector = address & ~0xFFFFu;
-        for (DWORD i = sector; i < sector + 0x10000 && i < m_flash.size(); ++i)
-            m_flash[i] = 0xFF;
-        m_bFlashBusy = true;
-        return true;
-    }
-    case 0x0135:
-        m_bFlashIdArmed = true;
-        return true;
-    case 0x0136:
-        if (!m_bFlashIdArmed)
-            return false;
-        m_bFlashIdArmed = false;
-        state.byData[3] = kFlashId[0];
-        state.byData[4] = kFlashId[1];
-        state.byData[5] = kFlashId[2];
-        return true;
-    case 0x0140:
-        state.byData[2] = m_byStatus;
-        return true;
-    case 0x0141:
-        // Switch images; the cause bit says the logic array asked for it.
-        m_byStatus = static_cast<BYTE>(((m_byStatus ^ 0x01) & 0x03) | 0x04);
-        return true;
-    default:
-        return false;
     }
 }
 
@@ -404,9 +404,8 @@ void CSimCard::WriteSvg(const std::vector<tagMarkVector>& moves) const
     if (!f)
         return;
     char buf[256];
-    std::snprintf(buf, sizeof buf,
-                  "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"%.3f %.3f %.3f %.3f\">\n", minX - margin,
-                  -maxY - margin, maxX - minX + 2 * margin, maxY - minY + 2 * margin);
+    std::snprintf(buf, sizeof buf, "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"%.3f %.3f %.3f %.3f\">\n",
+                  minX - margin, -maxY - margin, maxX - minX + 2 * margin, maxY - minY + 2 * margin);
     f << buf;
     // y up on the card, y down in SVG.
     for (size_t i = 1; i < moves.size(); ++i) {

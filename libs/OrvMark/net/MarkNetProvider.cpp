@@ -3,10 +3,7 @@
 #include "NetCard.h"
 #include "UDPServer.h"
 
-CMarkNetProvider::CMarkNetProvider(CUDPServer* server)
-    : m_pServer(server ? server : CUDPServer::GetInstance())
-{
-}
+CMarkNetProvider::CMarkNetProvider(CUDPServer* server) : m_pServer(server ? server : CUDPServer::GetInstance()) {}
 
 void CMarkNetProvider::Install()
 {

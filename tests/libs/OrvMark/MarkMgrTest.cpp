@@ -3,16 +3,16 @@
 #include <atomic>
 #include <cmath>
 #include <filesystem>
-#include <sstream>
 #include <fstream>
 #include <future>
+#include <sstream>
 #include <thread>
 
 #include "IniFile.h"
 #include "MarkClock.h"
 #include "MarkTestEnv.h"
-#include "ModuleFolder.h"
 #include "Messages.h"
+#include "ModuleFolder.h"
 #include "SimCard.h"
 
 namespace {

@@ -23,7 +23,8 @@ protected:
     void TearDown() override;
 
     // Writes config/<name> in the configuration-file format.
-    void WriteConfig(const std::string& name, const std::map<std::string, std::map<std::string, std::string>>& sections);
+    void WriteConfig(const std::string& name,
+                     const std::map<std::string, std::map<std::string, std::string>>& sections);
     // Enables count simulated cards (0: simulation off).
     void WriteSim(int count, const std::string& extra = "");
     std::string Folder() const { return m_folder; }
