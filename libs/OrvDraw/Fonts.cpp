@@ -246,7 +246,7 @@ QPainterPath CFonts::LayoutBarcode()
     }
     sym->symbology = m_cp.nSymbology;
     sym->input_mode = UNICODE_MODE;
-    sym->show_hrt = 0;
+    sym->show_hrt = m_cp.bShowText ? 1 : 0;
     const double module = m_cp.dModuleWidth > 0 ? m_cp.dModuleWidth : 0.25;
     sym->height = float(std::max(1.0, m_cp.dHeight / module));
     const int err = ZBarcode_Encode(sym.get(), reinterpret_cast<const unsigned char*>(data.data()), int(data.size()));
@@ -264,6 +264,20 @@ QPainterPath CFonts::LayoutBarcode()
         out.addEllipse(QPointF(c->x * k, H - c->y * k), c->diameter * k / 2, c->diameter * k / 2);
     for (auto* h = sym->vector->hexagons; h; h = h->next)
         out.addEllipse(QPointF(h->x * k, H - h->y * k), h->diameter * k / 2, h->diameter * k / 2);
+    // The human-readable line under the bars, in the text's font.
+    for (auto* str = sym->vector->strings; str && QGuiApplication::instance(); str = str->next) {
+        const QString text = QString::fromUtf8(reinterpret_cast<const char*>(str->text), str->length);
+        QFont font(QString::fromWCharArray(m_strFont.GetString()));
+        font.setPixelSize(int(kLayoutPixels));
+        const QFontMetricsF fm(font);
+        QPainterPath glyphs;
+        glyphs.addText(0, 0, font, text);
+        const double cap = fm.capHeight() > 0 ? fm.capHeight() : fm.ascent() * 0.7;
+        const double sc = str->fsize * k * 0.7 / cap;
+        const double w = fm.horizontalAdvance(text) * sc;
+        const double left = str->halign == 1 ? str->x * k : (str->halign == 2 ? str->x * k - w : str->x * k - w / 2);
+        out.addPath((QTransform::fromScale(sc, -sc) * QTransform::fromTranslate(left, H - str->y * k)).map(glyphs));
+    }
     if (m_cp.bInverse) {
         const double q = std::max(0, m_cp.nQuietZone) * module;
         QPainterPath box;

@@ -230,3 +230,18 @@ TEST_F(FontsTest, ArcTextsStandOnTheirCircle)
         }
     EXPECT_FALSE(t->SetArcPath({0, 0}, -1, 0));
 }
+
+TEST_F(FontsTest, BarcodeWithItsTextUnderTheBars)
+{
+    FONTS_PAR fp;
+    fp.nTextKind = TEXT_KIND_BARCODE;
+    CODEBAR_PAR cp;
+    cp.dModuleWidth = 0.3;
+    cp.dHeight = 6;
+    auto bare = Text(L"12345678", fp, cp);
+    cp.bShowText = 1;
+    auto shown = Text(L"12345678", fp, cp);
+    ASSERT_TRUE(shown->GetLastError().IsEmpty());
+    EXPECT_GT(shown->GetRectangle().Height, bare->GetRectangle().Height + 0.5);
+    EXPECT_NEAR(shown->GetRectangle().Width, bare->GetRectangle().Width, 0.5);
+}
