@@ -20,6 +20,11 @@ void RegisterAppDialogTemplates()
                                        {CtrlKind::Edit, 2015, 15, 42, 230, 24, L""},
                                        {CtrlKind::Button, IDOK, 70, 80, 80, 28, L"OK", BS_DEFPUSHBUTTON},
                                        {CtrlKind::Button, IDCANCEL, 160, 80, 80, 28, L"Cancel"}}});
+    kvt::RegisterDialogTemplate(100, {L"", 420, 330,
+                                      {{CtrlKind::Static, 1003, 15, 15, 390, 30, L""},
+                                       {CtrlKind::Static, 2079, 15, 50, 390, 120, L""},
+                                       {CtrlKind::Edit, 2025, 15, 175, 390, 105, L"", ES_MULTILINE | ES_READONLY},
+                                       {CtrlKind::Button, IDOK, 320, 290, 85, 28, L"OK", BS_DEFPUSHBUTTON}}});
     kvt::RegisterDialogTemplate(549, {L"", 320, 90, {{CtrlKind::Static, 2026, 15, 15, 290, 60, L""}}});
-    kvt::RegisterDialogTemplate(576, {L"", 320, 80, {{CtrlKind::Static, -1, 15, 15, 290, 50, L""}}});
+    kvt::RegisterDialogTemplate(576, {L"", 320, 80, {{CtrlKind::Static, 0xFFFF, 15, 15, 290, 50, L""}}});
 }

@@ -1,8 +1,14 @@
 #include "OrvCADApp.h"
 
 #include <QCoreApplication>
+#include <cstring>
 
+#include "AboutDlg.h"
 #include "AppDialogs.h"
+#include "BaseMarkMgr.h"
+#include "DialogEx.h"
+#include "Document.h"
+#include "KeyState.h"
 #include "AppIdent.h"
 #include "CodePage.h"
 #include "CmdLineArgs.h"
@@ -15,16 +21,49 @@
 #include "MsgBox.h"
 #include "Profile.h"
 #include "StartupHooks.h"
+#include "View.h"
+#include "ExeAttachPrag.h"
 
 namespace {
 CString g_strFolderForTests;
 
 const wchar_t* const kSysPar = L"SYSPAR";
+const wchar_t* const kMainConfig = L"config\\KvtCAD.cfg";
+
+// The special-marking dialogs keep the keys typed in them.
+bool IsSpecialMarkDialog(const CWnd* pWnd)
+{
+    static const char* const kNames[] = {"CDlgRotAngleMark", "CDlgRotExtMark", "CDlgRotTextMark", "CDlgMoveMark",
+                                         "CDlgSupRuler",     "CDlgFilesMark",  "CDlgBlockMark",   "CDlgProjectMark"};
+    if (!pWnd)
+        return false;
+    for (const CRuntimeClass* c = pWnd->GetRuntimeClass(); c; c = c->m_pBaseClass)
+        for (const char* name : kNames)
+            if (std::strcmp(c->m_lpszClassName, name) == 0)
+                return true;
+    return false;
+}
+
+// Wheel turns over these windows stay with them.
+bool KeepsWheel(const CString& className)
+{
+    for (const wchar_t* part : {L"#32770", L"SysListView32", L"ComboLBox", L"#32769"})
+        if (className.Find(part) >= 0)
+            return true;
+    return false;
+}
 
 // The placeholder main window until the main frame is linked in.
 class CPlaceholderFrame : public CFrameWnd {
 };
 }  // namespace
+
+BEGIN_MESSAGE_MAP(COrvCADApp, CWinAppEx)
+ON_COMMAND(COrvCADApp::kCmdAppAbout, OnAppAbout)
+ON_COMMAND(COrvCADApp::kCmdHelpDoc, OnHelpDoc)
+ON_COMMAND(COrvCADApp::kCmdLockLayout, OnLockWorkspaceLayout)
+ON_COMMAND(COrvCADApp::kCmdResetLayout, OnResetWorkspaceLayout)
+END_MESSAGE_MAP()
 
 COrvCADApp::COrvCADApp() : CWinAppEx(TRUE)
 {
@@ -205,6 +244,97 @@ void COrvCADApp::OnHandOver(const std::wstring& path)
     }
     m_pMainWnd->FlashWindow(TRUE);
     m_pMainWnd->SetForegroundWindow();
+}
+
+BOOL COrvCADApp::RouteKey(MSG* pMsg, bool bWithDocument)
+{
+    CWnd* pWnd = CWnd::FromHandle(pMsg->hwnd);
+    CWnd* pParent = pWnd ? pWnd->GetParent() : nullptr;
+    // A dialog's own key handling: what it does not take goes on to its control.
+    if (bWithDocument && IsSpecialMarkDialog(pParent))
+        return pParent->PreTranslateMessage(pMsg);
+    const bool isEdit = pWnd && pWnd->GetClassName().Left(10).CompareNoCase(L"edit") == 0;
+    const bool ctrl = GetAsyncKeyState(VK_CONTROL) != 0;
+    const bool shift = GetAsyncKeyState(VK_SHIFT) != 0;
+    const bool alt = GetAsyncKeyState(VK_MENU) != 0;
+    if (kvt::app::ShortCutProcessKey &&
+        kvt::app::ShortCutProcessKey(LOWORD(pMsg->wParam), ctrl, shift, alt, isEdit))
+        return TRUE;
+    if (bWithDocument && pParent && pParent->IsKindOf(RUNTIME_CLASS(CDialogEx)))
+        return pParent->PreTranslateMessage(pMsg);
+    return CWinAppEx::PreTranslateMessage(pMsg);
+}
+
+BOOL COrvCADApp::PreTranslateMessage(MSG* pMsg)
+{
+    auto* pFrame = dynamic_cast<CFrameWnd*>(m_pMainWnd);
+    if (!pFrame || !pMsg)
+        return CWinAppEx::PreTranslateMessage(pMsg);
+    CDocument* pDoc = pFrame->GetActiveDocument();
+    if (!pDoc) {
+        // Without a document only the new-file and exit keys are shortcuts.
+        if (pMsg->message == WM_KEYDOWN && kvt::app::ShortCutKeyOfFunc) {
+            const WORD key = LOWORD(pMsg->wParam);
+            const WORD keyNew = kvt::app::ShortCutKeyOfFunc(0x5000);
+            const WORD keyExit = kvt::app::ShortCutKeyOfFunc(0x501F);
+            if ((keyNew && key == keyNew) || (keyExit && key == keyExit))
+                if (RouteKey(pMsg, false))
+                    return TRUE;
+        }
+        return CWinAppEx::PreTranslateMessage(pMsg);
+    }
+    if (pMsg->message == WM_KEYDOWN)
+        return RouteKey(pMsg, true);
+    if (pMsg->message == WM_MOUSEWHEEL || pMsg->message == WM_MOUSEHWHEEL) {
+        // The message already names the window under the cursor.
+        CWnd* pWnd = CWnd::FromHandle(pMsg->hwnd);
+        CWnd* pParent = pWnd ? pWnd->GetParent() : nullptr;
+        CFrameWnd* pActive = pFrame->GetActiveFrame();
+        CView* pView = pActive ? pActive->GetActiveView() : nullptr;
+        if (!pView)
+            pView = pFrame->GetActiveView();
+        const bool keep = (pWnd && KeepsWheel(pWnd->GetClassName())) || (pParent && KeepsWheel(pParent->GetClassName()));
+        if (!keep && pView)
+            pMsg->hwnd = pView->m_hWnd;
+    }
+    return CWinAppEx::PreTranslateMessage(pMsg);
+}
+
+void COrvCADApp::OnAppAbout()
+{
+    CAboutDlg dlg;
+    dlg.DoModal();
+}
+
+void COrvCADApp::OnHelpDoc()
+{
+    const CString path = g_strExeDir + L"/help/OrvCAD5.2用户使用手册.chm";
+    if (!PathFileExistsW(path)) {
+        AfxMessageBox(CLang::Instance()->GetString(L"IDS_NO_HELPDOC"));
+        return;
+    }
+    ExeAttachPrag(path);
+}
+
+void COrvCADApp::OnLockWorkspaceLayout()
+{
+    CIniFile& ini = CBaseMarkMgr::InstanceOfIni(kMainConfig, 0, 0);
+    m_bLockWorkspace = !m_bLockWorkspace;
+    ini.SetInt(kSysPar, L"bLockWorkpace", m_bLockWorkspace);
+    ini.Save();
+}
+
+void COrvCADApp::OnResetWorkspaceLayout()
+{
+    if (AfxMessageBox(CLang::Instance()->GetString(L"IDS_MSG_RESET_WORKSPACE_LAYOUT"), MB_YESNO | MB_ICONQUESTION) !=
+        IDYES)
+        return;
+    // Saved with the cached object at exit; the layout resets at the next start.
+    CIniFile& ini = CBaseMarkMgr::InstanceOfIni(kMainConfig, 0, 0);
+    ini.SetString(kSysPar, L"RESETLAYOUT", L"1");
+    ini.SetString(kSysPar, L"bFirstInitToolBar", L"1");
+    m_bSaveState = FALSE;
+    AfxMessageBox(CLang::Instance()->GetString(L"IDS_MSG_WORKSPACE_LAYOUT_SUCCESS"), MB_OK | MB_ICONINFORMATION);
 }
 
 int COrvCADApp::ExitInstance()

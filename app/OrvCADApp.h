@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "FrameWnd.h"
+#include "UiTypes.h"
 #include "SingleInstance.h"
 #include "WinAppEx.h"
 
@@ -17,6 +18,16 @@ public:
 
     BOOL InitInstance() override;
     int ExitInstance() override;
+    // Keys reach the shortcut manager before any window; wheel turns go to
+    // the active view unless they are over a dialog, list or drop-down.
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+
+    // The application's commands.
+    enum : UINT { kCmdAppAbout = 57664, kCmdHelpDoc = 40020, kCmdLockLayout = 46077, kCmdResetLayout = 46016 };
+    void OnAppAbout();
+    void OnHelpDoc();
+    void OnLockWorkspaceLayout();
+    void OnResetWorkspaceLayout();
 
     // LANGTYPE -> document menu resource id (111 for unknown values).
     static UINT MenuIdOfLangType(int nLangType);
@@ -37,7 +48,12 @@ public:
     // Test seam: the program folder instead of the executable's.
     static void SetProgramFolderForTests(const CString& folder);
 
+protected:
+    DECLARE_MESSAGE_MAP()
+
 private:
+    // The key routing: true when the shortcut manager consumed the key.
+    BOOL RouteKey(MSG* pMsg, bool bWithDocument);
     void Trace(const char* step) { m_vecTrace.emplace_back(step); }
     std::unique_ptr<CSingleInstance> m_pInstance;
     std::unique_ptr<CFrameWnd> m_pOwnedFrame;  // the frame while this object owns it

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "String.h"
+
 class CFrameWnd;
 
 void InitOrvParaDLL() __attribute__((weak));
@@ -26,4 +28,8 @@ int AssocDocToDev(const std::wstring& path, const std::wstring& devId) __attribu
 // The menu captions of the menu in use; the first-start device guide.
 void SetMenuCaptions() __attribute__((weak));
 void RunFirstStartGuide() __attribute__((weak));
+// The main frame's shortcut manager: ShortCutMgr::ProcessKey (true when the
+// key was handled) and BaseShortCutMgr::GetKeyByFuncId (0 when unbound).
+bool ShortCutProcessKey(WORD key, bool ctrl, bool shift, bool alt, bool focusIsEdit) __attribute__((weak));
+WORD ShortCutKeyOfFunc(UINT funcId) __attribute__((weak));
 }  // namespace kvt::app

@@ -9,16 +9,16 @@ class QAction;
 namespace kvt {
 class CActionCmdUI : public CCmdUI {
 public:
-  explicit CActionCmdUI(QAction *a);
-  void Enable(BOOL bOn = TRUE) override;
-  void SetCheck(int nCheck = 1) override;
-  void SetText(LPCTSTR lpszText) override;
+    explicit CActionCmdUI(QAction* a);
+    void Enable(BOOL bOn = TRUE) override;
+    void SetCheck(int nCheck = 1) override;
+    void SetText(LPCTSTR lpszText) override;
 
 private:
-  QAction *m_pAction;
+    QAction* m_pAction;
 };
 
 // The command id kept on an action, and the window its command goes to.
-void SetActionCommand(QAction *a, UINT nID);
-UINT GetActionCommand(const QAction *a);
-} // namespace kvt
+void SetActionCommand(QAction* a, UINT nID);
+UINT GetActionCommand(const QAction* a);
+}  // namespace kvt

@@ -8,27 +8,25 @@
 class CFrameWnd;
 
 class CBasePane : public CWnd {
-  DECLARE_DYNAMIC(CBasePane)
+    DECLARE_DYNAMIC(CBasePane)
 public:
-  // Runs the update handlers of the pane's elements against pTarget.
-  virtual void OnUpdateCmdUI(CFrameWnd *pTarget, BOOL bDisableIfNoHndler);
-  // Where the pane may dock (CBRS_ALIGN_*); DockPane uses its alignment.
-  virtual void EnableDocking(DWORD dwAlignment) {
-    m_dwEnabledAlignment = dwAlignment;
-  }
-  DWORD GetEnabledAlignment() const { return m_dwEnabledAlignment; }
-  DWORD GetCurrentAlignment() const { return m_dwStyle & CBRS_ALIGN_ANY; }
-  virtual void ShowPane(BOOL bShow, BOOL bDelay, BOOL bActivate);
-  virtual BOOL IsVisible() const { return IsWindowVisible(); }
-  void SetPaneStyle(DWORD dwStyle) { m_dwStyle = dwStyle; }
-  DWORD GetPaneStyle() const { return m_dwStyle; }
-  // The widget a frame docks or places (the pane's outer widget).
-  virtual QWidget *GetOuterWidget() const { return GetWidget(); }
+    // Runs the update handlers of the pane's elements against pTarget.
+    virtual void OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler);
+    // Where the pane may dock (CBRS_ALIGN_*); DockPane uses its alignment.
+    virtual void EnableDocking(DWORD dwAlignment) { m_dwEnabledAlignment = dwAlignment; }
+    DWORD GetEnabledAlignment() const { return m_dwEnabledAlignment; }
+    DWORD GetCurrentAlignment() const { return m_dwStyle & CBRS_ALIGN_ANY; }
+    virtual void ShowPane(BOOL bShow, BOOL bDelay, BOOL bActivate);
+    virtual BOOL IsVisible() const { return IsWindowVisible(); }
+    void SetPaneStyle(DWORD dwStyle) { m_dwStyle = dwStyle; }
+    DWORD GetPaneStyle() const { return m_dwStyle; }
+    // The widget a frame docks or places (the pane's outer widget).
+    virtual QWidget* GetOuterWidget() const { return GetWidget(); }
 
 protected:
-  // Registers the pane with its frame for the idle update.
-  void RegisterWithFrame(CWnd *pParentWnd);
+    // Registers the pane with its frame for the idle update.
+    void RegisterWithFrame(CWnd* pParentWnd);
 
-  DWORD m_dwStyle = 0;
-  DWORD m_dwEnabledAlignment = 0;
+    DWORD m_dwStyle = 0;
+    DWORD m_dwEnabledAlignment = 0;
 };

@@ -9,9 +9,9 @@ class CFrameWnd;
 class CView;
 
 struct CCreateContext {
-  const CRuntimeClass *m_pNewViewClass = nullptr;
-  CDocument *m_pCurrentDoc = nullptr;
-  CDocTemplate *m_pNewDocTemplate = nullptr;
-  CView *m_pLastView = nullptr;
-  CFrameWnd *m_pCurrentFrame = nullptr;
+    const CRuntimeClass* m_pNewViewClass = nullptr;
+    CDocument* m_pCurrentDoc = nullptr;
+    CDocTemplate* m_pNewDocTemplate = nullptr;
+    CView* m_pLastView = nullptr;
+    CFrameWnd* m_pCurrentFrame = nullptr;
 };

@@ -131,7 +131,17 @@ std::unique_ptr<CWnd> MakeControl(QWidget* parent, const kvt::DialogControl& c)
     w->setGeometry(c.x, c.y, c.cx, c.cy);
     if (c.style & WS_DISABLED)
         w->setEnabled(false);
-    wrapper->AttachWidget(w, (UINT)id, false);
+    // The window classes of the system's controls (the key routing reads them).
+    const wchar_t* cls = L"Button";
+    switch (c.kind) {
+    case kvt::CtrlKind::Static:
+    case kvt::CtrlKind::Picture: cls = L"Static"; break;
+    case kvt::CtrlKind::Edit: cls = L"Edit"; break;
+    case kvt::CtrlKind::ComboBox: cls = L"ComboBox"; break;
+    case kvt::CtrlKind::ListBox: cls = L"ListBox"; break;
+    default: break;
+    }
+    wrapper->AttachWidget(w, (UINT)id, false, cls);
     return wrapper;
 }
 

@@ -12,122 +12,127 @@ IMPLEMENT_DYNAMIC(CDockablePane, CBasePane)
 
 CDockablePane::CDockablePane() = default;
 
-CDockablePane::~CDockablePane() {
-  if (m_hWnd)
-    DestroyWindow();
+CDockablePane::~CDockablePane()
+{
+    if (m_hWnd)
+        DestroyWindow();
 }
 
-BOOL CDockablePane::Create(LPCTSTR lpszCaption, CWnd *pParentWnd,
-                           const RECT &rect, BOOL, UINT nID, DWORD dwStyle,
-                           DWORD, DWORD) {
-  m_strCaption = lpszCaption ? lpszCaption : L"";
-  m_dwStyle = dwStyle;
-  if (!CreateEx(0, L"KvtDockablePane", lpszCaption,
-                (dwStyle | WS_CHILD) & ~WS_VISIBLE, rect.left, rect.top,
-                rect.right - rect.left, rect.bottom - rect.top,
-                pParentWnd ? pParentWnd->m_hWnd : nullptr, nID))
-    return FALSE;
-  kvt::OnUiVoid([&] {
-    if (rect.right > rect.left && rect.bottom > rect.top)
-      m_pDock->resize(rect.right - rect.left, rect.bottom - rect.top);
-    GetWidget()->show();
-    m_pDock->setVisible((dwStyle & WS_VISIBLE) != 0);
-  });
-  RegisterWithFrame(pParentWnd);
-  return TRUE;
+BOOL CDockablePane::Create(LPCTSTR lpszCaption, CWnd* pParentWnd, const RECT& rect, BOOL, UINT nID, DWORD dwStyle,
+                           DWORD, DWORD)
+{
+    m_strCaption = lpszCaption ? lpszCaption : L"";
+    m_dwStyle = dwStyle;
+    if (!CreateEx(0, L"KvtDockablePane", lpszCaption, (dwStyle | WS_CHILD) & ~WS_VISIBLE, rect.left, rect.top,
+                  rect.right - rect.left, rect.bottom - rect.top, pParentWnd ? pParentWnd->m_hWnd : nullptr, nID))
+        return FALSE;
+    kvt::OnUiVoid([&] {
+        // Named by id: the saved workspace state finds the pane again.
+        m_pDock->setObjectName(QStringLiteral("pane%1").arg(nID));
+        if (rect.right > rect.left && rect.bottom > rect.top)
+            m_pDock->resize(rect.right - rect.left, rect.bottom - rect.top);
+        GetWidget()->show();
+        m_pDock->setVisible((dwStyle & WS_VISIBLE) != 0);
+    });
+    RegisterWithFrame(pParentWnd);
+    return TRUE;
 }
 
-QWidget *CDockablePane::CreateWidget(QWidget *pParent) {
-  QMainWindow *mw =
-      pParent ? qobject_cast<QMainWindow *>(pParent->window()) : nullptr;
-  m_pDock = new QDockWidget(kvt::ToQString(m_strCaption), mw);
-  m_pDock->setObjectName(
-      QStringLiteral("pane%1").arg(kvt::ToQString(m_strCaption)));
-  auto *inner = new QWidget(m_pDock);
-  m_pDock->setWidget(inner);
-  QDockWidget *dock = m_pDock;
-  QObject::connect(inner, &QWidget::windowTitleChanged, dock,
-                   [dock](const QString &t) { dock->setWindowTitle(t); });
-  ApplyFeatures();
-  return inner;
+QWidget* CDockablePane::CreateWidget(QWidget* pParent)
+{
+    QMainWindow* mw = pParent ? qobject_cast<QMainWindow*>(pParent->window()) : nullptr;
+    m_pDock = new QDockWidget(kvt::ToQString(m_strCaption), mw);
+    auto* inner = new QWidget(m_pDock);
+    m_pDock->setWidget(inner);
+    QDockWidget* dock = m_pDock;
+    QObject::connect(inner, &QWidget::windowTitleChanged, dock, [dock](const QString& t) { dock->setWindowTitle(t); });
+    ApplyFeatures();
+    return inner;
 }
 
-void CDockablePane::ApplyFeatures() {
-  QDockWidget::DockWidgetFeatures f =
-      QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable;
-  if (CanFloat())
-    f |= QDockWidget::DockWidgetFloatable;
-  m_pDock->setFeatures(f);
+void CDockablePane::ApplyFeatures()
+{
+    QDockWidget::DockWidgetFeatures f = QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable;
+    if (CanFloat())
+        f |= QDockWidget::DockWidgetFloatable;
+    m_pDock->setFeatures(f);
 }
 
-QDockWidget *CDockablePane::GetDockWidget() const {
-  return m_hWnd ? m_pDock : nullptr;
+QDockWidget* CDockablePane::GetDockWidget() const
+{
+    return m_hWnd ? m_pDock : nullptr;
 }
 
-QWidget *CDockablePane::GetOuterWidget() const { return GetDockWidget(); }
-
-BOOL CDockablePane::DestroyWindow() {
-  if (!m_hWnd)
-    return FALSE;
-  QPointer<QDockWidget> dock = m_pDock;
-  const BOOL r = CWnd::DestroyWindow();
-  kvt::OnUiVoid([&] { delete dock.data(); });
-  m_pDock = nullptr;
-  return r;
+QWidget* CDockablePane::GetOuterWidget() const
+{
+    return GetDockWidget();
 }
 
-void CDockablePane::ShowPane(BOOL bShow, BOOL, BOOL bActivate) {
-  kvt::OnUiVoid([&] {
-    if (QDockWidget *d = GetDockWidget()) {
-      d->setVisible(bShow != FALSE);
-      if (bShow && bActivate)
-        d->raise();
-    }
-  });
+BOOL CDockablePane::DestroyWindow()
+{
+    if (!m_hWnd)
+        return FALSE;
+    QPointer<QDockWidget> dock = m_pDock;
+    const BOOL r = CWnd::DestroyWindow();
+    kvt::OnUiVoid([&] { delete dock.data(); });
+    m_pDock = nullptr;
+    return r;
 }
 
-BOOL CDockablePane::IsVisible() const {
-  return kvt::OnUi<BOOL>([&] {
-    QDockWidget *d = GetDockWidget();
-    return d && !d->isHidden() ? TRUE : FALSE;
-  });
+void CDockablePane::ShowPane(BOOL bShow, BOOL, BOOL bActivate)
+{
+    kvt::OnUiVoid([&] {
+        if (QDockWidget* d = GetDockWidget()) {
+            d->setVisible(bShow != FALSE);
+            if (bShow && bActivate)
+                d->raise();
+        }
+    });
 }
 
-BOOL CDockablePane::IsFloating() const {
-  return kvt::OnUi<BOOL>([&] {
-    QDockWidget *d = GetDockWidget();
-    return d && d->isFloating() ? TRUE : FALSE;
-  });
+BOOL CDockablePane::IsVisible() const
+{
+    return kvt::OnUi<BOOL>([&] {
+        QDockWidget* d = GetDockWidget();
+        return d && !d->isHidden() ? TRUE : FALSE;
+    });
 }
 
-void CDockablePane::SetMinSize(const SIZE &size) {
-  kvt::OnUiVoid([&] {
-    if (QWidget *w = GetWidget())
-      w->setMinimumSize(size.cx, size.cy);
-  });
+BOOL CDockablePane::IsFloating() const
+{
+    return kvt::OnUi<BOOL>([&] {
+        QDockWidget* d = GetDockWidget();
+        return d && d->isFloating() ? TRUE : FALSE;
+    });
 }
 
-void CDockablePane::AttachToTabWindow(CDockablePane *pTabBar) {
-  kvt::OnUiVoid([&] {
-    QDockWidget *mine = GetDockWidget();
-    QDockWidget *other = pTabBar ? pTabBar->GetDockWidget() : nullptr;
-    auto *mw =
-        mine ? qobject_cast<QMainWindow *>(mine->parentWidget()) : nullptr;
-    if (mw && other)
-      mw->tabifyDockWidget(other, mine);
-  });
+void CDockablePane::SetMinSize(const SIZE& size)
+{
+    kvt::OnUiVoid([&] {
+        if (QWidget* w = GetWidget())
+            w->setMinimumSize(size.cx, size.cy);
+    });
 }
 
-void CDockablePane::DockToWindow(CDockablePane *pTarget, DWORD dwAlignment) {
-  kvt::OnUiVoid([&] {
-    QDockWidget *mine = GetDockWidget();
-    QDockWidget *other = pTarget ? pTarget->GetDockWidget() : nullptr;
-    auto *mw =
-        mine ? qobject_cast<QMainWindow *>(mine->parentWidget()) : nullptr;
-    if (mw && other)
-      mw->splitDockWidget(other, mine,
-                          (dwAlignment & (CBRS_ALIGN_LEFT | CBRS_ALIGN_RIGHT))
-                              ? Qt::Horizontal
-                              : Qt::Vertical);
-  });
+void CDockablePane::AttachToTabWindow(CDockablePane* pTabBar)
+{
+    kvt::OnUiVoid([&] {
+        QDockWidget* mine = GetDockWidget();
+        QDockWidget* other = pTabBar ? pTabBar->GetDockWidget() : nullptr;
+        auto* mw = mine ? qobject_cast<QMainWindow*>(mine->parentWidget()) : nullptr;
+        if (mw && other)
+            mw->tabifyDockWidget(other, mine);
+    });
+}
+
+void CDockablePane::DockToWindow(CDockablePane* pTarget, DWORD dwAlignment)
+{
+    kvt::OnUiVoid([&] {
+        QDockWidget* mine = GetDockWidget();
+        QDockWidget* other = pTarget ? pTarget->GetDockWidget() : nullptr;
+        auto* mw = mine ? qobject_cast<QMainWindow*>(mine->parentWidget()) : nullptr;
+        if (mw && other)
+            mw->splitDockWidget(other, mine,
+                                (dwAlignment & (CBRS_ALIGN_LEFT | CBRS_ALIGN_RIGHT)) ? Qt::Horizontal : Qt::Vertical);
+    });
 }

@@ -12,71 +12,68 @@ class CFrameWnd;
 class CView;
 
 class CDocument : public CCmdTarget {
-  DECLARE_DYNAMIC(CDocument)
+    DECLARE_DYNAMIC(CDocument)
 public:
-  CDocument();
-  ~CDocument() override;
+    CDocument();
+    ~CDocument() override;
 
-  const CString &GetTitle() const { return m_strTitle; }
-  virtual void SetTitle(LPCTSTR lpszTitle);
-  const CString &GetPathName() const { return m_strPathName; }
-  // Sets the path; the title becomes its file name.
-  virtual void SetPathName(LPCTSTR lpszPathName, BOOL bAddToMRU = TRUE);
-  CDocTemplate *GetDocTemplate() const { return m_pDocTemplate; }
+    const CString& GetTitle() const { return m_strTitle; }
+    virtual void SetTitle(LPCTSTR lpszTitle);
+    const CString& GetPathName() const { return m_strPathName; }
+    // Sets the path; the title becomes its file name.
+    virtual void SetPathName(LPCTSTR lpszPathName, BOOL bAddToMRU = TRUE);
+    CDocTemplate* GetDocTemplate() const { return m_pDocTemplate; }
 
-  virtual BOOL IsModified() { return m_bModified; }
-  virtual void SetModifiedFlag(BOOL bModified = TRUE) {
-    m_bModified = bModified;
-  }
+    virtual BOOL IsModified() { return m_bModified; }
+    virtual void SetModifiedFlag(BOOL bModified = TRUE) { m_bModified = bModified; }
 
-  // Views.
-  void AddView(CView *pView);
-  void RemoveView(CView *pView);
-  POSITION GetFirstViewPosition() const;
-  CView *GetNextView(POSITION &rPosition) const;
-  const std::vector<CView *> &GetViews() const { return m_views; }
-  // Calls OnUpdate of every view but pSender.
-  void UpdateAllViews(CView *pSender, LPARAM lHint = 0,
-                      CObject *pHint = nullptr);
+    // Views.
+    void AddView(CView* pView);
+    void RemoveView(CView* pView);
+    POSITION GetFirstViewPosition() const;
+    CView* GetNextView(POSITION& rPosition) const;
+    const std::vector<CView*>& GetViews() const { return m_views; }
+    // Calls OnUpdate of every view but pSender.
+    void UpdateAllViews(CView* pSender, LPARAM lHint = 0, CObject* pHint = nullptr);
 
-  // Life cycle. The base open reads nothing and the base save writes an
-  // empty file; documents with content override them.
-  virtual BOOL OnNewDocument();
-  virtual BOOL OnOpenDocument(LPCTSTR lpszPathName);
-  virtual BOOL OnSaveDocument(LPCTSTR lpszPathName);
-  // Closes every frame of the document and deletes it when auto-deleting.
-  virtual void OnCloseDocument();
-  virtual void DeleteContents() {}
-  // Asks to save a modified document: FALSE when the user cancels or the save
-  // fails.
-  virtual BOOL SaveModified();
-  virtual BOOL CanCloseFrame(CFrameWnd *pFrame);
-  virtual void PreCloseFrame(CFrameWnd * /*pFrame*/) {}
-  // Saves under lpszPathName, or asks for a name when null; bReplace keeps the
-  // new name.
-  virtual BOOL DoSave(LPCTSTR lpszPathName, BOOL bReplace = TRUE);
-  virtual BOOL DoFileSave();
-  virtual void OnChangedViewList();
+    // Life cycle. The base open reads nothing and the base save writes an
+    // empty file; documents with content override them.
+    virtual BOOL OnNewDocument();
+    virtual BOOL OnOpenDocument(LPCTSTR lpszPathName);
+    virtual BOOL OnSaveDocument(LPCTSTR lpszPathName);
+    // Closes every frame of the document and deletes it when auto-deleting.
+    virtual void OnCloseDocument();
+    virtual void DeleteContents() {}
+    // Asks to save a modified document: FALSE when the user cancels or the save
+    // fails.
+    virtual BOOL SaveModified();
+    virtual BOOL CanCloseFrame(CFrameWnd* pFrame);
+    virtual void PreCloseFrame(CFrameWnd* /*pFrame*/) {}
+    // Saves under lpszPathName, or asks for a name when null; bReplace keeps the
+    // new name.
+    virtual BOOL DoSave(LPCTSTR lpszPathName, BOOL bReplace = TRUE);
+    virtual BOOL DoFileSave();
+    virtual void OnChangedViewList();
 
-  BOOL OnCmdMsg(UINT nID, int nCode, void *pExtra, void *pHandlerInfo) override;
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInfo) override;
 
-  BOOL m_bAutoDelete = TRUE;
-  BOOL m_bEmbedded = FALSE;
+    BOOL m_bAutoDelete = TRUE;
+    BOOL m_bEmbedded = FALSE;
 
 protected:
-  void OnFileSave();
-  void OnFileSaveAs();
-  void OnFileClose();
+    void OnFileSave();
+    void OnFileSaveAs();
+    void OnFileClose();
 
-  CString m_strTitle;
-  CString m_strPathName;
-  BOOL m_bModified = FALSE;
-  CDocTemplate *m_pDocTemplate = nullptr; // not owned
+    CString m_strTitle;
+    CString m_strPathName;
+    BOOL m_bModified = FALSE;
+    CDocTemplate* m_pDocTemplate = nullptr;  // not owned
 
-  DECLARE_MESSAGE_MAP()
+    DECLARE_MESSAGE_MAP()
 
 private:
-  friend class CDocTemplate;
-  std::vector<CView *> m_views; // not owned: views delete themselves
-  bool m_bClosing = false;
+    friend class CDocTemplate;
+    std::vector<CView*> m_views;  // not owned: views delete themselves
+    bool m_bClosing = false;
 };

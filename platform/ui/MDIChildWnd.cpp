@@ -12,66 +12,73 @@
 
 IMPLEMENT_DYNCREATE(CMDIChildWnd, CFrameWnd)
 
-CMDIChildWnd::CMDIChildWnd() { m_bAutoDelete = TRUE; }
-
-CMDIFrameWnd *CMDIChildWnd::GetMDIFrame() const {
-  return dynamic_cast<CMDIFrameWnd *>(FromHandle(m_hMDIFrame));
+CMDIChildWnd::CMDIChildWnd()
+{
+    m_bAutoDelete = TRUE;
 }
 
-BOOL CMDIChildWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle,
-                             CWnd *pParentWnd, CCreateContext *pContext) {
-  auto *pFrame =
-      dynamic_cast<CMDIFrameWnd *>(pParentWnd ? pParentWnd : AfxGetMainWnd());
-  if (!pFrame || !pFrame->GetMdiArea()) {
-    // Nothing was created: the object is still the caller's to end.
-    if (m_bAutoDelete)
-      delete this;
-    return FALSE;
-  }
-  m_nIDResource = nIDResource;
-  m_hMDIFrame = pFrame->m_hWnd;
-  return CreateEx(0, L"KvtMDIChild", L"",
-                  (dwDefaultStyle | WS_CHILD) & ~WS_VISIBLE, 0, 0, 0, 0,
-                  pFrame->m_hWnd, 0, pContext);
+CMDIFrameWnd* CMDIChildWnd::GetMDIFrame() const
+{
+    return dynamic_cast<CMDIFrameWnd*>(FromHandle(m_hMDIFrame));
 }
 
-QWidget *CMDIChildWnd::CreateWidget(QWidget *) {
-  CMDIFrameWnd *pFrame = GetMDIFrame();
-  QMdiArea *area = pFrame ? pFrame->GetMdiArea() : nullptr;
-  if (!area)
-    return nullptr;
-  auto *sub = new QMdiSubWindow;
-  sub->setAttribute(Qt::WA_DeleteOnClose, false);
-  area->addSubWindow(sub);
-  return sub;
+BOOL CMDIChildWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentWnd, CCreateContext* pContext)
+{
+    auto* pFrame = dynamic_cast<CMDIFrameWnd*>(pParentWnd ? pParentWnd : AfxGetMainWnd());
+    if (!pFrame || !pFrame->GetMdiArea()) {
+        // Nothing was created: the object is still the caller's to end.
+        if (m_bAutoDelete)
+            delete this;
+        return FALSE;
+    }
+    m_nIDResource = nIDResource;
+    m_hMDIFrame = pFrame->m_hWnd;
+    return CreateEx(0, L"KvtMDIChild", L"", (dwDefaultStyle | WS_CHILD) & ~WS_VISIBLE, 0, 0, 0, 0, pFrame->m_hWnd, 0,
+                    pContext);
 }
 
-void CMDIChildWnd::PlaceClientWindow(CWnd *pWnd) {
-  kvt::OnUiVoid([&] {
-    auto *sub = qobject_cast<QMdiSubWindow *>(GetWidget());
-    if (sub && pWnd && pWnd->GetWidget())
-      sub->setWidget(pWnd->GetWidget());
-  });
+QWidget* CMDIChildWnd::CreateWidget(QWidget*)
+{
+    CMDIFrameWnd* pFrame = GetMDIFrame();
+    QMdiArea* area = pFrame ? pFrame->GetMdiArea() : nullptr;
+    if (!area)
+        return nullptr;
+    auto* sub = new QMdiSubWindow;
+    sub->setAttribute(Qt::WA_DeleteOnClose, false);
+    area->addSubWindow(sub);
+    return sub;
 }
 
-void CMDIChildWnd::ActivateFrame(int nCmdShow) {
-  ShowWindow(nCmdShow == -1 ? SW_SHOW : nCmdShow);
-  MDIActivate();
+void CMDIChildWnd::PlaceClientWindow(CWnd* pWnd)
+{
+    kvt::OnUiVoid([&] {
+        auto* sub = qobject_cast<QMdiSubWindow*>(GetWidget());
+        if (sub && pWnd && pWnd->GetWidget())
+            sub->setWidget(pWnd->GetWidget());
+    });
 }
 
-void CMDIChildWnd::MDIActivate() {
-  if (CMDIFrameWnd *pFrame = GetMDIFrame())
-    pFrame->MDIActivate(this);
+void CMDIChildWnd::ActivateFrame(int nCmdShow)
+{
+    ShowWindow(nCmdShow == -1 ? SW_SHOW : nCmdShow);
+    MDIActivate();
 }
 
-void CMDIChildWnd::OnUpdateFrameTitle(BOOL bAddToTitle) {
-  CDocument *pDoc = GetActiveDocument();
-  if (bAddToTitle && pDoc)
-    SetWindowText(pDoc->GetTitle());
+void CMDIChildWnd::MDIActivate()
+{
+    if (CMDIFrameWnd* pFrame = GetMDIFrame())
+        pFrame->MDIActivate(this);
 }
 
-void CMDIChildWnd::OnMDIActivate(BOOL bActivate, CWnd *, CWnd *) {
-  if (CView *v = GetActiveView())
-    v->OnActivateView(bActivate, bActivate ? v : nullptr,
-                      bActivate ? nullptr : v);
+void CMDIChildWnd::OnUpdateFrameTitle(BOOL bAddToTitle)
+{
+    CDocument* pDoc = GetActiveDocument();
+    if (bAddToTitle && pDoc)
+        SetWindowText(pDoc->GetTitle());
+}
+
+void CMDIChildWnd::OnMDIActivate(BOOL bActivate, CWnd*, CWnd*)
+{
+    if (CView* v = GetActiveView())
+        v->OnActivateView(bActivate, bActivate ? v : nullptr, bActivate ? nullptr : v);
 }

@@ -7,31 +7,28 @@
 class CMDIFrameWnd;
 
 class CMDIChildWnd : public CFrameWnd {
-  DECLARE_DYNCREATE(CMDIChildWnd)
+    DECLARE_DYNCREATE(CMDIChildWnd)
 public:
-  CMDIChildWnd();
+    CMDIChildWnd();
 
-  // The parent is the given MDI frame, or the application's main window.
-  BOOL LoadFrame(UINT nIDResource,
-                 DWORD dwDefaultStyle = WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE,
-                 CWnd *pParentWnd = nullptr,
-                 CCreateContext *pContext = nullptr) override;
-  CMDIFrameWnd *GetMDIFrame() const;
-  void MDIActivate();
-  void MDIDestroy() { DestroyWindow(); }
-  void MDIMaximize() { ShowWindow(SW_SHOWMAXIMIZED); }
-  void MDIRestore() { ShowWindow(SW_RESTORE); }
+    // The parent is the given MDI frame, or the application's main window.
+    BOOL LoadFrame(UINT nIDResource, DWORD dwDefaultStyle = WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE,
+                   CWnd* pParentWnd = nullptr, CCreateContext* pContext = nullptr) override;
+    CMDIFrameWnd* GetMDIFrame() const;
+    void MDIActivate();
+    void MDIDestroy() { DestroyWindow(); }
+    void MDIMaximize() { ShowWindow(SW_SHOWMAXIMIZED); }
+    void MDIRestore() { ShowWindow(SW_RESTORE); }
 
-  void PlaceClientWindow(CWnd *pWnd) override;
-  void ActivateFrame(int nCmdShow = -1) override;
-  void OnUpdateFrameTitle(BOOL bAddToTitle) override;
-  // This frame became active (bActivate) or stopped being active.
-  virtual void OnMDIActivate(BOOL bActivate, CWnd *pActivateWnd,
-                             CWnd *pDeactivateWnd);
+    void PlaceClientWindow(CWnd* pWnd) override;
+    void ActivateFrame(int nCmdShow = -1) override;
+    void OnUpdateFrameTitle(BOOL bAddToTitle) override;
+    // This frame became active (bActivate) or stopped being active.
+    virtual void OnMDIActivate(BOOL bActivate, CWnd* pActivateWnd, CWnd* pDeactivateWnd);
 
 protected:
-  QWidget *CreateWidget(QWidget *pParent) override;
+    QWidget* CreateWidget(QWidget* pParent) override;
 
 private:
-  HWND m_hMDIFrame = nullptr;
+    HWND m_hMDIFrame = nullptr;
 };

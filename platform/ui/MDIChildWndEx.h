@@ -4,5 +4,5 @@
 #include "MDIChildWnd.h"
 
 class CMDIChildWndEx : public CMDIChildWnd {
-  DECLARE_DYNCREATE(CMDIChildWndEx)
+    DECLARE_DYNCREATE(CMDIChildWndEx)
 };

@@ -18,140 +18,156 @@ END_MESSAGE_MAP()
 
 CMDIFrameWnd::CMDIFrameWnd() = default;
 
-CMDIFrameWnd::~CMDIFrameWnd() {
-  if (m_hWnd)
-    DestroyWindow();
+CMDIFrameWnd::~CMDIFrameWnd()
+{
+    if (m_hWnd)
+        DestroyWindow();
 }
 
-QWidget *CMDIFrameWnd::CreateWidget(QWidget *pParent) {
-  auto *mw = new QMainWindow(pParent);
-  auto *area = new QMdiArea(mw);
-  area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  mw->setCentralWidget(area);
-  m_tabs.SetArea(area);
-  QObject::connect(
-      area, &QMdiArea::subWindowActivated, area,
-      [this, mw](QMdiSubWindow *sub) {
+QWidget* CMDIFrameWnd::CreateWidget(QWidget* pParent)
+{
+    auto* mw = new QMainWindow(pParent);
+    auto* area = new QMdiArea(mw);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mw->setCentralWidget(area);
+    m_tabs.SetArea(area);
+    QObject::connect(area, &QMdiArea::subWindowActivated, area, [this, mw](QMdiSubWindow* sub) {
         if (!sub || CWnd::FromWidget(mw) != this)
-          return;
-        if (auto *child = dynamic_cast<CMDIChildWnd *>(CWnd::FromWidget(sub)))
-          OnChildActivated(child);
-      });
-  return mw;
+            return;
+        if (auto* child = dynamic_cast<CMDIChildWnd*>(CWnd::FromWidget(sub)))
+            OnChildActivated(child);
+    });
+    return mw;
 }
 
-BOOL CMDIFrameWnd::OnCreateClient(LPCREATESTRUCT, CCreateContext *) {
-  return TRUE;
-}
-
-QMdiArea *CMDIFrameWnd::GetMdiArea() const {
-  QMainWindow *mw = GetMainWindow();
-  return mw ? qobject_cast<QMdiArea *>(mw->centralWidget()) : nullptr;
-}
-
-std::vector<CMDIChildWnd *> CMDIFrameWnd::GetChildFrames() const {
-  std::vector<CMDIChildWnd *> out;
-  kvt::OnUiVoid([&] {
-    if (QMdiArea *area = GetMdiArea())
-      for (QMdiSubWindow *s : area->subWindowList(QMdiArea::CreationOrder))
-        if (auto *c = dynamic_cast<CMDIChildWnd *>(FromWidget(s)))
-          out.push_back(c);
-  });
-  return out;
-}
-
-CMDIChildWnd *CMDIFrameWnd::MDIGetActive(BOOL *pbMaximized) const {
-  CMDIChildWnd *child = kvt::OnUi<CMDIChildWnd *>([&]() -> CMDIChildWnd * {
-    QMdiArea *area = GetMdiArea();
-    if (!area)
-      return nullptr;
-    if (QMdiSubWindow *s = area->currentSubWindow())
-      if (auto *c = dynamic_cast<CMDIChildWnd *>(FromWidget(s)))
-        return c;
-    // Without window activation (no screen) the last activated child counts.
-    if (auto *c = dynamic_cast<CMDIChildWnd *>(FromHandle(m_hActiveChild)))
-      return c;
-    const QList<QMdiSubWindow *> list =
-        area->subWindowList(QMdiArea::ActivationHistoryOrder);
-    return list.isEmpty()
-               ? nullptr
-               : dynamic_cast<CMDIChildWnd *>(FromWidget(list.back()));
-  });
-  if (pbMaximized)
-    *pbMaximized = child && child->IsZoomed();
-  return child;
-}
-
-void CMDIFrameWnd::MDIActivate(CWnd *pWndActivate) {
-  auto *child = dynamic_cast<CMDIChildWnd *>(pWndActivate);
-  if (!child)
-    return;
-  kvt::OnUiVoid([&] {
-    QMdiArea *area = GetMdiArea();
-    auto *sub = qobject_cast<QMdiSubWindow *>(child->GetWidget());
-    if (!area || !sub)
-      return;
-    const HWND before = m_hActiveChild;
-    area->setActiveSubWindow(sub);
-    // Qt activates only shown windows of an active frame: keep the choice
-    // anyway.
-    if (m_hActiveChild == before && before != child->m_hWnd)
-      OnChildActivated(child);
-  });
-}
-
-void CMDIFrameWnd::OnChildActivated(CMDIChildWnd *pNew) {
-  const HWND hOld = m_hActiveChild;
-  if (hOld == pNew->m_hWnd)
-    return;
-  m_hActiveChild = pNew->m_hWnd;
-  auto *pOld = dynamic_cast<CMDIChildWnd *>(FromHandle(hOld));
-  if (pOld)
-    pOld->OnMDIActivate(FALSE, pNew, pOld);
-  pNew->OnMDIActivate(TRUE, pNew, pOld);
-  const int index = m_tabs.GetActiveTab();
-  SendMessage(AFX_WM_CHANGING_ACTIVE_TAB, (WPARAM)index,
-              reinterpret_cast<LPARAM>(&m_tabs));
-  SendMessage(AFX_WM_CHANGE_ACTIVE_TAB, (WPARAM)index,
-              reinterpret_cast<LPARAM>(&m_tabs));
-}
-
-void CMDIFrameWnd::OnArea(void (QMdiArea::*op)()) {
-  kvt::OnUiVoid([&] {
-    if (QMdiArea *area = GetMdiArea())
-      (area->*op)();
-  });
-}
-
-void CMDIFrameWnd::MDINext() { OnArea(&QMdiArea::activateNextSubWindow); }
-
-void CMDIFrameWnd::MDIPrev() { OnArea(&QMdiArea::activatePreviousSubWindow); }
-
-void CMDIFrameWnd::MDICascade() { OnArea(&QMdiArea::cascadeSubWindows); }
-
-void CMDIFrameWnd::MDITile() { OnArea(&QMdiArea::tileSubWindows); }
-
-CFrameWnd *CMDIFrameWnd::GetActiveFrame() {
-  CMDIChildWnd *c = MDIGetActive();
-  return c ? static_cast<CFrameWnd *>(c) : this;
-}
-
-CDocument *CMDIFrameWnd::GetActiveDocument() {
-  CMDIChildWnd *c = MDIGetActive();
-  return c ? c->GetActiveDocument() : nullptr;
-}
-
-BOOL CMDIFrameWnd::OnCmdMsg(UINT nID, int nCode, void *pExtra,
-                            void *pHandlerInfo) {
-  if (CMDIChildWnd *c = MDIGetActive();
-      c && c->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
+BOOL CMDIFrameWnd::OnCreateClient(LPCREATESTRUCT, CCreateContext*)
+{
     return TRUE;
-  return CFrameWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
 }
 
-void CMDIFrameWnd::OnIdleUpdateCmdUI() {
-  CFrameWnd::OnIdleUpdateCmdUI();
-  if (CMDIChildWnd *c = MDIGetActive())
-    c->OnIdleUpdateCmdUI();
+QMdiArea* CMDIFrameWnd::GetMdiArea() const
+{
+    QMainWindow* mw = GetMainWindow();
+    return mw ? qobject_cast<QMdiArea*>(mw->centralWidget()) : nullptr;
+}
+
+std::vector<CMDIChildWnd*> CMDIFrameWnd::GetChildFrames() const
+{
+    std::vector<CMDIChildWnd*> out;
+    kvt::OnUiVoid([&] {
+        if (QMdiArea* area = GetMdiArea())
+            for (QMdiSubWindow* s : area->subWindowList(QMdiArea::CreationOrder))
+                if (auto* c = dynamic_cast<CMDIChildWnd*>(FromWidget(s)))
+                    out.push_back(c);
+    });
+    return out;
+}
+
+CMDIChildWnd* CMDIFrameWnd::MDIGetActive(BOOL* pbMaximized) const
+{
+    CMDIChildWnd* child = kvt::OnUi<CMDIChildWnd*>([&]() -> CMDIChildWnd* {
+        QMdiArea* area = GetMdiArea();
+        if (!area)
+            return nullptr;
+        if (QMdiSubWindow* s = area->currentSubWindow())
+            if (auto* c = dynamic_cast<CMDIChildWnd*>(FromWidget(s)))
+                return c;
+        // Without window activation (no screen) the last activated child counts.
+        if (auto* c = dynamic_cast<CMDIChildWnd*>(FromHandle(m_hActiveChild)))
+            return c;
+        const QList<QMdiSubWindow*> list = area->subWindowList(QMdiArea::ActivationHistoryOrder);
+        return list.isEmpty() ? nullptr : dynamic_cast<CMDIChildWnd*>(FromWidget(list.back()));
+    });
+    if (pbMaximized)
+        *pbMaximized = child && child->IsZoomed();
+    return child;
+}
+
+void CMDIFrameWnd::MDIActivate(CWnd* pWndActivate)
+{
+    auto* child = dynamic_cast<CMDIChildWnd*>(pWndActivate);
+    if (!child)
+        return;
+    kvt::OnUiVoid([&] {
+        QMdiArea* area = GetMdiArea();
+        auto* sub = qobject_cast<QMdiSubWindow*>(child->GetWidget());
+        if (!area || !sub)
+            return;
+        const HWND before = m_hActiveChild;
+        area->setActiveSubWindow(sub);
+        // Qt activates only shown windows of an active frame: keep the choice
+        // anyway.
+        if (m_hActiveChild == before && before != child->m_hWnd)
+            OnChildActivated(child);
+    });
+}
+
+void CMDIFrameWnd::OnChildActivated(CMDIChildWnd* pNew)
+{
+    const HWND hOld = m_hActiveChild;
+    if (hOld == pNew->m_hWnd)
+        return;
+    m_hActiveChild = pNew->m_hWnd;
+    auto* pOld = dynamic_cast<CMDIChildWnd*>(FromHandle(hOld));
+    if (pOld)
+        pOld->OnMDIActivate(FALSE, pNew, pOld);
+    pNew->OnMDIActivate(TRUE, pNew, pOld);
+    const int index = m_tabs.GetActiveTab();
+    SendMessage(AFX_WM_CHANGING_ACTIVE_TAB, (WPARAM)index, reinterpret_cast<LPARAM>(&m_tabs));
+    SendMessage(AFX_WM_CHANGE_ACTIVE_TAB, (WPARAM)index, reinterpret_cast<LPARAM>(&m_tabs));
+}
+
+void CMDIFrameWnd::OnArea(void (QMdiArea::*op)())
+{
+    kvt::OnUiVoid([&] {
+        if (QMdiArea* area = GetMdiArea())
+            (area->*op)();
+    });
+}
+
+void CMDIFrameWnd::MDINext()
+{
+    OnArea(&QMdiArea::activateNextSubWindow);
+}
+
+void CMDIFrameWnd::MDIPrev()
+{
+    OnArea(&QMdiArea::activatePreviousSubWindow);
+}
+
+void CMDIFrameWnd::MDICascade()
+{
+    OnArea(&QMdiArea::cascadeSubWindows);
+}
+
+void CMDIFrameWnd::MDITile()
+{
+    OnArea(&QMdiArea::tileSubWindows);
+}
+
+CFrameWnd* CMDIFrameWnd::GetActiveFrame()
+{
+    CMDIChildWnd* c = MDIGetActive();
+    return c ? static_cast<CFrameWnd*>(c) : this;
+}
+
+CDocument* CMDIFrameWnd::GetActiveDocument()
+{
+    CMDIChildWnd* c = MDIGetActive();
+    return c ? c->GetActiveDocument() : nullptr;
+}
+
+BOOL CMDIFrameWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInfo)
+{
+    if (CMDIChildWnd* c = MDIGetActive(); c && c->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
+        return TRUE;
+    return CFrameWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
+void CMDIFrameWnd::OnIdleUpdateCmdUI()
+{
+    CFrameWnd::OnIdleUpdateCmdUI();
+    if (CMDIChildWnd* c = MDIGetActive())
+        c->OnIdleUpdateCmdUI();
 }

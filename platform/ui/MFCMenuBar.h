@@ -5,10 +5,8 @@
 #include "BasePane.h"
 
 class CMFCMenuBar : public CBasePane {
-  DECLARE_DYNAMIC(CMFCMenuBar)
+    DECLARE_DYNAMIC(CMFCMenuBar)
 public:
-  ~CMFCMenuBar() override;
-  virtual BOOL Create(CWnd *pParentWnd,
-                      DWORD dwStyle = WS_CHILD | WS_VISIBLE | CBRS_TOP,
-                      UINT nID = 0xE81A);
+    ~CMFCMenuBar() override;
+    virtual BOOL Create(CWnd* pParentWnd, DWORD dwStyle = WS_CHILD | WS_VISIBLE | CBRS_TOP, UINT nID = 0xE81A);
 };

@@ -4,12 +4,11 @@
 #include "DocTemplate.h"
 
 class CMultiDocTemplate : public CDocTemplate {
-  DECLARE_DYNAMIC(CMultiDocTemplate)
+    DECLARE_DYNAMIC(CMultiDocTemplate)
 public:
-  using CDocTemplate::CDocTemplate;
-  CDocument *OpenDocumentFile(LPCTSTR lpszPathName,
-                              BOOL bMakeVisible = TRUE) override;
-  void SetDefaultTitle(CDocument *pDocument) override;
+    using CDocTemplate::CDocTemplate;
+    CDocument* OpenDocumentFile(LPCTSTR lpszPathName, BOOL bMakeVisible = TRUE) override;
+    void SetDefaultTitle(CDocument* pDocument) override;
 
-  UINT m_nUntitledCount = 0;
+    UINT m_nUntitledCount = 0;
 };

@@ -5,18 +5,17 @@
 #include "View.h"
 
 class CScrollView : public CView {
-  DECLARE_DYNAMIC(CScrollView)
+    DECLARE_DYNAMIC(CScrollView)
 public:
-  void SetScrollSizes(int nMapMode, SIZE sizeTotal,
-                      const SIZE &sizePage = SIZE{0, 0},
-                      const SIZE &sizeLine = SIZE{0, 0});
-  SIZE GetTotalSize() const { return m_totalLog; }
-  POINT GetScrollPosition() const;
-  void ScrollToPosition(POINT pt);
+    void SetScrollSizes(int nMapMode, SIZE sizeTotal, const SIZE& sizePage = SIZE{0, 0},
+                        const SIZE& sizeLine = SIZE{0, 0});
+    SIZE GetTotalSize() const { return m_totalLog; }
+    POINT GetScrollPosition() const;
+    void ScrollToPosition(POINT pt);
 
 protected:
-  QWidget *CreateWidget(QWidget *pParent) override;
+    QWidget* CreateWidget(QWidget* pParent) override;
 
 private:
-  SIZE m_totalLog{0, 0};
+    SIZE m_totalLog{0, 0};
 };

@@ -19,65 +19,79 @@ namespace {
 // The view's surface: painting goes to the view's OnDraw.
 class CViewWidget : public QWidget {
 public:
-  CViewWidget(CView *pView, QWidget *parent)
-      : QWidget(parent), m_hView(nullptr), m_pView(pView) {
-    setFocusPolicy(Qt::StrongFocus);
-    setMouseTracking(true);
-  }
-  void SetHandle(HWND h) { m_hView = h; }
+    CViewWidget(CView* pView, QWidget* parent) : QWidget(parent), m_hView(nullptr), m_pView(pView)
+    {
+        setFocusPolicy(Qt::StrongFocus);
+        setMouseTracking(true);
+    }
+    void SetHandle(HWND h) { m_hView = h; }
 
 protected:
-  void paintEvent(QPaintEvent *) override {
-    // Only while the view lives (the widget may outlive it by a moment).
-    if (!m_hView || CWnd::FromHandle(m_hView) != m_pView)
-      return;
-    QPainter painter(this);
-    CDC dc(&painter);
-    m_pView->OnDraw(&dc);
-  }
+    void paintEvent(QPaintEvent*) override
+    {
+        // Only while the view lives (the widget may outlive it by a moment).
+        if (!m_hView || CWnd::FromHandle(m_hView) != m_pView)
+            return;
+        QPainter painter(this);
+        CDC dc(&painter);
+        m_pView->OnDraw(&dc);
+    }
 
 private:
-  HWND m_hView;
-  CView *m_pView;
+    HWND m_hView;
+    CView* m_pView;
 };
-} // namespace
+}  // namespace
 
 CView::CView() = default;
 
-CView::~CView() {
-  if (m_pDocument)
-    m_pDocument->RemoveView(this);
+CView::~CView()
+{
+    if (m_pDocument)
+        m_pDocument->RemoveView(this);
 }
 
-QWidget *CView::CreateWidget(QWidget *pParent) {
-  return new CViewWidget(this, pParent);
+QWidget* CView::CreateWidget(QWidget* pParent)
+{
+    return new CViewWidget(this, pParent);
 }
 
-int CView::OnCreate(LPCREATESTRUCT lpcs) {
-  if (auto *w = dynamic_cast<CViewWidget *>(GetWidget()))
-    w->SetHandle(m_hWnd);
-  auto *pContext =
-      lpcs ? static_cast<CCreateContext *>(lpcs->lpCreateParams) : nullptr;
-  if (pContext && pContext->m_pCurrentDoc)
-    pContext->m_pCurrentDoc->AddView(this);
-  return 0;
+int CView::OnCreate(LPCREATESTRUCT lpcs)
+{
+    if (auto* w = dynamic_cast<CViewWidget*>(GetWidget()))
+        w->SetHandle(m_hWnd);
+    auto* pContext = lpcs ? static_cast<CCreateContext*>(lpcs->lpCreateParams) : nullptr;
+    if (pContext && pContext->m_pCurrentDoc)
+        pContext->m_pCurrentDoc->AddView(this);
+    return 0;
 }
 
-LRESULT CView::OnInitialUpdateMsg(WPARAM, LPARAM) {
-  OnInitialUpdate();
-  return 0;
+LRESULT CView::OnInitialUpdateMsg(WPARAM, LPARAM)
+{
+    OnInitialUpdate();
+    return 0;
 }
 
-void CView::OnInitialUpdate() { OnUpdate(nullptr, 0, nullptr); }
-
-void CView::OnUpdate(CView *, LPARAM, CObject *) { Invalidate(TRUE); }
-
-void CView::OnActivateView(BOOL, CView *, CView *) {}
-
-BOOL CView::OnCmdMsg(UINT nID, int nCode, void *pExtra, void *pHandlerInfo) {
-  if (CWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
-    return TRUE;
-  return m_pDocument && m_pDocument->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+void CView::OnInitialUpdate()
+{
+    OnUpdate(nullptr, 0, nullptr);
 }
 
-void CView::PostNcDestroy() { delete this; }
+void CView::OnUpdate(CView*, LPARAM, CObject*)
+{
+    Invalidate(TRUE);
+}
+
+void CView::OnActivateView(BOOL, CView*, CView*) {}
+
+BOOL CView::OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInfo)
+{
+    if (CWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
+        return TRUE;
+    return m_pDocument && m_pDocument->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
+void CView::PostNcDestroy()
+{
+    delete this;
+}

@@ -1,0 +1,27 @@
+// The system parameters that the program reads (section "SYSPAR" of
+// "config/KvtCAD.cfg"; keys in libs/OrvBase/PARAMS.md).
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "String.h"
+
+struct tagSysPar {
+    // The maker's contact lines of the about box.
+    CString strCompany;
+    CString strTel;
+    CString strWebsite;
+    // The device set-up guide has run once.
+    int bDeviceSetupDone = 0;
+    // Device selections of the device management: card id -> selected.
+    std::map<std::wstring, int> mapUsbDevSel;
+    std::map<std::wstring, int> mapNetDevSel;
+    // The frame's start-up and auto-save settings.
+    int bDeviceService = 1;
+    int bAutoSave = 0;
+    int nAutoSaveMinutes = 10;
+    int nAppLook = 0;
+    CString strStartProgram;
+    CString strExitProgram;
+};

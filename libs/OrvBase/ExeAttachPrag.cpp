@@ -1,0 +1,19 @@
+#include "ExeAttachPrag.h"
+
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QProcess>
+#include <QUrl>
+
+#include "WidgetText.h"
+
+bool ExeAttachPrag(const CString& path)
+{
+    const QString p = kvt::ToQString(path);
+    const QFileInfo info(p);
+    if (!info.exists())
+        return false;
+    if (info.isFile() && info.isExecutable())
+        return QProcess::startDetached(p, {}, info.absolutePath());
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath()));
+}
