@@ -21,7 +21,8 @@ public:
     explicit CDlgMarkMcd(CMarkMgr* mgr = nullptr);
     ~CDlgMarkMcd() override;
     BOOL Create(UINT nIDTemplate = 300, CWnd* pParentWnd = nullptr) override;
-    void SetMarkMgr(CMarkMgr* mgr) { m_pMarkMgr = mgr; }
+    // The manager (not owned); an open dialog lists its cards at once.
+    void SetMarkMgr(CMarkMgr* mgr);
     // Refills the shapes bound to a card before it marks (the frame's shape lists).
     void SetPrepareShapes(std::function<void(const CString& devId)> fn) { m_fnPrepareShapes = std::move(fn); }
 

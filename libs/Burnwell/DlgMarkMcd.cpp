@@ -130,6 +130,13 @@ void CDlgMarkMcd::PostNcDestroy()
 
 // ---- Devices ----
 
+void CDlgMarkMcd::SetMarkMgr(CMarkMgr* mgr)
+{
+    m_pMarkMgr = mgr;
+    if (m_hWnd)
+        ResetDeviceList();
+}
+
 void CDlgMarkMcd::RebuildDeviceList()
 {
     CListBox* list = static_cast<CListBox*>(GetDlgItem(IDC_MCD_DEVLIST));

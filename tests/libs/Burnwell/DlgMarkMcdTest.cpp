@@ -37,8 +37,10 @@ protected:
             std::lock_guard<std::mutex> lock(ad->m_mtxDoc);
             ad->m_vecDocShape[0].vecShapes = {m_shape.Ptr()};
         }
-        m_dlg = std::make_unique<CDlgMarkMcd>(m_mgr.get());
+        // As the frame's pane does: the dialog first, the manager after.
+        m_dlg = std::make_unique<CDlgMarkMcd>();
         ASSERT_TRUE(m_dlg->Create(IDD_DLG_MARKMCD, nullptr));
+        m_dlg->SetMarkMgr(m_mgr.get());
     }
     void TearDown() override
     {
