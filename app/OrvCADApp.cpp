@@ -237,6 +237,7 @@ void COrvCADApp::OnHandOver(const std::wstring& path)
     if (m_pMainWnd->IsIconic())
         m_pMainWnd->ShowWindow(SW_RESTORE);
     if (!path.empty()) {
+        CLogger::Instance()->Log(2, L"收到文件%s", path.c_str());
         // The main frame takes it as WM_COPYDATA: UTF-16 code units, no terminator.
         std::u16string units = kvt::WideToUtf16(path);
         COPYDATASTRUCT cds{0, (DWORD)(units.size() * 2), units.data()};
