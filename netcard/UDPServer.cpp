@@ -379,14 +379,14 @@ std::vector<tagIpInfo> CUDPServer::GetNetCardInfo()
             bindAddr.sin_port = htons(kSecondPort);
             ok = entry.m_socketSecond.init(CSocketHC::INIT_UDP, &bindAddr);
         }
-        const std::wstring text = kvt::AnsiToWideStr(entry.strIpAddr);
         if (!ok) {
-            CLogger::Instance()->Log(1, L"m_socketBroadCast error code=%d!", errno);
+            const int err = errno;  // the failed bind's, before anything else can change it
             entry.m_socketBroadCast.close();
             entry.m_socketSecond.close();
+            CLogger::Instance()->Log(1, L"m_socketBroadCast error code=%d!", err);
             continue;
         }
-        CLogger::Instance()->Log(2, L"网口:%s", text.c_str());
+        CLogger::Instance()->Log(2, L"网口:%s", kvt::AnsiToWideStr(entry.strIpAddr).c_str());
         adapters.push_back(entry);
     }
     ::freeifaddrs(list);

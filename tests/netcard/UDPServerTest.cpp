@@ -9,6 +9,8 @@
 #include <future>
 #include <set>
 #include <sstream>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "ServiceFixture.h"
 
@@ -453,4 +455,43 @@ TEST_F(UDPServerTest, InitedAnswersWhileStopWaitsForTheCommandLock)
     holder.join();
     stopper.join();
     EXPECT_FALSE(s->Inited());
+}
+
+TEST_F(UDPServerTest, AnAdapterWhosePortsAreTakenIsSkipped)
+{
+    CCardSim* a = AddLan("kvta", "192.0.2.1");
+    REQUIRE_LAN(a);
+    CCardSim* b = AddLan("kvtb", "198.51.100.1");
+    REQUIRE_LAN(b);
+    auto bindTo = [](const char* ip, unsigned short port) {
+        const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_port = htons(port);
+        at.sin_addr.s_addr = inet_addr(ip);
+        if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0) {
+            ::close(fd);
+            return -1;
+        }
+        return fd;
+    };
+    const int taken = bindTo("198.51.100.1", 1999);  // its second socket cannot be bound
+    ASSERT_GE(taken, 0);
+
+    auto s = MakeService();
+    std::vector<tagIpInfo> adapters = s->GetNetCardInfo();
+    ASSERT_EQ(adapters.size(), 1u);
+    EXPECT_EQ(adapters[0].strIpAddr, "192.0.2.1");
+    EXPECT_EQ(ntohs(adapters[0].m_socketBroadCast.GetAddr().sin_port), 2001);
+    EXPECT_EQ(ntohs(adapters[0].m_socketSecond.GetAddr().sin_port), 1999);
+    for (auto& e : adapters) {
+        e.m_socketBroadCast.close();
+        e.m_socketSecond.close();
+    }
+    // The skipped adapter's broadcast socket, bound before the failure, was closed.
+    const int again = bindTo("198.51.100.1", 2001);
+    EXPECT_GE(again, 0);
+    if (again >= 0)
+        ::close(again);
+    ::close(taken);
 }
