@@ -115,6 +115,21 @@ protected:
         f.open(QIODevice::ReadOnly);
         return f.readAll();
     }
+    // The header's size and checksum made to fit the (damaged) body again.
+    static QByteArray Restamped(QByteArray b)
+    {
+        const uint64_t n = uint64_t(b.size() - 28);
+        std::memcpy(b.data() + 16, &n, 8);
+        const uint32_t crc = QdxCrc32(b.constData() + 28, size_t(n));
+        std::memcpy(b.data() + 24, &crc, 4);
+        return b;
+    }
+    void WriteFile(const char* name, const QByteArray& bytes)
+    {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    }
     QTemporaryDir dir;
 };
 
@@ -168,12 +183,6 @@ TEST_F(FileUtilTest, DamagedFilesAreRefusedWhole)
         b[at] = v;
         return b;
     };
-    // Re-stamp the checksum so that damage behind it reaches the record reader.
-    auto restamped = [&](QByteArray b) {
-        const uint32_t crc = QdxCrc32(b.constData() + 28, size_t(b.size() - 28));
-        std::memcpy(b.data() + 24, &crc, 4);
-        return b;
-    };
     QByteArray badCount = good;
     const uint32_t huge = 0xFFFFFFFFu;
     std::memcpy(badCount.data() + 12, &huge, 4);
@@ -195,20 +204,12 @@ TEST_F(FileUtilTest, DamagedFilesAreRefusedWhole)
         {"flipped byte", patched(good.size() / 2, char(good[good.size() / 2] ^ 0x55))},
         {"newer version", patched(8, 9)},
         {"record count out of range", badCount},
-        {"unknown record kind", restamped(badKind)},
-        {"record longer than file", restamped(badLen)},
-        {"body cut with fixed sizes", [&] {
-             QByteArray b = good.left(good.size() - 40);
-             const uint64_t n = uint64_t(b.size() - 28);
-             std::memcpy(b.data() + 16, &n, 8);
-             return restamped(b);
-         }()},
+        {"unknown record kind", Restamped(badKind)},
+        {"record longer than file", Restamped(badLen)},
+        {"body cut with fixed sizes", Restamped(good.left(good.size() - 40))},
     };
     for (const Case& c : cases) {
-        QFile f(dir.filePath("bad.qdx"));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(c.bytes);
-        f.close();
+        WriteFile("bad.qdx", c.bytes);
         Owned out;
         out.v.push_back(new CCircle(0, 0, 1)); // what the caller had stays
         EXPECT_FALSE(CFileUtil::LoadQdx(Path("bad.qdx"), out.v, nullptr, nullptr)) << c.what;
@@ -229,15 +230,7 @@ TEST_F(FileUtilTest, EveryTruncationIsRefused)
     shapes.push_back(std::move(g));
     const QByteArray good = Save(shapes);
     for (int cut = 29; cut < good.size(); ++cut) {
-        QByteArray b = good.left(cut);
-        const uint64_t n = uint64_t(b.size() - 28);
-        std::memcpy(b.data() + 16, &n, 8);
-        const uint32_t crc = QdxCrc32(b.constData() + 28, size_t(n));
-        std::memcpy(b.data() + 24, &crc, 4);
-        QFile f(dir.filePath("cut.qdx"));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(b);
-        f.close();
+        WriteFile("cut.qdx", Restamped(good.left(cut)));
         Owned out;
         EXPECT_FALSE(CFileUtil::LoadQdx(Path("cut.qdx"), out.v, nullptr, nullptr)) << cut;
         EXPECT_TRUE(out.v.empty()) << cut;
@@ -308,12 +301,7 @@ TEST_F(FileUtilTest, RandomDamageBehindAValidChecksumNeverCrashes)
             const int at = 28 + int(gen() % uint32_t(b.size() - 28));
             b[at] = char(gen());
         }
-        const uint32_t crc = QdxCrc32(b.constData() + 28, size_t(b.size() - 28));
-        std::memcpy(b.data() + 24, &crc, 4);
-        QFile f(dir.filePath("fuzz.qdx"));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(b);
-        f.close();
+        WriteFile("fuzz.qdx", Restamped(b));
         Owned out;
         if (!CFileUtil::LoadQdx(Path("fuzz.qdx"), out.v, nullptr, nullptr)) {
             EXPECT_TRUE(out.v.empty());
