@@ -17,6 +17,12 @@ CTextFileRead::CTextFileRead(const wchar_t* fileName)
 {
     if (fileName)
         m_fd = open(kvt::FsPath(fileName).c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st;
+    if (m_fd >= 0 && (fstat(m_fd, &st) != 0 || S_ISDIR(st.st_mode))) {
+        // A folder opens on POSIX but is no file to read.
+        close(m_fd);
+        m_fd = -1;
+    }
     if (m_fd < 0) {
         m_bEndOfFile = true;
         return;

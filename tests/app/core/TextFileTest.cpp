@@ -120,6 +120,12 @@ TEST_F(TextFileTest, MissingFileFailsToRead)
     std::wstring text = L"stale";
     EXPECT_FALSE(file.Read(text, L"\r\n"));
     EXPECT_TRUE(text.empty());
+
+    CTextFileRead folder(Wide(At("config")));
+    EXPECT_FALSE(folder.IsOpen()) << "a folder is no text file";
+    text = L"stale";
+    EXPECT_FALSE(folder.Read(text, L"\r\n"));
+    EXPECT_TRUE(text.empty());
 }
 
 TEST_F(TextFileTest, Writer)
