@@ -1,7 +1,6 @@
 #include "Profile.h"
 
 #include <algorithm>
-#include <cwctype>
 #include <map>
 #include <mutex>
 #include <string>
@@ -10,6 +9,7 @@
 #include "CodePage.h"
 #include "Files.h"
 #include "Kernel.h"
+#include "String.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ std::wstring Trim(const std::wstring& s)
 
 wchar_t Fold(wchar_t c)
 {
-    return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c - L'A' + L'a') : static_cast<wchar_t>(towlower(c));
+    return kvt::ToLowerChar(c);
 }
 
 bool SameName(const std::wstring& a, const wchar_t* b)

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <cwctype>
+#include <locale.h>
+#include <wctype.h>
 
 #include "CodePage.h"
 #include "Format.h"
@@ -11,12 +12,36 @@ namespace {
 
 bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n' || c == L'\v' || c == L'\f'; }
 
-wchar_t Lower(wchar_t c) { return static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c))); }
-wchar_t Upper(wchar_t c) { return static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c))); }
+// Case rules of their own rather than the process locale's: Qt switches the
+// locale at start-up, and a name lower-cased before must still match after.
+locale_t CaseLocale()
+{
+    static const locale_t loc = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+    return loc;
+}
+
+wchar_t Lower(wchar_t c) { return kvt::ToLowerChar(c); }
+wchar_t Upper(wchar_t c) { return kvt::ToUpperChar(c); }
 
 int Sign(int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
 
 }  // namespace
+
+wchar_t kvt::ToLowerChar(wchar_t c)
+{
+    if (c < 0x80)
+        return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c - L'A' + L'a') : c;
+    const locale_t loc = CaseLocale();
+    return loc ? static_cast<wchar_t>(towlower_l(static_cast<wint_t>(c), loc)) : c;
+}
+
+wchar_t kvt::ToUpperChar(wchar_t c)
+{
+    if (c < 0x80)
+        return (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - L'a' + L'A') : c;
+    const locale_t loc = CaseLocale();
+    return loc ? static_cast<wchar_t>(towupper_l(static_cast<wint_t>(c), loc)) : c;
+}
 
 CStringW::CStringW(const char* s) : m_s(s ? kvt::AnsiToWideStr(s) : std::wstring()) {}
 CStringW::CStringW(const CStringA& s) : m_s(kvt::AnsiToWideStr(s.str())) {}

@@ -170,6 +170,12 @@ bool operator==(const CStringA& a, const char* b);
 bool operator!=(const CStringA& a, const CStringA& b);
 bool operator<(const CStringA& a, const CStringA& b);
 
+namespace kvt {
+// One character's case by fixed Unicode rules, whatever the process locale.
+wchar_t ToLowerChar(wchar_t c);
+wchar_t ToUpperChar(wchar_t c);
+}  // namespace kvt
+
 template <>
 struct std::hash<CStringW> {
     size_t operator()(const CStringW& s) const noexcept { return std::hash<std::wstring>()(s.str()); }

@@ -68,6 +68,8 @@ TEST_F(IniFileTest, FormatTable)
         {"sections without keys are not written", kBegin + "[Empty]\r\n[S]\r\nk=1\r\n" + kEnd, 1,
          kBegin + "[S]\r\nk=1\r\n" + kEnd, {{L"Empty", L"k", nullptr}}},
         {"only headers: loaded; the empty FileBegin section is kept", kBegin + kEnd, 1, kBegin + kEnd, {}},
+        {"names beyond ASCII match without regard to case", kBegin + "[Maß]\r\nÄnderung=1\r\n" + kEnd, 1,
+         kBegin + "[Maß]\r\nÄnderung=1\r\n" + kEnd, {{L"MAß", L"änderung", L"1"}}},
     };
     for (const FormatCase& c : cases) {
         SCOPED_TRACE(c.name);

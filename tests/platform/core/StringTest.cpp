@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
+
 #include "CodePage.h"
 #include "String.h"
 
@@ -48,6 +50,21 @@ TEST(CString, EditingOperations)
     EXPECT_EQ(CString(L"Abc").CompareNoCase(L"aBC"), 0);
     EXPECT_LT(CString(L"a").Compare(L"b"), 0);
     EXPECT_EQ(CString(L"a") + L"b" + CString(L"c") + L'd', L"abcd");
+}
+
+TEST(CString, CaseRulesDoNotFollowTheProcessLocale)
+{
+    // Names lower-cased before the program sets its locale must match after.
+    const char* old = std::setlocale(LC_ALL, nullptr);
+    const std::string saved = old ? old : "C";
+    for (const char* locale : {"C", "C.UTF-8"}) {
+        SCOPED_TRACE(locale);
+        std::setlocale(LC_ALL, locale);
+        EXPECT_EQ(CString(L"ÄnDERUNG Ω").MakeLower(), L"änderung ω");
+        EXPECT_EQ(CString(L"maß ä").MakeUpper(), L"MAß Ä");
+        EXPECT_EQ(CString(L"Größe").CompareNoCase(L"GRÖßE"), 0);
+    }
+    std::setlocale(LC_ALL, saved.c_str());
 }
 
 TEST(CString, TokenizeSkipsEmptyFields)
