@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <iconv.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -192,22 +193,49 @@ std::string Encode(const std::string& cpName, const wchar_t* s, size_t n, const 
     return out;
 }
 
+// A code page iconv cannot convert would turn every text into nothing, and a
+// configuration file rewritten from nothing loses all its keys.
+bool Convertible(const std::string& name)
+{
+    if (IsUtf8Name(name)) return true;
+    for (const auto& [to, from] : {std::pair(name.c_str(), "WCHAR_T"), std::pair("WCHAR_T", name.c_str())}) {
+        iconv_t cd = iconv_open(to, from);
+        if (cd == (iconv_t)-1) return false;
+        iconv_close(cd);
+    }
+    return true;
+}
+
+// The setting, read once; an unusable one is refused with a message.
+const std::string& CodePageOfEnvironment()
+{
+    static const std::string name = [] {
+        const char* env = std::getenv("KVT_ANSI_CODEPAGE");
+        if (!env || !*env) return std::string("UTF-8");
+        if (Convertible(env)) return std::string(env);
+        std::fprintf(stderr, "KVT_ANSI_CODEPAGE=%s: no such code page here; UTF-8 is used\n", env);
+        return std::string("UTF-8");
+    }();
+    return name;
+}
+
 }  // namespace
 
 std::string AnsiCodePageName()
 {
-    std::lock_guard<std::mutex> lock(g_cpMutex);
-    if (g_cpOverrideSet) return g_cpOverride;
-    const char* env = std::getenv("KVT_ANSI_CODEPAGE");
-    if (env && *env) return env;
-    return "UTF-8";
+    {
+        std::lock_guard<std::mutex> lock(g_cpMutex);
+        if (g_cpOverrideSet) return g_cpOverride;
+    }
+    return CodePageOfEnvironment();
 }
 
 void SetAnsiCodePage(const std::string& iconvName)
 {
+    const bool usable = !iconvName.empty() && Convertible(iconvName);
     std::lock_guard<std::mutex> lock(g_cpMutex);
-    g_cpOverride = iconvName;
-    g_cpOverrideSet = !iconvName.empty();
+    g_cpOverride = usable ? iconvName : std::string();
+    g_cpOverrideSet = usable;
 }
 
 std::wstring AnsiToWideStr(const std::string& s)

@@ -25,7 +25,9 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, const wchar_t* src, int cchW
 namespace kvt {
 // The iconv name of the ANSI code page now in force ("UTF-8" by default).
 std::string AnsiCodePageName();
-// Overrides the ANSI code page for this process (tests); empty restores the default.
+// Overrides the ANSI code page for this process (tests); empty, or a name
+// iconv cannot convert, restores the default. An unusable KVT_ANSI_CODEPAGE
+// is reported on stderr and UTF-8 used instead.
 void SetAnsiCodePage(const std::string& iconvName);
 
 // Convenience forms. Invalid input is replaced (U+FFFD or '?'), never dropped silently.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdlib>
 
 #include "CodePage.h"
 #include "String.h"
@@ -111,6 +112,24 @@ TEST(CodePage, Cp936RoundTripAndInvalidBytes)
     EXPECT_GT(MultiByteToWideChar(CP_ACP, 0, gbk.data(), 3, buf, 8), 0);
     kvt::SetAnsiCodePage("");
     EXPECT_EQ(kvt::AnsiCodePageName(), "UTF-8");
+}
+
+TEST(CodePage, UnknownCodePageFallsBackToUtf8)
+{
+    // Otherwise every conversion gives nothing, and a profile write would
+    // rewrite its file from nothing.
+    // The setting is read once per process: check it first, in a fresh one.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            setenv("KVT_ANSI_CODEPAGE", "NO-SUCH-CODEPAGE", 1);
+            std::exit(kvt::WideToAnsiStr(L"\x6587") == "\xE6\x96\x87" ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "KVT_ANSI_CODEPAGE=NO-SUCH-CODEPAGE");
+    kvt::SetAnsiCodePage("NO-SUCH-CODEPAGE");
+    EXPECT_EQ(kvt::AnsiCodePageName(), "UTF-8");
+    EXPECT_EQ(kvt::WideToAnsiStr(L"\x6587"), "\xE6\x96\x87");
+    kvt::SetAnsiCodePage("");
 }
 
 TEST(CodePage, Win32SizingRules)
