@@ -1,8 +1,8 @@
 #include "Profile.h"
 
 #include <algorithm>
-#include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,8 +22,22 @@ struct ProfileDoc {
     std::wstring eol = L"\r\n";
     bool finalEol = true;
     bool exists = false;
-    std::map<std::wstring, std::string> rawOf;  // undecodable lines -> their bytes
+    // Per line: the bytes of a line the code page could not read, written
+    // back as they were (kept by position: two such lines may read alike).
+    std::vector<std::optional<std::string>> raw;
 };
+
+void InsertLine(ProfileDoc& doc, size_t pos, const std::wstring& line)
+{
+    doc.lines.insert(doc.lines.begin() + pos, line);
+    doc.raw.insert(doc.raw.begin() + pos, std::nullopt);
+}
+
+void EraseLines(ProfileDoc& doc, size_t first, size_t end)
+{
+    doc.lines.erase(doc.lines.begin() + first, doc.lines.begin() + end);
+    doc.raw.erase(doc.raw.begin() + first, doc.raw.begin() + end);
+}
 
 std::mutex& ProfileLock()
 {
@@ -137,6 +151,7 @@ ProfileDoc Load(const wchar_t* fileName)
     if (text.find(L"\r\n") == std::wstring::npos && text.find(L'\n') != std::wstring::npos)
         doc.eol = L"\n";
     doc.lines = SplitLines(text, doc.finalEol);
+    doc.raw.assign(doc.lines.size(), std::nullopt);
     // Lines the code page could not read are written back as they were, so
     // that changing one key never damages the others.
     if (doc.encoding != Encoding::Utf16LeBom && text.find(L'\xFFFD') != std::wstring::npos) {
@@ -144,7 +159,7 @@ ProfileDoc Load(const wchar_t* fileName)
         std::vector<std::string> raw = SplitLines(bytes.substr(Bom(doc.encoding).size()), unused);
         for (size_t i = 0; raw.size() == doc.lines.size() && i < raw.size(); ++i) {
             if (doc.lines[i].find(L'\xFFFD') != std::wstring::npos)
-                doc.rawOf[doc.lines[i]] = raw[i];
+                doc.raw[i] = raw[i];
         }
     }
     return doc;
@@ -155,8 +170,7 @@ bool Save(const wchar_t* fileName, const ProfileDoc& doc)
     std::string bytes = Bom(doc.encoding);
     const std::string eol = EncodeText(doc.eol, doc.encoding);
     for (size_t i = 0; i < doc.lines.size(); ++i) {
-        auto raw = doc.rawOf.find(doc.lines[i]);
-        bytes += raw != doc.rawOf.end() ? raw->second : EncodeText(doc.lines[i], doc.encoding);
+        bytes += doc.raw[i] ? *doc.raw[i] : EncodeText(doc.lines[i], doc.encoding);
         if (i + 1 < doc.lines.size() || doc.finalEol)
             bytes += eol;
     }
@@ -358,9 +372,9 @@ BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPC
         if (!found)
             return TRUE;  // nothing to delete
         if (!key)
-            doc.lines.erase(doc.lines.begin() + header, doc.lines.begin() + end);
+            EraseLines(doc, header, end);
         else if (FindKey(doc, header, end, key, at, nullptr))
-            doc.lines.erase(doc.lines.begin() + at);
+            EraseLines(doc, at, at + 1);
         else
             return TRUE;
         return Save(fileName, doc) ? TRUE : FALSE;
@@ -369,16 +383,17 @@ BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPC
         std::wstring storedKey, old;
         EntryOf(doc.lines[at], storedKey, old);
         doc.lines[at] = storedKey + L"=" + value;
+        doc.raw[at].reset();
     } else if (found) {
         size_t pos = end;  // after the section's last non-blank line
         while (pos > header + 1 && Trim(doc.lines[pos - 1]).empty())
             --pos;
-        doc.lines.insert(doc.lines.begin() + pos, std::wstring(key) + L"=" + value);
+        InsertLine(doc, pos, std::wstring(key) + L"=" + value);
     } else {
         if (!doc.lines.empty() && !Trim(doc.lines.back()).empty())
-            doc.lines.push_back(std::wstring());
-        doc.lines.push_back(L"[" + std::wstring(section) + L"]");
-        doc.lines.push_back(std::wstring(key) + L"=" + value);
+            InsertLine(doc, doc.lines.size(), std::wstring());
+        InsertLine(doc, doc.lines.size(), L"[" + std::wstring(section) + L"]");
+        InsertLine(doc, doc.lines.size(), std::wstring(key) + L"=" + value);
         doc.finalEol = true;
     }
     return Save(fileName, doc) ? TRUE : FALSE;

@@ -207,6 +207,14 @@ TEST_F(ProfileTest, LinesTheCodePageCannotReadSurviveAWrite)
     EXPECT_TRUE(WritePrivateProfileStringW(L"A", L"k", L"2", m_file.c_str()));
     EXPECT_TRUE(WritePrivateProfileStringW(L"B", L"k", L"3", m_file.c_str()));
     EXPECT_EQ(Bytes(), "[A]\r\nname=\xD6\xD0\xCE\xC4\r\nk=2\r\n\r\n[B]\r\nk=3\r\n");
+
+    // Two such lines that read alike keep their own bytes, around inserted
+    // and removed lines.
+    const std::string two = "[A]\r\nname=\xB1\xEA\xBC\xC7\r\n[B]\r\nold=1\r\nname=\xBC\xA4\xB9\xE2\r\n";
+    Put(two);
+    EXPECT_TRUE(WritePrivateProfileStringW(L"A", L"k", L"1", m_file.c_str()));
+    EXPECT_TRUE(WritePrivateProfileStringW(L"B", L"old", nullptr, m_file.c_str()));
+    EXPECT_EQ(Bytes(), "[A]\r\nname=\xB1\xEA\xBC\xC7\r\nk=1\r\n[B]\r\nname=\xBC\xA4\xB9\xE2\r\n");
 }
 
 TEST_F(ProfileTest, ConcurrentWritersLoseNothing)
