@@ -79,3 +79,9 @@ void CSplashWnd::PostNcDestroy()
 {
     delete this;
 }
+
+void ShowSplashScreen(CWnd* pFrame)
+{
+    CSplashWnd::EnableSplashScreen(TRUE);
+    CSplashWnd::ShowSplashScreen(pFrame);
+}

@@ -29,3 +29,6 @@ private:
     static CSplashWnd* s_pSplashWnd;
     QWidget* m_pPicture = nullptr;  // made by Create, owned by the window
 };
+
+// The main frame's start-up call: allows the splash and shows it over pFrame.
+void ShowSplashScreen(CWnd* pFrame);
