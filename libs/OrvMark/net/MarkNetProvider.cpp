@@ -26,10 +26,14 @@ std::vector<std::pair<CString, CString>> CMarkNetProvider::ListCards()
     if (!m_pServer)
         return cards;
     auto lock = m_pServer->LockNetCMDAndData();
-    for (size_t i = 0; i < m_pServer->DeviceCount(); ++i) {
+    // DeviceCount counts live cards only while the indices run over every
+    // connected card, dead ones included: walk until the list ends.
+    for (size_t i = 0;; ++i) {
         const CUDPClientInfo* card = m_pServer->GetClient(i);
+        if (!card)
+            break;
         CString ip;
-        if (!card || !m_pServer->IsClientAlive(i) || !m_pServer->GetClientIP(i, ip))
+        if (!m_pServer->IsClientAlive(i) || !m_pServer->GetClientIP(i, ip))
             continue;
         const unsigned char* mac = card->m_ipInfo.szCardMac;
         CString id;

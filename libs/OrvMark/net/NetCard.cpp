@@ -22,7 +22,7 @@ bool CNetCard::IsConnected() const
 {
     const CString ip = GetDevPar().strAddress;
     auto lock = m_pServer->LockNetCMDAndData();
-    for (size_t i = 0; i < m_pServer->DeviceCount(); ++i) {
+    for (size_t i = 0; m_pServer->GetClient(i); ++i) {  // dead cards keep their index
         CString text;
         if (m_pServer->GetClientIP(i, text) && text == ip)
             return m_pServer->IsClientAlive(i);
