@@ -2,26 +2,27 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QSettings>
 #include <QTimer>
 #include <QWheelEvent>
 #include <cstdlib>
 
 #include "CodePage.h"
-#include "KeyState.h"
-#include "WidgetText.h"
 #include "DocTemplate.h"
 #include "Document.h"
 #include "FileDialog.h"
 #include "FrameWnd.h"
+#include "KeyState.h"
 #include "View.h"
+#include "WidgetText.h"
 #include "Wnd.h"
 
 IMPLEMENT_DYNAMIC(CWinApp, CCmdTarget)
 
+// New and open are mapped by the applications that want them (a frame may
+// have its own open prompt); exit is everyone's.
 BEGIN_MESSAGE_MAP(CWinApp, CCmdTarget)
-ON_COMMAND(ID_FILE_NEW, OnFileNew)
-ON_COMMAND(ID_FILE_OPEN, OnFileOpen)
 ON_COMMAND(ID_APP_EXIT, OnAppExit)
 END_MESSAGE_MAP()
 
@@ -41,7 +42,7 @@ public:
     bool notify(QObject* receiver, QEvent* event) override
     {
         const QEvent::Type t = event->type();
-        if ((t == QEvent::KeyPress || t == QEvent::Wheel) && receiver->isWidgetType())
+        if ((t == QEvent::KeyPress || t == QEvent::Wheel || t == QEvent::MouseButtonPress) && receiver->isWidgetType())
             if (PreTranslate(static_cast<QWidget*>(receiver), event))
                 return true;
         return QApplication::notify(receiver, event);
@@ -65,6 +66,20 @@ private:
                 return false;
             return pApp->PreTranslateMessage(&msg) != FALSE;
         }
+        if (event->type() == QEvent::MouseButtonPress) {
+            // Left presses only (the frame reads clicks on its status bar).
+            auto* me = static_cast<QMouseEvent*>(event);
+            if (me->button() != Qt::LeftButton)
+                return false;
+            msg.message = WM_LBUTTONDOWN;
+            msg.wParam = MK_LBUTTON;
+            const QPoint local = pWnd && pWnd->GetWidget()
+                                     ? pWnd->GetWidget()->mapFromGlobal(me->globalPosition().toPoint())
+                                     : me->position().toPoint();
+            msg.lParam = MAKELPARAM((WORD)(SHORT)local.x(), (WORD)(SHORT)local.y());
+            msg.pt = POINT{(LONG)me->globalPosition().x(), (LONG)me->globalPosition().y()};
+            return pApp->PreTranslateMessage(&msg) != FALSE;
+        }
         auto* we = static_cast<QWheelEvent*>(event);
         const QPoint d = we->angleDelta();
         const bool horizontal = d.x() != 0 && d.y() == 0;
@@ -84,8 +99,8 @@ private:
         if (!pTarget || !pTarget->GetWidget())
             return false;
         QWidget* tw = pTarget->GetWidget();
-        QWheelEvent copy(tw->mapFromGlobal(gp), gp, we->pixelDelta(), we->angleDelta(), we->buttons(),
-                         we->modifiers(), we->phase(), we->inverted());
+        QWheelEvent copy(tw->mapFromGlobal(gp), gp, we->pixelDelta(), we->angleDelta(), we->buttons(), we->modifiers(),
+                         we->phase(), we->inverted());
         QApplication::notify(tw, &copy);
         return true;
     }
@@ -116,9 +131,15 @@ void CWinApp::AddDocTemplate(CDocTemplate* pTemplate)
     m_templateList.push_back(pTemplate);
 }
 
-POSITION CWinApp::GetFirstDocTemplatePosition() const { return kvt::FirstPos(m_templateList); }
+POSITION CWinApp::GetFirstDocTemplatePosition() const
+{
+    return kvt::FirstPos(m_templateList);
+}
 
-CDocTemplate* CWinApp::GetNextDocTemplate(POSITION& pos) const { return kvt::NextAt(m_templateList, pos); }
+CDocTemplate* CWinApp::GetNextDocTemplate(POSITION& pos) const
+{
+    return kvt::NextAt(m_templateList, pos);
+}
 
 CDocument* CWinApp::OpenDocumentFile(LPCTSTR lpszFileName)
 {
@@ -173,9 +194,15 @@ void CWinApp::OnAppExit()
         m_pMainWnd->PostMessage(WM_CLOSE);
 }
 
-BOOL CWinApp::InitInstance() { return TRUE; }
+BOOL CWinApp::InitInstance()
+{
+    return TRUE;
+}
 
-int CWinApp::ExitInstance() { return 0; }
+int CWinApp::ExitInstance()
+{
+    return 0;
+}
 
 int CWinApp::Run()
 {
@@ -213,7 +240,10 @@ void CWinApp::SetRegistryKey(LPCTSTR lpszRegistryKey)
     QCoreApplication::setOrganizationName(kvt::ToQString(lpszRegistryKey));
 }
 
-void CWinApp::LoadStdProfileSettings(UINT nMaxMRU) { m_nMaxMRU = nMaxMRU; }
+void CWinApp::LoadStdProfileSettings(UINT nMaxMRU)
+{
+    m_nMaxMRU = nMaxMRU;
+}
 
 CString CWinApp::GetProfileString(LPCTSTR lpszSection, LPCTSTR lpszEntry, LPCTSTR lpszDefault) const
 {
@@ -244,13 +274,25 @@ BOOL CWinApp::WriteProfileInt(LPCTSTR lpszSection, LPCTSTR lpszEntry, int nValue
     return TRUE;
 }
 
-CWinApp* AfxGetApp() { return g_pApp; }
+CWinApp* AfxGetApp()
+{
+    return g_pApp;
+}
 
-CWnd* AfxGetMainWnd() { return g_pApp ? g_pApp->m_pMainWnd : nullptr; }
+CWnd* AfxGetMainWnd()
+{
+    return g_pApp ? g_pApp->m_pMainWnd : nullptr;
+}
 
-LPCTSTR AfxGetAppName() { return g_pApp ? g_pApp->m_strAppName.GetString() : L""; }
+LPCTSTR AfxGetAppName()
+{
+    return g_pApp ? g_pApp->m_strAppName.GetString() : L"";
+}
 
-HINSTANCE AfxGetInstanceHandle() { return nullptr; }
+HINSTANCE AfxGetInstanceHandle()
+{
+    return nullptr;
+}
 
 namespace kvt {
 
@@ -300,4 +342,7 @@ int RunApplication(CWinApp* pApp, int argc, char** argv)
 
 }  // namespace kvt
 
-int AfxWinMain(int argc, char** argv) { return kvt::RunApplication(AfxGetApp(), argc, argv); }
+int AfxWinMain(int argc, char** argv)
+{
+    return kvt::RunApplication(AfxGetApp(), argc, argv);
+}

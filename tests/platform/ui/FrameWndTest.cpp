@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QDockWidget>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QToolBar>
 
 #include "DockablePane.h"
@@ -38,6 +40,13 @@ public:
         p->SetCheck(1);
     }
     void OnUpdateX(CCmdUI* p) { p->SetText(L"X: 12"); }
+    std::vector<MSG> presses;
+    BOOL PreTranslateMessage(MSG* p) override
+    {
+        if (p->message == WM_LBUTTONDOWN)
+            presses.push_back(*p);
+        return FALSE;
+    }
     DECLARE_MESSAGE_MAP()
 };
 BEGIN_MESSAGE_MAP(CBarsFrame, CFrameWnd)
@@ -207,6 +216,25 @@ TEST_F(FrameWndTest, DockablePaneDocksShowsHidesAndHostsChildren)
     pane.reset();
     EXPECT_EQ(nullptr, child.m_hWnd);
     EXPECT_TRUE(frame.GetMainWindow()->findChildren<QDockWidget*>().isEmpty());
+}
+
+TEST_F(FrameWndTest, LeftPressesPassThePreTranslationOfTheWindowsAbove)
+{
+    CWinApp app(L"FrameWndTest");
+    app.m_pMainWnd = &frame;
+    CMFCStatusBar bar;
+    ASSERT_TRUE(bar.Create(&frame));
+    QWidget* w = bar.GetWidget();
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 6), w->mapToGlobal(QPointF(5, 6)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    QMouseEvent right(QEvent::MouseButtonPress, QPointF(5, 6), w->mapToGlobal(QPointF(5, 6)), Qt::RightButton,
+                      Qt::RightButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &right);
+    ASSERT_EQ(1u, frame.presses.size());
+    EXPECT_EQ(bar.m_hWnd, frame.presses[0].hwnd);
+    EXPECT_EQ(MAKELPARAM(5, 6), frame.presses[0].lParam);
+    app.m_pMainWnd = nullptr;
 }
 
 TEST_F(FrameWndTest, StaticSplitterKeepsIdealSizesAndTheLastCellStretches)
