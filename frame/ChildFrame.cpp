@@ -8,6 +8,8 @@
 #include "Lang.h"
 #include "MainFrame.h"
 #include "MarkMgr.h"
+#include "ParSave.h"
+#include "ParaMgr.h"
 #include "View.h"
 #include "WinApp.h"
 
@@ -34,16 +36,10 @@ CIniFile& Config() { return CBaseMarkMgr::InstanceOfIni(kConfigFile); }
 
 CChildFrame::CChildFrame() {
     m_pMainFrame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
-    tagFrameSysPar sys;
-    if (IsLinked(&GetFrameSysPar) && GetFrameSysPar(sys)) {
-        m_bShowRuler = sys.bShowRuler;
-        m_bShowGrid = sys.bShowGrid;
-        m_bShowGuideLine = sys.bShowGuideLine;
-    } else {
-        m_bShowRuler = Config().GetInt(L"DRAWPAR", L"ShowRuler", 1);
-        m_bShowGrid = Config().GetInt(L"DRAWPAR", L"ShowGrid", 0);
-        m_bShowGuideLine = Config().GetInt(L"DRAWPAR", L"ShowGuideLine", 1);
-    }
+    const tagDrawPar& par = CParaMgr::Instance()->m_DrawPar;
+    m_bShowRuler = par.bShowRuler;
+    m_bShowGrid = par.bShowGrid;
+    m_bShowGuideLine = par.bShowGuideLine;
 }
 
 BOOL CChildFrame::PreCreateWindow(CREATESTRUCT& cs) {
@@ -107,11 +103,10 @@ void CChildFrame::OnClose() {
         frame->DestroyWindow();
 }
 
-void CChildFrame::StoreDisplay(const wchar_t* key, int value) {
-    if (IsLinked(&SetDrawParDisplay))
-        SetDrawParDisplay(key, value);
-    else
-        Config().SetInt(L"DRAWPAR", key, value);
+void CChildFrame::StoreDisplay(BOOL tagDrawPar::*member, int value) {
+    tagDrawPar& par = CParaMgr::Instance()->m_DrawPar;
+    par.*member = value;
+    SaveDrawPar(Config(), par);
 }
 
 void CChildFrame::RedrawActiveView() {
@@ -123,20 +118,20 @@ void CChildFrame::RedrawActiveView() {
 
 void CChildFrame::OnViewRuler() {
     m_bShowRuler = !m_bShowRuler;
-    StoreDisplay(L"ShowRuler", m_bShowRuler);
+    StoreDisplay(&tagDrawPar::bShowRuler, m_bShowRuler);
     if (IsLinked(&ShowRulers))
         ShowRulers(this, m_bShowRuler != 0);
 }
 
 void CChildFrame::OnViewGrid() {
     m_bShowGrid = !m_bShowGrid;
-    StoreDisplay(L"ShowGrid", m_bShowGrid);
+    StoreDisplay(&tagDrawPar::bShowGrid, m_bShowGrid);
     RedrawActiveView();
 }
 
 void CChildFrame::OnViewGuideLine() {
     m_bShowGuideLine = !m_bShowGuideLine;
-    StoreDisplay(L"ShowGuideLine", m_bShowGuideLine);
+    StoreDisplay(&tagDrawPar::bShowGuideLine, m_bShowGuideLine);
     RedrawActiveView();
 }
 

@@ -7,6 +7,7 @@
 
 class CCmdUI;
 class CMainFrame;
+struct tagDrawPar;
 
 class CChildFrame : public CMDIChildWndEx {
     DECLARE_DYNCREATE(CChildFrame)
@@ -36,7 +37,7 @@ protected:
 
 private:
     // Stores a toggled display setting where the drawing parameters live.
-    static void StoreDisplay(const wchar_t* key, int value);
+    static void StoreDisplay(BOOL tagDrawPar::*member, int value);
     void RedrawActiveView();
 
     CMainFrame* m_pMainFrame = nullptr;  // not owned

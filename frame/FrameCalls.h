@@ -4,6 +4,9 @@
 // (IsLinked) and leaves the call out.
 #pragma once
 
+#include "String.h"
+#include "WinTypes.h"
+
 #define KVT_FRAME_CALL __attribute__((weak))
 
 // True when the weak function or member function p is linked in.
@@ -18,8 +21,6 @@ class CDialog;
 // owns the new dialog).
 KVT_FRAME_CALL CDialog* NewDlgObjList();
 KVT_FRAME_CALL CDialog* NewDlgObjProp();
-KVT_FRAME_CALL CDialog* NewDlgMarkMgr();
-KVT_FRAME_CALL CDialog* NewDlgMarkMcd();
 KVT_FRAME_CALL CDialog* NewDlgDJ();
 KVT_FRAME_CALL CDialog* NewDialogOffset();
 
@@ -60,34 +61,11 @@ KVT_FRAME_CALL CDialog* NewDlgIOState(CMainFrame* pFrame);
 // The base library's start-up services.
 KVT_FRAME_CALL void ThreadPreloadFonts(CMainFrame* pFrame);
 KVT_FRAME_CALL void ShowSplashScreen(CWnd* pFrame);
-KVT_FRAME_CALL bool ExeAttachPrag(const CString& path);
-KVT_FRAME_CALL void ResetWorkspaceLayout();
 // The serial laser source of a parameter set switched on or off: -1 the
 // port did not answer, 0 the switch failed, 1 done.
 KVT_FRAME_CALL int LaserSourceSwitch(const tagZdcPar* pPar, bool bOn);
 // The network card service's search for new cards (Tessnet).
 KVT_FRAME_CALL void SetNeedFindCard(bool bNeed);
-
-// What the frame reads of the system parameters (the base library's
-// parameter manager): false while that manager is not linked.
-struct tagFrameSysPar {
-    bool bDeviceService = false;
-    bool bDeviceSetupDone = false;
-    bool bAutoSave = false;
-    int nAutoSaveMinutes = 0;
-    int nAppLook = 0;
-    CString strStartProgram;
-    CString strExitProgram;
-    bool bShowRuler = true;
-    bool bShowGrid = false;
-    bool bShowGuideLine = true;
-};
-KVT_FRAME_CALL bool GetFrameSysPar(tagFrameSysPar& par);
-// A display setting of the drawing parameters (key "ShowRuler", "ShowGrid"
-// or "ShowGuideLine") stored in the parameter manager and written with the
-// whole drawing-parameter record.
-KVT_FRAME_CALL void SetDrawParDisplay(const wchar_t* key, int value);
-
 class CChildFrame;
 struct CCreateContext;
 // The ruler splitter of a child frame (corner, rulers and the document's

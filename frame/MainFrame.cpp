@@ -7,7 +7,10 @@
 #include <QStyleFactory>
 
 #include "BaseShape.h"
+#include "DlgMarkMcd.h"
+#include "DlgMarkMgr.h"
 #include "Document.h"
+#include "ExeAttachPrag.h"
 #include "FileTypes.h"
 #include "Files.h"
 #include "FrameShortCuts.h"
@@ -22,7 +25,9 @@
 #include "Menu.h"
 #include "ModuleFolder.h"
 #include "OnUi.h"
+#include "ParaMgr.h"
 #include "OrvCADApp.h"
+#include "StartupHooks.h"
 #include "TcpMark.h"
 #include "UiThread.h"
 #include "View.h"
@@ -56,12 +61,7 @@ void Log(int level, const wchar_t* text) { CLogger::Instance()->Log(level, L"%s"
 
 COrvCADApp* App() { return dynamic_cast<COrvCADApp*>(AfxGetApp()); }
 
-tagFrameSysPar SysPar() {
-    tagFrameSysPar par;
-    if (IsLinked(&GetFrameSysPar))
-        GetFrameSysPar(par);
-    return par;
-}
+const tagSysPar& SysPar() { return CParaMgr::Instance()->m_SysPar; }
 
 // The button ids of the frame's toolbar resources (0 = separator).
 void RegisterToolBarResources() {
@@ -163,11 +163,10 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
         Trace(L"Splash");
     }
 
-    const tagFrameSysPar sys = SysPar();
+    const tagSysPar& sys = SysPar();
     if (!sys.strStartProgram.IsEmpty()) {
         if (PathFileExistsW(sys.strStartProgram)) {
-            if (IsLinked(&ExeAttachPrag))
-                ExeAttachPrag(sys.strStartProgram);
+            ExeAttachPrag(sys.strStartProgram);
         } else {
             CString text;
             text.Format(LangText(L"IDS_FILE_NOTEXIST"), sys.strStartProgram.GetString());
@@ -237,6 +236,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     Trace(L"AppLook");
 
     m_bHasFocusTool = PathFileExistsW(exeDir + L"Tool/Hollisk.exe") ? 1 : 0;
+    GetMarkMcdDlg()->SetMarkMgr(m_pMarkMgr);
     if (!CreateDockingPanes())
         return -1;
     Trace(L"Panes");
@@ -454,7 +454,7 @@ bool CMainFrame::InitUserPower() {
 }
 
 void CMainFrame::ArmDocumentTimers() {
-    const tagFrameSysPar sys = SysPar();
+    const tagSysPar& sys = SysPar();
     if (sys.bAutoSave)
         SetTimer(ID_TIMER_AUTOSAVE, UINT(sys.nAutoSaveMinutes) * 60000u, nullptr);
     SetTimer(ID_TIMER_CFG_BACKUP, CFrameTimerLogic::kBackupPeriodMs, nullptr);
@@ -550,7 +550,7 @@ void CMainFrame::OnClose() {
             m_pMarkMgr->m_byClosing = 0;
         return;
     }
-    const tagFrameSysPar sys = SysPar();
+    const tagSysPar& sys = SysPar();
     if (sys.bAutoSave)
         KillTimer(ID_TIMER_AUTOSAVE);
     KillTimer(ID_TIMER_CFG_BACKUP);
@@ -575,7 +575,7 @@ void CMainFrame::OnClose() {
             m_pMarkMgr->m_byClosing = 0;
         return;
     }
-    if (!sys.strExitProgram.IsEmpty() && IsLinked(&ExeAttachPrag))
+    if (!sys.strExitProgram.IsEmpty())
         ExeAttachPrag(sys.strExitProgram);
     if (COrvCADApp* app = App())
         app->m_bLockWorkspace = 0;
@@ -764,6 +764,10 @@ tagZdcPar* CMainFrame::GetZdcParByDocName(const CString& path) {
     return m_pMarkMgr ? m_pMarkMgr->GetZdcParByDocName(path) : nullptr;
 }
 
+CDlgMarkMgr* CMainFrame::GetMarkMgrDlg() const { return static_cast<CDlgMarkMgr*>(m_paneMarkOpr.GetDialog()); }
+
+CDlgMarkMcd* CMainFrame::GetMarkMcdDlg() const { return static_cast<CDlgMarkMcd*>(m_paneMarkMcd.GetDialog()); }
+
 // ---------------------------------------------------- documents and rights
 
 CDocument* CMainFrame::GetActiveDoc() {
@@ -788,6 +792,7 @@ std::vector<CDocument*> CMainFrame::GetAllDocs() const {
 
 BOOL CMainFrame::IsHaveUserPower(int nRight) const { return m_bRightsFilled && m_rights.HasRight(nRight); }
 
+// The application's start-up hooks of the frame.
 CFrameWnd* kvt::app::CreateMainFrame() { return new CMainFrame; }
 
 // --------------------------------------------------------------- shortcuts
@@ -828,7 +833,7 @@ bool Call(CMainFrame* frame, F handler) {
 bool CMainFrame::RunShortCutAction(tagFuncUID uid) {
     CDocument* doc = GetActiveDoc();
     CView* view = GetActiveView();
-    const bool multiCard = IsLinked(&CMainFrame::IsMultiCardMode) && IsMultiCardMode();
+    const bool multiCard = GetMarkMcdDlg() && GetMarkMcdDlg()->m_nMultiCardMode != 0;
     switch (uid) {
     case 0x0001:
         Log(3, L"event SHORTCUT_GLOBAL_MARK");
@@ -846,8 +851,8 @@ bool CMainFrame::RunShortCutAction(tagFuncUID uid) {
         return true;
     case 0x0006: return Call(this, &CMainFrame::OnMarkParam);
     case 0x1FFF:
-        if (IsLinked(&ResetWorkspaceLayout))
-            ResetWorkspaceLayout();
+        if (COrvCADApp* app = App())
+            app->OnResetWorkspaceLayout();
         return true;
     case 0x2010: return Call(this, &CMainFrame::OnFilePrint);
     case 0x5000: return Call(this, &CMainFrame::OnFileNew);
@@ -887,7 +892,9 @@ bool CMainFrame::RunShortCutAction(tagFuncUID uid) {
     case 0xA150:
         if (!view)
             return false;
-        return Call(this, &CMainFrame::RefreshMarkMcdTexts);
+        if (GetMarkMcdDlg())
+            GetMarkMcdDlg()->OnBnClickedBtnRefresh();
+        return true;
     case 0x9002: return Call(this, &CMainFrame::OnEditDelete);
     case 0x9020: return ShortcutNudgeUp();
     case 0x9021: return ShortcutNudgeDown();
@@ -997,4 +1004,20 @@ bool CMainFrame::ShortcutApply() {
         m_paneObjProp.GetDialog())
         ObjPropApply(m_paneObjProp.GetDialog());
     return true;
+}
+
+void kvt::app::SetMenuCaptions() {
+    if (auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd()))
+        frame->SetMenuCaptions(frame->GetAllDocs().empty());
+}
+
+bool kvt::app::ShortCutProcessKey(WORD key, bool ctrl, bool shift, bool alt, bool focusIsEdit) {
+    auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+    return frame && frame->GetShortCutMgr() && frame->GetShortCutMgr()->ProcessKey(key, ctrl, shift, alt, focusIsEdit);
+}
+
+WORD kvt::app::ShortCutKeyOfFunc(UINT funcId) {
+    auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+    WORD modifier = 0;
+    return (frame && frame->GetShortCutMgr()) ? frame->GetShortCutMgr()->GetKeyByFuncId(funcId, modifier) : 0;
 }

@@ -28,6 +28,8 @@
 #include "UserRights.h"
 
 class CBaseShape;
+class CDlgMarkMcd;
+class CDlgMarkMgr;
 class CDocument;
 class CFrameTimerLogic;
 class CMarkMgr;
@@ -85,6 +87,10 @@ public:
     bool ShortcutNudgeRight();
     bool ShortcutCopy();
     bool ShortcutApply();
+
+    // The embedded marking dialogs.
+    CDlgMarkMgr* GetMarkMgrDlg() const;
+    CDlgMarkMcd* GetMarkMcdDlg() const;
 
     // Base-frame state the other parts read.
     CMarkMgr* GetMarkMgr() const { return m_pMarkMgr; }
@@ -158,8 +164,6 @@ public:
     KVT_FRAME_CALL void RegisterUsbNotification();
     KVT_FRAME_CALL void CancelCardJobs();
     KVT_FRAME_CALL void OnMarkParam();
-    KVT_FRAME_CALL BOOL IsMultiCardMode();
-    KVT_FRAME_CALL void RefreshMarkMcdTexts();
     KVT_FRAME_CALL static unsigned IoStateThreadProc(void* pFrame);
     KVT_FRAME_CALL static unsigned IoTestThreadProc(void* pFrame);
     KVT_FRAME_CALL static unsigned LaserAlarmThreadProc(void* pFrame);
@@ -222,8 +226,3 @@ private:
     bool m_bRightsFilled = false;
     std::unique_ptr<CFrameTimerLogic> m_pTimerLogic;
 };
-
-// The frame the application creates (caller owns it).
-namespace kvt::app {
-CFrameWnd* CreateMainFrame();
-}

@@ -1,12 +1,12 @@
 #include "MarkMcdPane.h"
 
-#include "FrameCalls.h"
+#include "DlgMarkMcd.h"
 #include "FrameIds.h"
 
 IMPLEMENT_DYNAMIC(CMarkMcdPane, CDialogPane)
 
 CMarkMcdPane::CMarkMcdPane()
-    : CDialogPane(std::unique_ptr<CDialog>(IsLinked(&NewDlgMarkMcd) ? NewDlgMarkMcd() : nullptr), IDD_DLG_MARKMCD, true) {}
+    : CDialogPane(std::make_unique<CDlgMarkMcd>(), IDD_DLG_MARKMCD, true) {}
 
 void CMarkMcdPane::AdjustLayout() {
     if (!m_hWnd || !m_pDlg || !m_pDlg->m_hWnd)

@@ -1,12 +1,12 @@
 #include "MarkOprPane.h"
 
-#include "FrameCalls.h"
+#include "DlgMarkMgr.h"
 #include "FrameIds.h"
 
 IMPLEMENT_DYNAMIC(CMarkOprPane, CDialogPane)
 
 CMarkOprPane::CMarkOprPane()
-    : CDialogPane(std::unique_ptr<CDialog>(IsLinked(&NewDlgMarkMgr) ? NewDlgMarkMgr() : nullptr), IDD_DLG_MARKMGR, true) {}
+    : CDialogPane(std::make_unique<CDlgMarkMgr>(), IDD_DLG_MARKMGR, true) {}
 
 void CMarkOprPane::AdjustLayout() {
     if (!m_hWnd || !m_pDlg || !m_pDlg->m_hWnd)

@@ -19,6 +19,7 @@
 #include "ModuleFolder.h"
 #include "MsgBox.h"
 #include "MultiDocTemplate.h"
+#include "ParaMgr.h"
 #include "UiThread.h"
 #include "View.h"
 #include "WinApp.h"
@@ -51,13 +52,6 @@ IMPLEMENT_DYNCREATE(CTestView, CView)
 }  // namespace
 
 // The neighbours the frame calls, as far as these tests need them.
-bool GetFrameSysPar(tagFrameSysPar& par) {
-    par.bDeviceService = g_calls.deviceService;
-    par.bDeviceSetupDone = g_calls.setupDone;
-    par.bAutoSave = g_calls.autoSave;
-    par.nAutoSaveMinutes = 5;
-    return true;
-}
 void CMainFrame::InitDevices() { ++g_calls.initDevices; }
 void CMainFrame::OnFileOpen() { ++g_calls.fileOpen; }
 static unsigned WorkerLoop(void* p) {
@@ -128,6 +122,11 @@ protected:
     }
 
     void CreateFrame() {
+        tagSysPar& sys = CParaMgr::Instance()->m_SysPar;
+        sys.bDeviceService = g_calls.deviceService;
+        sys.bDeviceSetupDone = g_calls.setupDone;
+        sys.bAutoSave = g_calls.autoSave;
+        sys.nAutoSaveMinutes = 5;
         m_app = std::make_unique<CWinApp>(L"MainFrameTest");
         m_frame = std::make_unique<CMainFrame>();
         ASSERT_TRUE(m_frame->LoadFrame(IDR_MAINFRAME));
