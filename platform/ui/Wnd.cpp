@@ -1,6 +1,11 @@
 #include "Wnd.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWheelEvent>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QGuiApplication>
@@ -11,6 +16,7 @@
 #include <QWidget>
 
 #include "FrameWnd.h"
+#include "KeyState.h"
 #include "MsgBox.h"
 #include "OnUi.h"
 #include "UiThread.h"
@@ -33,6 +39,9 @@ public:
     void SetWnd(CWnd* pWnd) { m_pWnd = pWnd; }
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        // A scroll area's client is its viewport: input comes from there.
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(m_pWnd->m_pWidget); area && watched == area->viewport())
+            return InputMessage(event);
         if (watched != m_pWnd->m_pWidget)
             return false;
         switch (event->type()) {
@@ -52,11 +61,102 @@ public:
             m_pWnd->SendMessage(WM_SIZE, 0, MAKELPARAM(re->size().width(), re->size().height()));
             return false;
         }
-        default: return false;
+        default:
+            // A scroll area's input was delivered from its viewport already.
+            return qobject_cast<QAbstractScrollArea*>(m_pWnd->m_pWidget) ? false : InputMessage(event);
         }
     }
 
 private:
+    static WPARAM KeyFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods)
+    {
+        WPARAM w = 0;
+        if (buttons & Qt::LeftButton)
+            w |= MK_LBUTTON;
+        if (buttons & Qt::RightButton)
+            w |= MK_RBUTTON;
+        if (buttons & Qt::MiddleButton)
+            w |= MK_MBUTTON;
+        if (mods & Qt::ShiftModifier)
+            w |= MK_SHIFT;
+        if (mods & Qt::ControlModifier)
+            w |= MK_CONTROL;
+        return w;
+    }
+    // Sends message to the window when its map handles it; the widget still
+    // gets the event (controls keep working).
+    void Deliver(UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        if (m_pWnd->FindMessageEntry(message))
+            m_pWnd->SendMessage(message, wParam, lParam);
+    }
+    bool InputMessage(QEvent* event)
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove: {
+            auto* me = static_cast<QMouseEvent*>(event);
+            const QPoint p = me->position().toPoint();
+            const LPARAM l = MAKELPARAM((WORD)(SHORT)p.x(), (WORD)(SHORT)p.y());
+            const WPARAM w = KeyFlags(me->buttons(), me->modifiers());
+            UINT base = 0;
+            switch (me->button()) {
+            case Qt::LeftButton: base = WM_LBUTTONDOWN; break;
+            case Qt::RightButton: base = WM_RBUTTONDOWN; break;
+            case Qt::MiddleButton: base = WM_MBUTTONDOWN; break;
+            default: break;
+            }
+            if (event->type() == QEvent::MouseMove)
+                Deliver(WM_MOUSEMOVE, w, l);
+            else if (base)
+                Deliver(base + (event->type() == QEvent::MouseButtonPress     ? 0
+                                : event->type() == QEvent::MouseButtonRelease ? 1
+                                                                              : 2),
+                        w, l);
+            return false;
+        }
+        case QEvent::Wheel: {
+            auto* we = static_cast<QWheelEvent*>(event);
+            const QPoint d = we->angleDelta();
+            const bool horizontal = d.x() != 0 && d.y() == 0;
+            const QPointF g = we->globalPosition();
+            Deliver(horizontal ? WM_MOUSEHWHEEL : WM_MOUSEWHEEL,
+                    MAKEWPARAM((WORD)KeyFlags(we->buttons(), we->modifiers()),
+                               (WORD)(SHORT)(horizontal ? d.x() : d.y())),
+                    MAKELPARAM((WORD)(SHORT)g.x(), (WORD)(SHORT)g.y()));
+            return false;
+        }
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease: {
+            auto* ke = static_cast<QKeyEvent*>(event);
+            const int vk = kvt::QtKeyToVk(ke->key());
+            const LPARAM l = 1 | (ke->isAutoRepeat() ? 0x40000000 : 0);
+            if (event->type() == QEvent::KeyRelease) {
+                if (vk)
+                    Deliver(WM_KEYUP, (WPARAM)vk, l | 0xC0000000);
+                return false;
+            }
+            if (vk)
+                Deliver(WM_KEYDOWN, (WPARAM)vk, l);
+            for (QChar c : ke->text())
+                if (c.unicode() >= 0x20 || c == QLatin1Char('\r') || c == QLatin1Char('\b'))
+                    Deliver(WM_CHAR, (WPARAM)c.unicode(), l);
+            return false;
+        }
+        case QEvent::FocusIn: Deliver(WM_SETFOCUS, 0, 0); return false;
+        case QEvent::FocusOut: Deliver(WM_KILLFOCUS, 0, 0); return false;
+        case QEvent::ContextMenu: {
+            auto* ce = static_cast<QContextMenuEvent*>(event);
+            Deliver(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(m_pWnd->m_hWnd),
+                    MAKELPARAM((WORD)(SHORT)ce->globalPos().x(), (WORD)(SHORT)ce->globalPos().y()));
+            return false;
+        }
+        default: return false;
+        }
+    }
+
     CWnd* m_pWnd;
 };
 
@@ -146,6 +246,14 @@ BOOL CWnd::AttachWidget(QWidget* pWidget, UINT nID, bool bOwnsWidget, const wcha
     auto* filter = new CWndEventFilter(this);
     filter->setParent(pWidget);
     pWidget->installEventFilter(filter);
+    QWidget* client = pWidget;
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(pWidget)) {
+        client = area->viewport();
+        client->installEventFilter(filter);
+    }
+    // Windows get every mouse move, Qt widgets only with tracking on.
+    if (FindMessageEntry(WM_MOUSEMOVE))
+        client->setMouseTracking(true);
     m_pFilter = filter;
     HWND h = m_hWnd;
     QObject::connect(pWidget, &QObject::destroyed, [h] {

@@ -114,6 +114,21 @@ protected:
     void OnSize(UINT nType, int cx, int cy);
     BOOL OnCopyData(CWnd* pWnd, COPYDATASTRUCT* pCopyDataStruct);
     void OnDropFiles(void* hDropInfo);
+    void OnLButtonDown(UINT, CPoint) {}
+    void OnLButtonUp(UINT, CPoint) {}
+    void OnLButtonDblClk(UINT, CPoint) {}
+    void OnRButtonDown(UINT, CPoint) {}
+    void OnRButtonUp(UINT, CPoint) {}
+    void OnMButtonDown(UINT, CPoint) {}
+    void OnMButtonUp(UINT, CPoint) {}
+    void OnMouseMove(UINT, CPoint) {}
+    BOOL OnMouseWheel(UINT, short, CPoint) { return FALSE; }
+    void OnKeyDown(UINT, UINT, UINT) {}
+    void OnKeyUp(UINT, UINT, UINT) {}
+    void OnChar(UINT, UINT, UINT) {}
+    void OnSetFocus(CWnd*) {}
+    void OnKillFocus(CWnd*) {}
+    void OnContextMenu(CWnd*, CPoint) {}
     LRESULT Default();
     // After the window is gone; a self-deleting window deletes itself here.
     virtual void PostNcDestroy() {}

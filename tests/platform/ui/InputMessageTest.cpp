@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWheelEvent>
+#include <string>
+#include <vector>
+
+#include "ScrollView.h"
+#include "WinApp.h"
+
+namespace {
+
+std::vector<std::string> g_seen;
+
+class CInputWnd : public CWnd {
+public:
+    void OnLButtonDown(UINT nFlags, CPoint pt)
+    {
+        g_seen.push_back("down " + std::to_string(nFlags) + " " + std::to_string(pt.x) + "," + std::to_string(pt.y));
+    }
+    void OnLButtonDblClk(UINT, CPoint) { g_seen.push_back("dbl"); }
+    void OnRButtonUp(UINT, CPoint) { g_seen.push_back("rup"); }
+    void OnMouseMove(UINT nFlags, CPoint) { g_seen.push_back("move " + std::to_string(nFlags)); }
+    BOOL OnMouseWheel(UINT, short zDelta, CPoint)
+    {
+        g_seen.push_back("wheel " + std::to_string(zDelta));
+        return TRUE;
+    }
+    void OnKeyDown(UINT nChar, UINT nRepCnt, UINT)
+    {
+        g_seen.push_back("key " + std::to_string(nChar) + " " + std::to_string(nRepCnt));
+    }
+    void OnChar(UINT nChar, UINT, UINT) { g_seen.push_back("char " + std::to_string(nChar)); }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CInputWnd, CWnd)
+ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONDBLCLK()
+ON_WM_RBUTTONUP()
+ON_WM_MOUSEMOVE()
+ON_WM_MOUSEWHEEL()
+ON_WM_KEYDOWN()
+ON_WM_CHAR()
+END_MESSAGE_MAP()
+
+class CInputScrollView : public CScrollView {
+    DECLARE_DYNCREATE(CInputScrollView)
+public:
+    void OnDraw(CDC*) override {}
+    void OnLButtonDown(UINT, CPoint pt)
+    {
+        g_seen.push_back("view " + std::to_string(pt.x) + "," + std::to_string(pt.y));
+    }
+    DECLARE_MESSAGE_MAP()
+};
+IMPLEMENT_DYNCREATE(CInputScrollView, CScrollView)
+BEGIN_MESSAGE_MAP(CInputScrollView, CScrollView)
+ON_WM_LBUTTONDOWN()
+END_MESSAGE_MAP()
+
+void Mouse(QWidget* w, QEvent::Type type, Qt::MouseButton button, QPoint at, Qt::KeyboardModifiers mods = {})
+{
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+    QMouseEvent e(type, QPointF(at), QPointF(w->mapToGlobal(at)), button, held, mods);
+    QApplication::sendEvent(w, &e);
+}
+
+TEST(InputMessageTest, MouseKeysAndWheelReachTheMapWithTheirValues)
+{
+    kvt::EnsureApplication();
+    g_seen.clear();
+    CInputWnd wnd;
+    ASSERT_TRUE(wnd.CreateEx(0, L"Input", L"", WS_OVERLAPPED, 0, 0, 200, 100, nullptr, 0));
+    QWidget* w = wnd.GetWidget();
+    Mouse(w, QEvent::MouseButtonPress, Qt::LeftButton, {7, 9}, Qt::ControlModifier);
+    Mouse(w, QEvent::MouseButtonDblClick, Qt::LeftButton, {7, 9});
+    Mouse(w, QEvent::MouseButtonRelease, Qt::RightButton, {1, 1});
+    Mouse(w, QEvent::MouseMove, Qt::NoButton, {3, 4});
+    QWheelEvent wheel(QPointF(5, 5), QPointF(w->mapToGlobal(QPoint(5, 5))), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w, &wheel);
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    QApplication::sendEvent(w, &key);
+    const std::vector<std::string> expected = {"down " + std::to_string(MK_LBUTTON | MK_CONTROL) + " 7,9",
+                                               "dbl",
+                                               "rup",
+                                               "move 0",
+                                               "wheel -120",
+                                               "key 65 1",
+                                               "char 97"};
+    EXPECT_EQ(expected, g_seen);
+}
+
+TEST(InputMessageTest, ScrollViewsTakeInputFromTheirClientArea)
+{
+    kvt::EnsureApplication();
+    g_seen.clear();
+    auto* view = new CInputScrollView;  // deletes itself with its window
+    ASSERT_TRUE(view->CreateEx(0, L"View", L"", WS_OVERLAPPED, 0, 0, 200, 100, nullptr, 0));
+    auto* area = qobject_cast<QAbstractScrollArea*>(view->GetWidget());
+    ASSERT_NE(nullptr, area);
+    Mouse(area->viewport(), QEvent::MouseButtonPress, Qt::LeftButton, {11, 12});
+    EXPECT_EQ(std::vector<std::string>{"view 11,12"}, g_seen);
+    view->DestroyWindow();
+}
+
+}  // namespace
