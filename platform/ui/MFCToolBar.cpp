@@ -102,7 +102,9 @@ QAction* CMFCToolBar::MakeButton(UINT nID, const CString& text)
     QObject::connect(a, &QAction::triggered, a, [hBar, nID] {
         // The command goes to the frame that holds the bar.
         CWnd* bar = CWnd::FromHandle(hBar);
-        CWnd* target = bar ? bar->GetTopLevelParent() : nullptr;
+        CWnd* target = bar ? static_cast<CWnd*>(bar->GetParentFrame()) : nullptr;
+        if (!target && bar)
+            target = bar->GetTopLevelParent();
         if (target)
             target->SendMessage(WM_COMMAND, MAKEWPARAM(nID, 0), 0);
     });
