@@ -67,3 +67,18 @@ bool CDialogPane::IsLayoutLocked() {
     auto* app = dynamic_cast<COrvCADApp*>(AfxGetApp());
     return app && app->m_bLockWorkspace;
 }
+
+void CDialogPane::LayoutGrown() {
+    if (!m_hWnd || !m_pDlg || !m_pDlg->m_hWnd)
+        return;
+    PlaceDialog(PaneClientRect(2));
+    RedrawWindow();
+}
+
+void CDialogPane::LayoutOverClient() {
+    if (!m_hWnd || !m_pDlg || !m_pDlg->m_hWnd)
+        return;
+    const RECT rc = PaneClientRect(0);
+    m_pDlg->MoveWindow(&rc, TRUE);
+    PlaceDialog(rc);
+}

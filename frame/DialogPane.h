@@ -28,6 +28,10 @@ protected:
 
     // The client rectangle, or grown by 2 pixels on every side.
     RECT PaneClientRect(int grow) const;
+    // The two common layouts: over the client rectangle grown by 2 pixels on
+    // every side, then the pane redrawn; or over the client rectangle.
+    void LayoutGrown();
+    void LayoutOverClient();
     // Positions the dialog without z-order or activation change.
     void PlaceDialog(const RECT& rc);
     // Whether the application's workspace layout is locked now.

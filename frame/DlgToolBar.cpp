@@ -5,6 +5,7 @@
 #include "DialogTemplate.h"
 #include "FrameIds.h"
 #include "OnUi.h"
+#include "ToolBarIcons.h"
 
 IMPLEMENT_DYNAMIC(CDlgToolBar, CDialogEx)
 
@@ -31,6 +32,7 @@ BOOL CDlgToolBar::OnInitDialog() {
     const DWORD style = 0x50401434;  // child, visible, gripper, left with right border, tips, fly-by, dynamic
     if (m_wndToolBar.CreateEx(this, TBSTYLE_FLAT, style, RECT{1, 1, 1, 1}, IDR_TOOLBAR_DRAW) &&
         m_wndToolBar.LoadToolBar(IDR_TOOLBAR_DRAW)) {
+        SetToolBarIcons(m_wndToolBar);
         // The bar fills the dialog, one button per row.
         kvt::OnUiVoid([&] {
             QToolBar* bar = m_wndToolBar.GetToolBar();

@@ -9,10 +9,7 @@ CDuiJiaoPane::CDuiJiaoPane()
     : CDialogPane(std::unique_ptr<CDialog>(IsLinked(&NewDlgDJ) ? NewDlgDJ() : nullptr), IDD_DLG_DJ, true) {}
 
 void CDuiJiaoPane::AdjustLayout() {
-    if (!m_hWnd || !m_pDlg || !m_pDlg->m_hWnd)
-        return;
-    PlaceDialog(PaneClientRect(2));
-    RedrawWindow();
+    LayoutGrown();
 }
 
 BOOL CDuiJiaoPane::CanFloat() const { return IsLayoutLocked() ? FALSE : TRUE; }

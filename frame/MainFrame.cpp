@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDockWidget>
 #include <QMainWindow>
+#include <QPointer>
 #include <QScreen>
 #include <QStyleFactory>
 
@@ -29,6 +30,7 @@
 #include "OrvCADApp.h"
 #include "StartupHooks.h"
 #include "TcpMark.h"
+#include "ToolBarIcons.h"
 #include "UiThread.h"
 #include "View.h"
 
@@ -128,8 +130,30 @@ BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs) {
 }
 
 BOOL CMainFrame::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentWnd, CCreateContext* pContext) {
+    // The frame's own menu (no document open) unless the application gave one.
+    if (CMenu probe; !probe.LoadMenu(nIDResource)) {
+        using kvt::MenuItemDef;
+        auto item = [](UINT id, const wchar_t* text) { return MenuItemDef{MF_STRING, id, text, {}}; };
+        auto popup = [](const wchar_t* text, std::vector<MenuItemDef> items) {
+            return MenuItemDef{MF_POPUP, 0, text, std::move(items)};
+        };
+        kvt::RegisterMenuResource(
+            nIDResource, {popup(L"File", {item(57600, L"New"), item(57601, L"Open"), MenuItemDef{MF_SEPARATOR, 0, L"", {}},
+                                          item(57665, L"Exit")}),
+                          popup(L"View", {item(32796, L"IO")}), popup(L"Axis", {}),
+                          popup(L"Window", {item(ID_WINDOW_MANAGER, L"Windows")}), popup(L"Calibration", {}),
+                          popup(L"Help", {item(57664, L"About")})});
+    }
     if (!CMDIFrameWndEx::LoadFrame(nIDResource, dwDefaultStyle, pParentWnd, pContext))
         return FALSE;
+    // The frame's style asks for a maximised window.
+    CREATESTRUCT cs{};
+    PreCreateWindow(cs);
+    if (cs.style & 0x01000000u)
+        kvt::OnUiVoid([&] {
+            if (QMainWindow* mw = GetMainWindow())
+                mw->setWindowState(mw->windowState() | Qt::WindowMaximized);
+        });
     if (m_paneObjToolBar.m_hWnd) {
         DockPane(&m_paneObjToolBar);
         if (m_paneObjToolBar.IsVisible() && m_wndDrawBar.IsVisible())
@@ -260,11 +284,26 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     AddPane(&m_paneOffset);
     m_wndToolBar.SetWindowText(LangText(L"IDS_STANDARD"));
     m_paneMarkOpr.SetWindowText(LangText(L"IDS_VIEW_MARKOPR"));
-    m_paneObjList.DockToWindow(&m_paneObjProp, CBRS_ALIGN_TOP);
+    // The object list above the property pane, in a column right of the tool pane.
+    m_paneObjList.DockToWindow(&m_paneObjToolBar, CBRS_ALIGN_RIGHT);
+    m_paneObjProp.DockToWindow(&m_paneObjList, CBRS_ALIGN_BOTTOM);
     EnableDocking(CBRS_ALIGN_ANY);
     ShowPane(&m_wndDrawBar, FALSE, FALSE, TRUE);
     EnableWindowsDialog(ID_WINDOW_MANAGER, L"", TRUE);
+    // The panes take their creation sizes once the window is laid out.
+    const float s = GetDpiScale();
+    QPointer<QMainWindow> window = GetMainWindow();
+    QPointer<QDockWidget> list = m_paneObjList.GetDockWidget(), prop = m_paneObjProp.GetDockWidget(),
+                          opr = m_paneMarkOpr.GetDockWidget(), mcd = m_paneMarkMcd.GetDockWidget();
+    kvt::PostToUiThread([=] {
+        if (!window || !list || !prop || !opr || !mcd)
+            return;
+        window->resizeDocks({list, prop, opr}, {int(190 * s), int(190 * s), int(205 * s)}, Qt::Horizontal);
+        window->resizeDocks({list, prop}, {150, 550}, Qt::Vertical);
+        window->resizeDocks({mcd}, {int(90 * s)}, Qt::Vertical);
+    });
     RecalcLayout();
+    SetMenuCaptions(true);
     Trace(L"Docking");
 
     ArmDocumentTimers();
@@ -334,7 +373,10 @@ bool CMainFrame::CreateToolBars() {
             ok = false;
             continue;
         }
-        ok = bar.pBar->LoadToolBar(bar.nRes) && ok;
+        const bool loaded = bar.pBar->LoadToolBar(bar.nRes) != FALSE;
+        if (loaded)
+            SetToolBarIcons(*bar.pBar);
+        ok = loaded && ok;
     }
     return ok;
 }
@@ -356,7 +398,7 @@ void CMainFrame::SetToolBarCaptions() {
 }
 
 void CMainFrame::ApplyDefaultToolBarLayout() {
-    DockPane(&m_wndToolBar);
+    DockPane(&m_wndToolBar, AFX_IDW_DOCKBAR_TOP);
     DockPane(&m_wndDrawBar, AFX_IDW_DOCKBAR_LEFT);
     for (CMyMFCToolBar* bar : {&m_wndZoomBar, &m_wndAssistBar, &m_wndAlignBar, &m_wndNodeEditBar, &m_wndSortBar})
         DockPane(bar, AFX_IDW_DOCKBAR_TOP);
@@ -828,6 +870,16 @@ bool Call(CMainFrame* frame, F handler) {
     return true;
 }
 
+// A document operation on the active document: not handled without one.
+template <class F>
+bool CallOnDocument(CDocument* doc, F operation) {
+    if (!doc)
+        return false;
+    if (IsLinked(operation))
+        operation(doc);
+    return true;
+}
+
 }  // namespace
 
 bool CMainFrame::RunShortCutAction(tagFuncUID uid) {
@@ -860,24 +912,9 @@ bool CMainFrame::RunShortCutAction(tagFuncUID uid) {
     case 0x5004: return Call(this, &CMainFrame::OnImportVectorFile);
     case 0x5005: return Call(this, &CMainFrame::OnDrawPicture);
     case 0xA107: return Call(this, &CMainFrame::OnModiTransform);
-    case 0x5002:
-        if (!doc)
-            return false;
-        if (IsLinked(&DocFileSave))
-            DocFileSave(doc);
-        return true;
-    case 0x5003:
-        if (!doc)
-            return false;
-        if (IsLinked(&DocFileSaveAs))
-            DocFileSaveAs(doc);
-        return true;
-    case 0x501E:
-        if (!doc)
-            return false;
-        if (IsLinked(&DocFileClose))
-            DocFileClose(doc);
-        return true;
+    case 0x5002: return CallOnDocument(doc, &DocFileSave);
+    case 0x5003: return CallOnDocument(doc, &DocFileSaveAs);
+    case 0x501E: return CallOnDocument(doc, &DocFileClose);
     case 0x501F:
         PostMessage(WM_CLOSE, 0, 0);
         return true;

@@ -9,10 +9,7 @@ CObjPropPane::CObjPropPane()
     : CDialogPane(std::unique_ptr<CDialog>(IsLinked(&NewDlgObjProp) ? NewDlgObjProp() : nullptr), IDD_DLG_OBJPROP, true) {}
 
 void CObjPropPane::AdjustLayout() {
-    if (!m_hWnd || !m_pDlg || !m_pDlg->m_hWnd)
-        return;
-    PlaceDialog(PaneClientRect(2));
-    RedrawWindow();
+    LayoutGrown();
 }
 
 BOOL CObjPropPane::CanFloat() const { return IsLayoutLocked() ? FALSE : TRUE; }

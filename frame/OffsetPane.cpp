@@ -9,10 +9,7 @@ COffsetPane::COffsetPane()
     : CDialogPane(std::unique_ptr<CDialog>(IsLinked(&NewDialogOffset) ? NewDialogOffset() : nullptr), IDD_DLG_OFFSET, true) {}
 
 void COffsetPane::AdjustLayout() {
-    if (!m_hWnd || !m_pDlg || !m_pDlg->m_hWnd)
-        return;
-    PlaceDialog(PaneClientRect(2));
-    RedrawWindow();
+    LayoutGrown();
 }
 
 BOOL COffsetPane::CanFloat() const { return FALSE; }
