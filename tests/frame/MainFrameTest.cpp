@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "BaseMarkMgr.h"
+#include "ChildFrame.h"
 #include "Document.h"
 #include "FileDialog.h"
 #include "IniFile.h"
@@ -75,6 +76,8 @@ protected:
         m_dir = fs::temp_directory_path() / ("kvt-frame-" + std::to_string(::getpid()) + "-" + std::to_string(++serial));
         fs::create_directories(m_dir / "config");
         fs::create_directories(m_dir / "work");
+        // A complete, empty configuration: the frame's writes stay in memory until saved.
+        std::ofstream(m_dir / "config" / "KvtCAD.cfg") << "[FileBegin]\r\n[FileEnd]\r\n";
         m_oldCwd = fs::current_path();
         fs::current_path(m_dir / "work");
         ::setenv("XDG_DATA_HOME", (m_dir / "xdg").c_str(), 1);
@@ -304,6 +307,65 @@ TEST_F(MainFrameTest, AFailedSaveOfAModifiedDocumentIsReportedAsFailure) {
     EXPECT_TRUE(m_frame->SaveModifiedDocument(doc));
     m_answers = {IDCANCEL};
     EXPECT_FALSE(m_frame->SaveModifiedDocument(doc));
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<CDocument*> g_savedDocs;
+
+}  // namespace
+
+BOOL DocFileSave(CDocument* pDoc) {
+    g_savedDocs.push_back(pDoc);
+    return TRUE;
+}
+
+namespace {
+
+TEST_F(MainFrameTest, SaveRequestSavesOnlyModifiedDocumentsWhoseFileExists) {
+    CreateFrame();
+    for (int i = 0; i < 3; ++i)
+        m_app->OnFileNew();
+    const std::vector<CDocument*> docs = m_frame->GetAllDocs();
+    ASSERT_EQ(3u, docs.size());
+    const fs::path kept = m_dir / "kept.qdx";
+    std::ofstream(kept) << "x";
+    docs[1]->SetPathName(CString(kept.wstring().c_str()), FALSE);
+    docs[2]->SetPathName(CString((m_dir / "gone.qdx").wstring().c_str()), FALSE);
+    for (CDocument* doc : docs)
+        doc->SetModifiedFlag();
+    g_savedDocs.clear();
+    m_frame->SendMessage(WM_SAVE_MODIFIED_DOCS);
+    EXPECT_EQ(std::vector<CDocument*>{docs[1]}, g_savedDocs);
+}
+
+TEST_F(MainFrameTest, ChildFrameTogglesWriteTheDrawingParametersAndKeepTheirOwnCopies) {
+    CreateFrame();
+    m_tmpl = new CMultiDocTemplate(112, RUNTIME_CLASS(CTestDoc), RUNTIME_CLASS(CChildFrame), RUNTIME_CLASS(CTestView));
+    m_app->AddDocTemplate(m_tmpl);
+    CParaMgr::Instance()->m_DrawPar.bShowGrid = FALSE;
+    CDocument* first = m_tmpl->OpenDocumentFile(nullptr);
+    CDocument* second = m_tmpl->OpenDocumentFile(nullptr);
+    ASSERT_TRUE(first && second);
+    auto frameOf = [](CDocument* d) { return static_cast<CChildFrame*>(d->GetViews().front()->GetParentFrame()); };
+    frameOf(first)->SendMessage(WM_COMMAND, 32798);
+    EXPECT_EQ(1, frameOf(first)->m_bShowGrid);
+    EXPECT_EQ(0, frameOf(second)->m_bShowGrid);  // its own, older copy
+    EXPECT_EQ(1, CBaseMarkMgr::InstanceOfIni(L"config/KvtCAD.cfg").GetInt(L"DRAWPAR", L"ShowGrid", -1));
+    frameOf(second)->SendMessage(WM_COMMAND, 32798);
+    EXPECT_EQ(1, CBaseMarkMgr::InstanceOfIni(L"config/KvtCAD.cfg").GetInt(L"DRAWPAR", L"ShowGrid", -1));
+
+    // Closing a modified document: Cancel keeps it, No drops the changes.
+    first->SetModifiedFlag();
+    m_answers = {IDCANCEL};
+    frameOf(first)->SendMessage(WM_CLOSE);
+    EXPECT_EQ(2u, m_frame->GetAllDocs().size());
+    m_answers = {IDNO};
+    frameOf(first)->SendMessage(WM_CLOSE);
+    kvt::PumpMessages();
+    EXPECT_EQ(1u, m_frame->GetAllDocs().size());
 }
 
 }  // namespace
