@@ -134,7 +134,8 @@ public:
 
     // --- selection and hit tests ---
     virtual bool IsSelected() const { return m_bSelected; }
-    virtual void SetSelectFlag(int flag, bool bSelect = true) { (void)flag; m_bSelected = bSelect; }
+    // flag: 1 selects, 0 deselects; bRedraw is the caller's repaint wish.
+    virtual void SetSelectFlag(int flag, bool bRedraw = true) { (void)bRedraw; m_bSelected = flag != 0; }
     virtual bool IsInRect(const Gdiplus::RectF& r) const;
     virtual bool IsMe(const tagPOINTF& pt, double tol = SHAPE_HIT_TOLERANCE) const;
     virtual bool IsMeNew(const tagPOINTF& pt, double tol = SHAPE_HIT_TOLERANCE) const { return IsMe(pt, tol); }

@@ -1,7 +1,9 @@
-// CBaseTool: an interactive drawing tool of a view, fed the view's mouse
-// events in drawing-view pixels. The view owns its current tool.
+// CBaseTool: an interactive drawing tool of a view. The view hands it its
+// mouse events with the drawing point d (millimetres, y up) and the device
+// point p; the view owns its current tool. A plain CBaseTool does nothing.
 #pragma once
 
+#include "ShapePoint.h"
 #include "WinTypes.h"
 
 class CBaseView;
@@ -12,24 +14,38 @@ class CBaseView;
 #define CAD_TOOL_CUT 3
 #define CAD_TOOL_TEXT 9
 
+// Key and button state of mouse messages.
+#ifndef MK_LBUTTON
+#define MK_LBUTTON 0x0001u
+#define MK_RBUTTON 0x0002u
+#define MK_SHIFT 0x0004u
+#define MK_CONTROL 0x0008u
+#define MK_MBUTTON 0x0010u
+#endif
+
 class CBaseTool {
 public:
-    explicit CBaseTool(CBaseView* view) : m_pView(view) {}
-    virtual int GetCadToolKind() const = 0;
+    explicit CBaseTool(CBaseView* view = nullptr) : m_pView(view) {}
+    virtual int GetCadToolKind() const { return 0; }
     virtual ~CBaseTool() = default;
     CBaseTool(const CBaseTool&) = delete;
     CBaseTool& operator=(const CBaseTool&) = delete;
 
-    virtual void OnRButtonUp(UINT nFlags, const POINT& pt) { (void)nFlags; (void)pt; }
-    virtual void OnLButtonUp(UINT nFlags, const POINT& pt) { (void)nFlags; (void)pt; }
-    virtual void OnMouseMove(UINT nFlags, const POINT& pt) { (void)nFlags; (void)pt; }
-    virtual void OnLButtonDown(UINT nFlags, const POINT& pt) { (void)nFlags; (void)pt; }
-    virtual void OnLButtonDblClk(UINT nFlags, const POINT& pt) { (void)nFlags; (void)pt; }
-    virtual void OnRButtonDown(UINT nFlags, const POINT& pt) { (void)nFlags; (void)pt; }
-    // TRUE when the tool used the wheel itself.
-    virtual BOOL OnMouseWheel(UINT nFlags, short zDelta, const POINT& pt)
+    virtual void OnRButtonUp(UINT nFlags, const POINT& p) { (void)nFlags; (void)p; }
+    virtual void OnLButtonUp(UINT nFlags, const tagPOINTF& d, const POINT& p) { (void)nFlags; (void)d; (void)p; }
+    virtual void OnMouseMove(UINT nFlags, const tagPOINTF& d, const POINT& p) { (void)nFlags; (void)d; (void)p; }
+    // Non-zero when the tool took the press (its moves and release follow).
+    virtual BOOL OnLButtonDown(UINT nFlags, const tagPOINTF& d, const POINT& p)
     {
-        (void)nFlags; (void)zDelta; (void)pt;
+        (void)nFlags; (void)d; (void)p;
+        return FALSE;
+    }
+    virtual void OnLButtonDblClk(UINT nFlags, const tagPOINTF& d, const POINT& p) { (void)nFlags; (void)d; (void)p; }
+    virtual void OnRButtonDown(UINT nFlags, const tagPOINTF& d, const POINT& p) { (void)nFlags; (void)d; (void)p; }
+    // TRUE when the tool used the wheel itself.
+    virtual BOOL OnMouseWheel(UINT nFlags, short zDelta, const POINT& p)
+    {
+        (void)nFlags; (void)zDelta; (void)p;
         return FALSE;
     }
     // TRUE when the tool set the cursor.
