@@ -1,13 +1,11 @@
 #include "DlgTcpMark.h"
 
-#include <QDesktopServices>
-#include <QUrl>
-
 #include <mutex>
 
 #include "CodePage.h"
 #include "ComPorts.h"
 #include "DialogTemplate.h"
+#include "ExeAttachPrag.h"
 #include "Files.h"
 #include "Lang.h"
 #include "MsgBox.h"
@@ -118,7 +116,7 @@ void CDlgTcpMark::DoDataExchange(CDataExchange* pDX)
     DDX_Check(pDX, IDC_CHECK_COM_MARK, m_bComMark);
     DDX_Check(pDX, IDC_CHECK_FIXED_LEN, m_bFixedLen);
     DDX_Text(pDX, IDC_EDIT_FIXED_LEN, m_nFixedLen);
-    DDV_MinMaxInt(pDX, m_nFixedLen, 32, 8192);
+    DDV_MinMaxInt(pDX, m_nFixedLen, CTcpMark::MIN_FIXED_LEN, CTcpMark::MAX_FIXED_LEN);
 }
 
 BOOL CDlgTcpMark::OnInitDialog()
@@ -240,7 +238,7 @@ void CDlgTcpMark::OnBnClickedTcpDoc()
 {
     const CString strPath = m_pServer->GetExeDir() + L"help/TCP控制标刻协议.chm";
     if (PathFileExistsW(strPath)) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdWString(strPath.str())));
+        ExeAttachPrag(strPath);
         return;
     }
     AfxMessageBox(LangText(L"IDS_NO_HELPDOC"), MB_OK);

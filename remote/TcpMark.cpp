@@ -122,6 +122,12 @@ void CTcpMark::ReadSettings()
     m_bComMark = pIni->GetInt(kSection, L"BCOM_MARK", 0);
     m_bFixedLen = pIni->GetInt(kSection, L"ISFIXEDLEN", 0);
     m_nFixedLen = pIni->GetInt(kSection, L"FIXEDLEN", DEFAULT_FIXED_LEN);
+    if (m_nFixedLen > MAX_FIXED_LEN) {
+        // Hand-edited beyond what the dialog accepts: every reply would be that long.
+        CLogger::Instance()->Log(1, L"CTcpMark FIXEDLEN %d is too large, %d is used", m_nFixedLen.load(),
+                                 MAX_FIXED_LEN);
+        m_nFixedLen = MAX_FIXED_LEN;
+    }
     m_strListenAddress = pIni->GetString(kSection, L"LISTENADDR", L"0.0.0.0");
     m_strAllowedClients = pIni->GetString(kSection, L"ALLOWEDCLIENTS", L"");
     ParseAllowedClients();
@@ -173,6 +179,11 @@ bool CTcpMark::BindListenSocket(int nPort)
         // Connections of an earlier listener in TIME_WAIT must not block a restart.
         int on = 1;
         ::setsockopt(m_sockListen, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    }
+    if (nPort < 1 || nPort > 65535) {
+        // Cut to 16 bits it would name another port.
+        errno = EINVAL;
+        return false;
     }
     sockaddr_in addr{};
     addr.sin_family = AF_INET;

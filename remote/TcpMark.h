@@ -32,6 +32,9 @@ public:
 
     static const int DEFAULT_PORT = 7890;
     static const int DEFAULT_FIXED_LEN = 128;
+    // The fixed reply lengths the settings dialog accepts.
+    static constexpr int MIN_FIXED_LEN = 32;
+    static constexpr int MAX_FIXED_LEN = 8192;
     static const int MAX_MSG_BYTES = 1023;
 
     // The one server, made on first use and destroyed at process exit.

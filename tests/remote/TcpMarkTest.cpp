@@ -267,12 +267,28 @@ TEST_F(TcpMarkTest, PortHeldByAnotherListenerIsReported)
 
 TEST_F(TcpMarkTest, FailedBindIsReportedAndNotStarted)
 {
-    m_pServer->SetListenAddress(L"192.0.2.1");  // not an address of this machine
-    m_pServer->Start();
-    EXPECT_FALSE(m_pServer->IsListening());
-    EXPECT_EQ(m_vecMessages, std::vector<std::string>{"IDS_OPEN_COM_ERR"});
+    struct {
+        const char* name;
+        const wchar_t* address;
+        int port;
+    } cases[] = {
+        {"address of another machine", L"192.0.2.1", m_nPort},
+        {"port beyond 16 bits", L"127.0.0.1", m_nPort + 65536},  // must not become m_nPort
+        {"port 0", L"127.0.0.1", 0},
+        {"negative port", L"127.0.0.1", -1},
+    };
+    for (const auto& c : cases) {
+        m_vecMessages.clear();
+        m_pServer->SetListenAddress(c.address);
+        m_pServer->SetPort(c.port);
+        m_pServer->Start();
+        EXPECT_FALSE(m_pServer->IsListening()) << c.name;
+        EXPECT_EQ(m_vecMessages, std::vector<std::string>{"IDS_OPEN_COM_ERR"}) << c.name;
+        EXPECT_FALSE(Client(m_nPort).Connected()) << c.name;
+        m_pServer->Poll();  // harmless while not listening
+        m_pServer->StopTcp();
+    }
     EXPECT_NE(coretest::ReadWholeRunLog().find("CTcpMark cannot listen"), std::string::npos);
-    m_pServer->Poll();  // harmless while not listening
 }
 
 TEST_F(TcpMarkTest, OnlyAllowedClientsAreServed)
@@ -367,6 +383,13 @@ TEST_F(TcpMarkSettingsTest, SettingsHaveTheirDefaultsAndReachTheFile)
     for (const auto& k : keys)
         EXPECT_EQ(reread.GetInt(L"TCPCONFIG", k.key, -1), k.value) << kvt::WideToUtf8Str(k.key);
     EXPECT_EQ(reread.GetString(L"TCPCONFIG", L"ALLOWEDCLIENTS", L""), CString(L"127.0.0.1"));
+
+    // A hand-edited length beyond the dialog's range must not make every reply huge.
+    fresh.SetFixedLen(2000000000);
+    fresh.SaveSettings();
+    CTcpMark again;
+    again.Init(&host);
+    EXPECT_EQ(again.GetFixedLen(), CTcpMark::MAX_FIXED_LEN);
 }
 
 TEST_F(TcpMarkTest, InitStartsWhenAskedTo)
