@@ -37,3 +37,8 @@ public:
     // Duration in ms of a move; table is the pen table of the move's path.
     double MoveMs(const tagMarkVector& from, const tagMarkVector& to, int table) const;
 };
+
+// The red-light outline of the shapes' placed paths (one list per shape) as
+// the set's outline block asks: type, scale, offset and contains.
+std::vector<tagMarkPolyline> OutlinePaths(const std::vector<std::vector<tagMarkPolyline>>& shapes,
+                                          const tagZdcPar& zdc);

@@ -46,7 +46,10 @@ public:
     int ReInitDevices(CString name, bool added, int type, tagIPandHost* address);
     // Frees every slot and disconnects the network cards.
     void CloseAllDevice();
-    std::vector<tagDevPar> GetAllDevices(int a = 1, int b = 1);
+    // onlineOnly 1: only cards online; 0: every card opened. refresh 1: asks
+    // each card whether it is connected and keeps the answer in its adaptor's
+    // online flag; 0: uses that flag as last set (cheap for polling loops).
+    std::vector<tagDevPar> GetAllDevices(int onlineOnly = 1, int refresh = 1);
     int GetDeviceByID(const CString& id);
     CMarkAdaptor* GetAdaptorById(const CString& id);
     BOOL SaveAliasName(const CString& id, const CString& alias);
@@ -65,8 +68,13 @@ public:
     int GetZdcParIdxByDocName(const CString& path);
     int GetZdcParCount();
     tagZdcPar* GetZdcParByIndex(int index);
-    // Reads the sets again (pointers of sets still named stay valid).
+    // Reads the sets again (pointers of sets still named stay valid). The
+    // sets change only under ZdcParLock(): a reader that may run beside a
+    // reload holds it while it reads, or takes a copy.
     void LoadZdcPars();
+    std::unique_lock<std::recursive_mutex> ZdcParLock();
+    // A copy of the card's set taken under the lock; false when unbound.
+    bool CopyZdcParByDev(const CString& id, tagZdcPar& out);
 
     // Documents.
     int AssocDocToDev(const CString& path, const CString& id);
@@ -99,7 +107,9 @@ public:
     BOOL GoToPos(const CString& id, double x, double y);
     BOOL TcpSaveFilePenParList(const CString& path, int n, unsigned int c, float s, float p, float f, int w);
 
-    // IO: bit n = port n.
+    // IO: bit n = port n. cached false asks the card; true gives the word
+    // last read from it (outputs: also as last set through the manager), or
+    // asks the card when there is none yet.
     WORD GetInPortState(const CString& id, bool cached = false);
     WORD GetOutPortState(const CString& id, bool cached = true);
     WORD GetLaserStateAll(const CString& id);
@@ -137,6 +147,8 @@ private:
     void NotifyCurDev();
     void OnJobEnd(CMarkAdaptor& ad, int endState, const CMarkJob& job);
     void SchedulePulseOff(const CString& id, int port, int ms);
+    void ForgetPortWords();
+    WORD ReadPortWord(const CString& id, bool cached, bool inputs);
     void PulseThreadProc();
 
     std::array<std::unique_ptr<CMarkAdaptor>, MAX_MARK_DEVICES> m_adaptors;
@@ -146,6 +158,9 @@ private:
     std::vector<std::unique_ptr<tagZdcPar>> m_retiredZdcPars;
     double m_dOffR = 0.0, m_dOffX = 0.0, m_dOffY = 0.0, m_dOffCX = 0.0, m_dOffCY = 0.0;
     std::atomic<HWND> m_hNotifyWnd{nullptr};
+    // Port words last read or set per slot, -1 unknown.
+    std::array<std::atomic<int>, MAX_MARK_DEVICES> m_nLastIn{};
+    std::array<std::atomic<int>, MAX_MARK_DEVICES> m_nLastOut{};
     std::atomic<bool> m_bInfiniteRedLight{false};
     struct tagPulse;
     std::mutex m_pulseMutex;

@@ -28,6 +28,8 @@ class CBaseShape;
 
 // Messages the manager sends to the window given to UDPInit/SetNotifyWnd.
 #define WM_IOSTATE_SETPORTS 0x4E4
+// tagMarkCtlData::nRedLight of the outline preview (1: plain red light).
+#define MARK_REDLIGHT_OUTLINE 2
 #define WM_UDP_DEVICE_CHANGED 0x4E7
 #define WM_SET_CUR_DEV 0x5F4
 #define WM_MARK_DATA 0xBD1

@@ -596,8 +596,8 @@ void CDlgMarkMcd::OnTimer(UINT_PTR nIDEvent)
 LRESULT CDlgMarkMcd::OnMarkMcdNotify(WPARAM, LPARAM)
 {
     const CString id = GetCurDevID();
-    tagZdcPar* set = m_pMarkMgr ? m_pMarkMgr->GetZdcParByDev(id) : nullptr;
-    if (!set || IsBusy(id))
+    tagZdcPar zdc;
+    if (!m_pMarkMgr || !m_pMarkMgr->CopyZdcParByDev(id, zdc) || IsBusy(id))
         return 0;
     if (m_fnPrepareShapes)
         m_fnPrepareShapes(id);
@@ -608,11 +608,10 @@ LRESULT CDlgMarkMcd::OnMarkMcdNotify(WPARAM, LPARAM)
         if (pens.empty())
             pens = doc.vecPens;
     }
-    tagZdcPar zdc = *set;
     if (zdc.fOutlineSpeed > 0.0f)
         zdc.dRedLightSpeed = zdc.fOutlineSpeed;
     tagMarkCtlData ctl;
-    ctl.nRedLight = 1;
+    ctl.nRedLight = MARK_REDLIGHT_OUTLINE;
     if (m_pMarkMgr->MarkManyShape(id, shapes, pens, zdc, ctl)) {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_vecRedCards.push_back(id);

@@ -7,6 +7,7 @@
 
 #include "IniFile.h"
 #include "MarkClock.h"
+#include "MarkJob.h"
 #include "Messages.h"
 #include "ModuleFolder.h"
 #include "SimCard.h"
@@ -158,6 +159,99 @@ void ReadZdcPar(CIniFile& ini, tagZdcPar& z)
     ReadAxis(ini, sec, 1, z.axis[1]);
 }
 
+struct tagBox {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool bValid = false;
+    void Add(const tagMarkPoint& p)
+    {
+        if (!bValid) {
+            x0 = x1 = p.x;
+            y0 = y1 = p.y;
+            bValid = true;
+            return;
+        }
+        x0 = std::min(x0, p.x);
+        y0 = std::min(y0, p.y);
+        x1 = std::max(x1, p.x);
+        y1 = std::max(y1, p.y);
+    }
+    bool Inside(const tagBox& o) const
+    {
+        return bValid && o.bValid && x0 >= o.x0 && y0 >= o.y0 && x1 <= o.x1 && y1 <= o.y1;
+    }
+};
+
+tagBox BoxOf(const std::vector<tagMarkPolyline>& paths)
+{
+    tagBox b;
+    for (const tagMarkPolyline& path : paths)
+        for (const tagMarkPoint& p : path.vecPoints)
+            b.Add(p);
+    return b;
+}
+
+tagMarkPolyline BoxPath(const tagBox& b, int pen, int table)
+{
+    tagMarkPolyline path;
+    path.vecPoints = {{b.x0, b.y0}, {b.x1, b.y0}, {b.x1, b.y1}, {b.x0, b.y1}, {b.x0, b.y0}};
+    path.nPen = pen;
+    path.nPenTable = table;
+    path.bClosed = true;
+    return path;
+}
+}  // namespace
+
+// The outline preview of the set's outline block: type 0 traces the shapes'
+// paths, 1 the box around all shapes, 2 each shape's box; contains 0 leaves
+// out shapes whose box lies inside another's. The result is scaled about the
+// centre of all shapes, then moved by the offsets.
+std::vector<tagMarkPolyline> OutlinePaths(const std::vector<std::vector<tagMarkPolyline>>& shapes,
+                                          const tagZdcPar& zdc)
+{
+    std::vector<tagBox> boxes;
+    tagBox all;
+    for (const auto& paths : shapes) {
+        boxes.push_back(BoxOf(paths));
+        for (const tagMarkPolyline& path : paths)
+            for (const tagMarkPoint& p : path.vecPoints)
+                all.Add(p);
+    }
+    std::vector<tagMarkPolyline> out;
+    if (!all.bValid)
+        return out;
+    const auto firstPath = [&]() -> const tagMarkPolyline* {
+        for (const auto& paths : shapes)
+            if (!paths.empty())
+                return &paths[0];
+        return nullptr;
+    };
+    if (zdc.nOutlineType == 1) {
+        const tagMarkPolyline* f = firstPath();
+        out.push_back(BoxPath(all, f ? f->nPen : 0, f ? f->nPenTable : 0));
+    } else {
+        for (size_t i = 0; i < shapes.size(); ++i) {
+            bool inner = false;
+            for (size_t j = 0; j < shapes.size() && !zdc.nOutlineContains && !inner; ++j)
+                inner = j != i && boxes[i].Inside(boxes[j]) && !(boxes[j].Inside(boxes[i]) && j > i);
+            if (inner || shapes[i].empty())
+                continue;
+            if (zdc.nOutlineType == 0)
+                out.insert(out.end(), shapes[i].begin(), shapes[i].end());
+            else
+                out.push_back(BoxPath(boxes[i], shapes[i][0].nPen, shapes[i][0].nPenTable));
+        }
+    }
+    const double cx = (all.x0 + all.x1) / 2.0, cy = (all.y0 + all.y1) / 2.0;
+    for (tagMarkPolyline& path : out)
+        for (tagMarkPoint& p : path.vecPoints) {
+            p.x = cx + (p.x - cx) * zdc.fOutlineScaleX + zdc.fOutlineOffsetX;
+            p.y = cy + (p.y - cy) * zdc.fOutlineScaleY + zdc.fOutlineOffsetY;
+        }
+    return out;
+}
+
+namespace {
+
 // p rotated by deg degrees (counter-clockwise) about (cx, cy), then moved.
 void Transform(tagMarkPoint& p, double deg, double cx, double cy, double dx, double dy)
 {
@@ -188,6 +282,7 @@ CMarkMgr::CMarkMgr()
             i, [this](CMarkAdaptor& ad, int endState, const CMarkJob& job) { OnJobEnd(ad, endState, job); });
         m_pAdaptor[i] = m_adaptors[i].get();
     }
+    ForgetPortWords();
     LoadZdcPars();
     m_pulseThread = std::thread([this] { PulseThreadProc(); });
 }
@@ -295,6 +390,8 @@ int CMarkMgr::OpenCards()
             f.card->SetAlias(sim.GetString(kAliasSection, f.strId, L""));
             if (f.card->GetDevPar().strZdcParName.IsEmpty())
                 f.card->SetZdcParName(firstSet);
+            m_nLastIn[ad->GetIndex()] = -1;
+            m_nLastOut[ad->GetIndex()] = -1;
             ad->Attach(std::move(f.card));
             break;
         }
@@ -331,6 +428,7 @@ void CMarkMgr::DetachAll()
     std::lock_guard<std::mutex> devLock(m_devMutex);
     for (auto& ad : m_adaptors)
         ad->Detach();
+    ForgetPortWords();
 }
 
 void CMarkMgr::CloseAllDevice()
@@ -340,13 +438,18 @@ void CMarkMgr::CloseAllDevice()
         net->CloseAll();
 }
 
-std::vector<tagDevPar> CMarkMgr::GetAllDevices(int, int)
+std::vector<tagDevPar> CMarkMgr::GetAllDevices(int onlineOnly, int refresh)
 {
     std::vector<tagDevPar> list;
     for (auto& ad : m_adaptors) {
         tagDevPar par;
-        if (ad->GetDevPar(par))
-            list.push_back(par);
+        if (!ad->GetDevPar(par))
+            continue;
+        if (refresh)
+            ad->m_bOnline = ad->IsConnected();
+        if (onlineOnly && !ad->m_bOnline)
+            continue;
+        list.push_back(par);
     }
     return list;
 }
@@ -461,18 +564,31 @@ void CMarkMgr::LoadZdcPars()
     }
     if (names.empty())
         names.push_back(L"Default");
+    // The file is read into copies first; the sets handed out are then
+    // assigned in one step under the lock that ZdcParLock() gives readers.
+    std::vector<tagZdcPar> fresh(names.size());
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        for (size_t i = 0; i < names.size(); ++i) {
+            fresh[i].strName = names[i];
+            for (auto& old : m_vecZdcPars)
+                if (old && SameText(old->strName, names[i]))
+                    fresh[i] = *old;
+        }
+    }
+    for (tagZdcPar& z : fresh)
+        ReadZdcPar(ini, z);
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     std::vector<std::unique_ptr<tagZdcPar>> sets;
-    for (const CString& name : names) {
+    for (tagZdcPar& f : fresh) {
         std::unique_ptr<tagZdcPar> z;
         for (auto& old : m_vecZdcPars)
-            if (old && SameText(old->strName, name))
+            if (old && SameText(old->strName, f.strName))
                 z = std::move(old);
-        if (!z) {
-            z = std::make_unique<tagZdcPar>();
-            z->strName = name;
-        }
-        ReadZdcPar(ini, *z);
+        if (z)
+            *z = f;
+        else
+            z = std::make_unique<tagZdcPar>(f);
         sets.push_back(std::move(z));
     }
     for (auto& old : m_vecZdcPars)
@@ -485,6 +601,21 @@ void CMarkMgr::LoadZdcPars()
         curAlive = curAlive || z.get() == cur;
     if (!curAlive)
         m_pCurZdcPar = m_vecZdcPars[0].get();
+}
+
+std::unique_lock<std::recursive_mutex> CMarkMgr::ZdcParLock()
+{
+    return std::unique_lock<std::recursive_mutex>(m_mutex);
+}
+
+bool CMarkMgr::CopyZdcParByDev(const CString& id, tagZdcPar& out)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const tagZdcPar* z = GetZdcParByDev(id);
+    if (!z)
+        return false;
+    out = *z;
+    return true;
 }
 
 tagZdcPar* CMarkMgr::FindZdcPar(const CString& name)
@@ -653,6 +784,7 @@ std::unique_ptr<CMarkJob> CMarkMgr::BuildJob(const std::vector<tagDocShape>& doc
     job->m_zdc = zdc;
     double r, x, y, cx, cy;
     GetOffsetValues(&r, &x, &y, &cx, &cy);
+    std::vector<std::vector<tagMarkPolyline>> shapePaths;  // per shape placed
     int shapeNo = 0;
     for (size_t d = 0; d < docs.size(); ++d) {
         job->m_vecPenTables.push_back(docs[d].vecPens);
@@ -672,6 +804,7 @@ std::unique_ptr<CMarkJob> CMarkMgr::BuildJob(const std::vector<tagDocShape>& doc
                     if (o.N < 0 || o.N == n)
                         uses.push_back(&o);
             for (const tagOffsetPara* o : uses) {
+                std::vector<tagMarkPolyline> placed;
                 for (tagMarkPolyline path : paths) {
                     path.nPenTable = static_cast<int>(d);
                     for (tagMarkPoint& p : path.vecPoints) {
@@ -679,13 +812,20 @@ std::unique_ptr<CMarkJob> CMarkMgr::BuildJob(const std::vector<tagDocShape>& doc
                             Transform(p, o->R, cx, cy, o->X, o->Y);
                         Transform(p, r, cx, cy, x, y);
                     }
-                    job->m_vecPaths.push_back(std::move(path));
+                    placed.push_back(std::move(path));
                 }
+                shapePaths.push_back(std::move(placed));
                 if (!text.empty())
                     job->m_vecTexts.push_back(text);
             }
         }
     }
+    if (ctl.nRedLight == MARK_REDLIGHT_OUTLINE)
+        job->m_vecPaths = OutlinePaths(shapePaths, zdc);
+    else
+        for (auto& placed : shapePaths)
+            for (tagMarkPolyline& path : placed)
+                job->m_vecPaths.push_back(std::move(path));
     return job;
 }
 
@@ -729,10 +869,10 @@ BOOL CMarkMgr::DoMark(const std::vector<tagDevDocs>& devDocs, const tagMarkCtlDa
     std::vector<std::pair<CMarkAdaptor*, std::unique_ptr<CMarkJob>>> jobs;
     for (const tagDevDocs& dd : devDocs) {
         CMarkAdaptor* ad = FindAdaptor(dd.strDevID);
-        tagZdcPar* zdc = GetZdcParByDev(dd.strDevID);
-        if (!ad || !zdc)
+        tagZdcPar zdc;
+        if (!ad || !CopyZdcParByDev(dd.strDevID, zdc))
             continue;
-        jobs.emplace_back(ad, BuildJob(dd.vecDocShapes, control, *zdc, nullptr));
+        jobs.emplace_back(ad, BuildJob(dd.vecDocShapes, control, zdc, nullptr));
     }
     if (jobs.empty())
         return FALSE;
@@ -757,20 +897,20 @@ BOOL CMarkMgr::DoMark(const std::vector<tagDevDocs>& devDocs, const tagMarkCtlDa
 BOOL CMarkMgr::markByDevId(const CString& id, int, int, int)
 {
     CMarkAdaptor* ad = FindAdaptor(id);
-    tagZdcPar* zdc = GetZdcParByDev(id);
-    if (!ad || !zdc)
+    tagZdcPar zdc;
+    if (!ad || !CopyZdcParByDev(id, zdc))
         return FALSE;
-    return SubmitAndWait(ad, BuildJob(ad->GetDocShapes(), tagMarkCtlData(), *zdc, nullptr), true);
+    return SubmitAndWait(ad, BuildJob(ad->GetDocShapes(), tagMarkCtlData(), zdc, nullptr), true);
 }
 
 BOOL CMarkMgr::MarkMultiShapesByOffsetAndRot(const CString& id, const tagOffsetPara* paras, int count)
 {
     CMarkAdaptor* ad = FindAdaptor(id);
-    tagZdcPar* zdc = GetZdcParByDev(id);
-    if (!ad || !zdc || !paras || count <= 0)
+    tagZdcPar zdc;
+    if (!ad || !paras || count <= 0 || !CopyZdcParByDev(id, zdc))
         return FALSE;
     const std::vector<tagOffsetPara> offsets(paras, paras + count);
-    return SubmitAndWait(ad, BuildJob(ad->GetDocShapes(), tagMarkCtlData(), *zdc, &offsets), true);
+    return SubmitAndWait(ad, BuildJob(ad->GetDocShapes(), tagMarkCtlData(), zdc, &offsets), true);
 }
 
 BOOL CMarkMgr::MarkManyShape(const CString& id, const std::vector<CBaseShape*>& shapes,
@@ -889,18 +1029,29 @@ BOOL CMarkMgr::TcpSaveFilePenParList(const CString& path, int n, unsigned int c,
 
 // ---- IO ----
 
-WORD CMarkMgr::GetInPortState(const CString& id, bool)
+WORD CMarkMgr::ReadPortWord(const CString& id, bool cached, bool inputs)
 {
     CMarkAdaptor* ad = FindAdaptor(id);
     CMarkCard* card = ad ? ad->GetCard() : nullptr;
-    return card ? card->GetInPorts() : 0;
+    if (!card)
+        return 0;
+    std::atomic<int>& last = (inputs ? m_nLastIn : m_nLastOut)[ad->GetIndex()];
+    const int known = last;
+    if (cached && known >= 0)
+        return static_cast<WORD>(known);
+    const WORD word = inputs ? card->GetInPorts() : card->GetOutPorts();
+    last = word;
+    return word;
 }
 
-WORD CMarkMgr::GetOutPortState(const CString& id, bool)
+WORD CMarkMgr::GetInPortState(const CString& id, bool cached)
 {
-    CMarkAdaptor* ad = FindAdaptor(id);
-    CMarkCard* card = ad ? ad->GetCard() : nullptr;
-    return card ? card->GetOutPorts() : 0;
+    return ReadPortWord(id, cached, true);
+}
+
+WORD CMarkMgr::GetOutPortState(const CString& id, bool cached)
+{
+    return ReadPortWord(id, cached, false);
 }
 
 WORD CMarkMgr::GetLaserStateAll(const CString& id)
@@ -919,6 +1070,7 @@ BOOL CMarkMgr::SetPortOutput(const CString& id, int port, int value, int pulseMs
     const WORD mask = static_cast<WORD>(1u << port);
     if (!card->SetOutPorts(mask, value ? mask : 0))
         return FALSE;
+    m_nLastOut[ad->GetIndex()] = card->GetOutPorts();
     if (value && pulseMs > 0)
         SchedulePulseOff(id, port, pulseMs);
     return TRUE;
@@ -926,18 +1078,18 @@ BOOL CMarkMgr::SetPortOutput(const CString& id, int port, int value, int pulseMs
 
 BOOL CMarkMgr::SetIoOutput(const CString& id, int level)
 {
-    tagZdcPar* zdc = GetZdcParByDev(id);
-    if (!zdc || zdc->nFollowOut < 0)
+    tagZdcPar zdc;
+    if (!CopyZdcParByDev(id, zdc) || zdc.nFollowOut < 0)
         return FALSE;
-    return SetPortOutput(id, zdc->nFollowOut, level ? 1 : 0, -1);
+    return SetPortOutput(id, zdc.nFollowOut, level ? 1 : 0, -1);
 }
 
 BOOL CMarkMgr::SetAlarmIoOutput(const CString& id, int value)
 {
-    tagZdcPar* zdc = GetZdcParByDev(id);
-    if (!zdc || zdc->nAlarmOut < 0)
+    tagZdcPar zdc;
+    if (!CopyZdcParByDev(id, zdc) || zdc.nAlarmOut < 0)
         return FALSE;
-    return SetPortOutput(id, zdc->nAlarmOut, value ? 1 : 0, -1);
+    return SetPortOutput(id, zdc.nAlarmOut, value ? 1 : 0, -1);
 }
 
 BOOL CMarkMgr::SetStopMarkIoOutPut_pulsePeri(const CString& id, int port, int ms)
@@ -978,6 +1130,14 @@ void CMarkMgr::PulseThreadProc()
         for (const tagPulse& p : due)
             SetPortOutput(p.strId, p.nPort, 0, -1);
         lock.lock();
+    }
+}
+
+void CMarkMgr::ForgetPortWords()
+{
+    for (size_t i = 0; i < m_nLastIn.size(); ++i) {
+        m_nLastIn[i] = -1;
+        m_nLastOut[i] = -1;
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include "IniFile.h"
 #include "MarkClock.h"
+#include "MarkJob.h"
 #include "MarkTestEnv.h"
 #include "Messages.h"
 #include "ModuleFolder.h"
@@ -536,6 +537,115 @@ TEST_F(MarkMgrTest, ConcurrentCallersNeedNoLocks)
             t.join();
     clock.join();
     EXPECT_EQ(mgr->GetAllDevices().size(), 3u);
+}
+
+TEST_F(MarkMgrTest, ListAndPortArgumentsChooseFreshOrLastKnown)
+{
+    auto mgr = Open(2);
+    const CString a = mgr->GetAllDevices(0, 1)[0].strDevID;
+    const CString b = mgr->GetAllDevices(0, 1)[1].strDevID;
+    mgr->GetSimCard(b)->SetConnected(false);
+    // Without a refresh the online flags are as last seen.
+    EXPECT_EQ(mgr->GetAllDevices(1, 0).size(), 2u);
+    ASSERT_EQ(mgr->GetAllDevices(1, 1).size(), 1u);
+    EXPECT_EQ(mgr->GetAllDevices(1, 0)[0].strDevID, a);
+    EXPECT_FALSE(mgr->GetAdaptorById(b)->m_bOnline);
+    EXPECT_EQ(mgr->GetAllDevices(0, 0).size(), 2u);
+
+    CSimCard* card = mgr->GetSimCard(a);
+    card->SetInPorts(0x0005);
+    EXPECT_EQ(mgr->GetInPortState(a, true), 0x0005);  // none kept yet: asks
+    card->SetInPorts(0x0006);
+    EXPECT_EQ(mgr->GetInPortState(a, true), 0x0005);
+    EXPECT_EQ(mgr->GetInPortState(a, false), 0x0006);
+    EXPECT_EQ(mgr->GetInPortState(a, true), 0x0006);
+    ASSERT_TRUE(mgr->SetPortOutput(a, 1, 1, -1));
+    EXPECT_EQ(mgr->GetOutPortState(a, true), 0x0002);
+    EXPECT_EQ(mgr->GetOutPortState(a, false), 0x0002);
+    // A new start forgets the words of the old cards.
+    int connected = 0;
+    mgr->InitDevices(connected);
+    const CString first = mgr->GetAllDevices(0, 1)[0].strDevID;
+    EXPECT_EQ(mgr->GetOutPortState(first, true), mgr->GetSimCard(first)->GetOutPorts());
+}
+
+// Reloading the sets while IO threads use them: the sets keep their address
+// and readers under the lock or through copies see whole sets.
+TEST_F(MarkMgrTest, ReloadingSetsBesideReadersIsSafe)
+{
+    WriteConfig("ZdcPar.cfg", {{"ZdcParList", {{"Count", "1"}, {"Name0", "Fiber"}}},
+                               {"Fiber", {{"FOLLOW_OUT", "4"}, {"ALARM_OUT", "4"}}}});
+    WriteSim(1);
+    CMarkMgr mgr;
+    int connected = 0;
+    ASSERT_EQ(mgr.InitDevices(connected), 1);
+    const CString id = mgr.GetAllDevices()[0].strDevID;
+    tagZdcPar* set = mgr.GetZdcParByDev(id);
+    ASSERT_NE(set, nullptr);
+    std::atomic<bool> quit{false};
+    std::atomic<int> torn{0};
+    std::thread reader([&] {
+        while (!quit) {
+            mgr.SetIoOutput(id, 1);
+            tagZdcPar copy;
+            if (mgr.CopyZdcParByDev(id, copy) && copy.nFollowOut != copy.nAlarmOut)
+                ++torn;
+            auto lock = mgr.ZdcParLock();
+            if (set->nFollowOut != set->nAlarmOut)
+                ++torn;
+        }
+    });
+    CIniFile& ini = CBaseMarkMgr::InstanceOfIni(L"config/ZdcPar.cfg");
+    for (int i = 0; i < 100; ++i) {
+        ini.SetInt(L"Fiber", L"FOLLOW_OUT", 4 + i % 8);
+        ini.SetInt(L"Fiber", L"ALARM_OUT", 4 + i % 8);
+        mgr.LoadZdcPars();
+    }
+    quit = true;
+    reader.join();
+    EXPECT_EQ(torn, 0);
+    EXPECT_EQ(mgr.GetZdcParByDev(id), set);
+    EXPECT_EQ(set->nFollowOut, 4 + 99 % 8);
+}
+
+// The outline block: type, contains, scale about the centre of all, offset.
+TEST(MarkOutlineTest, OutlineBlockShapesThePreview)
+{
+    const std::vector<std::vector<tagMarkPolyline>> shapes = {
+        {Square(0, 0, 10, 0)}, {Square(2, 2, 2, 0)}, {Square(20, 0, 5, 1)}};
+    struct tagCase {
+        int type, contains;
+        float scale, offX;
+        size_t paths;
+        double x0, y0, x1, y1;  // box of the result
+    };
+    const tagCase cases[] = {
+        {0, 0, 1.0f, 0.0f, 2, 0, 0, 25, 10},      {0, 1, 1.0f, 0.0f, 3, 0, 0, 25, 10},
+        {1, 0, 1.0f, 0.0f, 1, 0, 0, 25, 10},      {2, 0, 1.0f, 0.0f, 2, 0, 0, 25, 10},
+        {2, 1, 1.0f, 0.0f, 3, 0, 0, 25, 10},      {1, 0, 2.0f, 1.0f, 1, -11.5, -5, 38.5, 15},
+    };
+    for (const tagCase& c : cases) {
+        tagZdcPar zdc;
+        zdc.nOutlineType = c.type;
+        zdc.nOutlineContains = c.contains;
+        zdc.fOutlineScaleX = zdc.fOutlineScaleY = c.scale;
+        zdc.fOutlineOffsetX = c.offX;
+        const std::vector<tagMarkPolyline> out = OutlinePaths(shapes, zdc);
+        ASSERT_EQ(out.size(), c.paths) << c.type << "/" << c.contains;
+        double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
+        for (const tagMarkPolyline& path : out)
+            for (const tagMarkPoint& p : path.vecPoints) {
+                x0 = std::min(x0, p.x);
+                y0 = std::min(y0, p.y);
+                x1 = std::max(x1, p.x);
+                y1 = std::max(y1, p.y);
+            }
+        EXPECT_NEAR(x0, c.x0, 1e-6) << c.type;
+        EXPECT_NEAR(y0, c.y0, 1e-6) << c.type;
+        EXPECT_NEAR(x1, c.x1, 1e-6) << c.type;
+        EXPECT_NEAR(y1, c.y1, 1e-6) << c.type;
+    }
+    EXPECT_TRUE(OutlinePaths({}, tagZdcPar()).empty());
 }
 
 }  // namespace
