@@ -81,6 +81,39 @@ TEST_F(DlgTcpMarkTest, FreshSettingsShowTheirDefaults)
         EXPECT_EQ(Text(d, 2026), "IDCANCELED");
         EXPECT_EQ(Text(d, 2027), "IDCANCELED");
         EXPECT_EQ(Combo(d, 2137)->GetCount(), 1);  // the pseudo-terminal as COM1
+        // Language keys stand for their texts here; the misspellings are the keys' own.
+        CString title;
+        d->GetWindowText(title);
+        EXPECT_EQ(title, CString(L"MENU_TCP_MARK_SERVER"));
+        struct {
+            int id;
+            const char* text;
+        } texts[] = {{2092, "IDC_STATIC_LINKSTATE"},      {2091, "IDC_STATIC_COM_PORT"},
+                     {2148, "定长应答"},                  {2020, "IDC_CHECK_TCP_MAKR_STATUS"},
+                     {2144, "IDC_STATIC_PORT"},           {2145, "IDC_STATIC_BIT"},
+                     {2136, "IDC_STATIC_DATABIT"},        {2147, "IDC_STATIC_STPBIT"},
+                     {2146, "IDC_STATIC_MOD"},            {2142, "IDC_CHECK_COM_MAKR_STATUS"},
+                     {2143, "IDC_STATIC_COM_LINKSTATE"},  {2021, "IDC_CHECK_AUTO_START"},
+                     {2022, "IDC_CHECK_MARKED_SEND_TEXT"}, {2035, "IDC_BTN_TCPDOC"},
+                     {1105, "ID_BUTTON_APPLY"}};
+        for (const auto& t : texts)
+            EXPECT_EQ(Text(d, t.id), t.text) << t.id;
+        struct {
+            int id;
+            std::vector<std::string> items;
+        } combos[] = {{2138, {"110", "130", "600", "1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200"}},
+                      {2139, {"7", "8"}},
+                      {2140, {"1", "1.5", "2"}},
+                      {2141, {"NO", "ODD", "EVEN", "MARK", "SPACE"}}};
+        for (const auto& c : combos) {
+            std::vector<std::string> items;
+            for (int i = 0; i < Combo(d, c.id)->GetCount(); ++i) {
+                CString item;
+                Combo(d, c.id)->GetLBText(i, item);
+                items.push_back(kvt::WideToUtf8Str(item.str()));
+            }
+            EXPECT_EQ(items, c.items) << c.id;
+        }
         Button(d, 2148)->Click();
         EXPECT_TRUE(d->GetDlgItem(2028)->IsWindowEnabled());
     });
