@@ -50,6 +50,12 @@ public:
 
     virtual bool FactoryCmd(const tagOrvCMD& cmd, tagOrvSTATE& state) = 0;
     virtual bool FactoryData(const BYTE* data, int len) = 0;
+    // Holds the red-light pointer on between jobs; false when the card has none.
+    virtual bool SetRedLightOut(bool on)
+    {
+        (void)on;
+        return false;
+    }
     virtual bool SetMacAddr(const CString& mac)
     {
         (void)mac;

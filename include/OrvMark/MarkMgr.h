@@ -58,6 +58,8 @@ public:
     BOOL UDPInit(HWND hwnd, UINT msg);
     // The window that gets WM_SET_CUR_DEV and WM_MARK_DATA.
     void SetNotifyWnd(HWND hwnd);
+    // Holds the red-light pointer on, between jobs too, on the cards of the
+    // current set (also on cards opened later), or releases it.
     void EnableInfiniteRedlightOut(bool enable);
     BOOL SetSPIMode(const CString& id, int mode);
     bool IsFirstCard64K_R();
@@ -148,6 +150,7 @@ private:
     void OnJobEnd(CMarkAdaptor& ad, int endState, const CMarkJob& job);
     void SchedulePulseOff(const CString& id, int port, int ms);
     void ForgetPortWords();
+    void ApplyRedLightOut();
     WORD ReadPortWord(const CString& id, bool cached, bool inputs);
     void PulseThreadProc();
 

@@ -6,7 +6,8 @@
 // Its inputs can also be driven from outside the process through an IO
 // control file (named in the simulation settings): lines "IN=<number>",
 // "FAULT=<0|1>" and "LASER=<number>" are re-read when the file changes; the
-// outputs are written to the same path with ".out" appended as "OUT=<number>".
+// outputs are written to the same path with ".out" appended as "OUT=<number>"
+// and "REDLIGHT=<0|1>" (the red-light pointer held on between jobs).
 #pragma once
 
 #include <sys/types.h>
@@ -31,6 +32,8 @@ public:
     WORD GetOutPorts() override;
     bool SetOutPorts(WORD mask, WORD value) override;
     WORD GetLaserState() override;
+    bool SetRedLightOut(bool on) override;
+    bool IsRedLightOut() const;
 
     bool FactoryCmd(const tagOrvCMD& cmd, tagOrvSTATE& state) override;
     bool FactoryData(const BYTE* data, int len) override;
@@ -63,6 +66,7 @@ private:
     WORD m_wOut = 0;
     WORD m_wLaser = 0;
     bool m_bFault = false;
+    bool m_bRedLightOut = false;
     double m_dHeadX = 0.0;
     double m_dHeadY = 0.0;
     std::vector<tagMarkVector> m_vecLast;

@@ -407,6 +407,7 @@ int CMarkMgr::OpenCards()
     if (!cur)
         cur = GetZdcParByIndex(0);
     m_pCurZdcPar = cur;
+    ApplyRedLightOut();
     return count;
 }
 
@@ -516,6 +517,19 @@ void CMarkMgr::SetNotifyWnd(HWND hwnd)
 void CMarkMgr::EnableInfiniteRedlightOut(bool enable)
 {
     m_bInfiniteRedLight = enable;
+    ApplyRedLightOut();
+}
+
+// The pointer is held on by the cards of the current set while enabled.
+void CMarkMgr::ApplyRedLightOut()
+{
+    const bool enable = m_bInfiniteRedLight;
+    const tagZdcPar* cur = m_pCurZdcPar;
+    for (auto& ad : m_adaptors) {
+        CMarkCard* card = ad->m_bUsable ? ad->GetCard() : nullptr;
+        if (card)
+            card->SetRedLightOut(enable && cur && GetZdcParByDev(ad->GetDevID()) == cur);
+    }
 }
 
 BOOL CMarkMgr::SetSPIMode(const CString& id, int mode)

@@ -193,6 +193,22 @@ WORD CSimCard::GetLaserState()
     return m_wLaser & 0x0F;
 }
 
+bool CSimCard::SetRedLightOut(bool on)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_bRedLightOut = on;
+    }
+    WriteOutFile();
+    return true;
+}
+
+bool CSimCard::IsRedLightOut() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_bRedLightOut;
+}
+
 void CSimCard::SetInPorts(WORD value)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -361,12 +377,14 @@ void CSimCard::WriteOutFile()
 {
     std::string path;
     WORD out;
+    bool redLight;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_strIoFile.empty())
             return;
         path = m_strIoFile + ".out";
         out = m_wOut;
+        redLight = m_bRedLightOut;
     }
     const std::string tmp = path + ".tmp";
     {
@@ -374,6 +392,7 @@ void CSimCard::WriteOutFile()
         if (!f)
             return;
         f << "OUT=" << out << "\n";
+        f << "REDLIGHT=" << (redLight ? 1 : 0) << "\n";
     }
     std::rename(tmp.c_str(), path.c_str());
 }

@@ -648,4 +648,24 @@ TEST(MarkOutlineTest, OutlineBlockShapesThePreview)
     EXPECT_TRUE(OutlinePaths({}, tagZdcPar()).empty());
 }
 
+TEST_F(MarkMgrTest, InfiniteRedLightHoldsThePointerOfTheCurrentSetsCards)
+{
+    WriteConfig("ZdcPar.cfg", {{"ZdcParList", {{"Count", "2"}, {"Name0", "Fiber"}, {"Name1", "CO2"}}}});
+    WriteConfig("MarkSim.cfg", {{"MarkSim", {{"Enable", "1"}, {"Count", "2"}, {"ZdcPar2", "CO2"}}}});
+    CMarkMgr mgr;
+    int connected = 0;
+    ASSERT_EQ(mgr.InitDevices(connected), 2);
+    const CString a = mgr.GetAllDevices()[0].strDevID;
+    const CString b = mgr.GetAllDevices()[1].strDevID;
+    EXPECT_FALSE(mgr.GetSimCard(a)->IsRedLightOut());
+    mgr.EnableInfiniteRedlightOut(true);
+    EXPECT_TRUE(mgr.GetSimCard(a)->IsRedLightOut());
+    EXPECT_FALSE(mgr.GetSimCard(b)->IsRedLightOut());  // another set
+    // Cards opened again keep it; releasing switches it off.
+    mgr.InitDevices(connected);
+    EXPECT_TRUE(mgr.GetSimCard(a)->IsRedLightOut());
+    mgr.EnableInfiniteRedlightOut(false);
+    EXPECT_FALSE(mgr.GetSimCard(a)->IsRedLightOut());
+}
+
 }  // namespace
