@@ -3,9 +3,75 @@
 // a negative number means "not configured".
 #pragma once
 
+#include <algorithm>
+#include <iterator>
+#include <string>
+#include <vector>
+
 #include "AxisPar.h"
 #include "String.h"
 #include "WinTypes.h"
+
+// One of the seven entries of a set's marking block. The card library reads
+// these; this system only makes, copies and passes them on.
+struct tagZdcMarkEntry {
+    int nKind = 3;
+    int nValue = 0;
+    std::vector<std::wstring> vecNames;
+    double dLimit[4] = {50.0, 50.0, 50.0, 50.0};
+    LONGLONG llReserved[2] = {0, 0};
+    double dScale[6] = {1.0, 1.0, 1.0, 1.0, 1.0, 1.0};
+    double dOffset[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+    double dAngle = 1.5707963267948966;
+    BYTE byReserved[224] = {};
+    int nCount = 21;
+    std::vector<double> vecTable[6];
+
+    tagZdcMarkEntry() = default;
+    tagZdcMarkEntry(const tagZdcMarkEntry&) = default;
+    // The six tables come along only when the source has a first one;
+    // otherwise the destination keeps its own.
+    tagZdcMarkEntry& operator=(const tagZdcMarkEntry& o)
+    {
+        if (this == &o)
+            return *this;
+        nKind = o.nKind;
+        nValue = o.nValue;
+        vecNames = o.vecNames;
+        std::copy(std::begin(o.dLimit), std::end(o.dLimit), dLimit);
+        std::copy(std::begin(o.llReserved), std::end(o.llReserved), llReserved);
+        std::copy(std::begin(o.dScale), std::end(o.dScale), dScale);
+        std::copy(std::begin(o.dOffset), std::end(o.dOffset), dOffset);
+        dAngle = o.dAngle;
+        std::copy(std::begin(o.byReserved), std::end(o.byReserved), byReserved);
+        nCount = o.nCount;
+        if (!o.vecTable[0].empty())
+            for (int i = 0; i < 6; ++i)
+                vecTable[i] = o.vecTable[i];
+        return *this;
+    }
+};
+
+// The marking block of a set (member-wise copy; the entries keep their rule).
+struct tagZdcMarkBlock {
+    int nMode = 2;
+    int nValue = 0;
+    double dParam[4] = {100.0, 80.0, 35.0, 4.0};
+    LONGLONG llReserved = 0;
+    int nFlag = 0;
+    int nLevel = 3;
+    BYTE byReserved[40] = {};
+    double dScale[6] = {1.0, 1.0, 1.0, 1.0, 1.0, 1.0};
+    double dRange[2] = {100.0, 100.0};
+    LONGLONG llReserved2 = 0;
+    std::wstring strName;
+    // A copy of the six scales and the two ranges.
+    double dSaved[8] = {1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 100.0, 100.0};
+    int nFlag2 = 0;
+    int nCount = 21;
+    std::vector<double> vecTable[6];
+    tagZdcMarkEntry entries[7];
+};
 
 struct tagZdcPar {
     CString strName;
@@ -72,4 +138,6 @@ struct tagZdcPar {
     double dRedLightSpeed = 2000.0;
 
     tagAxisPar axis[2];
+
+    tagZdcMarkBlock markBlock;
 };
