@@ -130,6 +130,7 @@ public:
     virtual void ClearMarkBuff() {}
     virtual void UpdatePropsValue() {}
     // The outline (tolerance 0.01) in vecFirst with the shape's pen; fills add their hatch in vecSecond.
+    // control (marking control data) is not read: passes and red light are the marking manager's.
     virtual bool GetMarkData(tagMarkDataPar& data, void* control) const;
 
     // --- selection and hit tests ---

@@ -10,6 +10,8 @@
 #include "ParamShape.h"
 #include "VartextPar.h"
 
+#include <mutex>
+
 #include <memory>
 
 
@@ -97,15 +99,28 @@ private:
     CString m_strError;
 };
 
-// Variable-text values remembered between runs.
+// Variable-text values kept between runs: the current value of each serial
+// item, by text GUID and item index, in a store file of the program folder
+// ("config/VarCurValue.dat"). A document opened again continues its serials
+// from there even when it was closed unsaved after marking, so no serial
+// number is marked twice.
 class CResetVarTxt {
 public:
     static CResetVarTxt* Instance();
-    // Stores the current serial values of the variable texts among shapes.
+    // Stores the serial values of the variable texts among shapes (group
+    // members too); other texts' entries stay. Unwritable store: logged only.
     void SaveVarCurValue(const std::vector<CBaseShape*>& shapes);
+    // Puts stored values back into the matching serial items of the texts
+    // among shapes and lays them out again; returns how many texts changed.
+    int RestoreVarCurValue(const std::vector<CBaseShape*>& shapes);
     // Number of texts stored by the last call.
     int GetSavedCount() const { return m_nSaved; }
+    // The store file; empty = the program folder's.
+    void SetStorePath(const CString& path);
 
 private:
+    CString StorePath() const;
+    std::mutex m_mtx;
+    CString m_strPath;
     int m_nSaved = 0;
 };

@@ -206,6 +206,11 @@ bool CFileUtil::LoadQdx(const CString& path, std::vector<CBaseShape*>& vec, CBas
         SetError(L"the file has data after its last record");
         return false;
     }
+    // Serials continue from the last stored run, not from the last save.
+    std::vector<CBaseShape*> shapes;
+    for (auto& s : loaded)
+        shapes.push_back(s.get());
+    CResetVarTxt::Instance()->RestoreVarCurValue(shapes);
     for (auto& s : loaded)
         vec.push_back(s.release());
     t_lastError.Empty();

@@ -3,7 +3,11 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QFile>
+#include <QSaveFile>
 #include <QString>
+#include <QStringList>
+#include <QUuid>
 #include <zint.h>
 
 #include <cmath>
@@ -14,6 +18,9 @@
 #include "FilledShape.h"
 #include "ShapeArchive.h"
 #include "GCodeContext.h"
+#include "GroupShape.h"
+#include "Logger.h"
+#include "ModuleFolder.h"
 #include "ShapeGeometry.h"
 #include "ShapeXml.h"
 
@@ -524,10 +531,140 @@ CResetVarTxt* CResetVarTxt::Instance()
     return &s_inst;
 }
 
+namespace {
+
+const qint64 kMaxStoreBytes = 64ll << 20;
+using VarStore = std::map<std::pair<QString, int>, long long>; // (GUID, item) -> value
+
+QString GuidText(const GUID& g)
+{
+    return QUuid(g.Data1, g.Data2, g.Data3, g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4],
+                 g.Data4[5], g.Data4[6], g.Data4[7]).toString(QUuid::WithoutBraces);
+}
+
+// Every variable text among shapes, members of groups, combined and filled shapes too.
+void CollectVarTexts(const std::vector<CBaseShape*>& shapes, std::vector<CFonts*>& out, int depth = 0)
+{
+    if (depth > 64)
+        return;
+    for (CBaseShape* s : shapes) {
+        if (auto* t = dynamic_cast<CFonts*>(s)) {
+            if (t->IsVarText())
+                out.push_back(t);
+        } else if (auto* g = dynamic_cast<CGroupShape*>(s)) {
+            std::vector<CBaseShape*> kids;
+            for (size_t k = 0; k < g->GetChildCount(); ++k)
+                kids.push_back(g->GetChild(k));
+            CollectVarTexts(kids, out, depth + 1);
+        }
+    }
+}
+
+// Everything GetFonts hands out, read at once.
+struct FontsData {
+    explicit FontsData(const CFonts& t) { t.GetFonts(text, value, font, fp, cp, vp); }
+    CString text, font;
+    int value = 0;
+    FONTS_PAR fp;
+    CODEBAR_PAR cp;
+    VARTEXT_PAR vp;
+};
+
+// Lines "GUID item value"; lines that do not read so are passed over.
+VarStore ReadStore(const QString& path)
+{
+    VarStore store;
+    QFile f(path);
+    if (f.size() > kMaxStoreBytes || !f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return store;
+    while (!f.atEnd()) {
+        const QStringList parts = QString::fromUtf8(f.readLine(4096)).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        bool okItem = false, okValue = false;
+        if (parts.size() != 3 || QUuid(parts[0]).isNull())
+            continue;
+        const int item = parts[1].toInt(&okItem);
+        const long long value = parts[2].trimmed().toLongLong(&okValue);
+        if (okItem && okValue && item >= 0)
+            store[{parts[0], item}] = value;
+    }
+    return store;
+}
+
+} // namespace
+
+void CResetVarTxt::SetStorePath(const CString& path)
+{
+    std::lock_guard<std::mutex> lock(m_mtx);
+    m_strPath = path;
+}
+
+CString CResetVarTxt::StorePath() const
+{
+    return m_strPath.IsEmpty() ? CoreProgramFolder() + L"config/VarCurValue.dat" : m_strPath;
+}
+
 void CResetVarTxt::SaveVarCurValue(const std::vector<CBaseShape*>& shapes)
 {
+    std::vector<CFonts*> texts;
+    CollectVarTexts(shapes, texts);
+    std::lock_guard<std::mutex> lock(m_mtx);
     m_nSaved = 0;
-    for (CBaseShape* s : shapes)
-        if (auto* t = dynamic_cast<CFonts*>(s); t && t->IsVarText())
-            ++m_nSaved;
+    const QString path = QString::fromStdWString(StorePath().GetString());
+    VarStore store = ReadStore(path);
+    for (CFonts* t : texts) {
+        FontsData d(*t);
+        VARTEXT_PAR& vp = d.vp;
+        const QString id = GuidText(t->GetBaseID());
+        bool any = false;
+        for (size_t k = 0; k < vp.vecItems.size(); ++k) {
+            if (vp.vecItems[k].nType != VARTEXT_ITEM_SERIAL)
+                continue;
+            store[{id, int(k)}] = vp.vecItems[k].llCurrent;
+            any = true;
+        }
+        m_nSaved += any ? 1 : 0;
+    }
+    // Written aside and renamed over the old store: a failed write keeps it whole.
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Text)) {
+        CLogger::Instance()->Log(2, L"variable texts: cannot write %s", StorePath().GetString());
+        return;
+    }
+    for (const auto& [key, v] : store)
+        f.write(QStringLiteral("%1 %2 %3\n").arg(key.first).arg(key.second).arg(v).toUtf8());
+    if (!f.commit())
+        CLogger::Instance()->Log(2, L"variable texts: cannot write %s", StorePath().GetString());
+}
+
+int CResetVarTxt::RestoreVarCurValue(const std::vector<CBaseShape*>& shapes)
+{
+    std::vector<CFonts*> texts;
+    CollectVarTexts(shapes, texts);
+    if (texts.empty())
+        return 0;
+    VarStore store;
+    {
+        std::lock_guard<std::mutex> lock(m_mtx);
+        store = ReadStore(QString::fromStdWString(StorePath().GetString()));
+    }
+    int changed = 0;
+    for (CFonts* t : texts) {
+        FontsData d(*t);
+        VARTEXT_PAR& vp = d.vp;
+        const QString id = GuidText(t->GetBaseID());
+        bool any = false;
+        for (size_t k = 0; k < vp.vecItems.size(); ++k) {
+            auto it = store.find({id, int(k)});
+            if (vp.vecItems[k].nType != VARTEXT_ITEM_SERIAL || it == store.end()
+                || it->second == vp.vecItems[k].llCurrent)
+                continue;
+            vp.vecItems[k].llCurrent = it->second;
+            any = true;
+        }
+        if (any) {
+            t->SetFonts(vp.GetText(1), d.value, d.font, d.fp, d.cp, vp, 0, 1, false);
+            ++changed;
+        }
+    }
+    return changed;
 }

@@ -18,6 +18,7 @@
 #include "FileUtil.h"
 #include "FilledShape.h"
 #include "Fonts.h"
+#include "GroupShape.h"
 #include "Picture.h"
 #include "Points.h"
 #include "PolyLine.h"
@@ -311,4 +312,70 @@ TEST_F(FileUtilTest, RandomDamageBehindAValidChecksumNeverCrashes)
         }
     }
     EXPECT_GT(refused, 0);
+}
+
+TEST_F(FileUtilTest, SerialsContinueFromTheStoreAfterAnUnsavedRun)
+{
+    CResetVarTxt* store = CResetVarTxt::Instance();
+    store->SetStorePath(Path("VarCurValue.dat"));
+    VARTEXT_PAR vp;
+    vp.nMode = 1;
+    tagVarItem fixed;
+    fixed.strText = L"SN";
+    tagVarItem sn;
+    sn.nType = VARTEXT_ITEM_SERIAL;
+    sn.llStart = sn.llCurrent = 5;
+    vp.vecItems = {fixed, sn};
+    auto* text = new CFonts();
+    text->SetFonts(vp.GetText(1), 0, L"DejaVu Sans", FONTS_PAR(), CODEBAR_PAR(), vp);
+    std::vector<std::unique_ptr<CBaseShape>> doc;
+    doc.push_back(std::make_unique<CGroupShape>());
+    static_cast<CGroupShape*>(doc[0].get())->AddChild(text); // group members count too
+    Save(doc); // the file holds 5
+
+    // Two marks step the serial; the document is not saved again.
+    const auto stepAndStore = [&](int steps) {
+        CString t, font;
+        int n = 0;
+        FONTS_PAR fp;
+        CODEBAR_PAR cp;
+        VARTEXT_PAR v;
+        text->GetFonts(t, n, font, fp, cp, v);
+        for (int i = 0; i < steps; ++i)
+            v.VarChangeSn(0);
+        text->SetFonts(v.GetText(1), n, font, fp, cp, v, 0, 1, false);
+        store->SaveVarCurValue({doc[0].get()});
+    };
+    stepAndStore(2);
+    EXPECT_EQ(store->GetSavedCount(), 1);
+    // Lines another program spoilt are passed over.
+    QFile f(dir.filePath("VarCurValue.dat"));
+    ASSERT_TRUE(f.open(QIODevice::Append));
+    f.write("garbage\n0 0 0\n{not-a-guid} 1 99\n");
+    f.close();
+
+    const auto loadedText = [&]() -> CString {
+        Owned loaded;
+        EXPECT_TRUE(CFileUtil::LoadQdx(Path("a.qdxx"), loaded.v, nullptr, nullptr));
+        auto* g = loaded.v.size() == 2 ? dynamic_cast<CGroupShape*>(loaded.v[1]) : nullptr;
+        auto* t = g ? dynamic_cast<CFonts*>(g->GetChild(0)) : nullptr;
+        if (!t)
+            return L"?";
+        CString s, font;
+        int n = 0;
+        FONTS_PAR fp;
+        CODEBAR_PAR cp;
+        VARTEXT_PAR v;
+        t->GetFonts(s, n, font, fp, cp, v);
+        return v.GetText(1) + L"|" + s;
+    };
+    EXPECT_EQ(loadedText(), CString(L"SN7|SN7"));
+    stepAndStore(1);
+    EXPECT_EQ(loadedText(), CString(L"SN8|SN8"));
+
+    // A store that cannot be written changes nothing and breaks nothing.
+    store->SetStorePath(Path("missing/VarCurValue.dat"));
+    stepAndStore(1);
+    EXPECT_EQ(loadedText(), CString(L"SN5|SN5"));
+    store->SetStorePath(L"");
 }
