@@ -245,3 +245,29 @@ TEST_F(FontsTest, BarcodeWithItsTextUnderTheBars)
     EXPECT_GT(shown->GetRectangle().Height, bare->GetRectangle().Height + 0.5);
     EXPECT_NEAR(shown->GetRectangle().Width, bare->GetRectangle().Width, 0.5);
 }
+
+TEST_F(FontsTest, NextMarkStepsTheSerialInPlace)
+{
+    VARTEXT_PAR vp;
+    vp.nMode = 1;
+    tagVarItem sn;
+    sn.nType = VARTEXT_ITEM_SERIAL;
+    sn.llStart = sn.llCurrent = 1;
+    sn.nDigits = 2;
+    vp.vecItems = {sn};
+    FONTS_PAR fp;
+    auto t = Text(L"", fp, CODEBAR_PAR(), vp);
+    t->InitRefPoint(30, 40);
+    const Gdiplus::RectF before = t->GetRectangle();
+    ASSERT_TRUE(t->UpdateToNextShape());
+    CString text, font;
+    int n = 0;
+    CODEBAR_PAR cp;
+    VARTEXT_PAR now;
+    t->GetFonts(text, n, font, fp, cp, now);
+    EXPECT_EQ(now.GetText(1), CString(L"02"));
+    const Gdiplus::RectF after = t->GetRectangle();
+    EXPECT_NEAR(after.X, before.X, 0.5); // laid out again where it stood
+    EXPECT_NEAR(after.Y - after.Height, before.Y - before.Height, 0.5);
+    EXPECT_FALSE(Text(L"plain", fp)->UpdateToNextShape());
+}

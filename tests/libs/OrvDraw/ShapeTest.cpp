@@ -301,3 +301,47 @@ TEST(ShapeTest, ShapesDrawThroughTheGdiplusLayerWithYUp)
     EXPECT_EQ(img.pixelColor(50, 20).green(), 255);
     EXPECT_EQ(img.pixelColor(20, 80), QColor(0, 0, 255)); // picture at y 2 -> row 80
 }
+
+TEST(ShapeBookkeeping, CaptionNumbersPerKind)
+{
+    const int kind = 1234; // a kind of its own: other tests' numbering stays apart
+    EXPECT_EQ(CBaseShape::NextCountNum(kind), 1);
+    EXPECT_EQ(CBaseShape::NextCountNum(kind), 2);
+    CBaseShape::MinusCountNum(kind);
+    EXPECT_EQ(CBaseShape::NextCountNum(kind), 2);
+    for (int i = 0; i < 3; ++i)
+        CBaseShape::MinusCountNum(kind); // never below zero
+    EXPECT_EQ(CBaseShape::NextCountNum(kind), 1);
+    CBaseShape::NextCountNum(CAD_SHAPE_RECTANGLE);
+    CRectangle r(Gdiplus::RectF(0, 1, 1, 1));
+    r.AllDelCountNum(); // the last of its kind went
+    EXPECT_EQ(CBaseShape::NextCountNum(CAD_SHAPE_RECTANGLE), 1);
+}
+
+TEST(ShapeBookkeeping, ContainersHandOutAndFreeTheirMembers)
+{
+    CGroupShape outer;
+    auto* inner = new CGroupShape();
+    auto* a = new CRectangle(Gdiplus::RectF(0, 10, 5, 5));
+    auto* b = new CRectangle(Gdiplus::RectF(10, 10, 5, 5));
+    auto* c = new CRectangle(Gdiplus::RectF(20, 30, 10, 30));
+    inner->AddChild(a);
+    inner->AddChild(b);
+    outer.AddChild(inner);
+    outer.AddChild(c);
+    std::vector<CBaseShape*> v;
+    outer.SaveShapeChild(nullptr, v, false);
+    EXPECT_EQ(v, (std::vector<CBaseShape*>{inner, static_cast<CBaseShape*>(c)}));
+    v.clear();
+    outer.SaveShapeChild(nullptr, v, true);
+    EXPECT_EQ(v, (std::vector<CBaseShape*>{inner, a, b, c}));
+    Gdiplus::GraphicsPath p;
+    outer.GetOutRectPath(p);
+    Gdiplus::RectF bounds;
+    p.GetBounds(&bounds);
+    EXPECT_FLOAT_EQ(bounds.X, 0);
+    EXPECT_FLOAT_EQ(bounds.Width, 30);
+    EXPECT_FLOAT_EQ(bounds.Height, 30);
+    outer.FreeShapePtr(); // members freed before the container goes (ASan checks)
+    EXPECT_EQ(outer.GetChildCount(), 0u);
+}
