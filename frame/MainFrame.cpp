@@ -199,6 +199,9 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
         Trace(L"StartProgram");
     }
 
+    m_pMarkMgr->SetParam(CParaMgr::Instance());
+    Trace(L"SetParam");
+
     if (sys.bDeviceService && m_bDevicesMayOpen && sys.bDeviceSetupDone && IsLinked(&CMainFrame::InitDevices)) {
         InitDevices();
         Trace(L"InitDevices");
