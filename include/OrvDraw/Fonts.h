@@ -114,13 +114,17 @@ public:
     // among shapes and lays them out again; returns how many texts changed.
     int RestoreVarCurValue(const std::vector<CBaseShape*>& shapes);
     // Number of texts stored by the last call.
-    int GetSavedCount() const { return m_nSaved; }
+    int GetSavedCount() const
+    {
+        std::lock_guard<std::mutex> lock(m_mtx);
+        return m_nSaved;
+    }
     // The store file; empty = the program folder's.
     void SetStorePath(const CString& path);
 
 private:
     CString StorePath() const;
-    std::mutex m_mtx;
+    mutable std::mutex m_mtx;
     CString m_strPath;
     int m_nSaved = 0;
 };
