@@ -9,6 +9,7 @@
 #define IDD_DLG_MARKMULSTATUS 267
 #define IDD_DLG_MARKMCD 300
 #define IDD_DLG_MARKSTATUS 1267
+#define IDD_DLG_ZDCPAR 1390
 
 // The marking dialog's red-light command (posted by the IO thread).
 #define ID_MCD_REDLIGHT 30002
@@ -30,3 +31,13 @@
 
 #define IDC_MULSTATUS_LIST 1371
 #define IDC_MARKSTATUS_TEXT 1381
+
+// Parameter dialog: the seven edits in this order, then the check box.
+#define IDC_ZDC_FIELD 1391
+#define IDC_ZDC_JUMP_SPEED 1392
+#define IDC_ZDC_RED_SPEED 1393
+#define IDC_ZDC_OUTLINE_SPEED 1394
+#define IDC_ZDC_DOOR_IN 1395
+#define IDC_ZDC_FOLLOW_OUT 1396
+#define IDC_ZDC_ALARM_OUT 1397
+#define IDC_ZDC_INFINITE_RED 1398

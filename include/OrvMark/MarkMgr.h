@@ -75,6 +75,10 @@ public:
     // reload holds it while it reads, or takes a copy.
     void LoadZdcPars();
     std::unique_lock<std::recursive_mutex> ZdcParLock();
+    // The set named like values takes them (under the lock) and its keys are
+    // saved to the file (when there is one); FALSE when no set has that name
+    // or saving fails.
+    BOOL SaveZdcPar(const tagZdcPar& values);
     // A copy of the card's set taken under the lock; false when unbound.
     bool CopyZdcParByDev(const CString& id, tagZdcPar& out);
 

@@ -7,6 +7,7 @@
 #include "DialogTemplates.h"
 #include "DlgMarkMulStatus.h"
 #include "DlgMarkStatus.h"
+#include "DlgZdcPar.h"
 #include "IniFile.h"
 #include "Kernel.h"
 #include "ListBox.h"
@@ -405,9 +406,19 @@ void CDlgMarkMcd::StopMark(const wchar_t* devId, LPCTSTR text, int)
         SetMarkStatus(0);
 }
 
+// The current card's parameter set, edited on a copy and stored on OK.
 void CDlgMarkMcd::OnBnClickedBtnParam()
 {
-    // The card parameters are edited in the device dialogs of the frame.
+    const CString id = GetCurDevID();
+    tagZdcPar set;
+    if (!m_pMarkMgr || !m_pMarkMgr->CopyZdcParByDev(id, set))
+        return;
+    CDlgZdcPar dlg(set, this);
+    if (dlg.DoModal() == IDOK && m_pMarkMgr->SaveZdcPar(dlg.m_zdc)) {
+        tagZdcPar* cur = m_pMarkMgr->m_pCurZdcPar;
+        if (cur && m_pMarkMgr->GetZdcParByDev(id) == cur)
+            m_pMarkMgr->EnableInfiniteRedlightOut(dlg.m_zdc.nInfiniteRedLight != 0);
+    }
     RefreshStatus();
 }
 

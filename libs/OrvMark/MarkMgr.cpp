@@ -252,6 +252,19 @@ std::vector<tagMarkPolyline> OutlinePaths(const std::vector<std::vector<tagMarkP
 
 namespace {
 
+// The keys of ReadZdcPar that the parameter dialog changes, written back.
+void WriteZdcPar(CIniFile& ini, const tagZdcPar& z)
+{
+    const CString sec = z.strName;
+    for (const tagIntKey& k : kIntKeys)
+        ini.SetInt(sec, k.key, z.*k.member);
+    for (const tagFloatKey& k : kFloatKeys)
+        ini.SetFloat(sec, k.key, z.*k.member);
+    ini.SetFloat(sec, L"FIELD_SIZE", static_cast<float>(z.dFieldSize));
+    ini.SetFloat(sec, L"JUMP_SPEED", static_cast<float>(z.dJumpSpeed));
+    ini.SetFloat(sec, L"REDLIGHT_SPEED", static_cast<float>(z.dRedLightSpeed));
+}
+
 // p rotated by deg degrees (counter-clockwise) about (cx, cy), then moved.
 void Transform(tagMarkPoint& p, double deg, double cx, double cy, double dx, double dy)
 {
@@ -615,6 +628,26 @@ void CMarkMgr::LoadZdcPars()
         curAlive = curAlive || z.get() == cur;
     if (!curAlive)
         m_pCurZdcPar = m_vecZdcPars[0].get();
+}
+
+BOOL CMarkMgr::SaveZdcPar(const tagZdcPar& values)
+{
+    CIniFile& ini = InstanceOfIni(kZdcFile);
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        tagZdcPar* set = nullptr;
+        for (auto& z : m_vecZdcPars)
+            if (SameText(z->strName, values.strName))
+                set = z.get();
+        if (!set)
+            return FALSE;
+        const CString name = set->strName;
+        *set = values;
+        set->strName = name;
+        WriteZdcPar(ini, *set);
+    }
+    // Without a file (built-in default set) the values hold for this run.
+    return (!ini.IsLoaded() || ini.Save()) ? TRUE : FALSE;
 }
 
 std::unique_lock<std::recursive_mutex> CMarkMgr::ZdcParLock()

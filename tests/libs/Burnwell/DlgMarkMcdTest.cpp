@@ -9,11 +9,14 @@
 #include "DlgMarkMgr.h"
 #include "DlgMarkMulStatus.h"
 #include "DlgMarkStatus.h"
+#include "SimCard.h"
+#include "DlgZdcPar.h"
 #include "Kernel.h"
 #include "ListBox.h"
 #include "MarkClock.h"
 #include "MarkTestEnv.h"
 #include "Messages.h"
+#include "MsgBox.h"
 #include "UiThread.h"
 #include "WinApp.h"
 
@@ -226,6 +229,41 @@ TEST_F(DlgMarkMcdTest, PenListShowsThePensAndFollowsChanges)
     EXPECT_EQ(pens.m_bUseDefaultParam, 1);
     EXPECT_EQ(static_cast<CButton*>(pens.GetDlgItem(IDC_MGR_DEFAULT))->GetCheck(), 1);
     pens.DestroyWindow();
+}
+
+// The parameter button edits the current card's set: a bad port keeps the
+// dialog open; OK stores the values.
+TEST_F(DlgMarkMcdTest, ParamButtonEditsTheCurrentCardsSet)
+{
+    const CString id = m_dlg->GetCurDevID();
+    tagZdcPar* set = m_mgr->GetZdcParByDev(id);
+    ASSERT_NE(set, nullptr);
+    std::vector<std::wstring> messages;
+    kvt::SetMessageBoxHandler([&](const kvt::MessageBoxRequest& r) {
+        messages.push_back(r.text);
+        return IDOK;
+    });
+    auto prev = kvt::SetModalDialogHook([&](CDialog* d) {
+        CString text;
+        d->GetDlgItemText(IDC_ZDC_FIELD, text);
+        EXPECT_DOUBLE_EQ(std::wcstod(text.GetString(), nullptr), set->dFieldSize);
+        d->SetDlgItemText(IDC_ZDC_FOLLOW_OUT, L"16");
+        static_cast<CButton*>(d->GetDlgItem(IDOK))->Click();
+        EXPECT_FALSE(d->IsEnded());
+        d->SetDlgItemText(IDC_ZDC_FOLLOW_OUT, L"5");
+        d->SetDlgItemText(IDC_ZDC_FIELD, L"150");
+        static_cast<CButton*>(d->GetDlgItem(IDC_ZDC_INFINITE_RED))->Click();
+        static_cast<CButton*>(d->GetDlgItem(IDOK))->Click();
+    });
+    m_dlg->OnBnClickedBtnParam();
+    kvt::SetModalDialogHook(prev);
+    kvt::SetMessageBoxHandler(nullptr);
+    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_EQ(m_mgr->GetZdcParByDev(id), set);
+    EXPECT_EQ(set->nFollowOut, 5);
+    EXPECT_EQ(set->dFieldSize, 150.0);
+    EXPECT_EQ(set->nInfiniteRedLight, 1);
+    EXPECT_TRUE(m_mgr->GetSimCard(id)->IsRedLightOut());
 }
 
 }  // namespace

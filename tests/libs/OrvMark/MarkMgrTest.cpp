@@ -365,6 +365,20 @@ TEST_F(MarkMgrTest, ParameterSetsComeFromTheFileAndKeepTheirAddress)
     EXPECT_TRUE(mgr.SetAlarmIoOutput(b, 1));
     EXPECT_EQ(mgr.GetOutPortState(b, true), 1 << 6);
 
+    // Values stored through the manager reach the file.
+    tagZdcPar edited = *co2;
+    edited.nAlarmOut = 7;
+    edited.dFieldSize = 150.0;
+    ASSERT_TRUE(mgr.SaveZdcPar(edited));
+    EXPECT_EQ(co2->nAlarmOut, 7);
+    {
+        CIniFile file(L"config/ZdcPar.cfg");
+        EXPECT_EQ(file.GetInt(L"CO2", L"ALARM_OUT", -1), 7);
+        EXPECT_EQ(file.GetFloat(L"CO2", L"FIELD_SIZE", 0.0f), 150.0f);
+    }
+    edited.strName = L"Other";
+    EXPECT_FALSE(mgr.SaveZdcPar(edited));
+
     // Reading the file again keeps every pointer handed out.
     mgr.LoadZdcPars();
     EXPECT_EQ(mgr.GetZdcParByDev(a), fiber);

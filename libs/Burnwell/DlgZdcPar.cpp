@@ -1,0 +1,58 @@
+#include "DlgZdcPar.h"
+
+#include "BurnwellIds.h"
+#include "DialogTemplates.h"
+
+namespace {
+kvt::DialogTemplate MakeTemplate()
+{
+    using kvt::CtrlKind;
+    kvt::DialogTemplate t{L"Marking parameters", 300, 290, {}};
+    const wchar_t* labels[] = {L"Field size (mm)", L"Jump speed (mm/s)", L"Red-light speed (mm/s)",
+                               L"Outline speed (mm/s)", L"Door input (-1 none)", L"Follow output (-1 none)",
+                               L"Alarm output (-1 none)"};
+    for (int i = 0; i < 7; ++i) {
+        t.controls.push_back({CtrlKind::Static, -1, 10, 12 + i * 30, 160, 20, labels[i]});
+        t.controls.push_back({CtrlKind::Edit, IDC_ZDC_FIELD + i, 180, 10 + i * 30, 100, 22, L""});
+    }
+    t.controls.push_back({CtrlKind::CheckBox, IDC_ZDC_INFINITE_RED, 10, 220, 270, 20, L"Infinite red-light output"});
+    t.controls.push_back({CtrlKind::Button, IDOK, 60, 255, 80, 24, L"OK"});
+    t.controls.push_back({CtrlKind::Button, IDCANCEL, 160, 255, 80, 24, L"Cancel"});
+    return t;
+}
+
+void DDX_Port(CDataExchange* pDX, int id, int& port)
+{
+    DDX_Text(pDX, id, port);
+    DDV_MinMaxInt(pDX, port, -1, 15);
+}
+}  // namespace
+
+CDlgZdcPar::CDlgZdcPar(const tagZdcPar& set, CWnd* pParent) : CDialog(IDD_DLG_ZDCPAR, pParent), m_zdc(set)
+{
+    RegisterTemplateOnce(IDD_DLG_ZDCPAR, MakeTemplate);
+}
+
+BOOL CDlgZdcPar::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    SetWindowText(CString(L"Marking parameters - ") + m_zdc.strName);
+    return TRUE;
+}
+
+void CDlgZdcPar::DoDataExchange(CDataExchange* pDX)
+{
+    CDialog::DoDataExchange(pDX);
+    DDX_Text(pDX, IDC_ZDC_FIELD, m_zdc.dFieldSize);
+    DDV_MinMaxDouble(pDX, m_zdc.dFieldSize, 1.0, 2000.0);
+    DDX_Text(pDX, IDC_ZDC_JUMP_SPEED, m_zdc.dJumpSpeed);
+    DDV_MinMaxDouble(pDX, m_zdc.dJumpSpeed, 1.0, 100000.0);
+    DDX_Text(pDX, IDC_ZDC_RED_SPEED, m_zdc.dRedLightSpeed);
+    DDV_MinMaxDouble(pDX, m_zdc.dRedLightSpeed, 1.0, 100000.0);
+    DDX_Text(pDX, IDC_ZDC_OUTLINE_SPEED, m_zdc.fOutlineSpeed);
+    DDV_MinMaxFloat(pDX, m_zdc.fOutlineSpeed, 0.0f, 100000.0f);
+    DDX_Port(pDX, IDC_ZDC_DOOR_IN, m_zdc.nDoorIn);
+    DDX_Port(pDX, IDC_ZDC_FOLLOW_OUT, m_zdc.nFollowOut);
+    DDX_Port(pDX, IDC_ZDC_ALARM_OUT, m_zdc.nAlarmOut);
+    DDX_Check(pDX, IDC_ZDC_INFINITE_RED, m_zdc.nInfiniteRedLight);
+}
