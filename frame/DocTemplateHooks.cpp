@@ -1,0 +1,32 @@
+// The start-up's document hooks: the documents open in tabbed child frames of
+// the main frame, with the base document and view until the drawing document
+// takes their place.
+#include "BaseDoc.h"
+#include "BaseView.h"
+#include "ChildFrame.h"
+#include "MultiDocTemplate.h"
+#include "StartupHooks.h"
+#include "WinApp.h"
+
+namespace kvt::app {
+
+bool CreateDocTemplate(unsigned menuId)
+{
+    CWinApp* app = AfxGetApp();
+    if (!app)
+        return false;
+    // The application owns the template.
+    app->AddDocTemplate(new CMultiDocTemplate(menuId, RUNTIME_CLASS(CBaseDoc), RUNTIME_CLASS(CChildFrame),
+                                              RUNTIME_CLASS(CBaseView)));
+    return true;
+}
+
+void OpenNewDocument(bool keepOpen)
+{
+    if (!keepOpen)
+        return;
+    if (CWinApp* app = AfxGetApp())
+        app->OnFileNew();
+}
+
+}  // namespace kvt::app

@@ -1,0 +1,44 @@
+// CBaseDoc: the base of the system's documents: the top-level shape list,
+// the selection, the document parameters and the undo core.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "Core.h"
+#include "DocParam.h"
+#include "Document.h"
+
+class CBaseDoc : public CDocument, public CShapeListHost {
+    DECLARE_DYNCREATE(CBaseDoc)
+public:
+    CBaseDoc();
+    ~CBaseDoc() override;
+
+    std::vector<CBaseShape*> GetShapeVector() const override { return m_vecShapes; }
+    // Shapes that leave the list are the undo core's to keep or free; the
+    // selection keeps only shapes still in the list.
+    void SetShapeVector(const std::vector<CBaseShape*>& shapes) override;
+    // Appends a shape the document then owns (null is ignored).
+    void AddShape(std::unique_ptr<CBaseShape> shape);
+
+    const std::vector<CBaseShape*>& GetSelection() const { return m_vecSelected; }
+    // Selects the given shapes of the list; others are ignored.
+    void SetSelection(const std::vector<CBaseShape*>& shapes);
+    void ClearSelection() { m_vecSelected.clear(); }
+
+    CDocParam& GetDocParam() { return m_DocParam; }
+    CCore* GetCore() const { return m_pCore.get(); }
+
+    // Frees every shape and undo record; the document is empty afterwards.
+    void DeleteContents() override;
+
+private:
+    void NewCore();
+
+    // Owned, as Core.h lays out (the core's interface trades raw pointers).
+    std::vector<CBaseShape*> m_vecShapes;
+    std::vector<CBaseShape*> m_vecSelected;  // references into m_vecShapes
+    CDocParam m_DocParam;
+    std::unique_ptr<CCore> m_pCore;
+};

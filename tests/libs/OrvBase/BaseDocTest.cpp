@@ -1,0 +1,74 @@
+#include "BaseDoc.h"
+
+#include <gtest/gtest.h>
+
+#include "Rectangle.h"
+#include "UndoRecords.h"
+
+namespace {
+
+CBaseShape* AddRect(CBaseDoc& doc, float x)
+{
+    doc.AddShape(std::make_unique<CRectangle>(Gdiplus::RectF(x, 10, 5, 5)));
+    return doc.GetShapeVector().back();
+}
+
+}  // namespace
+
+TEST(BaseDocTest, DeletionUndoesAndRedoesWithTheModifiedFlag)
+{
+    CBaseDoc doc;
+    CBaseShape* a = AddRect(doc, 0);
+    CBaseShape* b = AddRect(doc, 10);
+    doc.SetSelection({a, b});
+    ASSERT_FALSE(doc.IsModified());
+
+    auto* p = new tagUndoShapeLists;
+    p->listBefore = doc.GetShapeVector();
+    doc.GetCore()->AddUndoItem(new CUND_Delete(p));
+    doc.SetShapeVector({b});
+    p->listAfter = doc.GetShapeVector();
+    EXPECT_TRUE(doc.IsModified());
+    // The deleted shape left the selection with the list.
+    EXPECT_EQ(std::vector<CBaseShape*>{b}, doc.GetSelection());
+
+    ASSERT_TRUE(doc.GetCore()->OnEditUndo());
+    EXPECT_EQ((std::vector<CBaseShape*>{a, b}), doc.GetShapeVector());
+    EXPECT_EQ(a, doc.FindShapeByGUID(a->GetBaseID()));
+    ASSERT_TRUE(doc.GetCore()->OnEditRedo());
+    EXPECT_EQ(std::vector<CBaseShape*>{b}, doc.GetShapeVector());
+    // Destruction frees the deleted shape through the core (AddressSanitizer
+    // reports a leak or a double free otherwise).
+}
+
+TEST(BaseDocTest, SelectionTakesOnlyShapesOfTheListOnce)
+{
+    CBaseDoc doc;
+    CBaseShape* a = AddRect(doc, 0);
+    CRectangle stranger(Gdiplus::RectF(0, 0, 1, 1));
+    doc.SetSelection({a, nullptr, &stranger, a});
+    EXPECT_EQ(std::vector<CBaseShape*>{a}, doc.GetSelection());
+    doc.AddShape(nullptr);
+    EXPECT_EQ(1u, doc.GetShapeVector().size());
+}
+
+TEST(BaseDocTest, NewDocumentEmptiesListSelectionAndUndo)
+{
+    CBaseDoc doc;
+    CBaseShape* a = AddRect(doc, 0);
+    doc.SetSelection({a});
+    auto* p = new tagUndoShapeLists;
+    p->listBefore = doc.GetShapeVector();
+    doc.GetCore()->AddUndoItem(new CUND_Delete(p));
+    doc.SetShapeVector({});
+    AddRect(doc, 3);
+
+    ASSERT_TRUE(doc.OnNewDocument());
+    EXPECT_TRUE(doc.GetShapeVector().empty());
+    EXPECT_TRUE(doc.GetSelection().empty());
+    EXPECT_FALSE(doc.GetCore()->IsAbleToUndo());
+    EXPECT_FALSE(doc.IsModified());
+    // The fresh core still marks the document modified.
+    doc.GetCore()->AddUndoItem(new CUND_Delete(new tagUndoShapeLists));
+    EXPECT_TRUE(doc.IsModified());
+}
