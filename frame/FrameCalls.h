@@ -66,6 +66,10 @@ KVT_FRAME_CALL void ShowSplashScreen(CWnd* pFrame);
 KVT_FRAME_CALL int LaserSourceSwitch(const tagZdcPar* pPar, bool bOn);
 // The network card service's search for new cards (Tessnet).
 KVT_FRAME_CALL void SetNeedFindCard(bool bNeed);
+// Network cards of the card service served to the marking manager.
+KVT_FRAME_CALL void InstallMarkNetCards();
+// The drawing library's shapes flattened, filled and saved for marking.
+KVT_FRAME_CALL void InstallMarkShapes();
 class CChildFrame;
 struct CCreateContext;
 // The ruler splitter of a child frame (corner, rulers and the document's

@@ -172,6 +172,13 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
         s_pMarkMgr = std::make_unique<CMarkMgr>();
     m_pMarkMgr = s_pMarkMgr.get();
     Trace(L"MarkMgr");
+    // The manager's links to the drawing shapes and the network cards,
+    // before any card opens or the first mark.
+    if (IsLinked(&InstallMarkShapes))
+        InstallMarkShapes();
+    if (IsLinked(&InstallMarkNetCards))
+        InstallMarkNetCards();
+    Trace(L"MarkLinks");
 
     if (CMDIFrameWndEx::OnCreate(lpCreateStruct) == -1)
         return -1;
