@@ -68,6 +68,8 @@ KVT_FRAME_CALL int LaserSourceSwitch(const tagZdcPar* pPar, bool bOn);
 KVT_FRAME_CALL void SetNeedFindCard(bool bNeed);
 // Network cards of the card service served to the marking manager.
 KVT_FRAME_CALL void InstallMarkNetCards();
+// Ends the card service's threads before the process's statics go.
+KVT_FRAME_CALL void StopCardService();
 // The drawing library's shapes flattened, filled and saved for marking.
 KVT_FRAME_CALL void InstallMarkShapes();
 class CChildFrame;

@@ -115,6 +115,9 @@ CMainFrame::~CMainFrame() {
     for (HANDLE* h : {&m_hIoStateThread, &m_hIoTestThread, &m_hLaserAlarmThread})
         if (*h && !JoinWorker(*h, 5000))
             Log(1, L"CMainFrame worker thread did not end");
+    // The card service's poll thread must be gone before the statics it reads.
+    if (IsLinked(&StopCardService))
+        StopCardService();
     for (CBaseShape* shape : m_listClipboard) {
         shape->FreeShapePtr();
         delete shape;

@@ -10,3 +10,8 @@ void SetNeedFindCard(bool bNeed) {
 }
 
 void InstallMarkNetCards() { CMarkNetProvider::Install(); }
+
+void StopCardService() {
+    if (CUDPServer* server = CUDPServer::GetInstance())
+        server->Stop();
+}
