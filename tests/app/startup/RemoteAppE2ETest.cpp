@@ -1,0 +1,156 @@
+// The real program with its remote marking server switched on, in a private
+// network namespace: a client on loopback logs in, is refused an unknown
+// command, and the program ends on SIGTERM.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sched.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <string>
+
+namespace {
+
+// A port nobody in this namespace holds (the kernel's choice for port 0).
+int FreeLoopbackPort()
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        return -1;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    int port = -1;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+        port = ntohs(addr.sin_port);
+    close(fd);
+    return port;
+}
+
+// Connects to 127.0.0.1:port, retrying while the program comes up; -1 when
+// nothing listens within ms.
+int ConnectWithin(int port, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(uint16_t(port));
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0)
+            return fd;
+        if (fd >= 0)
+            close(fd);
+        QThread::msleep(100);
+    }
+    return -1;
+}
+
+// One reply: the bytes up to and including its '#', within ms.
+std::string ReadReply(int fd, int ms)
+{
+    std::string reply;
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0)
+            continue;
+        char c;
+        if (recv(fd, &c, 1, 0) != 1)
+            break;
+        reply += c;
+        if (c == '#')
+            break;
+    }
+    return reply;
+}
+
+bool SendAll(int fd, const std::string& text)
+{
+    return send(fd, text.data(), text.size(), MSG_NOSIGNAL) == ssize_t(text.size());
+}
+
+bool WriteFile(const QString& path, const QByteArray& body)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(body) == body.size();
+}
+
+TEST(RemoteAppE2ETest, ProgramServesLoginAndRefusesUnknownCommands)
+{
+    if (unshare(CLONE_NEWNET) != 0)
+        GTEST_SKIP() << "no private network namespace (unshare: " << strerror(errno) << ")";
+    if (QProcess::execute("ip", {"link", "set", "lo", "up"}) != 0)
+        GTEST_SKIP() << "cannot bring up loopback in the namespace";
+
+    const QString bin = qEnvironmentVariable("KVT_TEST_BIN_DIR");
+    const QString src = qEnvironmentVariable("KVT_SOURCE_DIR");
+    ASSERT_TRUE(QFile::exists(bin + "/KvtApp")) << bin.toStdString();
+    const int port = FreeLoopbackPort();
+    ASSERT_GT(port, 0);
+
+    QTemporaryDir dir;
+    const QString prog = dir.path() + "/prog";
+    for (const char* sub : {"config", "lang", "run", "xdg"})
+        QDir(prog).mkpath(sub);
+    ASSERT_TRUE(QFile::copy(bin + "/KvtApp", prog + "/KvtApp"));
+    ASSERT_TRUE(QFile::copy(src + "/dist/lang/lang_chs.ini", prog + "/lang/lang_chs.ini"));
+    ASSERT_TRUE(WriteFile(prog + "/config/KvtCAD.cfg", "[FileBegin]\r\n[SYSPAR]\r\nLANGTYPE=0\r\n[FileEnd]\r\n"));
+    const QByteArray tcp = "[FileBegin]\r\n[TCPCONFIG]\r\nBSTARTMARK=1\r\nBMARK=1\r\nPORT=" +
+                           QByteArray::number(port) + "\r\n[FileEnd]\r\n";
+    ASSERT_TRUE(WriteFile(prog + "/config/DlgPar.cfg", tcp));
+    QFile::setPermissions(prog + "/run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("KVT_RUNTIME_DIR", prog + "/run");
+    env.insert("XDG_CONFIG_HOME", prog + "/xdg");
+    env.insert("LD_LIBRARY_PATH", bin);
+
+    QProcess app;
+    app.setProcessEnvironment(env);
+    app.setProcessChannelMode(QProcess::ForwardedChannels);
+    app.start(prog + "/KvtApp", {});
+    ASSERT_TRUE(app.waitForStarted(10000));
+
+    const int fd = ConnectWithin(port, 30000);
+    EXPECT_GE(fd, 0) << "the program did not listen on port " << port;
+    if (fd >= 0) {
+        ASSERT_TRUE(SendAll(fd, "{\"F\":\"L\"}#"));
+        EXPECT_EQ("{\"F\":\"L\",\"MSG\":\"Logged in\",\"S\":1}#", ReadReply(fd, 10000));
+        ASSERT_TRUE(SendAll(fd, "{\"F\":\"NOSUCHCMD\"}#"));
+        EXPECT_EQ("{\"F\":\"ERR\",\"MSG\":\"[CodeErr]:Not Send [F]\",\"S\":0}#", ReadReply(fd, 10000));
+        close(fd);
+    }
+
+    app.terminate();
+    const bool ended = app.waitForFinished(15000);
+    if (!ended) {
+        app.kill();
+        app.waitForFinished(5000);
+    }
+    EXPECT_TRUE(ended) << "the program did not end on SIGTERM";
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
