@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sched.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -17,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <string>
+
+#include "StagedProgram.h"
 
 namespace {
 
@@ -92,34 +93,20 @@ bool WriteFile(const QString& path, const QByteArray& body)
 
 TEST(RemoteAppE2ETest, ProgramServesLoginAndRefusesUnknownCommands)
 {
-    if (unshare(CLONE_NEWNET) != 0)
-        GTEST_SKIP() << "no private network namespace (unshare: " << strerror(errno) << ")";
-    if (QProcess::execute("ip", {"link", "set", "lo", "up"}) != 0)
-        GTEST_SKIP() << "cannot bring up loopback in the namespace";
+    if (const std::string why = kvt::test::EnterPrivateNetwork(); !why.empty())
+        GTEST_SKIP() << why;
 
-    const QString bin = qEnvironmentVariable("KVT_TEST_BIN_DIR");
-    const QString src = qEnvironmentVariable("KVT_SOURCE_DIR");
-    ASSERT_TRUE(QFile::exists(bin + "/KvtApp")) << bin.toStdString();
+    ASSERT_TRUE(QFile::exists(kvt::test::BuiltProgram())) << kvt::test::BuiltProgram().toStdString();
     const int port = FreeLoopbackPort();
     ASSERT_GT(port, 0);
 
     QTemporaryDir dir;
     const QString prog = dir.path() + "/prog";
-    for (const char* sub : {"config", "lang", "run", "xdg"})
-        QDir(prog).mkpath(sub);
-    ASSERT_TRUE(QFile::copy(bin + "/KvtApp", prog + "/KvtApp"));
-    ASSERT_TRUE(QFile::copy(src + "/dist/lang/lang_chs.ini", prog + "/lang/lang_chs.ini"));
-    ASSERT_TRUE(WriteFile(prog + "/config/KvtCAD.cfg", "[FileBegin]\r\n[SYSPAR]\r\nLANGTYPE=0\r\n[FileEnd]\r\n"));
+    ASSERT_TRUE(kvt::test::StageProgram(prog));
     const QByteArray tcp = "[FileBegin]\r\n[TCPCONFIG]\r\nBSTARTMARK=1\r\nBMARK=1\r\nPORT=" +
                            QByteArray::number(port) + "\r\n[FileEnd]\r\n";
     ASSERT_TRUE(WriteFile(prog + "/config/DlgPar.cfg", tcp));
-    QFile::setPermissions(prog + "/run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("KVT_RUNTIME_DIR", prog + "/run");
-    env.insert("XDG_CONFIG_HOME", prog + "/xdg");
-    env.insert("LD_LIBRARY_PATH", bin);
+    const QProcessEnvironment env = kvt::test::ProgramEnvironment(prog);
 
     QProcess app;
     app.setProcessEnvironment(env);

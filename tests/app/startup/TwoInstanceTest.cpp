@@ -1,7 +1,6 @@
 // The real program started twice in a private network namespace: the second
 // start hands its file to the first and ends; the first keeps running.
 #include <gtest/gtest.h>
-#include <sched.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -11,6 +10,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+
+#include "StagedProgram.h"
 
 namespace {
 
@@ -40,37 +41,20 @@ QString ReadLogs(const QString& folder)
 
 TEST(TwoInstanceTest, SecondStartHandsItsFileToTheFirst)
 {
-    if (unshare(CLONE_NEWNET) != 0)
-        GTEST_SKIP() << "no private network namespace (unshare: " << strerror(errno) << ")";
-    if (QProcess::execute("ip", {"link", "set", "lo", "up"}) != 0)
-        GTEST_SKIP() << "cannot bring up loopback in the namespace";
+    if (const std::string why = kvt::test::EnterPrivateNetwork(); !why.empty())
+        GTEST_SKIP() << why;
 
-    const QString bin = qEnvironmentVariable("KVT_TEST_BIN_DIR");
-    const QString src = qEnvironmentVariable("KVT_SOURCE_DIR");
-    ASSERT_TRUE(QFile::exists(bin + "/KvtApp")) << bin.toStdString();
+    ASSERT_TRUE(QFile::exists(kvt::test::BuiltProgram())) << kvt::test::BuiltProgram().toStdString();
 
     // A program folder of its own: the program file, its configuration and language.
     QTemporaryDir dir;
     const QString prog = dir.path() + "/prog";
-    for (const char* sub : {"config", "lang", "run", "xdg"})
-        QDir(prog).mkpath(sub);
-    ASSERT_TRUE(QFile::copy(bin + "/KvtApp", prog + "/KvtApp"));
-    ASSERT_TRUE(QFile::copy(src + "/dist/lang/lang_chs.ini", prog + "/lang/lang_chs.ini"));
-    QFile cfg(prog + "/config/KvtCAD.cfg");
-    ASSERT_TRUE(cfg.open(QIODevice::WriteOnly));
-    cfg.write("[FileBegin]\r\n[SYSPAR]\r\nLANGTYPE=0\r\n[FileEnd]\r\n");
-    cfg.close();
-    QFile::setPermissions(prog + "/run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ASSERT_TRUE(kvt::test::StageProgram(prog));
     const QString doc = dir.path() + "/图纸 1.qdx";
     QFile d(doc);
     ASSERT_TRUE(d.open(QIODevice::WriteOnly));
     d.close();
-
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("KVT_RUNTIME_DIR", prog + "/run");
-    env.insert("XDG_CONFIG_HOME", prog + "/xdg");
-    env.insert("LD_LIBRARY_PATH", bin);
+    const QProcessEnvironment env = kvt::test::ProgramEnvironment(prog);
 
     QProcess first;
     first.setProcessEnvironment(env);

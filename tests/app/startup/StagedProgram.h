@@ -1,0 +1,57 @@
+// The real program staged into a program folder of its own (the program
+// file, "config/KvtCAD.cfg" and the language), started headless with its
+// libraries from the build.
+#pragma once
+
+#include <sched.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+namespace kvt::test {
+
+// Moves this process into a network namespace of its own with loopback up;
+// the reason when that cannot be made (the caller skips), else empty.
+inline std::string EnterPrivateNetwork()
+{
+    if (unshare(CLONE_NEWNET) != 0)
+        return std::string("no private network namespace (unshare: ") + std::strerror(errno) + ")";
+    if (QProcess::execute("ip", {"link", "set", "lo", "up"}) != 0)
+        return "cannot bring up loopback in the namespace";
+    return {};
+}
+
+inline QString BuiltProgram() { return qEnvironmentVariable("KVT_TEST_BIN_DIR") + "/KvtApp"; }
+
+// False when a file could not be put in place.
+inline bool StageProgram(const QString& prog)
+{
+    for (const char* sub : {"config", "lang", "run", "xdg"})
+        QDir(prog).mkpath(sub);
+    const QString src = qEnvironmentVariable("KVT_SOURCE_DIR");
+    if (!QFile::copy(BuiltProgram(), prog + "/KvtApp") ||
+        !QFile::copy(src + "/dist/lang/lang_chs.ini", prog + "/lang/lang_chs.ini"))
+        return false;
+    QFile cfg(prog + "/config/KvtCAD.cfg");
+    if (!cfg.open(QIODevice::WriteOnly) || cfg.write("[FileBegin]\r\n[SYSPAR]\r\nLANGTYPE=0\r\n[FileEnd]\r\n") < 0)
+        return false;
+    return QFile::setPermissions(prog + "/run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+inline QProcessEnvironment ProgramEnvironment(const QString& prog)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("KVT_RUNTIME_DIR", prog + "/run");
+    env.insert("XDG_CONFIG_HOME", prog + "/xdg");
+    env.insert("LD_LIBRARY_PATH", qEnvironmentVariable("KVT_TEST_BIN_DIR"));
+    return env;
+}
+
+}  // namespace kvt::test
