@@ -4,8 +4,13 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QSettings>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QWheelEvent>
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
 #include <cstdlib>
 
 #include "CodePage.h"
@@ -319,6 +324,43 @@ QApplication* EnsureApplication(int argc, char** argv)
     return app;
 }
 
+namespace {
+int g_signalPipe[2] = {-1, -1};
+
+void OnStopSignal(int)
+{
+    const char c = 1;
+    (void)!write(g_signalPipe[1], &c, 1);  // async-signal-safe hand-over to the UI thread
+}
+
+// SIGTERM and Ctrl+C end the program in order: the first asks the main window
+// to close (as the user would, so modified documents are offered for saving
+// and the workers stop), a second one while the close is still refused ends
+// the message loop.
+void InstallStopSignals(CWinApp* pApp)
+{
+    if (g_signalPipe[0] >= 0 || pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(notifier, &QSocketNotifier::activated, [pApp] {
+        char buf[16];
+        while (read(g_signalPipe[0], buf, sizeof buf) > 0) {
+        }
+        static int s_count = 0;
+        HWND main = pApp->m_pMainWnd ? pApp->m_pMainWnd->GetSafeHwnd() : nullptr;
+        if (++s_count == 1 && main && PostMessageW(main, WM_CLOSE, 0, 0))
+            return;
+        QCoreApplication::quit();
+    });
+    struct sigaction sa = {};
+    sa.sa_handler = OnStopSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
+}
+}  // namespace
+
 int RunApplication(CWinApp* pApp, int argc, char** argv)
 {
     if (!pApp)
@@ -330,6 +372,7 @@ int RunApplication(CWinApp* pApp, int argc, char** argv)
     pApp->SetArgs(std::move(args));
     if (!pApp->m_strAppName.IsEmpty())
         QCoreApplication::setApplicationName(ToQString(pApp->m_strAppName));
+    InstallStopSignals(pApp);
     int code;
     if (!pApp->InitInstance()) {
         code = pApp->ExitInstance();
