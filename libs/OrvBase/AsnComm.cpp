@@ -37,15 +37,15 @@ bool NaturalLess(const std::string& a, const std::string& b)
 std::map<int, std::string> PortMap()
 {
     const char* env = std::getenv("KVT_COM_PORTS");
-    std::string spec = env && *env ? env : kDefaultPorts;
+    std::string portList = env && *env ? env : kDefaultPorts;
     std::map<int, std::string> ports;
     std::vector<std::string> patterns;
     size_t start = 0;
-    while (start <= spec.size()) {
-        size_t end = spec.find(';', start);
+    while (start <= portList.size()) {
+        size_t end = portList.find(';', start);
         if (end == std::string::npos)
-            end = spec.size();
-        std::string entry = spec.substr(start, end - start);
+            end = portList.size();
+        std::string entry = portList.substr(start, end - start);
         start = end + 1;
         if (entry.empty())
             continue;

@@ -18,21 +18,21 @@ locale_t CLocale()
 }
 
 // Runs a snprintf with the "C" locale in force on this thread only.
-std::string CFormatNumber(const char* spec, ...)
+std::string CFormatNumber(const char* numFmt, ...)
 {
     locale_t old = uselocale(CLocale());
     va_list ap;
-    va_start(ap, spec);
+    va_start(ap, numFmt);
     va_list ap2;
     va_copy(ap2, ap);
     char small[128];
-    int n = vsnprintf(small, sizeof small, spec, ap);
+    int n = vsnprintf(small, sizeof small, numFmt, ap);
     std::string out;
     if (n >= 0 && n < static_cast<int>(sizeof small)) {
         out.assign(small, n);
     } else if (n >= 0) {
         out.resize(n + 1);
-        vsnprintf(out.data(), out.size(), spec, ap2);
+        vsnprintf(out.data(), out.size(), numFmt, ap2);
         out.resize(n);
     }
     va_end(ap2);
@@ -162,9 +162,9 @@ std::basic_string<Ch> FormatImpl(const Ch* fmt, va_list args)
         }
         ++p;
         bool left = flags.find('-') != std::string::npos;
-        std::string spec = "%" + flags;
-        if (width >= 0) spec += std::to_string(width);
-        if (prec >= 0) spec += "." + std::to_string(prec);
+        std::string numFmt = "%" + flags;
+        if (width >= 0) numFmt += std::to_string(width);
+        if (prec >= 0) numFmt += "." + std::to_string(prec);
         switch (conv) {
         case Ch('d'):
         case Ch('i'):
@@ -178,17 +178,17 @@ std::basic_string<Ch> FormatImpl(const Ch* fmt, va_list args)
             // Windows: 'l' is 32 bits, like int.
             if (len == Len::ll || len == Len::I64 || len == Len::Isize) {
                 if (isSigned)
-                    s = CFormatNumber((spec + "ll" + c).c_str(), va_arg(ap, long long));
+                    s = CFormatNumber((numFmt + "ll" + c).c_str(), va_arg(ap, long long));
                 else
-                    s = CFormatNumber((spec + "ll" + c).c_str(), va_arg(ap, unsigned long long));
+                    s = CFormatNumber((numFmt + "ll" + c).c_str(), va_arg(ap, unsigned long long));
             } else {
                 int v = va_arg(ap, int);
                 if (len == Len::h) v = isSigned ? static_cast<short>(v) : static_cast<unsigned short>(v);
                 if (len == Len::hh) v = isSigned ? static_cast<signed char>(v) : static_cast<unsigned char>(v);
                 if (isSigned)
-                    s = CFormatNumber((spec + c).c_str(), v);
+                    s = CFormatNumber((numFmt + c).c_str(), v);
                 else
-                    s = CFormatNumber((spec + c).c_str(), static_cast<unsigned>(v));
+                    s = CFormatNumber((numFmt + c).c_str(), static_cast<unsigned>(v));
             }
             out += Text<Ch>::FromAscii(s);
             break;
@@ -202,7 +202,7 @@ std::basic_string<Ch> FormatImpl(const Ch* fmt, va_list args)
         case Ch('a'):
         case Ch('A'): {
             double v = va_arg(ap, double);  // Windows' long double is a double
-            out += Text<Ch>::FromAscii(CFormatNumber((spec + static_cast<char>(conv)).c_str(), v));
+            out += Text<Ch>::FromAscii(CFormatNumber((numFmt + static_cast<char>(conv)).c_str(), v));
             break;
         }
         case Ch('p'): {
