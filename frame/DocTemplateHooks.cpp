@@ -4,6 +4,7 @@
 #include "BaseDoc.h"
 #include "BaseView.h"
 #include "ChildFrame.h"
+#include "FrameMenus.h"
 #include "MultiDocTemplate.h"
 #include "StartupHooks.h"
 #include "WinApp.h"
@@ -15,6 +16,7 @@ bool CreateDocTemplate(unsigned menuId)
     CWinApp* app = AfxGetApp();
     if (!app)
         return false;
+    kvt::frame::RegisterDocumentMenu(menuId);
     // The application owns the template.
     app->AddDocTemplate(new CMultiDocTemplate(menuId, RUNTIME_CLASS(CBaseDoc), RUNTIME_CLASS(CChildFrame),
                                               RUNTIME_CLASS(CBaseView)));

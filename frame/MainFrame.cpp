@@ -13,6 +13,7 @@
 #include "Document.h"
 #include "ExeAttachPrag.h"
 #include "FileTypes.h"
+#include "FrameMenus.h"
 #include "Files.h"
 #include "FrameShortCuts.h"
 #include "FrameTimerLogic.h"
@@ -134,19 +135,7 @@ BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs) {
 
 BOOL CMainFrame::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentWnd, CCreateContext* pContext) {
     // The frame's own menu (no document open) unless the application gave one.
-    if (CMenu probe; !probe.LoadMenu(nIDResource)) {
-        using kvt::MenuItemDef;
-        auto item = [](UINT id, const wchar_t* text) { return MenuItemDef{MF_STRING, id, text, {}}; };
-        auto popup = [](const wchar_t* text, std::vector<MenuItemDef> items) {
-            return MenuItemDef{MF_POPUP, 0, text, std::move(items)};
-        };
-        kvt::RegisterMenuResource(
-            nIDResource, {popup(L"File", {item(57600, L"New"), item(57601, L"Open"), MenuItemDef{MF_SEPARATOR, 0, L"", {}},
-                                          item(57665, L"Exit")}),
-                          popup(L"View", {item(32796, L"IO")}), popup(L"Axis", {}),
-                          popup(L"Window", {item(ID_WINDOW_MANAGER, L"Windows")}), popup(L"Calibration", {}),
-                          popup(L"Help", {item(57664, L"About")})});
-    }
+    kvt::frame::RegisterNoDocumentMenu(nIDResource);
     if (!CMDIFrameWndEx::LoadFrame(nIDResource, dwDefaultStyle, pParentWnd, pContext))
         return FALSE;
     // The frame's style asks for a maximised window.
@@ -423,6 +412,18 @@ void CMainFrame::SetMenuCaptions(bool bNoDocument) {
     static const wchar_t* const withDoc[] = {L"IDS_MENU_FILE", L"MENU_DRAW", L"MENU_EDIT", L"MENU_MODI",
                                              L"MENU_SPECIAL", L"MENU_VIEW_STATUS_BAR", L"MENU_AXIS",
                                              L"MENU_LASER", L"MENU_VIEW", L"MENU_CALIB", L"MENU_HELP"};
+    // The document menu of the template stands while documents are open.
+    if (!bNoDocument && kvt::frame::DocumentMenuId()) {
+        if (!m_pMenuDocument) {
+            auto docMenu = std::make_unique<CMenu>();
+            if (docMenu->LoadMenu(kvt::frame::DocumentMenuId()))
+                m_pMenuDocument = std::move(docMenu);
+        }
+        if (m_pMenuDocument && GetMenu() != m_pMenuDocument.get())
+            SetMenu(m_pMenuDocument.get());
+    } else if (bNoDocument && m_pMenuDefault && GetMenu() != m_pMenuDefault.get()) {
+        SetMenu(m_pMenuDefault.get());
+    }
     CMenu* menu = GetMenu();
     if (!menu)
         return;

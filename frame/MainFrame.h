@@ -115,6 +115,7 @@ public:
     CMFCTabCtrl* m_pMDITabs = nullptr;
     BYTE m_bHasFocusTool = 0;
     int m_nAppLook = -1;
+    std::unique_ptr<CMenu> m_pMenuDocument;  // the document template's menu, loaded on first use
     HANDLE m_pMtxCntInDev = nullptr;
     std::atomic<BYTE> m_bIOStopEnable{1};
     HANDLE m_hIoStateThread = nullptr;

@@ -262,6 +262,13 @@ BOOL CMenu::ModifyMenu(UINT nPosition, UINT nFlags, UINT_PTR nIDNewItem, LPCTSTR
         QAction* a = FindItem(nPosition, nFlags);
         if (!a)
             return FALSE;
+        // The same sub-menu again only takes the new caption: its action is the
+        // item itself, so replacing it would drop the item.
+        if ((nFlags & MF_POPUP) && a->menu() && a->menu() == Q(reinterpret_cast<HMENU>(nIDNewItem))) {
+            if (lpszNewItem)
+                a->menu()->setTitle(kvt::ToQString(lpszNewItem));
+            return TRUE;
+        }
         if ((nFlags & (MF_POPUP | MF_SEPARATOR)) || a->menu() || a->isSeparator()) {
             // A change of kind replaces the item where it stands.
             QMenu* host = HostOf(a);

@@ -5,6 +5,8 @@
 
 #include <QDockWidget>
 #include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QStatusBar>
 #include <QToolBar>
 #include <filesystem>
@@ -14,8 +16,10 @@
 #include "ChildFrame.h"
 #include "Document.h"
 #include "FileDialog.h"
+#include "FrameMenus.h"
 #include "IniFile.h"
 #include "Kernel.h"
+#include "Lang.h"
 #include "MDIChildWndEx.h"
 #include "ModuleFolder.h"
 #include "MsgBox.h"
@@ -227,6 +231,46 @@ TEST_F(MainFrameTest, WindowShowsMenusSevenToolbarsStatusBarAndPanes) {
     EXPECT_FALSE(shot.isNull());
     if (const char* out = std::getenv("KVT_FRAME_SCREENSHOT"))
         shot.save(QString::fromLocal8Bit(out));
+}
+
+TEST_F(MainFrameTest, MenuBarFollowsTheDocumentStateCaptionedFromTheLanguageFile) {
+    const QString root = qEnvironmentVariable("KVT_SOURCE_DIR");
+    ASSERT_FALSE(root.isEmpty());
+    ASSERT_EQ(0, CLang::Instance()->LoadLangIni(CString((root + "/dist/lang/lang_en.ini").toStdWString().c_str())));
+    kvt::frame::RegisterDocumentMenu(111);
+    CreateFrame();
+    QMainWindow* mw = m_frame->GetMainWindow();
+    ASSERT_NE(nullptr, mw);
+    auto captions = [mw] {
+        QStringList texts;
+        for (QAction* a : mw->menuBar()->actions())
+            texts << a->text();
+        return texts;
+    };
+    m_frame->SetMenuCaptions(true);
+    EXPECT_EQ(QStringList({"File", "View", "Axis", "Window", "Calibration", "Help"}), captions());
+
+    m_frame->SetMenuCaptions(false);
+    EXPECT_EQ(QStringList({"File", "Draw", "Edit", "Modify", "Special", "View", "Axis", "Advanced", "Window",
+                           "Calibration", "Help"}),
+              captions());
+    // The simplified-Chinese document menu carries the image library.
+    QMenu* file = mw->menuBar()->actions().value(0) ? mw->menuBar()->actions()[0]->menu() : nullptr;
+    ASSERT_NE(nullptr, file);
+    QStringList items;
+    for (QAction* a : file->actions())
+        items << a->text();
+    EXPECT_TRUE(items.contains("Image library"));
+    EXPECT_EQ("Exit", items.value(items.size() - 1));
+
+    // Back to the frame's own menu when the last document goes.
+    m_frame->SetMenuCaptions(true);
+    EXPECT_EQ(6, int(captions().size()));
+
+    // Later tests run without the language table.
+    const fs::path bare = m_dir / "bare.ini";
+    std::ofstream(bare) << "[LANG]\nKVT_TEST=1\n";
+    CLang::Instance()->LoadLangIni(CString(bare.wstring().c_str()));
 }
 
 TEST_F(MainFrameTest, KeysReachTheirFunctionsAndAreRefusedWithoutTheRight) {
