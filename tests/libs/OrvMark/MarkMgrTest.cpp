@@ -175,8 +175,12 @@ TEST_F(MarkMgrTest, StatesRunPreparingMarkingPausedFinished)
     CMarkClock::Advance(50);
     ASSERT_TRUE(WaitFor([&] { return mgr->GetMarkCount(id) == 1; }));
     EXPECT_EQ(State(*mgr, id), MARK_STATE_MARKING);  // second pass
-    CMarkClock::Advance(50);
-    ASSERT_TRUE(WaitFor([&] { return State(*mgr, id) == MARK_STATE_FINISHED; }));
+    // The second pass takes its start time when its thread gets to it: keep
+    // the clock moving until it ends rather than advancing it once up front.
+    ASSERT_TRUE(WaitFor([&] {
+        CMarkClock::Advance(10);
+        return State(*mgr, id) == MARK_STATE_FINISHED;
+    }));
     EXPECT_EQ(mgr->GetMarkCount(id), 2);
 }
 
