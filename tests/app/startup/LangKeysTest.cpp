@@ -22,8 +22,10 @@ TEST(LangKeysTest, BothLanguageFilesHoldEveryKeyTheCodeUses)
 {
     const QString root = qEnvironmentVariable("KVT_SOURCE_DIR");
     ASSERT_FALSE(root.isEmpty());
-    // Keys appear as GetString(L"KEY") or as a key passed to a helper that looks it up.
-    const QRegularExpression re(QStringLiteral("(?:GetString|Warn)\\(L\"([A-Z][A-Z0-9_]+)\"\\)"));
+    // Keys appear as GetString(L"KEY"), or as a text of the key families passed
+    // to any helper that looks it up (menu items, prompts, captions).
+    const QRegularExpression re(QStringLiteral(
+        "(?:GetString|Warn)\\(L\"([A-Z][A-Z0-9_]+)\"\\)|L\"((?:IDS|IDC|MENU|DLG|TIP|AFX_IDS)_[A-Z0-9_]+)\""));
     std::set<QString> keys;
     for (const char* folder : {"app", "document", "frame", "marking", "remote", "libs"}) {
         QDirIterator it(root + "/" + folder, {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
@@ -32,10 +34,10 @@ TEST(LangKeysTest, BothLanguageFilesHoldEveryKeyTheCodeUses)
             if (!f.open(QIODevice::ReadOnly))
                 continue;
             const QString text = QString::fromUtf8(f.readAll());
-            if (!text.contains(QStringLiteral("Lang")))
-                continue;
-            for (auto m = re.globalMatch(text); m.hasNext();)
-                keys.insert(m.next().captured(1));
+            for (auto m = re.globalMatch(text); m.hasNext();) {
+                const auto match = m.next();
+                keys.insert(match.captured(1).isEmpty() ? match.captured(2) : match.captured(1));
+            }
         }
     }
     ASSERT_GE(keys.size(), 10u);
