@@ -24,45 +24,6 @@ typedef CREATESTRUCT* LPCREATESTRUCT;
 typedef void* HICON;
 typedef void* HMENU;
 
-#ifndef WM_NULL
-#define WM_NULL 0x0000u
-#define WM_CREATE 0x0001u
-#define WM_DESTROY 0x0002u
-#define WM_MOVE 0x0003u
-#define WM_SIZE 0x0005u
-#define WM_ACTIVATE 0x0006u
-#define WM_SETFOCUS 0x0007u
-#define WM_KILLFOCUS 0x0008u
-#define WM_ENABLE 0x000Au
-#define WM_SETTEXT 0x000Cu
-#define WM_GETTEXT 0x000Du
-#define WM_PAINT 0x000Fu
-#define WM_CLOSE 0x0010u
-#define WM_QUIT 0x0012u
-#define WM_SHOWWINDOW 0x0018u
-#define WM_SETFONT 0x0030u
-#define WM_COPYDATA 0x004Au
-#define WM_NCDESTROY 0x0082u
-#define WM_KEYDOWN 0x0100u
-#define WM_KEYUP 0x0101u
-#define WM_CHAR 0x0102u
-#define WM_SYSKEYDOWN 0x0104u
-#define WM_INITDIALOG 0x0110u
-#define WM_COMMAND 0x0111u
-#define WM_SYSCOMMAND 0x0112u
-#define WM_TIMER 0x0113u
-#define WM_MOUSEMOVE 0x0200u
-#define WM_LBUTTONDOWN 0x0201u
-#define WM_LBUTTONUP 0x0202u
-#define WM_LBUTTONDBLCLK 0x0203u
-#define WM_RBUTTONDOWN 0x0204u
-#define WM_RBUTTONUP 0x0205u
-#define WM_MOUSEWHEEL 0x020Au
-#define WM_MOUSEHWHEEL 0x020Eu
-#define WM_DROPFILES 0x0233u
-#define WM_USER 0x0400u
-#endif
-
 // Private layer messages: the idle pass that runs command update handlers.
 #define WM_IDLEUPDATECMDUI 0x0363u
 
