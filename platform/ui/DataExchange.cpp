@@ -86,7 +86,11 @@ void DDX_Text(CDataExchange* pDX, int nIDC, CString& value)
         p->SetWindowText(value);
 }
 
-void DDX_Text(CDataExchange* pDX, int nIDC, int& value)
+namespace {
+// One integer field: parsed within [lo, hi] when saving, printed with fmt when loading.
+template <typename T>
+void ExchangeInteger(CDataExchange* pDX, int nIDC, T& value, long long lo, long long hi, const wchar_t* fmt,
+                     const wchar_t* prompt)
 {
     if (Skip(pDX))
         return;
@@ -95,33 +99,40 @@ void DDX_Text(CDataExchange* pDX, int nIDC, int& value)
         return;
     if (pDX->m_bSaveAndValidate) {
         long long v = 0;
-        if (!ParseInteger(p->GetWindowTextString(), v) || v < INT32_MIN || v > INT32_MAX)
-            return ParseFail(pDX, L"Enter an integer.");
-        value = (int)v;
+        if (!ParseInteger(p->GetWindowTextString(), v) || v < lo || v > hi)
+            return ParseFail(pDX, prompt);
+        value = static_cast<T>(v);
     } else {
         CString s;
-        s.Format(L"%d", value);
+        s.Format(fmt, value);
         p->SetWindowText(s);
     }
 }
 
-void DDX_Text(CDataExchange* pDX, int nIDC, UINT& value)
+// The selected index of a combo or list box.
+template <typename TBox>
+void ExchangeSelection(CDataExchange* pDX, int nIDC, int& index)
 {
     if (Skip(pDX))
         return;
-    CWnd* p = pDX->PrepareEditCtrl(nIDC);
+    auto* p = dynamic_cast<TBox*>(pDX->PrepareCtrl(nIDC));
     if (!p)
         return;
-    if (pDX->m_bSaveAndValidate) {
-        long long v = 0;
-        if (!ParseInteger(p->GetWindowTextString(), v) || v < 0 || v > UINT32_MAX)
-            return ParseFail(pDX, L"Enter a positive integer.");
-        value = (UINT)v;
-    } else {
-        CString s;
-        s.Format(L"%u", value);
-        p->SetWindowText(s);
-    }
+    if (pDX->m_bSaveAndValidate)
+        index = p->GetCurSel();
+    else
+        p->SetCurSel(index);
+}
+}  // namespace
+
+void DDX_Text(CDataExchange* pDX, int nIDC, int& value)
+{
+    ExchangeInteger(pDX, nIDC, value, INT32_MIN, INT32_MAX, L"%d", L"Enter an integer.");
+}
+
+void DDX_Text(CDataExchange* pDX, int nIDC, UINT& value)
+{
+    ExchangeInteger(pDX, nIDC, value, 0, UINT32_MAX, L"%u", L"Enter a positive integer.");
 }
 
 void DDX_Text(CDataExchange* pDX, int nIDC, double& value)
@@ -164,15 +175,7 @@ void DDX_Check(CDataExchange* pDX, int nIDC, int& value)
 
 void DDX_CBIndex(CDataExchange* pDX, int nIDC, int& index)
 {
-    if (Skip(pDX))
-        return;
-    auto* p = dynamic_cast<CComboBox*>(pDX->PrepareCtrl(nIDC));
-    if (!p)
-        return;
-    if (pDX->m_bSaveAndValidate)
-        index = p->GetCurSel();
-    else
-        p->SetCurSel(index);
+    ExchangeSelection<CComboBox>(pDX, nIDC, index);
 }
 
 void DDX_CBString(CDataExchange* pDX, int nIDC, CString& value)
@@ -190,15 +193,7 @@ void DDX_CBString(CDataExchange* pDX, int nIDC, CString& value)
 
 void DDX_LBIndex(CDataExchange* pDX, int nIDC, int& index)
 {
-    if (Skip(pDX))
-        return;
-    auto* p = dynamic_cast<CListBox*>(pDX->PrepareCtrl(nIDC));
-    if (!p)
-        return;
-    if (pDX->m_bSaveAndValidate)
-        index = p->GetCurSel();
-    else
-        p->SetCurSel(index);
+    ExchangeSelection<CListBox>(pDX, nIDC, index);
 }
 
 void DDV_MinMaxDouble(CDataExchange* pDX, double const& value, double minVal, double maxVal)
