@@ -61,6 +61,8 @@ public:
     size_t Remaining() const { return size_t(m_end - m_p); }
     // Depth of nested records, bounded by the readers of containers.
     int m_nDepth = 0;
+    // Format version of the file the stream comes from; 0: the newest.
+    uint32_t m_nVersion = 0;
 
 private:
     bool Take(void* out, size_t n);

@@ -1,34 +1,234 @@
-// VARTEXT_PAR: variable texts: items that are fixed text, serial numbers or
-// dates, joined into the text of a shape.
+// VARTEXT_PAR: variable texts. A text whose variable-text flag (nMode) is set
+// shows the texts of its parts joined in order: fixed texts, serial numbers,
+// dates, vehicle identification numbers, lines of a text file, database rows
+// and texts typed by the operator before each mark.
+//
+// Per mark (VarChangeSn(0)) a part moves on by its increment member (0 counts
+// as 1): serials and VINs by that many steps, file parts that many lines,
+// database parts that many rows. Mode 1 goes back as far (never before the
+// start), mode 2 back to the start.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "String.h"
+
+class CShapeArchiveIn;
+class CShapeArchiveOut;
 
 #define VARTEXT_ITEM_FIXED 0
 #define VARTEXT_ITEM_SERIAL 1
 #define VARTEXT_ITEM_DATE 2
 #define VARTEXT_ITEM_DATABASE 6
+#define VARTEXT_ITEM_TEXT_FILES 7
+#define VARTEXT_ITEM_KEYINPUT 8
+#define VARTEXT_ITEM_CARVIN 11
 
-struct tagVarItem {
-    int nType = VARTEXT_ITEM_FIXED;
-    CString strText;           // fixed text, or the date format ("%Y-%m-%d")
-    long long llStart = 1;     // serial: first value
-    long long llCurrent = 1;   // serial: current value
-    long long llStep = 1;      // serial: added per step
-    long long llReset = 0;     // serial: back to start after this value (0: never)
-    int nDigits = 0;           // serial: zero-padded width
-    int bReset = 0;            // reset request (database items)
+struct TEXT_BASE_PAR { // one part of a variable text
+    virtual ~TEXT_BASE_PAR();
+    int nType = VARTEXT_ITEM_FIXED; // VARTEXT_ITEM_*
+    int nIncrement = 1;             // steps per mark
+    int bReady = 0;                 // set on the first part once the parts have made their text
+    CString strText;                // current text
+
+    // Makes the part's text anew (dates from the clock when bNow), keeps it
+    // in strText and returns it.
+    virtual CString ProduceText(bool bNow);
+    virtual std::unique_ptr<TEXT_BASE_PAR> ClonePart() const = 0;
+    // 0 next mark, 1 previous, 2 back to the start.
+    virtual void VarChangeSn(int mode) { (void)mode; }
+    // The value the variable-text store keeps between runs; false: none.
+    virtual bool GetCurValue(long long& v) const
+    {
+        (void)v;
+        return false;
+    }
+    virtual void SetCurValue(long long v) { (void)v; }
+    // The members of the kind, after the common ones, in the document file.
+    virtual void SaveMembers(CShapeArchiveOut& ar) const;
+    virtual void ReadMembers(CShapeArchiveIn& ar);
+
+    // A new part of the type, or null for a type we do not know.
+    static std::unique_ptr<TEXT_BASE_PAR> CreatePart(int nType);
+
+protected:
+    // Steps per mark: the increment member, at least 1.
+    int Steps() const { return nIncrement > 0 ? nIncrement : 1; }
+};
+
+struct TEXT_FIXED_PAR : TEXT_BASE_PAR {
+    TEXT_FIXED_PAR() { nType = VARTEXT_ITEM_FIXED; }
+    std::unique_ptr<TEXT_BASE_PAR> ClonePart() const override { return std::make_unique<TEXT_FIXED_PAR>(*this); }
+};
+
+struct TEXT_DATE_PAR : TEXT_BASE_PAR {
+    TEXT_DATE_PAR() { nType = VARTEXT_ITEM_DATE; }
+    CString strFormat = L"%Y-%m-%d"; // strftime format; empty means this one
+    CString ProduceText(bool bNow) override;
+    std::unique_ptr<TEXT_BASE_PAR> ClonePart() const override { return std::make_unique<TEXT_DATE_PAR>(*this); }
+    void SaveMembers(CShapeArchiveOut& ar) const override;
+    void ReadMembers(CShapeArchiveIn& ar) override;
+};
+
+// A serial number: llCurrent advances by llStep per step; a step past llReset
+// (0: never) goes back to llStart. The text is llCurrent zero-padded to nDigits.
+struct TEXT_SN_PAR : TEXT_BASE_PAR {
+    TEXT_SN_PAR() { nType = VARTEXT_ITEM_SERIAL; }
+    long long llStart = 1;
+    long long llCurrent = 1;
+    long long llStep = 1;
+    long long llReset = 0;
+    int nDigits = 0;  // 0..40
+    CString strText2; // second text field, kept for the caller
+
+    // The serial text advanced n steps (n < 0 goes back, not before the
+    // start) from the serial the part's text shows (llCurrent when the text is
+    // not a number). bApply: the part takes the new value and text.
+    CString SnPlus(int n, bool bApply);
+    CString ProduceText(bool bNow) override;
+    std::unique_ptr<TEXT_BASE_PAR> ClonePart() const override { return std::make_unique<TEXT_SN_PAR>(*this); }
+    void VarChangeSn(int mode) override;
+    bool GetCurValue(long long& v) const override
+    {
+        v = llCurrent;
+        return true;
+    }
+    void SetCurValue(long long v) override;
+    void SaveMembers(CShapeArchiveOut& ar) const override;
+    void ReadMembers(CShapeArchiveIn& ar) override;
+
+    // The text of a value.
+    CString Format(long long v) const;
+    // v advanced n steps by the reset rule.
+    long long Advance(long long v, long long n) const;
+};
+
+// A 17-character vehicle identification number whose last nSnLen characters
+// (digits) are a serial that steps by llStep and wraps at 10^nSnLen.
+// Check digit (position 9): each character has its value (digits as they
+// are; A-H 1-8, J-N 1-5, P 7, R 9, S-Z 2-9), weighted by position
+// 8 7 6 5 4 3 2 10 0 9 8 7 6 5 4 3 2; the sum modulo 11 is the digit, 10 is
+// "X". I, O and Q are not VIN characters: such a VIN (or one of another
+// length) keeps its text and does not step.
+struct TEXT_CARVIN_PAR : TEXT_BASE_PAR {
+    TEXT_CARVIN_PAR() { nType = VARTEXT_ITEM_CARVIN; }
+    CString strStart;  // the VIN a reset goes back to
+    int nSnLen = 6;    // 1..8 trailing digits
+    long long llStep = 1;
+    CString strText2;  // second text field, kept for the caller
+
+    // The VIN advanced n steps from the one the part's text shows (strStart
+    // when the text is no VIN), check digit made anew. bApply: the part takes it.
+    CString CarSnPlus(int n, bool bApply);
+    CString ProduceText(bool bNow) override;
+    std::unique_ptr<TEXT_BASE_PAR> ClonePart() const override { return std::make_unique<TEXT_CARVIN_PAR>(*this); }
+    void VarChangeSn(int mode) override;
+    bool GetCurValue(long long& v) const override;
+    void SetCurValue(long long v) override;
+    void SaveMembers(CShapeArchiveOut& ar) const override;
+    void ReadMembers(CShapeArchiveIn& ar) override;
+
+    // '0'..'9' or 'X' for a 17-character VIN; 0 when it is no VIN.
+    static wchar_t CheckDigit(const CString& vin);
+    // The VIN with its check digit put in, or empty when it is no VIN.
+    static CString WithCheckDigit(const CString& vin);
+};
+
+// A line of a text file (any encoding the text-file reader knows). strPos is
+// the number of the line shown (1 = the first). Past the last line the text
+// is empty (no line is marked twice by wrapping round); a reset goes back to
+// nStartLine. A file that cannot be read gives an empty text and a log line.
+struct TEXT_FILES_PAR : TEXT_BASE_PAR {
+    TEXT_FILES_PAR() { nType = VARTEXT_ITEM_TEXT_FILES; }
+    CString strPath;
+    CString strPos = L"1"; // position text: the line shown
+    int nStartLine = 1;
+
+    // Moves n lines on (n < 1 stays) and returns that line; the part's text
+    // and position text take it.
+    CString GetTxtLine(int n);
+    CString ProduceText(bool bNow) override;
+    std::unique_ptr<TEXT_BASE_PAR> ClonePart() const override { return std::make_unique<TEXT_FILES_PAR>(*this); }
+    void VarChangeSn(int mode) override;
+    bool GetCurValue(long long& v) const override;
+    void SetCurValue(long long v) override;
+    void SaveMembers(CShapeArchiveOut& ar) const override;
+    void ReadMembers(CShapeArchiveIn& ar) override;
+
+    int GetLineNo() const; // strPos as a number, nStartLine when it is none
+
+private:
+    CString ReadLineNo(int line) const;
+};
+
+// A row of a SQLite database: the value of column strColumn of table strTable
+// in row nRow + nStartPos (0 = the first, rows in rowid order). Past the last
+// row, or when the database, table or column is missing, the text is empty
+// (logged). bReset (set by the document) makes the next text start at the
+// first row again.
+struct TEXT_SQL_PAR : TEXT_BASE_PAR {
+    TEXT_SQL_PAR() { nType = VARTEXT_ITEM_DATABASE; }
+    CString strDbPath;
+    CString strTable;
+    CString strColumn;
+    int nRow = 0;      // rows moved on by marking
+    int nStartPos = 0; // offset of this text (array copies)
+    int bReset = 0;
+
+    void SetStartPos(int n);
+    CString ProduceText(bool bNow) override;
+    std::unique_ptr<TEXT_BASE_PAR> ClonePart() const override { return std::make_unique<TEXT_SQL_PAR>(*this); }
+    void VarChangeSn(int mode) override;
+    bool GetCurValue(long long& v) const override
+    {
+        v = nRow;
+        return true;
+    }
+    void SetCurValue(long long v) override;
+    void SaveMembers(CShapeArchiveOut& ar) const override;
+    void ReadMembers(CShapeArchiveIn& ar) override;
+};
+
+// Text typed by the operator before each mark; the marking side fills strText.
+struct TEXT_KEYIN_PAR : TEXT_BASE_PAR {
+    TEXT_KEYIN_PAR() { nType = VARTEXT_ITEM_KEYINPUT; }
+    int bExactLen = 0;
+    int nExactLen = 10;
+    int bMin = 0;
+    unsigned long long ullMin = 0;
+    int bMax = 0;
+    unsigned long long ullMax = 0;
+    int nStored = 0; // kept and passed on, not used
+    CString strStored;
+    int nInputNo = 0; // input bit to wait for (0: none)
+    std::unique_ptr<TEXT_BASE_PAR> ClonePart() const override { return std::make_unique<TEXT_KEYIN_PAR>(*this); }
+    void SaveMembers(CShapeArchiveOut& ar) const override;
+    void ReadMembers(CShapeArchiveIn& ar) override;
 };
 
 struct VARTEXT_PAR {
-    int nMode = 0; // 0: plain text; otherwise the items make the text
-    std::vector<tagVarItem> vecItems;
+    int nMode = 0; // the variable-text flag: 0 plain text; otherwise the parts make the text
+    std::vector<std::unique_ptr<TEXT_BASE_PAR>> vecParts;
 
+    VARTEXT_PAR() = default;
+    VARTEXT_PAR(const VARTEXT_PAR& o);
+    VARTEXT_PAR& operator=(const VARTEXT_PAR& o);
+    VARTEXT_PAR(VARTEXT_PAR&&) noexcept = default;
+    VARTEXT_PAR& operator=(VARTEXT_PAR&&) noexcept = default;
+    ~VARTEXT_PAR();
+
+    // Appends a part (owned from here); returns it.
+    TEXT_BASE_PAR* AddPart(std::unique_ptr<TEXT_BASE_PAR> part);
     // 0 next, 1 previous, 2 back to the start values.
     void VarChangeSn(int mode);
-    // The current text; bNow takes dates from the clock.
-    CString GetText(int bNow) const;
+    // Every part makes its text anew (dates from the clock when bNow); the
+    // texts joined. Sets the first part's ready flag.
+    CString GetText(int bNow);
     VARTEXT_PAR* Clone() const { return new VARTEXT_PAR(*this); } // caller owns the copy
+
+    // The document file: the current form, and the flat items of version 1.
+    void Save(CShapeArchiveOut& ar) const;
+    bool Read(CShapeArchiveIn& ar);
+    bool ReadVersion1(CShapeArchiveIn& ar);
 };

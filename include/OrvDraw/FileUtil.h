@@ -11,7 +11,8 @@
 #include "BaseShape.h"
 #include "DocParam.h"
 
-#define QDX_VERSION 1
+// 2: variable texts as typed parts (version 1: flat items, still read).
+#define QDX_VERSION 2
 #define QDX_MAX_RECORDS 1000000u
 #define QDX_MAX_DEPTH 64
 

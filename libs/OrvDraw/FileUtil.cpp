@@ -188,6 +188,7 @@ bool CFileUtil::LoadQdx(const CString& path, std::vector<CBaseShape*>& vec, CBas
         return false;
     }
     CShapeArchiveIn ar(body, size_t(payload));
+    ar.m_nVersion = version;
     std::vector<std::unique_ptr<CBaseShape>> loaded;
     for (uint32_t i = 0; i < count; ++i) {
         std::unique_ptr<CBaseShape> s(ReadShape(ar));

@@ -385,13 +385,7 @@ bool CFonts::Save(CShapeArchiveOut& ar) const
     ar.F64(m_fp.dArcRadius); ar.F64(m_fp.dArcAngle); ar.I32(m_fp.bArcInside);
     ar.I32(m_cp.nSymbology); ar.F64(m_cp.dModuleWidth); ar.F64(m_cp.dHeight); ar.I32(m_cp.bInverse);
     ar.I32(m_cp.nQuietZone); ar.I32(m_cp.bShowText); ar.I32(m_cp.nCheckDigit);
-    ar.I32(m_vp.nMode);
-    ar.U32(uint32_t(m_vp.vecItems.size()));
-    for (const tagVarItem& it : m_vp.vecItems) {
-        ar.I32(it.nType); ar.Text(it.strText);
-        ar.U64(uint64_t(it.llStart)); ar.U64(uint64_t(it.llCurrent)); ar.U64(uint64_t(it.llStep));
-        ar.U64(uint64_t(it.llReset)); ar.I32(it.nDigits); ar.I32(it.bReset);
-    }
+    m_vp.Save(ar);
     ar.I32(m_bHasFill);
     m_fillPar.Write(ar);
     // The outline is stored too, so a file opens the same where a font is missing.
@@ -422,14 +416,10 @@ bool CFonts::Read(CShapeArchiveIn& ar)
     m_fp.dArcRadius = ar.F64(); m_fp.dArcAngle = ar.F64(); m_fp.bArcInside = ar.I32();
     m_cp.nSymbology = ar.I32(); m_cp.dModuleWidth = ar.F64(); m_cp.dHeight = ar.F64(); m_cp.bInverse = ar.I32();
     m_cp.nQuietZone = ar.I32(); m_cp.bShowText = ar.I32(); m_cp.nCheckDigit = ar.I32();
-    m_vp.nMode = ar.I32();
-    const uint32_t n = ar.Count(10000);
-    m_vp.vecItems.assign(n, tagVarItem());
-    for (tagVarItem& it : m_vp.vecItems) {
-        it.nType = ar.I32(); it.strText = ar.Text();
-        it.llStart = (long long)ar.U64(); it.llCurrent = (long long)ar.U64(); it.llStep = (long long)ar.U64();
-        it.llReset = (long long)ar.U64(); it.nDigits = std::clamp(int(ar.I32()), 0, 40); it.bReset = ar.I32();
-    }
+    if (ar.m_nVersion == 1)
+        m_vp.ReadVersion1(ar);
+    else
+        m_vp.Read(ar);
     m_bHasFill = ar.I32();
     m_fillPar.Read(ar);
     m_local = ar.Path();
@@ -616,10 +606,11 @@ void CResetVarTxt::SaveVarCurValue(const std::vector<CBaseShape*>& shapes)
         VARTEXT_PAR& vp = d.vp;
         const QString id = GuidText(t->GetBaseID());
         bool any = false;
-        for (size_t k = 0; k < vp.vecItems.size(); ++k) {
-            if (vp.vecItems[k].nType != VARTEXT_ITEM_SERIAL)
+        for (size_t k = 0; k < vp.vecParts.size(); ++k) {
+            long long v = 0;
+            if (!vp.vecParts[k] || !vp.vecParts[k]->GetCurValue(v))
                 continue;
-            store[{id, int(k)}] = vp.vecItems[k].llCurrent;
+            store[{id, int(k)}] = v;
             any = true;
         }
         m_nSaved += any ? 1 : 0;
@@ -653,12 +644,12 @@ int CResetVarTxt::RestoreVarCurValue(const std::vector<CBaseShape*>& shapes)
         VARTEXT_PAR& vp = d.vp;
         const QString id = GuidText(t->GetBaseID());
         bool any = false;
-        for (size_t k = 0; k < vp.vecItems.size(); ++k) {
+        for (size_t k = 0; k < vp.vecParts.size(); ++k) {
             auto it = store.find({id, int(k)});
-            if (vp.vecItems[k].nType != VARTEXT_ITEM_SERIAL || it == store.end()
-                || it->second == vp.vecItems[k].llCurrent)
+            long long cur = 0;
+            if (!vp.vecParts[k] || it == store.end() || !vp.vecParts[k]->GetCurValue(cur) || it->second == cur)
                 continue;
-            vp.vecItems[k].llCurrent = it->second;
+            vp.vecParts[k]->SetCurValue(it->second);
             any = true;
         }
         if (any) {

@@ -1,54 +1,755 @@
 #include "VartextPar.h"
 
+#include <QAtomicInt>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <ctime>
+#include <cwchar>
+#include <cwctype>
 #include <string>
 
-void VARTEXT_PAR::VarChangeSn(int mode)
+#include "Logger.h"
+#include "ShapeArchive.h"
+#include "TextFileRead.h"
+
+namespace {
+
+long long Clamp128(__int128 v)
 {
-    for (tagVarItem& it : vecItems) {
-        if (it.nType != VARTEXT_ITEM_SERIAL)
-            continue;
-        if (mode == 2) {
-            it.llCurrent = it.llStart;
-        } else if (mode == 0) {
-            it.llCurrent += it.llStep;
-            if (it.llReset != 0 && ((it.llStep >= 0 && it.llCurrent > it.llReset) ||
-                                    (it.llStep < 0 && it.llCurrent < it.llReset)))
-                it.llCurrent = it.llStart;
-        } else if (mode == 1) {
-            it.llCurrent -= it.llStep;
-            if ((it.llStep >= 0 && it.llCurrent < it.llStart) || (it.llStep < 0 && it.llCurrent > it.llStart))
-                it.llCurrent = it.llStart;
-        }
+    return v > LLONG_MAX ? LLONG_MAX : v < LLONG_MIN ? LLONG_MIN : (long long)v;
+}
+
+int ClampInt(long long v, int lo)
+{
+    return int(std::clamp<long long>(v, lo, INT_MAX));
+}
+
+// The whole text as a signed decimal number.
+bool ParseNumber(const CString& s, long long& v)
+{
+    std::wstring w(s.GetString());
+    const size_t a = w.find_first_not_of(L" \t");
+    if (a == std::wstring::npos)
+        return false;
+    w = w.substr(a, w.find_last_not_of(L" \t") - a + 1);
+    if (w.size() > 24)
+        return false;
+    wchar_t* end = nullptr;
+    errno = 0;
+    v = std::wcstoll(w.c_str(), &end, 10);
+    return errno == 0 && end && *end == 0 && end != w.c_str();
+}
+
+// Logs a failure of a part once until it changes, so a text laid out on
+// every mark does not fill the run log.
+void LogOnce(CString& last, const CString& msg)
+{
+    if (msg == last)
+        return;
+    last = msg;
+    CLogger::Instance()->Log(2, L"variable text: %s", msg.GetString());
+}
+
+QString ToQ(const CString& s)
+{
+    return QString::fromWCharArray(s.GetString(), s.GetLength());
+}
+
+CString FromQ(const QString& s)
+{
+    return CString(s.toStdWString());
+}
+
+} // namespace
+
+// ---- base, fixed and date parts ----
+
+TEXT_BASE_PAR::~TEXT_BASE_PAR() = default;
+
+CString TEXT_BASE_PAR::ProduceText(bool bNow)
+{
+    (void)bNow;
+    return strText;
+}
+
+void TEXT_BASE_PAR::SaveMembers(CShapeArchiveOut& ar) const
+{
+    (void)ar;
+}
+
+void TEXT_BASE_PAR::ReadMembers(CShapeArchiveIn& ar)
+{
+    (void)ar;
+}
+
+std::unique_ptr<TEXT_BASE_PAR> TEXT_BASE_PAR::CreatePart(int nType)
+{
+    switch (nType) {
+    case VARTEXT_ITEM_FIXED: return std::make_unique<TEXT_FIXED_PAR>();
+    case VARTEXT_ITEM_SERIAL: return std::make_unique<TEXT_SN_PAR>();
+    case VARTEXT_ITEM_DATE: return std::make_unique<TEXT_DATE_PAR>();
+    case VARTEXT_ITEM_DATABASE: return std::make_unique<TEXT_SQL_PAR>();
+    case VARTEXT_ITEM_TEXT_FILES: return std::make_unique<TEXT_FILES_PAR>();
+    case VARTEXT_ITEM_KEYINPUT: return std::make_unique<TEXT_KEYIN_PAR>();
+    case VARTEXT_ITEM_CARVIN: return std::make_unique<TEXT_CARVIN_PAR>();
+    default: return nullptr;
     }
 }
 
-CString VARTEXT_PAR::GetText(int bNow) const
+CString TEXT_DATE_PAR::ProduceText(bool bNow)
+{
+    const std::time_t t = bNow ? std::time(nullptr) : 0;
+    std::tm tmv{};
+    localtime_r(&t, &tmv);
+    wchar_t buf[256];
+    const wchar_t* fmt = strFormat.IsEmpty() ? L"%Y-%m-%d" : strFormat.GetString();
+    strText = std::wcsftime(buf, 256, fmt, &tmv) > 0 ? CString(buf) : CString();
+    return strText;
+}
+
+void TEXT_DATE_PAR::SaveMembers(CShapeArchiveOut& ar) const
+{
+    ar.Text(strFormat);
+}
+
+void TEXT_DATE_PAR::ReadMembers(CShapeArchiveIn& ar)
+{
+    strFormat = ar.Text();
+}
+
+// ---- serial numbers ----
+
+CString TEXT_SN_PAR::Format(long long v) const
+{
+    const unsigned long long mag = v < 0 ? 0ull - (unsigned long long)v : (unsigned long long)v;
+    std::wstring n = std::to_wstring(mag);
+    const size_t digits = size_t(std::clamp(nDigits, 0, 40));
+    if (n.size() < digits)
+        n.insert(0, digits - n.size(), L'0');
+    if (v < 0)
+        n.insert(0, 1, L'-');
+    return CString(n);
+}
+
+long long TEXT_SN_PAR::Advance(long long v, long long n) const
+{
+    if (n == 0 || llStep == 0)
+        return v;
+    if (n < 0) {
+        // Back, never before the start.
+        const __int128 r = __int128(v) + __int128(n) * llStep;
+        if ((llStep > 0 && r < llStart) || (llStep < 0 && r > llStart))
+            return llStart;
+        return Clamp128(r);
+    }
+    if (llReset == 0)
+        return Clamp128(__int128(v) + __int128(n) * llStep);
+    // Count in the direction of the step, so one rule serves both signs.
+    const int sign = llStep > 0 ? 1 : -1;
+    const __int128 step = __int128(llStep) * sign, cur = __int128(v) * sign;
+    const __int128 start = __int128(llStart) * sign, reset = __int128(llReset) * sign;
+    if (reset < start)
+        return llStart; // every step passes the reset value
+    __int128 left = n;
+    if (cur <= reset) {
+        const __int128 toWrap = (reset - cur) / step + 1; // steps until one passes the reset value
+        if (left < toWrap)
+            return Clamp128((cur + left * step) * sign);
+        left -= toWrap;
+    } else {
+        left -= 1;
+    }
+    const __int128 period = (reset - start) / step + 1;
+    return Clamp128((start + (left % period) * step) * sign);
+}
+
+CString TEXT_SN_PAR::SnPlus(int n, bool bApply)
+{
+    long long base = llCurrent;
+    if (!ParseNumber(strText, base))
+        base = llCurrent;
+    const long long v = Advance(base, n);
+    const CString s = Format(v);
+    if (bApply) {
+        llCurrent = v;
+        strText = s;
+    }
+    return s;
+}
+
+CString TEXT_SN_PAR::ProduceText(bool bNow)
+{
+    (void)bNow;
+    strText = Format(llCurrent);
+    return strText;
+}
+
+void TEXT_SN_PAR::VarChangeSn(int mode)
+{
+    if (mode == 2)
+        llCurrent = llStart;
+    else if (mode == 0 || mode == 1)
+        llCurrent = Advance(llCurrent, mode == 0 ? Steps() : -(long long)Steps());
+    strText = Format(llCurrent);
+}
+
+void TEXT_SN_PAR::SetCurValue(long long v)
+{
+    llCurrent = v;
+    strText = Format(v);
+}
+
+void TEXT_SN_PAR::SaveMembers(CShapeArchiveOut& ar) const
+{
+    ar.U64(uint64_t(llStart));
+    ar.U64(uint64_t(llCurrent));
+    ar.U64(uint64_t(llStep));
+    ar.U64(uint64_t(llReset));
+    ar.I32(nDigits);
+    ar.Text(strText2);
+}
+
+void TEXT_SN_PAR::ReadMembers(CShapeArchiveIn& ar)
+{
+    llStart = (long long)ar.U64();
+    llCurrent = (long long)ar.U64();
+    llStep = (long long)ar.U64();
+    llReset = (long long)ar.U64();
+    nDigits = std::clamp(int(ar.I32()), 0, 40);
+    strText2 = ar.Text();
+}
+
+// ---- vehicle identification numbers ----
+
+namespace {
+
+constexpr int kVinLen = 17;
+
+// The value of a VIN character, or -1 for one a VIN cannot hold.
+int VinValue(wchar_t c)
+{
+    if (c >= L'0' && c <= L'9')
+        return c - L'0';
+    static const int letters[26] = {1, 2, 3, 4, 5, 6, 7, 8, -1, 1, 2, 3, 4, 5, -1, 7, -1, 9, 2, 3, 4, 5, 6, 7, 8, 9};
+    return (c >= L'A' && c <= L'Z') ? letters[c - L'A'] : -1;
+}
+
+CString UpperVin(const CString& s)
+{
+    std::wstring w(s.GetString());
+    for (wchar_t& c : w)
+        c = wchar_t(std::towupper(c));
+    return CString(w);
+}
+
+long long Pow10(int n)
+{
+    long long p = 1;
+    while (n-- > 0)
+        p *= 10;
+    return p;
+}
+
+} // namespace
+
+wchar_t TEXT_CARVIN_PAR::CheckDigit(const CString& vin)
+{
+    static const int weights[kVinLen] = {8, 7, 6, 5, 4, 3, 2, 10, 0, 9, 8, 7, 6, 5, 4, 3, 2};
+    if (vin.GetLength() != kVinLen)
+        return 0;
+    int sum = 0;
+    for (int i = 0; i < kVinLen; ++i) {
+        const int v = VinValue(vin.GetString()[i]);
+        if (v < 0)
+            return 0;
+        sum += v * weights[i];
+    }
+    const int r = sum % 11;
+    return r == 10 ? L'X' : wchar_t(L'0' + r);
+}
+
+CString TEXT_CARVIN_PAR::WithCheckDigit(const CString& vin)
+{
+    const CString up = UpperVin(vin);
+    const wchar_t c = CheckDigit(up);
+    if (!c)
+        return CString();
+    std::wstring w(up.GetString());
+    w[8] = c;
+    return CString(w);
+}
+
+namespace {
+
+// The serial at the end of a VIN; false when those characters are not digits.
+bool VinSerial(const CString& vin, int len, long long& v)
+{
+    if (vin.GetLength() != kVinLen || len < 1 || len > 8)
+        return false;
+    v = 0;
+    for (int i = kVinLen - len; i < kVinLen; ++i) {
+        const wchar_t c = vin.GetString()[i];
+        if (c < L'0' || c > L'9')
+            return false;
+        v = v * 10 + (c - L'0');
+    }
+    return true;
+}
+
+CString VinWithSerial(const CString& vin, int len, long long v)
+{
+    std::wstring w(vin.GetString());
+    for (int i = kVinLen - 1; i >= kVinLen - len; --i, v /= 10)
+        w[size_t(i)] = wchar_t(L'0' + v % 10);
+    return TEXT_CARVIN_PAR::WithCheckDigit(CString(w));
+}
+
+} // namespace
+
+CString TEXT_CARVIN_PAR::CarSnPlus(int n, bool bApply)
+{
+    const int len = std::clamp(nSnLen, 1, 8);
+    CString base = WithCheckDigit(strText);
+    long long serial = 0;
+    if (base.IsEmpty() || !VinSerial(base, len, serial)) {
+        base = WithCheckDigit(strStart);
+        if (base.IsEmpty() || !VinSerial(base, len, serial))
+            return strText; // no VIN to step
+    }
+    const long long mod = Pow10(len);
+    long long next = (long long)((__int128(serial) + __int128(n) * llStep) % mod);
+    if (next < 0)
+        next += mod;
+    const CString s = VinWithSerial(base, len, next);
+    if (bApply)
+        strText = s;
+    return s;
+}
+
+CString TEXT_CARVIN_PAR::ProduceText(bool bNow)
+{
+    (void)bNow;
+    const CString v = WithCheckDigit(strText.IsEmpty() ? strStart : strText);
+    if (!v.IsEmpty())
+        strText = v;
+    else if (strText.IsEmpty())
+        strText = strStart;
+    return strText;
+}
+
+void TEXT_CARVIN_PAR::VarChangeSn(int mode)
+{
+    const int len = std::clamp(nSnLen, 1, 8);
+    if (mode == 2) {
+        strText = strStart;
+        ProduceText(false);
+        return;
+    }
+    if (mode == 0) {
+        CarSnPlus(Steps(), true);
+        return;
+    }
+    if (mode != 1)
+        return;
+    // Back, never before the start's serial.
+    long long cur = 0, start = 0;
+    const CString prev = CarSnPlus(-Steps(), false);
+    const CString first = WithCheckDigit(strStart);
+    if (VinSerial(WithCheckDigit(strText), len, cur) && VinSerial(first, len, start) &&
+        __int128(cur) - __int128(Steps()) * llStep < start)
+        strText = first;
+    else
+        strText = prev;
+}
+
+bool TEXT_CARVIN_PAR::GetCurValue(long long& v) const
+{
+    return VinSerial(WithCheckDigit(strText), std::clamp(nSnLen, 1, 8), v);
+}
+
+void TEXT_CARVIN_PAR::SetCurValue(long long v)
+{
+    const int len = std::clamp(nSnLen, 1, 8);
+    CString base = WithCheckDigit(strText);
+    long long old = 0;
+    if (base.IsEmpty() || !VinSerial(base, len, old))
+        base = WithCheckDigit(strStart);
+    if (!base.IsEmpty() && VinSerial(base, len, old) && v >= 0 && v < Pow10(len))
+        strText = VinWithSerial(base, len, v);
+}
+
+void TEXT_CARVIN_PAR::SaveMembers(CShapeArchiveOut& ar) const
+{
+    ar.Text(strStart);
+    ar.I32(nSnLen);
+    ar.U64(uint64_t(llStep));
+    ar.Text(strText2);
+}
+
+void TEXT_CARVIN_PAR::ReadMembers(CShapeArchiveIn& ar)
+{
+    strStart = ar.Text();
+    nSnLen = std::clamp(int(ar.I32()), 1, 8);
+    llStep = (long long)ar.U64();
+    strText2 = ar.Text();
+}
+
+// ---- lines of a text file ----
+
+int TEXT_FILES_PAR::GetLineNo() const
+{
+    long long v = 0;
+    if (ParseNumber(strPos, v) && v >= 1)
+        return ClampInt(v, 1);
+    return std::max(1, nStartLine);
+}
+
+CString TEXT_FILES_PAR::ReadLineNo(int line) const
+{
+    static thread_local CString s_last;
+    if (strPath.IsEmpty()) {
+        LogOnce(s_last, L"no text file given");
+        return CString();
+    }
+    CTextFileRead f(strPath.GetString());
+    if (!f.IsOpen()) {
+        LogOnce(s_last, L"cannot read the text file " + strPath);
+        return CString();
+    }
+    std::wstring w;
+    for (int i = 1; i <= line; ++i)
+        if (!f.ReadLine(w))
+            return CString(); // past the last line
+    return CString(w);
+}
+
+CString TEXT_FILES_PAR::GetTxtLine(int n)
+{
+    const int line = ClampInt((long long)GetLineNo() + std::max(n, 0), 1);
+    strPos = CString(std::to_wstring(line));
+    strText = ReadLineNo(line);
+    return strText;
+}
+
+CString TEXT_FILES_PAR::ProduceText(bool bNow)
+{
+    (void)bNow;
+    strText = ReadLineNo(GetLineNo());
+    return strText;
+}
+
+void TEXT_FILES_PAR::VarChangeSn(int mode)
+{
+    if (mode == 0) {
+        GetTxtLine(Steps());
+        return;
+    }
+    const int first = std::max(1, nStartLine);
+    if (mode == 1)
+        SetCurValue(std::max<long long>(first, (long long)GetLineNo() - Steps()));
+    else if (mode == 2)
+        SetCurValue(first);
+}
+
+bool TEXT_FILES_PAR::GetCurValue(long long& v) const
+{
+    v = GetLineNo();
+    return true;
+}
+
+void TEXT_FILES_PAR::SetCurValue(long long v)
+{
+    strPos = CString(std::to_wstring(ClampInt(v, 1)));
+    ProduceText(false);
+}
+
+void TEXT_FILES_PAR::SaveMembers(CShapeArchiveOut& ar) const
+{
+    ar.Text(strPath);
+    ar.Text(strPos);
+    ar.I32(nStartLine);
+}
+
+void TEXT_FILES_PAR::ReadMembers(CShapeArchiveIn& ar)
+{
+    strPath = ar.Text();
+    strPos = ar.Text();
+    nStartLine = std::max(1, int(ar.I32()));
+}
+
+// ---- database rows ----
+
+namespace {
+
+// An identifier as an SQL quoted name: nothing in it can leave the quotes.
+QString QuoteIdent(const QString& s)
+{
+    QString q = s;
+    q.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+// The column's value in the row at offset (rowid order); ok false with why.
+QString ReadRow(const QString& db, const QString& table, const QString& column, long long offset, QString& why)
+{
+    why.clear();
+    if (table.isEmpty() || column.isEmpty() || table.contains(QChar(0)) || column.contains(QChar(0))) {
+        why = QStringLiteral("no database table or column given");
+        return {};
+    }
+    if (!QFileInfo(db).isFile()) {
+        why = QStringLiteral("no database file ") + db;
+        return {};
+    }
+    static QAtomicInt s_counter;
+    const QString name = QStringLiteral("kvt_vartext_%1").arg(s_counter.fetchAndAddRelaxed(1));
+    QString value;
+    {
+        QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        d.setDatabaseName(db);
+        d.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (!d.open()) {
+            why = QStringLiteral("cannot open the database ") + db + QStringLiteral(": ") + d.lastError().text();
+        } else {
+            QSqlQuery q(d);
+            q.prepare(QStringLiteral("SELECT ") + QuoteIdent(column) + QStringLiteral(" FROM ") + QuoteIdent(table) +
+                      QStringLiteral(" ORDER BY rowid LIMIT 1 OFFSET ?"));
+            q.addBindValue(offset);
+            if (!q.exec())
+                why = QStringLiteral("cannot read ") + table + QStringLiteral(".") + column + QStringLiteral(": ") +
+                      q.lastError().text();
+            else if (q.next())
+                value = q.value(0).toString();
+            q.finish();
+        }
+        d.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return value;
+}
+
+} // namespace
+
+void TEXT_SQL_PAR::SetStartPos(int n)
+{
+    nStartPos = n;
+}
+
+CString TEXT_SQL_PAR::ProduceText(bool bNow)
+{
+    (void)bNow;
+    static thread_local CString s_last;
+    if (bReset) {
+        nRow = 0;
+        bReset = 0;
+    }
+    const long long row = (long long)nRow + nStartPos;
+    if (row < 0) {
+        strText.Empty();
+        return strText;
+    }
+    QString why;
+    strText = FromQ(ReadRow(ToQ(strDbPath), ToQ(strTable), ToQ(strColumn), row, why));
+    if (!why.isEmpty())
+        LogOnce(s_last, FromQ(why));
+    return strText;
+}
+
+void TEXT_SQL_PAR::VarChangeSn(int mode)
+{
+    if (mode == 0)
+        nRow = ClampInt((long long)nRow + Steps(), 0);
+    else if (mode == 1)
+        nRow = std::max(0, nRow - Steps());
+    else if (mode == 2)
+        nRow = 0;
+    ProduceText(false);
+}
+
+void TEXT_SQL_PAR::SetCurValue(long long v)
+{
+    nRow = ClampInt(v, 0);
+    ProduceText(false);
+}
+
+void TEXT_SQL_PAR::SaveMembers(CShapeArchiveOut& ar) const
+{
+    ar.Text(strDbPath);
+    ar.Text(strTable);
+    ar.Text(strColumn);
+    ar.I32(nRow);
+    ar.I32(nStartPos);
+    ar.I32(bReset);
+}
+
+void TEXT_SQL_PAR::ReadMembers(CShapeArchiveIn& ar)
+{
+    strDbPath = ar.Text();
+    strTable = ar.Text();
+    strColumn = ar.Text();
+    nRow = std::max(0, int(ar.I32()));
+    nStartPos = ar.I32();
+    bReset = ar.I32();
+}
+
+// ---- key input ----
+
+void TEXT_KEYIN_PAR::SaveMembers(CShapeArchiveOut& ar) const
+{
+    ar.I32(bExactLen);
+    ar.I32(nExactLen);
+    ar.I32(bMin);
+    ar.U64(ullMin);
+    ar.I32(bMax);
+    ar.U64(ullMax);
+    ar.I32(nStored);
+    ar.Text(strStored);
+    ar.I32(nInputNo);
+}
+
+void TEXT_KEYIN_PAR::ReadMembers(CShapeArchiveIn& ar)
+{
+    bExactLen = ar.I32();
+    nExactLen = ar.I32();
+    bMin = ar.I32();
+    ullMin = ar.U64();
+    bMax = ar.I32();
+    ullMax = ar.U64();
+    nStored = ar.I32();
+    strStored = ar.Text();
+    nInputNo = ar.I32();
+}
+
+// ---- the whole variable text ----
+
+VARTEXT_PAR::VARTEXT_PAR(const VARTEXT_PAR& o) : nMode(o.nMode)
+{
+    vecParts.reserve(o.vecParts.size());
+    for (const auto& p : o.vecParts)
+        if (p)
+            vecParts.push_back(p->ClonePart());
+}
+
+VARTEXT_PAR& VARTEXT_PAR::operator=(const VARTEXT_PAR& o)
+{
+    if (this != &o) {
+        VARTEXT_PAR copy(o);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+VARTEXT_PAR::~VARTEXT_PAR() = default;
+
+TEXT_BASE_PAR* VARTEXT_PAR::AddPart(std::unique_ptr<TEXT_BASE_PAR> part)
+{
+    if (!part)
+        return nullptr;
+    vecParts.push_back(std::move(part));
+    return vecParts.back().get();
+}
+
+void VARTEXT_PAR::VarChangeSn(int mode)
+{
+    for (auto& p : vecParts)
+        if (p)
+            p->VarChangeSn(mode);
+}
+
+CString VARTEXT_PAR::GetText(int bNow)
 {
     CString out;
-    for (const tagVarItem& it : vecItems) {
-        switch (it.nType) {
-        case VARTEXT_ITEM_SERIAL: {
-            std::wstring n = std::to_wstring(it.llCurrent < 0 ? -it.llCurrent : it.llCurrent);
-            if (int(n.size()) < it.nDigits)
-                n.insert(0, size_t(it.nDigits) - n.size(), L'0');
-            if (it.llCurrent < 0)
-                n.insert(0, 1, L'-');
-            out += n.c_str();
+    for (auto& p : vecParts)
+        if (p)
+            out += p->ProduceText(bNow != 0);
+    if (!vecParts.empty() && vecParts.front())
+        vecParts.front()->bReady = 1;
+    return out;
+}
+
+namespace {
+constexpr uint32_t kMaxParts = 10000;
+}
+
+void VARTEXT_PAR::Save(CShapeArchiveOut& ar) const
+{
+    ar.I32(nMode);
+    uint32_t n = 0;
+    for (const auto& p : vecParts)
+        n += p ? 1 : 0;
+    ar.U32(n);
+    for (const auto& p : vecParts) {
+        if (!p)
+            continue;
+        ar.I32(p->nType);
+        ar.I32(p->nIncrement);
+        ar.I32(p->bReady);
+        ar.Text(p->strText);
+        p->SaveMembers(ar);
+    }
+}
+
+bool VARTEXT_PAR::Read(CShapeArchiveIn& ar)
+{
+    nMode = ar.I32();
+    const uint32_t n = ar.Count(kMaxParts);
+    vecParts.clear();
+    for (uint32_t i = 0; i < n && ar.Ok(); ++i) {
+        std::unique_ptr<TEXT_BASE_PAR> p = TEXT_BASE_PAR::CreatePart(ar.I32());
+        if (!p) {
+            ar.Fail("a variable-text part of an unknown type");
             break;
         }
-        case VARTEXT_ITEM_DATE: {
-            const std::time_t t = bNow ? std::time(nullptr) : 0;
-            std::tm tmv{};
-            localtime_r(&t, &tmv);
-            wchar_t buf[128];
-            const wchar_t* fmt = it.strText.IsEmpty() ? L"%Y-%m-%d" : it.strText.GetString();
-            if (std::wcsftime(buf, 128, fmt, &tmv) > 0)
-                out += buf;
-            break;
-        }
-        default: out += it.strText; break;
+        p->nIncrement = ar.I32();
+        p->bReady = ar.I32();
+        p->strText = ar.Text();
+        p->ReadMembers(ar);
+        vecParts.push_back(std::move(p));
+    }
+    return ar.Ok();
+}
+
+// Version 1 kept flat items: type, text (the format of a date), serial
+// start, current, step, reset, digits and a reset flag; database items
+// named no database.
+bool VARTEXT_PAR::ReadVersion1(CShapeArchiveIn& ar)
+{
+    nMode = ar.I32();
+    const uint32_t n = ar.Count(kMaxParts);
+    vecParts.clear();
+    for (uint32_t i = 0; i < n && ar.Ok(); ++i) {
+        const int type = ar.I32();
+        const CString text = ar.Text();
+        const long long start = (long long)ar.U64(), cur = (long long)ar.U64();
+        const long long step = (long long)ar.U64(), reset = (long long)ar.U64();
+        const int digits = std::clamp(int(ar.I32()), 0, 40);
+        ar.I32(); // reset flag
+        if (type == VARTEXT_ITEM_SERIAL) {
+            auto sn = std::make_unique<TEXT_SN_PAR>();
+            sn->llStart = start;
+            sn->llCurrent = cur;
+            sn->llStep = step;
+            sn->llReset = reset;
+            sn->nDigits = digits;
+            sn->strText = sn->Format(cur);
+            vecParts.push_back(std::move(sn));
+        } else if (type == VARTEXT_ITEM_DATE) {
+            auto d = std::make_unique<TEXT_DATE_PAR>();
+            d->strFormat = text;
+            vecParts.push_back(std::move(d));
+        } else {
+            // Version 1 named no database: its database items keep their text.
+            auto fx = std::make_unique<TEXT_FIXED_PAR>();
+            fx->strText = text;
+            vecParts.push_back(std::move(fx));
         }
     }
-    return out;
+    return ar.Ok();
 }

@@ -320,12 +320,10 @@ TEST_F(FileUtilTest, SerialsContinueFromTheStoreAfterAnUnsavedRun)
     store->SetStorePath(Path("VarCurValue.dat"));
     VARTEXT_PAR vp;
     vp.nMode = 1;
-    tagVarItem fixed;
-    fixed.strText = L"SN";
-    tagVarItem sn;
-    sn.nType = VARTEXT_ITEM_SERIAL;
-    sn.llStart = sn.llCurrent = 5;
-    vp.vecItems = {fixed, sn};
+    vp.AddPart(std::make_unique<TEXT_FIXED_PAR>())->strText = L"SN";
+    auto sn = std::make_unique<TEXT_SN_PAR>();
+    sn->llStart = sn->llCurrent = 5;
+    vp.AddPart(std::move(sn));
     auto* text = new CFonts();
     text->SetFonts(vp.GetText(1), 0, L"DejaVu Sans", FONTS_PAR(), CODEBAR_PAR(), vp);
     std::vector<std::unique_ptr<CBaseShape>> doc;

@@ -113,15 +113,13 @@ TEST_F(FontsTest, SerialNumbersStepAndReset)
 {
     VARTEXT_PAR vp;
     vp.nMode = 1;
-    tagVarItem fixed;
-    fixed.strText = L"SN-";
-    tagVarItem sn;
-    sn.nType = VARTEXT_ITEM_SERIAL;
-    sn.llStart = sn.llCurrent = 8;
-    sn.llStep = 1;
-    sn.llReset = 10;
-    sn.nDigits = 4;
-    vp.vecItems = {fixed, sn};
+    vp.AddPart(std::make_unique<TEXT_FIXED_PAR>())->strText = L"SN-";
+    auto sn = std::make_unique<TEXT_SN_PAR>();
+    sn->llStart = sn->llCurrent = 8;
+    sn->llStep = 1;
+    sn->llReset = 10;
+    sn->nDigits = 4;
+    vp.AddPart(std::move(sn));
     struct Step {
         int mode;
         const wchar_t* expect;
@@ -132,11 +130,10 @@ TEST_F(FontsTest, SerialNumbersStepAndReset)
         vp.VarChangeSn(s.mode);
         EXPECT_EQ(vp.GetText(1), CString(s.expect));
     }
-    tagVarItem date;
-    date.nType = VARTEXT_ITEM_DATE;
-    date.strText = L"%Y";
+    auto date = std::make_unique<TEXT_DATE_PAR>();
+    date->strFormat = L"%Y";
     VARTEXT_PAR d;
-    d.vecItems = {date};
+    d.AddPart(std::move(date));
     EXPECT_EQ(d.GetText(1).GetLength(), 4);
     // A variable text shows the items' text.
     FONTS_PAR fp;
@@ -250,11 +247,10 @@ TEST_F(FontsTest, NextMarkStepsTheSerialInPlace)
 {
     VARTEXT_PAR vp;
     vp.nMode = 1;
-    tagVarItem sn;
-    sn.nType = VARTEXT_ITEM_SERIAL;
-    sn.llStart = sn.llCurrent = 1;
-    sn.nDigits = 2;
-    vp.vecItems = {sn};
+    auto sn = std::make_unique<TEXT_SN_PAR>();
+    sn->llStart = sn->llCurrent = 1;
+    sn->nDigits = 2;
+    vp.AddPart(std::move(sn));
     FONTS_PAR fp;
     auto t = Text(L"", fp, CODEBAR_PAR(), vp);
     t->InitRefPoint(30, 40);
