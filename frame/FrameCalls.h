@@ -59,7 +59,6 @@ KVT_FRAME_CALL void ObjPropApply(CDialog* pDlgObjProp);
 KVT_FRAME_CALL CDialog* NewDlgIOState(CMainFrame* pFrame);
 
 // The base library's start-up services.
-KVT_FRAME_CALL void ThreadPreloadFonts(CMainFrame* pFrame);
 KVT_FRAME_CALL void ShowSplashScreen(CWnd* pFrame);
 // The serial laser source of a parameter set switched on or off: -1 the
 // port did not answer, 0 the switch failed, 1 done.

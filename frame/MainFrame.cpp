@@ -33,13 +33,12 @@
 #include "TcpMark.h"
 #include "ToolBarIcons.h"
 #include "UiThread.h"
+#include "UserRights.h"
 #include "View.h"
 
-IMPLEMENT_DYNAMIC(CMainFrame, CMDIFrameWndEx)
+IMPLEMENT_DYNAMIC(CMainFrame, CBaseFrame)
 
-BYTE CMainFrame::s_nDefaultShortCutSnapID = 0;
-
-BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWndEx)
+BEGIN_MESSAGE_MAP(CMainFrame, CBaseFrame)
 ON_WM_CREATE()
 ON_WM_CLOSE()
 ON_WM_DESTROY()
@@ -82,7 +81,8 @@ void RegisterToolBarResources() {
 
 }  // namespace
 
-CMainFrame::CMainFrame() : m_pShortCutMgr(std::make_unique<ShortCutMgr>()) {
+CMainFrame::CMainFrame() {
+    m_pShortCutMgr = std::make_unique<ShortCutMgr>();
     m_strLoginUser = LangText(L"IDS_ADMIN");
     m_pMtxCntInDev = CreateMutexW(nullptr, FALSE, L"mtxCntInDev");
     m_pMtxInitCardEvent = CreateMutexW(nullptr, FALSE, L"m_mtxInitCardEvent");
@@ -136,7 +136,7 @@ BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs) {
 BOOL CMainFrame::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentWnd, CCreateContext* pContext) {
     // The frame's own menu (no document open) unless the application gave one.
     kvt::frame::RegisterNoDocumentMenu(nIDResource);
-    if (!CMDIFrameWndEx::LoadFrame(nIDResource, dwDefaultStyle, pParentWnd, pContext))
+    if (!CBaseFrame::LoadFrame(nIDResource, dwDefaultStyle, pParentWnd, pContext))
         return FALSE;
     // The frame's style asks for a maximised window.
     CREATESTRUCT cs{};
@@ -172,14 +172,12 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
         InstallMarkNetCards();
     Trace(L"MarkLinks");
 
-    if (CMDIFrameWndEx::OnCreate(lpCreateStruct) == -1)
+    if (CBaseFrame::OnCreate(lpCreateStruct) == -1)
         return -1;
     Trace(L"BaseCreate");
 
-    if (IsLinked(&ThreadPreloadFonts)) {
-        ThreadPreloadFonts(this);
-        Trace(L"PreloadFonts");
-    }
+    StartPreloadFonts();
+    Trace(L"PreloadFonts");
     const CString exeDir = CoreProgramFolder();
     if (PathFileExistsW(exeDir + L"res/login.bmp") && IsLinked(&ShowSplashScreen)) {
         ShowSplashScreen(this);
@@ -228,7 +226,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     Trace(L"MDITabs");
 
     if (COrvCADApp* app = App())
-        m_strLoginUser = app->m_strLoginUser;
+        SetLoginUserName(app->m_strLoginUser);
     InitUserPower();
     Trace(L"UserPower");
 
@@ -328,7 +326,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     SwitchLaserSource(true);
 
     RegisterShortCuts();
-    InstallFrameShortCuts(*m_pShortCutMgr, s_nDefaultShortCutSnapID);
+    InstallFrameShortCuts(*GetShortCutMgr(), s_nDefaultShortCutSnapID);
     Trace(L"ShortCuts");
 
     if (sys.bDeviceService) {
@@ -504,8 +502,11 @@ float CMainFrame::GetDpiScale() {
 bool CMainFrame::InitUserPower() {
     if (!m_pMarkMgr)
         return false;
-    m_rights.Fill(CBaseMarkMgr::InstanceOfIni(kConfigFile), m_strLoginUser);
-    m_bRightsFilled = true;
+    CUserRights rights;
+    rights.Fill(*GetIniFilePtr(), m_strLoginUser);
+    m_nUserLevel = rights.m_nUserLevel;
+    m_nUserIndex = rights.m_nUserIndex;
+    m_vecPower = std::move(rights.m_vecPower);
     return true;
 }
 
@@ -635,10 +636,10 @@ void CMainFrame::OnClose() {
         ExeAttachPrag(sys.strExitProgram);
     if (COrvCADApp* app = App())
         app->m_bLockWorkspace = 0;
-    CMDIFrameWndEx::OnClose();
+    CBaseFrame::OnClose();
 }
 
-void CMainFrame::OnDestroy() { CMDIFrameWndEx::OnDestroy(); }
+void CMainFrame::OnDestroy() { CBaseFrame::OnDestroy(); }
 
 BOOL CMainFrame::SaveModifiedDocument(CDocument* pDoc) {
     if (!pDoc || !pDoc->IsModified())
@@ -716,7 +717,7 @@ BOOL CMainFrame::PreTranslateMessage(MSG* pMsg) {
                 return TRUE;
         }
     }
-    return CMDIFrameWndEx::PreTranslateMessage(pMsg);
+    return CBaseFrame::PreTranslateMessage(pMsg);
 }
 
 LRESULT CMainFrame::OnChangingActiveTab(WPARAM, LPARAM lParam) {
@@ -763,7 +764,7 @@ void CMainFrame::ShowObjectPanes() {
 }
 
 void CMainFrame::OnSize(UINT nType, int cx, int cy) {
-    CMDIFrameWndEx::OnSize(nType, cx, cy);
+    CBaseFrame::OnSize(nType, cx, cy);
     if (m_paneObjList.m_hWnd)
         SetPaneHeight(m_paneObjList, 200);
     if (m_paneMarkOpr.m_hWnd)
@@ -825,28 +826,6 @@ CDlgMarkMgr* CMainFrame::GetMarkMgrDlg() const { return static_cast<CDlgMarkMgr*
 CDlgMarkMcd* CMainFrame::GetMarkMcdDlg() const { return static_cast<CDlgMarkMcd*>(m_paneMarkMcd.GetDialog()); }
 
 // ---------------------------------------------------- documents and rights
-
-CDocument* CMainFrame::GetActiveDoc() {
-    CMDIChildWnd* child = MDIGetActive();
-    return child ? child->GetActiveDocument() : nullptr;
-}
-
-CView* CMainFrame::GetActiveView() const {
-    CMDIChildWnd* child = MDIGetActive();
-    return child ? child->GetActiveView() : nullptr;
-}
-
-std::vector<CDocument*> CMainFrame::GetAllDocs() const {
-    std::vector<CDocument*> docs;
-    for (CMDIChildWnd* child : GetChildFrames()) {
-        CDocument* doc = child->GetActiveDocument();
-        if (doc && std::find(docs.begin(), docs.end(), doc) == docs.end())
-            docs.push_back(doc);
-    }
-    return docs;
-}
-
-BOOL CMainFrame::IsHaveUserPower(int nRight) const { return m_bRightsFilled && m_rights.HasRight(nRight); }
 
 // The application's start-up hooks of the frame.
 CFrameWnd* kvt::app::CreateMainFrame() { return new CMainFrame; }

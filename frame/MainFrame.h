@@ -9,10 +9,10 @@
 #include <memory>
 #include <vector>
 
+#include "BaseFrame.h"
 #include "DuiJiaoPane.h"
 #include "FrameCalls.h"
 #include "FrameIds.h"
-#include "MDIFrameWndEx.h"
 #include "MFCMenuBar.h"
 #include "MFCStatusBar.h"
 #include "MarkMcdPane.h"
@@ -25,7 +25,6 @@
 #include "ShortCutMgr.h"
 #include "MarkTypes.h"  // before the remote server's fall-back message numbers
 #include "TcpMarkHost.h"
-#include "UserRights.h"
 
 class CBaseShape;
 class CDlgMarkMcd;
@@ -37,7 +36,7 @@ class CView;
 struct tagFrameShortCut;
 struct tagZdcPar;
 
-class CMainFrame : public CMDIFrameWndEx, public CTcpMarkHost {
+class CMainFrame : public CBaseFrame, public CTcpMarkHost {
     DECLARE_DYNAMIC(CMainFrame)
 public:
     CMainFrame();
@@ -80,7 +79,7 @@ public:
 
     // Shortcuts.
     int GetDefaultShortCuts(std::vector<tagShortCut>& shortcuts);
-    ShortCutMgr* GetShortCutMgr() const { return m_pShortCutMgr.get(); }
+    ShortCutMgr* GetShortCutMgr() const { return static_cast<ShortCutMgr*>(m_pShortCutMgr.get()); }
     bool ShortcutNudgeUp();
     bool ShortcutNudgeDown();
     bool ShortcutNudgeLeft();
@@ -92,20 +91,11 @@ public:
     CDlgMarkMgr* GetMarkMgrDlg() const;
     CDlgMarkMcd* GetMarkMcdDlg() const;
 
-    // Base-frame state the other parts read.
-    CMarkMgr* GetMarkMgr() const { return m_pMarkMgr; }
-    CDocument* GetActiveDoc();
-    CView* GetActiveView() const override;
-    std::vector<CDocument*> GetAllDocs() const;
-    BOOL IsHaveUserPower(int nRight) const;
-    CUserRights& GetUserRights() { return m_rights; }
     bool IsClosing() const;
     bool AreWorkersRunning() const;
 
     // The start-up steps taken, in order (for checks).
     std::vector<CString> m_vecCreateTrace;
-
-    static BYTE s_nDefaultShortCutSnapID;
 
     // Members the marking side reads and writes.
     HWND m_hIOStateWnd = nullptr;
@@ -130,15 +120,6 @@ public:
     std::map<int, HANDLE> m_mapDeviceEvents;
     CString m_strMarkText1;
     CString m_strMarkText2;
-
-    // Base-frame members.
-    CString m_strCurDevID;
-    std::atomic<BYTE> m_bAutoSaveAllowed{1};
-    BYTE m_bRedraw = 1;
-    CString m_strLoginUser;
-    BYTE m_bDevicesPresent = 0;
-    float m_fScaleX = 1.0f;
-    float m_fScaleY = 1.0f;
 
     // The bars and panes.
     CMFCMenuBar m_wndMenuBar;
@@ -191,8 +172,8 @@ public:
     KVT_FRAME_CALL void OpenOrActivateDocument(CString path);
 
 protected:
-    int OnCreate(LPCREATESTRUCT lpCreateStruct);
-    void OnClose();
+    int OnCreate(LPCREATESTRUCT lpCreateStruct) override;
+    void OnClose() override;
     void OnDestroy();
     void OnTimer(UINT_PTR nIDEvent);
     void OnSize(UINT nType, int cx, int cy);
@@ -221,9 +202,5 @@ private:
     // The close of the documents; false when the user keeps one open.
     bool CloseAllDocuments();
 
-    std::unique_ptr<ShortCutMgr> m_pShortCutMgr;
-    CMarkMgr* m_pMarkMgr = nullptr;  // the process's one manager, never deleted
-    CUserRights m_rights;
-    bool m_bRightsFilled = false;
     std::unique_ptr<CFrameTimerLogic> m_pTimerLogic;
 };
