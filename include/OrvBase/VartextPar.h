@@ -16,6 +16,7 @@
 
 class CShapeArchiveIn;
 class CShapeArchiveOut;
+class CVarPartIo;
 
 #define VARTEXT_ITEM_FIXED 0
 #define VARTEXT_ITEM_SERIAL 1
@@ -45,9 +46,9 @@ struct TEXT_BASE_PAR { // one part of a variable text
         return false;
     }
     virtual void SetCurValue(long long v) { (void)v; }
-    // The members of the kind, after the common ones, in the document file.
-    virtual void SaveMembers(CShapeArchiveOut& ar) const;
-    virtual void ReadMembers(CShapeArchiveIn& ar);
+    // The members of the kind, after the common ones, in the document file:
+    // one list for writing and reading.
+    virtual void IoMembers(CVarPartIo& io);
 
     // A new part of the type, or null for a type we do not know.
     static std::unique_ptr<TEXT_BASE_PAR> CreatePart(int nType);
@@ -67,8 +68,7 @@ struct TEXT_DATE_PAR : TEXT_BASE_PAR {
     CString strFormat = L"%Y-%m-%d"; // strftime format; empty means this one
     CString ProduceText(bool bNow) override;
     std::unique_ptr<TEXT_BASE_PAR> ClonePart() const override { return std::make_unique<TEXT_DATE_PAR>(*this); }
-    void SaveMembers(CShapeArchiveOut& ar) const override;
-    void ReadMembers(CShapeArchiveIn& ar) override;
+    void IoMembers(CVarPartIo& io) override;
 };
 
 // A serial number: llCurrent advances by llStep per step; a step past llReset
@@ -95,8 +95,7 @@ struct TEXT_SN_PAR : TEXT_BASE_PAR {
         return true;
     }
     void SetCurValue(long long v) override;
-    void SaveMembers(CShapeArchiveOut& ar) const override;
-    void ReadMembers(CShapeArchiveIn& ar) override;
+    void IoMembers(CVarPartIo& io) override;
 
     // The text of a value.
     CString Format(long long v) const;
@@ -126,8 +125,7 @@ struct TEXT_CARVIN_PAR : TEXT_BASE_PAR {
     void VarChangeSn(int mode) override;
     bool GetCurValue(long long& v) const override;
     void SetCurValue(long long v) override;
-    void SaveMembers(CShapeArchiveOut& ar) const override;
-    void ReadMembers(CShapeArchiveIn& ar) override;
+    void IoMembers(CVarPartIo& io) override;
 
     // '0'..'9' or 'X' for a 17-character VIN; 0 when it is no VIN.
     static wchar_t CheckDigit(const CString& vin);
@@ -153,8 +151,7 @@ struct TEXT_FILES_PAR : TEXT_BASE_PAR {
     void VarChangeSn(int mode) override;
     bool GetCurValue(long long& v) const override;
     void SetCurValue(long long v) override;
-    void SaveMembers(CShapeArchiveOut& ar) const override;
-    void ReadMembers(CShapeArchiveIn& ar) override;
+    void IoMembers(CVarPartIo& io) override;
 
     int GetLineNo() const; // strPos as a number, nStartLine when it is none
 
@@ -186,8 +183,7 @@ struct TEXT_SQL_PAR : TEXT_BASE_PAR {
         return true;
     }
     void SetCurValue(long long v) override;
-    void SaveMembers(CShapeArchiveOut& ar) const override;
-    void ReadMembers(CShapeArchiveIn& ar) override;
+    void IoMembers(CVarPartIo& io) override;
 };
 
 // Text typed by the operator before each mark; the marking side fills strText.
@@ -203,8 +199,7 @@ struct TEXT_KEYIN_PAR : TEXT_BASE_PAR {
     CString strStored;
     int nInputNo = 0; // input bit to wait for (0: none)
     std::unique_ptr<TEXT_BASE_PAR> ClonePart() const override { return std::make_unique<TEXT_KEYIN_PAR>(*this); }
-    void SaveMembers(CShapeArchiveOut& ar) const override;
-    void ReadMembers(CShapeArchiveIn& ar) override;
+    void IoMembers(CVarPartIo& io) override;
 };
 
 struct VARTEXT_PAR {

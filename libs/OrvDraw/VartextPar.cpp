@@ -79,16 +79,6 @@ CString TEXT_BASE_PAR::ProduceText(bool bNow)
     return strText;
 }
 
-void TEXT_BASE_PAR::SaveMembers(CShapeArchiveOut& ar) const
-{
-    (void)ar;
-}
-
-void TEXT_BASE_PAR::ReadMembers(CShapeArchiveIn& ar)
-{
-    (void)ar;
-}
-
 std::unique_ptr<TEXT_BASE_PAR> TEXT_BASE_PAR::CreatePart(int nType)
 {
     switch (nType) {
@@ -112,16 +102,6 @@ CString TEXT_DATE_PAR::ProduceText(bool bNow)
     const wchar_t* fmt = strFormat.IsEmpty() ? L"%Y-%m-%d" : strFormat.GetString();
     strText = std::wcsftime(buf, 256, fmt, &tmv) > 0 ? CString(buf) : CString();
     return strText;
-}
-
-void TEXT_DATE_PAR::SaveMembers(CShapeArchiveOut& ar) const
-{
-    ar.Text(strFormat);
-}
-
-void TEXT_DATE_PAR::ReadMembers(CShapeArchiveIn& ar)
-{
-    strFormat = ar.Text();
 }
 
 // ---- serial numbers ----
@@ -204,26 +184,6 @@ void TEXT_SN_PAR::SetCurValue(long long v)
 {
     llCurrent = v;
     strText = Format(v);
-}
-
-void TEXT_SN_PAR::SaveMembers(CShapeArchiveOut& ar) const
-{
-    ar.U64(uint64_t(llStart));
-    ar.U64(uint64_t(llCurrent));
-    ar.U64(uint64_t(llStep));
-    ar.U64(uint64_t(llReset));
-    ar.I32(nDigits);
-    ar.Text(strText2);
-}
-
-void TEXT_SN_PAR::ReadMembers(CShapeArchiveIn& ar)
-{
-    llStart = (long long)ar.U64();
-    llCurrent = (long long)ar.U64();
-    llStep = (long long)ar.U64();
-    llReset = (long long)ar.U64();
-    nDigits = std::clamp(int(ar.I32()), 0, 40);
-    strText2 = ar.Text();
 }
 
 // ---- vehicle identification numbers ----
@@ -385,22 +345,6 @@ void TEXT_CARVIN_PAR::SetCurValue(long long v)
         strText = VinWithSerial(base, len, v);
 }
 
-void TEXT_CARVIN_PAR::SaveMembers(CShapeArchiveOut& ar) const
-{
-    ar.Text(strStart);
-    ar.I32(nSnLen);
-    ar.U64(uint64_t(llStep));
-    ar.Text(strText2);
-}
-
-void TEXT_CARVIN_PAR::ReadMembers(CShapeArchiveIn& ar)
-{
-    strStart = ar.Text();
-    nSnLen = std::clamp(int(ar.I32()), 1, 8);
-    llStep = (long long)ar.U64();
-    strText2 = ar.Text();
-}
-
 // ---- lines of a text file ----
 
 int TEXT_FILES_PAR::GetLineNo() const
@@ -470,20 +414,6 @@ void TEXT_FILES_PAR::SetCurValue(long long v)
     ProduceText(false);
 }
 
-void TEXT_FILES_PAR::SaveMembers(CShapeArchiveOut& ar) const
-{
-    ar.Text(strPath);
-    ar.Text(strPos);
-    ar.I32(nStartLine);
-}
-
-void TEXT_FILES_PAR::ReadMembers(CShapeArchiveIn& ar)
-{
-    strPath = ar.Text();
-    strPos = ar.Text();
-    nStartLine = std::max(1, int(ar.I32()));
-}
-
 // ---- database rows ----
 
 namespace {
@@ -519,8 +449,10 @@ QString ReadRow(const QString& db, const QString& table, const QString& column, 
             why = QStringLiteral("cannot open the database ") + db + QStringLiteral(": ") + d.lastError().text();
         } else {
             QSqlQuery q(d);
-            q.prepare(QStringLiteral("SELECT ") + QuoteIdent(column) + QStringLiteral(" FROM ") + QuoteIdent(table) +
-                      QStringLiteral(" ORDER BY rowid LIMIT 1 OFFSET ?"));
+            // The column is named with its table: SQLite would read an unknown
+            // bare name in double quotes as a text literal.
+            q.prepare(QStringLiteral("SELECT ") + QuoteIdent(table) + QLatin1Char('.') + QuoteIdent(column) +
+                      QStringLiteral(" FROM ") + QuoteIdent(table) + QStringLiteral(" ORDER BY rowid LIMIT 1 OFFSET ?"));
             q.addBindValue(offset);
             if (!q.exec())
                 why = QStringLiteral("cannot read ") + table + QStringLiteral(".") + column + QStringLiteral(": ") +
@@ -579,52 +511,87 @@ void TEXT_SQL_PAR::SetCurValue(long long v)
     ProduceText(false);
 }
 
-void TEXT_SQL_PAR::SaveMembers(CShapeArchiveOut& ar) const
+// ---- members in the document file ----
+
+// Writes the members it is shown, or reads them in the same order.
+class CVarPartIo {
+public:
+    explicit CVarPartIo(CShapeArchiveOut& out) : m_out(&out) {}
+    explicit CVarPartIo(CShapeArchiveIn& in) : m_in(&in) {}
+    CVarPartIo& operator()(int& v)
+    {
+        if (m_in)
+            v = m_in->I32();
+        else
+            m_out->I32(v);
+        return *this;
+    }
+    CVarPartIo& operator()(long long& v)
+    {
+        unsigned long long u = (unsigned long long)v;
+        (*this)(u);
+        v = (long long)u;
+        return *this;
+    }
+    CVarPartIo& operator()(unsigned long long& v)
+    {
+        if (m_in)
+            v = m_in->U64();
+        else
+            m_out->U64(v);
+        return *this;
+    }
+    CVarPartIo& operator()(CString& v)
+    {
+        if (m_in)
+            v = m_in->Text();
+        else
+            m_out->Text(v);
+        return *this;
+    }
+
+private:
+    CShapeArchiveOut* m_out = nullptr;
+    CShapeArchiveIn* m_in = nullptr;
+};
+
+void TEXT_BASE_PAR::IoMembers(CVarPartIo& io)
 {
-    ar.Text(strDbPath);
-    ar.Text(strTable);
-    ar.Text(strColumn);
-    ar.I32(nRow);
-    ar.I32(nStartPos);
-    ar.I32(bReset);
+    (void)io;
 }
 
-void TEXT_SQL_PAR::ReadMembers(CShapeArchiveIn& ar)
+void TEXT_DATE_PAR::IoMembers(CVarPartIo& io)
 {
-    strDbPath = ar.Text();
-    strTable = ar.Text();
-    strColumn = ar.Text();
-    nRow = std::max(0, int(ar.I32()));
-    nStartPos = ar.I32();
-    bReset = ar.I32();
+    io(strFormat);
 }
 
-// ---- key input ----
-
-void TEXT_KEYIN_PAR::SaveMembers(CShapeArchiveOut& ar) const
+void TEXT_SN_PAR::IoMembers(CVarPartIo& io)
 {
-    ar.I32(bExactLen);
-    ar.I32(nExactLen);
-    ar.I32(bMin);
-    ar.U64(ullMin);
-    ar.I32(bMax);
-    ar.U64(ullMax);
-    ar.I32(nStored);
-    ar.Text(strStored);
-    ar.I32(nInputNo);
+    io(llStart)(llCurrent)(llStep)(llReset)(nDigits)(strText2);
+    nDigits = std::clamp(nDigits, 0, 40);
 }
 
-void TEXT_KEYIN_PAR::ReadMembers(CShapeArchiveIn& ar)
+void TEXT_CARVIN_PAR::IoMembers(CVarPartIo& io)
 {
-    bExactLen = ar.I32();
-    nExactLen = ar.I32();
-    bMin = ar.I32();
-    ullMin = ar.U64();
-    bMax = ar.I32();
-    ullMax = ar.U64();
-    nStored = ar.I32();
-    strStored = ar.Text();
-    nInputNo = ar.I32();
+    io(strStart)(nSnLen)(llStep)(strText2);
+    nSnLen = std::clamp(nSnLen, 1, 8);
+}
+
+void TEXT_FILES_PAR::IoMembers(CVarPartIo& io)
+{
+    io(strPath)(strPos)(nStartLine);
+    nStartLine = std::max(1, nStartLine);
+}
+
+void TEXT_SQL_PAR::IoMembers(CVarPartIo& io)
+{
+    io(strDbPath)(strTable)(strColumn)(nRow)(nStartPos)(bReset);
+    nRow = std::max(0, nRow);
+}
+
+void TEXT_KEYIN_PAR::IoMembers(CVarPartIo& io)
+{
+    io(bExactLen)(nExactLen)(bMin)(ullMin)(bMax)(ullMax)(nStored)(strStored)(nInputNo);
 }
 
 // ---- the whole variable text ----
@@ -692,7 +659,9 @@ void VARTEXT_PAR::Save(CShapeArchiveOut& ar) const
         ar.I32(p->nIncrement);
         ar.I32(p->bReady);
         ar.Text(p->strText);
-        p->SaveMembers(ar);
+        CVarPartIo io(ar);
+        // Writing only reads the members.
+        const_cast<TEXT_BASE_PAR&>(*p).IoMembers(io);
     }
 }
 
@@ -710,7 +679,8 @@ bool VARTEXT_PAR::Read(CShapeArchiveIn& ar)
         p->nIncrement = ar.I32();
         p->bReady = ar.I32();
         p->strText = ar.Text();
-        p->ReadMembers(ar);
+        CVarPartIo io(ar);
+        p->IoMembers(io);
         vecParts.push_back(std::move(p));
     }
     return ar.Ok();

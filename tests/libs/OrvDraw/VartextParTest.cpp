@@ -1,0 +1,450 @@
+// Variable-text parts: stepping rules, VIN check digits, text-file lines,
+// database rows, copies and the document file (format 2 and the flat items
+// of format 1).
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <cstring>
+#include <memory>
+
+#include "FileUtil.h"
+#include "Fonts.h"
+#include "ShapeArchive.h"
+#include "VartextPar.h"
+
+namespace {
+
+class VartextParTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    VartextParTest() { CResetVarTxt::Instance()->SetStorePath(Path("VarCurValue.dat")); }
+    ~VartextParTest() override { CResetVarTxt::Instance()->SetStorePath(L""); }
+    CString Path(const char* name) const { return CString(dir.filePath(name).toStdWString()); }
+    void WriteFile(const char* name, const QByteArray& data) const
+    {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(data);
+    }
+    // A database of one table (name given) with a column "val" holding rows.
+    void MakeDb(const char* file, const QString& table, const QStringList& rows) const
+    {
+        {
+            QSqlDatabase d = QSqlDatabase::addDatabase("QSQLITE", "maker");
+            d.setDatabaseName(dir.filePath(file));
+            ASSERT_TRUE(d.open());
+            QSqlQuery q(d);
+            QString quoted = table;
+            quoted.replace("\"", "\"\"");
+            ASSERT_TRUE(q.exec("CREATE TABLE \"" + quoted + "\" (val TEXT)"));
+            ASSERT_TRUE(q.exec("CREATE TABLE keep (x INTEGER)"));
+            for (const QString& r : rows) {
+                q.prepare("INSERT INTO \"" + quoted + "\" (val) VALUES (?)");
+                q.addBindValue(r);
+                ASSERT_TRUE(q.exec());
+            }
+        }
+        QSqlDatabase::removeDatabase("maker");
+    }
+};
+
+std::unique_ptr<TEXT_SN_PAR> Serial(long long start, long long cur, long long step, long long reset, int digits)
+{
+    auto sn = std::make_unique<TEXT_SN_PAR>();
+    sn->llStart = start;
+    sn->llCurrent = cur;
+    sn->llStep = step;
+    sn->llReset = reset;
+    sn->nDigits = digits;
+    return sn;
+}
+
+} // namespace
+
+TEST_F(VartextParTest, SnPlusStepsByTheResetRule)
+{
+    struct Case {
+        long long start, cur, step, reset;
+        int digits;
+        const wchar_t* text; // the part's text before (empty: from llCurrent)
+        int n;
+        const wchar_t* expect;
+    };
+    const Case cases[] = {
+        {1, 5, 1, 0, 0, L"", 3, L"8"},
+        {1, 5, 1, 0, 4, L"", 3, L"0008"},
+        {8, 9, 1, 10, 0, L"", 2, L"8"},      // 10, then past the reset: the start
+        {8, 9, 1, 10, 0, L"", 5, L"8"},      // 10 8 9 10 8
+        {1, 9, 2, 10, 0, L"", 1, L"1"},      // 11 passes 10
+        {10, 4, -3, 2, 0, L"", 1, L"10"},    // counting down past 2
+        {10, 4, -3, 2, 0, L"", 2, L"7"},
+        {8, 9, 1, 0, 0, L"", -20, L"8"},     // back, never before the start
+        {1, 1, 1, 0, 3, L"042", 1, L"043"},  // from the text the part shows
+        {1, 7, 1, 0, 0, L"x", 0, L"7"},      // text no number: llCurrent
+        {1, -3, 1, 0, 3, L"", 1, L"-002"},
+        {1, 9223372036854775800LL, 5, 0, 0, L"", 4, L"9223372036854775807"}, // saturates, no overflow
+    };
+    for (const Case& c : cases) {
+        auto sn = Serial(c.start, c.cur, c.step, c.reset, c.digits);
+        sn->strText = c.text;
+        EXPECT_EQ(sn->SnPlus(c.n, false), CString(c.expect)) << c.cur << " + " << c.n;
+        EXPECT_EQ(sn->strText, CString(c.text)); // not applied
+        EXPECT_EQ(sn->SnPlus(c.n, true), CString(c.expect));
+        EXPECT_EQ(sn->strText, CString(c.expect));
+    }
+    // An array of 2 x 2 copies: each copy shows the one before it advanced once.
+    auto src = Serial(1, 1, 1, 0, 4);
+    src->ProduceText(true);
+    CString prev = src->strText;
+    for (const wchar_t* want : {L"0002", L"0003", L"0004"}) {
+        auto copy = src->ClonePart();
+        auto* c = static_cast<TEXT_SN_PAR*>(copy.get());
+        c->strText = prev;
+        prev = c->SnPlus(1, true);
+        EXPECT_EQ(prev, CString(want));
+    }
+}
+
+TEST_F(VartextParTest, VinCheckDigitAndSerial)
+{
+    for (const wchar_t* vin : {L"1M8GDM9AXKP042788", L"1HGCM82633A004352", L"11111111111111111"})
+        EXPECT_EQ(TEXT_CARVIN_PAR::CheckDigit(vin), CString(vin).GetString()[8]) << CString(vin).GetString();
+    EXPECT_EQ(TEXT_CARVIN_PAR::CheckDigit(L"1M8GDM9AXKP04278"), 0);  // 16 characters
+    EXPECT_EQ(TEXT_CARVIN_PAR::CheckDigit(L"1M8GDM9AXKP0427O8"), 0); // O is no VIN character
+    EXPECT_EQ(TEXT_CARVIN_PAR::WithCheckDigit(L"1m8gdm9a0kp042788"), CString(L"1M8GDM9AXKP042788"));
+
+    struct Case {
+        const wchar_t* text;
+        int len, n;
+        const wchar_t* serial; // expected last characters
+    };
+    const Case cases[] = {
+        {L"1M8GDM9AXKP042788", 6, 1, L"042789"},
+        {L"1M8GDM9AXKP042788", 6, 12, L"042800"},
+        {L"1M8GDM9AXKP999999", 6, 1, L"000000"}, // wraps at 10^6
+        {L"1M8GDM9AXKP000000", 6, -1, L"999999"},
+        {L"1M8GDM9AXKP042788", 2, 13, L"042701"},
+    };
+    for (const Case& c : cases) {
+        TEXT_CARVIN_PAR v;
+        v.nSnLen = c.len;
+        v.strText = c.text;
+        const CString out = v.CarSnPlus(c.n, true);
+        ASSERT_EQ(out.GetLength(), 17);
+        EXPECT_EQ(CString(out.GetString() + 11), CString(c.serial));
+        EXPECT_EQ(out.GetString()[8], TEXT_CARVIN_PAR::CheckDigit(out)); // made anew
+        EXPECT_EQ(v.strText, out);
+    }
+    // No VIN to step: the text stays.
+    TEXT_CARVIN_PAR bad;
+    bad.strText = L"not a vin";
+    EXPECT_EQ(bad.CarSnPlus(1, true), CString(L"not a vin"));
+}
+
+TEST_F(VartextParTest, TextFileLines)
+{
+    WriteFile("lines.txt", "alpha\r\nbeta\ngamma\n");
+    TEXT_FILES_PAR f;
+    f.strPath = Path("lines.txt");
+    EXPECT_EQ(f.ProduceText(true), CString(L"alpha"));
+    EXPECT_EQ(f.GetTxtLine(1), CString(L"beta"));
+    EXPECT_EQ(f.strPos, CString(L"2"));
+    EXPECT_EQ(f.GetTxtLine(1), CString(L"gamma"));
+    EXPECT_EQ(f.GetTxtLine(1), CString(L"")); // past the end: empty, no wrap
+    EXPECT_EQ(f.GetTxtLine(3), CString(L""));
+    f.VarChangeSn(2);
+    EXPECT_EQ(f.strText, CString(L"alpha"));
+    f.nIncrement = 2;
+    f.VarChangeSn(0);
+    EXPECT_EQ(f.strText, CString(L"gamma"));
+    f.VarChangeSn(1);
+    EXPECT_EQ(f.strText, CString(L"alpha"));
+    f.VarChangeSn(1); // never before the start line
+    EXPECT_EQ(f.strPos, CString(L"1"));
+    f.strPos = L"rubbish";
+    EXPECT_EQ(f.ProduceText(true), CString(L"alpha"));
+
+    TEXT_FILES_PAR missing;
+    missing.strPath = Path("none.txt");
+    EXPECT_EQ(missing.GetTxtLine(1), CString(L""));
+    TEXT_FILES_PAR unnamed;
+    EXPECT_EQ(unnamed.ProduceText(true), CString(L""));
+}
+
+TEST_F(VartextParTest, DatabaseRows)
+{
+    const QString odd = QStringLiteral("we\"ird name");
+    MakeDb("rows.db", odd, {"r0", "r1", "r2"});
+    TEXT_SQL_PAR s;
+    s.strDbPath = Path("rows.db");
+    s.strTable = CString(odd.toStdWString());
+    s.strColumn = L"val";
+    EXPECT_EQ(s.ProduceText(true), CString(L"r0"));
+    s.SetStartPos(1);
+    EXPECT_EQ(s.ProduceText(true), CString(L"r1"));
+    s.VarChangeSn(0);
+    EXPECT_EQ(s.strText, CString(L"r2"));
+    s.VarChangeSn(0);
+    EXPECT_EQ(s.strText, CString(L"")); // past the last row
+    s.bReset = 1;                        // the document's database reset
+    EXPECT_EQ(s.ProduceText(true), CString(L"r1"));
+    EXPECT_EQ(s.bReset, 0);
+    s.VarChangeSn(1);
+    EXPECT_EQ(s.nRow, 0);
+
+    // Whatever the names hold, they stay names: nothing else runs.
+    struct Bad {
+        const wchar_t *db, *table, *column;
+    };
+    const Bad bads[] = {
+        {L"none.db", L"t", L"val"},
+        {L"rows.db", L"missing", L"val"},
+        {L"rows.db", L"we\"ird name", L"nocolumn"}, // not read as a text literal
+        {L"rows.db", L"keep\"; DROP TABLE keep; --", L"val"},
+        {L"rows.db", L"keep", L"x FROM keep; DROP TABLE keep; --"},
+        {L"rows.db", L"", L"val"},
+    };
+    for (const Bad& b : bads) {
+        TEXT_SQL_PAR q;
+        q.strDbPath = Path(QString::fromWCharArray(b.db).toUtf8().constData());
+        q.strTable = b.table;
+        q.strColumn = b.column;
+        EXPECT_EQ(q.ProduceText(true), CString(L"")) << CString(b.table).GetString();
+    }
+    EXPECT_FALSE(QFile::exists(dir.filePath("none.db"))); // a missing database is not made
+    {
+        QSqlDatabase d = QSqlDatabase::addDatabase("QSQLITE", "check");
+        d.setDatabaseName(dir.filePath("rows.db"));
+        ASSERT_TRUE(d.open());
+        EXPECT_TRUE(d.tables().contains("keep"));
+    }
+    QSqlDatabase::removeDatabase("check");
+}
+
+TEST_F(VartextParTest, MarkStepsEveryKindAndCopiesStandAlone)
+{
+    WriteFile("l.txt", "a\nb\nc\nd\n");
+    MakeDb("d.db", "t", {"x0", "x1", "x2", "x3"});
+    VARTEXT_PAR vp;
+    vp.nMode = 1;
+    vp.AddPart(Serial(1, 1, 1, 0, 2))->nIncrement = 2;
+    auto vin = std::make_unique<TEXT_CARVIN_PAR>();
+    vin->strStart = L"1M8GDM9AXKP000001";
+    vin->nIncrement = 2;
+    vp.AddPart(std::move(vin));
+    auto file = std::make_unique<TEXT_FILES_PAR>();
+    file->strPath = Path("l.txt");
+    file->nIncrement = 2;
+    vp.AddPart(std::move(file));
+    auto sql = std::make_unique<TEXT_SQL_PAR>();
+    sql->strDbPath = Path("d.db");
+    sql->strTable = L"t";
+    sql->strColumn = L"val";
+    sql->nIncrement = 2;
+    vp.AddPart(std::move(sql));
+    vp.AddPart(std::make_unique<TEXT_KEYIN_PAR>())->strText = L"|k";
+    const auto vinText = [](int serial) {
+        return TEXT_CARVIN_PAR::WithCheckDigit(CString((L"1M8GDM9A0KP00000" + std::to_wstring(serial)).c_str()));
+    };
+    const auto expect = [&](const wchar_t* sn, int serial, const wchar_t* line, const wchar_t* row) {
+        return CString(sn) + vinText(serial) + line + row + L"|k";
+    };
+    EXPECT_EQ(vp.GetText(1), expect(L"01", 1, L"a", L"x0"));
+    EXPECT_EQ(vp.vecParts[0]->bReady, 1);
+
+    VARTEXT_PAR copy(vp);
+    std::unique_ptr<VARTEXT_PAR> clone(vp.Clone());
+    vp.VarChangeSn(0);
+    EXPECT_EQ(vp.GetText(1), expect(L"03", 3, L"c", L"x2"));
+    vp.VarChangeSn(1);
+    EXPECT_EQ(vp.GetText(1), expect(L"01", 1, L"a", L"x0"));
+    vp.VarChangeSn(0);
+    vp.VarChangeSn(2);
+    EXPECT_EQ(vp.GetText(1), expect(L"01", 1, L"a", L"x0"));
+
+    // Copies are their own.
+    copy.VarChangeSn(0);
+    static_cast<TEXT_KEYIN_PAR*>(copy.vecParts[4].get())->strText = L"|typed";
+    EXPECT_EQ(clone->GetText(1), expect(L"01", 1, L"a", L"x0"));
+    VARTEXT_PAR assigned;
+    assigned = copy;
+    copy.vecParts.clear();
+    EXPECT_EQ(assigned.GetText(1), CString(L"03") + vinText(3) + L"cx2|typed");
+}
+
+TEST_F(VartextParTest, DocumentFileKeepsEveryPart)
+{
+    EnsureGuiApp();
+    VARTEXT_PAR vp;
+    vp.nMode = 1;
+    vp.AddPart(std::make_unique<TEXT_FIXED_PAR>())->strText = L"F";
+    auto sn = Serial(3, 7, 2, 99, 5);
+    sn->strText2 = L"second";
+    sn->nIncrement = 4;
+    vp.AddPart(std::move(sn));
+    auto date = std::make_unique<TEXT_DATE_PAR>();
+    date->strFormat = L"%d";
+    vp.AddPart(std::move(date));
+    auto vin = std::make_unique<TEXT_CARVIN_PAR>();
+    vin->strStart = L"1HGCM82633A004352";
+    vin->nSnLen = 4;
+    vin->llStep = 3;
+    vin->strText2 = L"v2";
+    vp.AddPart(std::move(vin));
+    auto file = std::make_unique<TEXT_FILES_PAR>();
+    file->strPath = L"/nowhere/f.txt";
+    file->strPos = L"12";
+    file->nStartLine = 2;
+    vp.AddPart(std::move(file));
+    auto sql = std::make_unique<TEXT_SQL_PAR>();
+    sql->strDbPath = L"/nowhere/d.db";
+    sql->strTable = L"tab";
+    sql->strColumn = L"col";
+    sql->nRow = 5;
+    sql->nStartPos = 2;
+    sql->bReset = 1;
+    vp.AddPart(std::move(sql));
+    auto key = std::make_unique<TEXT_KEYIN_PAR>();
+    key->bExactLen = 1;
+    key->nExactLen = 8;
+    key->bMin = 1;
+    key->ullMin = 100;
+    key->bMax = 1;
+    key->ullMax = 18446744073709551615ull;
+    key->nStored = 3;
+    key->strStored = L"kept";
+    key->nInputNo = 2;
+    key->strText = L"typed";
+    vp.AddPart(std::move(key));
+
+    CShapeArchiveOut out;
+    vp.Save(out);
+    CShapeArchiveIn in(out.Buffer().data(), out.Buffer().size());
+    VARTEXT_PAR back;
+    ASSERT_TRUE(back.Read(in));
+    EXPECT_EQ(in.Remaining(), 0u);
+    // Written again, the copy gives the same bytes: every member came back.
+    CShapeArchiveOut again;
+    back.Save(again);
+    EXPECT_EQ(again.Buffer(), out.Buffer());
+    ASSERT_EQ(back.vecParts.size(), 7u);
+    EXPECT_EQ(back.vecParts[3]->nType, VARTEXT_ITEM_CARVIN);
+    EXPECT_EQ(static_cast<TEXT_KEYIN_PAR*>(back.vecParts[6].get())->ullMax, 18446744073709551615ull);
+
+    // Through a whole document file as well.
+    FONTS_PAR fp;
+    auto* t = new CFonts();
+    t->SetFonts(L"F", 0, L"DejaVu Sans", fp, CODEBAR_PAR(), vp);
+    std::vector<CBaseShape*> shapes = {t};
+    ASSERT_TRUE(CFileUtil::SaveQdx(Path("doc.qdxx"), CDocParam(), shapes));
+    std::vector<CBaseShape*> loaded;
+    ASSERT_TRUE(CFileUtil::LoadQdx(Path("doc.qdxx"), loaded, nullptr, nullptr));
+    ASSERT_EQ(loaded.size(), 2u);
+    CString text, font;
+    int n = 0;
+    CODEBAR_PAR cp;
+    VARTEXT_PAR lv;
+    static_cast<CFonts*>(loaded[1])->GetFonts(text, n, font, fp, cp, lv);
+    EXPECT_EQ(lv.vecParts.size(), 7u);
+    EXPECT_EQ(static_cast<TEXT_SQL_PAR*>(lv.vecParts[5].get())->strColumn, CString(L"col"));
+    for (CBaseShape* s : loaded)
+        delete s;
+    delete t;
+
+    // An unknown part type is a damaged stream, not a crash.
+    CShapeArchiveOut junk;
+    junk.I32(1);
+    junk.U32(1);
+    junk.I32(55);
+    CShapeArchiveIn jin(junk.Buffer().data(), junk.Buffer().size());
+    VARTEXT_PAR j;
+    EXPECT_FALSE(j.Read(jin));
+}
+
+// A document of format 1 (flat items) made at test time: the text is saved
+// with a marker in place of its variable-text mode, and the items of the old
+// layout go in there; header version, lengths and checksum are made anew.
+TEST_F(VartextParTest, FormatOneDocumentStillOpens)
+{
+    EnsureGuiApp();
+    const int32_t marker = 0x5EC0DE11;
+    VARTEXT_PAR empty;
+    empty.nMode = marker;
+    auto* t = new CFonts();
+    t->SetFonts(L"old", 0, L"DejaVu Sans", FONTS_PAR(), CODEBAR_PAR(), empty);
+    std::vector<CBaseShape*> shapes = {t};
+    ASSERT_TRUE(CFileUtil::SaveQdx(Path("new.qdxx"), CDocParam(), shapes));
+    delete t;
+    QFile nf(dir.filePath("new.qdxx"));
+    ASSERT_TRUE(nf.open(QIODevice::ReadOnly));
+    QByteArray all = nf.readAll();
+    nf.close();
+
+    const auto item = [](CShapeArchiveOut& a, int type, const wchar_t* text, long long start, long long cur,
+                         int digits) {
+        a.I32(type);
+        a.Text(text);
+        a.U64(uint64_t(start));
+        a.U64(uint64_t(cur));
+        a.U64(1);
+        a.U64(0);
+        a.I32(digits);
+        a.I32(0);
+    };
+    CShapeArchiveOut items;
+    items.I32(1);
+    items.U32(4);
+    item(items, VARTEXT_ITEM_FIXED, L"SN-", 0, 0, 0);
+    item(items, VARTEXT_ITEM_SERIAL, L"", 5, 7, 3);
+    item(items, VARTEXT_ITEM_DATE, L"%Y", 0, 0, 0);
+    item(items, VARTEXT_ITEM_DATABASE, L"row", 0, 0, 0);
+
+    const int header = 28;
+    QByteArray oldVp(reinterpret_cast<const char*>(&marker), 4);
+    oldVp.append(4, '\0');
+    const qsizetype at = all.indexOf(oldVp, header);
+    ASSERT_GT(at, 0);
+    all.replace(at, 8, QByteArray(items.Buffer().data(), qsizetype(items.Buffer().size())));
+    const uint32_t grow = uint32_t(items.Buffer().size()) - 8;
+    // The text is the second record: u16 kind, u32 length after the first.
+    uint32_t firstLen = 0;
+    std::memcpy(&firstLen, all.constData() + header + 2, 4);
+    const qsizetype textLenAt = header + 6 + qsizetype(firstLen) + 2;
+    uint32_t textLen = 0;
+    std::memcpy(&textLen, all.constData() + textLenAt, 4);
+    textLen += grow;
+    std::memcpy(all.data() + textLenAt, &textLen, 4);
+    const uint32_t version = 1;
+    const uint64_t payload = uint64_t(all.size() - header);
+    const uint32_t crc = QdxCrc32(all.constData() + header, size_t(payload));
+    std::memcpy(all.data() + 8, &version, 4);
+    std::memcpy(all.data() + 16, &payload, 8);
+    std::memcpy(all.data() + 24, &crc, 4);
+    WriteFile("old.qdx", all);
+
+    std::vector<CBaseShape*> loaded;
+    ASSERT_TRUE(CFileUtil::LoadQdx(Path("old.qdx"), loaded, nullptr, nullptr))
+        << CFileUtil::GetLastError().GetString();
+    ASSERT_EQ(loaded.size(), 2u);
+    CString text, font;
+    int n = 0;
+    FONTS_PAR fp;
+    CODEBAR_PAR cp;
+    VARTEXT_PAR vp;
+    static_cast<CFonts*>(loaded[1])->GetFonts(text, n, font, fp, cp, vp);
+    EXPECT_EQ(vp.nMode, 1);
+    ASSERT_EQ(vp.vecParts.size(), 4u);
+    EXPECT_EQ(vp.vecParts[1]->nType, VARTEXT_ITEM_SERIAL);
+    const CString s = vp.GetText(1);
+    EXPECT_EQ(s.Left(6), CString(L"SN-007"));
+    EXPECT_EQ(s.Right(3), CString(L"row")); // database items of format 1 keep their text
+    EXPECT_EQ(s.GetLength(), 13);
+    for (CBaseShape* sh : loaded)
+        delete sh;
+}
