@@ -124,6 +124,7 @@ CMainFrame::~CMainFrame() {
         delete shape;
     }
     m_listClipboard.clear();
+    UnloadTwain();
 }
 
 // ---------------------------------------------------------------- creation
@@ -308,6 +309,11 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
 
     ArmDocumentTimers();
     Trace(L"Timers");
+
+    InitTwain(m_hWnd);
+    if (!m_hTwainDLL || !m_pDSMProc)
+        MessageBox(L"Unable to load Twain Driver.");
+    Trace(L"Twain");
 
     CTcpMark::GetInstance()->Init(this);
     SetTimer(ID_TIMER_TCP_POLL, CFrameTimerLogic::kTcpPollMs, nullptr);

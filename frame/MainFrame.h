@@ -25,6 +25,7 @@
 #include "ShortCutMgr.h"
 #include "MarkTypes.h"  // before the remote server's fall-back message numbers
 #include "TcpMarkHost.h"
+#include "Twain.h"
 
 class CBaseShape;
 class CDlgMarkMcd;
@@ -36,7 +37,7 @@ class CView;
 struct tagFrameShortCut;
 struct tagZdcPar;
 
-class CMainFrame : public CBaseFrame, public CTcpMarkHost {
+class CMainFrame : public CBaseFrame, public CTwain, public CTcpMarkHost {
     DECLARE_DYNAMIC(CMainFrame)
 public:
     CMainFrame();

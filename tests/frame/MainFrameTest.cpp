@@ -170,8 +170,8 @@ TEST_F(MainFrameTest, CreationRunsItsStepsInTheFixedOrder) {
     CreateFrame();
     const wchar_t* order[] = {L"DevicesMayOpen", L"MarkMgr",    L"BaseCreate", L"InitDevices", L"FileTypes",
                               L"MDITabs",        L"UserPower",  L"ToolBars",   L"StatusBar",   L"AppLook",
-                              L"Panes",          L"Docking",    L"Timers",     L"RemoteServer", L"Workers",
-                              L"ShortCuts",      L"UDPInit"};
+                              L"Panes",          L"Docking",    L"Timers",     L"Twain",       L"RemoteServer",
+                              L"Workers",        L"ShortCuts",  L"UDPInit"};
     int last = -1;
     for (const wchar_t* step : order) {
         const int at = TraceIndex(step);
@@ -183,6 +183,16 @@ TEST_F(MainFrameTest, CreationRunsItsStepsInTheFixedOrder) {
     // The file types went to the user's data folder with the path quoted.
     EXPECT_TRUE(fs::exists(m_dir / "xdg" / "applications" / "kvt-qdx.desktop"));
     EXPECT_TRUE(fs::exists(m_dir / "xdg" / "mime" / "packages" / "kvt-qdxx.xml"));
+}
+
+TEST_F(MainFrameTest, WithoutTheScannerLibraryTheStartWarnsAndGoesOn) {
+    CTwain::SetTwainLibraryName("libkvt-no-such-scanner.so");
+    CreateFrame();
+    CTwain::SetTwainLibraryName("libsane.so.1");
+    EXPECT_EQ(1, std::count(m_boxes.begin(), m_boxes.end(), L"Unable to load Twain Driver."));
+    EXPECT_EQ(nullptr, m_frame->m_hTwainDLL);
+    EXPECT_GT(TraceIndex(L"RemoteServer"), TraceIndex(L"Twain"));
+    EXPECT_TRUE(Traced(L"UDPInit") || Traced(L"ShortCuts"));
 }
 
 TEST_F(MainFrameTest, DevicesOpenOnlyWithServiceSetupAndConfigIni) {
