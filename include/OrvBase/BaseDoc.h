@@ -33,6 +33,14 @@ public:
     // Frees every shape and undo record; the document is empty afterwards.
     void DeleteContents() override;
 
+    // Asked by marking before it marks a text that takes typed input: the
+    // checks for the text (exact length, numeric bounds), two values kept for
+    // the asker, the input bit to wait for (0 none). True with the typed text
+    // in strOut; the base asks nobody and answers false (no input).
+    virtual bool RunKeyInputMark(int bExactLen, int nExactLen, int bMin, unsigned long long ullMin, int bMax,
+                                 unsigned long long ullMax, int nStored, CString strStored, int nInputNo,
+                                 CString& strOut);
+
 private:
     void NewCore();
 

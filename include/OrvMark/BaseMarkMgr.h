@@ -27,6 +27,10 @@ typedef std::function<bool(const FILLED_PARS& par, std::vector<CBaseShape*>& ioS
     MarkFillFn;
 // Stores pen N of the document file at path.
 typedef std::function<bool(const CString& path, int n, unsigned int c, float s, float p, float f, int w)> MarkPenSaveFn;
+// Key input before a real mark: the first tells whether a text among the
+// documents' shapes takes typed text (any thread); the second asks the
+// documents for it and puts it in (UI thread). False: no text, no job.
+typedef std::function<bool(const std::vector<tagDocShape>& docs)> MarkKeyInputFn;
 
 class CBaseMarkMgr {
 public:
@@ -44,6 +48,7 @@ public:
     static void SetShapeFlattener(MarkFlattenFn fn);
     static void SetFillFunction(MarkFillFn fn);
     static void SetPenSaveFunction(MarkPenSaveFn fn);
+    static void SetKeyInputFunctions(MarkKeyInputFn has, MarkKeyInputFn run);
 
     // Set by the frame when it closes: no new marks are started.
     std::atomic<BYTE> m_byClosing{0};
@@ -56,6 +61,10 @@ protected:
     static bool CallFill(const FILLED_PARS& par, std::vector<CBaseShape*>& io, std::vector<CBaseShape*>& shapes,
                          const CString& name);
     static bool CallPenSave(const CString& path, int n, unsigned int c, float s, float p, float f, int w);
+    // True when no text of docs takes typed text or every such text got it;
+    // the asking runs on the UI thread, a worker waits for it. A refusal is
+    // logged with the card's id.
+    static bool CallKeyInput(const CString& devId, const std::vector<tagDocShape>& docs);
 
     CParaMgr* m_pParaMgr = nullptr;
 };

@@ -52,3 +52,8 @@ void CBaseDoc::DeleteContents()
     m_vecShapes.clear();
     NewCore();
 }
+
+bool CBaseDoc::RunKeyInputMark(int, int, int, unsigned long long, int, unsigned long long, int, CString, int, CString&)
+{
+    return false;
+}

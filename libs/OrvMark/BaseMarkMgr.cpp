@@ -5,13 +5,20 @@
 #include <mutex>
 
 #include "IniFile.h"
+#include "Logger.h"
 #include "ModuleFolder.h"
+
+#ifdef KVT_HAVE_UI
+#include "UiThread.h"
+#endif
 
 namespace {
 std::mutex g_hookMutex;
 MarkFlattenFn g_flatten;
 MarkFillFn g_fill;
 MarkPenSaveFn g_penSave;
+MarkKeyInputFn g_keyInputHas;
+MarkKeyInputFn g_keyInputRun;
 
 template <typename Fn>
 Fn GetHook(const Fn& hook)
@@ -60,6 +67,13 @@ void CBaseMarkMgr::SetPenSaveFunction(MarkPenSaveFn fn)
     g_penSave = std::move(fn);
 }
 
+void CBaseMarkMgr::SetKeyInputFunctions(MarkKeyInputFn has, MarkKeyInputFn run)
+{
+    std::lock_guard<std::mutex> lock(g_hookMutex);
+    g_keyInputHas = std::move(has);
+    g_keyInputRun = std::move(run);
+}
+
 bool CBaseMarkMgr::Flatten(CBaseShape* shape, std::vector<tagMarkPolyline>& paths, std::wstring& text)
 {
     MarkFlattenFn fn = GetHook(g_flatten);
@@ -77,4 +91,27 @@ bool CBaseMarkMgr::CallPenSave(const CString& path, int n, unsigned int c, float
 {
     MarkPenSaveFn fn = GetHook(g_penSave);
     return fn && fn(path, n, c, s, p, f, w);
+}
+
+bool CBaseMarkMgr::CallKeyInput(const CString& devId, const std::vector<tagDocShape>& docs)
+{
+    MarkKeyInputFn has = GetHook(g_keyInputHas);
+    MarkKeyInputFn run = GetHook(g_keyInputRun);
+    if (!has || !run || !has(docs))
+        return true;
+    bool typed = false;
+#ifdef KVT_HAVE_UI
+    // The document asks through a modal dialog, which belongs to the UI
+    // thread; a UI thread waiting in a blocking mark keeps its queue flowing.
+    if (!kvt::RunOnUiThread([&] { typed = run(docs); })) {
+        CLogger::Instance()->Log(1, L"mark on %s not started: no UI thread to ask for the key input",
+                                 devId.GetString());
+        return false;
+    }
+#else
+    typed = run(docs);
+#endif
+    if (!typed)
+        CLogger::Instance()->Log(1, L"mark on %s not started: no key input", devId.GetString());
+    return typed;
 }

@@ -876,6 +876,14 @@ std::unique_ptr<CMarkJob> CMarkMgr::BuildJob(const std::vector<tagDocShape>& doc
     return job;
 }
 
+bool CMarkMgr::AskKeyInput(const CString& id, const std::vector<tagDocShape>& docs, const tagMarkCtlData& ctl)
+{
+    // Red light and the other run modes trace the texts as they stand.
+    if (ctl.nRedLight != 0 || ctl.nMode1 != 0 || ctl.nMode2 != 0)
+        return true;
+    return !m_byClosing && CallKeyInput(id, docs);
+}
+
 BOOL CMarkMgr::SubmitAndWait(CMarkAdaptor* ad, std::unique_ptr<CMarkJob> job, bool wait)
 {
     if (!ad || m_byClosing)
@@ -914,11 +922,17 @@ BOOL CMarkMgr::DoMark(const std::vector<tagDevDocs>& devDocs, const tagMarkCtlDa
     // Everything is copied before the first job starts, so the caller's
     // lists may go away when this returns.
     std::vector<std::pair<CMarkAdaptor*, std::unique_ptr<CMarkJob>>> jobs;
+    // A card whose texts get no key input is left out, and the call fails.
+    bool refused = false;
     for (const tagDevDocs& dd : devDocs) {
         CMarkAdaptor* ad = FindAdaptor(dd.strDevID);
         tagZdcPar zdc;
         if (!ad || !CopyZdcParByDev(dd.strDevID, zdc))
             continue;
+        if (!AskKeyInput(dd.strDevID, dd.vecDocShapes, control)) {
+            refused = true;
+            continue;
+        }
         jobs.emplace_back(ad, BuildJob(dd.vecDocShapes, control, zdc, nullptr));
     }
     if (jobs.empty())
@@ -938,7 +952,7 @@ BOOL CMarkMgr::DoMark(const std::vector<tagDevDocs>& devDocs, const tagMarkCtlDa
         for (auto& s : started)
             if (s.first->WaitJobEnd(s.second) != MARK_STATE_FINISHED)
                 ok = FALSE;
-    return ok;
+    return refused ? FALSE : ok;
 }
 
 BOOL CMarkMgr::markByDevId(const CString& id, int, int, int)
@@ -947,7 +961,10 @@ BOOL CMarkMgr::markByDevId(const CString& id, int, int, int)
     tagZdcPar zdc;
     if (!ad || !CopyZdcParByDev(id, zdc))
         return FALSE;
-    return SubmitAndWait(ad, BuildJob(ad->GetDocShapes(), tagMarkCtlData(), zdc, nullptr), true);
+    const std::vector<tagDocShape> docs = ad->GetDocShapes();
+    if (!AskKeyInput(id, docs, tagMarkCtlData()))
+        return FALSE;
+    return SubmitAndWait(ad, BuildJob(docs, tagMarkCtlData(), zdc, nullptr), true);
 }
 
 BOOL CMarkMgr::MarkMultiShapesByOffsetAndRot(const CString& id, const tagOffsetPara* paras, int count)
@@ -957,7 +974,10 @@ BOOL CMarkMgr::MarkMultiShapesByOffsetAndRot(const CString& id, const tagOffsetP
     if (!ad || !paras || count <= 0 || !CopyZdcParByDev(id, zdc))
         return FALSE;
     const std::vector<tagOffsetPara> offsets(paras, paras + count);
-    return SubmitAndWait(ad, BuildJob(ad->GetDocShapes(), tagMarkCtlData(), zdc, &offsets), true);
+    const std::vector<tagDocShape> docs = ad->GetDocShapes();
+    if (!AskKeyInput(id, docs, tagMarkCtlData()))
+        return FALSE;
+    return SubmitAndWait(ad, BuildJob(docs, tagMarkCtlData(), zdc, &offsets), true);
 }
 
 BOOL CMarkMgr::MarkManyShape(const CString& id, const std::vector<CBaseShape*>& shapes,
@@ -969,6 +989,8 @@ BOOL CMarkMgr::MarkManyShape(const CString& id, const std::vector<CBaseShape*>& 
     std::vector<tagDocShape> docs(1);
     docs[0].vecShapes = shapes;
     docs[0].vecPens = pens;
+    if (!AskKeyInput(id, docs, ctl))
+        return FALSE;
     return SubmitAndWait(ad, BuildJob(docs, ctl, zdc, nullptr), false);
 }
 

@@ -7,6 +7,7 @@
 #include "FileUtil.h"
 #include "FilledShape.h"
 #include "Fonts.h"
+#include "MarkKeyInput.h"
 
 namespace {
 const double kFlattenTolerance = 0.01;  // mm
@@ -79,4 +80,5 @@ void InstallMarkShapeBinding()
     CBaseMarkMgr::SetShapeFlattener(FlattenShape);
     CBaseMarkMgr::SetFillFunction(FillShapes);
     CBaseMarkMgr::SetPenSaveFunction(SavePen);
+    CBaseMarkMgr::SetKeyInputFunctions(HasKeyInputTexts, RunKeyInputTexts);
 }

@@ -1,0 +1,126 @@
+#include "MarkKeyInput.h"
+
+#include <algorithm>
+
+#include "BaseDoc.h"
+#include "DocTemplate.h"
+#include "Fonts.h"
+#include "GroupShape.h"
+#include "WinApp.h"
+
+namespace {
+const int kMaxDepth = 64;  // nesting of groups followed
+
+// Everything GetFonts hands out, read at once.
+struct FontsData {
+    explicit FontsData(const CFonts& t) { t.GetFonts(text, value, font, fp, cp, vp); }
+    CString text, font;
+    int value = 0;
+    FONTS_PAR fp;
+    CODEBAR_PAR cp;
+    VARTEXT_PAR vp;
+};
+
+bool HasKeyInputPart(const CFonts& text)
+{
+    if (!text.IsVarText())
+        return false;
+    const FontsData d(text);
+    return std::any_of(d.vp.vecParts.begin(), d.vp.vecParts.end(),
+                       [](const auto& part) { return dynamic_cast<const TEXT_KEYIN_PAR*>(part.get()) != nullptr; });
+}
+
+void CollectKeyInputTexts(const std::vector<CBaseShape*>& shapes, std::vector<CFonts*>& out, int depth = 0)
+{
+    if (depth > kMaxDepth)
+        return;
+    for (CBaseShape* s : shapes) {
+        if (auto* t = dynamic_cast<CFonts*>(s)) {
+            if (HasKeyInputPart(*t))
+                out.push_back(t);
+        } else if (auto* g = dynamic_cast<CGroupShape*>(s)) {
+            std::vector<CBaseShape*> kids;
+            for (size_t k = 0; k < g->GetChildCount(); ++k)
+                kids.push_back(g->GetChild(k));
+            CollectKeyInputTexts(kids, out, depth + 1);
+        }
+    }
+}
+
+std::vector<CBaseDoc*> OpenDocuments()
+{
+    std::vector<CBaseDoc*> docs;
+    CWinApp* app = AfxGetApp();
+    if (!app)
+        return docs;
+    POSITION pos = app->GetFirstDocTemplatePosition();
+    while (pos)
+        if (CDocTemplate* t = app->GetNextDocTemplate(pos))
+            for (CDocument* d : t->GetDocuments())
+                if (auto* b = dynamic_cast<CBaseDoc*>(d))
+                    docs.push_back(b);
+    return docs;
+}
+
+// The open document bound by this path, else the one holding a shape of it
+// (an unsaved document has no path to bind by).
+CBaseDoc* FindDocument(const tagDocShape& bound)
+{
+    const std::vector<CBaseDoc*> open = OpenDocuments();
+    if (!bound.strDocPath.IsEmpty())
+        for (CBaseDoc* d : open)
+            if (d->GetPathName().CompareNoCase(bound.strDocPath) == 0)
+                return d;
+    for (CBaseDoc* d : open) {
+        const std::vector<CBaseShape*> own = d->GetShapeVector();
+        for (CBaseShape* s : bound.vecShapes)
+            if (std::find(own.begin(), own.end(), s) != own.end())
+                return d;
+    }
+    return nullptr;
+}
+
+// Every key-input part of text asks the document; the text is laid out
+// again with the answers.
+bool AskText(CBaseDoc& doc, CFonts& text)
+{
+    FontsData d(text);
+    for (auto& part : d.vp.vecParts) {
+        auto* key = dynamic_cast<TEXT_KEYIN_PAR*>(part.get());
+        if (!key)
+            continue;
+        CString typed;
+        if (!doc.RunKeyInputMark(key->bExactLen, key->nExactLen, key->bMin, key->ullMin, key->bMax, key->ullMax,
+                                 key->nStored, key->strStored, key->nInputNo, typed))
+            return false;
+        key->strText = typed;
+    }
+    text.SetFonts(d.vp.GetText(1), d.value, d.font, d.fp, d.cp, d.vp, 0, 1, false);
+    return true;
+}
+}  // namespace
+
+bool HasKeyInputTexts(const std::vector<tagDocShape>& docs)
+{
+    std::vector<CFonts*> texts;
+    for (const tagDocShape& d : docs)
+        CollectKeyInputTexts(d.vecShapes, texts);
+    return !texts.empty();
+}
+
+bool RunKeyInputTexts(const std::vector<tagDocShape>& docs)
+{
+    for (const tagDocShape& d : docs) {
+        std::vector<CFonts*> texts;
+        CollectKeyInputTexts(d.vecShapes, texts);
+        if (texts.empty())
+            continue;
+        CBaseDoc* doc = FindDocument(d);
+        if (!doc)
+            return false;
+        for (CFonts* t : texts)
+            if (!AskText(*doc, *t))
+                return false;
+    }
+    return true;
+}

@@ -1,0 +1,252 @@
+// Texts typed before a mark: asked through the open document on the UI
+// thread, marked as typed, and no job when nothing was typed.
+#include <gtest/gtest.h>
+
+#include <QFontDatabase>
+
+#include <atomic>
+#include <cmath>
+#include <future>
+#include <thread>
+
+#include "BaseDoc.h"
+#include "Fonts.h"
+#include "GroupShape.h"
+#include "MarkClock.h"
+#include "MarkShapeBinding.h"
+#include "MarkTestEnv.h"
+#include "MultiDocTemplate.h"
+#include "SimCard.h"
+#include "UiThread.h"
+#include "WinApp.h"
+
+namespace {
+
+// Answers the key-input question as the test says and records how it was asked.
+class CKeyDoc : public CBaseDoc {
+public:
+    bool RunKeyInputMark(int bExactLen, int nExactLen, int bMin, unsigned long long ullMin, int bMax,
+                         unsigned long long ullMax, int nStored, CString strStored, int nInputNo,
+                         CString& strOut) override
+    {
+        ++calls;
+        onUi = onUi && kvt::IsUiThread();
+        args = {bExactLen, nExactLen, bMin, static_cast<int>(ullMin), bMax, static_cast<int>(ullMax), nStored,
+                nInputNo};
+        stored = strStored;
+        if (answer)
+            strOut = typed;
+        return answer;
+    }
+    std::atomic<int> calls{0};
+    std::atomic<bool> onUi{true};
+    std::vector<int> args;
+    CString stored;
+    bool answer = true;
+    CString typed = L"42";
+};
+
+VARTEXT_PAR KeyInputParts()
+{
+    VARTEXT_PAR vp;
+    vp.nMode = 1;
+    auto fixed = std::make_unique<TEXT_FIXED_PAR>();
+    fixed->strText = L"A-";
+    vp.AddPart(std::move(fixed));
+    auto key = std::make_unique<TEXT_KEYIN_PAR>();
+    key->strText = L"7";
+    key->bExactLen = 1;
+    key->nExactLen = 2;
+    key->bMin = 1;
+    key->ullMin = 10;
+    key->bMax = 1;
+    key->ullMax = 99;
+    key->nStored = 5;
+    key->strStored = L"kept";
+    key->nInputNo = 0;
+    vp.AddPart(std::move(key));
+    return vp;
+}
+
+bool SameMoves(const std::vector<tagMarkVector>& a, const std::vector<tagMarkVector>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::abs(a[i].x - b[i].x) > 1e-6 || std::abs(a[i].y - b[i].y) > 1e-6 || a[i].bLaserOn != b[i].bLaserOn)
+            return false;
+    return true;
+}
+
+std::unique_ptr<CFonts> Text(const CString& s, const VARTEXT_PAR& vp = VARTEXT_PAR())
+{
+    auto t = std::make_unique<CFonts>();
+    t->SetFonts(s, 0, L"DejaVu Sans", FONTS_PAR(), CODEBAR_PAR(), vp);
+    return t;
+}
+
+class MarkKeyInputTest : public MarkTestEnv {
+protected:
+    static void SetUpTestSuite()
+    {
+        kvt::EnsureApplication();
+        QFontDatabase::addApplicationFont("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    }
+    void SetUp() override
+    {
+        MarkTestEnv::SetUp();
+        InstallMarkShapeBinding();
+        m_app = std::make_unique<CWinApp>(L"MarkKeyInputTest");
+        m_template = new CMultiDocTemplate(0, RUNTIME_CLASS(CBaseDoc), nullptr, nullptr);
+        m_app->AddDocTemplate(m_template);  // the application owns it
+        WriteSim(1);
+        m_mgr = std::make_unique<CMarkMgr>();
+        int connected = 0;
+        ASSERT_EQ(m_mgr->InitDevices(connected), 1);
+        m_id = m_mgr->GetAllDevices()[0].strDevID;
+    }
+    void TearDown() override
+    {
+        CBaseMarkMgr::SetKeyInputFunctions(nullptr, nullptr);
+        m_mgr.reset();
+        m_app.reset();
+        MarkTestEnv::TearDown();
+    }
+    // The document opens under path with shape and is bound to the card.
+    CBaseShape* Open(CKeyDoc& doc, const CString& path, std::unique_ptr<CBaseShape> shape)
+    {
+        CBaseShape* s = shape.get();
+        doc.AddShape(std::move(shape));
+        doc.SetPathName(path, FALSE);
+        m_template->AddDocument(&doc);
+        EXPECT_NE(m_mgr->AssocDocToDev(path, m_id), 0);
+        CMarkAdaptor* ad = m_mgr->GetAdaptorById(m_id);
+        std::lock_guard<std::mutex> lock(ad->m_mtxDoc);
+        for (tagDocShape& d : ad->m_vecDocShape)
+            if (d.strDocPath == path)
+                d.vecShapes = {s};
+        return s;
+    }
+    // markByDevId on a worker while this (UI) thread keeps its queue and the clock going.
+    BOOL MarkFromWorker()
+    {
+        auto done = std::async(std::launch::async, [&] { return m_mgr->markByDevId(m_id); });
+        const auto ready = [&] { return done.wait_for(std::chrono::seconds(0)) == std::future_status::ready; };
+        kvt::WaitWhilePumping(
+            [&] {
+                CMarkClock::Advance(20);
+                return ready();
+            },
+            30000);
+        return ready() ? done.get() : FALSE;
+    }
+    std::vector<tagMarkVector> LastVectors() { return m_mgr->GetSimCard(m_id)->GetLastVectors(); }
+
+    std::unique_ptr<CWinApp> m_app;
+    CMultiDocTemplate* m_template = nullptr;
+    std::unique_ptr<CMarkMgr> m_mgr;
+    CString m_id;
+};
+
+TEST_F(MarkKeyInputTest, AWorkerMarkAsksOnTheUiThreadAndMarksTheTypedText)
+{
+    CKeyDoc doc;
+    auto* text = static_cast<CFonts*>(Open(doc, L"/d/key.qdx", Text(L"A-7", KeyInputParts())));
+    ASSERT_EQ(MarkFromWorker(), TRUE);
+    EXPECT_EQ(doc.calls, 1);
+    EXPECT_TRUE(doc.onUi);
+    EXPECT_EQ(doc.args, (std::vector<int>{1, 2, 1, 10, 1, 99, 5, 0}));
+    EXPECT_EQ(doc.stored, CString(L"kept"));
+    EXPECT_EQ(text->GetText(), CString(L"A-42"));
+    const std::vector<tagMarkVector> typed = LastVectors();
+    ASSERT_FALSE(typed.empty());
+
+    // The same moves as a plain text showing what was typed.
+    CKeyDoc plain;
+    m_mgr->DeAllDocFromDev(m_id);
+    Open(plain, L"/d/plain.qdx", Text(L"A-42"));
+    ASSERT_EQ(MarkFromWorker(), TRUE);
+    EXPECT_EQ(plain.calls, 0);
+    EXPECT_TRUE(SameMoves(typed, LastVectors()));
+
+    // And not the moves of the text as it stood before.
+    CKeyDoc before;
+    m_mgr->DeAllDocFromDev(m_id);
+    Open(before, L"/d/before.qdx", Text(L"A-7"));
+    ASSERT_EQ(MarkFromWorker(), TRUE);
+    EXPECT_FALSE(SameMoves(typed, LastVectors()));
+}
+
+TEST_F(MarkKeyInputTest, AMarkOnTheUiThreadAsksAnUnsavedDocumentFoundByItsShape)
+{
+    CKeyDoc doc;
+    doc.typed = L"5";
+    std::unique_ptr<CFonts> owned = Text(L"A-7", KeyInputParts());
+    CFonts* text = owned.get();
+    doc.AddShape(std::move(owned));
+    m_template->AddDocument(&doc);  // no path: never saved
+
+    tagDevDocs dd;
+    dd.strDevID = m_id;
+    dd.vecDocShapes.resize(1);
+    dd.vecDocShapes[0].vecShapes = {text};
+    ASSERT_EQ(m_mgr->DoMark({dd}, nullptr, nullptr, false), TRUE);
+    EXPECT_EQ(doc.calls, 1);
+    EXPECT_TRUE(doc.onUi);
+    EXPECT_EQ(text->GetText(), CString(L"A-5"));
+    tagMarkerState st;
+    ASSERT_TRUE(WaitFor([&] {
+        CMarkClock::Advance(20);
+        return m_mgr->GetMarkState(m_id, st) && st.nState == MARK_STATE_FINISHED;
+    }));
+}
+
+TEST_F(MarkKeyInputTest, NoTextTypedStartsNoJobAndTheMarkFails)
+{
+    CKeyDoc doc;
+    doc.answer = false;
+    auto group = std::make_unique<CGroupShape>();
+    std::unique_ptr<CFonts> inner = Text(L"A-7", KeyInputParts());
+    CFonts* text = inner.get();
+    group->AddChild(inner.release());
+    Open(doc, L"/d/group.qdx", std::move(group));
+
+    EXPECT_EQ(MarkFromWorker(), FALSE);
+    EXPECT_EQ(doc.calls, 1);
+    EXPECT_EQ(text->GetText(), CString(L"A-7"));
+    tagMarkerState st;
+    ASSERT_TRUE(m_mgr->GetMarkState(m_id, st));
+    EXPECT_EQ(st.nState, MARK_STATE_INVALID);
+    EXPECT_EQ(m_mgr->GetMarkCount(m_id), 0);
+    EXPECT_TRUE(LastVectors().empty());
+
+    tagDevDocs dd;
+    dd.strDevID = m_id;
+    dd.vecDocShapes = m_mgr->BackupAllDocFromDev(m_id);
+    EXPECT_EQ(m_mgr->DoMark({dd}, nullptr, nullptr, false), FALSE);
+    EXPECT_EQ(doc.calls, 2);
+    ASSERT_TRUE(m_mgr->GetMarkState(m_id, st));
+    EXPECT_EQ(st.nState, MARK_STATE_INVALID);
+}
+
+TEST_F(MarkKeyInputTest, PlainTextsAndRedLightNeverAsk)
+{
+    CKeyDoc doc;
+    Open(doc, L"/d/plain.qdx", Text(L"A-7"));
+    ASSERT_EQ(MarkFromWorker(), TRUE);
+    EXPECT_EQ(doc.calls, 0);
+
+    CKeyDoc keyed;
+    m_mgr->DeAllDocFromDev(m_id);
+    Open(keyed, L"/d/key.qdx", Text(L"A-7", KeyInputParts()));
+    tagDevDocs dd;
+    dd.strDevID = m_id;
+    dd.vecDocShapes = m_mgr->BackupAllDocFromDev(m_id);
+    tagMarkCtlData red;
+    red.nRedLight = 1;
+    ASSERT_EQ(m_mgr->DoMark({dd}, &red, nullptr, false), TRUE);
+    EXPECT_EQ(keyed.calls, 0);
+    m_mgr->StopMark(m_id);
+}
+
+}  // namespace
