@@ -26,12 +26,12 @@ class CVarPartIo;
 #define VARTEXT_ITEM_KEYINPUT 8
 #define VARTEXT_ITEM_CARVIN 11
 
-struct TEXT_BASE_PAR { // one part of a variable text
+struct TEXT_BASE_PAR {  // one part of a variable text
     virtual ~TEXT_BASE_PAR();
-    int nType = VARTEXT_ITEM_FIXED; // VARTEXT_ITEM_*
-    int nIncrement = 1;             // steps per mark
-    int bReady = 0;                 // set on the first part once the parts have made their text
-    CString strText;                // current text
+    int nType = VARTEXT_ITEM_FIXED;  // VARTEXT_ITEM_*
+    int nIncrement = 1;              // steps per mark
+    int bReady = 0;                  // set on the first part once the parts have made their text
+    CString strText;                 // current text
 
     // Makes the part's text anew (dates from the clock when bNow), keeps it
     // in strText and returns it.
@@ -65,7 +65,7 @@ struct TEXT_FIXED_PAR : TEXT_BASE_PAR {
 
 struct TEXT_DATE_PAR : TEXT_BASE_PAR {
     TEXT_DATE_PAR() { nType = VARTEXT_ITEM_DATE; }
-    CString strFormat = L"%Y-%m-%d"; // strftime format; empty means this one
+    CString strFormat = L"%Y-%m-%d";  // strftime format; empty means this one
     CString ProduceText(bool bNow) override;
     std::unique_ptr<TEXT_BASE_PAR> ClonePart() const override { return std::make_unique<TEXT_DATE_PAR>(*this); }
     void IoMembers(CVarPartIo& io) override;
@@ -79,8 +79,8 @@ struct TEXT_SN_PAR : TEXT_BASE_PAR {
     long long llCurrent = 1;
     long long llStep = 1;
     long long llReset = 0;
-    int nDigits = 0;  // 0..40
-    CString strText2; // second text field, kept for the caller
+    int nDigits = 0;   // 0..40
+    CString strText2;  // second text field, kept for the caller
 
     // The serial text advanced n steps (n < 0 goes back, not before the
     // start) from the serial the part's text shows (llCurrent when the text is
@@ -140,7 +140,7 @@ struct TEXT_CARVIN_PAR : TEXT_BASE_PAR {
 struct TEXT_FILES_PAR : TEXT_BASE_PAR {
     TEXT_FILES_PAR() { nType = VARTEXT_ITEM_TEXT_FILES; }
     CString strPath;
-    CString strPos = L"1"; // position text: the line shown
+    CString strPos = L"1";  // position text: the line shown
     int nStartLine = 1;
 
     // Moves n lines on (n < 1 stays) and returns that line; the part's text
@@ -153,7 +153,7 @@ struct TEXT_FILES_PAR : TEXT_BASE_PAR {
     void SetCurValue(long long v) override;
     void IoMembers(CVarPartIo& io) override;
 
-    int GetLineNo() const; // strPos as a number, nStartLine when it is none
+    int GetLineNo() const;  // strPos as a number, nStartLine when it is none
 
 private:
     CString ReadLineNo(int line) const;
@@ -169,8 +169,8 @@ struct TEXT_SQL_PAR : TEXT_BASE_PAR {
     CString strDbPath;
     CString strTable;
     CString strColumn;
-    int nRow = 0;      // rows moved on by marking
-    int nStartPos = 0; // offset of this text (array copies)
+    int nRow = 0;       // rows moved on by marking
+    int nStartPos = 0;  // offset of this text (array copies)
     int bReset = 0;
 
     void SetStartPos(int n);
@@ -195,15 +195,15 @@ struct TEXT_KEYIN_PAR : TEXT_BASE_PAR {
     unsigned long long ullMin = 0;
     int bMax = 0;
     unsigned long long ullMax = 0;
-    int nStored = 0; // kept and passed on, not used
+    int nStored = 0;  // kept and passed on, not used
     CString strStored;
-    int nInputNo = 0; // input bit to wait for (0: none)
+    int nInputNo = 0;  // input bit to wait for (0: none)
     std::unique_ptr<TEXT_BASE_PAR> ClonePart() const override { return std::make_unique<TEXT_KEYIN_PAR>(*this); }
     void IoMembers(CVarPartIo& io) override;
 };
 
 struct VARTEXT_PAR {
-    int nMode = 0; // the variable-text flag: 0 plain text; otherwise the parts make the text
+    int nMode = 0;  // the variable-text flag: 0 plain text; otherwise the parts make the text
     std::vector<std::unique_ptr<TEXT_BASE_PAR>> vecParts;
 
     VARTEXT_PAR() = default;
@@ -220,7 +220,7 @@ struct VARTEXT_PAR {
     // Every part makes its text anew (dates from the clock when bNow); the
     // texts joined. Sets the first part's ready flag.
     CString GetText(int bNow);
-    VARTEXT_PAR* Clone() const { return new VARTEXT_PAR(*this); } // caller owns the copy
+    VARTEXT_PAR* Clone() const { return new VARTEXT_PAR(*this); }  // caller owns the copy
 
     // The document file: the current form, and the flat items of version 1.
     void Save(CShapeArchiveOut& ar) const;

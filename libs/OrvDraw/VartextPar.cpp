@@ -67,7 +67,7 @@ CString FromQ(const QString& s)
     return CString(s.toStdWString());
 }
 
-} // namespace
+}  // namespace
 
 // ---- base, fixed and date parts ----
 
@@ -82,14 +82,22 @@ CString TEXT_BASE_PAR::ProduceText(bool bNow)
 std::unique_ptr<TEXT_BASE_PAR> TEXT_BASE_PAR::CreatePart(int nType)
 {
     switch (nType) {
-    case VARTEXT_ITEM_FIXED: return std::make_unique<TEXT_FIXED_PAR>();
-    case VARTEXT_ITEM_SERIAL: return std::make_unique<TEXT_SN_PAR>();
-    case VARTEXT_ITEM_DATE: return std::make_unique<TEXT_DATE_PAR>();
-    case VARTEXT_ITEM_DATABASE: return std::make_unique<TEXT_SQL_PAR>();
-    case VARTEXT_ITEM_TEXT_FILES: return std::make_unique<TEXT_FILES_PAR>();
-    case VARTEXT_ITEM_KEYINPUT: return std::make_unique<TEXT_KEYIN_PAR>();
-    case VARTEXT_ITEM_CARVIN: return std::make_unique<TEXT_CARVIN_PAR>();
-    default: return nullptr;
+        case VARTEXT_ITEM_FIXED:
+            return std::make_unique<TEXT_FIXED_PAR>();
+        case VARTEXT_ITEM_SERIAL:
+            return std::make_unique<TEXT_SN_PAR>();
+        case VARTEXT_ITEM_DATE:
+            return std::make_unique<TEXT_DATE_PAR>();
+        case VARTEXT_ITEM_DATABASE:
+            return std::make_unique<TEXT_SQL_PAR>();
+        case VARTEXT_ITEM_TEXT_FILES:
+            return std::make_unique<TEXT_FILES_PAR>();
+        case VARTEXT_ITEM_KEYINPUT:
+            return std::make_unique<TEXT_KEYIN_PAR>();
+        case VARTEXT_ITEM_CARVIN:
+            return std::make_unique<TEXT_CARVIN_PAR>();
+        default:
+            return nullptr;
     }
 }
 
@@ -136,10 +144,10 @@ long long TEXT_SN_PAR::Advance(long long v, long long n) const
     const __int128 step = __int128(llStep) * sign, cur = __int128(v) * sign;
     const __int128 start = __int128(llStart) * sign, reset = __int128(llReset) * sign;
     if (reset < start)
-        return llStart; // every step passes the reset value
+        return llStart;  // every step passes the reset value
     __int128 left = n;
     if (cur <= reset) {
-        const __int128 toWrap = (reset - cur) / step + 1; // steps until one passes the reset value
+        const __int128 toWrap = (reset - cur) / step + 1;  // steps until one passes the reset value
         if (left < toWrap)
             return Clamp128((cur + left * step) * sign);
         left -= toWrap;
@@ -217,7 +225,7 @@ long long Pow10(int n)
     return p;
 }
 
-} // namespace
+}  // namespace
 
 wchar_t TEXT_CARVIN_PAR::CheckDigit(const CString& vin)
 {
@@ -271,7 +279,7 @@ CString VinWithSerial(const CString& vin, int len, long long v)
     return TEXT_CARVIN_PAR::WithCheckDigit(CString(w));
 }
 
-} // namespace
+}  // namespace
 
 CString TEXT_CARVIN_PAR::CarSnPlus(int n, bool bApply)
 {
@@ -281,7 +289,7 @@ CString TEXT_CARVIN_PAR::CarSnPlus(int n, bool bApply)
     if (base.IsEmpty() || !VinSerial(base, len, serial)) {
         base = WithCheckDigit(strStart);
         if (base.IsEmpty() || !VinSerial(base, len, serial))
-            return strText; // no VIN to step
+            return strText;  // no VIN to step
     }
     const long long mod = Pow10(len);
     long long next = (long long)((__int128(serial) + __int128(n) * llStep) % mod);
@@ -370,7 +378,7 @@ CString TEXT_FILES_PAR::ReadLineNo(int line) const
     std::wstring w;
     for (int i = 1; i <= line; ++i)
         if (!f.ReadLine(w))
-            return CString(); // past the last line
+            return CString();  // past the last line
     return CString(w);
 }
 
@@ -452,7 +460,8 @@ QString ReadRow(const QString& db, const QString& table, const QString& column, 
             // The column is named with its table: SQLite would read an unknown
             // bare name in double quotes as a text literal.
             q.prepare(QStringLiteral("SELECT ") + QuoteIdent(table) + QLatin1Char('.') + QuoteIdent(column) +
-                      QStringLiteral(" FROM ") + QuoteIdent(table) + QStringLiteral(" ORDER BY rowid LIMIT 1 OFFSET ?"));
+                      QStringLiteral(" FROM ") + QuoteIdent(table) +
+                      QStringLiteral(" ORDER BY rowid LIMIT 1 OFFSET ?"));
             q.addBindValue(offset);
             if (!q.exec())
                 why = QStringLiteral("cannot read ") + table + QStringLiteral(".") + column + QStringLiteral(": ") +
@@ -467,7 +476,7 @@ QString ReadRow(const QString& db, const QString& table, const QString& column, 
     return value;
 }
 
-} // namespace
+}  // namespace
 
 void TEXT_SQL_PAR::SetStartPos(int n)
 {
@@ -700,7 +709,7 @@ bool VARTEXT_PAR::ReadVersion1(CShapeArchiveIn& ar)
         const long long start = (long long)ar.U64(), cur = (long long)ar.U64();
         const long long step = (long long)ar.U64(), reset = (long long)ar.U64();
         const int digits = std::clamp(int(ar.I32()), 0, 40);
-        ar.I32(); // reset flag
+        ar.I32();  // reset flag
         if (type == VARTEXT_ITEM_SERIAL) {
             auto sn = std::make_unique<TEXT_SN_PAR>();
             sn->llStart = start;

@@ -65,36 +65,36 @@ std::unique_ptr<TEXT_SN_PAR> Serial(long long start, long long cur, long long st
     return sn;
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(VartextParTest, SnPlusStepsByTheResetRule)
 {
     struct Case {
         long long start, cur, step, reset;
         int digits;
-        const wchar_t* text; // the part's text before (empty: from llCurrent)
+        const wchar_t* text;  // the part's text before (empty: from llCurrent)
         int n;
         const wchar_t* expect;
     };
     const Case cases[] = {
         {1, 5, 1, 0, 0, L"", 3, L"8"},
         {1, 5, 1, 0, 4, L"", 3, L"0008"},
-        {8, 9, 1, 10, 0, L"", 2, L"8"},      // 10, then past the reset: the start
-        {8, 9, 1, 10, 0, L"", 5, L"8"},      // 10 8 9 10 8
-        {1, 9, 2, 10, 0, L"", 1, L"1"},      // 11 passes 10
-        {10, 4, -3, 2, 0, L"", 1, L"10"},    // counting down past 2
+        {8, 9, 1, 10, 0, L"", 2, L"8"},    // 10, then past the reset: the start
+        {8, 9, 1, 10, 0, L"", 5, L"8"},    // 10 8 9 10 8
+        {1, 9, 2, 10, 0, L"", 1, L"1"},    // 11 passes 10
+        {10, 4, -3, 2, 0, L"", 1, L"10"},  // counting down past 2
         {10, 4, -3, 2, 0, L"", 2, L"7"},
         {8, 9, 1, 0, 0, L"", -20, L"8"},     // back, never before the start
         {1, 1, 1, 0, 3, L"042", 1, L"043"},  // from the text the part shows
         {1, 7, 1, 0, 0, L"x", 0, L"7"},      // text no number: llCurrent
         {1, -3, 1, 0, 3, L"", 1, L"-002"},
-        {1, 9223372036854775800LL, 5, 0, 0, L"", 4, L"9223372036854775807"}, // saturates, no overflow
+        {1, 9223372036854775800LL, 5, 0, 0, L"", 4, L"9223372036854775807"},  // saturates, no overflow
     };
     for (const Case& c : cases) {
         auto sn = Serial(c.start, c.cur, c.step, c.reset, c.digits);
         sn->strText = c.text;
         EXPECT_EQ(sn->SnPlus(c.n, false), CString(c.expect)) << c.cur << " + " << c.n;
-        EXPECT_EQ(sn->strText, CString(c.text)); // not applied
+        EXPECT_EQ(sn->strText, CString(c.text));  // not applied
         EXPECT_EQ(sn->SnPlus(c.n, true), CString(c.expect));
         EXPECT_EQ(sn->strText, CString(c.expect));
     }
@@ -115,21 +115,19 @@ TEST_F(VartextParTest, VinCheckDigitAndSerial)
 {
     for (const wchar_t* vin : {L"1M8GDM9AXKP042788", L"1HGCM82633A004352", L"11111111111111111"})
         EXPECT_EQ(TEXT_CARVIN_PAR::CheckDigit(vin), CString(vin).GetString()[8]) << CString(vin).GetString();
-    EXPECT_EQ(TEXT_CARVIN_PAR::CheckDigit(L"1M8GDM9AXKP04278"), 0);  // 16 characters
-    EXPECT_EQ(TEXT_CARVIN_PAR::CheckDigit(L"1M8GDM9AXKP0427O8"), 0); // O is no VIN character
+    EXPECT_EQ(TEXT_CARVIN_PAR::CheckDigit(L"1M8GDM9AXKP04278"), 0);   // 16 characters
+    EXPECT_EQ(TEXT_CARVIN_PAR::CheckDigit(L"1M8GDM9AXKP0427O8"), 0);  // O is no VIN character
     EXPECT_EQ(TEXT_CARVIN_PAR::WithCheckDigit(L"1m8gdm9a0kp042788"), CString(L"1M8GDM9AXKP042788"));
 
     struct Case {
         const wchar_t* text;
         int len, n;
-        const wchar_t* serial; // expected last characters
+        const wchar_t* serial;  // expected last characters
     };
     const Case cases[] = {
-        {L"1M8GDM9AXKP042788", 6, 1, L"042789"},
-        {L"1M8GDM9AXKP042788", 6, 12, L"042800"},
-        {L"1M8GDM9AXKP999999", 6, 1, L"000000"}, // wraps at 10^6
-        {L"1M8GDM9AXKP000000", 6, -1, L"999999"},
-        {L"1M8GDM9AXKP042788", 2, 13, L"042701"},
+        {L"1M8GDM9AXKP042788", 6, 1, L"042789"},  {L"1M8GDM9AXKP042788", 6, 12, L"042800"},
+        {L"1M8GDM9AXKP999999", 6, 1, L"000000"},  // wraps at 10^6
+        {L"1M8GDM9AXKP000000", 6, -1, L"999999"}, {L"1M8GDM9AXKP042788", 2, 13, L"042701"},
     };
     for (const Case& c : cases) {
         TEXT_CARVIN_PAR v;
@@ -138,7 +136,7 @@ TEST_F(VartextParTest, VinCheckDigitAndSerial)
         const CString out = v.CarSnPlus(c.n, true);
         ASSERT_EQ(out.GetLength(), 17);
         EXPECT_EQ(CString(out.GetString() + 11), CString(c.serial));
-        EXPECT_EQ(out.GetString()[8], TEXT_CARVIN_PAR::CheckDigit(out)); // made anew
+        EXPECT_EQ(out.GetString()[8], TEXT_CARVIN_PAR::CheckDigit(out));  // made anew
         EXPECT_EQ(v.strText, out);
     }
     // No VIN to step: the text stays.
@@ -156,7 +154,7 @@ TEST_F(VartextParTest, TextFileLines)
     EXPECT_EQ(f.GetTxtLine(1), CString(L"beta"));
     EXPECT_EQ(f.strPos, CString(L"2"));
     EXPECT_EQ(f.GetTxtLine(1), CString(L"gamma"));
-    EXPECT_EQ(f.GetTxtLine(1), CString(L"")); // past the end: empty, no wrap
+    EXPECT_EQ(f.GetTxtLine(1), CString(L""));  // past the end: empty, no wrap
     EXPECT_EQ(f.GetTxtLine(3), CString(L""));
     f.VarChangeSn(2);
     EXPECT_EQ(f.strText, CString(L"alpha"));
@@ -165,7 +163,7 @@ TEST_F(VartextParTest, TextFileLines)
     EXPECT_EQ(f.strText, CString(L"gamma"));
     f.VarChangeSn(1);
     EXPECT_EQ(f.strText, CString(L"alpha"));
-    f.VarChangeSn(1); // never before the start line
+    f.VarChangeSn(1);  // never before the start line
     EXPECT_EQ(f.strPos, CString(L"1"));
     f.strPos = L"rubbish";
     EXPECT_EQ(f.ProduceText(true), CString(L"alpha"));
@@ -191,7 +189,7 @@ TEST_F(VartextParTest, DatabaseRows)
     s.VarChangeSn(0);
     EXPECT_EQ(s.strText, CString(L"r2"));
     s.VarChangeSn(0);
-    EXPECT_EQ(s.strText, CString(L"")); // past the last row
+    EXPECT_EQ(s.strText, CString(L""));  // past the last row
     s.bReset = 1;                        // the document's database reset
     EXPECT_EQ(s.ProduceText(true), CString(L"r1"));
     EXPECT_EQ(s.bReset, 0);
@@ -205,7 +203,7 @@ TEST_F(VartextParTest, DatabaseRows)
     const Bad bads[] = {
         {L"none.db", L"t", L"val"},
         {L"rows.db", L"missing", L"val"},
-        {L"rows.db", L"we\"ird name", L"nocolumn"}, // not read as a text literal
+        {L"rows.db", L"we\"ird name", L"nocolumn"},  // not read as a text literal
         {L"rows.db", L"keep\"; DROP TABLE keep; --", L"val"},
         {L"rows.db", L"keep", L"x FROM keep; DROP TABLE keep; --"},
         {L"rows.db", L"", L"val"},
@@ -217,7 +215,7 @@ TEST_F(VartextParTest, DatabaseRows)
         q.strColumn = b.column;
         EXPECT_EQ(q.ProduceText(true), CString(L"")) << CString(b.table).GetString();
     }
-    EXPECT_FALSE(QFile::exists(dir.filePath("none.db"))); // a missing database is not made
+    EXPECT_FALSE(QFile::exists(dir.filePath("none.db")));  // a missing database is not made
     {
         QSqlDatabase d = QSqlDatabase::addDatabase("QSQLITE", "check");
         d.setDatabaseName(dir.filePath("rows.db"));
@@ -429,8 +427,7 @@ TEST_F(VartextParTest, FormatOneDocumentStillOpens)
     WriteFile("old.qdx", all);
 
     std::vector<CBaseShape*> loaded;
-    ASSERT_TRUE(CFileUtil::LoadQdx(Path("old.qdx"), loaded, nullptr, nullptr))
-        << CFileUtil::GetLastError().GetString();
+    ASSERT_TRUE(CFileUtil::LoadQdx(Path("old.qdx"), loaded, nullptr, nullptr)) << CFileUtil::GetLastError().GetString();
     ASSERT_EQ(loaded.size(), 2u);
     CString text, font;
     int n = 0;
@@ -443,8 +440,45 @@ TEST_F(VartextParTest, FormatOneDocumentStillOpens)
     EXPECT_EQ(vp.vecParts[1]->nType, VARTEXT_ITEM_SERIAL);
     const CString s = vp.GetText(1);
     EXPECT_EQ(s.Left(6), CString(L"SN-007"));
-    EXPECT_EQ(s.Right(3), CString(L"row")); // database items of format 1 keep their text
+    EXPECT_EQ(s.Right(3), CString(L"row"));  // database items of format 1 keep their text
     EXPECT_EQ(s.GetLength(), 13);
     for (CBaseShape* sh : loaded)
         delete sh;
+}
+
+// The store keeps file lines and VIN serials too: a document reopened after
+// an unsaved run continues where the marks stopped.
+TEST_F(VartextParTest, StoreContinuesFileLinesAndVins)
+{
+    EnsureGuiApp();
+    WriteFile("l.txt", "a\nb\nc\n");
+    VARTEXT_PAR vp;
+    vp.nMode = 1;
+    auto file = std::make_unique<TEXT_FILES_PAR>();
+    file->strPath = Path("l.txt");
+    vp.AddPart(std::move(file));
+    auto vin = std::make_unique<TEXT_CARVIN_PAR>();
+    vin->strStart = L"1M8GDM9AXKP042788";
+    vp.AddPart(std::move(vin));
+    auto* t = new CFonts();
+    t->SetFonts(vp.GetText(1), 0, L"DejaVu Sans", FONTS_PAR(), CODEBAR_PAR(), vp);
+    std::vector<CBaseShape*> shapes = {t};
+    ASSERT_TRUE(CFileUtil::SaveQdx(Path("s.qdxx"), CDocParam(), shapes));
+    t->UpdateToNextShape();
+    t->UpdateToNextShape();
+    CResetVarTxt::Instance()->SaveVarCurValue(shapes);
+    delete t;
+
+    std::vector<CBaseShape*> loaded;
+    ASSERT_TRUE(CFileUtil::LoadQdx(Path("s.qdxx"), loaded, nullptr, nullptr));
+    ASSERT_EQ(loaded.size(), 2u);
+    CString text, font;
+    int n = 0;
+    FONTS_PAR fp;
+    CODEBAR_PAR cp;
+    VARTEXT_PAR back;
+    static_cast<CFonts*>(loaded[1])->GetFonts(text, n, font, fp, cp, back);
+    EXPECT_EQ(back.GetText(1), L"c" + TEXT_CARVIN_PAR::WithCheckDigit(L"1M8GDM9A0KP042790"));
+    for (CBaseShape* s : loaded)
+        delete s;
 }
