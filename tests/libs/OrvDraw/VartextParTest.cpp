@@ -65,6 +65,19 @@ std::unique_ptr<TEXT_SN_PAR> Serial(long long start, long long cur, long long st
     return sn;
 }
 
+// The variable-text parameters of a text shape.
+VARTEXT_PAR VarOf(const CBaseShape* shape)
+{
+    CString text, font;
+    int n = 0;
+    FONTS_PAR fp;
+    CODEBAR_PAR cp;
+    VARTEXT_PAR vp;
+    if (auto* t = dynamic_cast<const CFonts*>(shape))
+        t->GetFonts(text, n, font, fp, cp, vp);
+    return vp;
+}
+
 }  // namespace
 
 TEST_F(VartextParTest, SnPlusStepsByTheResetRule)
@@ -344,11 +357,7 @@ TEST_F(VartextParTest, DocumentFileKeepsEveryPart)
     std::vector<CBaseShape*> loaded;
     ASSERT_TRUE(CFileUtil::LoadQdx(Path("doc.qdxx"), loaded, nullptr, nullptr));
     ASSERT_EQ(loaded.size(), 2u);
-    CString text, font;
-    int n = 0;
-    CODEBAR_PAR cp;
-    VARTEXT_PAR lv;
-    static_cast<CFonts*>(loaded[1])->GetFonts(text, n, font, fp, cp, lv);
+    const VARTEXT_PAR lv = VarOf(loaded[1]);
     EXPECT_EQ(lv.vecParts.size(), 7u);
     EXPECT_EQ(static_cast<TEXT_SQL_PAR*>(lv.vecParts[5].get())->strColumn, CString(L"col"));
     for (CBaseShape* s : loaded)
@@ -429,12 +438,7 @@ TEST_F(VartextParTest, FormatOneDocumentStillOpens)
     std::vector<CBaseShape*> loaded;
     ASSERT_TRUE(CFileUtil::LoadQdx(Path("old.qdx"), loaded, nullptr, nullptr)) << CFileUtil::GetLastError().GetString();
     ASSERT_EQ(loaded.size(), 2u);
-    CString text, font;
-    int n = 0;
-    FONTS_PAR fp;
-    CODEBAR_PAR cp;
-    VARTEXT_PAR vp;
-    static_cast<CFonts*>(loaded[1])->GetFonts(text, n, font, fp, cp, vp);
+    VARTEXT_PAR vp = VarOf(loaded[1]);
     EXPECT_EQ(vp.nMode, 1);
     ASSERT_EQ(vp.vecParts.size(), 4u);
     EXPECT_EQ(vp.vecParts[1]->nType, VARTEXT_ITEM_SERIAL);
@@ -472,12 +476,7 @@ TEST_F(VartextParTest, StoreContinuesFileLinesAndVins)
     std::vector<CBaseShape*> loaded;
     ASSERT_TRUE(CFileUtil::LoadQdx(Path("s.qdxx"), loaded, nullptr, nullptr));
     ASSERT_EQ(loaded.size(), 2u);
-    CString text, font;
-    int n = 0;
-    FONTS_PAR fp;
-    CODEBAR_PAR cp;
-    VARTEXT_PAR back;
-    static_cast<CFonts*>(loaded[1])->GetFonts(text, n, font, fp, cp, back);
+    VARTEXT_PAR back = VarOf(loaded[1]);
     EXPECT_EQ(back.GetText(1), L"c" + TEXT_CARVIN_PAR::WithCheckDigit(L"1M8GDM9A0KP042790"));
     for (CBaseShape* s : loaded)
         delete s;
