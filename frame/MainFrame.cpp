@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QStyleFactory>
 
+#include "AppLookPalette.h"
 #include "BaseShape.h"
 #include "DlgMarkMcd.h"
 #include "DlgMarkMgr.h"
@@ -447,14 +448,27 @@ void CMainFrame::SetMenuCaptions(bool bNoDocument) {
 }
 
 void CMainFrame::ApplyAppLook(int nLook) {
-    if (nLook == m_nAppLook)
+    if (m_bAppLookApplied && nLook == m_nAppLook)
         return;
+    m_bAppLookApplied = true;
     m_nAppLook = nLook;
+    // Qt docks have no docking markers to choose: the smart docking mode of
+    // the look has no counterpart here.
     kvt::OnUiVoid([&] {
-        if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
-            app->setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-        if (QWidget* w = GetWidget())
+        auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+        if (!app)
+            return;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        if (QStyle* style = QStyleFactory::create(kvt::frame::AppLookStyleName(nLook)))
+            app->setStyle(style);
+        // After the style, which brings its own palette.
+        QApplication::setPalette(kvt::frame::AppLookPalette(nLook));
+        if (QWidget* w = GetWidget()) {
             w->update();
+            for (QWidget* child : w->findChildren<QWidget*>())
+                child->update();
+        }
+        QApplication::restoreOverrideCursor();
     });
     m_bRedraw = 1;
 }

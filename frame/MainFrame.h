@@ -106,6 +106,7 @@ public:
     CMFCTabCtrl* m_pMDITabs = nullptr;
     BYTE m_bHasFocusTool = 0;
     int m_nAppLook = -1;
+    bool m_bAppLookApplied = false;  // the first ApplyAppLook always applies
     std::unique_ptr<CMenu> m_pMenuDocument;  // the document template's menu, loaded on first use
     HANDLE m_pMtxCntInDev = nullptr;
     std::atomic<BYTE> m_bIOStopEnable{1};

@@ -3,15 +3,19 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QDockWidget>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QStyle>
 #include <QToolBar>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
+#include "AppLookPalette.h"
 #include "BaseMarkMgr.h"
 #include "ChildFrame.h"
 #include "Document.h"
@@ -193,6 +197,33 @@ TEST_F(MainFrameTest, WithoutTheScannerLibraryTheStartWarnsAndGoesOn) {
     EXPECT_EQ(nullptr, m_frame->m_hTwainDLL);
     EXPECT_GT(TraceIndex(L"RemoteServer"), TraceIndex(L"Twain"));
     EXPECT_TRUE(Traced(L"UDPInit") || Traced(L"ShortCuts"));
+}
+
+TEST_F(MainFrameTest, EachLookHasItsOwnPaletteAndARepeatedLookDoesNothing) {
+    CreateFrame();
+    EXPECT_EQ(kvt::frame::AppLookPalette(CParaMgr::Instance()->m_SysPar.nAppLook).color(QPalette::Window),
+              QApplication::palette().color(QPalette::Window));
+    std::set<QRgb> windows;
+    // The start applied look 0: begin elsewhere, end with the classic style.
+    for (int look : {9, 0, 2, 3, 4, 5, 6, 7, 8, 1}) {
+        m_frame->m_bRedraw = 0;
+        m_frame->ApplyAppLook(look);
+        EXPECT_EQ(1, m_frame->m_bRedraw) << look;
+        windows.insert(QApplication::palette().color(QPalette::Window).rgb());
+    }
+    EXPECT_EQ(10u, windows.size());
+    EXPECT_EQ(QStringLiteral("windows"), QApplication::style()->name().toLower().remove(' '));
+    m_frame->ApplyAppLook(-1);
+    EXPECT_EQ(kvt::frame::AppLookPalette(9).color(QPalette::Window), QApplication::palette().color(QPalette::Window));
+    // The same look again changes nothing.
+    QApplication::setPalette(QPalette(Qt::red));
+    m_frame->m_bRedraw = 0;
+    m_frame->ApplyAppLook(-1);
+    EXPECT_EQ(QColor(Qt::red), QApplication::palette().color(QPalette::Button));
+    EXPECT_EQ(0, m_frame->m_bRedraw);
+    m_frame->ApplyAppLook(7);  // obsidian black is dark
+    EXPECT_LT(QApplication::palette().color(QPalette::Window).lightness(), 100);
+    EXPECT_GT(QApplication::palette().color(QPalette::WindowText).lightness(), 200);
 }
 
 TEST_F(MainFrameTest, DevicesOpenOnlyWithServiceSetupAndConfigIni) {
