@@ -1,14 +1,10 @@
 #include "FrameMenus.h"
 
-#include <atomic>
-
 #include "FrameIds.h"
 #include "Lang.h"
 
 namespace kvt::frame {
 namespace {
-
-std::atomic<UINT> g_documentMenuId{0};
 
 // Commands without a handler yet are disabled by the menu's update pass.
 MenuItemDef Item(UINT id, const wchar_t* key)
@@ -29,6 +25,12 @@ MenuItemDef ViewMenu()
                   Item(32868, L"MENU_VIEW_SNAPOBJECT"), Separator(), Item(59392, L"MENU_VIEW_TOOL_BAR")});
 }
 MenuItemDef WindowMenu() { return Popup(L"MENU_VIEW", {Item(ID_WINDOW_MANAGER, L"MENU_WINDOW_MANAGER")}); }
+// The rotary-axis test runs the axis settings dialog.
+MenuItemDef AxisMenu() { return Popup(L"MENU_AXIS", {Item(46011, L"MENU_ROTOTA_MOVE_TEST")}); }
+MenuItemDef CalibMenu()
+{
+    return Popup(L"MENU_CALIB", {Item(46040, L"IDM_NINE_POS_CALIB"), Item(46042, L"IDM_GRID_METHOD")});
+}
 MenuItemDef HelpMenu() { return Popup(L"MENU_HELP", {Item(57664, L"DLG_ABT_CAD")}); }
 
 bool HasMenu(UINT id)
@@ -45,7 +47,7 @@ std::vector<MenuItemDef> NoDocumentMenu()
                   {Item(57600, L"IDS_MENU_FILE_NEW"), Item(57601, L"IDS_MENU_FILE_OPEN"), Separator(),
                    Item(32970, L"MENU_FILE_SYSTEM"), Separator(), Item(46080, L"IDS_MENU_FILE_CLEAN_FILE"),
                    Item(57665, L"IDS_MENU_FILE_EXIT")}),
-            ViewMenu(), Popup(L"MENU_AXIS", {}), WindowMenu(), Popup(L"MENU_CALIB", {}), HelpMenu()};
+            ViewMenu(), AxisMenu(), WindowMenu(), CalibMenu(), HelpMenu()};
 }
 
 std::vector<MenuItemDef> DocumentMenu(UINT menuId)
@@ -84,14 +86,43 @@ std::vector<MenuItemDef> DocumentMenu(UINT menuId)
             Popup(L"MENU_MODI",
                   {Item(32827, L"MENU_MODI_ARRAY"), Item(32828, L"MENU_MODI_TRANSFORM"), Item(32929, L"MENU_MODI_MOD"),
                    Item(40063, L"MENU_EDIT_OFFSET"), Item(32936, L"MENU_EDIT_UNGROUPTEXT"), Separator(),
-                   Item(32795, L"MENU_EDIT_HATCH"), Item(32899, L"MENU_MODI_RESORT")}),
-            Popup(L"MENU_SPECIAL", {}),
+                   Item(32940, L"MENU_MODI_TRIM"), Item(32944, L"MENU_MODI_BKCRSPT"),
+                   Item(32945, L"MENU_MODI_AUTOCON"), Separator(), Item(32795, L"MENU_EDIT_HATCH"),
+                   Item(32899, L"MENU_MODI_RESORT")}),
+            Popup(L"MENU_SPECIAL",
+                  {Item(32983, L"MENU_SPE_CHGTXT"), Separator(), Item(32990, L"MENU_SPE_SNEXTADD"),
+                   Item(32991, L"MENU_SPE_SNEXTDEL"), Item(32992, L"MENU_SPE_SNEXTRESET"),
+                   Item(46054, L"MENU_SPE_SQL_VARTXT_RESET"), Separator(), Item(45060, L"ID_MENU_SETHOTKEY")}),
             ViewMenu(),
-            Popup(L"MENU_AXIS", {}),
-            Popup(L"MENU_LASER", {}),
+            AxisMenu(),
+            Popup(L"MENU_LASER",
+                  {Item(32972, L"MENU_LAS_ANGLEROTATE"), Item(32820, L"MENU_LAS_EXTAXI"), Item(40062, L"ID_LASER_TEXT"),
+                   Item(33006, L"MENU_LAS_RINGMARKF5"), Item(45020, L"IDM_SUPER_RULER"),
+                   Item(40034, L"MENU_LAS_CUTMARK"), Item(40033, L"MENU_LAS_MOVEMARK"),
+                   Item(40066, L"ID_LASER_PROJECT"), Item(40025, L"MENU_LAS_FILESMARK"), Separator(),
+                   Item(33007, L"MENU_LAS_CAILIAO"), Item(46072, L"MENU_TCP_MARK_SERVER"), Separator(),
+                   Item(46096, L"IDD_DEVICEMANAGE_TITLE"), Item(46067, L"IDS_MENU_FPGA_UPGRADE")}),
             WindowMenu(),
-            Popup(L"MENU_CALIB", {}),
+            CalibMenu(),
             HelpMenu()};
+}
+
+std::vector<MenuItemDef> ToolBarPopupMenu()
+{
+    return {Popup(L"MENU_VIEW_SYS",
+                  {Item(59392, L"MENU_VIEW_TOOL_BAR"), Item(31002, L"MENU_Draw_TOOL_BAR"),
+                   Item(46085, L"MENU_DRAW_TWOTOOL_BAR"), Item(31001, L"MENU_ZOOM_TOOL_BAR"),
+                   Item(31008, L"MENU_ASSIST_TOOL_BAR"), Item(31005, L"MENU_ALIGN_TOOL_BAR"),
+                   Item(31003, L"MENU_TOOL_EDIT"), Separator(), Item(32054, L"IDS_VIEW_OBJLIST"),
+                   Item(32043, L"IDS_VIEW_OBJPROP"), Item(32061, L"IDS_VIEW_MARKOPR"),
+                   Item(32072, L"IDS_VIEW_MARKMCD"), Item(32056, L"IDS_VIEW_DUIJIAO"),
+                   Item(59393, L"MENU_VIEW_STATUS_BAR"), Separator(), Item(ID_VIEW_CUSTOMIZE, L"IDS_CUSTOMIZED")})};
+}
+
+void RegisterToolBarPopupMenu()
+{
+    if (!HasMenu(kToolBarPopupMenuId))
+        RegisterMenuResource(kToolBarPopupMenuId, ToolBarPopupMenu());
 }
 
 void RegisterNoDocumentMenu(UINT menuId)
@@ -104,9 +135,6 @@ void RegisterDocumentMenu(UINT menuId)
 {
     if (!HasMenu(menuId))
         RegisterMenuResource(menuId, DocumentMenu(menuId));
-    g_documentMenuId = menuId;
 }
-
-UINT DocumentMenuId() { return g_documentMenuId; }
 
 }  // namespace kvt::frame

@@ -52,6 +52,28 @@ ON_MESSAGE(AFX_WM_CHANGING_ACTIVE_TAB, OnChangingActiveTab)
 ON_MESSAGE(AFX_WM_CHANGE_ACTIVE_TAB, OnChangeActiveTab)
 ON_MESSAGE(0x805, OnAnswerZero)
 ON_MESSAGE(WM_COM_DATA, OnComData)
+ON_MESSAGE(AFX_WM_TOOLBARMENU, OnToolbarContextMenu)
+ON_COMMAND(ID_WINDOW_MANAGER, OnWindowManager)
+ON_COMMAND_RANGE(59392, 59392, OnViewBar)
+ON_COMMAND_RANGE(31001, 31003, OnViewBar)
+ON_COMMAND_RANGE(31005, 31005, OnViewBar)
+ON_COMMAND_RANGE(31008, 31008, OnViewBar)
+ON_COMMAND_RANGE(32043, 32043, OnViewBar)
+ON_COMMAND_RANGE(32054, 32054, OnViewBar)
+ON_COMMAND_RANGE(32056, 32056, OnViewBar)
+ON_COMMAND_RANGE(32061, 32061, OnViewBar)
+ON_COMMAND_RANGE(32072, 32072, OnViewBar)
+ON_COMMAND_RANGE(46085, 46085, OnViewBar)
+ON_UPDATE_COMMAND_UI_RANGE(59392, 59393, OnUpdateViewBar)
+ON_UPDATE_COMMAND_UI_RANGE(31001, 31003, OnUpdateViewBar)
+ON_UPDATE_COMMAND_UI_RANGE(31005, 31005, OnUpdateViewBar)
+ON_UPDATE_COMMAND_UI_RANGE(31008, 31008, OnUpdateViewBar)
+ON_UPDATE_COMMAND_UI_RANGE(32043, 32043, OnUpdateViewBar)
+ON_UPDATE_COMMAND_UI_RANGE(32054, 32054, OnUpdateViewBar)
+ON_UPDATE_COMMAND_UI_RANGE(32056, 32056, OnUpdateViewBar)
+ON_UPDATE_COMMAND_UI_RANGE(32061, 32061, OnUpdateViewBar)
+ON_UPDATE_COMMAND_UI_RANGE(32072, 32072, OnUpdateViewBar)
+ON_UPDATE_COMMAND_UI_RANGE(46085, 46085, OnUpdateViewBar)
 END_MESSAGE_MAP()
 
 namespace {
@@ -417,18 +439,6 @@ void CMainFrame::SetMenuCaptions(bool bNoDocument) {
     static const wchar_t* const withDoc[] = {L"IDS_MENU_FILE", L"MENU_DRAW", L"MENU_EDIT", L"MENU_MODI",
                                              L"MENU_SPECIAL", L"MENU_VIEW_STATUS_BAR", L"MENU_AXIS",
                                              L"MENU_LASER", L"MENU_VIEW", L"MENU_CALIB", L"MENU_HELP"};
-    // The document menu of the template stands while documents are open.
-    if (!bNoDocument && kvt::frame::DocumentMenuId()) {
-        if (!m_pMenuDocument) {
-            auto docMenu = std::make_unique<CMenu>();
-            if (docMenu->LoadMenu(kvt::frame::DocumentMenuId()))
-                m_pMenuDocument = std::move(docMenu);
-        }
-        if (m_pMenuDocument && GetMenu() != m_pMenuDocument.get())
-            SetMenu(m_pMenuDocument.get());
-    } else if (bNoDocument && m_pMenuDefault && GetMenu() != m_pMenuDefault.get()) {
-        SetMenu(m_pMenuDefault.get());
-    }
     CMenu* menu = GetMenu();
     if (!menu)
         return;
@@ -445,6 +455,15 @@ void CMainFrame::SetMenuCaptions(bool bNoDocument) {
     DrawMenuBar();
     Invalidate();
     UpdateWindow();
+}
+
+void CMainFrame::OnUpdateFrameMenu(HMENU hMenuAlt) {
+    const HMENU before = GetMenu() ? GetMenu()->m_hMenu : nullptr;
+    CMDIFrameWndEx::OnUpdateFrameMenu(hMenuAlt);
+    // The frame's own menu stands while no document is open, the template's
+    // while one is (switched by the child frames' activation and close).
+    if (CMenu* menu = GetMenu(); menu && menu->m_hMenu != before)
+        SetMenuCaptions(menu->m_hMenu == m_hMenuDefault);
 }
 
 void CMainFrame::ApplyAppLook(int nLook) {
@@ -738,6 +757,89 @@ BOOL CMainFrame::PreTranslateMessage(MSG* pMsg) {
         }
     }
     return CBaseFrame::PreTranslateMessage(pMsg);
+}
+
+LRESULT CMainFrame::OnToolbarContextMenu(WPARAM, LPARAM lParam) {
+    kvt::frame::RegisterToolBarPopupMenu();
+    CMenu menu;
+    if (!menu.LoadMenu(kvt::frame::kToolBarPopupMenuId))
+        return 0;
+    const CPoint pt(lParam);
+    if (CMenu* popup = menu.GetSubMenu(0))
+        popup->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, pt.x, pt.y, this);
+    return 0;
+}
+
+BOOL CMainFrame::OnShowPopupMenu(CMenu* pMenuPopup) {
+    CMDIFrameWndEx::OnShowPopupMenu(pMenuPopup);
+    return TRUE;
+}
+
+void CMainFrame::OnWindowManager() { ShowWindowsDialog(); }
+
+CBasePane* CMainFrame::GetBarOfCommand(UINT nID, int* pRight) {
+    struct Bar {
+        UINT nID;
+        CBasePane* pBar;
+        int nRight;
+    } const bars[] = {
+        {59392, &m_wndToolBar, 3},    {31002, &m_wndDrawBar, 3},     {46085, &m_paneObjToolBar, 2},
+        {31001, &m_wndZoomBar, 3},    {31008, &m_wndAssistBar, 3},   {31005, &m_wndAlignBar, 3},
+        {31003, &m_wndNodeEditBar, 3}, {32054, &m_paneObjList, 3},   {32043, &m_paneObjProp, 3},
+        {32061, &m_paneMarkOpr, 3},   {32072, &m_paneMarkMcd, 3},    {32056, &m_paneFocus, -1},
+        {59393, &m_wndStatusBar, 3},
+    };
+    for (const Bar& b : bars)
+        if (b.nID == nID) {
+            if (pRight)
+                *pRight = b.nRight;
+            return b.pBar;
+        }
+    return nullptr;
+}
+
+void CMainFrame::OnViewBar(UINT nID) {
+    CBasePane* bar = GetBarOfCommand(nID);
+    // The focusing pane has a window only with the range finder.
+    if (bar && bar->m_hWnd && (nID != 32056 || m_bHasFocusTool)) {
+        const BOOL show = !bar->IsVisible();
+        ShowPane(bar, show, FALSE, TRUE);
+        // One of the two drawing toolbars at a time.
+        if (show && nID == 31002)
+            ShowPane(&m_paneObjToolBar, FALSE, FALSE, FALSE);
+        else if (show && nID == 46085)
+            ShowPane(&m_wndDrawBar, FALSE, FALSE, FALSE);
+    }
+    RecalcLayout();
+}
+
+void CMainFrame::OnUpdateViewBar(CCmdUI* pCmdUI) {
+    int right = -1;
+    CBasePane* bar = GetBarOfCommand(pCmdUI->m_nID, &right);
+    if (!bar)
+        return;
+    if (pCmdUI->m_nID == 32056 && !m_bHasFocusTool) {
+        // Without the range finder the item goes from its menu.
+        if (pCmdUI->m_pMenu)
+            pCmdUI->m_pMenu->DeleteMenu(32056, MF_BYCOMMAND);
+        else
+            pCmdUI->Enable(FALSE);
+        return;
+    }
+    static const std::map<UINT, const wchar_t*> keys = {
+        {59392, L"MENU_VIEW_TOOL_BAR"},   {31002, L"MENU_Draw_TOOL_BAR"},   {46085, L"MENU_DRAW_TWOTOOL_BAR"},
+        {31001, L"MENU_ZOOM_TOOL_BAR"},   {31008, L"MENU_ASSIST_TOOL_BAR"}, {31005, L"MENU_ALIGN_TOOL_BAR"},
+        {31003, L"MENU_TOOL_EDIT"},       {32054, L"IDS_VIEW_OBJLIST"},     {32043, L"IDS_VIEW_OBJPROP"},
+        {32061, L"IDS_VIEW_MARKOPR"},     {32072, L"IDS_VIEW_MARKMCD"},     {32056, L"IDS_VIEW_DUIJIAO"},
+        {59393, L"MENU_VIEW_STATUS_BAR"},
+    };
+    pCmdUI->SetText(LangText(keys.at(pCmdUI->m_nID)));
+    if (right >= 0 && !IsHaveUserPower(right)) {
+        pCmdUI->Enable(FALSE);
+        return;
+    }
+    pCmdUI->Enable(TRUE);
+    pCmdUI->SetCheck(bar->IsVisible());
 }
 
 LRESULT CMainFrame::OnChangingActiveTab(WPARAM, LPARAM lParam) {

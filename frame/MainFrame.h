@@ -51,6 +51,9 @@ public:
     void SetToolBarCaptions();
     void ApplyDefaultToolBarLayout();
     void SetMenuCaptions(bool bNoDocument);
+    // The menu bar changed with the documents: captioned again.
+    void OnUpdateFrameMenu(HMENU hMenuAlt) override;
+    BOOL OnShowPopupMenu(CMenu* pMenuPopup) override;
     void ApplyAppLook(int nLook);
     BOOL CreateDockingPanes();
     void SetPaneIcons(BOOL bHiColor);
@@ -107,7 +110,6 @@ public:
     BYTE m_bHasFocusTool = 0;
     int m_nAppLook = -1;
     bool m_bAppLookApplied = false;  // the first ApplyAppLook always applies
-    std::unique_ptr<CMenu> m_pMenuDocument;  // the document template's menu, loaded on first use
     HANDLE m_pMtxCntInDev = nullptr;
     std::atomic<BYTE> m_bIOStopEnable{1};
     HANDLE m_hIoStateThread = nullptr;
@@ -184,6 +186,11 @@ protected:
     LRESULT OnChangeActiveTab(WPARAM wParam, LPARAM lParam);
     LRESULT OnAnswerZero(WPARAM wParam, LPARAM lParam);
     LRESULT OnComData(WPARAM wParam, LPARAM lParam);
+    LRESULT OnToolbarContextMenu(WPARAM wParam, LPARAM lParam);
+    void OnWindowManager();
+    // The bar and pane toggles of the window menu and the toolbar menu.
+    void OnViewBar(UINT nID);
+    void OnUpdateViewBar(CCmdUI* pCmdUI);
 
     DECLARE_MESSAGE_MAP()
 
@@ -201,6 +208,9 @@ private:
     bool ShortcutNudge(int nDirection);
     bool IsFrameInFront() const;
     bool MoveWhileMarkingAllowed();
+    // The bar a toggle command shows and hides, and the right its item needs
+    // (-1: none).
+    CBasePane* GetBarOfCommand(UINT nID, int* pRight = nullptr);
     // The close of the documents; false when the user keeps one open.
     bool CloseAllDocuments();
 

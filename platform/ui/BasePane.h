@@ -17,7 +17,8 @@ public:
     DWORD GetEnabledAlignment() const { return m_dwEnabledAlignment; }
     DWORD GetCurrentAlignment() const { return m_dwStyle & CBRS_ALIGN_ANY; }
     virtual void ShowPane(BOOL bShow, BOOL bDelay, BOOL bActivate);
-    virtual BOOL IsVisible() const { return IsWindowVisible(); }
+    // The pane's own visibility (shown, even while its frame is not yet).
+    virtual BOOL IsVisible() const;
     void SetPaneStyle(DWORD dwStyle) { m_dwStyle = dwStyle; }
     DWORD GetPaneStyle() const { return m_dwStyle; }
     // The widget a frame docks or places (the pane's outer widget).

@@ -12,6 +12,7 @@
 #include "BasePane.h"
 #include "DocTemplate.h"
 #include "Document.h"
+#include "FrameMainWindow.h"
 #include "MFCStatusBar.h"
 #include "Menu.h"
 #include "OnUi.h"
@@ -25,6 +26,8 @@ IMPLEMENT_DYNAMIC(CFrameWnd, CWnd)
 BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
 ON_WM_CREATE()
 ON_WM_CLOSE()
+ON_COMMAND_RANGE(ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR, OnPaneCheck)
+ON_UPDATE_COMMAND_UI_RANGE(ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR, OnUpdatePaneMenu)
 END_MESSAGE_MAP()
 
 CFrameWnd::CFrameWnd() = default;
@@ -38,7 +41,7 @@ CFrameWnd::~CFrameWnd()
 
 QWidget* CFrameWnd::CreateWidget(QWidget* pParent)
 {
-    return new QMainWindow(pParent);
+    return new kvt::CFrameMainWindow(pParent);
 }
 
 QMainWindow* CFrameWnd::GetMainWindow() const
@@ -62,6 +65,7 @@ BOOL CFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentW
     auto menu = std::make_unique<CMenu>();
     if (menu->LoadMenu(nIDResource)) {
         m_pMenuDefault = std::move(menu);
+        m_hMenuDefault = m_pMenuDefault->m_hMenu;
         SetMenu(m_pMenuDefault.get());
     }
     // A top-level frame takes the saved workspace state (bars and panes exist now).
@@ -252,6 +256,29 @@ void CFrameWnd::OnIdleUpdateCmdUI()
             p->OnUpdateCmdUI(this, TRUE);
 }
 
+CBasePane* CFrameWnd::GetPane(UINT nID) const
+{
+    for (HWND h : m_panes)
+        if (auto* p = dynamic_cast<CBasePane*>(FromHandle(h)); p && UINT(p->GetDlgCtrlID()) == nID)
+            return p;
+    return nullptr;
+}
+
+void CFrameWnd::OnPaneCheck(UINT nID)
+{
+    if (CBasePane* p = GetPane(nID)) {
+        ShowPane(p, !p->IsVisible(), FALSE, FALSE);
+        RecalcLayout();
+    }
+}
+
+void CFrameWnd::OnUpdatePaneMenu(CCmdUI* pCmdUI)
+{
+    CBasePane* p = GetPane(pCmdUI->m_nID);
+    pCmdUI->Enable(p != nullptr);
+    pCmdUI->SetCheck(p && p->IsVisible());
+}
+
 void CFrameWnd::AddPane(CBasePane* pPane)
 {
     if (pPane && std::find(m_panes.begin(), m_panes.end(), pPane->m_hWnd) == m_panes.end())
@@ -339,6 +366,15 @@ BOOL CFrameWnd::SetMenu(CMenu* pMenu)
     m_pMenu = pMenu;
     DrawMenuBar();
     return TRUE;
+}
+
+void CFrameWnd::OnUpdateFrameMenu(HMENU hMenuAlt)
+{
+    if (!hMenuAlt)
+        hMenuAlt = m_hMenuDefault;
+    if (!hMenuAlt || (m_pMenu && m_pMenu->m_hMenu == hMenuAlt))
+        return;
+    SetMenu(hMenuAlt == m_hMenuDefault ? m_pMenuDefault.get() : CMenu::FromHandle(hMenuAlt));
 }
 
 void CFrameWnd::DrawMenuBar()

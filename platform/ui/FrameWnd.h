@@ -64,6 +64,9 @@ public:
 
     // Menu: the frame shows it as its menu bar; not owned.
     BOOL SetMenu(CMenu* pMenu);
+    // Shows hMenuAlt, or the frame's own menu when it is null (a document
+    // frame's activation and the last one's close come here).
+    virtual void OnUpdateFrameMenu(HMENU hMenuAlt);
     CMenu* GetMenu() const { return m_pMenu; }
     void DrawMenuBar();
     // The text of the status bar's first pane (or its message area).
@@ -75,6 +78,10 @@ public:
 protected:
     int OnCreate(LPCREATESTRUCT lpcs);
     void OnClose();
+    // ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR: show or hide the bar with that id.
+    void OnPaneCheck(UINT nID);
+    void OnUpdatePaneMenu(CCmdUI* pCmdUI);
+    CBasePane* GetPane(UINT nID) const;
     virtual BOOL OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext);
     QWidget* CreateWidget(QWidget* pParent) override;
     void PostNcDestroy() override;
@@ -83,6 +90,11 @@ protected:
     DWORD m_dwDockStyle = 0;
     CMenu* m_pMenu = nullptr;               // not owned
     std::unique_ptr<CMenu> m_pMenuDefault;  // the menu resource of LoadFrame
+
+public:
+    HMENU m_hMenuDefault = nullptr;  // m_pMenuDefault's handle
+
+protected:
 
     DECLARE_MESSAGE_MAP()
 

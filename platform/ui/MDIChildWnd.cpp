@@ -5,7 +5,9 @@
 
 #include "Document.h"
 #include "MDIFrameWnd.h"
+#include "MultiDocTemplate.h"
 #include "OnUi.h"
+#include "UiThread.h"
 #include "View.h"
 #include "WidgetText.h"
 #include "WinApp.h"
@@ -33,6 +35,8 @@ BOOL CMDIChildWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pPare
     }
     m_nIDResource = nIDResource;
     m_hMDIFrame = pFrame->m_hWnd;
+    if (auto* pTemplate = dynamic_cast<CMultiDocTemplate*>(pContext ? pContext->m_pNewDocTemplate : nullptr))
+        m_hMenuShared = pTemplate->m_hMenuShared;
     return CreateEx(0, L"KvtMDIChild", L"", (dwDefaultStyle | WS_CHILD) & ~WS_VISIBLE, 0, 0, 0, 0, pFrame->m_hWnd, 0,
                     pContext);
 }
@@ -77,8 +81,33 @@ void CMDIChildWnd::OnUpdateFrameTitle(BOOL bAddToTitle)
         SetWindowText(pDoc->GetTitle());
 }
 
-void CMDIChildWnd::OnMDIActivate(BOOL bActivate, CWnd*, CWnd*)
+void CMDIChildWnd::OnMDIActivate(BOOL bActivate, CWnd* pActivateWnd, CWnd*)
 {
     if (CView* v = GetActiveView())
         v->OnActivateView(bActivate, bActivate ? v : nullptr, bActivate ? nullptr : v);
+    OnUpdateFrameMenu(bActivate, pActivateWnd, nullptr);
+}
+
+void CMDIChildWnd::OnUpdateFrameMenu(BOOL bActivate, CWnd* pActivateWnd, HMENU hMenuAlt)
+{
+    CMDIFrameWnd* pFrame = GetMDIFrame();
+    if (!hMenuAlt)
+        hMenuAlt = m_hMenuShared;
+    if (!pFrame || !hMenuAlt)
+        return;
+    if (bActivate)
+        pFrame->OnUpdateFrameMenu(hMenuAlt);
+    else if (!pActivateWnd)
+        pFrame->OnUpdateFrameMenu(nullptr);
+}
+
+BOOL CMDIChildWnd::DestroyWindow()
+{
+    if (!m_hWnd)
+        return FALSE;
+    if (!kvt::IsUiThread())
+        return kvt::OnUi<BOOL>([this] { return DestroyWindow(); });
+    if (CMDIFrameWnd* pFrame = GetMDIFrame())
+        pFrame->OnChildDestroying(this);
+    return CFrameWnd::DestroyWindow();
 }

@@ -23,8 +23,17 @@ public:
     void PlaceClientWindow(CWnd* pWnd) override;
     void ActivateFrame(int nCmdShow = -1) override;
     void OnUpdateFrameTitle(BOOL bAddToTitle) override;
-    // This frame became active (bActivate) or stopped being active.
+    // Tells the MDI frame first, so that another child becomes active or the
+    // frame gets its own menu back.
+    BOOL DestroyWindow() override;
+    // This frame became active (bActivate) or stopped being active
+    // (pActivateWnd null: no other child follows).
     virtual void OnMDIActivate(BOOL bActivate, CWnd* pActivateWnd, CWnd* pDeactivateWnd);
+    // The menu bar follows: this frame's menu (hMenuAlt, else the document
+    // template's) while active, the MDI frame's own once no child is left.
+    virtual void OnUpdateFrameMenu(BOOL bActivate, CWnd* pActivateWnd, HMENU hMenuAlt);
+
+    HMENU m_hMenuShared = nullptr;  // the document template's menu (not owned)
 
 protected:
     QWidget* CreateWidget(QWidget* pParent) override;

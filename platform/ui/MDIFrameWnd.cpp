@@ -4,6 +4,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
+#include "FrameMainWindow.h"
 #include "MDIChildWnd.h"
 #include "OnUi.h"
 #include "View.h"
@@ -26,7 +27,7 @@ CMDIFrameWnd::~CMDIFrameWnd()
 
 QWidget* CMDIFrameWnd::CreateWidget(QWidget* pParent)
 {
-    auto* mw = new QMainWindow(pParent);
+    auto* mw = new kvt::CFrameMainWindow(pParent);
     auto* area = new QMdiArea(mw);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -116,6 +117,28 @@ void CMDIFrameWnd::OnChildActivated(CMDIChildWnd* pNew)
     const int index = m_tabs.GetActiveTab();
     SendMessage(AFX_WM_CHANGING_ACTIVE_TAB, (WPARAM)index, reinterpret_cast<LPARAM>(&m_tabs));
     SendMessage(AFX_WM_CHANGE_ACTIVE_TAB, (WPARAM)index, reinterpret_cast<LPARAM>(&m_tabs));
+}
+
+void CMDIFrameWnd::OnChildDestroying(CMDIChildWnd* pChild)
+{
+    kvt::OnUiVoid([&] {
+        const bool wasActive = m_hActiveChild == pChild->m_hWnd;
+        QMdiSubWindow* next = nullptr;
+        if (QMdiArea* area = GetMdiArea())
+            for (QMdiSubWindow* s : area->subWindowList(QMdiArea::ActivationHistoryOrder))
+                if (s != pChild->GetWidget() && dynamic_cast<CMDIChildWnd*>(FromWidget(s)))
+                    next = s;
+        if (wasActive)
+            m_hActiveChild = nullptr;
+        if (next) {
+            // The most recently active of the others takes over.
+            if (wasActive)
+                MDIActivate(FromWidget(next));
+            return;
+        }
+        // The last document frame: the frame's own menu comes back.
+        pChild->OnMDIActivate(FALSE, nullptr, pChild);
+    });
 }
 
 void CMDIFrameWnd::OnArea(void (QMdiArea::*op)())

@@ -25,6 +25,9 @@ public:
     void MDITile();
     // Every child frame, in the order they were opened.
     std::vector<CMDIChildWnd*> GetChildFrames() const;
+    // pChild is being destroyed: another child becomes active, or, when it
+    // was the last, it is told it lost the activation for good.
+    void OnChildDestroying(CMDIChildWnd* pChild);
 
     CFrameWnd* GetActiveFrame() override;
     CDocument* GetActiveDocument() override;

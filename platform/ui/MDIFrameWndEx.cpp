@@ -3,6 +3,7 @@
 #include <QMdiArea>
 
 #include "OnUi.h"
+#include "WindowsManagerDialog.h"
 
 IMPLEMENT_DYNAMIC(CMDIFrameWndEx, CMDIFrameWnd)
 
@@ -28,4 +29,15 @@ void CMDIFrameWndEx::EnableMDITabbedGroups(BOOL bEnable, const CMDITabInfo& para
 {
     EnableMDITabs(bEnable, params.m_bTabIcons, params.m_tabLocation, params.m_bTabCloseButton, params.m_style,
                   params.m_bDocumentMenu, params.m_bActiveTabCloseButton);
+}
+
+void CMDIFrameWndEx::ShowWindowsDialog()
+{
+    CWindowsManagerDialog dlg(this);
+    dlg.DoModal();
+}
+
+BOOL CMDIFrameWndEx::OnShowPopupMenu(CMenu*)
+{
+    return TRUE;
 }

@@ -3,6 +3,8 @@
 
 #include "MDIFrameWnd.h"
 
+class CMenu;
+
 struct CMDITabInfo {
     int m_style = CMFCTabCtrl::STYLE_3D_SCROLLED;
     int m_tabLocation = CMFCTabCtrl::LOCATION_TOP;
@@ -27,8 +29,16 @@ public:
     void EnableMDITabbedGroups(BOOL bEnable, const CMDITabInfo& params);
     BOOL AreMDITabs() const { return m_bTabs; }
     void EnablePaneMenu(BOOL, UINT, LPCTSTR, UINT) {}
-    void EnableWindowsDialog(UINT, LPCTSTR, BOOL = FALSE) {}
+    // The windows dialog runs for command uiCmdID (the frame maps it).
+    void EnableWindowsDialog(UINT uiCmdID, LPCTSTR, BOOL = FALSE) { m_uiWindowsDlgMenuId = uiCmdID; }
+    UINT GetWindowsDialogCommand() const { return m_uiWindowsDlgMenuId; }
+    // The windows dialog: the open document frames, to activate, save or close.
+    void ShowWindowsDialog();
+    // Asked before a popup menu of this frame or its windows shows; FALSE
+    // keeps it closed.
+    virtual BOOL OnShowPopupMenu(CMenu* pMenuPopup);
 
 private:
     BOOL m_bTabs = FALSE;
+    UINT m_uiWindowsDlgMenuId = 0;
 };

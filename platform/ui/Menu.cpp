@@ -8,6 +8,7 @@
 
 #include "ActionCmdUI.h"
 #include "FrameWnd.h"
+#include "MDIFrameWndEx.h"
 #include "MsgBox.h"
 #include "OnUi.h"
 #include "WidgetText.h"
@@ -43,10 +44,14 @@ void UpdateItems(QMenu* m, HWND hOwner)
     CWnd* pOwner = CWnd::FromHandle(hOwner);
     if (!pOwner)
         return;
-    for (QAction* a : m->actions()) {
+    const QList<QAction*> actions = m->actions();  // a handler may remove its item
+    for (int i = 0; i < actions.size(); ++i) {
+        QAction* a = actions[i];
         if (a->isSeparator() || a->menu() || !kvt::GetActionCommand(a))
             continue;
         kvt::CActionCmdUI ui(a);
+        ui.m_pMenu = CMenu::FromHandle(m);
+        ui.m_nIndex = (UINT)i;
         ui.DoUpdate(pOwner, TRUE);
     }
 }
@@ -376,6 +381,10 @@ void CMenu::SetOwner(HWND hOwner)
 BOOL CMenu::TrackPopupMenu(UINT nFlags, int x, int y, CWnd* pWnd, LPCRECT)
 {
     if (!m_hMenu || !pWnd)
+        return FALSE;
+    // The top-level frame may keep the menu closed.
+    if (auto* pFrame = dynamic_cast<CMDIFrameWndEx*>(pWnd->GetTopLevelParent() ? pWnd->GetTopLevelParent() : pWnd);
+        pFrame && !pFrame->OnShowPopupMenu(this))
         return FALSE;
     const HWND hOwner = pWnd->m_hWnd;
     // No owner while it runs: the chosen command is delivered below (or

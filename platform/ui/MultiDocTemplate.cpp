@@ -2,8 +2,36 @@
 
 #include "Document.h"
 #include "FrameWnd.h"
+#include "Menu.h"
+#include "WinApp.h"
 
 IMPLEMENT_DYNAMIC(CMultiDocTemplate, CDocTemplate)
+
+CMultiDocTemplate::~CMultiDocTemplate()
+{
+    // A frame still showing the menu goes back to its own first.
+    if (auto* pFrame = dynamic_cast<CFrameWnd*>(AfxGetMainWnd());
+        pFrame && m_hMenuShared && pFrame->GetMenu() && pFrame->GetMenu()->m_hMenu == m_hMenuShared)
+        pFrame->OnUpdateFrameMenu(nullptr);
+}
+
+void CMultiDocTemplate::LoadTemplate()
+{
+    if (m_bLoaded)
+        return;
+    m_bLoaded = true;
+    auto menu = std::make_unique<CMenu>();
+    if (menu->LoadMenu(m_nIDResource)) {
+        m_pMenuShared = std::move(menu);
+        m_hMenuShared = m_pMenuShared->m_hMenu;
+    }
+}
+
+CFrameWnd* CMultiDocTemplate::CreateNewFrame(CDocument* pDoc, CFrameWnd* pOther)
+{
+    LoadTemplate();
+    return CDocTemplate::CreateNewFrame(pDoc, pOther);
+}
 
 void CMultiDocTemplate::SetDefaultTitle(CDocument* pDocument)
 {

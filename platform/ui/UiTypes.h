@@ -260,6 +260,9 @@ typedef void* HMENU;
 // The frame's MDI tab notices: wParam the tab index, lParam the CMFCTabCtrl*.
 #define AFX_WM_CHANGING_ACTIVE_TAB 0xC101u
 #define AFX_WM_CHANGE_ACTIVE_TAB 0xC102u
+// A right click on a frame's menu bar, toolbar or pane title: wParam the
+// bar's window, lParam the screen point.
+#define AFX_WM_TOOLBARMENU 0xC103u
 
 // Iteration positions of the document and template lists.
 typedef struct kvtPosition* POSITION;

@@ -20,7 +20,7 @@
 #include "ChildFrame.h"
 #include "Document.h"
 #include "FileDialog.h"
-#include "FrameMenus.h"
+#include "FrameTestFolder.h"
 #include "IniFile.h"
 #include "Kernel.h"
 #include "Lang.h"
@@ -80,16 +80,8 @@ protected:
     static void SetUpTestSuite() { kvt::EnsureApplication(); }
 
     void SetUp() override {
-        static int serial = 0;
-        m_dir = fs::temp_directory_path() / ("kvt-frame-" + std::to_string(::getpid()) + "-" + std::to_string(++serial));
-        fs::create_directories(m_dir / "config");
-        fs::create_directories(m_dir / "work");
-        // A complete, empty configuration: the frame's writes stay in memory until saved.
-        std::ofstream(m_dir / "config" / "KvtCAD.cfg") << "[FileBegin]\r\n[FileEnd]\r\n";
-        m_oldCwd = fs::current_path();
-        fs::current_path(m_dir / "work");
-        ::setenv("XDG_DATA_HOME", (m_dir / "xdg").c_str(), 1);
-        SetCoreProgramFolderForTests(CString(m_dir.wstring().c_str()));
+        m_folder = std::make_unique<FrameTestFolder>("kvt-frame-");
+        m_dir = m_folder->Dir();
         g_calls = Calls();
         kvt::SetMessageBoxHandler([this](const kvt::MessageBoxRequest& r) {
             m_boxes.push_back(r.text);
@@ -110,11 +102,7 @@ protected:
             m_frame->DestroyWindow();
         m_frame.reset();
         m_app.reset();
-        fs::current_path(m_oldCwd);
-        SetCoreProgramFolderForTests(CString());
-        ::unsetenv("XDG_DATA_HOME");
-        std::error_code ec;
-        fs::remove_all(m_dir, ec);
+        m_folder.reset();
     }
 
     void WriteConfigIni(const char* content) {
@@ -159,8 +147,8 @@ protected:
         return -1;
     }
 
+    std::unique_ptr<FrameTestFolder> m_folder;
     fs::path m_dir;
-    fs::path m_oldCwd;
     std::unique_ptr<CWinApp> m_app;
     std::unique_ptr<CMainFrame> m_frame;
     CMultiDocTemplate* m_tmpl = nullptr;  // owned by the app
@@ -272,46 +260,6 @@ TEST_F(MainFrameTest, WindowShowsMenusSevenToolbarsStatusBarAndPanes) {
     EXPECT_FALSE(shot.isNull());
     if (const char* out = std::getenv("KVT_FRAME_SCREENSHOT"))
         shot.save(QString::fromLocal8Bit(out));
-}
-
-TEST_F(MainFrameTest, MenuBarFollowsTheDocumentStateCaptionedFromTheLanguageFile) {
-    const QString root = qEnvironmentVariable("KVT_SOURCE_DIR");
-    ASSERT_FALSE(root.isEmpty());
-    ASSERT_EQ(0, CLang::Instance()->LoadLangIni(CString((root + "/dist/lang/lang_en.ini").toStdWString().c_str())));
-    kvt::frame::RegisterDocumentMenu(111);
-    CreateFrame();
-    QMainWindow* mw = m_frame->GetMainWindow();
-    ASSERT_NE(nullptr, mw);
-    auto captions = [mw] {
-        QStringList texts;
-        for (QAction* a : mw->menuBar()->actions())
-            texts << a->text();
-        return texts;
-    };
-    m_frame->SetMenuCaptions(true);
-    EXPECT_EQ(QStringList({"File", "View", "Axis", "Window", "Calibration", "Help"}), captions());
-
-    m_frame->SetMenuCaptions(false);
-    EXPECT_EQ(QStringList({"File", "Draw", "Edit", "Modify", "Special", "View", "Axis", "Advanced", "Window",
-                           "Calibration", "Help"}),
-              captions());
-    // The simplified-Chinese document menu carries the image library.
-    QMenu* file = mw->menuBar()->actions().value(0) ? mw->menuBar()->actions()[0]->menu() : nullptr;
-    ASSERT_NE(nullptr, file);
-    QStringList items;
-    for (QAction* a : file->actions())
-        items << a->text();
-    EXPECT_TRUE(items.contains("Image library"));
-    EXPECT_EQ("Exit", items.value(items.size() - 1));
-
-    // Back to the frame's own menu when the last document goes.
-    m_frame->SetMenuCaptions(true);
-    EXPECT_EQ(6, int(captions().size()));
-
-    // Later tests run without the language table.
-    const fs::path bare = m_dir / "bare.ini";
-    std::ofstream(bare) << "[LANG]\nKVT_TEST=1\n";
-    CLang::Instance()->LoadLangIni(CString(bare.wstring().c_str()));
 }
 
 TEST_F(MainFrameTest, KeysReachTheirFunctionsAndAreRefusedWithoutTheRight) {

@@ -1,0 +1,311 @@
+// The main window's menus: the menu bar that follows the documents, the
+// filled menus, the toolbar context menu and the windows dialog.
+#include "FrameMenus.h"
+
+#include <gtest/gtest.h>
+
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+
+#include "ActionCmdUI.h"
+#include "ChildFrame.h"
+#include "Document.h"
+#include "FrameTestFolder.h"
+#include "Lang.h"
+#include "ListBox.h"
+#include "MainFrame.h"
+#include "MsgBox.h"
+#include "MultiDocTemplate.h"
+#include "UiThread.h"
+#include "View.h"
+#include "WinApp.h"
+#include "WindowsManagerDialog.h"
+
+namespace {
+
+class CMenuTestDoc : public CDocument {
+    DECLARE_DYNCREATE(CMenuTestDoc)
+};
+IMPLEMENT_DYNCREATE(CMenuTestDoc, CDocument)
+
+class CMenuTestView : public CView {
+    DECLARE_DYNCREATE(CMenuTestView)
+public:
+    void OnDraw(CDC*) override {}
+};
+IMPLEMENT_DYNCREATE(CMenuTestView, CView)
+
+void LoadLanguage(const char* file)
+{
+    const QString root = qEnvironmentVariable("KVT_SOURCE_DIR");
+    ASSERT_FALSE(root.isEmpty());
+    const QString path = root + "/dist/lang/" + file;
+    ASSERT_EQ(0, CLang::Instance()->LoadLangIni(CString(path.toStdWString().c_str())));
+}
+
+class FrameMenusTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        kvt::EnsureApplication();
+        // The menus take their item texts when they are first registered.
+        LoadLanguage("lang_en.ini");
+        kvt::frame::RegisterNoDocumentMenu();
+        kvt::frame::RegisterDocumentMenu(111);
+    }
+
+    void SetUp() override
+    {
+        m_folder = std::make_unique<FrameTestFolder>("kvt-menus-");
+        LoadLanguage("lang_en.ini");
+        kvt::SetMessageBoxHandler([](const kvt::MessageBoxRequest&) { return int(IDNO); });
+
+        m_app = std::make_unique<CWinApp>(L"FrameMenusTest");
+        m_frame = std::make_unique<CMainFrame>();
+        ASSERT_TRUE(m_frame->LoadFrame(IDR_MAINFRAME));
+        m_app->m_pMainWnd = m_frame.get();
+        m_app->AddDocTemplate(new CMultiDocTemplate(111, RUNTIME_CLASS(CMenuTestDoc), RUNTIME_CLASS(CChildFrame),
+                                                    RUNTIME_CLASS(CMenuTestView)));
+        m_frame->ShowWindow(SW_SHOW);
+        kvt::PumpMessages();
+    }
+    void TearDown() override
+    {
+        kvt::SetMessageBoxHandler({});
+        kvt::SetPopupMenuHandler({});
+        kvt::SetModalDialogHook({});
+        if (m_app)
+            m_app->CloseAllDocuments(TRUE);
+        if (m_frame && m_frame->m_hWnd)
+            m_frame->DestroyWindow();
+        m_frame.reset();
+        m_app.reset();
+        m_folder.reset();
+    }
+
+    QMenuBar* MenuBar() const { return m_frame->GetMainWindow()->menuBar(); }
+    QStringList Captions() const
+    {
+        QStringList texts;
+        for (QAction* a : MenuBar()->actions())
+            texts << a->text();
+        return texts;
+    }
+    // The command items of top-level menu i, after the menu's update pass.
+    std::vector<QAction*> Items(int i) const
+    {
+        std::vector<QAction*> items;
+        QMenu* menu = MenuBar()->actions().value(i) ? MenuBar()->actions()[i]->menu() : nullptr;
+        if (!menu)
+            return items;
+        emit menu->aboutToShow();
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator() && !a->menu())
+                items.push_back(a);
+        return items;
+    }
+    void CloseDocument(CDocument* doc)
+    {
+        ASSERT_FALSE(doc->GetViews().empty());
+        doc->GetViews().front()->GetParentFrame()->SendMessage(WM_CLOSE);
+        kvt::PumpMessages();
+    }
+
+    std::unique_ptr<FrameTestFolder> m_folder;
+    std::unique_ptr<CWinApp> m_app;
+    std::unique_ptr<CMainFrame> m_frame;
+};
+
+const QStringList kNoDocEn{"File", "View", "Axis", "Window", "Calibration", "Help"};
+
+TEST_F(FrameMenusTest, MenuBarFollowsTheDocumentsAndIsCaptionedEachTime)
+{
+    EXPECT_EQ(kNoDocEn, Captions());
+    // Captions come from the language table at each switch, not from the
+    // texts the menus were built with.
+    LoadLanguage("lang_chs.ini");
+    m_app->OnFileNew();
+    EXPECT_EQ(
+        QStringList({"文件", "绘制", "编辑", "修改", "特殊", "查看", "扩展轴", "高级", "窗口", "振镜校正", "帮助"}),
+        Captions());
+    m_app->OnFileNew();
+    EXPECT_EQ(11, int(Captions().size()));
+
+    LoadLanguage("lang_en.ini");
+    const std::vector<CDocument*> docs = m_frame->GetAllDocs();
+    ASSERT_EQ(2u, docs.size());
+    CloseDocument(docs[1]);
+    EXPECT_EQ(11, int(Captions().size()));
+    EXPECT_EQ(docs[0], m_frame->GetActiveDoc());
+    CloseDocument(docs[0]);
+    EXPECT_TRUE(m_frame->GetAllDocs().empty());
+    EXPECT_EQ(kNoDocEn, Captions());
+
+    // The next first document brings the document menu back.
+    m_app->OnFileNew();
+    EXPECT_EQ(QStringList({"File", "Draw", "Edit", "Modify", "Special", "View", "Axis", "Advanced", "Window",
+                           "Calibration", "Help"}),
+              Captions());
+}
+
+TEST_F(FrameMenusTest, FilledMenusHoldTheirCommandsAndUnbuiltOnesAreDisabled)
+{
+    m_app->OnFileNew();
+    struct Menu {
+        int index;
+        std::vector<std::pair<UINT, QString>> items;
+    } const menus[] = {
+        {4,
+         {{32983, "Replace text"},
+          {32990, "Serial number +1"},
+          {32991, "Serial number -1"},
+          {32992, "Reset serial numbers"},
+          {46054, "Reset database texts"},
+          {45060, "Set quick-print button"}}},
+        {6, {{46011, "Rotary axis motion test"}}},
+        {7,
+         {{32972, "Rotary angle marking"},
+          {32820, "Rotary split marking"},
+          {40062, "Rotary text marking"},
+          {33006, "Ring marking"},
+          {45020, "Super ruler marking"},
+          {40034, "Block marking"},
+          {40033, "Moving marking"},
+          {40066, "Projection marking"},
+          {40025, "Multi-document marking"},
+          {33007, "Material assistant"},
+          {46072, "Remote marking server"},
+          {46096, "Device management"},
+          {46067, "Firmware update"}}},
+        {9, {{46040, "Nine-point calibration"}, {46042, "Grid calibration"}}},
+    };
+    for (const Menu& m : menus) {
+        const std::vector<QAction*> items = Items(m.index);
+        ASSERT_EQ(m.items.size(), items.size()) << m.index;
+        for (size_t i = 0; i < items.size(); ++i) {
+            EXPECT_EQ(m.items[i].first, kvt::GetActionCommand(items[i]));
+            EXPECT_EQ(m.items[i].second, items[i]->text());
+            // Their handlers are the marking side's, not linked here.
+            EXPECT_FALSE(items[i]->isEnabled()) << m.items[i].first;
+        }
+    }
+    // A command with its handler stays enabled: the windows dialog.
+    const std::vector<QAction*> window = Items(8);
+    ASSERT_EQ(1u, window.size());
+    EXPECT_EQ(UINT(ID_WINDOW_MANAGER), kvt::GetActionCommand(window[0]));
+    EXPECT_TRUE(window[0]->isEnabled());
+    // The no-document menu has the axis and calibration menus too.
+    CloseDocument(m_frame->GetAllDocs().front());
+    ASSERT_EQ(1u, Items(2).size());
+    EXPECT_EQ(46011u, kvt::GetActionCommand(Items(2)[0]));
+    EXPECT_EQ(2u, Items(4).size());
+}
+
+TEST_F(FrameMenusTest, ToolbarContextMenuListsTheBarsAndTogglesThem)
+{
+    QMainWindow* mw = m_frame->GetMainWindow();
+    auto* zoom = qobject_cast<QToolBar*>(m_frame->m_wndZoomBar.GetWidget());
+    ASSERT_NE(nullptr, zoom);
+    ASSERT_TRUE(m_frame->m_wndZoomBar.IsVisible());
+    std::vector<std::pair<UINT, std::wstring>> shown;
+    UINT choice = 0;
+    kvt::SetPopupMenuHandler([&](const kvt::PopupMenuRequest& r) {
+        shown = r.items;
+        return choice;
+    });
+    // A right click on the standard toolbar, as the window gets it.
+    auto* standard = qobject_cast<QToolBar*>(m_frame->m_wndToolBar.GetWidget());
+    ASSERT_NE(nullptr, standard);
+    auto rightClick = [&] {
+        const QPoint at = standard->mapTo(mw, standard->rect().center());
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, mw->mapToGlobal(at));
+        QCoreApplication::sendEvent(mw, &event);
+        kvt::PumpMessages();
+    };
+    rightClick();
+    std::vector<UINT> ids;
+    for (const auto& [id, text] : shown)
+        ids.push_back(id);
+    // Every toolbar and pane; the focusing pane only with the range finder.
+    EXPECT_EQ(std::vector<UINT>({59392, 31002, 46085, 31001, 31008, 31005, 31003, 32054, 32043, 32061, 32072, 59393}),
+              std::vector<UINT>(ids.begin(), ids.begin() + std::min<size_t>(ids.size(), 12)));
+    EXPECT_EQ(std::find(ids.begin(), ids.end(), 32056u), ids.end());
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(L"System toolbar", shown[0].second);
+
+    // Each choice, in turn, and the visibility of the bars it touches after it.
+    CBasePane* zoomBar = &m_frame->m_wndZoomBar;
+    CBasePane* drawBar = &m_frame->m_wndDrawBar;
+    CBasePane* toolPane = &m_frame->m_paneObjToolBar;
+    struct Step {
+        UINT choice;
+        std::vector<std::pair<CBasePane*, bool>> visible;
+    } const steps[] = {
+        {31001, {{zoomBar, false}}},
+        {31001, {{zoomBar, true}}},
+        // The drawing toolbar and the drawing-tool pane take turns.
+        {31002, {{drawBar, true}, {toolPane, false}}},
+        {46085, {{toolPane, true}, {drawBar, false}}},
+        // The status bar goes through the window layer's own bar command.
+        {59393, {{&m_frame->m_wndStatusBar, false}}},
+    };
+    EXPECT_FALSE(drawBar->IsVisible());
+    for (const Step& step : steps) {
+        choice = step.choice;
+        rightClick();
+        for (const auto& [bar, visible] : step.visible)
+            EXPECT_EQ(visible, bar->IsVisible() != FALSE) << step.choice;
+    }
+    EXPECT_TRUE(zoom->isVisible());
+
+    // A click inside the document area is no bar: no menu.
+    shown.clear();
+    const QPoint inside = mw->centralWidget()->geometry().center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, inside, mw->mapToGlobal(inside));
+    QCoreApplication::sendEvent(mw, &event);
+    EXPECT_TRUE(shown.empty());
+}
+
+TEST_F(FrameMenusTest, WindowsDialogListsTheDocumentsAndClosesOne)
+{
+    m_app->OnFileNew();
+    m_app->OnFileNew();
+    std::vector<CDocument*> docs = m_frame->GetAllDocs();
+    ASSERT_EQ(2u, docs.size());
+    const std::vector<CString> titles{docs[0]->GetTitle(), docs[1]->GetTitle()};
+    std::vector<CString> listed;
+    size_t afterClose = 99;
+    kvt::SetModalDialogHook([&](CDialog* dlg) {
+        auto* wm = dynamic_cast<CWindowsManagerDialog*>(dlg);
+        ASSERT_NE(nullptr, wm);
+        auto* list = dynamic_cast<CListBox*>(wm->GetDlgItem(CWindowsManagerDialog::IDC_WINDOWS_LIST));
+        ASSERT_NE(nullptr, list);
+        for (int i = 0; i < list->GetCount(); ++i) {
+            CString text;
+            list->GetText(i, text);
+            listed.push_back(text);
+        }
+        list->SetCurSel(0);
+        wm->SendMessage(WM_COMMAND, MAKEWPARAM(CWindowsManagerDialog::IDC_CLOSE_WINDOW, BN_CLICKED), 0);
+        afterClose = size_t(list->GetCount());
+        // Activating the one left ends the dialog.
+        list->SetCurSel(0);
+        wm->SendMessage(WM_COMMAND, MAKEWPARAM(CWindowsManagerDialog::IDC_ACTIVATE, BN_CLICKED), 0);
+        EXPECT_TRUE(wm->IsEnded());
+    });
+    m_frame->SendMessage(WM_COMMAND, MAKEWPARAM(ID_WINDOW_MANAGER, 0), 0);
+    kvt::PumpMessages();
+    ASSERT_EQ(2u, listed.size());
+    EXPECT_EQ(CStringA(titles[0]), CStringA(listed[0]));
+    EXPECT_EQ(CStringA(titles[1]), CStringA(listed[1]));
+    EXPECT_EQ(1u, afterClose);
+    ASSERT_EQ(1u, m_frame->GetAllDocs().size());
+    EXPECT_EQ(docs[1], m_frame->GetAllDocs().front());
+    EXPECT_EQ(docs[1], m_frame->GetActiveDoc());
+}
+
+}  // namespace

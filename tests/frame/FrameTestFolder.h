@@ -1,0 +1,47 @@
+// A temporary program folder for the main-frame tests: "config" with a
+// complete, empty "KvtCAD.cfg" (the frame's writes stay in memory until
+// saved), "work" as the current folder and a data folder of its own for the
+// file types. Everything goes back when it ends.
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "ModuleFolder.h"
+
+class FrameTestFolder {
+public:
+    explicit FrameTestFolder(const char* prefix)
+    {
+        static int serial = 0;
+        m_dir = std::filesystem::temp_directory_path() /
+                (prefix + std::to_string(::getpid()) + "-" + std::to_string(++serial));
+        std::filesystem::create_directories(m_dir / "config");
+        std::filesystem::create_directories(m_dir / "work");
+        std::ofstream(m_dir / "config" / "KvtCAD.cfg") << "[FileBegin]\r\n[FileEnd]\r\n";
+        m_oldCwd = std::filesystem::current_path();
+        std::filesystem::current_path(m_dir / "work");
+        ::setenv("XDG_DATA_HOME", (m_dir / "xdg").c_str(), 1);
+        SetCoreProgramFolderForTests(CString(m_dir.wstring().c_str()));
+    }
+    ~FrameTestFolder()
+    {
+        std::filesystem::current_path(m_oldCwd);
+        SetCoreProgramFolderForTests(CString());
+        ::unsetenv("XDG_DATA_HOME");
+        std::error_code ec;
+        std::filesystem::remove_all(m_dir, ec);
+    }
+    FrameTestFolder(const FrameTestFolder&) = delete;
+    FrameTestFolder& operator=(const FrameTestFolder&) = delete;
+
+    const std::filesystem::path& Dir() const { return m_dir; }
+
+private:
+    std::filesystem::path m_dir;
+    std::filesystem::path m_oldCwd;
+};
