@@ -122,6 +122,11 @@ void CMDIFrameWnd::OnChildActivated(CMDIChildWnd* pNew)
 void CMDIFrameWnd::OnChildDestroying(CMDIChildWnd* pChild)
 {
     kvt::OnUiVoid([&] {
+        // The frame going takes its children along: nothing to hand over.
+        if (IsDestroying()) {
+            m_hActiveChild = nullptr;
+            return;
+        }
         const bool wasActive = m_hActiveChild == pChild->m_hWnd;
         QMdiSubWindow* next = nullptr;
         if (QMdiArea* area = GetMdiArea())

@@ -132,6 +132,8 @@ protected:
     LRESULT Default();
     // After the window is gone; a self-deleting window deletes itself here.
     virtual void PostNcDestroy() {}
+    // Inside DestroyWindow (its children are going).
+    bool IsDestroying() const { return m_bDestroying; }
 
     // The Qt widget a generic Create makes; parent may be null.
     virtual QWidget* CreateWidget(QWidget* pParent);

@@ -309,3 +309,19 @@ TEST_F(FrameMenusTest, WindowsDialogListsTheDocumentsAndClosesOne)
 }
 
 }  // namespace
+
+namespace {
+
+// The frame going with documents open takes their frames along without
+// activating one after the other on a half-destroyed frame.
+TEST_F(FrameMenusTest, FrameGoingWithDocumentsOpenTakesTheirFramesAlong)
+{
+    m_app->OnFileNew();
+    m_app->OnFileNew();
+    ASSERT_EQ(2u, m_frame->GetChildFrames().size());
+    m_frame->DestroyWindow();
+    kvt::PumpMessages();
+    EXPECT_EQ(nullptr, m_frame->m_hWnd);
+}
+
+}  // namespace
