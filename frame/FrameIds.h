@@ -40,6 +40,9 @@
 #define ID_INDICATOR_CAPS 59137
 #define ID_VIEW_CUSTOMIZE 126
 #define ID_WINDOW_MANAGER 131
+// The ids of the user-defined toolbars.
+#define ID_USER_TOOLBAR_FIRST 59432
+#define ID_USER_TOOLBAR_LAST 59441
 
 // Docking panes: window ids and dialog templates.
 #define ID_PANE_OBJLIST 32054

@@ -54,6 +54,8 @@ ON_MESSAGE(0x805, OnAnswerZero)
 ON_MESSAGE(WM_COM_DATA, OnComData)
 ON_MESSAGE(AFX_WM_TOOLBARMENU, OnToolbarContextMenu)
 ON_COMMAND(ID_WINDOW_MANAGER, OnWindowManager)
+ON_COMMAND(ID_VIEW_CUSTOMIZE, OnViewCustomize)
+ON_MESSAGE(AFX_WM_CREATETOOLBAR, OnToolbarCreateNew)
 ON_COMMAND_RANGE(59392, 59392, OnViewBar)
 ON_COMMAND_RANGE(31001, 31003, OnViewBar)
 ON_COMMAND_RANGE(31005, 31005, OnViewBar)
@@ -79,6 +81,7 @@ END_MESSAGE_MAP()
 namespace {
 
 const wchar_t* const kConfigFile = L"config/KvtCAD.cfg";
+constexpr int kUserToolBarCount = ID_USER_TOOLBAR_LAST - ID_USER_TOOLBAR_FIRST + 1;
 
 CString LangText(const wchar_t* key) { return CLang::Instance()->GetString(key); }
 
@@ -162,6 +165,9 @@ BOOL CMainFrame::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParent
     kvt::frame::RegisterNoDocumentMenu(nIDResource);
     if (!CBaseFrame::LoadFrame(nIDResource, dwDefaultStyle, pParentWnd, pContext))
         return FALSE;
+    for (int i = 0; i < kUserToolBarCount; ++i)
+        if (CMFCToolBar* user = GetUserToolBarByIndex(i))
+            user->EnableCustomizeButton(TRUE, ID_VIEW_CUSTOMIZE, LangText(L"IDS_CUSTOMIZED"));
     // The frame's style asks for a maximised window.
     CREATESTRUCT cs{};
     PreCreateWindow(cs);
@@ -257,6 +263,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     if (!CreateToolBars())
         return -1;
     SetToolBarCaptions();
+    InitUserToolbars(nullptr, ID_USER_TOOLBAR_FIRST, ID_USER_TOOLBAR_LAST);
     Trace(L"ToolBars");
 
     static const UINT indicators[] = {0, ID_INDICATOR_STATUS, ID_INDICATOR_MOUSE, ID_INDICATOR_ZOOM,
@@ -414,6 +421,7 @@ void CMainFrame::SetToolBarCaptions() {
     EnableDocking(CBRS_ALIGN_ANY);
     m_wndMenuBar.SetWindowText(LangText(L"MENU_VIEW_SYS"));
     m_wndToolBar.SetWindowText(LangText(L"IDS_STANDARD"));
+    m_wndToolBar.EnableCustomizeButton(TRUE, ID_VIEW_CUSTOMIZE, LangText(L"IDS_CUSTOMIZED"));
     m_wndAlignBar.SetWindowText(LangText(L"MENU_VIEW_ALL"));
     m_wndAssistBar.SetWindowText(LangText(L"MENU_VIEW_ASS"));
     m_wndZoomBar.SetWindowText(LangText(L"MENU_VIEW_ZOOM"));
@@ -776,6 +784,32 @@ BOOL CMainFrame::OnShowPopupMenu(CMenu* pMenuPopup) {
 }
 
 void CMainFrame::OnWindowManager() { ShowWindowsDialog(); }
+
+void CMainFrame::OnViewCustomize() {
+    m_pDlgCustomize = std::make_unique<CMFCToolBarsCustomizeDialog>(
+        this, TRUE, AFX_CUSTOMIZE_MENU_SHADOWS | AFX_CUSTOMIZE_TEXT_LABELS | AFX_CUSTOMIZE_MENU_ANIMATIONS | AFX_CUSTOMIZE_NOHELP);
+    m_pDlgCustomize->EnableUserDefinedToolbars();
+    m_pDlgCustomize->Create();
+}
+
+LRESULT CMainFrame::OnToolbarCreateNew(WPARAM wParam, LPARAM lParam) {
+    const LRESULT result = CBaseFrame::OnToolbarCreateNew(wParam, lParam);
+    if (auto* bar = reinterpret_cast<CMFCToolBar*>(result))
+        bar->EnableCustomizeButton(TRUE, ID_VIEW_CUSTOMIZE, LangText(L"IDS_CUSTOMIZED"));
+    return result;
+}
+
+BOOL CMainFrame::OnShowCustomizePane(CMenu* pMenuPane, UINT uiToolbarID) {
+    std::vector<CMFCToolBar*> bars = {&m_wndToolBar, &m_wndAlignBar, &m_wndAssistBar, &m_wndZoomBar,
+                                      &m_wndDrawBar, &m_wndNodeEditBar, &m_wndSortBar};
+    for (int i = 0; i < kUserToolBarCount; ++i)
+        if (CMFCToolBar* user = GetUserToolBarByIndex(i))
+            bars.push_back(user);
+    for (CMFCToolBar* bar : bars)
+        if (bar->m_hWnd && UINT(bar->GetDlgCtrlID()) == uiToolbarID)
+            bar->AddDefaultButtonsToPane(pMenuPane);
+    return TRUE;
+}
 
 CBasePane* CMainFrame::GetBarOfCommand(UINT nID, int* pRight) {
     struct Bar {

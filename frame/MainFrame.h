@@ -15,6 +15,7 @@
 #include "FrameIds.h"
 #include "MFCMenuBar.h"
 #include "MFCStatusBar.h"
+#include "MFCToolBarsCustomizeDialog.h"
 #include "MarkMcdPane.h"
 #include "MarkOprPane.h"
 #include "MyMFCToolBar.h"
@@ -54,6 +55,8 @@ public:
     // The menu bar changed with the documents: captioned again.
     void OnUpdateFrameMenu(HMENU hMenuAlt) override;
     BOOL OnShowPopupMenu(CMenu* pMenuPopup) override;
+    // The drop-down of a customise button: the bar's default buttons.
+    BOOL OnShowCustomizePane(CMenu* pMenuPane, UINT uiToolbarID) override;
     void ApplyAppLook(int nLook);
     BOOL CreateDockingPanes();
     void SetPaneIcons(BOOL bHiColor);
@@ -188,6 +191,8 @@ protected:
     LRESULT OnComData(WPARAM wParam, LPARAM lParam);
     LRESULT OnToolbarContextMenu(WPARAM wParam, LPARAM lParam);
     void OnWindowManager();
+    void OnViewCustomize();
+    LRESULT OnToolbarCreateNew(WPARAM wParam, LPARAM lParam);
     // The bar and pane toggles of the window menu and the toolbar menu.
     void OnViewBar(UINT nID);
     void OnUpdateViewBar(CCmdUI* pCmdUI);
@@ -215,4 +220,5 @@ private:
     bool CloseAllDocuments();
 
     std::unique_ptr<CFrameTimerLogic> m_pTimerLogic;
+    std::unique_ptr<CMFCToolBarsCustomizeDialog> m_pDlgCustomize;
 };

@@ -41,3 +41,48 @@ BOOL CMDIFrameWndEx::OnShowPopupMenu(CMenu*)
 {
     return TRUE;
 }
+
+BOOL CMDIFrameWndEx::InitUserToolbars(LPCTSTR, UINT uiUserToolbarFirst, UINT uiUserToolbarLast)
+{
+    if (uiUserToolbarFirst == 0 || uiUserToolbarLast < uiUserToolbarFirst)
+        return FALSE;
+    m_uiUserToolbarFirst = uiUserToolbarFirst;
+    m_uiUserToolbarLast = uiUserToolbarLast;
+    return TRUE;
+}
+
+CMFCToolBar* CMDIFrameWndEx::GetUserToolBarByIndex(int iIndex) const
+{
+    const UINT id = m_uiUserToolbarFirst + UINT(iIndex);
+    if (iIndex < 0 || m_uiUserToolbarFirst == 0 || id > m_uiUserToolbarLast)
+        return nullptr;
+    for (const auto& bar : m_vecUserToolbars)
+        if (UINT(bar->GetDlgCtrlID()) == id)
+            return bar.get();
+    return nullptr;
+}
+
+LRESULT CMDIFrameWndEx::OnToolbarCreateNew(WPARAM, LPARAM lParam)
+{
+    const auto* name = reinterpret_cast<LPCTSTR>(lParam);
+    for (int i = 0; m_uiUserToolbarFirst && m_uiUserToolbarFirst + UINT(i) <= m_uiUserToolbarLast; ++i) {
+        if (GetUserToolBarByIndex(i))
+            continue;
+        auto bar = std::make_unique<CMFCToolBar>();
+        if (!bar->Create(this, AFX_DEFAULT_TOOLBAR_STYLE | CBRS_SIZE_DYNAMIC, m_uiUserToolbarFirst + UINT(i)))
+            return 0;
+        bar->SetWindowText(name ? name : L"");
+        bar->SetUserDefined(TRUE);
+        bar->EnableDocking(CBRS_ALIGN_ANY);
+        DockPane(bar.get());
+        m_vecUserToolbars.push_back(std::move(bar));
+        RecalcLayout();
+        return reinterpret_cast<LRESULT>(m_vecUserToolbars.back().get());
+    }
+    return 0;
+}
+
+BOOL CMDIFrameWndEx::OnShowCustomizePane(CMenu*, UINT)
+{
+    return TRUE;
+}

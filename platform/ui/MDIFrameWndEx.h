@@ -1,7 +1,11 @@
 // CMDIFrameWndEx: the MDI frame with document tabs and docking panes.
 #pragma once
 
+#include <memory>
+#include <vector>
+
 #include "MDIFrameWnd.h"
+#include "MFCToolBar.h"
 
 class CMenu;
 
@@ -38,7 +42,23 @@ public:
     // keeps it closed.
     virtual BOOL OnShowPopupMenu(CMenu* pMenuPopup);
 
+    // Toolbar customisation. User-defined toolbars take the ids
+    // uiUserToolbarFirst..uiUserToolbarLast (the images are the buttons' own).
+    BOOL InitUserToolbars(LPCTSTR lpszRegEntry, UINT uiUserToolbarFirst, UINT uiUserToolbarLast);
+    // The user-defined toolbar at index (in the id range); null when none.
+    CMFCToolBar* GetUserToolBarByIndex(int iIndex) const;
+    // AFX_WM_CREATETOOLBAR: a new, empty, docked user-defined toolbar named
+    // by lParam (LPCTSTR); the answer is its CMFCToolBar*, 0 when the id
+    // range is used up or was never set.
+    LRESULT OnToolbarCreateNew(WPARAM wParam, LPARAM lParam);
+    // Fills the drop-down of a toolbar's customise button (uiToolbarID the
+    // bar's id); FALSE leaves it empty.
+    virtual BOOL OnShowCustomizePane(CMenu* pMenuPane, UINT uiToolbarID);
+
 private:
     BOOL m_bTabs = FALSE;
     UINT m_uiWindowsDlgMenuId = 0;
+    UINT m_uiUserToolbarFirst = 0;
+    UINT m_uiUserToolbarLast = 0;
+    std::vector<std::unique_ptr<CMFCToolBar>> m_vecUserToolbars;
 };

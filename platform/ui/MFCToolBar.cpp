@@ -3,12 +3,16 @@
 #include <QAction>
 #include <QIcon>
 #include <QMainWindow>
+#include <QMenu>
 #include <QToolBar>
+#include <QToolButton>
 #include <map>
 #include <mutex>
 
 #include "ActionCmdUI.h"
 #include "FrameWnd.h"
+#include "MDIFrameWndEx.h"
+#include "Menu.h"
 #include "OnUi.h"
 #include "WidgetText.h"
 
@@ -89,15 +93,22 @@ BOOL CMFCToolBar::LoadToolBar(UINT uiResID, UINT, UINT, BOOL bLocked, UINT, UINT
         ids = it->second;
     }
     m_uiResID = uiResID;
+    m_vecDefaultButtons = ids;
     SetLocked(bLocked);
     return SetButtons(ids.data(), (int)ids.size());
 }
 
 QAction* CMFCToolBar::MakeButton(UINT nID, const CString& text)
 {
-    auto* a = new QAction(kvt::ToQString(text), GetToolBar());
+    // A button that comes back keeps the text and image it had.
+    CString shown = text;
+    if (auto it = m_mapButtonTexts.find(nID); shown.IsEmpty() && it != m_mapButtonTexts.end())
+        shown = it->second;
+    auto* a = new QAction(kvt::ToQString(shown), GetToolBar());
     kvt::SetActionCommand(a, nID);
-    a->setToolTip(kvt::ToQString(text));
+    a->setToolTip(kvt::ToQString(shown));
+    if (auto it = m_mapButtonIcons.find(nID); it != m_mapButtonIcons.end() && it->second)
+        a->setIcon(*it->second);
     const HWND hBar = m_hWnd;
     QObject::connect(a, &QAction::triggered, a, [hBar, nID] {
         // The command goes to the frame that holds the bar.
@@ -113,6 +124,7 @@ QAction* CMFCToolBar::MakeButton(UINT nID, const CString& text)
 
 BOOL CMFCToolBar::SetButtons(const UINT* lpIDArray, int nIDCount)
 {
+    RememberButtons();
     RemoveAllButtons();
     for (int i = 0; i < nIDCount && lpIDArray; ++i) {
         if (lpIDArray[i] == ID_SEPARATOR)
@@ -120,6 +132,8 @@ BOOL CMFCToolBar::SetButtons(const UINT* lpIDArray, int nIDCount)
         else
             InsertButton(CMFCToolBarButton(lpIDArray[i], i));
     }
+    if (m_iCustomizeCmd > 0)
+        AppendCustomizeButton();
     return TRUE;
 }
 
@@ -164,6 +178,7 @@ BOOL CMFCToolBar::RemoveButton(int iIndex)
         QAction* a = GetButtonAction(iIndex);
         if (!a)
             return FALSE;
+        RememberButtons();
         GetToolBar()->removeAction(a);
         delete a;
         return TRUE;
@@ -234,6 +249,7 @@ void CMFCToolBar::SetButtonIcon(UINT nID, const QIcon& icon)
             for (QAction* a : bar->actions())
                 if (!a->isSeparator() && kvt::GetActionCommand(a) == nID)
                     a->setIcon(icon);
+        m_mapButtonIcons[nID] = std::make_shared<QIcon>(icon);
     });
 }
 
@@ -276,4 +292,131 @@ void CMFCToolBar::SetLocked(BOOL bLocked)
         if (QToolBar* bar = GetToolBar())
             bar->setMovable(!bLocked);
     });
+}
+
+void CMFCToolBar::RememberButtons()
+{
+    kvt::OnUiVoid([&] {
+        if (QToolBar* bar = GetToolBar())
+            for (QAction* a : bar->actions()) {
+                const UINT id = a->isSeparator() ? 0 : kvt::GetActionCommand(a);
+                if (!id || a->property("kvtCustomizeButton").toBool())
+                    continue;
+                if (!a->text().isEmpty())
+                    m_mapButtonTexts[id] = CString(kvt::FromQString(a->text()).c_str());
+                if (!a->icon().isNull())
+                    m_mapButtonIcons[id] = std::make_shared<QIcon>(a->icon());
+            }
+    });
+}
+
+BOOL CMFCToolBar::RestoreOriginalState()
+{
+    return SetButtons(m_vecDefaultButtons.data(), int(m_vecDefaultButtons.size()));
+}
+
+void CMFCToolBar::EnableTextLabels(BOOL bEnable)
+{
+    m_bTextLabels = bEnable;
+    kvt::OnUiVoid([&] {
+        if (QToolBar* bar = GetToolBar())
+            bar->setToolButtonStyle(bEnable ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
+    });
+}
+
+QAction* CMFCToolBar::GetCustomizeButtonAction() const
+{
+    return kvt::OnUi<QAction*>([&]() -> QAction* {
+        QToolBar* bar = GetToolBar();
+        if (!bar)
+            return nullptr;
+        for (QAction* a : bar->actions())
+            if (a->property("kvtCustomizeButton").toBool())
+                return a;
+        return nullptr;
+    });
+}
+
+void CMFCToolBar::EnableCustomizeButton(BOOL bEnable, int iCustomizeCmd, const CString& strCustomizeText, BOOL)
+{
+    kvt::OnUiVoid([&] {
+        if (QAction* old = GetCustomizeButtonAction()) {
+            GetToolBar()->removeAction(old);
+            delete old;
+        }
+    });
+    m_iCustomizeCmd = bEnable && iCustomizeCmd > 0 ? iCustomizeCmd : 0;
+    m_strCustomizeText = strCustomizeText;
+    if (m_iCustomizeCmd > 0)
+        AppendCustomizeButton();
+}
+
+void CMFCToolBar::AppendCustomizeButton()
+{
+    kvt::OnUiVoid([&] {
+        QToolBar* bar = GetToolBar();
+        if (!bar)
+            return;
+        QAction* a = MakeButton(UINT(m_iCustomizeCmd), m_strCustomizeText);
+        a->setProperty("kvtCustomizeButton", true);
+        // The drop-down is filled by the frame each time it opens.
+        auto* pane = new QMenu(bar);
+        const HWND hBar = m_hWnd;
+        QObject::connect(pane, &QMenu::aboutToShow, pane, [hBar, pane] {
+            pane->clear();
+            auto* self = dynamic_cast<CMFCToolBar*>(CWnd::FromHandle(hBar));
+            auto* frame = self ? dynamic_cast<CMDIFrameWndEx*>(self->GetParentFrame()) : nullptr;
+            if (frame)
+                frame->OnShowCustomizePane(CMenu::FromHandle(pane), UINT(self->GetDlgCtrlID()));
+        });
+        QObject::connect(a, &QObject::destroyed, pane, &QObject::deleteLater);
+        a->setMenu(pane);
+        bar->addAction(a);
+        if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(a)))
+            button->setPopupMode(QToolButton::MenuButtonPopup);
+    });
+}
+
+void CMFCToolBar::AddDefaultButtonsToPane(CMenu* pMenuPane)
+{
+    QMenu* pane = pMenuPane ? pMenuPane->GetQMenu() : nullptr;
+    if (!pane)
+        return;
+    RememberButtons();
+    const HWND hBar = m_hWnd;
+    kvt::OnUiVoid([&] {
+        for (UINT id : m_vecDefaultButtons) {
+            if (id == ID_SEPARATOR)
+                continue;
+            auto text = m_mapButtonTexts.find(id);
+            QAction* item =
+                pane->addAction(text != m_mapButtonTexts.end() ? kvt::ToQString(text->second) : QString::number(id));
+            item->setCheckable(true);
+            item->setChecked(CommandToIndex(id) >= 0);
+            QObject::connect(item, &QAction::triggered, item, [hBar, id](bool bOn) {
+                auto* self = dynamic_cast<CMFCToolBar*>(CWnd::FromHandle(hBar));
+                if (!self)
+                    return;
+                if (!bOn)
+                    self->RemoveButton(self->CommandToIndex(id));
+                else if (self->CommandToIndex(id) < 0)
+                    self->RestoreDefaultButton(id);
+            });
+        }
+    });
+}
+
+void CMFCToolBar::RestoreDefaultButton(UINT nID)
+{
+    // Its place among the defaults, less the default buttons before it that
+    // are off the bar; never after the customise button.
+    const auto at = std::find(m_vecDefaultButtons.begin(), m_vecDefaultButtons.end(), nID);
+    int index = int(at - m_vecDefaultButtons.begin());
+    for (auto it = m_vecDefaultButtons.begin(); it != at; ++it)
+        if (*it != ID_SEPARATOR && CommandToIndex(*it) < 0)
+            --index;
+    const int customize = m_iCustomizeCmd > 0 ? CommandToIndex(UINT(m_iCustomizeCmd)) : -1;
+    if (customize >= 0 && index > customize)
+        index = customize;
+    InsertButton(CMFCToolBarButton(nID, -1), index);
 }

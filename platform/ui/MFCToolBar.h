@@ -5,11 +5,14 @@
 #pragma once
 
 #include <functional>
+#include <map>
+#include <memory>
 #include <vector>
 
 #include "BasePane.h"
 #include "MFCToolBarButton.h"
 
+class CMenu;
 class QAction;
 class QIcon;
 class QToolBar;
@@ -48,6 +51,26 @@ public:
     // With the lock on, the bar cannot be moved (the workspace-layout lock).
     void SetLocked(BOOL bLocked);
 
+    // Customisation. The default buttons are those of the loaded resource.
+    const std::vector<UINT>& GetDefaultButtons() const { return m_vecDefaultButtons; }
+    // Back to the default buttons (a user-defined bar becomes empty).
+    virtual BOOL RestoreOriginalState();
+    // Text labels under the button images.
+    void EnableTextLabels(BOOL bEnable = TRUE);
+    BOOL AreTextLabels() const { return m_bTextLabels; }
+    // A last button that sends iCustomizeCmd; its drop-down is the
+    // customisation pane that the frame fills (OnShowCustomizePane).
+    void EnableCustomizeButton(BOOL bEnable, int iCustomizeCmd, const CString& strCustomizeText,
+                               BOOL bQuickCustomize = TRUE);
+    BOOL IsExistCustomizeButton() const { return m_iCustomizeCmd > 0; }
+    QAction* GetCustomizeButtonAction() const;
+    // Adds a check item per default button to pMenuPane: checked while the
+    // button is on the bar; choosing it removes or puts it back.
+    void AddDefaultButtonsToPane(CMenu* pMenuPane);
+    // A bar made by the user (named, no resource).
+    BOOL IsUserDefined() const { return m_bUserDefined; }
+    void SetUserDefined(BOOL bUserDefined) { m_bUserDefined = bUserDefined; }
+
     static BOOL m_bAltCustomization;
 
 protected:
@@ -57,7 +80,21 @@ private:
     QAction* MakeButton(UINT nID, const CString& text);
     // Inserts before the item at iInsertAt (or at the end); the new index.
     int InsertAt(INT_PTR iInsertAt, const std::function<void(QToolBar*, QAction*)>& insert);
+    // Puts the default button nID back where the defaults have it.
+    void RestoreDefaultButton(UINT nID);
+    // Keeps the texts and images of the buttons, so that a button that
+    // comes back looks as it did.
+    void RememberButtons();
+    void AppendCustomizeButton();
+
     UINT m_uiResID = 0;
+    std::vector<UINT> m_vecDefaultButtons;
+    std::map<UINT, CString> m_mapButtonTexts;
+    std::map<UINT, std::shared_ptr<QIcon>> m_mapButtonIcons;
+    BOOL m_bTextLabels = FALSE;
+    BOOL m_bUserDefined = FALSE;
+    int m_iCustomizeCmd = 0;
+    CString m_strCustomizeText;
 };
 
 namespace kvt {

@@ -4,10 +4,14 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QDockWidget>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
@@ -17,6 +21,7 @@
 
 #include "AppLookPalette.h"
 #include "BaseMarkMgr.h"
+#include "ActionCmdUI.h"
 #include "ChildFrame.h"
 #include "Document.h"
 #include "FileDialog.h"
@@ -212,6 +217,32 @@ TEST_F(MainFrameTest, EachLookHasItsOwnPaletteAndARepeatedLookDoesNothing) {
     m_frame->ApplyAppLook(7);  // obsidian black is dark
     EXPECT_LT(QApplication::palette().color(QPalette::Window).lightness(), 100);
     EXPECT_GT(QApplication::palette().color(QPalette::WindowText).lightness(), 200);
+}
+
+TEST_F(MainFrameTest, CustomizeCommandOpensTheToolbarPageAndNewBarsGetTheCustomizeButton) {
+    CreateFrame();
+    QAction* customize = m_frame->m_wndToolBar.GetCustomizeButtonAction();
+    ASSERT_NE(nullptr, customize);
+    EXPECT_EQ(UINT(ID_VIEW_CUSTOMIZE), kvt::GetActionCommand(customize));
+    EXPECT_EQ(UINT(ID_VIEW_CUSTOMIZE), m_frame->m_wndToolBar.GetItemID(m_frame->m_wndToolBar.GetCount() - 1));
+    // Its drop-down holds the standard bar's default buttons.
+    emit customize->menu()->aboutToShow();
+    EXPECT_EQ(9, int(customize->menu()->actions().size()));
+
+    m_frame->SendMessage(WM_COMMAND, ID_VIEW_CUSTOMIZE, 0);
+    auto* dlg = m_frame->GetMainWindow()->findChild<QDialog*>(QStringLiteral("customize"));
+    ASSERT_NE(nullptr, dlg);
+    EXPECT_FALSE(dlg->isModal());
+    auto* list = dlg->findChild<QListWidget*>(QStringLiteral("toolbars"));
+    ASSERT_NE(nullptr, list);
+    EXPECT_EQ(7, list->count());
+    dlg->findChild<QLineEdit*>(QStringLiteral("name"))->setText(QStringLiteral("Mine"));
+    dlg->findChild<QPushButton*>(QStringLiteral("new"))->click();
+    CMFCToolBar* mine = m_frame->GetUserToolBarByIndex(0);
+    ASSERT_NE(nullptr, mine);
+    EXPECT_EQ(59432, mine->GetDlgCtrlID());
+    EXPECT_NE(nullptr, mine->GetCustomizeButtonAction());
+    EXPECT_EQ(8, list->count());
 }
 
 TEST_F(MainFrameTest, DevicesOpenOnlyWithServiceSetupAndConfigIni) {
