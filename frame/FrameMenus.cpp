@@ -22,16 +22,37 @@ MenuItemDef ViewMenu()
     return Popup(L"MENU_VIEW_STATUS_BAR",
                  {Item(32001, L"MENU_VIEW_RULER"), Item(32798, L"MENU_VIEW_GRID"), Item(32010, L"MENU_VIEW_GUILD"),
                   Separator(), Item(32869, L"MENU_VIEW_SNAPGRID"), Item(32916, L"MENU_VIEW_SNAPGUILD"),
-                  Item(32868, L"MENU_VIEW_SNAPOBJECT"), Separator(), Item(59392, L"MENU_VIEW_TOOL_BAR")});
+                  Item(32868, L"MENU_VIEW_SNAPOBJECT")});
 }
-MenuItemDef WindowMenu() { return Popup(L"MENU_VIEW", {Item(ID_WINDOW_MANAGER, L"MENU_WINDOW_MANAGER")}); }
+// The toolbars, panes and status bar, each item showing or hiding one.
+std::vector<MenuItemDef> BarItems()
+{
+    return {Item(59392, L"MENU_VIEW_TOOL_BAR"), Item(31002, L"MENU_Draw_TOOL_BAR"),
+            Item(46085, L"MENU_DRAW_TWOTOOL_BAR"), Item(31001, L"MENU_ZOOM_TOOL_BAR"),
+            Item(31008, L"MENU_ASSIST_TOOL_BAR"), Item(31005, L"MENU_ALIGN_TOOL_BAR"),
+            Item(31003, L"MENU_TOOL_EDIT"), Separator(), Item(32054, L"IDS_VIEW_OBJLIST"),
+            Item(32043, L"IDS_VIEW_OBJPROP"), Item(32061, L"IDS_VIEW_MARKOPR"),
+            Item(32072, L"IDS_VIEW_MARKMCD"), Item(32056, L"IDS_VIEW_DUIJIAO"),
+            Item(59393, L"MENU_VIEW_STATUS_BAR")};
+}
+MenuItemDef WindowMenu()
+{
+    std::vector<MenuItemDef> items = BarItems();
+    items.push_back(Separator());
+    items.push_back(Item(ID_WINDOW_MANAGER, L"MENU_WINDOW_MANAGER"));
+    return Popup(L"MENU_VIEW", std::move(items));
+}
 // The rotary-axis test runs the axis settings dialog.
 MenuItemDef AxisMenu() { return Popup(L"MENU_AXIS", {Item(46011, L"MENU_ROTOTA_MOVE_TEST")}); }
 MenuItemDef CalibMenu()
 {
     return Popup(L"MENU_CALIB", {Item(46040, L"IDM_NINE_POS_CALIB"), Item(46042, L"IDM_GRID_METHOD")});
 }
-MenuItemDef HelpMenu() { return Popup(L"MENU_HELP", {Item(57664, L"DLG_ABT_CAD")}); }
+MenuItemDef HelpMenu()
+{
+    return Popup(L"MENU_HELP", {Item(40020, L"MENU_HELP_DOC"), Item(57664, L"MENU_ABOUT"), Separator(),
+                                Item(46077, L"MENU_LOCK_WORKSPACE_LAYOUT"), Item(46016, L"MENU_RESET_WORKSPACE_LAYOUT")});
+}
 
 bool HasMenu(UINT id)
 {
@@ -109,14 +130,10 @@ std::vector<MenuItemDef> DocumentMenu(UINT menuId)
 
 std::vector<MenuItemDef> ToolBarPopupMenu()
 {
-    return {Popup(L"MENU_VIEW_SYS",
-                  {Item(59392, L"MENU_VIEW_TOOL_BAR"), Item(31002, L"MENU_Draw_TOOL_BAR"),
-                   Item(46085, L"MENU_DRAW_TWOTOOL_BAR"), Item(31001, L"MENU_ZOOM_TOOL_BAR"),
-                   Item(31008, L"MENU_ASSIST_TOOL_BAR"), Item(31005, L"MENU_ALIGN_TOOL_BAR"),
-                   Item(31003, L"MENU_TOOL_EDIT"), Separator(), Item(32054, L"IDS_VIEW_OBJLIST"),
-                   Item(32043, L"IDS_VIEW_OBJPROP"), Item(32061, L"IDS_VIEW_MARKOPR"),
-                   Item(32072, L"IDS_VIEW_MARKMCD"), Item(32056, L"IDS_VIEW_DUIJIAO"),
-                   Item(59393, L"MENU_VIEW_STATUS_BAR"), Separator(), Item(ID_VIEW_CUSTOMIZE, L"IDS_CUSTOMIZED")})};
+    std::vector<MenuItemDef> items = BarItems();
+    items.push_back(Separator());
+    items.push_back(Item(ID_VIEW_CUSTOMIZE, L"IDS_CUSTOMIZED"));
+    return {Popup(L"MENU_VIEW_SYS", std::move(items))};
 }
 
 void RegisterToolBarPopupMenu()

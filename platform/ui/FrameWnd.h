@@ -78,7 +78,8 @@ public:
 protected:
     int OnCreate(LPCREATESTRUCT lpcs);
     void OnClose();
-    // ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR: show or hide the bar with that id.
+    // ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR: show or hide the bar with that id
+    // (in the maps of the frames that hold bars).
     void OnPaneCheck(UINT nID);
     void OnUpdatePaneMenu(CCmdUI* pCmdUI);
     CBasePane* GetPane(UINT nID) const;

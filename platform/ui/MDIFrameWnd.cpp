@@ -15,6 +15,9 @@ BEGIN_MESSAGE_MAP(CMDIFrameWnd, CFrameWnd)
 ON_COMMAND(ID_WINDOW_CASCADE, OnWindowCascade)
 ON_COMMAND(ID_WINDOW_TILE_HORZ, OnWindowTile)
 ON_COMMAND(ID_WINDOW_TILE_VERT, OnWindowTile)
+// Here, not in every frame: a document frame, asked first, has no bars.
+ON_COMMAND_RANGE(ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR, OnPaneCheck)
+ON_UPDATE_COMMAND_UI_RANGE(ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR, OnUpdatePaneMenu)
 END_MESSAGE_MAP()
 
 CMDIFrameWnd::CMDIFrameWnd() = default;

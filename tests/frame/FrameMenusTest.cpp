@@ -193,11 +193,21 @@ TEST_F(FrameMenusTest, FilledMenusHoldTheirCommandsAndUnbuiltOnesAreDisabled)
             EXPECT_FALSE(items[i]->isEnabled()) << m.items[i].first;
         }
     }
-    // A command with its handler stays enabled: the windows dialog.
-    const std::vector<QAction*> window = Items(8);
-    ASSERT_EQ(1u, window.size());
-    EXPECT_EQ(UINT(ID_WINDOW_MANAGER), kvt::GetActionCommand(window[0]));
-    EXPECT_TRUE(window[0]->isEnabled());
+    // The window menu shows and hides the bars (the focusing item goes
+    // without the range finder) and opens the windows dialog, all enabled.
+    std::vector<UINT> ids;
+    for (QAction* a : Items(8)) {
+        ids.push_back(kvt::GetActionCommand(a));
+        EXPECT_TRUE(a->isEnabled()) << ids.back();
+    }
+    EXPECT_EQ(std::vector<UINT>({59392, 31002, 46085, 31001, 31008, 31005, 31003, 32054, 32043, 32061, 32072, 59393,
+                                 UINT(ID_WINDOW_MANAGER)}),
+              ids);
+    // The help items take their texts from the language table.
+    QStringList help;
+    for (QAction* a : Items(10))
+        help << a->text();
+    EXPECT_EQ(QStringList({"Help document", "About", "Lock workspace layout", "Reset workspace layout"}), help);
     // The no-document menu has the axis and calibration menus too.
     CloseDocument(m_frame->GetAllDocs().front());
     ASSERT_EQ(1u, Items(2).size());
@@ -207,6 +217,8 @@ TEST_F(FrameMenusTest, FilledMenusHoldTheirCommandsAndUnbuiltOnesAreDisabled)
 
 TEST_F(FrameMenusTest, ToolbarContextMenuListsTheBarsAndTogglesThem)
 {
+    // With a document its frame is asked first; the bars are the main frame's.
+    m_app->OnFileNew();
     QMainWindow* mw = m_frame->GetMainWindow();
     auto* zoom = qobject_cast<QToolBar*>(m_frame->m_wndZoomBar.GetWidget());
     ASSERT_NE(nullptr, zoom);
