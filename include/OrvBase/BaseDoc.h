@@ -28,6 +28,8 @@ public:
     void ClearSelection() { m_vecSelected.clear(); }
 
     CDocParam& GetDocParam() { return m_DocParam; }
+    // The document number the program gives each document (0 before).
+    int m_nDocID = 0;
     CCore* GetCore() const { return m_pCore.get(); }
 
     // Frees every shape and undo record; the document is empty afterwards.

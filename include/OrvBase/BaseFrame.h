@@ -34,6 +34,10 @@ public:
     CView* GetActiveView() const override;
     // Open documents in frame order, each once.
     virtual std::vector<CDocument*> GetAllDocs() const;
+    // The open document with document number nDocID, and its path name;
+    // null and empty when none has it.
+    virtual CDocument* GetDocByDocID(int nDocID) const;
+    virtual CString GetDocNameByDocID(int nDocID) const;
     // The parameter-set index of the active document's card (0 without one).
     virtual int GetZdcParIdx();
 

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <algorithm>
 
+#include "BaseDoc.h"
 #include "BaseMarkMgr.h"
 #include "Document.h"
 #include "IniFile.h"
@@ -68,6 +69,20 @@ std::vector<CDocument*> CBaseFrame::GetAllDocs() const
             docs.push_back(doc);
     }
     return docs;
+}
+
+CDocument* CBaseFrame::GetDocByDocID(int nDocID) const
+{
+    for (CDocument* doc : GetAllDocs())
+        if (auto* base = dynamic_cast<CBaseDoc*>(doc); base && base->m_nDocID == nDocID)
+            return doc;
+    return nullptr;
+}
+
+CString CBaseFrame::GetDocNameByDocID(int nDocID) const
+{
+    CDocument* doc = GetDocByDocID(nDocID);
+    return doc ? doc->GetPathName() : CString();
 }
 
 int CBaseFrame::GetZdcParIdx()

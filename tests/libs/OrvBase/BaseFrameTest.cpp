@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "BaseDoc.h"
 #include "BaseMarkMgr.h"
+#include "MDIChildWndEx.h"
 #include "MarkMgr.h"
+#include "MultiDocTemplate.h"
+#include "View.h"
 #include "WinApp.h"
 
 namespace {
@@ -12,6 +16,13 @@ class CTestBaseFrame : public CBaseFrame {
 public:
     void SetMarkMgr(CMarkMgr* mgr) { m_pMarkMgr = mgr; }
 };
+
+class CPlainView : public CView {
+    DECLARE_DYNCREATE(CPlainView)
+public:
+    void OnDraw(CDC*) override {}
+};
+IMPLEMENT_DYNCREATE(CPlainView, CView)
 
 CMarkMgr& Manager()
 {
@@ -80,4 +91,32 @@ TEST(BaseFrameTest, StopMarkAndFontPreloadingAreSafeToUse)
     frame.SetStopMark(true);
     EXPECT_TRUE(frame.GetStopMark());
     // The destructor waits for the preloading.
+}
+
+TEST(BaseFrameTest, DocumentsAreFoundByTheirNumber)
+{
+    kvt::EnsureApplication();
+    CWinApp app(L"BaseFrameTest");
+    auto frame = std::make_unique<CTestBaseFrame>();
+    frame->SetMarkMgr(&Manager());
+    ASSERT_TRUE(frame->LoadFrame(0));
+    app.m_pMainWnd = frame.get();
+    auto* tmpl =
+        new CMultiDocTemplate(0, RUNTIME_CLASS(CBaseDoc), RUNTIME_CLASS(CMDIChildWndEx), RUNTIME_CLASS(CPlainView));
+    app.AddDocTemplate(tmpl);  // the application owns it
+    auto* first = dynamic_cast<CBaseDoc*>(tmpl->OpenDocumentFile(nullptr));
+    auto* second = dynamic_cast<CBaseDoc*>(tmpl->OpenDocumentFile(nullptr));
+    ASSERT_TRUE(first && second);
+    first->m_nDocID = 1;
+    second->m_nDocID = 2;
+    second->SetPathName(L"/tmp/second.qdx", FALSE);
+    EXPECT_EQ(2u, frame->GetAllDocs().size());
+    EXPECT_EQ(second, frame->GetDocByDocID(2));
+    EXPECT_EQ(first, frame->GetDocByDocID(1));
+    EXPECT_EQ(nullptr, frame->GetDocByDocID(3));
+    EXPECT_EQ(CString(L"/tmp/second.qdx"), frame->GetDocNameByDocID(2));
+    EXPECT_EQ(CString(), frame->GetDocNameByDocID(3));
+    app.CloseAllDocuments(TRUE);
+    frame->DestroyWindow();
+    app.m_pMainWnd = nullptr;
 }
