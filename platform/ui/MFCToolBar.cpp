@@ -1,9 +1,13 @@
 #include "MFCToolBar.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QChildEvent>
 #include <QIcon>
 #include <QMainWindow>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QToolBar>
 #include <QToolButton>
 #include <map>
@@ -23,6 +27,89 @@ BOOL CMFCToolBar::m_bAltCustomization = FALSE;
 namespace {
 std::mutex g_mutex;
 std::map<UINT, std::vector<UINT>> g_resources;
+
+// The bar of a program toolbar under w (the bar itself or one of its buttons).
+QToolBar* ToolBarAt(QWidget* w)
+{
+    for (; w; w = w->parentWidget())
+        if (auto* bar = qobject_cast<QToolBar*>(w))
+            return dynamic_cast<CMFCToolBar*>(CWnd::FromWidget(bar)) ? bar : nullptr;
+    return nullptr;
+}
+
+// Customisation with the Alt key: a button dragged with Alt held moves to
+// the place on a toolbar where it is let go, or leaves its bar when it is
+// let go elsewhere. Locked bars and the customise button stay as they are.
+class CAltDragFilter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::ChildAdded) {
+            // Still being made: whether it is a button is asked at its events.
+            if (QObject* child = static_cast<QChildEvent*>(e)->child(); child->isWidgetType())
+                child->installEventFilter(this);
+            return false;
+        }
+        auto* button = qobject_cast<QToolButton*>(watched);
+        if (!button)
+            return false;
+        if (e->type() == QEvent::MouseButtonPress) {
+            auto* me = static_cast<QMouseEvent*>(e);
+            QAction* a = button->defaultAction();
+            QToolBar* bar = ToolBarAt(button);
+            if (!CMFCToolBar::m_bAltCustomization || me->button() != Qt::LeftButton ||
+                !(me->modifiers() & Qt::AltModifier) || !a || !bar || !bar->isMovable() ||
+                a->property("kvtCustomizeButton").toBool())
+                return false;
+            m_dragged = a;
+            m_from = bar;
+            return true;
+        }
+        if (!m_dragged)
+            return false;
+        if (e->type() == QEvent::MouseMove)
+            return true;
+        if (e->type() == QEvent::MouseButtonRelease) {
+            Drop(static_cast<QMouseEvent*>(e)->globalPosition().toPoint());
+            return true;
+        }
+        return false;
+    }
+
+private:
+    void Drop(const QPoint& at)
+    {
+        QAction* a = m_dragged;
+        QToolBar* from = m_from;
+        m_dragged = nullptr;
+        m_from = nullptr;
+        if (!a || !from)
+            return;
+        QToolBar* to = ToolBarAt(QApplication::widgetAt(at));
+        if (to && !to->isMovable())
+            return;
+        if (!to) {
+            // Off its bar: gone, but the bar keeps its text and image.
+            if (auto* source = dynamic_cast<CMFCToolBar*>(CWnd::FromWidget(from)))
+                source->RemoveButton(int(from->actions().indexOf(a)));
+            return;
+        }
+        from->removeAction(a);
+        QAction* before = to->actionAt(to->mapFromGlobal(at));
+        if (!before || before == a)
+            for (QAction* other : to->actions())
+                if (other->property("kvtCustomizeButton").toBool())
+                    before = other;
+        a->setParent(to);
+        to->insertAction(before, a);
+    }
+
+    QPointer<QAction> m_dragged;
+    QPointer<QToolBar> m_from;
+};
 }  // namespace
 
 namespace kvt {
@@ -46,6 +133,7 @@ QWidget* CMFCToolBar::CreateWidget(QWidget* pParent)
     QMainWindow* mw = pParent ? qobject_cast<QMainWindow*>(pParent->window()) : nullptr;
     auto* bar = new QToolBar(mw ? mw : pParent);
     bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    bar->installEventFilter(new CAltDragFilter(bar));
     return bar;
 }
 

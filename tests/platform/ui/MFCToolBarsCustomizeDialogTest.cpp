@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QPushButton>
 #include <QToolBar>
@@ -186,4 +188,42 @@ TEST_F(CustomizeDialogTest, TextLabelsOfTheSelectedBarAndNewUserToolbars)
     EXPECT_EQ(nullptr, m_dlg->CreateNewToolBar(L"Third"));
     EXPECT_TRUE(m_dlg->ResetToolBar(mine));  // a user bar resets to empty
     EXPECT_EQ(0, mine->GetCount());
+}
+
+TEST_F(CustomizeDialogTest, AltDragMovesAButtonToAnotherBarOrTakesItOff)
+{
+    CMFCToolBar::m_bAltCustomization = TRUE;
+    m_frame.a.SetButtonText(2, L"Second");
+    QApplication::processEvents();
+    auto drag = [](QWidget* button, QPoint to, Qt::KeyboardModifiers modifiers) {
+        const QPoint from = button->rect().center();
+        QMouseEvent press(QEvent::MouseButtonPress, from, button->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton,
+                          modifiers);
+        QApplication::sendEvent(button, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, button->mapFromGlobal(to), to, Qt::LeftButton, Qt::NoButton,
+                            modifiers);
+        QApplication::sendEvent(button, &release);
+    };
+    auto widgetOf = [](CMFCToolBar& bar, UINT id) {
+        return bar.GetToolBar()->widgetForAction(bar.GetButtonAction(bar.CommandToIndex(id)));
+    };
+    QWidget* target = widgetOf(m_frame.b, 40304);
+    ASSERT_NE(nullptr, target);
+    const QPoint onTarget = target->mapToGlobal(target->rect().center());
+    if (QApplication::widgetAt(onTarget) != target)
+        GTEST_SKIP() << "this platform finds no widget at a point";
+
+    drag(widgetOf(m_frame.a, 40301), onTarget, Qt::NoModifier);  // without Alt: a click
+    EXPECT_EQ(0, m_frame.a.CommandToIndex(40301));
+    drag(widgetOf(m_frame.a, 40301), onTarget, Qt::AltModifier);
+    EXPECT_EQ(-1, m_frame.a.CommandToIndex(40301));
+    EXPECT_EQ(0, m_frame.b.CommandToIndex(40301));
+    EXPECT_EQ(1, m_frame.b.CommandToIndex(40304));
+
+    drag(widgetOf(m_frame.a, 40302), QPoint(-5000, -5000), Qt::AltModifier);  // let go off every bar
+    EXPECT_EQ(-1, m_frame.a.CommandToIndex(40302));
+    QMenu* pane = m_frame.a.GetCustomizeButtonAction()->menu();
+    emit pane->aboutToShow();
+    EXPECT_EQ(QStringLiteral("Second"), pane->actions().value(1)->text());
+    CMFCToolBar::m_bAltCustomization = FALSE;
 }
