@@ -76,6 +76,10 @@ ON_UPDATE_COMMAND_UI_RANGE(32056, 32056, OnUpdateViewBar)
 ON_UPDATE_COMMAND_UI_RANGE(32061, 32061, OnUpdateViewBar)
 ON_UPDATE_COMMAND_UI_RANGE(32072, 32072, OnUpdateViewBar)
 ON_UPDATE_COMMAND_UI_RANGE(46085, 46085, OnUpdateViewBar)
+ON_UPDATE_COMMAND_UI_RANGE(57664, 57664, OnUpdateHelpItem)
+ON_UPDATE_COMMAND_UI_RANGE(46077, 46077, OnUpdateHelpItem)
+ON_UPDATE_COMMAND_UI_RANGE(46016, 46016, OnUpdateHelpItem)
+ON_UPDATE_COMMAND_UI_RANGE(40020, 40020, OnUpdateHelpItem)
 END_MESSAGE_MAP()
 
 namespace {
@@ -874,6 +878,27 @@ void CMainFrame::OnUpdateViewBar(CCmdUI* pCmdUI) {
     }
     pCmdUI->Enable(TRUE);
     pCmdUI->SetCheck(bar->IsVisible());
+}
+
+void CMainFrame::OnUpdateHelpItem(CCmdUI* pCmdUI) {
+    const wchar_t* key = L"MENU_ABOUT";
+    switch (pCmdUI->m_nID) {
+        case 40020:
+            key = L"MENU_HELP_DOC";
+            break;
+        case 46016:
+            key = L"MENU_RESET_WORKSPACE_LAYOUT";
+            break;
+        case 46077: {
+            const bool locked = App() && App()->m_bLockWorkspace;
+            pCmdUI->SetCheck(locked);
+            key = locked ? L"MENU_UNLOCK_WORKSPACE_LAYOUT" : L"MENU_LOCK_WORKSPACE_LAYOUT";
+            break;
+        }
+        default:
+            break;
+    }
+    pCmdUI->SetText(LangText(key));
 }
 
 LRESULT CMainFrame::OnChangingActiveTab(WPARAM, LPARAM lParam) {

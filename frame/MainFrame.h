@@ -196,6 +196,8 @@ protected:
     // The bar and pane toggles of the window menu and the toolbar menu.
     void OnViewBar(UINT nID);
     void OnUpdateViewBar(CCmdUI* pCmdUI);
+    // Texts of the help menu's items (their commands are the application's).
+    void OnUpdateHelpItem(CCmdUI* pCmdUI);
 
     DECLARE_MESSAGE_MAP()
 
