@@ -78,12 +78,7 @@ protected:
         kvt::SetMessageBoxHandler({});
         kvt::SetPopupMenuHandler({});
         kvt::SetModalDialogHook({});
-        if (m_app)
-            m_app->CloseAllDocuments(TRUE);
-        if (m_frame && m_frame->m_hWnd)
-            m_frame->DestroyWindow();
-        m_frame.reset();
-        m_app.reset();
+        EndFrameTest(m_app, m_frame);
         m_folder.reset();
     }
 

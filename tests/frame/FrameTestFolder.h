@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "ModuleFolder.h"
@@ -45,3 +46,16 @@ private:
     std::filesystem::path m_dir;
     std::filesystem::path m_oldCwd;
 };
+
+// Ends a frame test's frame and application: their documents closed without
+// asking, the window destroyed, both objects freed.
+template <class App, class Frame>
+void EndFrameTest(std::unique_ptr<App>& app, std::unique_ptr<Frame>& frame)
+{
+    if (app)
+        app->CloseAllDocuments(TRUE);
+    if (frame && frame->m_hWnd)
+        frame->DestroyWindow();
+    frame.reset();
+    app.reset();
+}

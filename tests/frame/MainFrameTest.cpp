@@ -101,12 +101,7 @@ protected:
     void TearDown() override {
         kvt::SetMessageBoxHandler({});
         kvt::SetFileDialogHandler({});
-        if (m_app)
-            m_app->CloseAllDocuments(TRUE);
-        if (m_frame && m_frame->m_hWnd)
-            m_frame->DestroyWindow();
-        m_frame.reset();
-        m_app.reset();
+        EndFrameTest(m_app, m_frame);
         m_folder.reset();
     }
 
