@@ -169,9 +169,13 @@ BOOL CMainFrame::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParent
     kvt::frame::RegisterNoDocumentMenu(nIDResource);
     if (!CBaseFrame::LoadFrame(nIDResource, dwDefaultStyle, pParentWnd, pContext))
         return FALSE;
+    // The user's toolbars came back with the saved state: their buttons
+    // take their pictures, the bars their customise button.
     for (int i = 0; i < kUserToolBarCount; ++i)
-        if (CMFCToolBar* user = GetUserToolBarByIndex(i))
+        if (CMFCToolBar* user = GetUserToolBarByIndex(i)) {
+            SetToolBarIcons(*user);
             user->EnableCustomizeButton(TRUE, ID_VIEW_CUSTOMIZE, LangText(L"IDS_CUSTOMIZED"));
+        }
     // The frame's style asks for a maximised window.
     CREATESTRUCT cs{};
     PreCreateWindow(cs);

@@ -1,8 +1,11 @@
 #include "MDIFrameWndEx.h"
 
 #include <QMdiArea>
+#include <QSettings>
+#include <QStringList>
 
 #include "OnUi.h"
+#include "WidgetText.h"
 #include "WindowsManagerDialog.h"
 
 IMPLEMENT_DYNAMIC(CMDIFrameWndEx, CMDIFrameWnd)
@@ -62,24 +65,93 @@ CMFCToolBar* CMDIFrameWndEx::GetUserToolBarByIndex(int iIndex) const
     return nullptr;
 }
 
+CMFCToolBar* CMDIFrameWndEx::CreateUserToolbar(UINT uiID, LPCTSTR lpszName)
+{
+    auto bar = std::make_unique<CMFCToolBar>();
+    if (!bar->Create(this, AFX_DEFAULT_TOOLBAR_STYLE | CBRS_SIZE_DYNAMIC, uiID))
+        return nullptr;
+    bar->SetWindowText(lpszName ? lpszName : L"");
+    bar->SetUserDefined(TRUE);
+    bar->EnableDocking(CBRS_ALIGN_ANY);
+    DockPane(bar.get());
+    m_vecUserToolbars.push_back(std::move(bar));
+    return m_vecUserToolbars.back().get();
+}
+
 LRESULT CMDIFrameWndEx::OnToolbarCreateNew(WPARAM, LPARAM lParam)
 {
     const auto* name = reinterpret_cast<LPCTSTR>(lParam);
     for (int i = 0; m_uiUserToolbarFirst && m_uiUserToolbarFirst + UINT(i) <= m_uiUserToolbarLast; ++i) {
         if (GetUserToolBarByIndex(i))
             continue;
-        auto bar = std::make_unique<CMFCToolBar>();
-        if (!bar->Create(this, AFX_DEFAULT_TOOLBAR_STYLE | CBRS_SIZE_DYNAMIC, m_uiUserToolbarFirst + UINT(i)))
+        CMFCToolBar* bar = CreateUserToolbar(m_uiUserToolbarFirst + UINT(i), name);
+        if (!bar)
             return 0;
-        bar->SetWindowText(name ? name : L"");
-        bar->SetUserDefined(TRUE);
-        bar->EnableDocking(CBRS_ALIGN_ANY);
-        DockPane(bar.get());
-        m_vecUserToolbars.push_back(std::move(bar));
         RecalcLayout();
-        return reinterpret_cast<LRESULT>(m_vecUserToolbars.back().get());
+        return reinterpret_cast<LRESULT>(bar);
     }
     return 0;
+}
+
+namespace {
+const QString kUserToolbars = QStringLiteral("UserToolbars");
+}  // namespace
+
+void CMDIFrameWndEx::SaveUserToolbars(QSettings& settings) const
+{
+    settings.remove(kUserToolbars);
+    settings.beginWriteArray(kUserToolbars);
+    int row = 0;
+    for (const auto& bar : m_vecUserToolbars) {
+        if (!bar->m_hWnd)
+            continue;
+        QStringList ids, texts;
+        const QAction* customize = bar->GetCustomizeButtonAction();
+        for (int i = 0; i < bar->GetCount(); ++i) {
+            if (customize && bar->GetButtonAction(i) == customize)
+                continue;
+            ids << QString::number(bar->GetItemID(i));
+            texts << kvt::ToQString(bar->GetButtonText(i));
+        }
+        settings.setArrayIndex(row++);
+        settings.setValue(QStringLiteral("Id"), bar->GetDlgCtrlID());
+        settings.setValue(QStringLiteral("Name"), kvt::ToQString(bar->GetWindowTextString()));
+        settings.setValue(QStringLiteral("Buttons"), ids);
+        settings.setValue(QStringLiteral("Texts"), texts);
+    }
+    settings.endArray();
+}
+
+void CMDIFrameWndEx::LoadUserToolbars(QSettings& settings)
+{
+    const int count = settings.beginReadArray(kUserToolbars);
+    for (int row = 0; row < count; ++row) {
+        settings.setArrayIndex(row);
+        bool ok = false;
+        const UINT id = settings.value(QStringLiteral("Id")).toUInt(&ok);
+        // Only ids of the frame's range, each once.
+        if (!ok || !m_uiUserToolbarFirst || id < m_uiUserToolbarFirst || id > m_uiUserToolbarLast ||
+            GetUserToolBarByIndex(int(id - m_uiUserToolbarFirst)))
+            continue;
+        const std::wstring name = kvt::FromQString(settings.value(QStringLiteral("Name")).toString());
+        CMFCToolBar* bar = CreateUserToolbar(id, name.c_str());
+        if (!bar)
+            continue;
+        const QStringList ids = settings.value(QStringLiteral("Buttons")).toStringList();
+        const QStringList texts = settings.value(QStringLiteral("Texts")).toStringList();
+        for (int i = 0; i < ids.size(); ++i) {
+            const UINT button = ids[i].toUInt(&ok);
+            if (!ok)
+                continue;
+            if (button == ID_SEPARATOR) {
+                bar->InsertSeparator();
+            } else {
+                const std::wstring text = kvt::FromQString(texts.value(i));
+                bar->InsertButton(CMFCToolBarButton(button, -1, text.c_str()));
+            }
+        }
+    }
+    settings.endArray();
 }
 
 BOOL CMDIFrameWndEx::OnShowCustomizePane(CMenu*, UINT)

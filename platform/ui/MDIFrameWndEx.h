@@ -8,6 +8,7 @@
 #include "MFCToolBar.h"
 
 class CMenu;
+class QSettings;
 
 struct CMDITabInfo {
     int m_style = CMFCTabCtrl::STYLE_3D_SCROLLED;
@@ -55,7 +56,14 @@ public:
     // bar's id); FALSE leaves it empty.
     virtual BOOL OnShowCustomizePane(CMenu* pMenuPane, UINT uiToolbarID);
 
+    // The user-defined toolbars in the workspace state (the settings' current
+    // group): ids, names and buttons. Loading makes the saved bars that do
+    // not exist yet, before the bars' places are restored.
+    void SaveUserToolbars(QSettings& settings) const;
+    void LoadUserToolbars(QSettings& settings);
+
 private:
+    CMFCToolBar* CreateUserToolbar(UINT uiID, LPCTSTR lpszName);
     BOOL m_bTabs = FALSE;
     UINT m_uiWindowsDlgMenuId = 0;
     UINT m_uiUserToolbarFirst = 0;

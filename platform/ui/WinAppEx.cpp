@@ -4,6 +4,7 @@
 #include <QSettings>
 
 #include "FrameWnd.h"
+#include "MDIFrameWndEx.h"
 #include "OnUi.h"
 #include "WidgetText.h"
 
@@ -32,8 +33,11 @@ bool CWinAppEx::RestoreFrame(CFrameWnd* pFrame)
     s.beginGroup(kvt::ToQString(m_strStateSection));
     const QByteArray state = s.value(kWindowState).toByteArray();
     const QByteArray geometry = s.value(kGeometry).toByteArray();
-    s.endGroup();
     return kvt::OnUi<bool>([&] {
+        // The user's own toolbars first, so that their places come back too.
+        if (auto* pFrameEx = dynamic_cast<CMDIFrameWndEx*>(pFrame))
+            pFrameEx->LoadUserToolbars(s);
+        s.endGroup();
         bool ok = true;
         if (!geometry.isEmpty())
             ok = mw->restoreGeometry(geometry) && ok;
@@ -71,6 +75,8 @@ BOOL CWinAppEx::SaveState(LPCTSTR lpszSectionName)
             });
             s.setValue(kWindowState, state);
             s.setValue(kGeometry, geometry);
+            if (auto* pFrameEx = dynamic_cast<CMDIFrameWndEx*>(pFrame))
+                kvt::OnUiVoid([&] { pFrameEx->SaveUserToolbars(s); });
         }
     s.endGroup();
     return TRUE;

@@ -12,8 +12,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSettings>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTemporaryDir>
 #include <QToolBar>
 #include <filesystem>
 #include <fstream>
@@ -37,6 +39,7 @@
 #include "UiThread.h"
 #include "View.h"
 #include "WinApp.h"
+#include "WinAppEx.h"
 
 namespace fs = std::filesystem;
 
@@ -238,6 +241,36 @@ TEST_F(MainFrameTest, CustomizeCommandOpensTheToolbarPageAndNewBarsGetTheCustomi
     EXPECT_EQ(59432, mine->GetDlgCtrlID());
     EXPECT_NE(nullptr, mine->GetCustomizeButtonAction());
     EXPECT_EQ(8, list->count());
+}
+
+TEST_F(MainFrameTest, UserToolbarsComeBackAtTheNextStartWithPicturesAndCustomizeButton) {
+    QTemporaryDir settings;
+    ASSERT_TRUE(settings.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+    auto* app = new CWinAppEx;
+    m_app.reset(app);
+    app->m_strStateSection = L"KvtApp_5.2";
+    m_frame = std::make_unique<CMainFrame>();
+    ASSERT_TRUE(m_frame->LoadFrame(IDR_MAINFRAME));
+    app->m_pMainWnd = m_frame.get();
+    auto* mine = reinterpret_cast<CMFCToolBar*>(
+        m_frame->SendMessage(AFX_WM_CREATETOOLBAR, 0, reinterpret_cast<LPARAM>(L"Mine")));
+    ASSERT_NE(nullptr, mine);
+    mine->InsertButton(CMFCToolBarButton(57600, -1, L"New"), 0);
+    ASSERT_TRUE(app->SaveState());
+    m_frame->DestroyWindow();
+    m_frame.reset();
+
+    m_frame = std::make_unique<CMainFrame>();
+    ASSERT_TRUE(m_frame->LoadFrame(IDR_MAINFRAME));
+    app->m_pMainWnd = m_frame.get();
+    mine = m_frame->GetUserToolBarByIndex(0);
+    ASSERT_NE(nullptr, mine);
+    ASSERT_EQ(2, mine->GetCount());
+    EXPECT_EQ(57600u, mine->GetItemID(0));
+    EXPECT_FALSE(mine->GetButtonAction(0)->icon().isNull());
+    EXPECT_EQ(mine->GetCustomizeButtonAction(), mine->GetButtonAction(1));
+    app->CleanState();
 }
 
 TEST_F(MainFrameTest, DevicesOpenOnlyWithServiceSetupAndConfigIni) {
