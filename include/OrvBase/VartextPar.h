@@ -136,7 +136,8 @@ struct TEXT_CARVIN_PAR : TEXT_BASE_PAR {
 // A line of a text file (any encoding the text-file reader knows). strPos is
 // the number of the line shown (1 = the first). Past the last line the text
 // is empty (no line is marked twice by wrapping round); a reset goes back to
-// nStartLine. A file that cannot be read gives an empty text and a log line.
+// nStartLine. A file that cannot be read (missing, no regular file, above
+// 64 MB) gives an empty text and a log line.
 struct TEXT_FILES_PAR : TEXT_BASE_PAR {
     TEXT_FILES_PAR() { nType = VARTEXT_ITEM_TEXT_FILES; }
     CString strPath;

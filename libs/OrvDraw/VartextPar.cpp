@@ -7,6 +7,8 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
@@ -15,6 +17,7 @@
 #include <cwctype>
 #include <string>
 
+#include "Files.h"
 #include "Logger.h"
 #include "ShapeArchive.h"
 #include "TextFileRead.h"
@@ -355,6 +358,10 @@ void TEXT_CARVIN_PAR::SetCurValue(long long v)
 
 // ---- lines of a text file ----
 
+namespace {
+const off_t kMaxTextFileBytes = off_t(64) << 20;
+}
+
 int TEXT_FILES_PAR::GetLineNo() const
 {
     long long v = 0;
@@ -368,6 +375,18 @@ CString TEXT_FILES_PAR::ReadLineNo(int line) const
     static thread_local CString s_last;
     if (strPath.IsEmpty()) {
         LogOnce(s_last, L"no text file given");
+        return CString();
+    }
+    // A regular file of bounded size only: a pipe or device named by a
+    // document would block the layout or never end, and a file without line
+    // ends is read whole as one line.
+    struct stat st {};
+    if (stat(kvt::FsPath(strPath.GetString()).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        LogOnce(s_last, L"cannot read the text file " + strPath);
+        return CString();
+    }
+    if (st.st_size > kMaxTextFileBytes) {
+        LogOnce(s_last, L"the text file is too large: " + strPath);
         return CString();
     }
     CTextFileRead f(strPath.GetString());

@@ -10,6 +10,8 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <memory>
 
@@ -186,6 +188,20 @@ TEST_F(VartextParTest, TextFileLines)
     EXPECT_EQ(missing.GetTxtLine(1), CString(L""));
     TEXT_FILES_PAR unnamed;
     EXPECT_EQ(unnamed.ProduceText(true), CString(L""));
+
+    // What a document may name that is no text file to read: empty at once,
+    // neither blocking (a pipe without writer) nor reading without end.
+    ASSERT_EQ(mkfifo(dir.filePath("pipe").toLocal8Bit().constData(), 0600), 0);
+    {
+        QFile big(dir.filePath("big.bin"));  // sparse: one line of 64 MB of zeros
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(big.resize((qint64(64) << 20) + 1));
+    }
+    for (const char* name : {"pipe", "big.bin", "."}) {
+        TEXT_FILES_PAR odd;
+        odd.strPath = Path(name);
+        EXPECT_EQ(odd.ProduceText(true), CString(L"")) << name;
+    }
 }
 
 TEST_F(VartextParTest, DatabaseRows)
