@@ -101,7 +101,7 @@ private:
 
 // Variable-text values kept between runs: the current value of each part
 // that has one (serial, VIN serial, file line, database row), by text GUID
-// and part index, in a store file of the program folder
+// and part index with the part's type, in a store file of the program folder
 // ("config/VarCurValue.dat"). A document opened again continues its serials
 // from there even when it was closed unsaved after marking, so no serial
 // number is marked twice.
@@ -111,8 +111,9 @@ public:
     // Stores the part values of the variable texts among shapes (group
     // members too); other texts' entries stay. Unwritable store: logged only.
     void SaveVarCurValue(const std::vector<CBaseShape*>& shapes);
-    // Puts stored values back into the matching parts of the texts
-    // among shapes and lays them out again; returns how many texts changed.
+    // Puts stored values back into the matching parts (same index and type)
+    // of the texts among shapes and lays them out again; returns how many
+    // texts changed.
     int RestoreVarCurValue(const std::vector<CBaseShape*>& shapes);
     // Number of texts stored by the last call.
     int GetSavedCount() const

@@ -524,7 +524,13 @@ CResetVarTxt* CResetVarTxt::Instance()
 namespace {
 
 const qint64 kMaxStoreBytes = 64ll << 20;
-using VarStore = std::map<std::pair<QString, int>, long long>; // (GUID, item) -> value
+// A stored value is put back only into a part of the kind that stored it: a
+// text edited since may hold another kind at that place.
+struct StoredValue {
+    long long value = 0;
+    int type = VARTEXT_ITEM_SERIAL;
+};
+using VarStore = std::map<std::pair<QString, int>, StoredValue>; // (GUID, item) -> value
 
 QString GuidText(const GUID& g)
 {
@@ -560,7 +566,8 @@ struct FontsData {
     VARTEXT_PAR vp;
 };
 
-// Lines "GUID item value"; lines that do not read so are passed over.
+// Lines "GUID item value type" (without the type: a serial, as stores kept
+// only serials before); lines that do not read so are passed over.
 VarStore ReadStore(const QString& path)
 {
     VarStore store;
@@ -569,13 +576,14 @@ VarStore ReadStore(const QString& path)
         return store;
     while (!f.atEnd()) {
         const QStringList parts = QString::fromUtf8(f.readLine(4096)).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        bool okItem = false, okValue = false;
-        if (parts.size() != 3 || QUuid(parts[0]).isNull())
+        bool okItem = false, okValue = false, okType = true;
+        if ((parts.size() != 3 && parts.size() != 4) || QUuid(parts[0]).isNull())
             continue;
         const int item = parts[1].toInt(&okItem);
         const long long value = parts[2].trimmed().toLongLong(&okValue);
-        if (okItem && okValue && item >= 0)
-            store[{parts[0], item}] = value;
+        const int type = parts.size() == 4 ? parts[3].trimmed().toInt(&okType) : VARTEXT_ITEM_SERIAL;
+        if (okItem && okValue && okType && item >= 0)
+            store[{parts[0], item}] = StoredValue{value, type};
     }
     return store;
 }
@@ -610,7 +618,7 @@ void CResetVarTxt::SaveVarCurValue(const std::vector<CBaseShape*>& shapes)
             long long v = 0;
             if (!vp.vecParts[k] || !vp.vecParts[k]->GetCurValue(v))
                 continue;
-            store[{id, int(k)}] = v;
+            store[{id, int(k)}] = StoredValue{v, vp.vecParts[k]->nType};
             any = true;
         }
         m_nSaved += any ? 1 : 0;
@@ -622,7 +630,7 @@ void CResetVarTxt::SaveVarCurValue(const std::vector<CBaseShape*>& shapes)
         return;
     }
     for (const auto& [key, v] : store)
-        f.write(QStringLiteral("%1 %2 %3\n").arg(key.first).arg(key.second).arg(v).toUtf8());
+        f.write(QStringLiteral("%1 %2 %3 %4\n").arg(key.first).arg(key.second).arg(v.value).arg(v.type).toUtf8());
     if (!f.commit())
         CLogger::Instance()->Log(2, L"variable texts: cannot write %s", StorePath().GetString());
 }
@@ -647,9 +655,10 @@ int CResetVarTxt::RestoreVarCurValue(const std::vector<CBaseShape*>& shapes)
         for (size_t k = 0; k < vp.vecParts.size(); ++k) {
             auto it = store.find({id, int(k)});
             long long cur = 0;
-            if (!vp.vecParts[k] || it == store.end() || !vp.vecParts[k]->GetCurValue(cur) || it->second == cur)
+            if (!vp.vecParts[k] || it == store.end() || it->second.type != vp.vecParts[k]->nType ||
+                !vp.vecParts[k]->GetCurValue(cur) || it->second.value == cur)
                 continue;
-            vp.vecParts[k]->SetCurValue(it->second);
+            vp.vecParts[k]->SetCurValue(it->second.value);
             any = true;
         }
         if (any) {

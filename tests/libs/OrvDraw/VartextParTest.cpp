@@ -9,6 +9,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QUuid>
 
 #include <sys/stat.h>
 
@@ -496,4 +497,48 @@ TEST_F(VartextParTest, StoreContinuesFileLinesAndVins)
     EXPECT_EQ(back.GetText(1), L"c" + TEXT_CARVIN_PAR::WithCheckDigit(L"1M8GDM9A0KP042790"));
     for (CBaseShape* s : loaded)
         delete s;
+}
+
+// A stored value goes back only into a part of the type that stored it: a
+// text whose parts were edited after its last run keeps the new parts' values.
+// Lines of the older store (no type) are serials.
+TEST_F(VartextParTest, StoreValuesGoBackOnlyIntoPartsOfTheirType)
+{
+    EnsureGuiApp();
+    WriteFile("l.txt", "a\nb\nc\n");
+    VARTEXT_PAR serial;
+    serial.nMode = 1;
+    serial.AddPart(Serial(1, 500, 1, 0, 0));
+    auto* t = new CFonts();
+    t->SetFonts(serial.GetText(1), 0, L"DejaVu Sans", FONTS_PAR(), CODEBAR_PAR(), serial);
+    std::vector<CBaseShape*> shapes = {t};
+    CResetVarTxt::Instance()->SaveVarCurValue(shapes);
+
+    // The same text now shows a file's lines in place of the serial.
+    VARTEXT_PAR lines;
+    lines.nMode = 1;
+    auto file = std::make_unique<TEXT_FILES_PAR>();
+    file->strPath = Path("l.txt");
+    lines.AddPart(std::move(file));
+    t->SetFonts(lines.GetText(1), 0, L"DejaVu Sans", FONTS_PAR(), CODEBAR_PAR(), lines);
+    ASSERT_TRUE(CFileUtil::SaveQdx(Path("e.qdxx"), CDocParam(), shapes));
+    const auto loadedText = [&] {
+        std::vector<CBaseShape*> loaded;
+        EXPECT_TRUE(CFileUtil::LoadQdx(Path("e.qdxx"), loaded, nullptr, nullptr));
+        const CString s = loaded.size() == 2 ? VarOf(loaded[1]).GetText(1) : CString(L"?");
+        for (CBaseShape* sh : loaded)
+            delete sh;
+        return s;
+    };
+    EXPECT_EQ(loadedText(), CString(L"a"));  // not line 500
+
+    // A line of the older store puts a serial back.
+    t->SetFonts(serial.GetText(1), 0, L"DejaVu Sans", FONTS_PAR(), CODEBAR_PAR(), serial);
+    ASSERT_TRUE(CFileUtil::SaveQdx(Path("e.qdxx"), CDocParam(), shapes));
+    const GUID g = t->GetBaseID();
+    const QUuid id(g.Data1, g.Data2, g.Data3, g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4],
+                   g.Data4[5], g.Data4[6], g.Data4[7]);
+    WriteFile("VarCurValue.dat", id.toString(QUuid::WithoutBraces).toUtf8() + " 0 42\n");
+    EXPECT_EQ(loadedText(), CString(L"42"));
+    delete t;
 }
