@@ -146,8 +146,6 @@ long long TEXT_SN_PAR::Advance(long long v, long long n) const
     const int sign = llStep > 0 ? 1 : -1;
     const __int128 step = __int128(llStep) * sign, cur = __int128(v) * sign;
     const __int128 start = __int128(llStart) * sign, reset = __int128(llReset) * sign;
-    if (reset < start)
-        return llStart;  // every step passes the reset value
     __int128 left = n;
     if (cur <= reset) {
         const __int128 toWrap = (reset - cur) / step + 1;  // steps until one passes the reset value
@@ -157,6 +155,8 @@ long long TEXT_SN_PAR::Advance(long long v, long long n) const
     } else {
         left -= 1;
     }
+    if (reset < start)
+        return llStart;  // from the start every step passes the reset value
     const __int128 period = (reset - start) / step + 1;
     return Clamp128((start + (left % period) * step) * sign);
 }

@@ -100,6 +100,9 @@ TEST_F(VartextParTest, SnPlusStepsByTheResetRule)
         {1, 9, 2, 10, 0, L"", 1, L"1"},    // 11 passes 10
         {10, 4, -3, 2, 0, L"", 1, L"10"},  // counting down past 2
         {10, 4, -3, 2, 0, L"", 2, L"7"},
+        {10, 3, 1, 5, 0, L"", 2, L"5"},  // below a start past the reset: steps up to the reset first
+        {10, 3, 1, 5, 0, L"", 4, L"10"},
+        {10, 3, 1, 5, 0, L"", 6, L"10"},  // from the start every step passes the reset
         {8, 9, 1, 0, 0, L"", -20, L"8"},     // back, never before the start
         {1, 1, 1, 0, 3, L"042", 1, L"043"},  // from the text the part shows
         {1, 7, 1, 0, 0, L"x", 0, L"7"},      // text no number: llCurrent
