@@ -106,6 +106,9 @@ private:
     CDlgMarkStatus* m_pDlgStatus = nullptr;  // deletes itself with its window
     std::mutex m_mutex;                      // current device, red-light cards
     std::mutex m_markMutex;                  // a mark and the auto red light do not interleave
+    // A mark start in progress (its key input may run a nested message loop):
+    // the auto red light stays off those cards and a second start is refused.
+    std::atomic<bool> m_bMarkStarting{false};
     CString m_strCurDevID;
     std::vector<CString> m_vecRedCards;
     int m_nMarkStatus = 0;

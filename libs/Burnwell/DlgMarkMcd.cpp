@@ -228,8 +228,20 @@ bool CDlgMarkMcd::IsBusy(const CString& id, bool* redLight)
 
 // ---- Marking ----
 
+namespace {
+// Clears the mark-start flag however the start ends.
+struct MarkStartGuard {
+    std::atomic<bool>& flag;
+    ~MarkStartGuard() { flag = false; }
+};
+}  // namespace
+
 BOOL CDlgMarkMcd::OnBnClickedButtonMark(bool)
 {
+    // Re-entered from the nested loop of a key-input question (a timer or a
+    // click): the start already running owns the cards.
+    if (m_bMarkStarting)
+        return FALSE;
     if (m_nMultiCardMode)
         return DoMulMark();
     const CString id = GetCurDevID();
@@ -237,15 +249,21 @@ BOOL CDlgMarkMcd::OnBnClickedButtonMark(bool)
         ShowStatus(L"No device");
         return FALSE;
     }
-    std::lock_guard<std::mutex> markLock(m_markMutex);
-    bool red = false;
-    if (IsBusy(id, &red)) {
-        if (!red)
-            return FALSE;  // already marking
-        StopRedLight({id});
-        for (int i = 0; i < 1000 && IsBusy(id); ++i)
-            Sleep(2);  // the red light ends at its next tick
+    {
+        // The mark lock is not held across DoMark: it may ask the operator
+        // for text, and the auto red light's stop takes this lock.
+        std::lock_guard<std::mutex> markLock(m_markMutex);
+        bool red = false;
+        if (IsBusy(id, &red)) {
+            if (!red)
+                return FALSE;  // already marking
+            StopRedLight({id});
+            for (int i = 0; i < 1000 && IsBusy(id); ++i)
+                Sleep(2);  // the red light ends at its next tick
+        }
+        m_bMarkStarting = true;
     }
+    MarkStartGuard guard{m_bMarkStarting};
     if (m_fnPrepareShapes)
         m_fnPrepareShapes(id);
     tagDevDocs dd;
@@ -262,6 +280,11 @@ BOOL CDlgMarkMcd::DoMulMark()
 {
     if (!m_pMarkMgr)
         return FALSE;
+    {
+        std::lock_guard<std::mutex> markLock(m_markMutex);
+        m_bMarkStarting = true;
+    }
+    MarkStartGuard guard{m_bMarkStarting};
     std::vector<tagDevDocs> list;
     for (const tagDevPar& d : m_pMarkMgr->GetAllDevices(1, 1)) {
         if (IsBusy(d.strDevID))
@@ -430,7 +453,7 @@ DWORD CDlgMarkMcd::AutoRedLightThreadProc(LPVOID param)
     while (dlg->m_nAutoRedLightRunning) {
         {
             std::lock_guard<std::mutex> markLock(dlg->m_markMutex);
-            if (dlg->m_nAutoRedLightRunning)
+            if (dlg->m_nAutoRedLightRunning && !dlg->m_bMarkStarting)
                 dlg->StartRedLight(dlg->TargetDevices());  // idle cards only
         }
         Sleep(kAutoRedPollMs);

@@ -197,6 +197,33 @@ TEST_F(DlgMarkMcdTest, AutoRedLightThreadRunsUntilEnded)
     EXPECT_EQ(m_dlg->m_hAutoRedLightThread, nullptr);
 }
 
+// The key input of a mark runs a nested message loop on the UI thread: a
+// second start from it is refused and ending the auto red light from it
+// does not wait on the mark in progress.
+TEST_F(DlgMarkMcdTest, KeyInputQuestionMayReenterTheDialog)
+{
+    m_dlg->SetAutoRedLight(1);
+    ASSERT_TRUE(Pump([&] { return RedLight(m_ids[0]); }));
+    int asked = 0;
+    BOOL nested = TRUE;
+    auto has = [](const std::vector<tagDocShape>&) { return true; };
+    auto run = [&](const std::vector<tagDocShape>&) {
+        ++asked;
+        nested = m_dlg->OnBnClickedButtonMark(true);
+        m_dlg->SetAutoRedLight(0);
+        return true;
+    };
+    CBaseMarkMgr::SetKeyInputFunctions(has, run);
+    const BOOL ok = m_dlg->OnBnClickedButtonMark(true);
+    CBaseMarkMgr::SetKeyInputFunctions(nullptr, nullptr);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(nested);
+    EXPECT_EQ(m_dlg->m_hAutoRedLightThread, nullptr);
+    ASSERT_TRUE(Finish(m_ids[0]));
+    EXPECT_EQ(m_mgr->GetMarkCount(m_ids[0]), 1);
+}
+
 TEST_F(DlgMarkMcdTest, NotifyRunsTheOutlinePreviewAndDeviceLostStops)
 {
     EXPECT_EQ(m_dlg->SendMessage(WM_MARKMCD_NOTIFY, reinterpret_cast<WPARAM>(m_dlg.get()), 0), 0);
