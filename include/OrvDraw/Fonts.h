@@ -99,6 +99,16 @@ private:
     CString m_strError;
 };
 
+// Everything GetFonts hands out, read at once (for a SetFonts with changes).
+struct tagFontsData {
+    explicit tagFontsData(const CFonts& t) { t.GetFonts(text, value, font, fp, cp, vp); }
+    CString text, font;
+    int value = 0;
+    FONTS_PAR fp;
+    CODEBAR_PAR cp;
+    VARTEXT_PAR vp;
+};
+
 // Variable-text values kept between runs: the current value of each part
 // that has one (serial, VIN serial, file line, database row), by text GUID
 // and part index with the part's type, in a store file of the program folder

@@ -556,16 +556,6 @@ void CollectVarTexts(const std::vector<CBaseShape*>& shapes, std::vector<CFonts*
     }
 }
 
-// Everything GetFonts hands out, read at once.
-struct FontsData {
-    explicit FontsData(const CFonts& t) { t.GetFonts(text, value, font, fp, cp, vp); }
-    CString text, font;
-    int value = 0;
-    FONTS_PAR fp;
-    CODEBAR_PAR cp;
-    VARTEXT_PAR vp;
-};
-
 // Lines "GUID item value type" (without the type: a serial, as stores kept
 // only serials before); lines that do not read so are passed over.
 VarStore ReadStore(const QString& path)
@@ -610,7 +600,7 @@ void CResetVarTxt::SaveVarCurValue(const std::vector<CBaseShape*>& shapes)
     const QString path = QString::fromStdWString(StorePath().GetString());
     VarStore store = ReadStore(path);
     for (CFonts* t : texts) {
-        FontsData d(*t);
+        tagFontsData d(*t);
         VARTEXT_PAR& vp = d.vp;
         const QString id = GuidText(t->GetBaseID());
         bool any = false;
@@ -648,7 +638,7 @@ int CResetVarTxt::RestoreVarCurValue(const std::vector<CBaseShape*>& shapes)
     }
     int changed = 0;
     for (CFonts* t : texts) {
-        FontsData d(*t);
+        tagFontsData d(*t);
         VARTEXT_PAR& vp = d.vp;
         const QString id = GuidText(t->GetBaseID());
         bool any = false;

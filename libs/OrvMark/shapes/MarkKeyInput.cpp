@@ -11,21 +11,11 @@
 namespace {
 const int kMaxDepth = 64;  // nesting of groups followed
 
-// Everything GetFonts hands out, read at once.
-struct FontsData {
-    explicit FontsData(const CFonts& t) { t.GetFonts(text, value, font, fp, cp, vp); }
-    CString text, font;
-    int value = 0;
-    FONTS_PAR fp;
-    CODEBAR_PAR cp;
-    VARTEXT_PAR vp;
-};
-
 bool HasKeyInputPart(const CFonts& text)
 {
     if (!text.IsVarText())
         return false;
-    const FontsData d(text);
+    const tagFontsData d(text);
     return std::any_of(d.vp.vecParts.begin(), d.vp.vecParts.end(),
                        [](const auto& part) { return dynamic_cast<const TEXT_KEYIN_PAR*>(part.get()) != nullptr; });
 }
@@ -84,7 +74,7 @@ CBaseDoc* FindDocument(const tagDocShape& bound)
 // again with the answers.
 bool AskText(CBaseDoc& doc, CFonts& text)
 {
-    FontsData d(text);
+    tagFontsData d(text);
     for (auto& part : d.vp.vecParts) {
         auto* key = dynamic_cast<TEXT_KEYIN_PAR*>(part.get());
         if (!key)
