@@ -212,6 +212,40 @@ TEST_F(MarkMgrTest, RedLightRunsUntilStoppedWithLaserOff)
     ASSERT_TRUE(WaitFor([&] { return State(*mgr, id) == MARK_STATE_CANCELLED; }));
 }
 
+TEST_F(MarkMgrTest, ContinuousMarksRunUntilTheEmergencyStopEndsEveryCard)
+{
+    auto mgr = Open(2);
+    const std::vector<tagDevPar> devs = mgr->GetAllDevices();
+    FakeShape shape;
+    shape.paths = {Square(0, 0, 10, 0)};
+    std::vector<tagDevDocs> list(2);
+    for (size_t i = 0; i < list.size(); ++i) {
+        list[i].strDevID = devs[i].strDevID;
+        list[i].vecDocShapes.resize(1);
+        list[i].vecDocShapes[0].strDocPath = L"/docs/a.qdx";
+        list[i].vecDocShapes[0].vecShapes = {shape.Ptr()};
+        list[i].vecDocShapes[0].vecPens.resize(1);
+        list[i].vecDocShapes[0].vecPens[0].fSpeed = 1000.0f;  // 40 ms a pass
+    }
+    tagMarkCtlData ctl;
+    ctl.nContinuous = 1;
+    ctl.nRepeat = 2;  // continuous wins over the repeat count
+    ASSERT_TRUE(mgr->DoMark(list, &ctl, nullptr, false));
+    ASSERT_TRUE(WaitFor([&] {
+        CMarkClock::Advance(10);
+        return mgr->GetMarkCount(devs[0].strDevID) >= 3 && mgr->GetMarkCount(devs[1].strDevID) >= 3;
+    }));
+    for (const tagDevPar& d : devs)
+        EXPECT_EQ(State(*mgr, d.strDevID), MARK_STATE_MARKING);
+
+    EXPECT_TRUE(mgr->EmergenyStop(L""));
+    for (const tagDevPar& d : devs) {
+        ASSERT_TRUE(WaitFor([&] { return State(*mgr, d.strDevID) == MARK_STATE_CANCELLED; }));
+        EXPECT_GE(mgr->GetMarkCount(d.strDevID), 3);  // finished passes stay counted
+    }
+    EXPECT_FALSE(mgr->EmergenyStop(L"nope"));
+}
+
 TEST_F(MarkMgrTest, RecordedVectorsAreTheShapesWithOffsetAndRotation)
 {
     auto mgr = Open(1);
