@@ -1,6 +1,7 @@
 #include "Picture.h"
 
 #include <QBuffer>
+#include <QFileInfo>
 #include <QString>
 
 #include "ShapeArchive.h"
@@ -8,8 +9,10 @@
 
 bool CPicture::LoadImage(const CString& path, const Gdiplus::RectF& place)
 {
+    // Only regular files: opening a pipe or device would block the caller.
+    const QString file = QString::fromWCharArray(path.GetString());
     QImage img;
-    if (!img.load(QString::fromWCharArray(path.GetString())) || img.isNull()) {
+    if (!QFileInfo(file).isFile() || !img.load(file) || img.isNull()) {
         SetImage(QImage(), place);
         return false;
     }

@@ -4,6 +4,10 @@
 
 #include "TestSupport.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+#include <sys/stat.h>
+
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -300,6 +304,39 @@ TEST(ShapeTest, ShapesDrawThroughTheGdiplusLayerWithYUp)
     EXPECT_EQ(img.pixelColor(50, 20).red(), 255);         // inside stays white
     EXPECT_EQ(img.pixelColor(50, 20).green(), 255);
     EXPECT_EQ(img.pixelColor(20, 80), QColor(0, 0, 255)); // picture at y 2 -> row 80
+}
+
+TEST(ShapeTest, PicturesLoadWhatQtReadsAndRefuseTheRest)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QImage src(4, 3, QImage::Format_RGB32);
+    src.fill(Qt::green);
+    const Gdiplus::RectF place(1, 9, 8, 6);  // x 1..9, y 3..9
+    for (const char* ext : {"png", "bmp"}) {
+        const QString path = dir.filePath(QString("pic.") + ext);
+        ASSERT_TRUE(src.save(path));
+        CPicture pic;
+        EXPECT_TRUE(pic.LoadImage(CString(path.toStdWString().c_str()), place)) << ext;
+        EXPECT_EQ(pic.GetImage().size(), QSize(4, 3)) << ext;
+        ExpectRect(pic.GetRectangle(), 1, 9, 8, 6, ext);
+    }
+    // Not an image, missing, a folder, a pipe nobody writes to: refused at
+    // once, leaving an empty picture.
+    const QString junk = dir.filePath("junk.png");
+    {
+        QFile f(junk);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not an image at all");
+    }
+    const QString fifo = dir.filePath("pipe.png");
+    ASSERT_EQ(mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    for (const QString& bad : {junk, dir.filePath("missing.png"), dir.path(), fifo}) {
+        CPicture pic;
+        pic.SetImage(src, place);
+        EXPECT_FALSE(pic.LoadImage(CString(bad.toStdWString().c_str()), place)) << bad.toStdString();
+        EXPECT_TRUE(pic.GetImage().isNull());
+    }
 }
 
 TEST(ShapeBookkeeping, CaptionNumbersPerKind)
