@@ -244,10 +244,8 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
 
     const CString program = CString(kvt::ProgramFile().c_str());
     const CString icon = exeDir + L"res/logo32.ico";
-    Log(RegisterFileType(L".qdx", program, L"Orv Cad FILE", icon, L"Orv Cad FILE") ? 3 : 2,
-        RegisterFileType(L".qdx", program, L"Orv Cad FILE", icon, L"Orv Cad FILE")
-            ? L"registe qdx file format succeed..."
-            : L"registe qdx file format failed...");
+    const bool qdx = RegisterFileType(L".qdx", program, L"Orv Cad FILE", icon, L"Orv Cad FILE");
+    Log(qdx ? 3 : 2, qdx ? L"registe qdx file format succeed..." : L"registe qdx file format failed...");
     const bool qdxx = RegisterFileType(L".qdxx", program, L"New Orv Cad FILE", icon, L"New Orv Cad FILE");
     Log(qdxx ? 3 : 2, qdxx ? L"registe qdxx file format succeed..." : L"registe qdxx file format failed...");
     Trace(L"FileTypes");
