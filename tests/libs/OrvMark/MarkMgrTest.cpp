@@ -519,7 +519,7 @@ TEST_F(MarkMgrTest, TheStagedProgramFolderOffersASimulatedCard)
     SetCoreProgramFolderForTests(CString(bin));
     CMarkMgr mgr;
     int connected = 0;
-    EXPECT_EQ(mgr.InitDevices(connected), 1);
+    ASSERT_EQ(mgr.InitDevices(connected), 1) << "the staged program folder has no simulated card";
     EXPECT_EQ(mgr.GetAllDevices()[0].nType, MARK_DEV_SIM);
 }
 
