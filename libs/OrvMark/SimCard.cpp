@@ -348,7 +348,8 @@ void CSimCard::PollIoFile()
     if (path.empty())
         return;
     struct stat st;
-    if (stat(path.c_str(), &st) != 0)
+    // Only a regular file: a pipe or device here would block the card's reads.
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -360,9 +361,10 @@ void CSimCard::PollIoFile()
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return;
-    std::ostringstream text;
-    text << in.rdbuf();
-    const std::string s = text.str().substr(0, 4096);
+    // The keys stand in the first few lines: a larger file is not read whole.
+    std::string s(4096, '\0');
+    in.read(s.data(), static_cast<std::streamsize>(s.size()));
+    s.resize(static_cast<size_t>(in.gcount()));
     long v = 0;
     std::lock_guard<std::mutex> lock(m_mutex);
     if (ReadKey(s, "IN", v))

@@ -8,6 +8,8 @@
 #include <sstream>
 #include <thread>
 
+#include <sys/stat.h>
+
 #include "IniFile.h"
 #include "MarkClock.h"
 #include "MarkJob.h"
@@ -22,9 +24,9 @@ class MarkMgrTest : public MarkTestEnv {
 protected:
     // A manager with count simulated cards, the first bound to a document
     // holding shapes.
-    std::unique_ptr<CMarkMgr> Open(int count)
+    std::unique_ptr<CMarkMgr> Open(int count, const std::string& ioFile = "")
     {
-        WriteSim(count);
+        WriteSim(count, ioFile);
         auto mgr = std::make_unique<CMarkMgr>();
         int connected = -1;
         EXPECT_EQ(mgr->InitDevices(connected), count);
@@ -327,33 +329,30 @@ TEST_F(MarkMgrTest, AFinishedPassIsWrittenAsSvgWhenAsked)
 
 TEST_F(MarkMgrTest, InputsSetByTheSimulationReachThePortReads)
 {
-    WriteSim(1, "config/io.txt");
-    CMarkMgr mgr;
-    int connected = 0;
-    ASSERT_EQ(mgr.InitDevices(connected), 1);
-    const CString id = mgr.GetAllDevices()[0].strDevID;
-    CSimCard* card = mgr.GetSimCard(id);
+    auto mgr = Open(1, "config/io.txt");
+    const CString id = mgr->GetAllDevices()[0].strDevID;
+    CSimCard* card = mgr->GetSimCard(id);
     ASSERT_NE(card, nullptr);
     card->SetInPorts(0x8005);
-    EXPECT_EQ(mgr.GetInPortState(id, false), 0x8005);
+    EXPECT_EQ(mgr->GetInPortState(id, false), 0x8005);
     card->SetLaserState(0x3);
-    EXPECT_EQ(mgr.GetLaserStateAll(id), 0x3);
+    EXPECT_EQ(mgr->GetLaserStateAll(id), 0x3);
 
     // From outside the process: the control file.
     {
         std::ofstream f(Folder() + "/config/io.txt");
         f << "IN=0x0102\nLASER=5\nFAULT=1\n";
     }
-    EXPECT_EQ(mgr.GetInPortState(id, false), 0x0102);
-    EXPECT_EQ(mgr.GetLaserStateAll(id), 5);
-    EXPECT_TRUE(mgr.GetAdaptorById(id)->m_pMarker.load()->IsCardFault());
+    EXPECT_EQ(mgr->GetInPortState(id, false), 0x0102);
+    EXPECT_EQ(mgr->GetLaserStateAll(id), 5);
+    EXPECT_TRUE(mgr->GetAdaptorById(id)->m_pMarker.load()->IsCardFault());
 
-    EXPECT_TRUE(mgr.SetPortOutput(id, 3, 1, -1));
-    EXPECT_TRUE(mgr.SetPortOutput(id, 15, 1, -1));
-    EXPECT_EQ(mgr.GetOutPortState(id, true), 0x8008);
-    EXPECT_TRUE(mgr.SetPortOutput(id, 3, 0, -1));
-    EXPECT_EQ(mgr.GetOutPortState(id, true), 0x8000);
-    EXPECT_FALSE(mgr.SetPortOutput(id, 16, 1, -1));
+    EXPECT_TRUE(mgr->SetPortOutput(id, 3, 1, -1));
+    EXPECT_TRUE(mgr->SetPortOutput(id, 15, 1, -1));
+    EXPECT_EQ(mgr->GetOutPortState(id, true), 0x8008);
+    EXPECT_TRUE(mgr->SetPortOutput(id, 3, 0, -1));
+    EXPECT_EQ(mgr->GetOutPortState(id, true), 0x8000);
+    EXPECT_FALSE(mgr->SetPortOutput(id, 16, 1, -1));
     {
         std::ifstream f(Folder() + "/config/io.txt.out");
         std::string line;
@@ -361,9 +360,32 @@ TEST_F(MarkMgrTest, InputsSetByTheSimulationReachThePortReads)
         EXPECT_EQ(line, "OUT=32768");
     }
     // A pulse switches itself off.
-    EXPECT_TRUE(mgr.SetStopMarkIoOutPut_pulsePeri(id, 2, 5));
-    EXPECT_TRUE(WaitFor([&] { return (mgr.GetOutPortState(id, true) & 0x4) == 0; }));
-    EXPECT_EQ(mgr.GetInPortState(L"nope", false), 0);
+    EXPECT_TRUE(mgr->SetStopMarkIoOutPut_pulsePeri(id, 2, 5));
+    EXPECT_TRUE(WaitFor([&] { return (mgr->GetOutPortState(id, true) & 0x4) == 0; }));
+    EXPECT_EQ(mgr->GetInPortState(L"nope", false), 0);
+}
+
+TEST_F(MarkMgrTest, ControlFileReadsOnlyTheHeadOfARegularFile)
+{
+    auto mgr = Open(1, "config/io.txt");
+    const CString id = mgr->GetAllDevices()[0].strDevID;
+    const std::string path = Folder() + "/config/io.txt";
+    {
+        // The keys first, then a megabyte nobody needs to read.
+        std::ofstream f(path, std::ios::binary);
+        f << "IN=0x0204\n" << std::string(1 << 20, 'x');
+    }
+    EXPECT_EQ(mgr->GetInPortState(id, false), 0x0204);
+
+    // A pipe in its place is passed over instead of blocking the port reads.
+    std::filesystem::remove(path);
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    auto read = std::async(std::launch::async, [&] { return mgr->GetInPortState(id, false); });
+    if (read.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        ADD_FAILURE() << "the port read blocked on a pipe";
+        std::ofstream unblock(path);  // lets the blocked reader go
+    }
+    EXPECT_EQ(read.get(), 0x0204);
 }
 
 TEST_F(MarkMgrTest, ParameterSetsComeFromTheFileAndKeepTheirAddress)
