@@ -30,6 +30,35 @@ W* As(const CWnd* p)
 {
     return qobject_cast<W*>(p->GetWidget());
 }
+
+// Adding and inserting read the same on a combo box and a list widget;
+// err is the control's error code.
+template <class W>
+int AddItem(const CWnd* wnd, LPCTSTR s, int err)
+{
+    const QString t = ToQString(s);
+    return OnUi<int>([&] {
+        auto* w = As<W>(wnd);
+        if (!w)
+            return err;
+        w->addItem(t);
+        return w->count() - 1;
+    });
+}
+
+template <class W>
+int InsertItem(const CWnd* wnd, int nIndex, LPCTSTR s, int err)
+{
+    const QString t = ToQString(s);
+    return OnUi<int>([&] {
+        auto* w = As<W>(wnd);
+        if (!w || nIndex > w->count())
+            return err;
+        const int at = nIndex < 0 ? w->count() : nIndex;
+        w->insertItem(at, t);
+        return at;
+    });
+}
 }  // namespace
 
 void CEdit::SetLimitText(UINT nMax)
@@ -112,27 +141,12 @@ void CButton::Click()
 
 int CComboBox::AddString(LPCTSTR s)
 {
-    const QString t = ToQString(s);
-    return OnUi<int>([&] {
-        auto* c = As<QComboBox>(this);
-        if (!c)
-            return CB_ERR;
-        c->addItem(t);
-        return c->count() - 1;
-    });
+    return AddItem<QComboBox>(this, s, CB_ERR);
 }
 
 int CComboBox::InsertString(int nIndex, LPCTSTR s)
 {
-    const QString t = ToQString(s);
-    return OnUi<int>([&] {
-        auto* c = As<QComboBox>(this);
-        if (!c || nIndex > c->count())
-            return CB_ERR;
-        const int at = nIndex < 0 ? c->count() : nIndex;
-        c->insertItem(at, t);
-        return at;
-    });
+    return InsertItem<QComboBox>(this, nIndex, s, CB_ERR);
 }
 
 int CComboBox::DeleteString(UINT nIndex)
@@ -258,27 +272,12 @@ DWORD_PTR CComboBox::GetItemData(int nIndex) const
 
 int CListBox::AddString(LPCTSTR s)
 {
-    const QString t = ToQString(s);
-    return OnUi<int>([&] {
-        auto* l = As<QListWidget>(this);
-        if (!l)
-            return LB_ERR;
-        l->addItem(t);
-        return l->count() - 1;
-    });
+    return AddItem<QListWidget>(this, s, LB_ERR);
 }
 
 int CListBox::InsertString(int nIndex, LPCTSTR s)
 {
-    const QString t = ToQString(s);
-    return OnUi<int>([&] {
-        auto* l = As<QListWidget>(this);
-        if (!l || nIndex > l->count())
-            return LB_ERR;
-        const int at = nIndex < 0 ? l->count() : nIndex;
-        l->insertItem(at, t);
-        return at;
-    });
+    return InsertItem<QListWidget>(this, nIndex, s, LB_ERR);
 }
 
 int CListBox::DeleteString(UINT nIndex)
