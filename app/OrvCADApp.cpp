@@ -19,8 +19,10 @@
 #include "Logger.h"
 #include "ModuleFolder.h"
 #include "MsgBox.h"
+#include "OrvDrawParam.h"
+#include "ParaMgr.h"
 #include "Profile.h"
-#include "StartupHooks.h"
+#include "AppStartup.h"
 #include "View.h"
 #include "ExeAttachPrag.h"
 
@@ -178,21 +180,18 @@ BOOL COrvCADApp::InitInstance()
     }
 
     Trace("DocTemplate");
-    if (kvt::app::CreateDocTemplate && !kvt::app::CreateDocTemplate(m_nMenuId))
+    CAppStartup& startup = kvt::app::AppStartup();
+    if (!startup.CreateDocTemplate(m_nMenuId))
         return FALSE;
 
     Trace("InitLibraries");
-    if (InitOrvParaDLL)
-        InitOrvParaDLL();
-    if (InitOrvDrawDLL)
-        InitOrvDrawDLL();
-    if (InitOrvMarkDLL)
-        InitOrvMarkDLL();
-    if (InitOrvCaliDLL)
-        InitOrvCaliDLL();
+    InitOrvParaDLL();
+    InitOrvDrawDLL();
 
     Trace("MainFrame");
-    m_pOwnedFrame.reset(kvt::app::CreateMainFrame ? kvt::app::CreateMainFrame() : new CPlaceholderFrame);
+    m_pOwnedFrame.reset(startup.CreateMainFrame());
+    if (!m_pOwnedFrame)
+        m_pOwnedFrame = std::make_unique<CPlaceholderFrame>();
     if (!m_pOwnedFrame || !m_pOwnedFrame->LoadFrame(110, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE)) {
         m_pOwnedFrame.reset();
         return FALSE;
@@ -202,11 +201,10 @@ BOOL COrvCADApp::InitInstance()
 
     Trace("ShellCommand");
     if (fileName.empty()) {
-        if (kvt::app::OpenNewDocument)
-            kvt::app::OpenNewDocument(cfg.GetInt(kSysPar, L"OPENNEWWHENLAUNCH", 1) != 0);
-    } else if (kvt::app::OpenDocument && kvt::app::OpenDocument(fileName)) {
-        if (!pArgs->m_strDocPath.empty() && !pArgs->m_strDevId.empty() && kvt::app::AssocDocToDev)
-            kvt::app::AssocDocToDev(pArgs->m_strDocPath, pArgs->m_strDevId);
+        startup.OpenNewDocument(cfg.GetInt(kSysPar, L"OPENNEWWHENLAUNCH", 1) != 0);
+    } else if (startup.OpenDocument(fileName)) {
+        if (!pArgs->m_strDocPath.empty() && !pArgs->m_strDevId.empty())
+            startup.AssocDocToDev(pArgs->m_strDocPath, pArgs->m_strDevId);
     }
     CCmdLineArgs::Release();
 
@@ -215,14 +213,12 @@ BOOL COrvCADApp::InitInstance()
     m_pMainWnd->UpdateWindow();
 
     Trace("MenuCaptions");
-    if (kvt::app::SetMenuCaptions)
-        kvt::app::SetMenuCaptions();
+    startup.SetMenuCaptions();
 
     m_bLockWorkspace = cfg.GetInt(kSysPar, L"bLockWorkpace", 1);
 
     Trace("FirstStartGuide");
-    if (kvt::app::RunFirstStartGuide)
-        kvt::app::RunFirstStartGuide();
+    startup.RunFirstStartGuide();
 
     // The main window exists: later starts may hand their files over now.
     m_pInstance->Listen([this](const std::wstring& path) { OnHandOver(path); });
@@ -258,8 +254,7 @@ BOOL COrvCADApp::RouteKey(MSG* pMsg, bool bWithDocument)
     const bool ctrl = GetAsyncKeyState(VK_CONTROL) != 0;
     const bool shift = GetAsyncKeyState(VK_SHIFT) != 0;
     const bool alt = GetAsyncKeyState(VK_MENU) != 0;
-    if (kvt::app::ShortCutProcessKey &&
-        kvt::app::ShortCutProcessKey(LOWORD(pMsg->wParam), ctrl, shift, alt, isEdit))
+    if (kvt::app::AppStartup().ShortCutProcessKey(LOWORD(pMsg->wParam), ctrl, shift, alt, isEdit))
         return TRUE;
     if (bWithDocument && pParent && pParent->IsKindOf(RUNTIME_CLASS(CDialogEx)))
         return pParent->PreTranslateMessage(pMsg);
@@ -274,10 +269,10 @@ BOOL COrvCADApp::PreTranslateMessage(MSG* pMsg)
     CDocument* pDoc = pFrame->GetActiveDocument();
     if (!pDoc) {
         // Without a document only the new-file and exit keys are shortcuts.
-        if (pMsg->message == WM_KEYDOWN && kvt::app::ShortCutKeyOfFunc) {
+        if (pMsg->message == WM_KEYDOWN) {
             const WORD key = LOWORD(pMsg->wParam);
-            const WORD keyNew = kvt::app::ShortCutKeyOfFunc(0x5000);
-            const WORD keyExit = kvt::app::ShortCutKeyOfFunc(0x501F);
+            const WORD keyNew = kvt::app::AppStartup().ShortCutKeyOfFunc(0x5000);
+            const WORD keyExit = kvt::app::AppStartup().ShortCutKeyOfFunc(0x501F);
             if ((keyNew && key == keyNew) || (keyExit && key == keyExit))
                 if (RouteKey(pMsg, false))
                     return TRUE;

@@ -63,28 +63,13 @@ void SaveDrawPar(CIniFile& file, tagDrawPar& par)
 void SaveAxisPar(CIniFile& file, CString section, unsigned axis, const tagAxisPar& par)
 {
     const std::wstring n = std::to_wstring(axis);
-    auto key = [&](const wchar_t* base) { return CString((base + n).c_str()); };
-    file.SetInt(section, key(L"EAX_ENABLE"), par.wEnable);
-    file.SetInt(section, key(L"EAX_ROTAXIS"), par.wRotAxis);
-    file.SetInt(section, key(L"EAX_REVROT"), par.wRevRot);
-    file.SetFloat(section, key(L"EAX_PPR"), (float)par.wPPR);
-    file.SetFloat(section, key(L"EAX_LPR"), par.fLPR);
-    file.SetFloat(section, key(L"EAX_MINCOORD"), par.fMinCoord);
-    file.SetFloat(section, key(L"EAX_MAXCOORD"), par.fMaxCoord);
-    file.SetFloat(section, key(L"EAX_MINPPS"), par.fMinPPS);
-    file.SetFloat(section, key(L"EAX_MAXPPS"), par.fMaxPPS);
-    file.SetFloat(section, key(L"EAX_RUNPPS"), par.fRunPPS);
-    file.SetFloat(section, key(L"EAX_STTPPS"), par.fSttPPS);
-    file.SetFloat(section, key(L"EAX_ACCTIME"), par.fAccTime);
-    file.SetInt(section, key(L"EAX_ZEROTYPE"), par.wZeroType);
-    file.SetInt(section, key(L"EAX_BHREVROTATE"), par.wBHRevRotate);
-    file.SetFloat(section, key(L"EAX_ZEROPPS"), par.fZeroPPS);
-    file.SetInt(section, key(L"EAX_TIMEOUT"), (int)par.fTimeout);
-    file.SetInt(section, key(L"EAX_ACCUR2ZERO"), par.wAccur2Zero);
-    file.SetFloat(section, key(L"EAX_PPDEC"), par.fPPDec);
-    file.SetInt(section, key(L"EAX_MOTORMODE"), par.wMotorMode);
-    file.SetInt(section, key(L"EAX_ORIGNLEVEL"), par.wOrignLevel);
-    file.SetFloat(section, key(L"EAX_BUFFERTIME"), par.fBufferTime);
-    file.SetFloat(section, key(L"EAX_DISLOCCOMPENSATE"), par.fDislocCompensate);
-    file.SetFloat(section, key(L"EAX_GAPCOMPENSATE"), par.fGapCompensate);
+    for (const tagAxisKey& k : g_AxisKeys) {
+        const CString key((k.szStem + n).c_str());
+        switch (k.form) {
+        case AxisKeyForm::Int: file.SetInt(section, key, par.*k.pWord); break;
+        case AxisKeyForm::IntAsFloat: file.SetFloat(section, key, (float)(par.*k.pWord)); break;
+        case AxisKeyForm::Float: file.SetFloat(section, key, par.*k.pFloat); break;
+        case AxisKeyForm::FloatAsInt: file.SetInt(section, key, (int)(par.*k.pFloat)); break;
+        }
+    }
 }

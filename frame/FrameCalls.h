@@ -58,8 +58,6 @@ KVT_FRAME_CALL void ObjListRefresh(CDialog* pDlgObjList, int nMode);
 KVT_FRAME_CALL void ObjPropApply(CDialog* pDlgObjProp);
 KVT_FRAME_CALL CDialog* NewDlgIOState(CMainFrame* pFrame);
 
-// The base library's start-up services.
-KVT_FRAME_CALL void ShowSplashScreen(CWnd* pFrame);
 // The serial laser source of a parameter set switched on or off: -1 the
 // port did not answer, 0 the switch failed, 1 done.
 KVT_FRAME_CALL int LaserSourceSwitch(const tagZdcPar* pPar, bool bOn);

@@ -3,18 +3,8 @@
 
 #include "UiTypes.h"
 
-// Frame messages.
-#define WM_MARKMCD_NOTIFY 0x4E5
-#define WM_GLOBAL_SHORTCUT 0x4E6
-#define WM_UDP_DEVICE_CHANGED 0x4E7
-#define WM_SAVE_MODIFIED_DOCS 0x4E8
-#define WM_REFRESH_ACTIVE_DOC 0x801
-#define WM_OBJLIST_SYNC 0x46E
-
-// Frame timers.
-#define ID_TIMER_AUTOSAVE 112
-#define ID_TIMER_CFG_BACKUP 113
-#define ID_TIMER_TCP_POLL 1000
+// Frame messages and timers.
+#include "AppMessages.h"
 
 // Bars: window ids and toolbar resources.
 #define IDR_MAINFRAME 110

@@ -30,7 +30,7 @@
 #include "OnUi.h"
 #include "ParaMgr.h"
 #include "OrvCADApp.h"
-#include "StartupHooks.h"
+#include "SplashWnd.h"
 #include "TcpMark.h"
 #include "ToolBarIcons.h"
 #include "UiThread.h"
@@ -217,7 +217,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     StartPreloadFonts();
     Trace(L"PreloadFonts");
     const CString exeDir = CoreProgramFolder();
-    if (PathFileExistsW(exeDir + L"res/login.bmp") && IsLinked(&ShowSplashScreen)) {
+    if (PathFileExistsW(exeDir + L"res/login.bmp")) {
         ShowSplashScreen(this);
         Trace(L"Splash");
     }
@@ -1010,9 +1010,6 @@ CDlgMarkMcd* CMainFrame::GetMarkMcdDlg() const { return static_cast<CDlgMarkMcd*
 
 // ---------------------------------------------------- documents and rights
 
-// The application's start-up hooks of the frame.
-CFrameWnd* kvt::app::CreateMainFrame() { return new CMainFrame; }
-
 // --------------------------------------------------------------- shortcuts
 
 int CMainFrame::GetDefaultShortCuts(std::vector<tagShortCut>& shortcuts) { return FrameDefaultShortCuts(shortcuts); }
@@ -1217,20 +1214,4 @@ bool CMainFrame::ShortcutApply() {
         m_paneObjProp.GetDialog())
         ObjPropApply(m_paneObjProp.GetDialog());
     return true;
-}
-
-void kvt::app::SetMenuCaptions() {
-    if (auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd()))
-        frame->SetMenuCaptions(frame->GetAllDocs().empty());
-}
-
-bool kvt::app::ShortCutProcessKey(WORD key, bool ctrl, bool shift, bool alt, bool focusIsEdit) {
-    auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
-    return frame && frame->GetShortCutMgr() && frame->GetShortCutMgr()->ProcessKey(key, ctrl, shift, alt, focusIsEdit);
-}
-
-WORD kvt::app::ShortCutKeyOfFunc(UINT funcId) {
-    auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
-    WORD modifier = 0;
-    return (frame && frame->GetShortCutMgr()) ? frame->GetShortCutMgr()->GetKeyByFuncId(funcId, modifier) : 0;
 }

@@ -11,20 +11,9 @@
 // - WM_MARK_DATA: pass a copy of the texts to CTcpMark::SendMarkData.
 #pragma once
 
+#include "AppMessages.h"
+#include "Messages.h"
 #include "WinTypes.h"
-
-#ifndef WM_TIMER
-#define WM_TIMER 0x0113
-#endif
-#ifndef WM_COM_DATA
-#define WM_COM_DATA 0x0CCF
-#endif
-#ifndef WM_MARK_DATA
-#define WM_MARK_DATA 0x0BD1
-#endif
-#ifndef ID_TIMER_TCP_POLL
-#define ID_TIMER_TCP_POLL 1000
-#endif
 
 class CTcpMarkHost {
 public:

@@ -1,9 +1,7 @@
 // Message numbers, dialog templates and control ids of the marking dialogs.
 #pragma once
 
-#define WM_MARKMCD_SETTIMER 0x4E2
-#define WM_MARKMCD_NOTIFY 0x4E5
-#define WM_MARKMCD_DEVICE_LOST 0x4FA
+#include "AppMessages.h"
 
 #define IDD_DLG_MARKMGR 136
 #define IDD_DLG_MARKMULSTATUS 267

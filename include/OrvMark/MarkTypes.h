@@ -26,13 +26,12 @@ class CBaseShape;
 #define MARK_STATE_CANCELLED 5
 #define MARK_STATE_ERROR 10
 
-// Messages the manager sends to the window given to UDPInit/SetNotifyWnd.
-#define WM_IOSTATE_SETPORTS 0x4E4
+// Messages the manager sends to the window given to UDPInit/SetNotifyWnd
+// (WM_UDP_DEVICE_CHANGED, WM_SET_CUR_DEV, WM_MARK_DATA, WM_IOSTATE_SETPORTS).
+#include "AppMessages.h"
+
 // tagMarkCtlData::nRedLight of the outline preview (1: plain red light).
 #define MARK_REDLIGHT_OUTLINE 2
-#define WM_UDP_DEVICE_CHANGED 0x4E7
-#define WM_SET_CUR_DEV 0x5F4
-#define WM_MARK_DATA 0xBD1
 
 // One card as listed by GetAllDevices.
 struct tagDevPar {

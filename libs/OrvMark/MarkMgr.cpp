@@ -98,36 +98,18 @@ const tagFloatKey kFloatKeys[] = {
 
 void ReadAxis(CIniFile& ini, const CString& sec, unsigned n, tagAxisPar& a)
 {
-    auto key = [n](const wchar_t* k) {
-        CString s;
-        s.Format(L"%s%u", k, n);
-        return s;
-    };
-    auto w = [&](const wchar_t* k, WORD& v) { v = static_cast<WORD>(ini.GetInt(sec, key(k), v)); };
-    auto f = [&](const wchar_t* k, float& v) { v = ini.GetFloat(sec, key(k), v); };
-    w(L"EAX_ENABLE", a.wEnable);
-    w(L"EAX_ROTAXIS", a.wRotAxis);
-    w(L"EAX_REVROT", a.wRevRot);
-    a.wPPR = static_cast<WORD>(ini.GetFloat(sec, key(L"EAX_PPR"), a.wPPR));
-    f(L"EAX_LPR", a.fLPR);
-    f(L"EAX_MINCOORD", a.fMinCoord);
-    f(L"EAX_MAXCOORD", a.fMaxCoord);
-    f(L"EAX_MINPPS", a.fMinPPS);
-    f(L"EAX_MAXPPS", a.fMaxPPS);
-    f(L"EAX_RUNPPS", a.fRunPPS);
-    f(L"EAX_STTPPS", a.fSttPPS);
-    f(L"EAX_ACCTIME", a.fAccTime);
-    w(L"EAX_ZEROTYPE", a.wZeroType);
-    w(L"EAX_BHREVROTATE", a.wBHRevRotate);
-    f(L"EAX_ZEROPPS", a.fZeroPPS);
-    a.fTimeout = static_cast<float>(ini.GetInt(sec, key(L"EAX_TIMEOUT"), static_cast<int>(a.fTimeout)));
-    w(L"EAX_ACCUR2ZERO", a.wAccur2Zero);
-    f(L"EAX_PPDEC", a.fPPDec);
-    w(L"EAX_MOTORMODE", a.wMotorMode);
-    w(L"EAX_ORIGNLEVEL", a.wOrignLevel);
-    f(L"EAX_BUFFERTIME", a.fBufferTime);
-    f(L"EAX_DISLOCCOMPENSATE", a.fDislocCompensate);
-    f(L"EAX_GAPCOMPENSATE", a.fGapCompensate);
+    for (const tagAxisKey& k : g_AxisKeys) {
+        CString key;
+        key.Format(L"%s%u", k.szStem, n);
+        switch (k.form) {
+        case AxisKeyForm::Int: a.*k.pWord = static_cast<WORD>(ini.GetInt(sec, key, a.*k.pWord)); break;
+        case AxisKeyForm::IntAsFloat: a.*k.pWord = static_cast<WORD>(ini.GetFloat(sec, key, a.*k.pWord)); break;
+        case AxisKeyForm::Float: a.*k.pFloat = ini.GetFloat(sec, key, a.*k.pFloat); break;
+        case AxisKeyForm::FloatAsInt:
+            a.*k.pFloat = static_cast<float>(ini.GetInt(sec, key, static_cast<int>(a.*k.pFloat)));
+            break;
+        }
+    }
 }
 
 void ReadZdcPar(CIniFile& ini, tagZdcPar& z)

@@ -11,7 +11,7 @@
 #include "MFCToolBar.h"
 #include "MultiDocTemplate.h"
 #include "OrvCADApp.h"
-#include "StartupHooks.h"
+#include "AppStartup.h"
 #include "View.h"
 
 namespace {
@@ -64,6 +64,18 @@ public:
 };
 IMPLEMENT_DYNAMIC(CDlgMoveMark, CDialogEx)
 
+// The frame's shortcut manager as the routing sees it: 'N' is bound to
+// new file, 'Q' to exit.
+class CKeyStartup : public CAppStartup {
+public:
+    bool ShortCutProcessKey(WORD key, bool, bool, bool, bool focusIsEdit) override
+    {
+        g_keys.push_back({key, focusIsEdit});
+        return g_handled;
+    }
+    WORD ShortCutKeyOfFunc(UINT funcId) override { return funcId == 0x5000 ? 'N' : funcId == 0x501F ? 'Q' : 0; }
+};
+
 class KeyRoutingTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -75,6 +87,7 @@ protected:
         g_dialogKeys.clear();
         g_handled = false;
         app = std::make_unique<COrvCADApp>();
+        kvt::app::InstallAppStartup(&startup);
     }
     void MakeFrame()
     {
@@ -94,9 +107,11 @@ protected:
         }
         frame.reset();
         app.reset();
+        kvt::app::InstallAppStartup(nullptr);
     }
     MSG Key(CWnd* pWnd, WORD vk) { return MSG{pWnd ? pWnd->m_hWnd : nullptr, WM_KEYDOWN, vk, 0, 0, {0, 0}}; }
 
+    CKeyStartup startup;
     std::unique_ptr<COrvCADApp> app;
     std::unique_ptr<CMDIFrameWndEx> frame;
     CMultiDocTemplate* tmpl = nullptr;
@@ -180,16 +195,3 @@ TEST_F(KeyRoutingTest, WheelGoesToTheActiveViewUnlessOverADialog)
 }
 
 }  // namespace
-
-// The frame's shortcut manager as the routing sees it: 'N' is bound to
-// new file, 'Q' to exit.
-bool kvt::app::ShortCutProcessKey(WORD key, bool, bool, bool, bool focusIsEdit)
-{
-    g_keys.push_back({key, focusIsEdit});
-    return g_handled;
-}
-
-WORD kvt::app::ShortCutKeyOfFunc(UINT funcId)
-{
-    return funcId == 0x5000 ? 'N' : funcId == 0x501F ? 'Q' : 0;
-}

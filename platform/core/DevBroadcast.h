@@ -1,14 +1,13 @@
 // Device-change notices of WM_DEVICECHANGE: the events and the header every
-// notice record starts with.
+// notice record starts with. One home for the program, the marking side and
+// the USB driver utility.
 #pragma once
 
 #include "WinTypes.h"
 
-#ifndef DBT_DEVICEARRIVAL
 #define DBT_DEVICEARRIVAL 0x8000u
 #define DBT_DEVICEREMOVECOMPLETE 0x8004u
 #define DBT_DEVTYP_DEVICEINTERFACE 0x00000005u
-#endif
 
 struct DEV_BROADCAST_HDR {
     DWORD dbch_size;

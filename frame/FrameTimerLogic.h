@@ -9,15 +9,7 @@
 #include "String.h"
 #include "WinTypes.h"
 
-#ifndef ID_TIMER_AUTOSAVE
-#define ID_TIMER_AUTOSAVE 112
-#endif
-#ifndef ID_TIMER_CFG_BACKUP
-#define ID_TIMER_CFG_BACKUP 113
-#endif
-#ifndef ID_TIMER_TCP_POLL
-#define ID_TIMER_TCP_POLL 1000
-#endif
+#include "AppMessages.h"
 
 class CFrameTimerLogic {
 public:

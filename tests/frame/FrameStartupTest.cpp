@@ -6,29 +6,26 @@
 #include "BaseDoc.h"
 #include "BaseView.h"
 #include "ChildFrame.h"
+#include "FrameStartup.h"
 #include "MDIFrameWndEx.h"
 #include "WinApp.h"
 
-// Declared here without the start-up's weak mark so the test links them in.
-namespace kvt::app {
-bool CreateDocTemplate(unsigned menuId);
-void OpenNewDocument(bool keepOpen);
-}  // namespace kvt::app
 
-TEST(DocTemplateHooksTest, StartUpOpensOneEmptyDocumentInATabbedChildFrame)
+TEST(FrameStartupTest, StartUpOpensOneEmptyDocumentInATabbedChildFrame)
 {
     kvt::EnsureApplication();
-    CWinApp app(L"DocTemplateHooksTest");
+    CWinApp app(L"FrameStartupTest");
+    CFrameStartup startup;
     auto frame = std::make_unique<CMDIFrameWndEx>();
     ASSERT_TRUE(frame->LoadFrame(110));
     frame->EnableMDITabs(TRUE);  // as the main frame does
     app.m_pMainWnd = frame.get();
-    ASSERT_TRUE(kvt::app::CreateDocTemplate(110));
+    ASSERT_TRUE(startup.CreateDocTemplate(110));
 
-    kvt::app::OpenNewDocument(false);  // the set-up says: no document at start
+    startup.OpenNewDocument(false);  // the set-up says: no document at start
     EXPECT_EQ(nullptr, frame->MDIGetActive());
 
-    kvt::app::OpenNewDocument(true);
+    startup.OpenNewDocument(true);
     CMDIChildWnd* child = frame->MDIGetActive();
     ASSERT_NE(nullptr, dynamic_cast<CChildFrame*>(child));
     auto* view = dynamic_cast<CBaseView*>(child->GetActiveView());
