@@ -1,11 +1,11 @@
-// The start-up's document hooks: the documents open in tabbed child frames of
-// the main frame, with the base document and view until the drawing document
-// takes their place.
-#include "BaseDoc.h"
+// The start-up's document hooks: the drawing documents open in tabbed child
+// frames of the main frame, with the base view until the drawing view takes
+// its place.
 #include "BaseView.h"
 #include "ChildFrame.h"
 #include "FrameMenus.h"
 #include "MultiDocTemplate.h"
+#include "OrvCADDoc.h"
 #include "StartupHooks.h"
 #include "WinApp.h"
 
@@ -18,7 +18,7 @@ bool CreateDocTemplate(unsigned menuId)
         return false;
     kvt::frame::RegisterDocumentMenu(menuId);
     // The application owns the template.
-    app->AddDocTemplate(new CMultiDocTemplate(menuId, RUNTIME_CLASS(CBaseDoc), RUNTIME_CLASS(CChildFrame),
+    app->AddDocTemplate(new CMultiDocTemplate(menuId, RUNTIME_CLASS(COrvCADDoc), RUNTIME_CLASS(CChildFrame),
                                               RUNTIME_CLASS(CBaseView)));
     return true;
 }
