@@ -58,11 +58,11 @@ void COrvCADDoc::Redraw()
 
 void COrvCADDoc::ForgetShapes()
 {
-    const std::vector<CBaseShape*>& list = GetShapeVector();
-    const std::unordered_set<CBaseShape*> in(list.begin(), list.end());
-    if (m_pCurShape && !in.count(m_pCurShape))
+    // Shapes an undo or redo took out are still alive (their record holds
+    // them), so their GUIDs can be read; the index answers in constant time.
+    if (m_pCurShape && GetShapeByUUID(m_pCurShape->GetBaseID()) != m_pCurShape)
         m_pCurShape = nullptr;
-    if (m_pPrevShape && !in.count(m_pPrevShape))
+    if (m_pPrevShape && GetShapeByUUID(m_pPrevShape->GetBaseID()) != m_pPrevShape)
         m_pPrevShape = nullptr;
 }
 

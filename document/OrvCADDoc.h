@@ -3,6 +3,7 @@
 // makes through it.
 #pragma once
 
+#include <unordered_set>
 #include <vector>
 
 #include "BaseDoc.h"
@@ -139,7 +140,8 @@ protected:
     std::vector<CBaseShape*> UnlockedSelection() const;
     // Moves one shape and its same-kind linked shapes (and master); appends
     // every shape moved to moved.
-    void MoveWithLinks(CBaseShape* s, float dx, float dy, std::vector<CBaseShape*>& moved);
+    void MoveWithLinks(CBaseShape* s, float dx, float dy, std::vector<CBaseShape*>& moved,
+                       std::unordered_set<CBaseShape*>& seen);
     int ExportVectors(const CString& path, bool bGCode);
 
 private:

@@ -2,6 +2,7 @@
 // the selection, with records that name exactly the shapes they changed.
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "BaseFrame.h"
 #include "OrvCADDoc.h"
@@ -35,10 +36,11 @@ std::vector<CBaseShape*> COrvCADDoc::UnlockedSelection() const
     return out;
 }
 
-void COrvCADDoc::MoveWithLinks(CBaseShape* s, float dx, float dy, std::vector<CBaseShape*>& moved)
+void COrvCADDoc::MoveWithLinks(CBaseShape* s, float dx, float dy, std::vector<CBaseShape*>& moved,
+                               std::unordered_set<CBaseShape*>& seen)
 {
     auto moveOnce = [&](CBaseShape* m) {
-        if (m && std::find(moved.begin(), moved.end(), m) == moved.end()) {
+        if (m && seen.insert(m).second) {
             m->Move(dx, dy);
             moved.push_back(m);
         }
@@ -59,17 +61,19 @@ int COrvCADDoc::MoveSelection(float dx, float dy, bool bRecord)
         dy = 0;
     const std::vector<CBaseShape*> sel = GetSelShapeArray();
     std::vector<CBaseShape*> moved;
+    std::unordered_set<CBaseShape*> seen;
     // A single linked shape drags its master along, locked or not; the
     // master is recorded with the rest so that undo puts it back too.
     if (sel.size() == 1 && sel.front()->m_nLinkFlag)
         if (CBaseShape* m = GetShapeByUUID(sel.front()->m_guidMaster)) {
             m->Move(dx, dy);
             moved.push_back(m);
+            seen.insert(m);
         }
     const size_t masters = moved.size();
     for (CBaseShape* s : sel)
         if (!s->IsLocked())
-            MoveWithLinks(s, dx, dy, moved);
+            MoveWithLinks(s, dx, dy, moved, seen);
     if (moved.size() == masters) {
         if (bRecord && masters) {
             tagUndoShapeParams* p = Params(moved);
@@ -289,7 +293,8 @@ void COrvCADDoc::AlignSelection(int mode)
         }
         // One GUID per offset pair: every shape that moved, linked ones too.
         std::vector<CBaseShape*> now;
-        MoveWithLinks(s, dx, dy, now);
+        std::unordered_set<CBaseShape*> seen;
+        MoveWithLinks(s, dx, dy, now, seen);
         if (s->m_nLinkFlag)
             if (CBaseShape* m = GetShapeByUUID(s->m_guidMaster);
                 m && std::find(now.begin(), now.end(), m) == now.end()) {
