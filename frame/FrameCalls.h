@@ -30,22 +30,6 @@ class CWnd;
 class CMainFrame;
 struct tagZdcPar;
 
-// The document's operations (the program's document class).
-// Nudge: direction 0 up, 1 down, 2 left, 3 right; big for the big step.
-KVT_FRAME_CALL void DocNudge(CDocument* pDoc, int nDirection, bool bBig);
-KVT_FRAME_CALL void DocRotateStep(CDocument* pDoc, bool bClockwise);
-KVT_FRAME_CALL void DocMoveSelectionToPosition(CDocument* pDoc);
-KVT_FRAME_CALL void DocCopyToClipboard(CDocument* pDoc);
-KVT_FRAME_CALL void DocUnGroupShape(CDocument* pDoc, bool bAll);
-KVT_FRAME_CALL BOOL DocFileSave(CDocument* pDoc);
-KVT_FRAME_CALL void DocFileSaveAs(CDocument* pDoc);
-KVT_FRAME_CALL void DocFileClose(CDocument* pDoc);
-KVT_FRAME_CALL bool DocHasSelection(CDocument* pDoc, int nAtLeast, bool bRealOnly);
-KVT_FRAME_CALL void DocCheckAutoSave(CDocument* pDoc);
-// The panes follow the active document (object list, properties, transform
-// and shaping dialogs, pen list); bReselectOnly re-reads the selection.
-KVT_FRAME_CALL void DocShowInPanes(CMainFrame* pFrame, CDocument* pDoc, CView* pView, bool bReselectOnly);
-
 // The drawing view's operations.
 KVT_FRAME_CALL int ViewToolKind(CView* pView);
 // Snapping toggles: 0 grid, 1 guide lines, 2 objects.

@@ -1,14 +1,14 @@
-// The start-up's document steps: the documents open in tabbed child frames of
-// the main frame, with the base document and view until the drawing document
-// takes their place.
+// The start-up's document steps: the drawing documents open in tabbed child
+// frames of the main frame, with the base view until the drawing view takes
+// its place.
 #include "FrameStartup.h"
 
-#include "BaseDoc.h"
 #include "BaseView.h"
 #include "ChildFrame.h"
 #include "FrameMenus.h"
 #include "MainFrame.h"
 #include "MultiDocTemplate.h"
+#include "OrvCADDoc.h"
 #include "ShortCutMgr.h"
 #include "WinApp.h"
 
@@ -16,7 +16,11 @@ namespace {
 CMainFrame* MainFrame() { return dynamic_cast<CMainFrame*>(AfxGetMainWnd()); }
 }  // namespace
 
-CFrameWnd* CFrameStartup::CreateMainFrame() { return new CMainFrame; }
+CFrameWnd* CFrameStartup::CreateMainFrame()
+{
+    InstallDocFrameLink();
+    return new CMainFrame;
+}
 
 bool CFrameStartup::CreateDocTemplate(unsigned menuId)
 {
@@ -25,7 +29,7 @@ bool CFrameStartup::CreateDocTemplate(unsigned menuId)
         return false;
     kvt::frame::RegisterDocumentMenu(menuId);
     // The application owns the template.
-    app->AddDocTemplate(new CMultiDocTemplate(menuId, RUNTIME_CLASS(CBaseDoc), RUNTIME_CLASS(CChildFrame),
+    app->AddDocTemplate(new CMultiDocTemplate(menuId, RUNTIME_CLASS(COrvCADDoc), RUNTIME_CLASS(CChildFrame),
                                               RUNTIME_CLASS(CBaseView)));
     return true;
 }
@@ -36,6 +40,12 @@ void CFrameStartup::OpenNewDocument(bool keepOpen)
         return;
     if (CWinApp* app = AfxGetApp())
         app->OnFileNew();
+}
+
+bool CFrameStartup::OpenDocument(const std::wstring& path)
+{
+    CWinApp* app = AfxGetApp();
+    return app && app->OpenDocumentFile(path.c_str()) != nullptr;
 }
 
 void CFrameStartup::SetMenuCaptions()

@@ -10,6 +10,7 @@ public:
     CFrameWnd* CreateMainFrame() override;
     bool CreateDocTemplate(unsigned menuId) override;
     void OpenNewDocument(bool keepOpen) override;
+    bool OpenDocument(const std::wstring& path) override;
     void SetMenuCaptions() override;
     bool ShortCutProcessKey(WORD key, bool ctrl, bool shift, bool alt, bool focusIsEdit) override;
     WORD ShortCutKeyOfFunc(UINT funcId) override;

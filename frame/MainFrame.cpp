@@ -30,6 +30,7 @@
 #include "OnUi.h"
 #include "ParaMgr.h"
 #include "OrvCADApp.h"
+#include "OrvCADDoc.h"
 #include "SplashWnd.h"
 #include "TcpMark.h"
 #include "ToolBarIcons.h"
@@ -53,6 +54,12 @@ ON_MESSAGE(AFX_WM_CHANGE_ACTIVE_TAB, OnChangeActiveTab)
 ON_MESSAGE(0x805, OnAnswerZero)
 ON_MESSAGE(WM_COM_DATA, OnComData)
 ON_MESSAGE(AFX_WM_TOOLBARMENU, OnToolbarContextMenu)
+ON_COMMAND(ID_FILE_NEW, OnFileNew)
+ON_COMMAND(ID_FILE_OPEN, OnFileOpen)
+ON_UPDATE_COMMAND_UI(ID_FILE_NEW, OnUpdateFileNew)
+ON_UPDATE_COMMAND_UI(ID_FILE_OPEN, OnUpdateFileOpen)
+ON_UPDATE_COMMAND_UI(ID_FILE_SAVE_AS, OnUpdateFileSaveAs)
+ON_UPDATE_COMMAND_UI(ID_FILE_CLOSE, OnUpdateFileClose)
 ON_COMMAND(ID_WINDOW_MANAGER, OnWindowManager)
 ON_COMMAND(ID_VIEW_CUSTOMIZE, OnViewCustomize)
 ON_MESSAGE(AFX_WM_CREATETOOLBAR, OnToolbarCreateNew)
@@ -121,9 +128,9 @@ CMainFrame::CMainFrame() {
     callbacks.killTimer = [this](UINT_PTR id) { KillTimer(id); };
     callbacks.isAutoSaveAllowed = [this] { return m_bAutoSaveAllowed != 0; };
     callbacks.checkAutoSaves = [this] {
-        if (IsLinked(&DocCheckAutoSave))
-            for (CDocument* doc : GetAllDocs())
-                DocCheckAutoSave(doc);
+        for (CDocument* doc : GetAllDocs())
+            if (auto* d = dynamic_cast<COrvCADDoc*>(doc))
+                d->CheckAutoSave();
     };
     callbacks.pollTcp = [] { CTcpMark::GetInstance()->Poll(); };
     m_pTimerLogic = std::make_unique<CFrameTimerLogic>(std::move(callbacks));
@@ -737,7 +744,7 @@ void CMainFrame::GetMessageString(UINT nID, CString& rMessage) const {
 BOOL CMainFrame::OnCopyData(CWnd*, COPYDATASTRUCT* pCopyDataStruct) {
     const CString path = PathFromCopyData(pCopyDataStruct);
     CLogger::Instance()->Log(3, L"OpenFileFromExplorer\uff1a%s\n", path.GetString());
-    if (!path.IsEmpty() && IsLinked(&CMainFrame::OpenOrActivateDocument))
+    if (!path.IsEmpty())
         OpenOrActivateDocument(path);
     return TRUE;
 }
@@ -933,10 +940,8 @@ LRESULT CMainFrame::OnRefreshActiveDoc(WPARAM, LPARAM) {
 void CMainFrame::OnActiveDocumentChanged(CDocument* pDoc, CView* pView, bool bReselectOnly) {
     if (!pDoc)
         return;
-    if (IsLinked(&DocShowInPanes))
-        DocShowInPanes(this, pDoc, pView, bReselectOnly);
-    else
-        RefreshObjectList(bReselectOnly ? 2 : 1);
+    (void)pView;
+    RefreshObjectList(bReselectOnly ? 2 : 1);
     m_bRedraw = 1;
 }
 
@@ -959,8 +964,8 @@ void CMainFrame::OnSize(UINT nType, int cx, int cy) {
 LRESULT CMainFrame::OnSaveModifiedDocs(WPARAM, LPARAM) {
     for (CDocument* doc : GetAllDocs()) {
         const CString path = doc->GetPathName();
-        if (!path.IsEmpty() && PathFileExistsW(path) && doc->IsModified() && IsLinked(&DocFileSave))
-            DocFileSave(doc);
+        if (auto* d = dynamic_cast<COrvCADDoc*>(doc); d && !path.IsEmpty() && PathFileExistsW(path) && d->IsModified())
+            d->FileSave();
     }
     return 0;
 }
@@ -1043,14 +1048,21 @@ bool Call(CMainFrame* frame, F handler) {
     return true;
 }
 
-// A document operation on the active document: not handled without one.
+// An operation of the active drawing document: not handled without one.
 template <class F>
 bool CallOnDocument(CDocument* doc, F operation) {
-    if (!doc)
+    auto* d = dynamic_cast<COrvCADDoc*>(doc);
+    if (!d)
         return false;
-    if (IsLinked(operation))
-        operation(doc);
+    (d->*operation)();
     return true;
+}
+
+// The shortcuts number the nudges up, down, left, right; the document
+// left, right, down, up.
+int FrameToDocNudge(int nDirection) {
+    static const int map[4] = {3, 2, 0, 1};
+    return nDirection >= 0 && nDirection < 4 ? map[nDirection] : -1;
 }
 
 }  // namespace
@@ -1085,9 +1097,9 @@ bool CMainFrame::RunShortCutAction(tagFuncUID uid) {
     case 0x5004: return Call(this, &CMainFrame::OnImportVectorFile);
     case 0x5005: return Call(this, &CMainFrame::OnDrawPicture);
     case 0xA107: return Call(this, &CMainFrame::OnModiTransform);
-    case 0x5002: return CallOnDocument(doc, &DocFileSave);
-    case 0x5003: return CallOnDocument(doc, &DocFileSaveAs);
-    case 0x501E: return CallOnDocument(doc, &DocFileClose);
+    case 0x5002: return CallOnDocument(doc, &COrvCADDoc::FileSave);
+    case 0x5003: return CallOnDocument(doc, &COrvCADDoc::FileSaveAs);
+    case 0x501E: return CallOnDocument(doc, &COrvCADDoc::FileClose);
     case 0x501F:
         PostMessage(WM_CLOSE, 0, 0);
         return true;
@@ -1116,19 +1128,19 @@ bool CMainFrame::RunShortCutAction(tagFuncUID uid) {
     case 0x9027:
         if (!doc)
             return false;
-        if (IsLinked(&DocNudge))
-            DocNudge(doc, int(uid - 0x9024), true);
+        if (auto* d = dynamic_cast<COrvCADDoc*>(doc))
+            d->NudgeSelection(FrameToDocNudge(int(uid - 0x9024)), true);
         return true;
     case 0x9028:
-        if (doc && IsLinked(&DocMoveSelectionToPosition))
-            DocMoveSelectionToPosition(doc);
+        if (auto* d = dynamic_cast<COrvCADDoc*>(doc))
+            d->MoveSelectionToPosition();
         return true;
     case 0x9029:
     case 0x9030:
         if (!doc)
             return false;
-        if (IsLinked(&DocRotateStep))
-            DocRotateStep(doc, uid == 0x9029);
+        if (auto* d = dynamic_cast<COrvCADDoc*>(doc))
+            d->RotateStep(uid == 0x9029);
         return true;
     case 0x9031: return ShortcutApply();
     case 0xA100: {
@@ -1143,10 +1155,7 @@ bool CMainFrame::RunShortCutAction(tagFuncUID uid) {
         return true;
     }
     case 0xA101: return Call(this, &CMainFrame::OnEditGroup);
-    case 0xA102:
-        if (doc && IsLinked(&DocUnGroupShape))
-            DocUnGroupShape(doc, false);
-        return true;
+    case 0xA102: return doc != nullptr; // ungroup is not built yet
     case 0xA103: return Call(this, &CMainFrame::OnEditCombine);
     case 0xA104: return Call(this, &CMainFrame::OnEditUncombine);
     case 0xA105: return Call(this, &CMainFrame::OnEditFill);
@@ -1181,8 +1190,8 @@ bool CMainFrame::ShortcutNudge(int nDirection) {
     CDocument* doc = GetActiveDoc();
     if (!doc)
         return false;
-    if (IsLinked(&DocNudge))
-        DocNudge(doc, nDirection, false);
+    if (auto* d = dynamic_cast<COrvCADDoc*>(doc))
+        d->NudgeSelection(FrameToDocNudge(nDirection));
     return true;
 }
 
@@ -1197,8 +1206,8 @@ bool CMainFrame::ShortcutCopy() {
     if (!IsFrameInFront())
         return false;
     m_bShortcutCopy = 1;
-    if (CDocument* doc = GetActiveDoc(); doc && IsLinked(&DocCopyToClipboard))
-        DocCopyToClipboard(doc);
+    if (auto* d = dynamic_cast<COrvCADDoc*>(GetActiveDoc()))
+        d->CopyToClipboard();
     return true;
 }
 
@@ -1210,7 +1219,8 @@ bool CMainFrame::ShortcutApply() {
     CDocument* doc = GetActiveDoc();
     if (!doc)
         return false;
-    if (IsLinked(&DocHasSelection) && DocHasSelection(doc, 1, false) && IsLinked(&ObjPropApply) &&
+    auto* d = dynamic_cast<COrvCADDoc*>(doc);
+    if (d && d->HasSelection(1, false) && IsLinked(&ObjPropApply) &&
         m_paneObjProp.GetDialog())
         ObjPropApply(m_paneObjProp.GetDialog());
     return true;

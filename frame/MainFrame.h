@@ -158,25 +158,29 @@ public:
     KVT_FRAME_CALL static unsigned LaserAlarmThreadProc(void* pFrame);
     // Command handlers of the editing side.
     KVT_FRAME_CALL void OnFilePrint();
-    KVT_FRAME_CALL void OnFileNew();
-    KVT_FRAME_CALL void OnFileOpen();
+    void OnFileNew();
+    void OnFileOpen();
     KVT_FRAME_CALL void OnImportVectorFile();
     KVT_FRAME_CALL void OnDrawPicture();
     KVT_FRAME_CALL void OnModiTransform();
-    KVT_FRAME_CALL void OnEditDelete();
+    void OnEditDelete();
     KVT_FRAME_CALL void OnEditGroup();
     KVT_FRAME_CALL void OnEditCombine();
     KVT_FRAME_CALL void OnEditUncombine();
     KVT_FRAME_CALL void OnEditFill();
     KVT_FRAME_CALL void OnEditToCurve();
-    KVT_FRAME_CALL void OnEditSelectAll();
-    KVT_FRAME_CALL void OnEditInvertSelection();
-    KVT_FRAME_CALL void OnEditCut();
-    KVT_FRAME_CALL void OnEditPaste();
-    KVT_FRAME_CALL void OnEditUndo();
-    KVT_FRAME_CALL void OnEditRedo();
+    void OnEditSelectAll();
+    void OnEditInvertSelection();
+    void OnEditCut();
+    void OnEditPaste();
+    void OnEditUndo();
+    void OnEditRedo();
     KVT_FRAME_CALL BOOL OnStatusBarClick(POINT ptScreen);
-    KVT_FRAME_CALL void OpenOrActivateDocument(CString path);
+    void OpenOrActivateDocument(CString path);
+    void OnUpdateFileNew(CCmdUI* pCmdUI);
+    void OnUpdateFileOpen(CCmdUI* pCmdUI);
+    void OnUpdateFileSaveAs(CCmdUI* pCmdUI);
+    void OnUpdateFileClose(CCmdUI* pCmdUI);
 
 protected:
     int OnCreate(LPCREATESTRUCT lpCreateStruct) override;
@@ -224,3 +228,6 @@ private:
     std::unique_ptr<CFrameTimerLogic> m_pTimerLogic;
     std::unique_ptr<CMFCToolBarsCustomizeDialog> m_pDlgCustomize;
 };
+
+// Lets the drawing document reach the frame's panes (called once at start-up).
+void InstallDocFrameLink();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "Core.h"
@@ -27,6 +28,30 @@ public:
     void SetSelection(const std::vector<CBaseShape*>& shapes);
     void ClearSelection() { m_vecSelected.clear(); }
 
+    // A shape of the list (or inside a container) by GUID; null when absent.
+    // Top-level shapes are found through an index, so an edit of one shape
+    // costs what it changes, not what the document holds.
+    CBaseShape* FindShapeByGUID(const GUID& id) const override;
+
+    // The base document's operations the drawing document builds on.
+    // A copy of the shape list (pointers, in order) for an undo snapshot.
+    void BackupShapeList(std::vector<CBaseShape*>& out) const { out = m_vecShapes; }
+    // The selected shapes in selection order, and their GUIDs.
+    std::vector<CBaseShape*> GetSelShapeArray() const { return m_vecSelected; }
+    std::vector<GUID> GetSelShapeIDArray() const;
+    // Announces a shape placed in the list or in a container: it learns its
+    // document and view.
+    virtual void AddNewShape(CBaseShape* shape);
+    void AddNewShapes(const std::vector<CBaseShape*>& shapes);
+    CBaseShape* GetShapeByUUID(const GUID& id) const { return FindShapeByGUID(id); }
+    // Take a top-level shape out of the list (and the selection); nothing is
+    // destroyed: the undo core keeps what it took. False when not in the list.
+    bool DeleteShapeByUUID(const GUID& id);
+    bool DeleteSelShape(CBaseShape* shape);
+    // Take a shape out of the selection only.
+    void DeleteSelShapeByUUID(const GUID& id);
+    void DeleteSelShapeAll() { ClearSelection(); }
+
     CDocParam& GetDocParam() { return m_DocParam; }
     // The document number the program gives each document (0 before).
     int m_nDocID = 0;
@@ -43,12 +68,26 @@ public:
                                  unsigned long long ullMax, int nStored, CString strStored, int nInputNo,
                                  CString& strOut);
 
+protected:
+    // The undo core is made anew (new and open documents) for this view.
+    void NewCore(CBaseView* view = nullptr);
+    // The list and selection for the drawing document's own edits; every
+    // change of the list goes through SetShapeVector or these, which keep
+    // the GUID index in step.
+    std::vector<CBaseShape*>& ShapeList() { m_bIndexValid = false; return m_vecShapes; }
+    std::vector<CBaseShape*>& SelectionList() { return m_vecSelected; }
+
 private:
-    void NewCore();
+    void BuildIndex() const;
+    struct GuidHash {
+        size_t operator()(const GUID& g) const noexcept;
+    };
 
     // Owned, as Core.h lays out (the core's interface trades raw pointers).
     std::vector<CBaseShape*> m_vecShapes;
     std::vector<CBaseShape*> m_vecSelected;  // references into m_vecShapes
     CDocParam m_DocParam;
     std::unique_ptr<CCore> m_pCore;
+    mutable std::unordered_map<GUID, CBaseShape*, GuidHash> m_mapIndex; // top-level shapes
+    mutable bool m_bIndexValid = false;
 };

@@ -13,9 +13,23 @@
 class CFonts;
 class CFilledShape;
 
+// What a structural edit changed in the shape list: the shapes taken out
+// (with their places in the list before) and the shapes put in (with their
+// places in the list after), each in ascending order. A shape moved in the
+// order is in both. Records keep this instead of whole lists.
+struct tagShapeListDiff {
+    std::vector<std::pair<size_t, CBaseShape*>> vecRemoved;
+    std::vector<std::pair<size_t, CBaseShape*>> vecAdded;
+    bool bValid = false; // set once the change is known
+};
+
+// Callers may fill the two lists (full snapshots); the record turns them into
+// a diff when the edit is complete and keeps only that. An edit that knows
+// its change fills diff directly and leaves the lists empty.
 struct tagUndoShapeLists {
     std::vector<CBaseShape*> listBefore;
     std::vector<CBaseShape*> listAfter;
+    tagShapeListDiff diff;
     std::vector<CBaseShape*> vecShapes; // taken out or created
     CBaseShape* pNewGroup = nullptr;
 };
@@ -55,14 +69,16 @@ struct tagUndoTextChange {
 };
 
 struct tagUndoFill {
-    std::vector<CBaseShape*> listBefore, listAfter;
+    std::vector<CBaseShape*> listBefore, listAfter; // both empty: the list is unchanged
+    tagShapeListDiff diff;
     FILLED_PARS par;
     std::vector<CBaseShape*> vecShapes;
     CFilledShape* pFilled = nullptr;
 };
 
 struct tagUndoFontFill {
-    std::vector<CBaseShape*> listBefore, listAfter;
+    std::vector<CBaseShape*> listBefore, listAfter; // both empty: the list is unchanged
+    tagShapeListDiff diff;
     FILLED_PARS parOld;
     bool bHadFill = false;
     bool bNewFill = true;
@@ -76,6 +92,7 @@ struct tagUndoSetFill {
 };
 
 struct tagUndoMultiFill {
-    std::vector<CBaseShape*> listBefore, listAfter;
+    std::vector<CBaseShape*> listBefore, listAfter; // both empty: the list is unchanged
+    tagShapeListDiff diff;
     std::vector<tagUndoSetFill> vecSetFill;
 };

@@ -22,6 +22,9 @@ public:
     virtual bool OnEditRedo(CCore& core) = 0;
     // Every shape the record names (for the core's ownership sweep).
     virtual void GetShapes(std::vector<CBaseShape*>& out) const { (void)out; }
+    // The edit is complete: full list snapshots become what changed. The core
+    // calls it when the next record comes and before an undo or redo.
+    virtual void Compact() {}
     // GUIDs this record touches.
     virtual void GetGUIDs(std::vector<GUID>& out) const;
     virtual CString OutputLog() const;
@@ -43,6 +46,7 @@ public:
     bool OnEditRedo(CCore& core) override;
     void GetShapes(std::vector<CBaseShape*>& out) const override;
     void GetGUIDs(std::vector<GUID>& out) const override;
+    void Compact() override;
     tagUndoShapeLists* GetPayload() const { return m_p.get(); }
 
 protected:
@@ -168,6 +172,7 @@ public:
     bool OnEditUndo(CCore& core) override;
     bool OnEditRedo(CCore& core) override;
     void GetShapes(std::vector<CBaseShape*>& out) const override;
+    void Compact() override;
 
 private:
     std::unique_ptr<tagUndoFill> m_p;
@@ -180,6 +185,7 @@ public:
     bool OnEditUndo(CCore& core) override;
     bool OnEditRedo(CCore& core) override;
     void GetShapes(std::vector<CBaseShape*>& out) const override;
+    void Compact() override;
 
 private:
     std::unique_ptr<tagUndoFontFill> m_p;
@@ -204,6 +210,7 @@ public:
     bool OnEditUndo(CCore& core) override;
     bool OnEditRedo(CCore& core) override;
     void GetShapes(std::vector<CBaseShape*>& out) const override;
+    void Compact() override;
 
 private:
     std::unique_ptr<tagUndoMultiFill> m_p;

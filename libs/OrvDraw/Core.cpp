@@ -32,6 +32,9 @@ void CCore::AddUndoItem(CUND_Base* rec)
     for (size_t i = m_nDone; i < m_vecRecords.size(); ++i)
         redo.push_back(std::move(m_vecRecords[i]));
     m_vecRecords.resize(m_nDone);
+    // The previous edit is complete now: its record keeps only what changed.
+    if (!m_vecRecords.empty())
+        m_vecRecords.back()->Compact();
     m_vecRecords.push_back(std::move(owned));
     m_nDone = m_vecRecords.size();
     Drop(std::move(redo));
@@ -44,6 +47,7 @@ bool CCore::OnEditUndo()
     if (!IsAbleToUndo())
         return false;
     CUND_Base* rec = m_vecRecords[m_nDone - 1].get();
+    rec->Compact();
     if (!rec->OnEditUndo(*this))
         return false;
     --m_nDone;
@@ -59,6 +63,7 @@ bool CCore::OnEditRedo()
     if (!IsAbleToRedo())
         return false;
     CUND_Base* rec = m_vecRecords[m_nDone].get();
+    rec->Compact();
     if (!rec->OnEditRedo(*this))
         return false;
     ++m_nDone;

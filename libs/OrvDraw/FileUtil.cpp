@@ -1,5 +1,10 @@
 #include "FileUtil.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include <QFile>
 #include <QSaveFile>
 #include <QString>
@@ -238,16 +243,37 @@ bool CFileUtil::SaveQdx(const CString& path, const CDocParam& par, const std::ve
     head.U32(count);
     head.U64(body.size());
     head.U32(QdxCrc32(body.data(), body.size()));
-    // Written aside and renamed over the old file only when complete.
-    QSaveFile f(QString::fromWCharArray(path.GetString()));
-    if (!f.open(QIODevice::WriteOnly)) {
+    // Written aside and renamed over the old file only when every byte is on
+    // disk: each write is checked (a buffered writer may drop a short write,
+    // such as at a full disk or a file size limit) and the file synced.
+    const std::string target = QString::fromWCharArray(path.GetString()).toStdString();
+    std::string tmp = target + ".XXXXXX";
+    const int fd = ::mkstemp(tmp.data());
+    if (fd < 0) {
         SetError(L"the file cannot be created");
         return false;
     }
-    const std::string& h = head.Buffer();
-    if (f.write(h.data(), qint64(h.size())) != qint64(h.size()) ||
-        f.write(body.data(), qint64(body.size())) != qint64(body.size()) || !f.commit()) {
-        f.cancelWriting();
+    auto writeAll = [fd](const std::string& data) {
+        size_t done = 0;
+        while (done < data.size()) {
+            const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            done += size_t(n);
+        }
+        return true;
+    };
+    struct stat old{};
+    const bool hadOld = ::stat(target.c_str(), &old) == 0;
+    bool ok = writeAll(head.Buffer()) && writeAll(body);
+    if (ok)
+        ::fchmod(fd, hadOld ? (old.st_mode & 07777) : 0644);
+    ok = ok && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    if (!ok || ::rename(tmp.c_str(), target.c_str()) != 0) {
+        ::unlink(tmp.c_str());
         SetError(L"the file cannot be written");
         return false;
     }

@@ -14,6 +14,7 @@
 #include "BezierCurve.h"
 #include "CombineShape.h"
 #include "PolyLine.h"
+#include "ShapeListDiff.h"
 
 void CUND_Base::GetGUIDs(std::vector<GUID>& out) const
 {
@@ -31,51 +32,78 @@ CString CUND_Base::OutputLog() const
     return s;
 }
 
-// ---- list snapshots ----
+// ---- list changes ----
 
-bool CUND_Lists::OnEditUndo(CCore& core)
+namespace {
+// Moves the host's list to the state after (forward) or before the change.
+bool ApplyListChange(CCore& core, const tagShapeListDiff& d, bool forward)
 {
     if (!core.GetHost())
         return false;
-    core.GetHost()->SetShapeVector(m_p->listBefore);
+    if (d.bValid)
+        core.GetHost()->SetShapeVector(ApplyShapeListDiff(core.GetHost()->GetShapeVector(), d, forward));
     return true;
+}
+
+void ListChangeShapes(const std::vector<CBaseShape*>& before, const std::vector<CBaseShape*>& after,
+                      const tagShapeListDiff& d, std::vector<CBaseShape*>& out)
+{
+    out.insert(out.end(), before.begin(), before.end());
+    out.insert(out.end(), after.begin(), after.end());
+    GetShapeListDiffShapes(d, out);
+}
+}  // namespace
+
+void CUND_Lists::Compact()
+{
+    CompactShapeLists(m_p->listBefore, m_p->listAfter, m_p->diff);
+}
+
+bool CUND_Lists::OnEditUndo(CCore& core)
+{
+    Compact();
+    return ApplyListChange(core, m_p->diff, false);
 }
 
 bool CUND_Lists::OnEditRedo(CCore& core)
 {
-    if (!core.GetHost())
-        return false;
-    core.GetHost()->SetShapeVector(m_p->listAfter);
-    return true;
+    Compact();
+    return ApplyListChange(core, m_p->diff, true);
 }
 
 void CUND_Lists::GetShapes(std::vector<CBaseShape*>& out) const
 {
-    out.insert(out.end(), m_p->listBefore.begin(), m_p->listBefore.end());
-    out.insert(out.end(), m_p->listAfter.begin(), m_p->listAfter.end());
+    ListChangeShapes(m_p->listBefore, m_p->listAfter, m_p->diff, out);
     out.insert(out.end(), m_p->vecShapes.begin(), m_p->vecShapes.end());
     if (m_p->pNewGroup)
         out.push_back(m_p->pNewGroup);
 }
 
-// The shapes that differ between the two lists.
+// The shapes that came or went (not those only moved in the order).
 void CUND_Lists::GetGUIDs(std::vector<GUID>& out) const
 {
-    auto in = [](const std::vector<CBaseShape*>& v, CBaseShape* s) { return std::find(v.begin(), v.end(), s) != v.end(); };
-    for (CBaseShape* s : m_p->listAfter)
-        if (s && !in(m_p->listBefore, s))
-            out.push_back(s->GetBaseID());
-    for (CBaseShape* s : m_p->listBefore)
-        if (s && !in(m_p->listAfter, s))
-            out.push_back(s->GetBaseID());
+    const tagShapeListDiff d = m_p->diff.bValid ? m_p->diff : MakeShapeListDiff(m_p->listBefore, m_p->listAfter);
+    auto in = [](const std::vector<std::pair<size_t, CBaseShape*>>& v, CBaseShape* s) {
+        for (const auto& e : v)
+            if (e.second == s)
+                return true;
+        return false;
+    };
+    for (const auto& a : d.vecAdded)
+        if (a.second && !in(d.vecRemoved, a.second))
+            out.push_back(a.second->GetBaseID());
+    for (const auto& r : d.vecRemoved)
+        if (r.second && !in(d.vecAdded, r.second))
+            out.push_back(r.second->GetBaseID());
 }
 
 CUND_Create::CUND_Create(CBaseShape* shape, const std::vector<CBaseShape*>& listAfter)
     : CUND_Lists(new tagUndoShapeLists)
 {
-    m_p->listAfter = listAfter;
-    m_p->listBefore = listAfter;
-    m_p->listBefore.erase(std::remove(m_p->listBefore.begin(), m_p->listBefore.end(), shape), m_p->listBefore.end());
+    m_p->diff.bValid = true;
+    for (size_t i = 0; i < listAfter.size(); ++i)
+        if (listAfter[i] == shape)
+            m_p->diff.vecAdded.emplace_back(i, shape);
     m_p->vecShapes.push_back(shape);
 }
 
@@ -120,7 +148,11 @@ bool CUND_Params::Apply(CCore& core, bool fwd)
             s->TransformBy(t);
             break;
         }
-        case UNDO_MIRROR: s->Mirror(p.fX, p.fY, p.nFlags); break;
+        case UNDO_MIRROR:
+            // The document flips the mirror state with the geometry.
+            s->SetMirrorFlag(s->GetMirrorFlag() ^ p.nFlags);
+            s->Mirror(p.fX, p.fY, p.nFlags);
+            break;
         case UNDO_ALIGN:
             if (i < p.vecOffX.size() && i < p.vecOffY.size())
                 s->Move(float(sign * p.vecOffX[i]), float(sign * p.vecOffY[i]));
@@ -230,35 +262,41 @@ bool CUND_Fonts::Apply(CCore& core, bool fwd)
     return true;
 }
 
+void CUND_Fill::Compact()
+{
+    CompactShapeLists(m_p->listBefore, m_p->listAfter, m_p->diff);
+}
+
 bool CUND_Fill::OnEditUndo(CCore& core)
 {
-    if (!core.GetHost())
-        return false;
-    core.GetHost()->SetShapeVector(m_p->listBefore);
-    return true;
+    Compact();
+    return ApplyListChange(core, m_p->diff, false);
 }
 
 bool CUND_Fill::OnEditRedo(CCore& core)
 {
-    if (!core.GetHost())
-        return false;
-    core.GetHost()->SetShapeVector(m_p->listAfter);
-    return true;
+    Compact();
+    return ApplyListChange(core, m_p->diff, true);
 }
 
 void CUND_Fill::GetShapes(std::vector<CBaseShape*>& out) const
 {
-    out.insert(out.end(), m_p->listBefore.begin(), m_p->listBefore.end());
-    out.insert(out.end(), m_p->listAfter.begin(), m_p->listAfter.end());
+    ListChangeShapes(m_p->listBefore, m_p->listAfter, m_p->diff, out);
     out.insert(out.end(), m_p->vecShapes.begin(), m_p->vecShapes.end());
     if (m_p->pFilled)
         out.push_back(m_p->pFilled);
 }
 
+void CUND_FONTFill::Compact()
+{
+    CompactShapeLists(m_p->listBefore, m_p->listAfter, m_p->diff);
+}
+
 bool CUND_FONTFill::OnEditUndo(CCore& core)
 {
-    if (core.GetHost() && !(m_p->listBefore.empty() && m_p->listAfter.empty()))
-        core.GetHost()->SetShapeVector(m_p->listBefore);
+    Compact();
+    if (core.GetHost())
+        ApplyListChange(core, m_p->diff, false);
     if (m_p->pText)
         m_p->pText->SetFontFill(m_p->parOld, m_p->bHadFill, true);
     return true;
@@ -266,8 +304,9 @@ bool CUND_FONTFill::OnEditUndo(CCore& core)
 
 bool CUND_FONTFill::OnEditRedo(CCore& core)
 {
-    if (core.GetHost() && !(m_p->listBefore.empty() && m_p->listAfter.empty()))
-        core.GetHost()->SetShapeVector(m_p->listAfter);
+    Compact();
+    if (core.GetHost())
+        ApplyListChange(core, m_p->diff, true);
     if (m_p->pText)
         m_p->pText->SetFontFill(m_p->parNew, m_p->bNewFill, true);
     return true;
@@ -275,8 +314,7 @@ bool CUND_FONTFill::OnEditRedo(CCore& core)
 
 void CUND_FONTFill::GetShapes(std::vector<CBaseShape*>& out) const
 {
-    out.insert(out.end(), m_p->listBefore.begin(), m_p->listBefore.end());
-    out.insert(out.end(), m_p->listAfter.begin(), m_p->listAfter.end());
+    ListChangeShapes(m_p->listBefore, m_p->listAfter, m_p->diff, out);
     if (m_p->pText)
         out.push_back(m_p->pText);
 }
@@ -312,10 +350,16 @@ void CUND_SetFill::GetShapes(std::vector<CBaseShape*>& out) const
         out.push_back(m_p->pShape);
 }
 
+void CUND_MutliFill::Compact()
+{
+    CompactShapeLists(m_p->listBefore, m_p->listAfter, m_p->diff);
+}
+
 bool CUND_MutliFill::OnEditUndo(CCore& core)
 {
-    if (core.GetHost() && !(m_p->listBefore.empty() && m_p->listAfter.empty()))
-        core.GetHost()->SetShapeVector(m_p->listBefore);
+    Compact();
+    if (core.GetHost())
+        ApplyListChange(core, m_p->diff, false);
     for (auto it = m_p->vecSetFill.rbegin(); it != m_p->vecSetFill.rend(); ++it)
         ApplySetFill(*it, false);
     return true;
@@ -323,8 +367,9 @@ bool CUND_MutliFill::OnEditUndo(CCore& core)
 
 bool CUND_MutliFill::OnEditRedo(CCore& core)
 {
-    if (core.GetHost() && !(m_p->listBefore.empty() && m_p->listAfter.empty()))
-        core.GetHost()->SetShapeVector(m_p->listAfter);
+    Compact();
+    if (core.GetHost())
+        ApplyListChange(core, m_p->diff, true);
     for (const tagUndoSetFill& s : m_p->vecSetFill)
         ApplySetFill(s, true);
     return true;
@@ -332,8 +377,7 @@ bool CUND_MutliFill::OnEditRedo(CCore& core)
 
 void CUND_MutliFill::GetShapes(std::vector<CBaseShape*>& out) const
 {
-    out.insert(out.end(), m_p->listBefore.begin(), m_p->listBefore.end());
-    out.insert(out.end(), m_p->listAfter.begin(), m_p->listAfter.end());
+    ListChangeShapes(m_p->listBefore, m_p->listAfter, m_p->diff, out);
     for (const tagUndoSetFill& s : m_p->vecSetFill)
         if (s.pShape)
             out.push_back(s.pShape);

@@ -35,6 +35,7 @@
 #include "ModuleFolder.h"
 #include "MsgBox.h"
 #include "MultiDocTemplate.h"
+#include "OrvCADDoc.h"
 #include "ParaMgr.h"
 #include "UiThread.h"
 #include "View.h"
@@ -70,7 +71,6 @@ IMPLEMENT_DYNCREATE(CTestView, CView)
 
 // The neighbours the frame calls, as far as these tests need them.
 void CMainFrame::InitDevices() { ++g_calls.initDevices; }
-void CMainFrame::OnFileOpen() { ++g_calls.fileOpen; }
 static unsigned WorkerLoop(void* p) {
     auto* frame = static_cast<CMainFrame*>(p);
     while (frame->m_bRun)
@@ -327,6 +327,11 @@ TEST_F(MainFrameTest, KeysReachTheirFunctionsAndAreRefusedWithoutTheRight) {
     ASSERT_NE(nullptr, mgr);
     std::vector<tagShortCut> set;
     EXPECT_EQ(46, mgr->GetShortCuts(set));
+    // The open key shows the open prompt (answered with Cancel).
+    auto prevDialog = kvt::SetFileDialogHandler([](const kvt::FileDialogRequest& r) {
+        g_calls.fileOpen += r.open ? 1 : 0;
+        return kvt::FileDialogAnswer{};
+    });
     EXPECT_TRUE(mgr->ProcessKey('O', true, false, false, false));
     EXPECT_EQ(1, g_calls.fileOpen);
 
@@ -339,6 +344,7 @@ TEST_F(MainFrameTest, KeysReachTheirFunctionsAndAreRefusedWithoutTheRight) {
     EXPECT_EQ(1, g_calls.fileOpen);
     EXPECT_FALSE(m_frame->IsHaveUserPower(0));
     EXPECT_TRUE(m_frame->IsHaveUserPower(1));
+    kvt::SetFileDialogHandler(prevDialog);
 }
 
 TEST_F(MainFrameTest, CancelledCloseKeepsTheRestAndClearsTheClosingFlag) {
@@ -407,19 +413,21 @@ namespace {
 
 std::vector<CDocument*> g_savedDocs;
 
-}  // namespace
-
-BOOL DocFileSave(CDocument* pDoc) {
-    g_savedDocs.push_back(pDoc);
-    return TRUE;
-}
-
-namespace {
+// A drawing document whose save is only counted.
+class CSavingDoc : public COrvCADDoc {
+    DECLARE_DYNCREATE(CSavingDoc)
+public:
+    void FileSave() override { g_savedDocs.push_back(this); }
+};
+IMPLEMENT_DYNCREATE(CSavingDoc, COrvCADDoc)
 
 TEST_F(MainFrameTest, SaveRequestSavesOnlyModifiedDocumentsWhoseFileExists) {
     CreateFrame();
+    auto* drawings = new CMultiDocTemplate(113, RUNTIME_CLASS(CSavingDoc), RUNTIME_CLASS(CMDIChildWndEx),
+                                           RUNTIME_CLASS(CTestView));
+    m_app->AddDocTemplate(drawings);
     for (int i = 0; i < 3; ++i)
-        m_app->OnFileNew();
+        drawings->OpenDocumentFile(nullptr);
     const std::vector<CDocument*> docs = m_frame->GetAllDocs();
     ASSERT_EQ(3u, docs.size());
     const fs::path kept = m_dir / "kept.qdx";

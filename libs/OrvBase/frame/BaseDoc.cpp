@@ -1,6 +1,9 @@
 #include "BaseDoc.h"
 
 #include <algorithm>
+#include <unordered_set>
+
+#include "BaseView.h"
 
 IMPLEMENT_DYNCREATE(CBaseDoc, CDocument)
 
@@ -14,24 +17,106 @@ CBaseDoc::~CBaseDoc()
         delete s;
 }
 
-void CBaseDoc::NewCore()
+void CBaseDoc::NewCore(CBaseView* view)
 {
-    m_pCore = std::make_unique<CCore>(this, nullptr);
+    // The old core goes first: it frees only shapes the list no longer holds.
+    m_pCore.reset();
+    m_pCore = std::make_unique<CCore>(this, view);
     m_pCore->m_fnChanged = [this] { SetModifiedFlag(TRUE); };
 }
 
 void CBaseDoc::SetShapeVector(const std::vector<CBaseShape*>& shapes)
 {
     m_vecShapes = shapes;
-    std::erase_if(m_vecSelected, [this](CBaseShape* s) {
-        return std::find(m_vecShapes.begin(), m_vecShapes.end(), s) == m_vecShapes.end();
-    });
+    m_bIndexValid = false;
+    if (m_vecSelected.empty())
+        return;
+    const std::unordered_set<CBaseShape*> inList(m_vecShapes.begin(), m_vecShapes.end());
+    std::erase_if(m_vecSelected, [&](CBaseShape* s) { return !inList.count(s); });
 }
 
 void CBaseDoc::AddShape(std::unique_ptr<CBaseShape> shape)
 {
-    if (shape)
+    if (shape) {
         m_vecShapes.push_back(shape.release());
+        m_bIndexValid = false;
+    }
+}
+
+size_t CBaseDoc::GuidHash::operator()(const GUID& g) const noexcept
+{
+    uint64_t h = g.Data1 ^ (uint64_t(g.Data2) << 32) ^ (uint64_t(g.Data3) << 48);
+    for (int i = 0; i < 8; ++i)
+        h = h * 1099511628211ull ^ g.Data4[i];
+    return size_t(h);
+}
+
+void CBaseDoc::BuildIndex() const
+{
+    m_mapIndex.clear();
+    m_mapIndex.reserve(m_vecShapes.size());
+    for (CBaseShape* s : m_vecShapes)
+        m_mapIndex.emplace(s->GetBaseID(), s);
+    m_bIndexValid = true;
+}
+
+CBaseShape* CBaseDoc::FindShapeByGUID(const GUID& id) const
+{
+    if (!m_bIndexValid)
+        BuildIndex();
+    auto it = m_mapIndex.find(id);
+    // The index holds only shapes of the list; a GUID changed since is
+    // checked, members of containers are searched the long way.
+    if (it != m_mapIndex.end() && it->second->GetBaseID() == id)
+        return it->second;
+    return CShapeListHost::FindShapeByGUID(id);
+}
+
+std::vector<GUID> CBaseDoc::GetSelShapeIDArray() const
+{
+    std::vector<GUID> ids;
+    ids.reserve(m_vecSelected.size());
+    for (CBaseShape* s : m_vecSelected)
+        ids.push_back(s->GetBaseID());
+    return ids;
+}
+
+void CBaseDoc::AddNewShape(CBaseShape* shape)
+{
+    if (!shape)
+        return;
+    const std::vector<CView*>& views = GetViews();
+    shape->SetDocView(this, views.empty() ? nullptr : dynamic_cast<CBaseView*>(views.front()));
+}
+
+void CBaseDoc::AddNewShapes(const std::vector<CBaseShape*>& shapes)
+{
+    for (CBaseShape* s : shapes)
+        AddNewShape(s);
+}
+
+bool CBaseDoc::DeleteSelShape(CBaseShape* shape)
+{
+    auto it = std::find(m_vecShapes.begin(), m_vecShapes.end(), shape);
+    if (it == m_vecShapes.end())
+        return false;
+    m_vecShapes.erase(it);
+    m_bIndexValid = false;
+    std::erase(m_vecSelected, shape);
+    return true;
+}
+
+bool CBaseDoc::DeleteShapeByUUID(const GUID& id)
+{
+    for (CBaseShape* s : m_vecShapes)
+        if (s->GetBaseID() == id)
+            return DeleteSelShape(s);
+    return false;
+}
+
+void CBaseDoc::DeleteSelShapeByUUID(const GUID& id)
+{
+    std::erase_if(m_vecSelected, [&](CBaseShape* s) { return s->GetBaseID() == id; });
 }
 
 void CBaseDoc::SetSelection(const std::vector<CBaseShape*>& shapes)
@@ -50,6 +135,7 @@ void CBaseDoc::DeleteContents()
     for (CBaseShape* s : m_vecShapes)
         delete s;
     m_vecShapes.clear();
+    m_bIndexValid = false;
     NewCore();
 }
 

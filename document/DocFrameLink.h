@@ -1,0 +1,18 @@
+// CDocFrameLink: what the drawing document asks of the main frame (panes,
+// status bar, menus). The frame installs one at start-up; without it the
+// document works alone (tests, the remote server before the frame exists).
+#pragma once
+
+#include "String.h"
+
+class CDocument;
+
+class CDocFrameLink {
+public:
+    virtual ~CDocFrameLink() = default;
+    // The object list rebuilt (0 or 1) or its selection synchronised (2).
+    virtual void RefreshObjectList(int nMode) = 0;
+    virtual void SetStatusText(const CString& text) = 0;
+    // The last document closed: empty panes, no-document menus.
+    virtual void OnLastDocumentClosed() = 0;
+};

@@ -1,0 +1,297 @@
+#include "OrvCADDoc.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "BaseFrame.h"
+#include "BaseView.h"
+#include "DocFrameLink.h"
+#include "ParaMgr.h"
+#include "UndoRecords.h"
+#include "WinApp.h"
+
+IMPLEMENT_DYNCREATE(COrvCADDoc, CBaseDoc)
+
+CDocFrameLink* COrvCADDoc::s_pFrameLink = nullptr;
+CString COrvCADDoc::s_strUntitledFolder;
+
+namespace {
+int g_nNextDocID = 1;  // shared by construction and untitled names
+}
+
+int NextDocumentNumber()
+{
+    return g_nNextDocID++;
+}
+
+COrvCADDoc::COrvCADDoc()
+{
+    m_nDocID = NextDocumentNumber();
+}
+
+COrvCADDoc::~COrvCADDoc() = default;
+
+std::vector<std::unique_ptr<CBaseShape>>& COrvCADDoc::Clipboard()
+{
+    static std::vector<std::unique_ptr<CBaseShape>> clip;
+    return clip;
+}
+
+CBaseFrame* COrvCADDoc::Frame() const
+{
+    return dynamic_cast<CBaseFrame*>(AfxGetMainWnd());
+}
+
+bool COrvCADDoc::HasRight(int nRight) const
+{
+    CBaseFrame* f = Frame();
+    return !f || f->IsHaveUserPower(nRight);
+}
+
+void COrvCADDoc::Redraw()
+{
+    for (CView* v : GetViews())
+        v->Invalidate();
+    if (CBaseFrame* f = Frame())
+        f->m_bRedraw = 1;
+}
+
+void COrvCADDoc::ForgetShapes()
+{
+    // Shapes an undo or redo took out are still alive (their record holds
+    // them), so their GUIDs can be read; the index answers in constant time.
+    if (m_pCurShape && GetShapeByUUID(m_pCurShape->GetBaseID()) != m_pCurShape)
+        m_pCurShape = nullptr;
+    if (m_pPrevShape && GetShapeByUUID(m_pPrevShape->GetBaseID()) != m_pPrevShape)
+        m_pPrevShape = nullptr;
+}
+
+tagUndoShapeLists* COrvCADDoc::ListPayload(tagShapeListDiff diff)
+{
+    auto* p = new tagUndoShapeLists;
+    p->diff = std::move(diff);
+    p->diff.bValid = true;
+    return p;
+}
+
+// ---- undo ----
+
+void COrvCADDoc::AddUndoItem(CUND_Base* rec)
+{
+    GetCore()->AddUndoItem(rec);
+    SetModifiedFlag(TRUE);
+}
+
+bool COrvCADDoc::OnEditUndo()
+{
+    const bool done = GetCore()->OnEditUndo();
+    if (done) {
+        ForgetShapes();
+        UpdateSelectionRect();
+        Redraw();
+        RefreshObjectList();
+    }
+    return done;
+}
+
+bool COrvCADDoc::OnEditRedo()
+{
+    const bool done = GetCore()->OnEditRedo();
+    if (done) {
+        ForgetShapes();
+        UpdateSelectionRect();
+        Redraw();
+        RefreshObjectList();
+    }
+    return done;
+}
+
+bool COrvCADDoc::IsAbleToUndo() const
+{
+    return GetCore()->IsAbleToUndo();
+}
+bool COrvCADDoc::IsAbleToRedo() const
+{
+    return GetCore()->IsAbleToRedo();
+}
+
+// ---- clipboard ----
+
+int COrvCADDoc::CopyToClipboard()
+{
+    auto& clip = Clipboard();
+    for (auto& s : clip)
+        s->FreeShapePtr();
+    clip.clear();
+    for (CBaseShape* s : GetSelShapeArray()) {
+        std::unique_ptr<CBaseShape> c(s->Clone());
+        c->SetCaption(s->GetCaption());
+        clip.push_back(std::move(c));
+    }
+    m_ptPasteOffset[0] = m_ptPasteOffset[1] = 0;
+    return 1;
+}
+
+int COrvCADDoc::PasteFromClipboard()
+{
+    PasteShapes();
+    Redraw();
+    return 1;
+}
+
+void COrvCADDoc::PasteShapes()
+{
+    const auto& clip = Clipboard();
+    if (clip.empty())
+        return;
+    const tagDrawPar& dp = CParaMgr::Instance()->m_DrawPar;
+    m_ptPasteOffset[0] = std::clamp(m_ptPasteOffset[0] + dp.fPasteOx, -100000.0f, 100000.0f);
+    m_ptPasteOffset[1] = std::clamp(m_ptPasteOffset[1] + dp.fPasteOy, -100000.0f, 100000.0f);
+    ClearSelection();
+    tagShapeListDiff diff;
+    std::vector<CBaseShape*>& list = ShapeList();
+    std::vector<CBaseShape*> pasted;
+    for (const auto& c : clip) {
+        CBaseShape* s = c->Clone();
+        s->SetCaption(c->GetCaption());
+        s->Move(m_ptPasteOffset[0], m_ptPasteOffset[1]);
+        diff.vecAdded.emplace_back(list.size(), s);
+        list.push_back(s);
+        AddNewShape(s);
+        pasted.push_back(s);
+    }
+    tagUndoShapeLists* p = ListPayload(std::move(diff));
+    p->vecShapes = pasted;
+    AddUndoItem(new CUND_Paste(p));
+    for (CBaseShape* s : pasted) {
+        s->SetSelectFlag(1, true);
+        SelectionList().push_back(s);
+    }
+    OnSelectionChanged();
+    RefreshObjectList();
+}
+
+// ---- captions and pens ----
+
+void COrvCADDoc::SetSelectionCaption(const CString& caption)
+{
+    for (CBaseShape* s : GetSelShapeArray())
+        s->SetCaption(caption);
+}
+
+void COrvCADDoc::SetSelectionPen(unsigned char pen)
+{
+    const std::vector<CBaseShape*> sel = GetSelShapeArray();
+    for (CBaseShape* s : sel)
+        if (!s->IsLocked())
+            s->SetPen(pen);
+    if (sel.size() == 1 && sel.front()->m_bFollow)
+        for (const GUID& id : sel.front()->m_vecLinkGUID)
+            if (CBaseShape* l = GetShapeByUUID(id))
+                l->SetPen(pen);
+}
+
+void COrvCADDoc::RefreshObjectList()
+{
+    if (s_pFrameLink)
+        s_pFrameLink->RefreshObjectList(1);
+}
+
+// ---- deletion ----
+
+namespace {
+bool SameKindLeft(const std::vector<CBaseShape*>& list, int kind)
+{
+    return std::any_of(list.begin(), list.end(), [kind](CBaseShape* s) { return s->GetShapeKind() == kind; });
+}
+}  // namespace
+
+int COrvCADDoc::DeleteSelected()
+{
+    std::vector<CBaseShape*>& list = ShapeList();
+    // What leaves: the unlocked selected shapes, their linked shapes (locked
+    // too) and the masters of linked ones.
+    std::unordered_set<CBaseShape*> gone;
+    std::vector<GUID> linkIds;
+    for (CBaseShape* s : GetSelShapeArray()) {
+        linkIds.insert(linkIds.end(), s->m_vecLinkGUID.begin(), s->m_vecLinkGUID.end());
+        if (s->m_nLinkFlag)
+            linkIds.push_back(s->m_guidMaster);
+        if (!s->IsLocked())
+            gone.insert(s);
+    }
+    for (const GUID& id : linkIds)
+        for (CBaseShape* s : list)
+            if (s->GetBaseID() == id)
+                gone.insert(s);
+    tagShapeListDiff diff;
+    std::vector<CBaseShape*> kept;
+    kept.reserve(list.size());
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (gone.count(list[i]))
+            diff.vecRemoved.emplace_back(i, list[i]);
+        else
+            kept.push_back(list[i]);
+    }
+    if (!diff.vecRemoved.empty()) {
+        list.swap(kept);
+        std::erase_if(SelectionList(), [&](CBaseShape* s) { return gone.count(s) != 0; });
+        for (const auto& r : diff.vecRemoved) {
+            r.second->SetSelectFlag(0, false);
+            // The automatic numbering of a kind restarts when its last shape goes.
+            if (!SameKindLeft(list, r.second->GetShapeKind()))
+                r.second->AllDelCountNum();
+        }
+        AddUndoItem(new CUND_Delete(ListPayload(std::move(diff))));
+    }
+    ForgetShapes();
+    SetSelectionRect({});
+    Redraw();
+    RefreshObjectList();
+    return 0;
+}
+
+int COrvCADDoc::DeleteShape(CBaseShape* shape)
+{
+    std::vector<CBaseShape*>& list = ShapeList();
+    if (!shape || std::find(list.begin(), list.end(), shape) == list.end())
+        return 0;
+    std::unordered_set<CBaseShape*> gone;
+    for (const GUID& id : shape->m_vecLinkGUID)
+        for (CBaseShape* s : list)
+            if (s->GetBaseID() == id)
+                gone.insert(s);
+    if (!shape->IsLocked())
+        gone.insert(shape);
+    tagShapeListDiff diff;
+    std::vector<CBaseShape*> kept;
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (gone.count(list[i]))
+            diff.vecRemoved.emplace_back(i, list[i]);
+        else
+            kept.push_back(list[i]);
+    }
+    if (!diff.vecRemoved.empty()) {
+        list.swap(kept);
+        std::erase_if(SelectionList(), [&](CBaseShape* s) { return gone.count(s) != 0; });
+        if (gone.count(shape) && !SameKindLeft(list, shape->GetShapeKind()))
+            shape->AllDelCountNum();
+        AddUndoItem(new CUND_Delete(ListPayload(std::move(diff))));
+    }
+    ForgetShapes();
+    SetSelectionRect({});
+    Redraw();
+    if (s_pFrameLink)
+        s_pFrameLink->RefreshObjectList(0);
+    return 0;
+}
+
+int COrvCADDoc::DeleteAllShapes()
+{
+    // Records may name the shapes: the core goes with them.
+    m_pCurShape = m_pPrevShape = nullptr;
+    if (GetShapeVector().empty() && !GetCore()->IsAbleToUndo() && !GetCore()->IsAbleToRedo())
+        return 0;
+    DeleteContents();
+    return 0;
+}

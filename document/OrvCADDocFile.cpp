@@ -1,0 +1,254 @@
+// New, open, save and close of the drawing document; G-code and HPGL export.
+#include <unistd.h>
+
+#include <sys/stat.h>
+#include <cerrno>
+
+#include "BaseFrame.h"
+#include "BaseView.h"
+#include "CodePage.h"
+#include "DocFileKind.h"
+#include "DocFrameLink.h"
+#include "FileUtil.h"
+#include "GCodeContext.h"
+#include "Lang.h"
+#include "Logger.h"
+#include "MarkMgr.h"
+#include "ModuleFolder.h"
+#include "MsgBox.h"
+#include "OrvCADDoc.h"
+#include "UndoRecords.h"
+#include "WinApp.h"
+
+int NextDocumentNumber();
+
+namespace {
+
+CString Text(const wchar_t* key)
+{
+    return CLang::Instance()->GetString(key);
+}
+
+std::string Narrow(const CString& s)
+{
+    return kvt::WideToUtf8Str(s.GetString());
+}
+
+bool Exists(const CString& path)
+{
+    struct stat st {};
+    return ::stat(Narrow(path).c_str(), &st) == 0;
+}
+
+// A save there can work: the file (when present) and its folder are writable.
+bool Writable(const CString& path)
+{
+    const int slash = path.ReverseFind(L'/');
+    const CString dir = slash > 0 ? path.Left(slash) : CString(slash == 0 ? L"/" : L".");
+    if (::access(Narrow(dir).c_str(), W_OK) != 0)
+        return false;
+    return !Exists(path) || ::access(Narrow(path).c_str(), W_OK) == 0;
+}
+
+CBaseView* FirstView(const CDocument* doc)
+{
+    const std::vector<CView*>& v = doc->GetViews();
+    return v.empty() ? nullptr : dynamic_cast<CBaseView*>(v.front());
+}
+
+}  // namespace
+
+BOOL COrvCADDoc::OnNewDocument()
+{
+    if (IsAbleToUndo() || IsAbleToRedo()) {
+        switch (kvt::ShowMessageBox(AfxGetMainWnd() ? AfxGetMainWnd()->m_hWnd : nullptr,
+                                    Text(L"IDS_FILESAVE_STRING").GetString(), Text(L"IDS_FILESAVE_TITLE").GetString(),
+                                    MB_YESNOCANCEL | MB_ICONQUESTION)) {
+            case IDCANCEL:
+                return FALSE;
+            case IDYES:
+                if (!DoFileSave())
+                    return FALSE;
+                break;
+            default:
+                break;
+        }
+    }
+    DeleteAllShapes();
+    if (!CBaseDoc::OnNewDocument())
+        return FALSE;
+    CString folder = s_strUntitledFolder;
+    if (folder.IsEmpty())
+        folder = CoreProgramFolder();
+    if (!folder.IsEmpty() && folder.Right(1) == L"/")
+        folder = folder.Left(folder.GetLength() - 1);
+    CString name = Text(L"102");
+    if (name.IsEmpty() || name == L"102")
+        name = L"KvtApp";
+    CString title, path;
+    for (int guard = 0; guard < 100000; ++guard) {
+        title.Format(L"%s%d", name.GetString(), m_nDocID);
+        path = folder + L"/" + title + L".qdxx";
+        if (!Exists(path))
+            break;
+        m_nDocID = NextDocumentNumber();
+    }
+    m_strPathName = path;
+    SetTitle(title);
+    NewCore(FirstView(this));
+    m_pCurShape = m_pPrevShape = nullptr;
+    SetSelectionRect({});
+    SetModifiedFlag(FALSE);
+    Redraw();
+    return TRUE;
+}
+
+BOOL COrvCADDoc::OnOpenDocument(LPCTSTR lpszPathName)
+{
+    if (!HasRight(0))
+        return FALSE;
+    SetSelectionRect({});
+    const CString path = lpszPathName ? lpszPathName : L"";
+    const DOC_FILE_KIND kind = GetDocFileKind(path);
+    if (kind != DOCFILE_NATIVE) {
+        // Vector files are imported into a document, never opened as one
+        // here; any other type is refused with a message, not opened empty.
+        AfxMessageBox((Text(L"IDS_OPEN_UNKNOWN_TYPE") + L"\n" + path).GetString(), MB_OK | MB_ICONEXCLAMATION);
+        return FALSE;
+    }
+    std::vector<CBaseShape*> vec;
+    if (!CFileUtil::LoadQdx(path, vec, this, FirstView(this))) {
+        CLogger::Instance()->Log(2, L"open %s: %s", path.GetString(), CFileUtil::GetLastError().GetString());
+        AfxMessageBox((Text(L"IDS_CAILSM_FILE_OPENFAIL") + L"\n" + path).GetString(), MB_OK | MB_ICONEXCLAMATION);
+        return FALSE;
+    }
+    DeleteAllShapes();
+    if (!vec.empty() && vec.front()->GetShapeKind() == CAD_SHAPE_DOCPARAM) {
+        GetDocParam() = static_cast<CDocParamShape*>(vec.front())->m_param;
+        delete vec.front();
+        vec.erase(vec.begin());
+    }
+    for (CBaseShape* s : vec) {
+        AddShape(std::unique_ptr<CBaseShape>(s));
+        AddNewShape(s);
+    }
+    NewCore(FirstView(this));
+    m_pCurShape = m_pPrevShape = nullptr;
+    ClearSelection();
+    SetModifiedFlag(FALSE);
+    m_bJustOpened = true;
+    Redraw();
+    RefreshObjectList();
+    return TRUE;
+}
+
+void COrvCADDoc::SetPathName(LPCTSTR lpszPathName, BOOL bAddToMRU)
+{
+    CBaseDoc::SetPathName(lpszPathName, bAddToMRU);
+    if (!m_bJustOpened)
+        return;
+    m_bJustOpened = false;
+    if (GetFileExtLower(m_strPathName) == L".qdx") {
+        m_strPathName += L"x";
+        SetTitle(m_strTitle + L"x");
+    }
+}
+
+BOOL COrvCADDoc::DoFileSave()
+{
+    // An untitled document in a folder it may not write to (an installed
+    // program folder) asks for a place instead of failing.
+    if (m_strPathName.IsEmpty() || !Writable(m_strPathName))
+        return DoSave(nullptr);
+    return DoSave(m_strPathName);
+}
+
+BOOL COrvCADDoc::OnSaveDocument(LPCTSTR lpszPathName)
+{
+    const CString path = lpszPathName ? lpszPathName : L"";
+    CLogger::Instance()->Log(3, L"filename = %s", path.GetString());
+    // The drawing goes to a temporary file renamed over the old one: a failed
+    // write leaves the old file and the modified flag.
+    if (!CFileUtil::SaveQdx(path, GetDocParam(), GetShapeVector())) {
+        CLogger::Instance()->Log(2, L"save %s: %s", path.GetString(), CFileUtil::GetLastError().GetString());
+        AfxMessageBox((Text(L"IDS_FILE_SAVE_FAIL") + L"\n" + path).GetString(), MB_OK | MB_ICONEXCLAMATION);
+        return FALSE;
+    }
+    if (m_bQuietSave)
+        return TRUE;
+    SetModifiedFlag(FALSE);
+    // The marking lists follow the new name (the card keeps the document).
+    if (path != m_strPathName)
+        if (CBaseFrame* f = Frame(); f && f->GetMarkMgr()) {
+            const CString dev = f->GetMarkMgr()->GetDevNoByDocId(m_strPathName);
+            if (!dev.IsEmpty()) {
+                f->GetMarkMgr()->AssocDocToDev(path, dev);
+                f->GetMarkMgr()->DeDocFromAllDev(m_strPathName);
+            }
+        }
+    return TRUE;
+}
+
+void COrvCADDoc::OnCloseDocument()
+{
+    CBaseFrame* f = Frame();
+    if (f && f->GetMarkMgr())
+        f->GetMarkMgr()->DelMarkState(m_strPathName);
+    CBaseDoc::OnCloseDocument();  // this object is gone after it
+    if (f && f->GetAllDocs().empty() && s_pFrameLink)
+        s_pFrameLink->OnLastDocumentClosed();
+}
+
+void COrvCADDoc::FileSave()
+{
+    DoFileSave();
+}
+
+void COrvCADDoc::FileSaveAs()
+{
+    DoSave(nullptr);
+}
+
+void COrvCADDoc::FileClose()
+{
+    if (SaveModified())
+        OnCloseDocument();
+}
+
+int COrvCADDoc::ExportGCode(const CString& path)
+{
+    return ExportVectors(path, true);
+}
+
+int COrvCADDoc::ExportPlt(const CString& path)
+{
+    return ExportVectors(path, false);
+}
+
+int COrvCADDoc::ExportVectors(const CString& path, bool bGCode)
+{
+    GCodeContext ctx(path.GetString());
+    ctx.bGCode = bGCode ? 1 : 0;
+    ctx.out.open(Narrow(path), std::ios::binary | std::ios::trunc);
+    if (!ctx.out) {
+        AfxMessageBox((Text(L"IDS_EXPORT_FAIL") + L"\n" + path).GetString(), MB_OK | MB_ICONEXCLAMATION);
+        return -1;
+    }
+    ctx.WriteLine(bGCode ? L"%%" : L"IN;");
+    for (CBaseShape* s : GetShapeVector())
+        s->ExportGCodeToBuff(&ctx);
+    ctx.out << (bGCode ? "M02" : "SP0;");
+    ctx.out.close();
+    if (ctx.out.fail()) {
+        AfxMessageBox((Text(L"IDS_EXPORT_FAIL") + L"\n" + path).GetString(), MB_OK | MB_ICONEXCLAMATION);
+        return -1;
+    }
+    return 0;
+}
+
+void COrvCADDoc::CheckAutoSave()
+{
+    // Only a document that has its file: an untitled one is never written unasked.
+    if (IsModified() && GetDocFileKind(m_strPathName) == DOCFILE_NATIVE && Exists(m_strPathName))
+        OnSaveDocument(m_strPathName);
+}

@@ -1,0 +1,166 @@
+// Locking, selection predicates, reordering by direction, nudges and
+// rotation steps.
+#include <cfloat>
+#include <cmath>
+#include <unordered_set>
+
+#include "OrvCADDoc.h"
+#include "ParaMgr.h"
+#include "UndoRecords.h"
+
+void COrvCADDoc::SetSelectionLock(bool bLock)
+{
+    for (CBaseShape* s : GetSelShapeArray())
+        s->SetLock(bLock);
+    RefreshObjectList();
+    Redraw();
+}
+
+void COrvCADDoc::UnlockAll()
+{
+    for (CBaseShape* s : GetShapeVector())
+        if (s->IsLocked())
+            s->SetLock(false);
+    RefreshObjectList();
+    Redraw();
+}
+
+bool COrvCADDoc::HasLockedShape() const
+{
+    for (CBaseShape* s : GetShapeVector())
+        if (s->IsLocked())
+            return true;
+    return false;
+}
+
+bool COrvCADDoc::HasSelection(int nAtLeast, bool bRealOnly) const
+{
+    int n = 0;
+    for (CBaseShape* s : GetSelShapeArray())
+        if (!s->IsLocked() && (!bRealOnly || s->IsRealShape()) && ++n >= nAtLeast)
+            return true;
+    return nAtLeast <= 0;
+}
+
+bool COrvCADDoc::IsSingleSelection() const
+{
+    int n = 0;
+    for (CBaseShape* s : GetSelShapeArray())
+        if (!s->IsLocked())
+            ++n;
+    return n == 1;
+}
+
+double COrvCADDoc::GetDirectionKey(CBaseShape* shape, double dx, double dy) const
+{
+    tagPOINTF p{FLT_MAX, FLT_MAX};
+    if (!shape->GetFlattenPathFirstPoint(p))
+        return DBL_MAX;
+    return double(p.x) * dx + double(p.y) * dy;
+}
+
+bool COrvCADDoc::SortSelectionByDirection(double dx, double dy)
+{
+    for (CBaseShape* s : GetSelShapeArray())
+        if (!s->IsRealShape()) {
+            s->SetSelectFlag(0, true);
+            std::erase(SelectionList(), s);
+        }
+    if (!HasSelection(2, true))
+        return false;
+    const std::vector<CBaseShape*> before = GetShapeVector();
+    std::vector<CBaseShape*> pool;
+    for (CBaseShape* s : GetSelShapeArray())
+        if (!s->IsLocked())
+            pool.push_back(s);
+    const std::unordered_set<CBaseShape*> inPool(pool.begin(), pool.end());
+    const bool horz = std::fabs(dx) > std::fabs(dy);
+    double sgn = horz ? (dy > 0 ? 1 : -1) : (dx > 0 ? 1 : -1);
+    int run = 0;
+    tagPOINTF last{};
+    std::vector<CBaseShape*> result;
+    auto firstPoint = [](CBaseShape* s) {
+        tagPOINTF p{FLT_MAX, FLT_MAX};
+        s->GetFlattenPathFirstPoint(p);
+        return p;
+    };
+    auto best = [&](double kx, double ky) {
+        size_t at = pool.size();
+        double key = 1e10;
+        for (size_t i = 0; i < pool.size(); ++i)
+            if (const double k = GetDirectionKey(pool[i], kx, ky); k < key)
+                key = k, at = i;
+        return at;
+    };
+    int guard = 0;
+    while (!pool.empty() && guard++ < 1000000) {
+        const size_t c = best(dx, dy);
+        if (c == pool.size())
+            break;
+        const tagPOINTF p = firstPoint(pool[c]);
+        if (!result.empty()) {
+            if (horz) {
+                const size_t o = best(dx, -dy);
+                if (o != pool.size()) {
+                    const tagPOINTF q = firstPoint(pool[o]);
+                    if (std::hypot(p.x - last.x, p.y - last.y) > std::hypot(q.x - last.x, q.y - last.y)) {
+                        dy = -dy, sgn = -sgn, run = 0;
+                        continue;
+                    }
+                }
+            } else if (run >= 2 && (p.x - last.x) * sgn < 0) {
+                dx = -dx, sgn = -sgn, run = 0;
+                continue;
+            }
+        }
+        result.push_back(pool[c]);
+        pool.erase(pool.begin() + long(c));
+        last = p;
+        ++run;
+    }
+    // Shapes without a usable first point keep their old order after the
+    // placed ones instead of leaving the document.
+    result.insert(result.end(), pool.begin(), pool.end());
+    std::vector<CBaseShape*> after = result;
+    for (CBaseShape* s : before)
+        if (!inPool.count(s))
+            after.push_back(s);
+    if (after == before)
+        return false;
+    tagShapeListDiff diff;
+    diff.bValid = true;
+    for (size_t i = 0; i < before.size(); ++i)
+        if (inPool.count(before[i]))
+            diff.vecRemoved.emplace_back(i, before[i]);
+    for (size_t i = 0; i < result.size(); ++i)
+        diff.vecAdded.emplace_back(i, result[i]);
+    SetShapeVector(after);
+    AddUndoItem(new CUND_Group(ListPayload(std::move(diff))));
+    RefreshObjectList();
+    SelectionList() = result;
+    for (CBaseShape* s : result)
+        s->SetSelectFlag(1, true);
+    OnSelectionChanged();
+    Redraw();
+    return true;
+}
+
+void COrvCADDoc::NudgeSelection(int nDirection, bool bBig)
+{
+    if (nDirection < 0 || nDirection > 3 || !HasSelection(1, false))
+        return;
+    const tagDrawPar& dp = CParaMgr::Instance()->m_DrawPar;
+    const float d = dp.fNudgeDistance * (bBig ? dp.fBigNudgeScale : 1.0f);
+    static const int dirs[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+    MoveSelection(d * float(dirs[nDirection][0]), d * float(dirs[nDirection][1]), true);
+}
+
+void COrvCADDoc::RotateStep(bool bClockwise)
+{
+    if (!HasSelection(1, false))
+        return;
+    tagPOINTF c;
+    GetSelectionCenter(c);
+    const double a = CParaMgr::Instance()->m_DrawPar.fRotate;
+    RotateSelection(bClockwise ? -a : a, c, true);
+}

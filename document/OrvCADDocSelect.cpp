@@ -1,0 +1,300 @@
+// Selection, hit tests, bounds and the selection rectangle.
+#include <algorithm>
+#include <cmath>
+
+#include "BaseFrame.h"
+#include "DocFrameLink.h"
+#include "Lang.h"
+#include "OrvCADDoc.h"
+#include "ParaMgr.h"
+
+namespace {
+
+constexpr float kEps = 1.1920929e-7f;
+
+bool Valid(const Gdiplus::RectF& r)
+{
+    return r.Width > kEps && r.Height > kEps;
+}
+
+// Union of top-based rectangles; an empty one (no size) takes the other.
+void Unite(Gdiplus::RectF& u, const Gdiplus::RectF& r)
+{
+    if (u.Width == 0 && u.Height == 0 && u.X == 0 && u.Y == 0) {
+        u = r;
+        return;
+    }
+    const float l = std::min(u.X, r.X), t = std::max(u.Y, r.Y);
+    const float rr = std::max(u.X + u.Width, r.X + r.Width), b = std::min(u.Y - u.Height, r.Y - r.Height);
+    u = Gdiplus::RectF(l, t, rr - l, t - b);
+}
+
+bool Inside(const Gdiplus::RectF& r, const tagPOINTF& p)
+{
+    return r.X <= p.x && p.x <= r.X + r.Width && r.Y - r.Height <= p.y && p.y <= r.Y;
+}
+
+Gdiplus::RectF RectOf(tagPOINTF a, tagPOINTF b)
+{
+    return Gdiplus::RectF(std::min(a.x, b.x), std::max(a.y, b.y), std::fabs(a.x - b.x), std::fabs(a.y - b.y));
+}
+
+}  // namespace
+
+void COrvCADDoc::ClearSelection()
+{
+    for (CBaseShape* s : GetSelShapeArray())
+        s->SetSelectFlag(0, true);
+    CBaseDoc::ClearSelection();
+}
+
+void COrvCADDoc::SelectShape(CBaseShape* shape, bool bSkip)
+{
+    if (bSkip)
+        return;
+    if (shape) {
+        shape->SetSelectFlag(1, true);
+        std::vector<CBaseShape*>& sel = SelectionList();
+        if (std::find(sel.begin(), sel.end(), shape) == sel.end())
+            sel.push_back(shape);
+    }
+    OnSelectionChanged();
+}
+
+void COrvCADDoc::SelectAll()
+{
+    std::vector<CBaseShape*>& sel = SelectionList();
+    sel.clear();
+    for (CBaseShape* s : GetShapeVector()) {
+        s->SetSelectFlag(1, true);
+        sel.push_back(s);
+    }
+    OnSelectionChanged();
+    Redraw();
+}
+
+void COrvCADDoc::InvertSelection()
+{
+    std::vector<CBaseShape*> sel;
+    for (CBaseShape* s : GetShapeVector()) {
+        s->SetSelectFlag(s->IsSelected() ? 0 : 1, true);
+        if (s->IsSelected())
+            sel.push_back(s);
+    }
+    SelectionList() = sel;
+    Gdiplus::RectF r{};
+    GetSelectionBounds(r);
+    SetSelectionRect(r);
+    OnSelectionChanged();
+    Redraw();
+    if (GetFrameLink())
+        GetFrameLink()->RefreshObjectList(2);
+}
+
+void COrvCADDoc::DeselectAll()
+{
+    for (CBaseShape* s : GetShapeVector())
+        s->SetSelectFlag(0, true);
+    SelectionList().clear();
+    SetSelectionRect({});
+    OnSelectionChanged();
+    Redraw();
+    if (GetFrameLink())
+        GetFrameLink()->RefreshObjectList(2);
+}
+
+bool COrvCADDoc::IsShapeAtPoint(const tagPOINTF& pt) const
+{
+    const std::vector<CBaseShape*>& list = GetShapeVector();
+    for (CBaseShape* s : list)
+        if (s->IsVisible() && s->IsMe(pt))
+            return true;
+    for (CBaseShape* s : list)
+        if (s->IsVisible() && Inside(s->GetRectangle(), pt))
+            return true;
+    return false;
+}
+
+bool COrvCADDoc::SelectShapeAtPoint(tagPOINTF pt)
+{
+    CBaseShape* hit = nullptr;
+    for (CBaseShape* s : GetShapeVector())
+        if (s->IsVisible() && s->IsMe(pt)) {
+            m_pPrevShape = m_pCurShape;
+            m_pCurShape = hit = s;
+        }
+    if (hit) {
+        ClearSelection();
+        SelectShape(hit, false);
+    }
+    Redraw();
+    return hit != nullptr;
+}
+
+bool COrvCADDoc::PickAtPoint(tagPOINTF pt)
+{
+    m_pPrevShape = m_pCurShape;
+    m_pCurShape = nullptr;
+    const double tol = 2.0 * CParaMgr::Instance()->m_DrawPar.fSelectACC;
+    CBaseShape *picked = nullptr, *firstFilled = nullptr, *picture = nullptr;
+    for (CBaseShape* s : GetShapeVector()) {
+        if (!s->IsVisible())
+            continue;
+        Gdiplus::RectF r = s->GetShapeRect();
+        r = Gdiplus::RectF(r.X - float(tol), r.Y + float(tol), r.Width + float(2 * tol), r.Height + float(2 * tol));
+        const bool in = Inside(r, pt);
+        const int kind = s->GetShapeKind();
+        if (kind == CAD_SHAPE_FILLED) {
+            if (!in) {
+                s->SetSelectFlag(0, true);
+            } else if (s->IsMe(pt, tol)) {
+                if (firstFilled) {
+                    picked = s;
+                    break;
+                }
+                firstFilled = s;
+            }
+        } else if (in && s->IsMe(pt, tol)) {
+            if (kind == CAD_SHAPE_PICTURE) {
+                picture = s;
+                continue;
+            }
+            picked = s;
+            break;
+        } else {
+            s->SetSelectFlag(0, true);
+        }
+    }
+    if (!picked)
+        picked = firstFilled ? firstFilled : picture;
+    if (picked) {
+        m_pCurShape = picked;
+        picked->SetSelectFlag(1, true);
+        std::vector<CBaseShape*>& sel = SelectionList();
+        if (std::find(sel.begin(), sel.end(), picked) == sel.end())
+            sel.push_back(picked);
+    }
+    // The selection list follows the flags the walk changed.
+    std::erase_if(SelectionList(), [](CBaseShape* s) { return !s->IsSelected(); });
+    OnSelectionChanged();
+    return picked != nullptr;
+}
+
+int COrvCADDoc::SelectInRect(tagPOINTF a, tagPOINTF b)
+{
+    const Gdiplus::RectF r = RectOf(a, b);
+    const bool inside = a.x < b.x;
+    Gdiplus::RectF u{};
+    int n = 0;
+    std::vector<CBaseShape*>& sel = SelectionList();
+    sel.clear();
+    for (CBaseShape* s : GetShapeVector()) {
+        if (!s->IsVisible()) {
+            if (s->IsSelected())
+                sel.push_back(s);
+            continue;
+        }
+        if (!s->IsLocked() && (inside ? s->IsInRect(r) : s->IsSelectedForRect(r))) {
+            s->SetSelectFlag(1, true);
+            sel.push_back(s);
+            Unite(u, s->GetShapeRect());
+            ++n;
+        } else {
+            s->SetSelectFlag(0, true);
+        }
+    }
+    SetSelectionRect(u);
+    OnSelectionChanged();
+    if (GetFrameLink())
+        GetFrameLink()->RefreshObjectList(2);
+    return n;
+}
+
+int COrvCADDoc::AddSelectionByRect(const tagPOINTF& a, const tagPOINTF& b)
+{
+    const Gdiplus::RectF r = RectOf(a, b);
+    Gdiplus::RectF u = m_rcSelect;
+    int n = 0;
+    std::vector<CBaseShape*>& sel = SelectionList();
+    for (CBaseShape* s : GetShapeVector()) {
+        if (!s->IsVisible() || s->IsLocked())
+            continue;
+        if ((Inside(s->GetRectangle(), b) && s->IsMe(b)) || s->IsInRect(r)) {
+            s->SetSelectFlag(1, true);
+            if (std::find(sel.begin(), sel.end(), s) == sel.end())
+                sel.push_back(s);
+            Unite(u, s->GetRectangle());
+            ++n;
+        }
+    }
+    SetSelectionRect(u);
+    OnSelectionChanged();
+    return n;
+}
+
+void COrvCADDoc::OnSelectionChanged()
+{
+    const std::vector<CBaseShape*> sel = GetSelShapeArray();
+    if (!sel.empty() && sel.back() != m_pCurShape) {
+        m_pPrevShape = m_pCurShape;
+        m_pCurShape = sel.back();
+    }
+    UpdateSelectionRect();
+    if (!sel.empty() && GetFrameLink()) {
+        CLang* lang = CLang::Instance();
+        CString text;
+        text.Format(L"%s: %d%s ", lang->GetString(L"IDS_SELECT").GetString(), int(sel.size()),
+                    lang->GetString(L"IDS_OBJECT_SELECTED").GetString());
+        if (sel.size() == 1)
+            text += lang->GetString(L"IDS_OBJECT") + sel.front()->GetTypeName();
+        CString size;
+        size.Format(L" %s: %.3f , %.3f ", lang->GetString(L"IDS_SIZE").GetString(), double(m_rcSelect.Width),
+                    double(m_rcSelect.Height));
+        GetFrameLink()->SetStatusText(text + size);
+    }
+    Redraw();
+}
+
+bool COrvCADDoc::GetSelectionRect(Gdiplus::RectF& r) const
+{
+    r = m_rcSelect;
+    return Valid(r);
+}
+
+void COrvCADDoc::UpdateSelectionRect()
+{
+    const bool all = CParaMgr::Instance()->m_DrawPar.nShowNoneShape != 0;
+    Gdiplus::RectF u{};
+    for (CBaseShape* s : GetSelShapeArray())
+        if (all || s->IsRealShape())
+            Unite(u, s->GetRectangle());
+    SetSelectionRect(u);
+}
+
+void COrvCADDoc::GetSelectionCenter(tagPOINTF& pt) const
+{
+    pt.x = m_rcSelect.X + m_rcSelect.Width / 2;
+    pt.y = m_rcSelect.Y - m_rcSelect.Height / 2;
+}
+
+bool COrvCADDoc::GetSelectionBounds(Gdiplus::RectF& r) const
+{
+    for (CBaseShape* s : GetSelShapeArray())
+        if (!s->IsLocked())
+            Unite(r, s->GetRectangle());
+    return Valid(r);
+}
+
+bool COrvCADDoc::GetShapesBounds(Gdiplus::RectF& r, bool bSelectedOnly) const
+{
+    if (bSelectedOnly)
+        return GetSelectionBounds(r);
+    return GetListBounds(r, GetShapeVector());
+}
+
+bool COrvCADDoc::GetListBounds(Gdiplus::RectF& r, const std::vector<CBaseShape*>& list) const
+{
+    for (CBaseShape* s : list)
+        Unite(r, s->GetRectangle());
+    return Valid(r);
+}

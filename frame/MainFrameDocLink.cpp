@@ -1,0 +1,42 @@
+// What the drawing document asks of the main frame: the object list, the
+// status bar and the no-document state after the last close.
+#include "DocFrameLink.h"
+#include "MainFrame.h"
+#include "OrvCADDoc.h"
+#include "WinApp.h"
+
+namespace {
+
+CMainFrame* Main()
+{
+    return dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+}
+
+class CMainFrameDocLink : public CDocFrameLink {
+public:
+    void RefreshObjectList(int nMode) override
+    {
+        if (CMainFrame* f = Main())
+            f->RefreshObjectList(nMode);
+    }
+    void SetStatusText(const CString& text) override
+    {
+        if (CMainFrame* f = Main())
+            f->SetMessageText(text.GetString());
+    }
+    void OnLastDocumentClosed() override
+    {
+        if (CMainFrame* f = Main()) {
+            f->RefreshObjectList(0);
+            f->SetMenuCaptions(true);
+        }
+    }
+};
+
+}  // namespace
+
+void InstallDocFrameLink()
+{
+    static CMainFrameDocLink link;
+    COrvCADDoc::SetFrameLink(&link);
+}

@@ -1,0 +1,347 @@
+#include "OrvCADDoc.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <functional>
+#include <map>
+
+#include "Circle.h"
+#include "DocFileKind.h"
+#include "MsgBox.h"
+#include "Rectangle.h"
+#include "UndoRecords.h"
+
+namespace {
+
+// The state a step leaves: the list order by GUID and each shape's box.
+struct Snapshot {
+    std::vector<GUID> order;
+    std::vector<Gdiplus::RectF> boxes;
+};
+
+Snapshot Take(const COrvCADDoc& doc)
+{
+    Snapshot s;
+    for (CBaseShape* sh : doc.GetShapeVector()) {
+        s.order.push_back(sh->GetBaseID());
+        s.boxes.push_back(sh->GetRectangle());
+    }
+    return s;
+}
+
+void ExpectSame(const Snapshot& want, const Snapshot& got, const std::string& where)
+{
+    ASSERT_EQ(want.order.size(), got.order.size()) << where;
+    for (size_t i = 0; i < want.order.size(); ++i) {
+        EXPECT_TRUE(want.order[i] == got.order[i]) << where << ": shape " << i << " differs";
+        EXPECT_NEAR(want.boxes[i].X, got.boxes[i].X, 1e-3) << where << " shape " << i;
+        EXPECT_NEAR(want.boxes[i].Y, got.boxes[i].Y, 1e-3) << where << " shape " << i;
+        EXPECT_NEAR(want.boxes[i].Width, got.boxes[i].Width, 1e-3) << where << " shape " << i;
+        EXPECT_NEAR(want.boxes[i].Height, got.boxes[i].Height, 1e-3) << where << " shape " << i;
+    }
+}
+
+class DocFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_prev = kvt::SetMessageBoxHandler([this](const kvt::MessageBoxRequest& r) {
+            m_boxes.push_back(r.text);
+            return IDNO;
+        });
+        ASSERT_TRUE(m_dir.isValid());
+        COrvCADDoc::SetUntitledFolder(CString(m_dir.path().toStdWString().c_str()));
+    }
+    void TearDown() override { kvt::SetMessageBoxHandler(m_prev); }
+
+    CBaseShape* Add(CBaseShape* s)
+    {
+        m_doc.AddShape(std::unique_ptr<CBaseShape>(s));
+        return s;
+    }
+    void AddGrid()
+    {
+        // Two rows of three, 10 mm boxes 20 mm apart, then a circle.
+        for (int row = 0; row < 2; ++row)
+            for (int col = 0; col < 3; ++col)
+                Add(new CRectangle(Gdiplus::RectF(float(col * 20), float(50 - row * 20), 10, 10)));
+        Add(new CCircle(100, 0, 5));
+    }
+    CString Path(const char* name) const { return CString(m_dir.filePath(name).toStdWString().c_str()); }
+
+    QTemporaryDir m_dir;
+    COrvCADDoc m_doc;
+    std::vector<std::wstring> m_boxes;
+    kvt::MessageBoxHandler m_prev;
+};
+
+}  // namespace
+
+// Every edit makes one undo step that names only what it changed; undo back
+// to the start and redo to the end pass through the same states.
+TEST_F(DocFixture, EditingSessionUndoesAndRedoesStepByStep)
+{
+    AddGrid();
+    const std::vector<CBaseShape*> all = m_doc.GetShapeVector();
+    std::vector<Snapshot> states{Take(m_doc)};
+    struct Step {
+        const char* what;
+        std::function<void()> run;
+    };
+    const std::vector<Step> steps = {
+        {"select by rectangle, move",
+         [&] {
+             // Right to left: everything the rectangle touches (the top row).
+             EXPECT_EQ(3, m_doc.SelectInRect({55, 52}, {-5, 45}));
+             m_doc.MoveSelection(5, -2, true);
+         }},
+        {"pick at a point, rotate",
+         [&] {
+             m_doc.ClearSelection();
+             ASSERT_TRUE(m_doc.PickAtPoint({100, 5}));
+             EXPECT_EQ(all[6], m_doc.GetCurShape());
+             m_doc.SelectShape(all[0], false);
+             tagPOINTF c{0, 0};
+             m_doc.RotateSelection(30, c, true);
+         }},
+        {"resize",
+         [&] {
+             m_doc.ResizeSelection({0, 0}, 2, 0.5, true);
+         }},
+        {"mirror",
+         [&] {
+             m_doc.MirrorSelection({10, 10}, 1, false, true);
+         }},
+        {"mirror with a kept copy",
+         [&] {
+             m_doc.MirrorSelection({0, 0}, 2, true, true);
+         }},
+        {"align left",
+         [&] {
+             m_doc.ClearSelection();
+             for (int i : {3, 4, 5})
+                 m_doc.SelectShape(all[i], false);
+             m_doc.m_pPrevShape = nullptr;
+             m_doc.AlignSelection(0);
+         }},
+        {"distribute",
+         [&] {
+             m_doc.ClearSelection();
+             all[4]->Move(0, 0);
+             for (int i : {0, 1, 2})
+                 m_doc.SelectShape(all[i], false);
+             ASSERT_TRUE(m_doc.DistributeSelection(8));
+         }},
+        {"lock one, move the rest",
+         [&] {
+             m_doc.ClearSelection();
+             m_doc.SelectShape(all[1], false);
+             m_doc.SetSelectionLock(true);
+             m_doc.SelectShape(all[2], false);
+             m_doc.MoveSelection(1, 1, true);
+         }},
+        {"reorder left to right",
+         [&] {
+             m_doc.UnlockAll();
+             m_doc.SelectAll();
+             ASSERT_TRUE(m_doc.SortSelectionByDirection(1, 0.4));
+         }},
+        {"nudge", [&] { m_doc.NudgeSelection(3, true); }},
+        {"delete",
+         [&] {
+             m_doc.ClearSelection();
+             m_doc.SelectShape(all[5], false);
+             m_doc.DeleteSelected();
+         }},
+        {"copy and paste",
+         [&] {
+             m_doc.SelectShape(all[3], false);
+             m_doc.CopyToClipboard();
+             m_doc.PasteFromClipboard();
+         }},
+    };
+    for (const Step& step : steps) {
+        const size_t before = m_doc.GetCore()->GetUndoCount();
+        step.run();
+        EXPECT_EQ(before + 1, m_doc.GetCore()->GetUndoCount()) << step.what << " makes one undo step";
+        states.push_back(Take(m_doc));
+    }
+    for (size_t i = steps.size(); i-- > 0;) {
+        ASSERT_TRUE(m_doc.OnEditUndo()) << steps[i].what;
+        ExpectSame(states[i], Take(m_doc), std::string("undo of ") + steps[i].what);
+    }
+    EXPECT_FALSE(m_doc.IsAbleToUndo());
+    for (size_t i = 0; i < steps.size(); ++i) {
+        ASSERT_TRUE(m_doc.OnEditRedo()) << steps[i].what;
+        ExpectSame(states[i + 1], Take(m_doc), std::string("redo of ") + steps[i].what);
+    }
+}
+
+// A record of a structural edit keeps only the shapes it changed, however
+// long the list.
+TEST_F(DocFixture, DeletionRecordHoldsOnlyTheDeletedShape)
+{
+    for (int i = 0; i < 200; ++i)
+        Add(new CRectangle(Gdiplus::RectF(float(i), 0, 1, 1)));
+    CBaseShape* victim = m_doc.GetShapeVector()[57];
+    m_doc.SelectShape(victim, false);
+    m_doc.DeleteSelected();
+    // A later record completes the first.
+    m_doc.SelectShape(m_doc.GetShapeVector()[0], false);
+    m_doc.MoveSelection(1, 0, true);
+    ASSERT_TRUE(m_doc.OnEditUndo());
+    ASSERT_TRUE(m_doc.OnEditUndo());
+    EXPECT_EQ(victim, m_doc.GetShapeVector()[57]);
+    EXPECT_EQ(200u, m_doc.GetShapeVector().size());
+    ASSERT_TRUE(m_doc.OnEditRedo());
+    EXPECT_EQ(199u, m_doc.GetShapeVector().size());
+}
+
+// Deleting a shape with linked shapes takes them out too (locked ones as
+// well), and undo puts everything back in its place.
+TEST_F(DocFixture, DeleteTakesLinkedShapesAndUndoRestoresTheOrder)
+{
+    CBaseShape* a = Add(new CRectangle(Gdiplus::RectF(0, 10, 5, 5)));
+    CBaseShape* b = Add(new CRectangle(Gdiplus::RectF(10, 10, 5, 5)));
+    CBaseShape* link = Add(new CRectangle(Gdiplus::RectF(20, 10, 5, 5)));
+    link->SetLock(true);
+    a->m_vecLinkGUID.push_back(link->GetBaseID());
+    m_doc.SelectShape(a, false);
+    m_doc.DeleteSelected();
+    EXPECT_EQ(std::vector<CBaseShape*>{b}, m_doc.GetShapeVector());
+    EXPECT_EQ(nullptr, m_doc.GetCurShape());
+    ASSERT_TRUE(m_doc.OnEditUndo());
+    EXPECT_EQ((std::vector<CBaseShape*>{a, b, link}), m_doc.GetShapeVector());
+}
+
+// A locked shape with a master moves nothing of its own, but its master
+// moves, and undo moves the master back.
+TEST_F(DocFixture, MasterMovedWithALockedShapeIsUndone)
+{
+    CBaseShape* master = Add(new CRectangle(Gdiplus::RectF(0, 10, 5, 5)));
+    CBaseShape* locked = Add(new CRectangle(Gdiplus::RectF(10, 10, 5, 5)));
+    locked->SetLock(true);
+    locked->m_nLinkFlag = 1;
+    locked->m_guidMaster = master->GetBaseID();
+    m_doc.SelectShape(locked, false);
+    const Snapshot start = Take(m_doc);
+    m_doc.MoveSelection(3, 0, true);
+    EXPECT_NEAR(3, master->GetRectangle().X, 1e-4);
+    EXPECT_NEAR(10, locked->GetRectangle().X, 1e-4);
+    ASSERT_TRUE(m_doc.OnEditUndo());
+    ExpectSame(start, Take(m_doc), "undo");
+}
+
+TEST_F(DocFixture, SaveAndReopenGiveTheSameDrawing)
+{
+    AddGrid();
+    const CString path = Path("drawing.qdxx");
+    m_doc.SetModifiedFlag(TRUE);
+    ASSERT_TRUE(m_doc.OnSaveDocument(path));
+    EXPECT_FALSE(m_doc.IsModified());
+    COrvCADDoc again;
+    ASSERT_TRUE(again.OnOpenDocument(path));
+    ExpectSame(Take(m_doc), Take(again), "reopened");
+    EXPECT_FALSE(again.IsAbleToUndo());
+    // An old-format name opens as the new format's name.
+    ASSERT_TRUE(QFile::copy(m_dir.filePath("drawing.qdxx"), m_dir.filePath("old.QDX")));
+    COrvCADDoc old;
+    ASSERT_TRUE(old.OnOpenDocument(Path("old.QDX")));
+    old.SetPathName(Path("old.QDX"));
+    EXPECT_EQ(Path("old.QDXx"), old.GetPathName());
+}
+
+// A save that cannot write keeps the old file and the modified flag, and says so.
+TEST_F(DocFixture, FailedSaveKeepsTheOldFileAndTheModifiedFlag)
+{
+    AddGrid();
+    const CString path = Path("kept.qdxx");
+    ASSERT_TRUE(m_doc.OnSaveDocument(path));
+    QFile f(m_dir.filePath("kept.qdxx"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray old = f.readAll();
+    f.close();
+    for (int i = 0; i < 50; ++i)
+        Add(new CRectangle(Gdiplus::RectF(float(i), 0, 1, 1)));
+    m_doc.SetModifiedFlag(TRUE);
+    // A full disk, as root sees one too: the file size limit.
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = rlim_t(old.size() + 16);
+    ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &small));
+    const BOOL ok = m_doc.OnSaveDocument(path);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(m_doc.IsModified());
+    ASSERT_EQ(1u, m_boxes.size());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old, f.readAll());
+    // No half-written file stays beside it.
+    EXPECT_EQ(QStringList{"kept.qdxx"}, QDir(m_dir.path()).entryList(QDir::Files));
+}
+
+TEST_F(DocFixture, NewDocumentSkipsNamesOfExistingFiles)
+{
+    CString taken;
+    taken.Format(L"KvtApp%d.qdxx", m_doc.m_nDocID);
+    QFile f(m_dir.filePath(QString::fromWCharArray(taken.GetString())));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    ASSERT_TRUE(m_doc.OnNewDocument());
+    EXPECT_NE(Path(QString::fromWCharArray(taken.GetString()).toUtf8().constData()), m_doc.GetPathName());
+    EXPECT_TRUE(m_doc.GetTitle().Left(6) == L"KvtApp");
+    EXPECT_FALSE(m_doc.IsModified());
+}
+
+TEST(DocFileKindTest, FinalExtensionDecidesWithoutRegardToCase)
+{
+    const std::pair<const wchar_t*, DOC_FILE_KIND> cases[] = {
+        {L"/a/part.qdx", DOCFILE_NATIVE},   {L"/a/part.QDXX", DOCFILE_NATIVE},
+        {L"/a/LOGO.DXF", DOCFILE_VECTOR},   {L"/a.dxf/logo.svg", DOCFILE_VECTOR},
+        {L"/a/points.txt", DOCFILE_VECTOR}, {L"/a/x.csv", DOCFILE_UNKNOWN},
+        {L"/a.dir/file", DOCFILE_UNKNOWN},  {L"/a/b.qdx.bak", DOCFILE_UNKNOWN},
+        {L"/a/board.GTL", DOCFILE_VECTOR},  {L"", DOCFILE_UNKNOWN},
+    };
+    for (const auto& [path, kind] : cases)
+        EXPECT_EQ(kind, GetDocFileKind(path)) << QString::fromWCharArray(path).toStdString();
+}
+
+TEST_F(DocFixture, OpeningAnUnknownTypeIsRefusedWithAMessage)
+{
+    QFile f(m_dir.filePath("notes.csv"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    EXPECT_FALSE(m_doc.OnOpenDocument(Path("notes.csv")));
+    EXPECT_EQ(1u, m_boxes.size());
+}
+
+// Export bytes: header line, the shapes' output, the trailer without a line end.
+TEST_F(DocFixture, EmptyExportsAreHeaderAndTrailer)
+{
+    for (const auto& [gcode, want] :
+         {std::pair{true, QByteArray("%%\r\nM02")}, std::pair{false, QByteArray("IN;\r\nSP0;")}}) {
+        const CString path = Path(gcode ? "out.cnc" : "out.plt");
+        ASSERT_EQ(0, gcode ? m_doc.ExportGCode(path) : m_doc.ExportPlt(path));
+        QFile f(QString::fromWCharArray(path.GetString()));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(want, f.readAll());
+    }
+    EXPECT_EQ(-1, m_doc.ExportGCode(Path("missing/folder/out.cnc")));
+    EXPECT_EQ(1u, m_boxes.size());
+}
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
