@@ -50,21 +50,23 @@ void SplitString(CString text, CString delimiter, std::vector<CString>& parts)
     text.Trim();
     if (text.IsEmpty())
         return;
-    const int delimLen = delimiter.GetLength();
-    if (delimLen == 0 || text.Find(delimiter) < 0) {
+    const std::wstring& whole = text.str();
+    const std::wstring& delim = delimiter.str();
+    if (delim.empty() || whole.find(delim) == std::wstring::npos) {
         parts.push_back(text);
         return;
     }
-    while (text.Find(delimiter) == 0)
-        text = text.Mid(delimLen);
-    text += delimiter;
-    int pos;
-    while ((pos = text.Find(delimiter)) >= 0) {
-        CString part = text.Left(pos);
+    // One pass with positions: cutting the rest off a copy for every piece
+    // made a text of many pieces cost its length squared.
+    for (size_t begin = 0; begin <= whole.size();) {
+        size_t end = whole.find(delim, begin);
+        if (end == std::wstring::npos)
+            end = whole.size();
+        CString part(whole.substr(begin, end - begin));
         part.Trim();
         if (!part.IsEmpty())
             parts.push_back(part);
-        text = text.Mid(pos + delimLen);
+        begin = end + delim.size();
     }
 }
 

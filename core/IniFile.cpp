@@ -1,7 +1,11 @@
 #include "IniFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <climits>
-#include <vector>
 
 #include "CodePage.h"
 #include "CommonFunc.h"
@@ -14,6 +18,64 @@
 
 namespace {
 const DWORD kLockWaitMs = 5000;
+
+// Reads a regular file of at most CIniFile::kMaxFileBytes bytes. A larger
+// file, a folder or a pipe is refused (logged), never read whole or waited on.
+bool ReadBounded(const CString& path, std::string& bytes)
+{
+    bytes.clear();
+    const int fd = open(kvt::FsPath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (ok && static_cast<uint64_t>(st.st_size) > CIniFile::kMaxFileBytes) {
+        CLogger::Instance()->Log(1, L"Configuration file %s is larger than %d bytes: not read", path.GetString(),
+                                 static_cast<int>(CIniFile::kMaxFileBytes));
+        ok = false;
+    }
+    char buf[65536];
+    while (ok) {
+        const ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        bytes.append(buf, static_cast<size_t>(n));
+        if (bytes.size() > CIniFile::kMaxFileBytes) {
+            // Grew while being read.
+            CLogger::Instance()->Log(1, L"Configuration file %s is larger than %d bytes: not read", path.GetString(),
+                                     static_cast<int>(CIniFile::kMaxFileBytes));
+            ok = false;
+        }
+    }
+    close(fd);
+    if (!ok)
+        bytes.clear();
+    return ok;
+}
+
+bool IsMissingOrEmpty(const CString& path)
+{
+    struct stat st {};
+    if (stat(kvt::FsPath(path).c_str(), &st) != 0)
+        return errno == ENOENT;
+    return S_ISREG(st.st_mode) && st.st_size == 0;
+}
+
+// A text written on one line: a line break inside a name or value would
+// split the file, its rest read as lines of their own.
+std::wstring OneLine(const CString& text)
+{
+    std::wstring line = text.str();
+    for (wchar_t& c : line) {
+        if (c == L'\r' || c == L'\n')
+            c = L' ';
+    }
+    return line;
+}
 
 std::wstring LowerKey(const CString& name)
 {
@@ -70,32 +132,39 @@ void CIniFile::LoadWithBackup()
     const int slash = path.ReverseFind(L'/');
     const CString backup = path.Left(slash + 1) + L"AutoSave/" + path.Mid(slash + 1);
     SetPath(backup);
-    if (Parse() == 1) {
+    const int backupResult = Parse();
+    if (backupResult == 1) {
         CopyFileW(backup, path, FALSE);
     }
     SetPath(path);
+    if (backupResult == -1 && !IsLoaded() && IsMissingOrEmpty(path) && IsMissingOrEmpty(backup)) {
+        // Nothing to keep: a new file of this format. Its values gather in
+        // the maps and the first save writes it complete; plain INI lines
+        // written at once would leave it without its markers for good, and
+        // the backup pass copies only complete files.
+        std::lock_guard<std::mutex> guard(m_mapLock);
+        m_bLoaded = true;
+    }
 }
 
 bool CIniFile::ReadRaw(CString& text)
 {
     CLockHold hold(m_hLock);
     std::string bytes;
-    if (!kvt::ReadFileBytes(GetPath(), bytes))
+    if (!ReadBounded(GetPath(), bytes))
         return false;
-    text += kvt::AnsiToWideStr(bytes).c_str();
+    // Appended whole: a zero character is part of the text, not its end.
+    text += CString(kvt::AnsiToWideStr(bytes));
     return true;
 }
 
 int CIniFile::Parse()
 {
-    CString text;
-    if (!ReadRaw(text) || text.IsEmpty())
+    CString raw;
+    if (!ReadRaw(raw) || raw.IsEmpty())
         return -1;
-
-    // Lines end CR LF as written here; a lone LF (a file edited on Linux)
-    // ends a line too, the CR going with the trimming.
-    std::vector<CString> lines;
-    SplitString(text, L"\n", lines);
+    const std::wstring& text = raw.str();
+    const CString path = GetPath();
 
     SectionMap sections;
     int result = 0;
@@ -108,12 +177,39 @@ int CIniFile::Parse()
         sections.emplace(LowerKey(current), std::make_pair(current, pending));  // first section wins
         pending.clear();
     };
-    std::vector<CString> parts;
-    for (const CString& line : lines) {
-        SplitString(line, L"=", parts);
-        if (parts.size() >= 2) {
-            addKey(parts[0], parts[1]);
-        } else if (line.Find(L'[') == 0 && line.Find(L']') == line.GetLength() - 1) {
+    size_t longLines = 0;
+    // Lines end CR LF as written here; a lone LF (a file edited on Linux)
+    // ends a line too, the CR going with the trimming. One pass over the
+    // text, so a large file costs its length, not its length squared.
+    for (size_t begin = 0; begin < text.size();) {
+        size_t end = text.find(L'\n', begin);
+        if (end == std::wstring::npos)
+            end = text.size();
+        const size_t lineBegin = begin;
+        begin = end + 1;
+        if (end - lineBegin > kMaxLineChars) {
+            ++longLines;
+            continue;
+        }
+        CString line(text.substr(lineBegin, end - lineBegin));
+        line.Trim();
+        if (line.IsEmpty())
+            continue;
+        // A key line splits at its first "=", so a value keeps any "=" of
+        // its own; leading "=" go first, so "=key" still names the key.
+        const int eq = line.Find(L'=');
+        if (eq >= 0) {
+            CString rest = line;
+            rest.TrimLeft(L"= \t\r");
+            if (rest.IsEmpty())
+                continue;
+            const int split = rest.Find(L'=');
+            CString key = split < 0 ? rest : rest.Left(split);
+            CString value = split < 0 ? CString() : rest.Mid(split + 1);
+            key.Trim();
+            value.Trim();
+            addKey(key, value);
+        } else if (line[0] == L'[' && line.Find(L']') == line.GetLength() - 1) {
             const CString name = line.Mid(1, line.GetLength() - 2);
             if (name.CompareNoCase(current) != 0) {
                 if (!current.IsEmpty())
@@ -122,12 +218,20 @@ int CIniFile::Parse()
             }
             if (name.CompareNoCase(L"FileEnd") == 0)
                 result = 1;
-        } else if (line.Find(L'=') >= 0 && parts.size() == 1) {
-            addKey(parts[0], L"");
         }
     }
     if (!pending.empty())
         closeSection();
+    if (longLines > 0)
+        CLogger::Instance()->Log(1, L"Configuration file %s: %d lines longer than %d characters ignored",
+                                 path.GetString(), static_cast<int>(longLines), static_cast<int>(kMaxLineChars));
+    if (text.find(L'\0') != std::wstring::npos) {
+        // Damage, not an end: the whole text stays loaded, but the file does
+        // not count as complete, so a complete backup copy is preferred and
+        // the damaged file is never copied over the backup.
+        CLogger::Instance()->Log(1, L"Configuration file %s holds zero bytes: treated as damaged", path.GetString());
+        result = 0;
+    }
 
     std::lock_guard<std::mutex> guard(m_mapLock);
     m_mapSections.swap(sections);
@@ -156,9 +260,9 @@ bool CIniFile::Save()
                     const KeyMap& keys = section.second.second;
                     if (keys.empty())
                         continue;
-                    text += L"[" + section.second.first.str() + L"]\r\n";
+                    text += L"[" + OneLine(section.second.first) + L"]\r\n";
                     for (const auto& key : keys)
-                        text += key.second.first.str() + L"=" + key.second.second.str() + L"\r\n";
+                        text += OneLine(key.second.first) + L"=" + OneLine(key.second.second) + L"\r\n";
                 }
                 text += L"[FileEnd]\r\n";
             }

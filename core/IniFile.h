@@ -3,10 +3,17 @@
 //
 // On disk: ANSI code page, CR LF line ends, "[FileBegin]" first and
 // "[FileEnd]" last, sections and keys in ascending order of their lower-case
-// names, "key=value" lines. A file that never loaded (missing, empty) is used
-// as a plain INI file through the profile functions.
+// names, "key=value" lines split at their first "="; a line break inside a
+// name or value is written as a blank. A zero byte marks a damaged file: it
+// loads whole but never counts as complete.
+//
+// A file that is missing or empty, with no backup copy either, starts as a
+// new file in this format (loaded, no sections). A file that cannot be read
+// otherwise, and an object that never parsed, work as a plain INI file
+// through the profile functions.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -18,6 +25,11 @@
 
 class CIniFile {
 public:
+    // Bounds of what a load reads: a larger file is not read (as if
+    // unreadable), a longer line is ignored; both are logged.
+    static constexpr size_t kMaxFileBytes = 16u << 20;
+    static constexpr size_t kMaxLineChars = 64u << 10;
+
     // Not loaded, no path: the owner sets the path and parses.
     CIniFile();
     // Loads program folder + name, falling back to "AutoSave/" + name beside it.

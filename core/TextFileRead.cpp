@@ -58,6 +58,10 @@ void CTextFileRead::DetectEncoding()
 
 BYTE CTextFileRead::ReadByte()
 {
+    if (m_bBytePending) {
+        m_bBytePending = false;
+        return m_byPending;
+    }
     if (m_bEndOfFile)
         return 0;
     if (m_nBufferPos < 0 || m_nBufferPos + 1 >= m_nBufferBytes) {
@@ -103,25 +107,55 @@ wchar_t CTextFileRead::ReadChar()
         m_chLookahead = low;
         return kReplacement;
     }
+    return ReadUtf8Char();
+}
+
+wchar_t CTextFileRead::ReadUtf8Char()
+{
+    // Strict: a sequence either is the shortest form of a scalar value or
+    // gives one replacement character for its longest valid start; the byte
+    // that broke it is read again, so a cut sequence never eats a line end.
     const BYTE lead = ReadByte();
     if (lead < 0x80)
         return lead;
-    if ((lead & 0xE0) == 0xC0)
-        return static_cast<wchar_t>(((lead & 0x1F) << 6) | (ReadByte() & 0x3F));
-    if ((lead & 0xF0) == 0xE0) {
-        const BYTE b1 = ReadByte();
-        const BYTE b2 = ReadByte();
-        return static_cast<wchar_t>(((lead & 0x0F) << 12) | ((b1 & 0x3F) << 6) | (b2 & 0x3F));
-    }
-    if ((lead & 0xF8) == 0xF0) {
+    int more;
+    unsigned cp;
+    BYTE low = 0x80, high = 0xBF;  // the range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        more = 1;
+        cp = lead & 0x1Fu;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        more = 2;
+        cp = lead & 0x0Fu;
+        if (lead == 0xE0)
+            low = 0xA0;  // overlong below
+        else if (lead == 0xED)
+            high = 0x9F;  // encoded surrogates above
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
         // wchar_t holds a whole code point here: four-byte sequences too.
-        const BYTE b1 = ReadByte();
-        const BYTE b2 = ReadByte();
-        const BYTE b3 = ReadByte();
-        const unsigned cp = ((lead & 0x07u) << 18) | ((b1 & 0x3Fu) << 12) | ((b2 & 0x3Fu) << 6) | (b3 & 0x3Fu);
-        return cp <= 0x10FFFF ? static_cast<wchar_t>(cp) : kReplacement;
+        more = 3;
+        cp = lead & 0x07u;
+        if (lead == 0xF0)
+            low = 0x90;
+        else if (lead == 0xF4)
+            high = 0x8F;  // above U+10FFFF
+    } else {
+        return kReplacement;  // a stray continuation byte, an overlong lead, or no lead at all
     }
-    return kReplacement;
+    for (int i = 0; i < more; ++i) {
+        const BYTE b = ReadByte();
+        if (m_bEndOfFile)
+            return kReplacement;
+        if (b < low || b > high) {
+            m_bBytePending = true;
+            m_byPending = b;
+            return kReplacement;
+        }
+        cp = (cp << 6) | (b & 0x3Fu);
+        low = 0x80;
+        high = 0xBF;
+    }
+    return static_cast<wchar_t>(cp);
 }
 
 wchar_t CTextFileRead::ReadUnit()

@@ -29,6 +29,8 @@ private:
     BYTE ReadByte();
     // The next character of encodings UTF-16 and UTF-8; a pending one first.
     wchar_t ReadChar();
+    // The next character of a UTF-8 file, decoded strictly.
+    wchar_t ReadUtf8Char();
     // A byte (ANSI files) or a character (the others), pending one first.
     wchar_t ReadUnit();
     void DetectEncoding();
@@ -38,4 +40,6 @@ private:
     bool m_bFirstLine = true;
     bool m_bLookahead = false;  // a UTF-16 unit read past an unpaired high surrogate
     wchar_t m_chLookahead = 0;
+    bool m_bBytePending = false;  // a UTF-8 byte that broke a sequence, read again next
+    BYTE m_byPending = 0;
 };

@@ -50,3 +50,6 @@ private:
 // Hatch lines of par inside the closed figures of area (even-odd, so inner
 // figures are holes), clipped with Clipper. Lines in drawing coordinates.
 std::vector<QPolygonF> ComputeHatchLines(const QPainterPath& area, const FILLED_PARS& par, double tol = 0.01);
+// The same into out, or false (out empty) when they would be more than maxLines.
+bool ComputeHatchLinesWithin(const QPainterPath& area, const FILLED_PARS& par, double tol, size_t maxLines,
+                             std::vector<QPolygonF>& out);

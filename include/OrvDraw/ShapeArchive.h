@@ -64,10 +64,29 @@ public:
     // Format version of the file the stream comes from; 0: the newest.
     uint32_t m_nVersion = 0;
 
+    // What one load may build beyond the bytes it reads, for all its records
+    // together: hatch lines, picture pixels and the memory of both. A small
+    // file could otherwise ask for gigabytes; a record that would go beyond
+    // fails the archive, so nothing is half-loaded.
+    static constexpr uint64_t kBudgetLines = 2000000;
+    static constexpr uint64_t kBudgetPixels = 150000000;
+    static constexpr uint64_t kBudgetBytes = 1ull << 30;
+    static constexpr uint64_t kBytesPerLine = 96;  // a two-point polygon with its list
+    static constexpr uint64_t kBytesPerPixel = 4;
+    // Hatch lines this load may still build.
+    uint64_t LinesLeft() const;
+    // Takes lines and pixels from the budget; false, and the archive failed
+    // with the reason, when they do not fit.
+    bool Charge(uint64_t lines, uint64_t pixels);
+    bool IsOverBudget() const { return m_bOverBudget; }
+
 private:
     bool Take(void* out, size_t n);
     const char* m_p;
     const char* m_end;
     bool m_bFailed = false;
+    bool m_bOverBudget = false;
+    uint64_t m_nLines = 0;
+    uint64_t m_nPixels = 0;
     std::string m_reason;
 };

@@ -1,11 +1,10 @@
 #include "Lang.h"
 
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <sstream>
 
 #include "CodePage.h"
+#include "Files.h"
 
 CLang* CLang::Instance()
 {
@@ -30,11 +29,24 @@ std::string Unescape(const std::string& s)
     for (size_t i = 0; i < s.size(); ++i) {
         if (s[i] == '\\' && i + 1 < s.size()) {
             switch (s[i + 1]) {
-            case 'n': out += '\n'; ++i; continue;
-            case 'r': out += '\r'; ++i; continue;
-            case 't': out += '\t'; ++i; continue;
-            case '\\': out += '\\'; ++i; continue;
-            default: break;
+                case 'n':
+                    out += '\n';
+                    ++i;
+                    continue;
+                case 'r':
+                    out += '\r';
+                    ++i;
+                    continue;
+                case 't':
+                    out += '\t';
+                    ++i;
+                    continue;
+                case '\\':
+                    out += '\\';
+                    ++i;
+                    continue;
+                default:
+                    break;
             }
         }
         out += s[i];
@@ -69,11 +81,10 @@ std::map<std::wstring, std::wstring> CLang::Parse(const std::string& utf8)
 
 int CLang::LoadLangIni(const CString& lpszPath)
 {
-    std::ifstream f(kvt::WideToUtf8Str(lpszPath.str()), std::ios::binary);
-    if (!f)
-        return 1;
-    const std::string data((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    if (f.bad())
+    // Read without streams: a stream over a folder throws from its read,
+    // and the path comes from the user's configuration.
+    std::string data;
+    if (!kvt::ReadFileBytes(lpszPath, data))
         return 1;
     auto texts = Parse(data);
     if (texts.empty())

@@ -198,7 +198,8 @@ bool CFileUtil::LoadQdx(const CString& path, std::vector<CBaseShape*>& vec, CBas
     for (uint32_t i = 0; i < count; ++i) {
         std::unique_ptr<CBaseShape> s(ReadShape(ar));
         if (!s) {
-            SetError(CString(L"the file is damaged: ") + CString(ar.Reason().c_str()));
+            SetError(CString(ar.IsOverBudget() ? L"the document is too large to load: " : L"the file is damaged: ") +
+                     CString(ar.Reason().c_str()));
             return false;
         }
         if ((i == 0) != (s->GetShapeKind() == CAD_SHAPE_DOCPARAM)) {

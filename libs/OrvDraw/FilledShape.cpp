@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <exception>
 
 #include "GCodeContext.h"
@@ -43,16 +44,18 @@ Paths ToClipper(const QList<QPolygonF>& polys, const QTransform& t)
     return out;
 }
 
-void HatchOneSet(const QList<QPolygonF>& figures, const tagHatchSet& set, double angle, std::vector<QPolygonF>& out)
+// False when the set would take out beyond maxLines lines.
+bool HatchOneSet(const QList<QPolygonF>& figures, const tagHatchSet& set, double angle, size_t maxLines,
+                 std::vector<QPolygonF>& out)
 {
     if (!(set.dSpacing > 1e-4) || !std::isfinite(angle))
-        return;
+        return true;
     // Turn the area so that the hatch lines run along x, hatch, turn back.
     QTransform rot;
     rot.rotate(-angle);
     Paths area = ToClipper(figures, rot);
     if (area.empty())
-        return;
+        return true;
     if (set.dEdgeOffset > 0) {
         ClipperOffset off;
         off.AddPaths(area, jtMiter, etClosedPolygon);
@@ -60,7 +63,7 @@ void HatchOneSet(const QList<QPolygonF>& figures, const tagHatchSet& set, double
         off.Execute(inner, -set.dEdgeOffset * kScale);
         area.swap(inner);
         if (area.empty())
-            return;
+            return true;
     }
     IntRect b{area[0][0].X, area[0][0].Y, area[0][0].X, area[0][0].Y};
     for (const Path& p : area)
@@ -73,7 +76,10 @@ void HatchOneSet(const QList<QPolygonF>& figures, const tagHatchSet& set, double
     const double y0 = double(b.top) / kScale, y1 = double(b.bottom) / kScale;
     const size_t count = size_t((y1 - y0) / set.dSpacing) + 1;
     if (count > kMaxHatchLines)
-        return;
+        return true;
+    // Asked before building: the scan lines bound the work of the clipping.
+    if (count > maxLines - std::min(maxLines, out.size()))
+        return false;
     Paths lines;
     lines.reserve(count);
     for (size_t k = 0; k < count; ++k) {
@@ -90,6 +96,8 @@ void HatchOneSet(const QList<QPolygonF>& figures, const tagHatchSet& set, double
     c.Execute(ctIntersection, tree, pftEvenOdd, pftEvenOdd);
     Paths pieces;
     OpenPathsFromPolyTree(tree, pieces);
+    if (pieces.size() > maxLines - std::min(maxLines, out.size()))
+        return false;
     // Scan order: line by line, left to right, alternating when bidirectional.
     for (Path& p : pieces)
         if (p.size() == 2 && p[0].X > p[1].X)
@@ -115,12 +123,14 @@ void HatchOneSet(const QList<QPolygonF>& figures, const tagHatchSet& set, double
             std::reverse(poly.begin(), poly.end());
         out.push_back(poly);
     }
+    return true;
 }
 } // namespace
 
-std::vector<QPolygonF> ComputeHatchLines(const QPainterPath& area, const FILLED_PARS& par, double tol)
+bool ComputeHatchLinesWithin(const QPainterPath& area, const FILLED_PARS& par, double tol, size_t maxLines,
+                             std::vector<QPolygonF>& out)
 {
-    std::vector<QPolygonF> out;
+    out.clear();
     QList<QPolygonF> figures;
     for (QPolygonF poly : kvtgeo::Flatten(area, tol)) {
         if (poly.size() >= 3)
@@ -128,11 +138,20 @@ std::vector<QPolygonF> ComputeHatchLines(const QPainterPath& area, const FILLED_
     }
     try {
         for (const tagHatchSet& set : par.sets)
-            if (set.bEnable)
-                HatchOneSet(figures, set, set.dAngle, out);
+            if (set.bEnable && !HatchOneSet(figures, set, set.dAngle, maxLines, out)) {
+                out.clear();
+                return false;
+            }
     } catch (const std::exception&) {
         out.clear(); // Clipper refused the input: no hatch rather than a crash
     }
+    return true;
+}
+
+std::vector<QPolygonF> ComputeHatchLines(const QPainterPath& area, const FILLED_PARS& par, double tol)
+{
+    std::vector<QPolygonF> out;
+    ComputeHatchLinesWithin(area, par, tol, SIZE_MAX, out);
     return out;
 }
 
@@ -257,9 +276,14 @@ bool CFilledShape::Read(CShapeArchiveIn& ar)
     m_nAngleLock = ar.I32();
     if (!ReadChildren(ar))
         return false;
-    // The hatch is recomputed rather than stored.
-    m_vecHatch = ComputeHatchLines(GetPath(), m_par, 0.01);
-    return true;
+    // The hatch is recomputed rather than stored, within what the whole
+    // load may still build.
+    if (!ComputeHatchLinesWithin(GetPath(), m_par, 0.01, size_t(std::min<uint64_t>(ar.LinesLeft(), SIZE_MAX)),
+                                 m_vecHatch)) {
+        ar.Charge(ar.LinesLeft() + 1, 0);
+        return false;
+    }
+    return ar.Charge(m_vecHatch.size(), 0);
 }
 
 bool CFilledShape::ExportXmlToBuff(tagXmlBuff* buff) const

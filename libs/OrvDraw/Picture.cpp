@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QString>
 
 #include "ShapeArchive.h"
@@ -81,7 +82,20 @@ bool CPicture::Read(CShapeArchiveIn& ar)
     if (!ar.Ok())
         return false;
     m_img = QImage();
-    if (!png.empty() && !m_img.loadFromData(reinterpret_cast<const uchar*>(png.data()), int(png.size()), "PNG"))
+    if (png.empty())
+        return true;
+    // The size from the header, charged before any pixel is decoded.
+    QByteArray data = QByteArray::fromRawData(png.data(), qsizetype(png.size()));
+    QBuffer buffer(&data);
+    QImageReader reader(&buffer, "PNG");
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty()) {
+        ar.Fail("a picture in the file cannot be decoded");
+        return false;
+    }
+    if (!ar.Charge(0, uint64_t(size.width()) * uint64_t(size.height())))
+        return false;
+    if (!reader.read(&m_img))
         ar.Fail("a picture in the file cannot be decoded");
     return ar.Ok();
 }

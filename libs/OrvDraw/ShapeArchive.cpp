@@ -1,5 +1,6 @@
 #include "ShapeArchive.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -67,6 +68,27 @@ void CShapeArchiveIn::Fail(const char* reason)
         m_reason = reason;
     }
     m_p = m_end;
+}
+
+uint64_t CShapeArchiveIn::LinesLeft() const
+{
+    const uint64_t bytesLeft = kBudgetBytes - (m_nLines * kBytesPerLine + m_nPixels * kBytesPerPixel);
+    return std::min(kBudgetLines - m_nLines, bytesLeft / kBytesPerLine);
+}
+
+bool CShapeArchiveIn::Charge(uint64_t lines, uint64_t pixels)
+{
+    const uint64_t usedBytes = m_nLines * kBytesPerLine + m_nPixels * kBytesPerPixel;
+    if (lines > kBudgetLines - m_nLines || pixels > kBudgetPixels - m_nPixels ||
+        lines * kBytesPerLine + pixels * kBytesPerPixel > kBudgetBytes - usedBytes) {
+        Fail(lines ? "the hatch lines of the document exceed what a load may build"
+                   : "the pictures of the document exceed what a load may hold");
+        m_bOverBudget = true;
+        return false;
+    }
+    m_nLines += lines;
+    m_nPixels += pixels;
+    return true;
 }
 
 bool CShapeArchiveIn::Take(void* out, size_t n)

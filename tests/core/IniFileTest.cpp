@@ -44,32 +44,66 @@ TEST_F(IniFileTest, FormatTable)
 {
     const std::vector<FormatCase> cases = {
         {"duplicate key in another case: the first wins",
-         "[FileBegin]\r\n[SYSPAR]\r\nA = 1\r\na=2\r\n[FileEnd]\r\n", 1, kBegin + "[SYSPAR]\r\nA=1\r\n" + kEnd,
+         "[FileBegin]\r\n[SYSPAR]\r\nA = 1\r\na=2\r\n[FileEnd]\r\n",
+         1,
+         kBegin + "[SYSPAR]\r\nA=1\r\n" + kEnd,
          {{L"sYsPaR", L"a", L"1"}}},
-        {"key=a=b, key=, =key, a line without = ignored",
-         kBegin + "[S]\r\nk1=a=b\r\nk2=\r\n=k3\r\njunk\r\n" + kEnd, 1,
-         kBegin + "[S]\r\nk1=a\r\nk2=\r\nk3=\r\n" + kEnd,
-         {{L"S", L"k1", L"a"}, {L"S", L"k2", L""}, {L"S", L"k3", L""}, {L"S", L"junk", nullptr}}},
-        {"keys before the first header join the first section", "x=1\r\n[A]\r\ny=2\r\n", 0,
-         kBegin + "[A]\r\nx=1\r\ny=2\r\n" + kEnd, {{L"A", L"x", L"1"}, {L"a", L"Y", L"2"}}},
+        {"a line splits at its first =; key=, =key; a line without = ignored",
+         kBegin + "[S]\r\nk1=a=b\r\nk2=\r\n=k3\r\njunk\r\np=/home/u/a=b/c.qdx\r\n==k4 = =v\r\n" + kEnd,
+         1,
+         kBegin + "[S]\r\nk1=a=b\r\nk2=\r\nk3=\r\nk4==v\r\np=/home/u/a=b/c.qdx\r\n" + kEnd,
+         {{L"S", L"k1", L"a=b"},
+          {L"S", L"k2", L""},
+          {L"S", L"k3", L""},
+          {L"S", L"junk", nullptr},
+          {L"S", L"p", L"/home/u/a=b/c.qdx"},
+          {L"S", L"k4", L"=v"}}},
+        {"keys before the first header join the first section",
+         "x=1\r\n[A]\r\ny=2\r\n",
+         0,
+         kBegin + "[A]\r\nx=1\r\ny=2\r\n" + kEnd,
+         {{L"A", L"x", L"1"}, {L"a", L"Y", L"2"}}},
         {"a section met again later is ignored with its keys",
-         "[A]\r\nk=1\r\n[B]\r\nk=2\r\n[a]\r\nk=3\r\nz=4\r\n[FileEnd]\r\n", 1,
-         kBegin + "[A]\r\nk=1\r\n[B]\r\nk=2\r\n" + kEnd, {{L"A", L"k", L"1"}, {L"A", L"z", nullptr}}},
-        {"adjacent [A] and [a] form one section named A", "[A]\r\n[a]\r\nk=1\r\n", 0,
-         kBegin + "[A]\r\nk=1\r\n" + kEnd, {{L"a", L"K", L"1"}}},
-        {"[] closes a section; the keys after it join the next", "[A]\r\nk=1\r\n[]\r\nm=2\r\n[B]\r\nn=3\r\n", 0,
-         kBegin + "[A]\r\nk=1\r\n[B]\r\nm=2\r\nn=3\r\n" + kEnd, {{L"B", L"m", L"2"}, {L"A", L"m", nullptr}}},
-        {"order by lower-case code units: digits, '_', letters", "[b]\r\nZ=1\r\n_k=2\r\n9=3\r\n[A]\r\nq=1\r\n", 0,
-         kBegin + "[A]\r\nq=1\r\n[b]\r\n9=3\r\n_k=2\r\nZ=1\r\n" + kEnd, {{L"B", L"z", L"1"}}},
-        {"LF-only line ends and a lower-case fileend", "[FileBegin]\n[S]\nk=v\n[fileend]\n", 1,
-         kBegin + "[S]\r\nk=v\r\n" + kEnd, {{L"S", L"K", L"v"}}},
-        {"blanks around lines, keys and values are trimmed", "  [S]  \r\n  k  =  v v  \r\n\r\n\r\n", 0,
-         kBegin + "[S]\r\nk=v v\r\n" + kEnd, {{L"S", L"k", L"v v"}}},
-        {"sections without keys are not written", kBegin + "[Empty]\r\n[S]\r\nk=1\r\n" + kEnd, 1,
-         kBegin + "[S]\r\nk=1\r\n" + kEnd, {{L"Empty", L"k", nullptr}}},
+         "[A]\r\nk=1\r\n[B]\r\nk=2\r\n[a]\r\nk=3\r\nz=4\r\n[FileEnd]\r\n",
+         1,
+         kBegin + "[A]\r\nk=1\r\n[B]\r\nk=2\r\n" + kEnd,
+         {{L"A", L"k", L"1"}, {L"A", L"z", nullptr}}},
+        {"adjacent [A] and [a] form one section named A",
+         "[A]\r\n[a]\r\nk=1\r\n",
+         0,
+         kBegin + "[A]\r\nk=1\r\n" + kEnd,
+         {{L"a", L"K", L"1"}}},
+        {"[] closes a section; the keys after it join the next",
+         "[A]\r\nk=1\r\n[]\r\nm=2\r\n[B]\r\nn=3\r\n",
+         0,
+         kBegin + "[A]\r\nk=1\r\n[B]\r\nm=2\r\nn=3\r\n" + kEnd,
+         {{L"B", L"m", L"2"}, {L"A", L"m", nullptr}}},
+        {"order by lower-case code units: digits, '_', letters",
+         "[b]\r\nZ=1\r\n_k=2\r\n9=3\r\n[A]\r\nq=1\r\n",
+         0,
+         kBegin + "[A]\r\nq=1\r\n[b]\r\n9=3\r\n_k=2\r\nZ=1\r\n" + kEnd,
+         {{L"B", L"z", L"1"}}},
+        {"LF-only line ends and a lower-case fileend",
+         "[FileBegin]\n[S]\nk=v\n[fileend]\n",
+         1,
+         kBegin + "[S]\r\nk=v\r\n" + kEnd,
+         {{L"S", L"K", L"v"}}},
+        {"blanks around lines, keys and values are trimmed",
+         "  [S]  \r\n  k  =  v v  \r\n\r\n\r\n",
+         0,
+         kBegin + "[S]\r\nk=v v\r\n" + kEnd,
+         {{L"S", L"k", L"v v"}}},
+        {"sections without keys are not written",
+         kBegin + "[Empty]\r\n[S]\r\nk=1\r\n" + kEnd,
+         1,
+         kBegin + "[S]\r\nk=1\r\n" + kEnd,
+         {{L"Empty", L"k", nullptr}}},
         {"only headers: loaded; the empty FileBegin section is kept", kBegin + kEnd, 1, kBegin + kEnd, {}},
-        {"names beyond ASCII match without regard to case", kBegin + "[Maß]\r\nÄnderung=1\r\n" + kEnd, 1,
-         kBegin + "[Maß]\r\nÄnderung=1\r\n" + kEnd, {{L"MAß", L"änderung", L"1"}}},
+        {"names beyond ASCII match without regard to case",
+         kBegin + "[Maß]\r\nÄnderung=1\r\n" + kEnd,
+         1,
+         kBegin + "[Maß]\r\nÄnderung=1\r\n" + kEnd,
+         {{L"MAß", L"änderung", L"1"}}},
     };
     for (const FormatCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -82,6 +116,96 @@ TEST_F(IniFileTest, FormatTable)
         EXPECT_TRUE(ini.Save());
         EXPECT_EQ(ReadBytes(At("config/t.cfg")), c.saved);
     }
+}
+
+TEST_F(IniFileTest, ZeroByteIsDamageNotTheEnd)
+{
+    const std::string damaged =
+        kBegin + "[A]\r\nk=before\r\nbad=x" + std::string(1, '\0') + "y\r\n[B]\r\nm=after\r\n" + kEnd;
+    // Without a backup copy everything after the zero byte stays, and a save
+    // writes it back.
+    WriteBytes(At("config/z.cfg"), damaged);
+    {
+        CIniFile ini;
+        EXPECT_EQ(Load(ini, "z.cfg"), 0) << "a zero byte never counts as complete";
+        EXPECT_STREQ(ini.GetString(L"B", L"m", L"<def>").GetString(), L"after");
+        ini.SetString(L"A", L"k", L"new");
+        EXPECT_TRUE(ini.Save());
+    }
+    CIniFile again;
+    Load(again, "z.cfg");
+    EXPECT_STREQ(again.GetString(L"A", L"k", L"<def>").GetString(), L"new");
+    EXPECT_STREQ(again.GetString(L"B", L"m", L"<def>").GetString(), L"after");
+
+    // With a complete backup copy the copy is used and restores the file.
+    WriteBytes(At("config/z.cfg"), damaged);
+    const std::string backup = kBegin + "[A]\r\nk=backup\r\n[B]\r\nm=backup\r\n" + kEnd;
+    WriteBytes(At("config/AutoSave/z.cfg"), backup);
+    {
+        CIniFile ini(L"config/z.cfg");
+        EXPECT_STREQ(ini.GetString(L"B", L"m", L"<def>").GetString(), L"backup");
+    }
+    EXPECT_EQ(ReadBytes(At("config/z.cfg")), backup);
+}
+
+TEST_F(IniFileTest, LineBreakInsideATextKeepsTheFileWhole)
+{
+    WriteBytes(At("config/t.cfg"), kBegin + "[S]\r\nk=v\r\n" + kEnd);
+    {
+        CIniFile ini;
+        Load(ini, "t.cfg");
+        ini.SetString(L"S", L"text", L"line1\r\n[FileEnd]\r\nz=forged\nlast");
+        ini.SetString(L"S\nT", L"a\rb", L"1");
+        EXPECT_TRUE(ini.Save());
+    }
+    CIniFile ini;
+    EXPECT_EQ(Load(ini, "t.cfg"), 1);
+    EXPECT_STREQ(ini.GetString(L"S", L"text", L"<def>").GetString(), L"line1  [FileEnd]  z=forged last");
+    EXPECT_STREQ(ini.GetString(L"S", L"z", L"<def>").GetString(), L"<def>");
+    EXPECT_STREQ(ini.GetString(L"S T", L"a b", L"<def>").GetString(), L"1");
+    EXPECT_STREQ(ini.GetString(L"S", L"k", L"<def>").GetString(), L"v");
+}
+
+TEST_F(IniFileTest, SizeBoundsAndLargeFiles)
+{
+    // Many keys load in one pass (a quadratic parse took minutes here).
+    std::string many = kBegin + "[S]\r\n";
+    const int count = 200000;
+    for (int i = 0; i < count; ++i)
+        many += "key" + std::to_string(i) + "=v" + std::to_string(i) + "\r\n";
+    many += kEnd;
+    WriteBytes(At("config/many.cfg"), many);
+    {
+        CIniFile ini;
+        EXPECT_EQ(Load(ini, "many.cfg"), 1);
+        EXPECT_STREQ(ini.GetString(L"S", L"key199999", L"<def>").GetString(), L"v199999");
+    }
+
+    // A line over the bound is ignored (logged), the rest loads.
+    const std::string longLine = "big=" + std::string(CIniFile::kMaxLineChars + 1, 'x');
+    WriteBytes(At("config/long.cfg"), kBegin + "[S]\r\na=1\r\n" + longLine + "\r\nb=2\r\n" + kEnd);
+    {
+        CIniFile ini;
+        EXPECT_EQ(Load(ini, "long.cfg"), 1);
+        EXPECT_STREQ(ini.GetString(L"S", L"big", L"<def>").GetString(), L"<def>");
+        EXPECT_STREQ(ini.GetString(L"S", L"b", L"<def>").GetString(), L"2");
+    }
+    EXPECT_NE(ReadWholeRunLog().find("long.cfg"), std::string::npos);
+
+    // A file over the bound is not read; its complete backup copy is used.
+    std::string huge = kBegin + "[S]\r\nk=huge\r\n";
+    huge.resize(CIniFile::kMaxFileBytes + 1, ' ');
+    huge += "\r\n" + kEnd;
+    WriteBytes(At("config/huge.cfg"), huge);
+    {
+        CIniFile ini;
+        EXPECT_EQ(Load(ini, "huge.cfg"), -1);
+        EXPECT_FALSE(ini.IsLoaded());
+    }
+    WriteBytes(At("config/AutoSave/huge.cfg"), kBegin + "[S]\r\nk=backup\r\n" + kEnd);
+    CIniFile ini(L"config/huge.cfg");
+    EXPECT_STREQ(ini.GetString(L"S", L"k", L"<def>").GetString(), L"backup");
+    EXPECT_NE(ReadWholeRunLog().find("huge.cfg is larger"), std::string::npos);
 }
 
 TEST_F(IniFileTest, MissingOrEmptyFileDoesNotLoad)
@@ -133,9 +257,9 @@ TEST_F(IniFileTest, TypedValuesAndSetters)
     CIniFile again;
     ASSERT_EQ(Load(again, "t.cfg"), 1);
     EXPECT_STREQ(again.GetString(L"s", L"blanks", L"").GetString(), L"padded");
-    EXPECT_STREQ(again.GetString(L"s", L"eq", L"").GetString(), L"a");
-    EXPECT_STREQ(again.GetString(L"s", L"crlf", L"").GetString(), L"first");
-    EXPECT_STREQ(again.GetString(L"s", L"second", L"").GetString(), L"2") << "the rest is a line of its own";
+    EXPECT_STREQ(again.GetString(L"s", L"eq", L"").GetString(), L"a=b");
+    EXPECT_STREQ(again.GetString(L"s", L"crlf", L"").GetString(), L"first  second=2");
+    EXPECT_STREQ(again.GetString(L"s", L"second", L"<def>").GetString(), L"<def>") << "no line of its own";
     EXPECT_FLOAT_EQ(again.GetFloat(L"S", L"quarter", 0.f), 0.25f);
     EXPECT_EQ(again.GetInt(L"S", L"neg", 0), -42);
 }
@@ -150,15 +274,15 @@ TEST_F(IniFileTest, BackupFallBackMatrix)
     struct Case {
         State main;
         State backup;
-        const wchar_t* value;  // what the object holds; nullptr: plain INI mode
+        const wchar_t* value;  // what the object holds; nullptr: nothing (a new file)
         bool restored;         // the main file now holds the backup's bytes
     };
     const Case cases[] = {
-        {Complete, Complete, L"main", false},     {Missing, Complete, L"backup", true},
-        {Missing, Missing, nullptr, false},       {Missing, Incomplete, L"backup", false},
-        {Incomplete, Complete, L"backup", true},  {Incomplete, Missing, L"main", false},
+        {Complete, Complete, L"main", false},       {Missing, Complete, L"backup", true},
+        {Missing, Missing, nullptr, false},         {Missing, Incomplete, L"backup", false},
+        {Incomplete, Complete, L"backup", true},    {Incomplete, Missing, L"main", false},
         {Incomplete, Incomplete, L"backup", false}, {Empty, Complete, L"backup", true},
-        {Empty, Missing, nullptr, false},
+        {Empty, Missing, nullptr, false},           {Missing, Empty, nullptr, false},
     };
     auto put = [this](const std::string& path, State state, const std::string& incomplete,
                       const std::string& complete) {
@@ -180,7 +304,7 @@ TEST_F(IniFileTest, BackupFallBackMatrix)
         const std::string mainBefore = ReadBytes(mainPath);
         {
             CIniFile ini(L"config/Fill.cfg");
-            EXPECT_EQ(ini.IsLoaded(), c.value != nullptr);
+            EXPECT_TRUE(ini.IsLoaded());
             EXPECT_STREQ(ini.GetString(L"S", L"k", L"<def>").GetString(), c.value ? c.value : L"<def>");
             EXPECT_STREQ(ini.GetPath().GetString(), Wide(mainPath).GetString());
         }
@@ -193,10 +317,28 @@ TEST_F(IniFileTest, BackupFallBackMatrix)
     }
 }
 
+TEST_F(IniFileTest, NewFileIsWrittenComplete)
+{
+    // A first start: no file and no backup copy. Values gather in the maps,
+    // and the file is written with its markers, so the backup pass takes it.
+    {
+        CIniFile ini(L"config/new.cfg");
+        ini.SetInt(L"SYSPAR", L"bFirstInitToolBar", 0);
+        ini.SetString(L"ShortCut", L"Count", L"46");
+        EXPECT_FALSE(Exists(At("config/new.cfg"))) << "nothing written before the save";
+    }
+    EXPECT_EQ(ReadBytes(At("config/new.cfg")),
+              kBegin + "[ShortCut]\r\nCount=46\r\n[SYSPAR]\r\nbFirstInitToolBar=0\r\n" + kEnd);
+    CIniFile again;
+    again.SetPath(Wide(At("config/new.cfg")));
+    EXPECT_EQ(again.Parse(), 1);
+}
+
 TEST_F(IniFileTest, PlainIniModeGoesStraightToTheFile)
 {
     {
-        CIniFile ini(L"config/plain.ini");
+        CIniFile ini;
+        ini.SetPath(Wide(At("config/plain.ini")));
         EXPECT_FALSE(ini.IsLoaded());
         EXPECT_EQ(ini.GetInt(L"S", L"n", 9), 9);
         EXPECT_FLOAT_EQ(ini.GetFloat(L"S", L"f", 2.5f), 2.5f);
@@ -316,8 +458,7 @@ TEST_F(IniFileTest, FailedSaveKeepsTheGoodFileAndLogs)
     EXPECT_EQ(ReadBytes(At("config/t.cfg")), good);
     for (const auto& entry : std::filesystem::directory_iterator(At("config")))
         EXPECT_EQ(entry.path().filename(), "t.cfg") << "no temporary file is left";
-    EXPECT_NE(ReadWholeRunLog().find("Failed to save the configuration file " + At("config/t.cfg")),
-              std::string::npos);
+    EXPECT_NE(ReadWholeRunLog().find("Failed to save the configuration file " + At("config/t.cfg")), std::string::npos);
     // A save into a folder that does not exist fails the same way.
     ini.SetPath(Wide(At("nowhere/t.cfg")));
     EXPECT_FALSE(ini.Save());

@@ -54,16 +54,17 @@ TEST_F(TextFileTest, EncodingsByByteOrderMark)
     const Case cases[] = {
         {"empty", "", CTextFileBase::ENC_ANSI, L""},
         {"one byte", "a", CTextFileBase::ENC_ANSI, L"a"},
-        {"UTF-16 LE", "\xFF\xFE"
-                      "A\0",
+        {"UTF-16 LE",
+         "\xFF\xFE"
+         "A\0",
          CTextFileBase::ENC_UTF16_LE, L"A"},
         {"UTF-16 LE with a surrogate pair", "\xFF\xFE" + Utf16Le(u"G1 \U0001F600\r\nX"), CTextFileBase::ENC_UTF16_LE,
          L"G1 \U0001F600|X"},
         {"UTF-16 BE", "\xFE\xFF" + Utf16Be(u"中文\nM30"), CTextFileBase::ENC_UTF16_BE, L"中文|M30"},
         {"UTF-8", "\xEF\xBB\xBF" + kvt::WideToUtf8Str(L"激光打标 G0 X1\r\n"), CTextFileBase::ENC_UTF8,
          L"激光打标 G0 X1|"},
-        {"UTF-8 four bytes and a stray continuation byte", "\xEF\xBB\xBF\xF0\x9F\x98\x80\x80z",
-         CTextFileBase::ENC_UTF8, L"\U0001F600\uFFFDz"},
+        {"UTF-8 four bytes and a stray continuation byte", "\xEF\xBB\xBF\xF0\x9F\x98\x80\x80z", CTextFileBase::ENC_UTF8,
+         L"\U0001F600\uFFFDz"},
         {"a zero character ends the line's text", std::string("ab\0cd\r\nef", 9), CTextFileBase::ENC_ANSI, L"ab|ef"},
     };
     for (const Case& c : cases) {
@@ -72,6 +73,45 @@ TEST_F(TextFileTest, EncodingsByByteOrderMark)
         EXPECT_EQ(ReadAs(c.bytes, &encoding), c.text);
         EXPECT_EQ(encoding, c.encoding);
     }
+}
+
+TEST_F(TextFileTest, StrictUtf8)
+{
+    // One replacement character per bad sequence; the byte that broke a
+    // sequence starts the next one, so a line end always ends its line.
+    struct Case {
+        const char* name;
+        std::string bytes;  // after the mark
+        std::wstring text;
+    };
+    const Case cases[] = {
+        {"a cut two-byte sequence before CR LF", "a\xC3\r\nline2\r\nline3", L"a\uFFFD|line2|line3"},
+        {"a cut three-byte sequence before LF", "\xE4\xB8\nline2", L"\uFFFD|line2"},
+        {"a cut four-byte sequence before CR", "\xF0\x9F\x98\rline2", L"\uFFFD|line2"},
+        {"a cut sequence before an ASCII letter", "\xE4z", L"\uFFFDz"},
+        {"a cut sequence at the end of the file", "ok\n\xE4\xB8", L"ok|\uFFFD"},
+        {"a cut sequence before another lead", "\xE4\xE4\xB8\xAD", L"\uFFFD中"},
+        {"overlong two-byte forms of / and NUL", "\xC0\xAF\xC1\x80\xC0\x80", L"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"},
+        {"overlong three- and four-byte forms", "\xE0\x80\xAF|\xF0\x80\x80\xAF",
+         L"\uFFFD\uFFFD\uFFFD|\uFFFD\uFFFD\uFFFD\uFFFD"},
+        {"encoded surrogates", "\xED\xA0\x80\xED\xBF\xBF", L"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"},
+        {"beyond U+10FFFF and bytes that are never valid", "\xF4\x90\x80\x80\xF5\xFF",
+         L"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"},
+        {"the edges that are valid", "\xC2\x80\xE0\xA0\x80\xED\x9F\xBF\xEE\x80\x80\xF4\x8F\xBF\xBF",
+         L"\u0080\u0800\uD7FF\uE000\U0010FFFF"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ReadAs("\xEF\xBB\xBF" + c.bytes), c.text);
+    }
+
+    // Line by line, as the variable texts ask for line n.
+    WriteBytes(At("v.txt"), "\xEF\xBB\xBFone\xC3\r\ntwo\r\nthree\r\n");
+    CTextFileRead file(Wide(At("v.txt")));
+    std::wstring line;
+    ASSERT_TRUE(file.ReadLine(line));
+    ASSERT_TRUE(file.ReadLine(line));
+    EXPECT_EQ(line, L"two");
 }
 
 TEST_F(TextFileTest, AnsiInADoubleByteCodePage)
@@ -98,8 +138,8 @@ TEST_F(TextFileTest, LineEnds)
         std::wstring text;
     };
     const Case cases[] = {
-        {"a\r\nb", L"a|b"},     {"a\nb", L"a|b"},        {"a\rb", L"a|b"},       {"a\n\rb", L"a||b"},
-        {"abc\r\n", L"abc|"},   {"\r\n", L"|"},          {"a\r\n\r\nb", L"a||b"}, {"a\r", L"a|"},
+        {"a\r\nb", L"a|b"},   {"a\nb", L"a|b"}, {"a\rb", L"a|b"},        {"a\n\rb", L"a||b"},
+        {"abc\r\n", L"abc|"}, {"\r\n", L"|"},   {"a\r\n\r\nb", L"a||b"}, {"a\r", L"a|"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ReadAs(c.bytes), c.text) << c.bytes;

@@ -83,6 +83,7 @@ TEST_F(FrameShortCutsInstallTest, AnUnknownEntryKeepsTheUsersOtherKeys) {
     file->SetInt(L"20482", L"key", 'S');
     file->SetInt(L"20482", L"modifier", SC_MOD_CTRL);
     file->SetInt(L"4660", L"key", 'J');
+    ASSERT_TRUE(file->Save());
 
     BYTE snapshot = 0;
     EXPECT_EQ(SC_ERR_NOT_REGISTERED, InstallFrameShortCuts(m_mgr, snapshot));

@@ -62,11 +62,25 @@ TEST(AppStartupTest, StartAndExitRunInOrderAndTheLayoutResetRunsOnce)
     {
         COrvCADApp app;
         ASSERT_TRUE(app.InitInstance());
-        const std::vector<std::string> start = {"InitCommonControls", "CmdLineArgs", "ProgramPath", "StartLog",
-                                                "Config", "Lang", "Registry", "SingleInstance", "LayoutReset",
-                                                "MenuLanguage", "Login", "DocTemplate", "InitLibraries",
-                                                "MainFrame", "ShellCommand", "ShowFrame", "MenuCaptions",
-                                                "FirstStartGuide", "Ready"};
+        const std::vector<std::string> start = {"InitCommonControls",
+                                                "CmdLineArgs",
+                                                "ProgramPath",
+                                                "StartLog",
+                                                "Config",
+                                                "Lang",
+                                                "Registry",
+                                                "SingleInstance",
+                                                "LayoutReset",
+                                                "MenuLanguage",
+                                                "Login",
+                                                "DocTemplate",
+                                                "InitLibraries",
+                                                "MainFrame",
+                                                "ShellCommand",
+                                                "ShowFrame",
+                                                "MenuCaptions",
+                                                "FirstStartGuide",
+                                                "Ready"};
         EXPECT_EQ(start, app.m_vecTrace);
         EXPECT_EQ(CString(L"管理员"), app.m_strLoginUser);
         EXPECT_EQ(0, app.m_bLockWorkspace);
@@ -98,25 +112,43 @@ TEST(AppStartupTest, StartAndExitRunInOrderAndTheLayoutResetRunsOnce)
         f.open(QIODevice::ReadOnly);
         log += QString::fromUtf8(f.readAll());
     }
-    EXPECT_TRUE(log.contains(QString::fromUtf8("软件启动,当前软件版本[5.2.8_17227 20260427 19:19:38 X64]"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QString::fromUtf8("软件启动,当前软件版本[5.2.8_17227 20260427 19:19:38 X64]")))
+        << log.toStdString();
     EXPECT_TRUE(log.contains(QString::fromUtf8("软件退出")));
 }
 
 TEST(AppStartupTest, MissingLanguageFileStopsTheStart)
 {
     kvt::EnsureApplication();
-    TempProgramFolder folder;
-    folder.WriteConfig("[SYSPAR]\r\nLANGFILEPATH=/lang/none.ini\r\n");
-    std::vector<std::wstring> boxes;
-    kvt::SetMessageBoxHandler([&](const kvt::MessageBoxRequest& r) {
-        boxes.push_back(r.text);
-        return IDOK;
-    });
-    COrvCADApp app;
-    EXPECT_FALSE(app.InitInstance());
-    kvt::SetMessageBoxHandler(nullptr);
-    EXPECT_EQ((std::vector<std::wstring>{L"load lang resouse fail!"}), boxes);
-    app.ExitInstance();
+    // A missing file, a folder, a path too long to use, and the default
+    // language file being a folder: each stops the start with the message.
+    const std::vector<std::pair<std::string, const char*>> cases = {
+        {"/lang/none.ini", nullptr},
+        {"/lang", nullptr},
+        {"/lang/" + std::string(270, 'x') + ".ini", nullptr},
+        {"", "lang/lang_chs.ini"},
+    };
+    for (const auto& [setting, makeFolder] : cases) {
+        SCOPED_TRACE(setting.substr(0, 20) + (makeFolder ? makeFolder : ""));
+        TempProgramFolder folder;
+        if (makeFolder) {
+            QDir(folder.dir.path()).remove(makeFolder);
+            ASSERT_TRUE(QDir(folder.dir.path()).mkpath(makeFolder));
+            folder.WriteConfig("[SYSPAR]\r\nLANGTYPE=0\r\n");
+        } else {
+            folder.WriteConfig("[SYSPAR]\r\nLANGFILEPATH=" + setting + "\r\n");
+        }
+        std::vector<std::wstring> boxes;
+        kvt::SetMessageBoxHandler([&](const kvt::MessageBoxRequest& r) {
+            boxes.push_back(r.text);
+            return IDOK;
+        });
+        COrvCADApp app;
+        EXPECT_FALSE(app.InitInstance());
+        kvt::SetMessageBoxHandler(nullptr);
+        EXPECT_EQ((std::vector<std::wstring>{L"load lang resouse fail!"}), boxes);
+        app.ExitInstance();
+    }
 }
 
 }  // namespace

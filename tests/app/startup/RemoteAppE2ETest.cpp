@@ -1,6 +1,6 @@
 // The real program with its remote marking server switched on, in a private
 // network namespace: a client on loopback logs in, is refused an unknown
-// command, and the program ends on SIGTERM.
+// command, and the program ends on SIGTERM with nothing leaked.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -103,8 +103,8 @@ TEST(RemoteAppE2ETest, ProgramServesLoginAndRefusesUnknownCommands)
     QTemporaryDir dir;
     const QString prog = dir.path() + "/prog";
     ASSERT_TRUE(kvt::test::StageProgram(prog));
-    const QByteArray tcp = "[FileBegin]\r\n[TCPCONFIG]\r\nBSTARTMARK=1\r\nBMARK=1\r\nPORT=" +
-                           QByteArray::number(port) + "\r\n[FileEnd]\r\n";
+    const QByteArray tcp = "[FileBegin]\r\n[TCPCONFIG]\r\nBSTARTMARK=1\r\nBMARK=1\r\nPORT=" + QByteArray::number(port) +
+                           "\r\n[FileEnd]\r\n";
     ASSERT_TRUE(WriteFile(prog + "/config/DlgPar.cfg", tcp));
     const QProcessEnvironment env = kvt::test::ProgramEnvironment(prog);
 
@@ -131,6 +131,9 @@ TEST(RemoteAppE2ETest, ProgramServesLoginAndRefusesUnknownCommands)
         app.waitForFinished(5000);
     }
     EXPECT_TRUE(ended) << "the program did not end on SIGTERM";
+    // A clean end: under AddressSanitizer a leak at exit makes the code non-zero.
+    EXPECT_EQ(QProcess::NormalExit, app.exitStatus());
+    EXPECT_EQ(0, app.exitCode()) << "leaks or a failure at exit (see the output above)";
 }
 
 }  // namespace

@@ -96,10 +96,7 @@ std::vector<std::unique_ptr<CBaseShape>> EveryKind()
 
 class FileUtilTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        EnsureGuiApp();
-    }
+    static void SetUpTestSuite() { EnsureGuiApp(); }
     CString Path(const char* name) const { return CString(dir.filePath(name).toStdWString().c_str()); }
     QByteArray Save(const std::vector<std::unique_ptr<CBaseShape>>& shapes)
     {
@@ -134,14 +131,15 @@ protected:
     QTemporaryDir dir;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(FileUtilTest, EveryKindRoundTrips)
 {
     const auto shapes = EveryKind();
     Save(shapes);
     Owned loaded;
-    ASSERT_TRUE(CFileUtil::LoadQdx(Path("a.qdxx"), loaded.v, nullptr, nullptr)) << CFileUtil::GetLastError().GetString();
+    ASSERT_TRUE(CFileUtil::LoadQdx(Path("a.qdxx"), loaded.v, nullptr, nullptr))
+        << CFileUtil::GetLastError().GetString();
     ASSERT_EQ(loaded.v.size(), shapes.size() + 1);
     auto* par = dynamic_cast<CDocParamShape*>(loaded.v[0]);
     ASSERT_TRUE(par);
@@ -188,7 +186,7 @@ TEST_F(FileUtilTest, DamagedFilesAreRefusedWhole)
     const uint32_t huge = 0xFFFFFFFFu;
     std::memcpy(badCount.data() + 12, &huge, 4);
     QByteArray badKind = good;
-    badKind[28] = char(99); // first record of an unknown kind
+    badKind[28] = char(99);  // first record of an unknown kind
     QByteArray badLen = good;
     const uint32_t len = 0x7FFFFFFF;
     std::memcpy(badLen.data() + 30, &len, 4);
@@ -212,7 +210,7 @@ TEST_F(FileUtilTest, DamagedFilesAreRefusedWhole)
     for (const Case& c : cases) {
         WriteFile("bad.qdx", c.bytes);
         Owned out;
-        out.v.push_back(new CCircle(0, 0, 1)); // what the caller had stays
+        out.v.push_back(new CCircle(0, 0, 1));  // what the caller had stays
         EXPECT_FALSE(CFileUtil::LoadQdx(Path("bad.qdx"), out.v, nullptr, nullptr)) << c.what;
         EXPECT_EQ(out.v.size(), 1u) << c.what;
         EXPECT_FALSE(CFileUtil::GetLastError().IsEmpty()) << c.what;
@@ -268,7 +266,7 @@ TEST_F(FileUtilTest, DeepNestingIsBounded)
 
 TEST(FileUtilListTest, ListConversionsKeepOrder)
 {
-    struct List { // the shape of a pointer list
+    struct List {  // the shape of a pointer list
         std::vector<void*> items;
         size_t GetHeadPosition() const { return items.empty() ? 0 : 1; }
         void* GetNext(size_t& pos) const
@@ -328,8 +326,8 @@ TEST_F(FileUtilTest, SerialsContinueFromTheStoreAfterAnUnsavedRun)
     text->SetFonts(vp.GetText(1), 0, L"DejaVu Sans", FONTS_PAR(), CODEBAR_PAR(), vp);
     std::vector<std::unique_ptr<CBaseShape>> doc;
     doc.push_back(std::make_unique<CGroupShape>());
-    static_cast<CGroupShape*>(doc[0].get())->AddChild(text); // group members count too
-    Save(doc); // the file holds 5
+    static_cast<CGroupShape*>(doc[0].get())->AddChild(text);  // group members count too
+    Save(doc);                                                // the file holds 5
 
     // Two marks step the serial; the document is not saved again.
     const auto stepAndStore = [&](int steps) {
@@ -376,4 +374,65 @@ TEST_F(FileUtilTest, SerialsContinueFromTheStoreAfterAnUnsavedRun)
     stepAndStore(1);
     EXPECT_EQ(loadedText(), CString(L"SN5|SN5"));
     store->SetStorePath(L"");
+}
+
+TEST_F(FileUtilTest, LoadBudgetRefusesHatchAndPictureBombsWhole)
+{
+    // Hatch lines are rebuilt on load: each shape here stays under the cap of
+    // one set, but together they pass the document's budget.
+    std::vector<std::unique_ptr<CBaseShape>> shapes;
+    const uint64_t perShape = 190000;
+    const int count = int(CShapeArchiveIn::kBudgetLines / perShape) + 1;
+    for (int i = 0; i < count; ++i) {
+        auto filled = std::make_unique<CFilledShape>();
+        filled->AddChild(new CRectangle(Gdiplus::RectF(0, 100, 1, 100)));
+        FILLED_PARS fill;
+        fill.sets[0].dSpacing = 100.0 / double(perShape);
+        filled->SetParam(fill);
+        shapes.push_back(std::move(filled));
+    }
+    Save(shapes);
+    {
+        Owned out;
+        EXPECT_FALSE(CFileUtil::LoadQdx(Path("a.qdxx"), out.v, nullptr, nullptr));
+        EXPECT_TRUE(out.v.empty()) << "nothing half-loaded";
+        EXPECT_EQ(0, CFileUtil::GetLastError().Find(L"the document is too large to load"))
+            << CFileUtil::GetLastError().GetString();
+    }
+    // Two of them load, hatched.
+    shapes.resize(2);
+    Save(shapes);
+    {
+        Owned out;
+        ASSERT_TRUE(CFileUtil::LoadQdx(Path("a.qdxx"), out.v, nullptr, nullptr));
+        std::vector<tagPathData> fill;
+        static_cast<CFilledShape*>(out.v[1])->GetFillPath(fill);
+        ASSERT_EQ(1u, fill.size());
+        EXPECT_GT(fill[0].vecPolys.size(), perShape - 2);
+    }
+
+    // A picture whose header asks for more pixels than the budget is refused
+    // before anything is decoded.
+    shapes.clear();
+    auto pic = std::make_unique<CPicture>();
+    QImage img(4, 4, QImage::Format_ARGB32);
+    img.fill(Qt::white);
+    pic->SetImage(img, Gdiplus::RectF(0, 4, 4, 4));
+    shapes.push_back(std::move(pic));
+    QByteArray bytes = Save(shapes);
+    const int ihdr = bytes.indexOf("IHDR");
+    ASSERT_GT(ihdr, 0);
+    const uint32_t side = 13000;  // 169 million pixels
+    for (int k = 0; k < 2; ++k) {
+        const uint32_t be = (side >> 24) | ((side >> 8) & 0xFF00) | ((side << 8) & 0xFF0000) | (side << 24);
+        std::memcpy(bytes.data() + ihdr + 4 + 4 * k, &be, 4);
+    }
+    const uint32_t crc = QdxCrc32(bytes.constData() + ihdr, 4 + 13);  // PNG uses the same CRC-32
+    const uint32_t crcBe = (crc >> 24) | ((crc >> 8) & 0xFF00) | ((crc << 8) & 0xFF0000) | (crc << 24);
+    std::memcpy(bytes.data() + ihdr + 4 + 13, &crcBe, 4);
+    WriteFile("b.qdxx", Restamped(bytes));
+    Owned out;
+    EXPECT_FALSE(CFileUtil::LoadQdx(Path("b.qdxx"), out.v, nullptr, nullptr));
+    EXPECT_TRUE(out.v.empty());
+    EXPECT_NE(CFileUtil::GetLastError().Find(L"pictures"), -1) << CFileUtil::GetLastError().GetString();
 }
