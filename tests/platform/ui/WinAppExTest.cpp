@@ -79,6 +79,18 @@ public:
     std::vector<std::wstring> m_reasons;
 };
 
+// Each test keeps its workspace state in a settings folder of its own.
+class WinAppExTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        kvt::EnsureApplication();
+        ASSERT_TRUE(m_settingsDir.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsDir.path());
+    }
+    QTemporaryDir m_settingsDir;
+};
+
 std::vector<UINT> Ids(const CMFCToolBar& bar)
 {
     std::vector<UINT> ids;
@@ -87,12 +99,8 @@ std::vector<UINT> Ids(const CMFCToolBar& bar)
     return ids;
 }
 
-TEST(WinAppExTest, UserToolbarsComeBackWithTheirButtonsAfterARestart)
+TEST_F(WinAppExTest, UserToolbarsComeBackWithTheirButtonsAfterARestart)
 {
-    kvt::EnsureApplication();
-    QTemporaryDir settingsDir;
-    ASSERT_TRUE(settingsDir.isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
     CWinAppEx app;
     app.m_strStateSection = kSection;
 
@@ -160,12 +168,8 @@ TEST(WinAppExTest, UserToolbarsComeBackWithTheirButtonsAfterARestart)
 // panes: the frame re-docks a pane the layout already placed (as the main
 // frame does) and shows itself maximised; nothing may dangle (run under
 // AddressSanitizer).
-TEST(WinAppExTest, AMaximisedLayoutWithUserBarsAndHiddenPanesComesBackIntoANewFrame)
+TEST_F(WinAppExTest, AMaximisedLayoutWithUserBarsAndHiddenPanesComesBackIntoANewFrame)
 {
-    kvt::EnsureApplication();
-    QTemporaryDir settingsDir;
-    ASSERT_TRUE(settingsDir.isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
     CDropsApp app;
     app.m_strStateSection = kSection;
     {
@@ -221,13 +225,8 @@ TEST(WinAppExTest, AMaximisedLayoutWithUserBarsAndHiddenPanesComesBackIntoANewFr
 
 // A state that does not fit this build's frame is dropped whole and
 // reported; the frame keeps its default layout and the next save is clean.
-TEST(WinAppExTest, DamagedOrForeignStatesAreDroppedAndTheDefaultLayoutKept)
+TEST_F(WinAppExTest, DamagedOrForeignStatesAreDroppedAndTheDefaultLayoutKept)
 {
-    kvt::EnsureApplication();
-    QTemporaryDir settingsDir;
-    ASSERT_TRUE(settingsDir.isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
-
     // A real layout of a frame with one pane more, all panes hidden.
     QVariant foreignState, foreignWidgets, ownState, ownWidgets;
     for (bool extra : {true, false}) {
