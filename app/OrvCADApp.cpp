@@ -9,6 +9,7 @@
 #include "DialogEx.h"
 #include "Document.h"
 #include "KeyState.h"
+#include "KeyTarget.h"
 #include "AppIdent.h"
 #include "CodePage.h"
 #include "CmdLineArgs.h"
@@ -250,11 +251,14 @@ BOOL COrvCADApp::RouteKey(MSG* pMsg, bool bWithDocument)
     // A dialog's own key handling: what it does not take goes on to its control.
     if (bWithDocument && IsSpecialMarkDialog(pParent))
         return pParent->PreTranslateMessage(pMsg);
+    // Text fields, dialogs and other windows keep their keys; only the main
+    // window's view and panes feed the shortcuts.
+    const bool stays = kvt::KeyStaysWithWindow(pMsg, m_pMainWnd);
     const bool isEdit = pWnd && pWnd->GetClassName().Left(10).CompareNoCase(L"edit") == 0;
     const bool ctrl = GetAsyncKeyState(VK_CONTROL) != 0;
     const bool shift = GetAsyncKeyState(VK_SHIFT) != 0;
     const bool alt = GetAsyncKeyState(VK_MENU) != 0;
-    if (kvt::app::AppStartup().ShortCutProcessKey(LOWORD(pMsg->wParam), ctrl, shift, alt, isEdit))
+    if (!stays && kvt::app::AppStartup().ShortCutProcessKey(LOWORD(pMsg->wParam), ctrl, shift, alt, isEdit))
         return TRUE;
     if (bWithDocument && pParent && pParent->IsKindOf(RUNTIME_CLASS(CDialogEx)))
         return pParent->PreTranslateMessage(pMsg);
@@ -269,7 +273,7 @@ BOOL COrvCADApp::PreTranslateMessage(MSG* pMsg)
     CDocument* pDoc = pFrame->GetActiveDocument();
     if (!pDoc) {
         // Without a document only the new-file and exit keys are shortcuts.
-        if (pMsg->message == WM_KEYDOWN) {
+        if (pMsg->message == WM_KEYDOWN && !kvt::KeyStaysWithWindow(pMsg, m_pMainWnd)) {
             const WORD key = LOWORD(pMsg->wParam);
             const WORD keyNew = kvt::app::AppStartup().ShortCutKeyOfFunc(0x5000);
             const WORD keyExit = kvt::app::AppStartup().ShortCutKeyOfFunc(0x501F);
@@ -294,6 +298,11 @@ BOOL COrvCADApp::PreTranslateMessage(MSG* pMsg)
             pMsg->hwnd = pView->m_hWnd;
     }
     return CWinAppEx::PreTranslateMessage(pMsg);
+}
+
+void COrvCADApp::OnStateDropped(LPCTSTR lpszReason)
+{
+    CLogger::Instance()->Log(1, L"saved window layout dropped, default layout used: %s", lpszReason);
 }
 
 void COrvCADApp::OnAppAbout()

@@ -21,6 +21,7 @@ public:
     // Keys reach the shortcut manager before any window; wheel turns go to
     // the active view unless they are over a dialog, list or drop-down.
     BOOL PreTranslateMessage(MSG* pMsg) override;
+    void OnStateDropped(LPCTSTR lpszReason) override;
 
     // The application's commands.
     enum : UINT { kCmdAppAbout = 57664, kCmdHelpDoc = 40020, kCmdLockLayout = 46077, kCmdResetLayout = 46016 };

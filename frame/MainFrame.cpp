@@ -92,6 +92,8 @@ END_MESSAGE_MAP()
 namespace {
 
 const wchar_t* const kConfigFile = L"config/KvtCAD.cfg";
+// The marking pane's height at 96 dpi: its title, two rows of controls and the status line.
+constexpr int kMarkMcdPaneHeight = 112;
 constexpr int kUserToolBarCount = ID_USER_TOOLBAR_LAST - ID_USER_TOOLBAR_FIRST + 1;
 
 CString LangText(const wchar_t* key) { return CLang::Instance()->GetString(key); }
@@ -344,8 +346,11 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
             return;
         window->resizeDocks({list, prop, opr}, {int(190 * s), int(190 * s), int(205 * s)}, Qt::Horizontal);
         window->resizeDocks({list, prop}, {150, 550}, Qt::Vertical);
-        window->resizeDocks({mcd}, {int(90 * s)}, Qt::Vertical);
+        window->resizeDocks({mcd}, {int(kMarkMcdPaneHeight * s)}, Qt::Vertical);
     });
+    // The left column runs down to the status bar: every drawing tool shows
+    // at 768 pixels; the marking pane keeps the width of its controls.
+    kvt::OnUiVoid([&] { window->setCorner(Qt::BottomLeftCorner, Qt::LeftDockWidgetArea); });
     RecalcLayout();
     SetMenuCaptions(true);
     Trace(L"Docking");
@@ -531,7 +536,7 @@ BOOL CMainFrame::CreateDockingPanes() {
         !m_paneFocus.Create(LangText(L"IDS_VIEW_DUIJIAO"), this, rect(210, 200), TRUE, ID_PANE_DUIJIAO,
                             visible | CBRS_RIGHT, 0, AFX_CBRS_FLOAT | AFX_CBRS_AUTOHIDE | AFX_CBRS_RESIZE | AFX_CBRS_CLOSE))
         return FALSE;
-    if (!m_paneMarkMcd.Create(L"", this, rect(600, int(90 * s)), FALSE, ID_PANE_MARKMCD, visible | CBRS_BOTTOM, 0,
+    if (!m_paneMarkMcd.Create(L"", this, rect(600, int(kMarkMcdPaneHeight * s)), FALSE, ID_PANE_MARKMCD, visible | CBRS_BOTTOM, 0,
                               AFX_CBRS_RESIZE))
         return FALSE;
     if (!m_paneOffset.Create(L"", this, rect(300, int(30 * s)), TRUE, ID_PANE_OFFSET, child | CBRS_TOP, 0,

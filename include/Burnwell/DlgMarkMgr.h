@@ -32,6 +32,8 @@ protected:
     void OnCancel() override {}
     void OnDefaultClicked();
     void OnPenSelected();
+    // The list takes the height the pane gives; the check box stays below it.
+    void OnSize(UINT nType, int cx, int cy);
     DECLARE_MESSAGE_MAP()
 
 private:

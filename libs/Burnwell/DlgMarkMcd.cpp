@@ -10,6 +10,7 @@
 #include "DlgZdcPar.h"
 #include "IniFile.h"
 #include "Kernel.h"
+#include "Lang.h"
 #include "ListBox.h"
 #include "OnUi.h"
 #include "UiThread.h"
@@ -44,6 +45,14 @@ kvt::DialogTemplate MakeTemplate()
 bool SameId(const CString& a, const CString& b)
 {
     return a.CompareNoCase(b) == 0;
+}
+
+bool HasShapes(const std::vector<tagDocShape>& docs)
+{
+    for (const tagDocShape& doc : docs)
+        if (!doc.vecShapes.empty())
+            return true;
+    return false;
 }
 
 // The child window that hears of a lost card: the current card's marks stop
@@ -269,6 +278,11 @@ BOOL CDlgMarkMcd::OnBnClickedButtonMark(bool)
     tagDevDocs dd;
     dd.strDevID = id;
     dd.vecDocShapes = m_pMarkMgr->BackupAllDocFromDev(id);
+    // No document, or none with a shape: a pass would mark nothing yet count.
+    if (!HasShapes(dd.vecDocShapes)) {
+        ShowStatus(CLang::Instance()->GetString(L"IDS_MARK_NOTHING"));
+        return FALSE;
+    }
     tagMarkCtlData ctl;
     ctl.nContinuous = m_nContinuousMark;
     const BOOL ok = m_pMarkMgr->DoMark({dd}, &ctl, nullptr, false);
@@ -294,11 +308,11 @@ BOOL CDlgMarkMcd::DoMulMark()
         tagDevDocs dd;
         dd.strDevID = d.strDevID;
         dd.vecDocShapes = m_pMarkMgr->BackupAllDocFromDev(d.strDevID);
-        if (!dd.vecDocShapes.empty())
+        if (HasShapes(dd.vecDocShapes))
             list.push_back(dd);
     }
     if (list.empty()) {
-        ShowStatus(L"Nothing to mark");
+        ShowStatus(CLang::Instance()->GetString(L"IDS_MARK_NOTHING"));
         return FALSE;
     }
     tagMarkCtlData ctl;
@@ -427,6 +441,9 @@ void CDlgMarkMcd::StopMark(const wchar_t* devId, LPCTSTR text, int)
         ShowStatus(text);
     else
         SetMarkStatus(0);
+    // The red light's status window tells the same as the pane.
+    if (m_pDlgStatus && (!devId || !*devId || SameId(devId, GetCurDevID())))
+        m_pDlgStatus->DestroyWindow();
 }
 
 // The current card's parameter set, edited on a copy and stored on OK.

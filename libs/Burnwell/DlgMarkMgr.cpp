@@ -21,6 +21,7 @@ kvt::DialogTemplate MakeTemplate()
 IMPLEMENT_DYNAMIC(CDlgMarkMgr, CDialog)
 
 BEGIN_MESSAGE_MAP(CDlgMarkMgr, CDialog)
+ON_WM_SIZE()
 ON_BN_CLICKED(IDC_MGR_DEFAULT, OnDefaultClicked)
 ON_LBN_SELCHANGE(IDC_MGR_PENLIST, OnPenSelected)
 END_MESSAGE_MAP()
@@ -40,6 +41,17 @@ BOOL CDlgMarkMgr::OnInitDialog()
     CDialog::OnInitDialog();
     FillList();
     return TRUE;
+}
+
+void CDlgMarkMgr::OnSize(UINT, int cx, int cy)
+{
+    const int kCheckHeight = 20, kGap = 2;
+    CWnd* list = GetDlgItem(IDC_MGR_PENLIST);
+    CWnd* check = GetDlgItem(IDC_MGR_DEFAULT);
+    if (!list || !check || cx <= 2 * kGap || cy <= kCheckHeight + 3 * kGap)
+        return;
+    list->MoveWindow(kGap, kGap, cx - 2 * kGap, cy - kCheckHeight - 3 * kGap);
+    check->MoveWindow(kGap, cy - kCheckHeight - kGap, cx - 2 * kGap, kCheckHeight);
 }
 
 CString CDlgMarkMgr::PenText(int pen, const tagPenPar& par)

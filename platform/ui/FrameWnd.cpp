@@ -338,9 +338,22 @@ void CFrameWnd::DockPane(CBasePane* pBar, UINT nDockBarID, LPCRECT)
         if (!mw || !outer)
             return;
         const Qt::DockWidgetArea area = AreaOf(nDockBarID, pBar->GetCurrentAlignment());
-        if (auto* dock = qobject_cast<QDockWidget*>(outer))
+        if (auto* dock = qobject_cast<QDockWidget*>(outer)) {
+            const Qt::DockWidgetArea now = mw->dockWidgetArea(dock);
+            if (now == Qt::NoDockWidgetArea) {
+                mw->addDockWidget(area, dock);
+                return;
+            }
+            // Docked already (a restored layout keeps its place unless another
+            // side is named). Qt's layout would keep a second item for a dock
+            // added twice, which dangles once the pane is laid out again.
+            if (nDockBarID == 0 || now == area)
+                return;
+            const bool shown = !dock->isHidden();
+            mw->removeDockWidget(dock);
             mw->addDockWidget(area, dock);
-        else if (auto* bar = qobject_cast<QToolBar*>(outer))
+            dock->setVisible(shown);
+        } else if (auto* bar = qobject_cast<QToolBar*>(outer))
             mw->addToolBar(ToolBarAreaOf(area), bar);
     });
 }

@@ -19,6 +19,7 @@
 #include "FileDialog.h"
 #include "FrameWnd.h"
 #include "KeyState.h"
+#include "KeyTarget.h"
 #include "View.h"
 #include "WidgetText.h"
 #include "Wnd.h"
@@ -69,6 +70,8 @@ private:
             msg.lParam = ke->isAutoRepeat() ? (LPARAM)0x40000000 : 0;
             if (!msg.wParam)
                 return false;
+            // The routing may ask whether the widget itself keeps the key.
+            kvt::KeyReceiverScope scope(w);
             return pApp->PreTranslateMessage(&msg) != FALSE;
         }
         if (event->type() == QEvent::MouseButtonPress) {

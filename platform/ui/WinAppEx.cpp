@@ -1,7 +1,9 @@
 #include "WinAppEx.h"
 
+#include <QDockWidget>
 #include <QMainWindow>
 #include <QSettings>
+#include <QToolBar>
 
 #include "FrameWnd.h"
 #include "MDIFrameWndEx.h"
@@ -13,6 +15,19 @@ IMPLEMENT_DYNAMIC(CWinAppEx, CWinApp)
 namespace {
 const QString kWindowState = QStringLiteral("WindowState");
 const QString kGeometry = QStringLiteral("Geometry");
+const QString kWidgets = QStringLiteral("Widgets");
+
+// The bars and panes a saved layout places, by name: a layout fits only the
+// main window that has the same ones.
+QStringList LayoutWidgets(const QMainWindow* mw)
+{
+    QStringList names;
+    for (const QWidget* w : mw->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if ((qobject_cast<const QToolBar*>(w) || qobject_cast<const QDockWidget*>(w)) && !w->objectName().isEmpty())
+            names << w->objectName();
+    names.sort();
+    return names;
+}
 }  // namespace
 
 CWinAppEx::CWinAppEx(BOOL) {}
@@ -33,18 +48,29 @@ bool CWinAppEx::RestoreFrame(CFrameWnd* pFrame)
     s.beginGroup(kvt::ToQString(m_strStateSection));
     const QByteArray state = s.value(kWindowState).toByteArray();
     const QByteArray geometry = s.value(kGeometry).toByteArray();
-    return kvt::OnUi<bool>([&] {
+    const QStringList saved = s.value(kWidgets).toStringList();
+    const char* failure = kvt::OnUi<const char*>([&]() -> const char* {
         // The user's own toolbars first, so that their places come back too.
         if (auto* pFrameEx = dynamic_cast<CMDIFrameWndEx*>(pFrame))
             pFrameEx->LoadUserToolbars(s);
         s.endGroup();
-        bool ok = true;
-        if (!geometry.isEmpty())
-            ok = mw->restoreGeometry(geometry) && ok;
-        if (!state.isEmpty())
-            ok = mw->restoreState(state) && ok;
-        return ok;
+        if (state.isEmpty() && geometry.isEmpty())
+            return nullptr;
+        // Restoring a layout made for other bars and panes is not safe:
+        // such a state is dropped whole and the frame keeps its default.
+        if (!state.isEmpty() && saved != LayoutWidgets(mw))
+            return "it was saved for other bars and panes";
+        if (!geometry.isEmpty() && !mw->restoreGeometry(geometry))
+            return "its window placement is damaged";
+        if (!state.isEmpty() && !mw->restoreState(state))
+            return "its bar and pane layout is damaged";
+        return nullptr;
     });
+    if (!failure)
+        return true;
+    CleanState(m_strStateSection);
+    OnStateDropped(kvt::FromQString(QString::fromLatin1(failure)).c_str());
+    return false;
 }
 
 BOOL CWinAppEx::LoadState(LPCTSTR lpszSectionName)
@@ -75,6 +101,7 @@ BOOL CWinAppEx::SaveState(LPCTSTR lpszSectionName)
             });
             s.setValue(kWindowState, state);
             s.setValue(kGeometry, geometry);
+            s.setValue(kWidgets, kvt::OnUi<QStringList>([&] { return LayoutWidgets(mw); }));
             if (auto* pFrameEx = dynamic_cast<CMDIFrameWndEx*>(pFrame))
                 kvt::OnUiVoid([&] { pFrameEx->SaveUserToolbars(s); });
         }

@@ -19,6 +19,9 @@ public:
     BOOL SaveState(LPCTSTR lpszSectionName = nullptr);
     // A main frame was loaded: it takes the saved state.
     void OnFrameLoaded(CFrameWnd* pFrame);
+    // A saved state did not fit the main frame (damaged, or made for other
+    // bars and panes): it was dropped and the default layout kept.
+    virtual void OnStateDropped(LPCTSTR lpszReason) { (void)lpszReason; }
     // When FALSE the state is not saved at exit.
     BOOL m_bSaveState = TRUE;
     CString m_strStateSection;

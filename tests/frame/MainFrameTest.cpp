@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QDockWidget>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
@@ -21,9 +23,9 @@
 #include <fstream>
 #include <set>
 
+#include "ActionCmdUI.h"
 #include "AppLookPalette.h"
 #include "BaseMarkMgr.h"
-#include "ActionCmdUI.h"
 #include "ChildFrame.h"
 #include "Document.h"
 #include "FileDialog.h"
@@ -77,9 +79,18 @@ static unsigned WorkerLoop(void* p) {
         Sleep(5);
     return 0;
 }
-unsigned CMainFrame::IoStateThreadProc(void* p) { return WorkerLoop(p); }
-unsigned CMainFrame::IoTestThreadProc(void* p) { return WorkerLoop(p); }
-unsigned CMainFrame::LaserAlarmThreadProc(void* p) { return WorkerLoop(p); }
+unsigned CMainFrame::IoStateThreadProc(void* p)
+{
+    return WorkerLoop(p);
+}
+unsigned CMainFrame::IoTestThreadProc(void* p)
+{
+    return WorkerLoop(p);
+}
+unsigned CMainFrame::LaserAlarmThreadProc(void* p)
+{
+    return WorkerLoop(p);
+}
 
 namespace {
 
@@ -87,7 +98,8 @@ class MainFrameTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { kvt::EnsureApplication(); }
 
-    void SetUp() override {
+    void SetUp() override
+    {
         m_folder = std::make_unique<FrameTestFolder>("kvt-frame-");
         m_dir = m_folder->Dir();
         g_calls = Calls();
@@ -101,18 +113,18 @@ protected:
         });
         kvt::SetFileDialogHandler([](const kvt::FileDialogRequest&) { return kvt::FileDialogAnswer(); });
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         kvt::SetMessageBoxHandler({});
         kvt::SetFileDialogHandler({});
         EndFrameTest(m_app, m_frame);
         m_folder.reset();
     }
 
-    void WriteConfigIni(const char* content) {
-        std::ofstream(m_dir / "work" / "Config.ini") << content;
-    }
+    void WriteConfigIni(const char* content) { std::ofstream(m_dir / "work" / "Config.ini") << content; }
     // The configuration the frame reads its rights from.
-    void SetRights(const wchar_t* draftRights) {
+    void SetRights(const wchar_t* draftRights)
+    {
         CIniFile& ini = CBaseMarkMgr::InstanceOfIni(L"config/KvtCAD.cfg");
         ini.SetInt(L"ORVCAD_CFG", L"ENUSERPSW", 1);
         ini.SetInt(L"ORVCAD_CFG", L"ADMINPOWER", 3);
@@ -123,7 +135,8 @@ protected:
         }
     }
 
-    void CreateFrame() {
+    void CreateFrame()
+    {
         tagSysPar& sys = CParaMgr::Instance()->m_SysPar;
         sys.bDeviceService = g_calls.deviceService;
         sys.bDeviceSetupDone = g_calls.setupDone;
@@ -137,13 +150,15 @@ protected:
                                        RUNTIME_CLASS(CTestView));
         m_app->AddDocTemplate(m_tmpl);
     }
-    bool Traced(const wchar_t* step) const {
+    bool Traced(const wchar_t* step) const
+    {
         for (const CString& s : m_frame->m_vecCreateTrace)
             if (s == step)
                 return true;
         return false;
     }
-    int TraceIndex(const wchar_t* step) const {
+    int TraceIndex(const wchar_t* step) const
+    {
         for (size_t i = 0; i < m_frame->m_vecCreateTrace.size(); ++i)
             if (m_frame->m_vecCreateTrace[i] == step)
                 return int(i);
@@ -159,14 +174,15 @@ protected:
     std::vector<int> m_answers;
 };
 
-TEST_F(MainFrameTest, CreationRunsItsStepsInTheFixedOrder) {
+TEST_F(MainFrameTest, CreationRunsItsStepsInTheFixedOrder)
+{
     g_calls.deviceService = true;
     g_calls.setupDone = true;
     CreateFrame();
-    const wchar_t* order[] = {L"DevicesMayOpen", L"MarkMgr",    L"BaseCreate", L"InitDevices", L"FileTypes",
-                              L"MDITabs",        L"UserPower",  L"ToolBars",   L"StatusBar",   L"AppLook",
-                              L"Panes",          L"Docking",    L"Timers",     L"Twain",       L"RemoteServer",
-                              L"Workers",        L"ShortCuts",  L"UDPInit"};
+    const wchar_t* order[] = {L"DevicesMayOpen", L"MarkMgr",   L"BaseCreate", L"InitDevices", L"FileTypes",
+                              L"MDITabs",        L"UserPower", L"ToolBars",   L"StatusBar",   L"AppLook",
+                              L"Panes",          L"Docking",   L"Timers",     L"Twain",       L"RemoteServer",
+                              L"Workers",        L"ShortCuts", L"UDPInit"};
     int last = -1;
     for (const wchar_t* step : order) {
         const int at = TraceIndex(step);
@@ -180,7 +196,8 @@ TEST_F(MainFrameTest, CreationRunsItsStepsInTheFixedOrder) {
     EXPECT_TRUE(fs::exists(m_dir / "xdg" / "mime" / "packages" / "kvt-qdxx.xml"));
 }
 
-TEST_F(MainFrameTest, WithoutTheScannerLibraryTheStartWarnsAndGoesOn) {
+TEST_F(MainFrameTest, WithoutTheScannerLibraryTheStartWarnsAndGoesOn)
+{
     CTwain::SetTwainLibraryName("libkvt-no-such-scanner.so");
     CreateFrame();
     CTwain::SetTwainLibraryName("libsane.so.1");
@@ -190,7 +207,8 @@ TEST_F(MainFrameTest, WithoutTheScannerLibraryTheStartWarnsAndGoesOn) {
     EXPECT_TRUE(Traced(L"UDPInit") || Traced(L"ShortCuts"));
 }
 
-TEST_F(MainFrameTest, EachLookHasItsOwnPaletteAndARepeatedLookDoesNothing) {
+TEST_F(MainFrameTest, EachLookHasItsOwnPaletteAndARepeatedLookDoesNothing)
+{
     CreateFrame();
     EXPECT_EQ(kvt::frame::AppLookPalette(CParaMgr::Instance()->m_SysPar.nAppLook).color(QPalette::Window),
               QApplication::palette().color(QPalette::Window));
@@ -217,7 +235,8 @@ TEST_F(MainFrameTest, EachLookHasItsOwnPaletteAndARepeatedLookDoesNothing) {
     EXPECT_GT(QApplication::palette().color(QPalette::WindowText).lightness(), 200);
 }
 
-TEST_F(MainFrameTest, CustomizeCommandOpensTheToolbarPageAndNewBarsGetTheCustomizeButton) {
+TEST_F(MainFrameTest, CustomizeCommandOpensTheToolbarPageAndNewBarsGetTheCustomizeButton)
+{
     CreateFrame();
     QAction* customize = m_frame->m_wndToolBar.GetCustomizeButtonAction();
     ASSERT_NE(nullptr, customize);
@@ -243,7 +262,8 @@ TEST_F(MainFrameTest, CustomizeCommandOpensTheToolbarPageAndNewBarsGetTheCustomi
     EXPECT_EQ(8, list->count());
 }
 
-TEST_F(MainFrameTest, UserToolbarsComeBackAtTheNextStartWithPicturesAndCustomizeButton) {
+TEST_F(MainFrameTest, UserToolbarsComeBackAtTheNextStartWithPicturesAndCustomizeButton)
+{
     QTemporaryDir settings;
     ASSERT_TRUE(settings.isValid());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
@@ -273,7 +293,8 @@ TEST_F(MainFrameTest, UserToolbarsComeBackAtTheNextStartWithPicturesAndCustomize
     app->CleanState();
 }
 
-TEST_F(MainFrameTest, DevicesOpenOnlyWithServiceSetupAndConfigIni) {
+TEST_F(MainFrameTest, DevicesOpenOnlyWithServiceSetupAndConfigIni)
+{
     struct Case {
         bool service;
         bool setup;
@@ -301,7 +322,8 @@ TEST_F(MainFrameTest, DevicesOpenOnlyWithServiceSetupAndConfigIni) {
     }
 }
 
-TEST_F(MainFrameTest, WindowShowsMenusSevenToolbarsStatusBarAndPanes) {
+TEST_F(MainFrameTest, WindowShowsMenusSevenToolbarsStatusBarAndPanes)
+{
     CreateFrame();
     m_frame->ShowWindow(SW_SHOW);
     kvt::PumpMessages();
@@ -321,7 +343,42 @@ TEST_F(MainFrameTest, WindowShowsMenusSevenToolbarsStatusBarAndPanes) {
         shot.save(QString::fromLocal8Bit(out));
 }
 
-TEST_F(MainFrameTest, KeysReachTheirFunctionsAndAreRefusedWithoutTheRight) {
+// At 1024x768 (the window maximised under a window manager's title bar) and
+// above, every pane shows its title and its controls whole.
+TEST_F(MainFrameTest, DefaultPaneSizesShowEveryTitleAndControlAt1024x768)
+{
+    CreateFrame();
+    QMainWindow* mw = m_frame->GetMainWindow();
+    ASSERT_NE(nullptr, mw);
+    for (const QSize size : {QSize(1024, 740), QSize(1280, 996)}) {
+        SCOPED_TRACE(size.width());
+        mw->resize(size);
+        m_frame->ShowWindow(SW_SHOW);
+        for (int i = 0; i < 5; ++i)
+            kvt::PumpMessages();
+        for (QDockWidget* dock : mw->findChildren<QDockWidget*>()) {
+            if (dock->isHidden())
+                continue;
+            SCOPED_TRACE(dock->objectName().toStdString());
+            const QRect area = dock->rect();
+            EXPECT_GE(area.width(), dock->fontMetrics().horizontalAdvance(dock->windowTitle()));
+            for (QWidget* w : dock->findChildren<QWidget*>()) {
+                const bool control = qobject_cast<QAbstractButton*>(w) || qobject_cast<QLabel*>(w) ||
+                                     qobject_cast<QLineEdit*>(w) || qobject_cast<QListWidget*>(w);
+                if (!control || !w->isVisibleTo(dock) || w->parentWidget() == dock)
+                    continue;
+                const QRect r(w->mapTo(dock, QPoint(0, 0)), w->size());
+                EXPECT_TRUE(area.contains(r))
+                    << w->metaObject()->className() << " " << w->property("text").toString().toStdString() << " at "
+                    << r.x() << "," << r.y() << " " << r.width() << "x" << r.height() << " in " << area.width() << "x"
+                    << area.height();
+            }
+        }
+    }
+}
+
+TEST_F(MainFrameTest, KeysReachTheirFunctionsAndAreRefusedWithoutTheRight)
+{
     CreateFrame();
     ShortCutMgr* mgr = m_frame->GetShortCutMgr();
     ASSERT_NE(nullptr, mgr);
@@ -347,7 +404,8 @@ TEST_F(MainFrameTest, KeysReachTheirFunctionsAndAreRefusedWithoutTheRight) {
     kvt::SetFileDialogHandler(prevDialog);
 }
 
-TEST_F(MainFrameTest, CancelledCloseKeepsTheRestAndClearsTheClosingFlag) {
+TEST_F(MainFrameTest, CancelledCloseKeepsTheRestAndClearsTheClosingFlag)
+{
     CreateFrame();
     m_app->OnFileNew();
     m_app->OnFileNew();
@@ -363,7 +421,8 @@ TEST_F(MainFrameTest, CancelledCloseKeepsTheRestAndClearsTheClosingFlag) {
     EXPECT_TRUE(m_frame->AreWorkersRunning());
 }
 
-TEST_F(MainFrameTest, FailedSaveAsksToGiveUpAndConfirmedCloseEndsEverything) {
+TEST_F(MainFrameTest, FailedSaveAsksToGiveUpAndConfirmedCloseEndsEverything)
+{
     CreateFrame();
     m_app->OnFileNew();
     m_frame->GetAllDocs().front()->SetModifiedFlag();
@@ -383,7 +442,8 @@ TEST_F(MainFrameTest, FailedSaveAsksToGiveUpAndConfirmedCloseEndsEverything) {
     EXPECT_EQ(nullptr, m_frame->m_hWnd);
 }
 
-TEST_F(MainFrameTest, WithoutRightOneNoQuestionIsAsked) {
+TEST_F(MainFrameTest, WithoutRightOneNoQuestionIsAsked)
+{
     SetRights(L"101111111");
     CreateFrame();
     m_app->OnFileNew();
@@ -393,7 +453,8 @@ TEST_F(MainFrameTest, WithoutRightOneNoQuestionIsAsked) {
     EXPECT_EQ(nullptr, m_frame->m_hWnd);
 }
 
-TEST_F(MainFrameTest, AFailedSaveOfAModifiedDocumentIsReportedAsFailure) {
+TEST_F(MainFrameTest, AFailedSaveOfAModifiedDocumentIsReportedAsFailure)
+{
     CreateFrame();
     m_app->OnFileNew();
     CDocument* doc = m_frame->GetAllDocs().front();
@@ -421,7 +482,8 @@ public:
 };
 IMPLEMENT_DYNCREATE(CSavingDoc, COrvCADDoc)
 
-TEST_F(MainFrameTest, SaveRequestSavesOnlyModifiedDocumentsWhoseFileExists) {
+TEST_F(MainFrameTest, SaveRequestSavesOnlyModifiedDocumentsWhoseFileExists)
+{
     CreateFrame();
     auto* drawings = new CMultiDocTemplate(113, RUNTIME_CLASS(CSavingDoc), RUNTIME_CLASS(CMDIChildWndEx),
                                            RUNTIME_CLASS(CTestView));
@@ -441,7 +503,8 @@ TEST_F(MainFrameTest, SaveRequestSavesOnlyModifiedDocumentsWhoseFileExists) {
     EXPECT_EQ(std::vector<CDocument*>{docs[1]}, g_savedDocs);
 }
 
-TEST_F(MainFrameTest, ChildFrameTogglesWriteTheDrawingParametersAndKeepTheirOwnCopies) {
+TEST_F(MainFrameTest, ChildFrameTogglesWriteTheDrawingParametersAndKeepTheirOwnCopies)
+{
     CreateFrame();
     m_tmpl = new CMultiDocTemplate(112, RUNTIME_CLASS(CTestDoc), RUNTIME_CLASS(CChildFrame), RUNTIME_CLASS(CTestView));
     m_app->AddDocTemplate(m_tmpl);

@@ -1,5 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+
 #include <memory>
 #include <vector>
 
@@ -134,43 +145,135 @@ TEST_F(KeyRoutingTest, WithoutADocumentOnlyTheNewAndExitKeysAreShortcuts)
     EXPECT_EQ('Q', g_keys[1].key);
 }
 
-TEST_F(KeyRoutingTest, KeysReachTheShortcutsFirstExceptInSpecialMarkingDialogs)
+TEST_F(KeyRoutingTest, KeysReachTheShortcutsFromTheViewButStayInDialogsAndEdits)
 {
     MakeFrame();
     app->OnFileNew();
     ASSERT_NE(nullptr, frame->GetActiveDocument());
+    CView* view = frame->MDIGetActive()->GetActiveView();
+    ASSERT_NE(nullptr, view);
 
+    // From the view: consumed by the shortcut manager.
+    g_handled = true;
+    MSG m = Key(view, 'C');
+    EXPECT_TRUE(app->PreTranslateMessage(&m));
+    ASSERT_EQ(1u, g_keys.size());
+    EXPECT_FALSE(g_keys[0].isEdit);
+
+    // In a dialog's edit field the shortcut manager never sees the key; the
+    // dialog's own handling decides (the key stays with the edit).
     CPlainDlg plain;
     ASSERT_TRUE(plain.Create(IDD_TEST_KEYS, frame.get()));
     CWnd* edit = plain.GetDlgItem(IDC_TEST_EDIT);
     ASSERT_NE(nullptr, edit);
-    EXPECT_EQ(CString(L"Edit"), edit->GetClassName());
-
-    // Consumed by the shortcut manager, which learns the focus is in an edit.
-    g_handled = true;
-    MSG m = Key(edit, 'C');
-    EXPECT_TRUE(app->PreTranslateMessage(&m));
-    ASSERT_EQ(1u, g_keys.size());
-    EXPECT_TRUE(g_keys[0].isEdit);
-    EXPECT_TRUE(g_dialogKeys.empty());
-
-    // Not consumed: the dialog's own handling decides (the key stays with the edit).
-    g_handled = false;
-    m = Key(edit, 'D');
+    m = Key(edit, 'C');
     EXPECT_FALSE(app->PreTranslateMessage(&m));
+    EXPECT_EQ(1u, g_keys.size());
     EXPECT_EQ(std::vector<std::string>{"plain"}, g_dialogKeys);
 
     CDlgMoveMark special;
     ASSERT_TRUE(special.Create(IDD_TEST_KEYS, frame.get()));
-    g_handled = true;
     m = Key(special.GetDlgItem(IDC_TEST_EDIT), 'C');
     EXPECT_TRUE(app->PreTranslateMessage(&m));
     EXPECT_EQ(2u, g_dialogKeys.size());
     EXPECT_EQ("special", g_dialogKeys.back());
-    EXPECT_EQ(2u, g_keys.size());  // the shortcut manager never saw it
+    EXPECT_EQ(1u, g_keys.size());  // the shortcut manager never saw it
 
     plain.DestroyWindow();
     special.DestroyWindow();
+}
+
+// Typed for real into the Save As dialog's file-name field, into a modal
+// dialog's edit, combo and spin boxes and into an edit field of a pane,
+// while every key would be a shortcut: each keeps its keys.
+TEST_F(KeyRoutingTest, DialogsAndTextFieldsKeepTheirKeys)
+{
+    MakeFrame();
+    app->OnFileNew();
+    ASSERT_NE(nullptr, frame->GetActiveDocument());
+    g_handled = true;
+    QWidget* main = frame->GetWidget()->window();
+    main->activateWindow();
+
+    // Types "abc cbax", takes the "x" back with Left and Delete, then
+    // replaces everything after Ctrl+A.
+    auto type = [](QWidget* w) {
+        QTest::keyClicks(w, QStringLiteral("abc cbax"));
+        QTest::keyClick(w, Qt::Key_Left);
+        QTest::keyClick(w, Qt::Key_Delete);
+        const QString before = w->property("text").isValid() ? w->property("text").toString() : QString();
+        QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(w, QStringLiteral("c"));
+        return before;
+    };
+
+    {
+        QFileDialog dlg(main, QStringLiteral("Save As"));
+        dlg.setAcceptMode(QFileDialog::AcceptSave);
+        dlg.setOption(QFileDialog::DontUseNativeDialog);
+        QString typed, after;
+        QTimer::singleShot(0, &dlg, [&] {
+            auto* name = dlg.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (name) {
+                name->setFocus();
+                typed = type(name);
+                after = name->text();
+            }
+            dlg.reject();
+        });
+        dlg.exec();
+        EXPECT_EQ(QStringLiteral("abc cba"), typed);
+        EXPECT_EQ(QStringLiteral("c"), after);
+    }
+
+    {
+        QDialog dlg(main);
+        auto* edit = new QLineEdit(&dlg);
+        auto* combo = new QComboBox(&dlg);
+        combo->setEditable(true);
+        auto* spin = new QSpinBox(&dlg);
+        spin->setRange(0, 1000);
+        new QVBoxLayout(&dlg);
+        for (QWidget* w : {(QWidget*)edit, (QWidget*)combo, (QWidget*)spin})
+            dlg.layout()->addWidget(w);
+        QStringList typed;
+        QTimer::singleShot(0, &dlg, [&] {
+            for (QWidget* w : {(QWidget*)edit, (QWidget*)combo->lineEdit()}) {
+                w->setFocus();
+                typed << type(w);
+            }
+            spin->setFocus();
+            QTest::keyClick(spin, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(spin, QStringLiteral("12"));
+            QTest::keyClick(spin, Qt::Key_Left);
+            QTest::keyClick(spin, Qt::Key_Delete);
+            dlg.reject();
+        });
+        dlg.exec();
+        EXPECT_EQ((QStringList{QStringLiteral("abc cba"), QStringLiteral("abc cba")}), typed);
+        EXPECT_EQ(QStringLiteral("c"), edit->text());
+        EXPECT_EQ(QStringLiteral("c"), combo->currentText());
+        EXPECT_EQ(1, spin->value());
+    }
+
+    // An edit field in the main window (a pane's) keeps its keys too; the
+    // view beside it still feeds the shortcuts.
+    CPlainDlg paneDlg;
+    ASSERT_TRUE(paneDlg.Create(IDD_TEST_KEYS, frame.get()));
+    auto* paneEdit = qobject_cast<QLineEdit*>(paneDlg.GetDlgItem(IDC_TEST_EDIT)->GetWidget());
+    ASSERT_NE(nullptr, paneEdit);
+    paneDlg.GetWidget()->setParent(frame->GetMainWindow()->centralWidget(), Qt::Widget);
+    paneDlg.GetWidget()->show();
+    ASSERT_EQ(main, paneEdit->window());
+    EXPECT_EQ(QStringLiteral("abc cba"), type(paneEdit));
+    EXPECT_EQ(QStringLiteral("c"), paneEdit->text());
+    EXPECT_TRUE(g_keys.empty());
+
+    QWidget* view = frame->MDIGetActive()->GetActiveView()->GetWidget();
+    QTest::keyClick(view, Qt::Key_C);
+    ASSERT_EQ(1u, g_keys.size());
+    EXPECT_EQ('C', g_keys[0].key);
+    paneDlg.DestroyWindow();
 }
 
 TEST_F(KeyRoutingTest, WheelGoesToTheActiveViewUnlessOverADialog)

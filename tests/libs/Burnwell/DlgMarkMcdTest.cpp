@@ -9,14 +9,15 @@
 #include "DlgMarkMgr.h"
 #include "DlgMarkMulStatus.h"
 #include "DlgMarkStatus.h"
-#include "SimCard.h"
 #include "DlgZdcPar.h"
 #include "Kernel.h"
+#include "Lang.h"
 #include "ListBox.h"
 #include "MarkClock.h"
 #include "MarkTestEnv.h"
 #include "Messages.h"
 #include "MsgBox.h"
+#include "SimCard.h"
 #include "UiThread.h"
 #include "WinApp.h"
 
@@ -154,6 +155,69 @@ TEST_F(DlgMarkMcdTest, RedLightShowsTheStatusWindowWhichEndsItOrMarks)
     }));
     ASSERT_TRUE(Finish(m_ids[0]));
     EXPECT_EQ(m_mgr->GetMarkCount(m_ids[0]), 1);
+}
+
+// No document bound, or only documents without shapes: the mark is refused
+// with the language table's message, nothing runs and nothing is counted.
+TEST_F(DlgMarkMcdTest, MarkWithNothingToMarkIsRefusedAndCountsNothing)
+{
+    struct Case {
+        const char* what;
+        bool keepDocument;
+        int multi;
+    } cases[] = {
+        {"no document", false, 0},
+        {"an empty document", true, 0},
+        {"no document, all cards", false, 1},
+        {"empty documents, all cards", true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const CString& id : m_ids) {
+            CMarkAdaptor* ad = m_mgr->GetAdaptorById(id);
+            std::lock_guard<std::mutex> lock(ad->m_mtxDoc);
+            if (c.keepDocument)
+                ad->m_vecDocShape[0].vecShapes.clear();
+            else
+                ad->m_vecDocShape.clear();
+        }
+        m_dlg->m_nMultiCardMode = c.multi;
+        m_dlg->SetDlgItemText(IDC_MCD_STATUS, L"");
+        EXPECT_FALSE(m_dlg->OnBnClickedButtonMark(true));
+        Button(IDC_MCD_MARK)->Click();
+        CString status;
+        m_dlg->GetDlgItemText(IDC_MCD_STATUS, status);
+        EXPECT_EQ(status, CLang::Instance()->GetString(L"IDS_MARK_NOTHING"));
+        for (const CString& id : m_ids) {
+            EXPECT_EQ(State(id), MARK_STATE_INVALID);
+            EXPECT_EQ(m_mgr->GetMarkCount(id), 0);
+        }
+        EXPECT_EQ(m_dlg->m_pDlgMulStatus, nullptr);
+    }
+}
+
+// Stop in the pane ends the red light and closes its status window, so the
+// two never tell different states.
+TEST_F(DlgMarkMcdTest, StopInThePaneAlsoEndsTheRedLightStatusWindow)
+{
+    Button(IDC_MCD_REDLIGHT)->Click();
+    ASSERT_TRUE(Pump([&] { return RedLight(m_ids[0]); }));
+    ASSERT_NE(m_dlg->GetMarkStatusWnd(), nullptr);
+    Button(IDC_MCD_STOP)->Click();
+    EXPECT_EQ(m_dlg->GetMarkStatusWnd(), nullptr);
+    ASSERT_TRUE(Pump([&] { return !RedLight(m_ids[0]); }));
+    CString status;
+    m_dlg->GetDlgItemText(IDC_MCD_STATUS, status);
+    EXPECT_NE(status, CString(L"Red light"));
+
+    // A stop of another card leaves the current card's window alone.
+    Button(IDC_MCD_REDLIGHT)->Click();
+    ASSERT_TRUE(Pump([&] { return RedLight(m_ids[0]); }));
+    m_dlg->StopMark(m_ids[1], L"", 0);
+    EXPECT_NE(m_dlg->GetMarkStatusWnd(), nullptr);
+    EXPECT_TRUE(RedLight(m_ids[0]));
+    m_dlg->StopMark(nullptr, L"", 0);
+    EXPECT_EQ(m_dlg->GetMarkStatusWnd(), nullptr);
 }
 
 TEST_F(DlgMarkMcdTest, StopMarkReleasesABlockedMark)

@@ -4,9 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
+#include <QApplication>
+#include <QDockWidget>
+#include <QMainWindow>
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include "DockablePane.h"
 #include "MDIFrameWndEx.h"
 #include "MFCToolBar.h"
 
@@ -35,6 +41,56 @@ BEGIN_MESSAGE_MAP(CUserBarsFrame, CMDIFrameWndEx)
 ON_WM_CREATE()
 END_MESSAGE_MAP()
 
+// A frame with panes as the program's: two in a column, one hidden, one
+// tabbed with another; withExtra adds a pane an other build might have.
+class CPanesFrame : public CUserBarsFrame {
+public:
+    explicit CPanesFrame(bool withExtra = false) : m_bExtra(withExtra) {}
+    int OnCreate(LPCREATESTRUCT lpcs)
+    {
+        if (CUserBarsFrame::OnCreate(lpcs) == -1)
+            return -1;
+        m_bar.Create(this, WS_CHILD | WS_VISIBLE | CBRS_TOP, 31001);
+        const RECT r{0, 0, 200, 300};
+        const DWORD style = WS_CHILD | WS_VISIBLE | CBRS_LEFT;
+        for (UINT i = 0; i < m_panes.size(); ++i)
+            if (i < 4 || m_bExtra)
+                m_panes[i].Create(L"Pane", this, r, TRUE, 32050 + i, style);
+        for (UINT i = 0; i < 4; ++i)
+            DockPane(&m_panes[i]);
+        if (m_bExtra)
+            DockPane(&m_panes[4]);
+        m_panes[1].DockToWindow(&m_panes[0], CBRS_ALIGN_BOTTOM);
+        m_panes[3].AttachToTabWindow(&m_panes[2]);
+        return 0;
+    }
+    std::array<CDockablePane, 5> m_panes;
+    CMFCToolBar m_bar;
+    bool m_bExtra;
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CPanesFrame, CUserBarsFrame)
+ON_WM_CREATE()
+END_MESSAGE_MAP()
+
+class CDropsApp : public CWinAppEx {
+public:
+    void OnStateDropped(LPCTSTR lpszReason) override { m_reasons.push_back(lpszReason); }
+    std::vector<std::wstring> m_reasons;
+};
+
+// Each test keeps its workspace state in a settings folder of its own.
+class WinAppExTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        kvt::EnsureApplication();
+        ASSERT_TRUE(m_settingsDir.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsDir.path());
+    }
+    QTemporaryDir m_settingsDir;
+};
+
 std::vector<UINT> Ids(const CMFCToolBar& bar)
 {
     std::vector<UINT> ids;
@@ -43,12 +99,8 @@ std::vector<UINT> Ids(const CMFCToolBar& bar)
     return ids;
 }
 
-TEST(WinAppExTest, UserToolbarsComeBackWithTheirButtonsAfterARestart)
+TEST_F(WinAppExTest, UserToolbarsComeBackWithTheirButtonsAfterARestart)
 {
-    kvt::EnsureApplication();
-    QTemporaryDir settingsDir;
-    ASSERT_TRUE(settingsDir.isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
     CWinAppEx app;
     app.m_strStateSection = kSection;
 
@@ -110,6 +162,134 @@ TEST(WinAppExTest, UserToolbarsComeBackWithTheirButtonsAfterARestart)
 
     app.CleanState();
     frame.DestroyWindow();
+}
+
+// The next start after a maximised session with user toolbars and hidden
+// panes: the frame re-docks a pane the layout already placed (as the main
+// frame does) and shows itself maximised; nothing may dangle (run under
+// AddressSanitizer).
+TEST_F(WinAppExTest, AMaximisedLayoutWithUserBarsAndHiddenPanesComesBackIntoANewFrame)
+{
+    CDropsApp app;
+    app.m_strStateSection = kSection;
+    {
+        CPanesFrame frame;
+        ASSERT_TRUE(frame.LoadFrame(0));
+        app.m_pMainWnd = &frame;
+        CMFCToolBar* mine = frame.NewBar(L"Mine");
+        ASSERT_NE(nullptr, mine);
+        mine->InsertButton(CMFCToolBarButton(40301, -1, L"First"));
+        frame.ShowWindow(SW_SHOWMAXIMIZED);
+        QApplication::processEvents();
+        frame.m_panes[1].ShowPane(FALSE, FALSE, FALSE);
+        frame.m_panes[3].ShowPane(FALSE, FALSE, FALSE);
+        frame.ShowPane(&frame.m_bar, FALSE, FALSE, FALSE);
+        QApplication::processEvents();
+        ASSERT_TRUE(app.SaveState());
+        frame.DestroyWindow();
+        app.m_pMainWnd = nullptr;
+    }
+    for (int start = 0; start < 2; ++start) {
+        CPanesFrame frame;
+        ASSERT_TRUE(frame.LoadFrame(0));
+        app.m_pMainWnd = &frame;
+        for (CDockablePane& pane : frame.m_panes)
+            if (pane.m_hWnd)
+                frame.DockPane(&pane);
+        frame.ShowWindow(SW_SHOWMAXIMIZED);
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        QMainWindow* mw = frame.GetMainWindow();
+        EXPECT_EQ(4, mw->findChildren<QDockWidget*>().size());
+        EXPECT_TRUE(frame.m_panes[0].IsVisible());
+        EXPECT_FALSE(frame.m_panes[1].IsVisible());
+        EXPECT_TRUE(frame.m_panes[2].IsVisible());
+        EXPECT_FALSE(frame.m_panes[3].IsVisible());
+        EXPECT_FALSE(frame.m_bar.IsVisible());
+        EXPECT_EQ(Qt::LeftDockWidgetArea, mw->dockWidgetArea(frame.m_panes[1].GetDockWidget()));
+        ASSERT_NE(nullptr, frame.GetUserToolBarByIndex(0));
+        // Shown again, the hidden panes are laid out without fault.
+        frame.m_panes[1].ShowPane(TRUE, FALSE, FALSE);
+        frame.m_panes[3].ShowPane(TRUE, FALSE, FALSE);
+        QApplication::processEvents();
+        EXPECT_TRUE(frame.m_panes[3].IsVisible());
+        frame.m_panes[1].ShowPane(FALSE, FALSE, FALSE);
+        frame.m_panes[3].ShowPane(FALSE, FALSE, FALSE);
+        ASSERT_TRUE(app.SaveState());
+        frame.DestroyWindow();
+        app.m_pMainWnd = nullptr;
+    }
+    EXPECT_TRUE(app.m_reasons.empty());
+    app.CleanState();
+}
+
+// A state that does not fit this build's frame is dropped whole and
+// reported; the frame keeps its default layout and the next save is clean.
+TEST_F(WinAppExTest, DamagedOrForeignStatesAreDroppedAndTheDefaultLayoutKept)
+{
+    // A real layout of a frame with one pane more, all panes hidden.
+    QVariant foreignState, foreignWidgets, ownState, ownWidgets;
+    for (bool extra : {true, false}) {
+        CWinAppEx app;
+        app.m_strStateSection = kSection;
+        CPanesFrame frame(extra);
+        ASSERT_TRUE(frame.LoadFrame(0));
+        app.m_pMainWnd = &frame;
+        for (CDockablePane& pane : frame.m_panes)
+            if (pane.m_hWnd)
+                pane.ShowPane(FALSE, FALSE, FALSE);
+        ASSERT_TRUE(app.SaveState());
+        QSettings s;
+        s.beginGroup(QString::fromWCharArray(kSection));
+        (extra ? foreignState : ownState) = s.value(QStringLiteral("WindowState"));
+        (extra ? foreignWidgets : ownWidgets) = s.value(QStringLiteral("Widgets"));
+        frame.DestroyWindow();
+        app.CleanState();
+    }
+    QByteArray cut = ownState.toByteArray();
+    cut.chop(cut.size() / 2);
+    QByteArray flipped = ownState.toByteArray();
+    for (int i = 0; i < flipped.size(); i += 3)
+        flipped[i] = char(flipped[i] ^ 0x5a);
+
+    struct Case {
+        const char* what;
+        QVariant state, widgets, geometry;
+    } cases[] = {
+        {"another build's layout", foreignState, foreignWidgets, {}},
+        {"a layout saved without its names", ownState, {}, {}},
+        {"a cut blob", cut, ownWidgets, {}},
+        {"a scrambled blob", flipped, ownWidgets, {}},
+        {"not a layout at all", QByteArray("\x00\x00\x00\xff garbage", 14), ownWidgets, {}},
+        {"a placement of something else", ownState, ownWidgets, QByteArray("\x12\x34\x56\x78 placement")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            QSettings s;
+            s.beginGroup(QString::fromWCharArray(kSection));
+            s.setValue(QStringLiteral("WindowState"), c.state);
+            if (c.widgets.isValid())
+                s.setValue(QStringLiteral("Widgets"), c.widgets);
+            if (c.geometry.isValid())
+                s.setValue(QStringLiteral("Geometry"), c.geometry);
+        }
+        CDropsApp app;
+        app.m_strStateSection = kSection;
+        CPanesFrame frame;
+        ASSERT_TRUE(frame.LoadFrame(0));
+        app.m_pMainWnd = &frame;
+        frame.ShowWindow(SW_SHOWMAXIMIZED);
+        QApplication::processEvents();
+        EXPECT_EQ(1u, app.m_reasons.size());
+        // The default layout: every pane shown, none placed by the state.
+        for (int i = 0; i < 4; ++i)
+            EXPECT_TRUE(frame.m_panes[i].IsVisible()) << i;
+        EXPECT_FALSE(QSettings().contains(QString::fromWCharArray(kSection) + QStringLiteral("/WindowState")));
+        frame.DestroyWindow();
+        app.m_pMainWnd = nullptr;
+        app.CleanState();
+    }
 }
 
 }  // namespace
