@@ -24,9 +24,6 @@ void tagUserInfo::SendReply(const char* pReply, int nLen)
 {
     if (!pReply || nLen < 0)
         return;
-    const std::wstring line = L"回复TCP指令: " + FrameLogText(pReply, static_cast<size_t>(nLen));
-    CLogger::Instance()->LogText(line.c_str());
-
     std::string bytes(pReply, static_cast<size_t>(nLen));
     bytes += '#';
     if (m_pServer && m_pServer->GetFixedLenEnable()) {
@@ -38,6 +35,9 @@ void tagUserInfo::SendReply(const char* pReply, int nLen)
         SendRaw(bytes.data(), static_cast<int>(bytes.size()));
     else if (m_pServer)
         m_pServer->SendComData(bytes.data(), static_cast<int>(bytes.size()));
+    // Logged once it is on its way: the peer does not wait for the log.
+    const std::wstring line = L"回复TCP指令: " + FrameLogText(pReply, static_cast<size_t>(nLen));
+    CLogger::Instance()->LogText(line.c_str());
 }
 
 bool tagUserInfo::SendQueuedLocked(SOCKET s)

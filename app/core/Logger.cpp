@@ -52,6 +52,26 @@ std::wstring WithCrLf(const std::wstring& text)
 // How often a line looks whether the open file is still the one its path
 // names (a file renamed away and replaced).
 const uint64_t kFileCheckMs = 1000;
+// How often a line looks whether the open file was removed.
+const uint64_t kLinkCheckMs = 100;
+
+// "[yyyy-mm-dd hh:mm:ss.mmm]" without the general formatter: it is on every line.
+std::wstring Stamp(const SYSTEMTIME& st)
+{
+    wchar_t buf[] = L"[0000-00-00 00:00:00.000]";
+    auto put = [&buf](int pos, int digits, unsigned value) {
+        for (int i = digits - 1; i >= 0; --i, value /= 10)
+            buf[pos + i] = static_cast<wchar_t>(L'0' + value % 10);
+    };
+    put(1, 4, st.wYear % 10000);
+    put(6, 2, st.wMonth % 100);
+    put(9, 2, st.wDay % 100);
+    put(12, 2, st.wHour % 100);
+    put(15, 2, st.wMinute % 100);
+    put(18, 2, st.wSecond % 100);
+    put(21, 3, st.wMilliseconds % 1000);
+    return buf;
+}
 
 bool SameFile(const struct stat& a, const struct stat& b)
 {
@@ -140,9 +160,8 @@ void CLogger::WriteLine(const std::wstring& message)
     const int64_t nowMs = kvt::NowUtcMs();
     SYSTEMTIME st;
     kvt::UtcMsToLocalTime(nowMs, st);
-    const std::wstring stamp = kvt::Format(L"[%04d-%02d-%02d %02d:%02d:%02d.%03d]", st.wYear, st.wMonth, st.wDay,
-                                           st.wHour, st.wMinute, st.wSecond, st.wMilliseconds);
-    const CString dayName = kvt::Format(L"%04d%02d%02d", st.wYear, st.wMonth, st.wDay);
+    const std::wstring stamp = Stamp(st);
+    const CString dayName = stamp.substr(1, 4) + stamp.substr(6, 2) + stamp.substr(9, 2);
     // Opening makes today's folder, which the clean-up counts.
     const bool bOpen = OpenDayFile(dayName);
 
@@ -164,8 +183,12 @@ bool CLogger::OpenDayFile(const CString& dayName)
     const CString path = m_strLogDir + dayName + L"/run.log";
     const uint64_t tick = GetTickCount64();
     if (m_nFd >= 0 && dayName == m_strFileDay) {
-        // A removed file shows at once (no links left); its size counts
-        // the lines of other processes too.
+        // Every syscall counts at three lines a remote request: look at the
+        // file now and then. A removed file has no links left; its size
+        // counts the lines of other processes too.
+        if (tick - m_tLinkCheck < kLinkCheckMs)
+            return true;
+        m_tLinkCheck = tick;
         struct stat held {};
         if (fstat(m_nFd, &held) == 0 && held.st_nlink > 0) {
             m_nFileBytes = static_cast<int64_t>(held.st_size);
@@ -188,7 +211,7 @@ bool CLogger::OpenDayFile(const CString& dayName)
     struct stat st {};
     m_nFileBytes = fstat(m_nFd, &st) == 0 ? static_cast<int64_t>(st.st_size) : 0;
     m_strFileDay = dayName;
-    m_tFileCheck = tick;
+    m_tFileCheck = m_tLinkCheck = tick;
     return true;
 }
 

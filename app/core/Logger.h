@@ -70,5 +70,6 @@ private:
     CString m_strFileDay;        // the day it belongs to
     int64_t m_nFileBytes = 0;    // its size at the last line
     uint64_t m_tFileCheck = 0;   // GetTickCount64 of the last look at its path
+    uint64_t m_tLinkCheck = 0;   // and of the last look whether it was removed
     bool m_bCapReached = false;  // the day's notice is written
 };
