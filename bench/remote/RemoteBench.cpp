@@ -49,9 +49,12 @@ struct Result {
     int done = 0;
 };
 
-int Connect(int port)
+// receiveBuffer > 0: a small receive window, for a peer that does not read.
+int Connect(int port, int receiveBuffer = 0)
 {
     int fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (receiveBuffer > 0)
+        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(static_cast<uint16_t>(port));
@@ -132,15 +135,8 @@ private:
     void Run(int port)
     {
         while (!m_stop) {
-            int fd = socket(AF_INET, SOCK_STREAM, 0);
-            int small = 4096;
-            setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-            sockaddr_in addr{};
-            addr.sin_family = AF_INET;
-            addr.sin_port = htons(static_cast<uint16_t>(port));
-            addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-                close(fd);
+            const int fd = Connect(port, 4096);
+            if (fd < 0) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
                 continue;
             }
