@@ -67,6 +67,13 @@ std::vector<uint32_t> ParseAddressList(const CString& strList)
     return addresses;
 }
 
+// What a poll step waits for on a client: its requests until it has sent
+// its last, room for queued replies.
+short ClientEvents(const tagUserInfo& user)
+{
+    return static_cast<short>((user.m_bPeerDone ? 0 : POLLIN) | (user.HasPendingOutput() ? POLLOUT : 0));
+}
+
 bool HasWords(const CString& strList)
 {
     for (wchar_t c : strList.str())
@@ -531,7 +538,14 @@ bool CTcpMark::ServeClient(const std::shared_ptr<tagUserInfo>& pUser, short reve
         DropClient(pUser, L"send failed");
         return false;
     }
-    if (revents & (POLLIN | POLLHUP | POLLERR)) {
+    if (pUser->m_bPeerDone) {
+        // A half-closed peer still gets every reply before the connection ends.
+        if ((revents & (POLLHUP | POLLERR)) || !pUser->HasPendingOutput()) {
+            CLogger::Instance()->LogText(L"CTcpMark recv kill");
+            DropClient(pUser, nullptr);
+            return false;
+        }
+    } else if (revents & (POLLIN | POLLHUP | POLLERR)) {
         const SOCKET s = pUser->GetSocket();
         ssize_t n = -1;
         int err = 0;
@@ -543,6 +557,10 @@ bool CTcpMark::ServeClient(const std::shared_ptr<tagUserInfo>& pUser, short reve
         }
         if (n < 0 && (err == EAGAIN || err == EWOULDBLOCK))
             return true;
+        if (n == 0 && pUser->HasPendingOutput()) {
+            pUser->m_bPeerDone = true;
+            return true;
+        }
         if (n <= 0) {
             CLogger::Instance()->LogText(L"CTcpMark recv kill");
             DropClient(pUser, nullptr);
@@ -588,8 +606,7 @@ void CTcpMark::Poll()
     const bool bAccept = now >= m_tAcceptPausedUntil;
     fds.push_back(pollfd{bAccept ? m_sockListen : -1, POLLIN, 0});
     for (const auto& pUser : vecClients)
-        fds.push_back(
-            pollfd{pUser->GetSocket(), static_cast<short>(POLLIN | (pUser->HasPendingOutput() ? POLLOUT : 0)), 0});
+        fds.push_back(pollfd{pUser->GetSocket(), ClientEvents(*pUser), 0});
     if (::poll(fds.data(), fds.size(), 0) < 0)
         for (pollfd& p : fds)
             p.revents = 0;
@@ -755,8 +772,7 @@ std::vector<pollfd> CTcpMark::BuildWakeSet(int64_t now) const
     if (now >= m_tAcceptPausedUntil)
         set.push_back(pollfd{m_sockListen, POLLIN, 0});
     for (const auto& pUser : m_vecClients)
-        set.push_back(
-            pollfd{pUser->GetSocket(), static_cast<short>(POLLIN | (pUser->HasPendingOutput() ? POLLOUT : 0)), 0});
+        set.push_back(pollfd{pUser->GetSocket(), ClientEvents(*pUser), 0});
     return set;
 }
 

@@ -53,6 +53,7 @@ struct tagUserInfo : public std::enable_shared_from_this<tagUserInfo> {
     std::atomic<int> m_nTcp{1};             // 1: replies go to the socket; 0: to the serial port
     std::atomic<BYTE> m_bStop{0};           // "ST" from this client, for the mark workers
     std::string m_strPeer;                  // "address:port" for the run log
+    bool m_bPeerDone = false;               // it sent its last byte; it goes once its replies are out
     std::atomic<int64_t> m_tLastActive{0};  // GetTickCount64 of the last byte in or out
 
 private:

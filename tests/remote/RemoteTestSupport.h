@@ -141,6 +141,7 @@ public:
             sent += static_cast<size_t>(n);
         }
     }
+    void ShutdownWrite() { shutdown(m_fd, SHUT_WR); }
     void Close()
     {
         if (m_fd >= 0)

@@ -460,6 +460,7 @@ TEST_F(TcpMarkTest, RepliesToASlowReaderAreQueuedInOrderWithoutBlockingTheStep)
     for (int i = 0; i < 200; ++i)
         names.push_back(i % 3 == 0 ? "GADS" : i % 3 == 1 ? "L" : "ODC");
     slow->Send(Requests(names));
+    slow->ShutdownWrite();  // its last request: the replies must still come, all of them
     // Every step returns at once although the slow client reads nothing.
     for (int i = 0; i < 50; ++i) {
         const auto t0 = std::chrono::steady_clock::now();
@@ -473,7 +474,7 @@ TEST_F(TcpMarkTest, RepliesToASlowReaderAreQueuedInOrderWithoutBlockingTheStep)
 
     // Read now: everything came, whole and in the order asked.
     const size_t total = names.size() * 4096;
-    EXPECT_TRUE(PollUntil(*m_pServer, [&] { return !slow->Drain() || slow->m_received.size() >= total; }));
+    EXPECT_TRUE(PollUntil(*m_pServer, [&] { return !slow->Drain(); })) << "closed once the replies are out";
     ASSERT_EQ(slow->m_received.size(), total);
     for (size_t i = 0; i < names.size(); ++i) {
         const std::string padded = slow->m_received.substr(i * 4096, 4096);
@@ -481,7 +482,7 @@ TEST_F(TcpMarkTest, RepliesToASlowReaderAreQueuedInOrderWithoutBlockingTheStep)
         EXPECT_EQ(reply.rfind(R"({"F":")" + names[i] + "\"", 0), 0u) << i << ": " << reply;
         EXPECT_EQ(padded.find_first_not_of('0', reply.size()), std::string::npos) << i;
     }
-    EXPECT_EQ(m_pServer->GetClientCount(), 2u);
+    EXPECT_EQ(m_pServer->GetClientCount(), 1u);
 }
 
 TEST_F(TcpMarkTest, AClientWhoseQueuePassesTheLimitIsDroppedAndLogged)
