@@ -130,7 +130,7 @@ CMainFrame::CMainFrame() {
 }
 
 CMainFrame::~CMainFrame() {
-    CTcpMark::GetInstance()->Shutdown();  // also when the window was never destroyed
+    CTcpMark::ShutdownInstance();  // also when the window was never destroyed
     CloseHandle(m_pMtxCntInDev);
     CloseHandle(m_pMtxInitCardEvent);
     m_pMtxCntInDev = m_pMtxInitCardEvent = nullptr;
@@ -695,7 +695,7 @@ void CMainFrame::OnClose() {
 
 void CMainFrame::OnDestroy() {
     // The server's threads post to this frame: they end before it goes.
-    CTcpMark::GetInstance()->Shutdown();
+    CTcpMark::ShutdownInstance();
     CBaseFrame::OnDestroy();
 }
 

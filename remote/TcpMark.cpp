@@ -84,10 +84,23 @@ bool HasWords(const CString& strList)
 
 }  // namespace
 
+namespace {
+// The one server while it lives; constant-initialised, so it can be asked
+// even during static destruction.
+std::atomic<CTcpMark*> g_pInstance{nullptr};
+}  // namespace
+
 CTcpMark* CTcpMark::GetInstance()
 {
     static CTcpMark server;  // thread-safe first use, destroyed at exit
+    g_pInstance = &server;
     return &server;
+}
+
+void CTcpMark::ShutdownInstance()
+{
+    if (CTcpMark* pServer = g_pInstance.load())
+        pServer->Shutdown();
 }
 
 CTcpMark::CTcpMark()
@@ -98,6 +111,8 @@ CTcpMark::CTcpMark()
 
 CTcpMark::~CTcpMark()
 {
+    CTcpMark* pSelf = this;
+    g_pInstance.compare_exchange_strong(pSelf, nullptr);
     StopTcp();
     CloseCom();
     m_vecClients.clear();

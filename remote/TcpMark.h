@@ -69,6 +69,9 @@ public:
     // Before the frame goes: stops TCP and the serial port, joins every
     // thread of the server and forgets the frame.
     void Shutdown();
+    // Shutdown of the one server if it exists (never makes it, and safe
+    // after it was destroyed at exit).
+    static void ShutdownInstance();
     // One non-blocking receive step; the UI thread's timer and wake-ups.
     void Poll();
     // Serial bytes posted by the reader thread (WM_COM_DATA).
