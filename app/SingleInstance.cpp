@@ -8,9 +8,12 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "CodePage.h"
+#include "Logger.h"
 
 namespace {
 constexpr quint32 kMaxBytes = 64 * 1024;  // a path, not a payload
@@ -19,8 +22,22 @@ constexpr int kTimeoutMs = 5000;
 bool OwnPrivateFolder(const std::string& dir)
 {
     struct stat st {};
-    return lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() &&
-           (st.st_mode & 077) == 0;
+    return lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() && (st.st_mode & 077) == 0;
+}
+
+// Why a runtime folder is refused, for the user.
+std::string WhyNotPrivate(const std::string& dir)
+{
+    struct stat st {};
+    if (lstat(dir.c_str(), &st) != 0)
+        return std::string("it cannot be read (") + std::strerror(errno) + ")";
+    if (!S_ISDIR(st.st_mode))
+        return "it is not a folder";
+    if (st.st_uid != getuid())
+        return "it belongs to user " + std::to_string(st.st_uid);
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+    return std::string("its mode is ") + mode + ", not 0700";
 }
 
 std::wstring DecodeUtf16(const QByteArray& bytes)
@@ -38,21 +55,36 @@ CSingleInstance::CSingleInstance(const CString& ident)
     for (char& c : name)
         if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-'))
             c = '_';
-    m_strBase = RuntimeDir() + "/" + name;
+    std::vector<std::string> notes;
+    m_strBase = RuntimeDir(&notes) + "/" + name;
+    // A refused folder would otherwise go unnoticed: say so where the user looks.
+    for (const std::string& note : notes) {
+        std::fprintf(stderr, "KvtApp: %s\n", note.c_str());
+        CLogger::Instance()->Log(1, L"CSingleInstance %ls", kvt::Utf8ToWideStr(note).c_str());
+    }
 }
 
-CSingleInstance::~CSingleInstance() { Release(); }
+CSingleInstance::~CSingleInstance()
+{
+    Release();
+}
 
-std::string CSingleInstance::RuntimeDir()
+std::string CSingleInstance::RuntimeDir(std::vector<std::string>* pNotes)
 {
     for (const char* var : {"KVT_RUNTIME_DIR", "XDG_RUNTIME_DIR"}) {
         const char* v = std::getenv(var);
-        if (v && *v && OwnPrivateFolder(v))
+        if (!v || !*v)
+            continue;
+        if (OwnPrivateFolder(v))
             return v;
+        if (pNotes)
+            pNotes->push_back(std::string(var) + " " + v + " is ignored: " + WhyNotPrivate(v));
     }
     const std::string dir = "/tmp/kvtapp-" + std::to_string(getuid());
-    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
-        return dir;
+    mkdir(dir.c_str(), 0700);
+    if (pNotes && !OwnPrivateFolder(dir))
+        pNotes->push_back("the runtime folder " + dir + " cannot be used: " + WhyNotPrivate(dir) +
+                          "; set KVT_RUNTIME_DIR to a folder of your own with mode 0700");
     return dir;
 }
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "String.h"
 
@@ -29,8 +30,10 @@ public:
     bool Listen(std::function<void(const std::wstring& path)> onPath);
     void Release();
 
-    // $KVT_RUNTIME_DIR, else $XDG_RUNTIME_DIR, else /tmp/kvtapp-<uid> (0700).
-    static std::string RuntimeDir();
+    // $KVT_RUNTIME_DIR, else $XDG_RUNTIME_DIR, else /tmp/kvtapp-<uid> (0700);
+    // a variable naming no private folder of this user is passed over. What
+    // was passed over or refused goes to pNotes, one sentence each.
+    static std::string RuntimeDir(std::vector<std::string>* pNotes = nullptr);
     // The UTF-16 hand-over message of a path.
     static std::string EncodePath(const std::wstring& path);
 

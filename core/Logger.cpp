@@ -1,6 +1,7 @@
 #include "Logger.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -48,15 +49,33 @@ std::wstring WithCrLf(const std::wstring& text)
     return out;
 }
 
-bool AppendOnce(const CString& path, const std::string& bytes)
+// How often a line looks whether the open file is still the one its path
+// names (a file renamed away and replaced).
+const uint64_t kFileCheckMs = 1000;
+// How often a line looks whether the open file was removed.
+const uint64_t kLinkCheckMs = 100;
+
+// "[yyyy-mm-dd hh:mm:ss.mmm]" without the general formatter: it is on every line.
+std::wstring Stamp(const SYSTEMTIME& st)
 {
-    const int fd = open(kvt::FsPath(path).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return false;
-    // One write per line, so lines of other writers to the file never tear it.
-    const bool ok = WriteAllToFd(fd, bytes.data(), bytes.size());
-    close(fd);
-    return ok;
+    wchar_t buf[] = L"[0000-00-00 00:00:00.000]";
+    auto put = [&buf](int pos, int digits, unsigned value) {
+        for (int i = digits - 1; i >= 0; --i, value /= 10)
+            buf[pos + i] = static_cast<wchar_t>(L'0' + value % 10);
+    };
+    put(1, 4, st.wYear % 10000);
+    put(6, 2, st.wMonth % 100);
+    put(9, 2, st.wDay % 100);
+    put(12, 2, st.wHour % 100);
+    put(15, 2, st.wMinute % 100);
+    put(18, 2, st.wSecond % 100);
+    put(21, 3, st.wMilliseconds % 1000);
+    return buf;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 }  // namespace
 
@@ -75,12 +94,15 @@ CLogger::CLogger()
         m_nLevel = ini.GetInt(L"SYSPAR", L"ILOGLEVEL", 2);
         const int days = LeaveDaysOfIndex(ini.GetInt(L"SYSPAR", L"ILOGLEAVEDAY", 4));
         m_nLeaveDays = days > 0 ? days : kLeaveDays[4];
+        const int maxMb = ini.GetInt(L"SYSPAR", L"ILOGDAYMAXMB", DEFAULT_DAY_MAX_MB);
+        m_nMaxDayBytes = maxMb > 0 ? static_cast<int64_t>(maxMb) * 1024 * 1024 : 0;
     }
     m_tLastClean = SecondsOf(kvt::NowUtcMs());
 }
 
 CLogger::~CLogger()
 {
+    CloseDayFile();
     CloseHandle(m_hLock);
 }
 
@@ -138,13 +160,10 @@ void CLogger::WriteLine(const std::wstring& message)
     const int64_t nowMs = kvt::NowUtcMs();
     SYSTEMTIME st;
     kvt::UtcMsToLocalTime(nowMs, st);
-    const std::wstring line =
-        kvt::Format(L"[%04d-%02d-%02d %02d:%02d:%02d.%03d]", st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute,
-                    st.wSecond, st.wMilliseconds) +
-        WithCrLf(message) + L"\r\n";
-    const CString dayName = kvt::Format(L"%04d%02d%02d", st.wYear, st.wMonth, st.wDay);
-    const CString dayDir = m_strLogDir + dayName + L"/";
-    CreateDirectoryTree(dayDir);
+    const std::wstring stamp = Stamp(st);
+    const CString dayName = stamp.substr(1, 4) + stamp.substr(6, 2) + stamp.substr(9, 2);
+    // Opening makes today's folder, which the clean-up counts.
+    const bool bOpen = OpenDayFile(dayName);
 
     const int64_t now = SecondsOf(nowMs);
     if (!m_bCleaned) {
@@ -154,8 +173,77 @@ void CLogger::WriteLine(const std::wstring& message)
     } else if (m_tLastClean + kCleanUpPeriod < now) {
         m_bCleaned = false;
     }
-    AppendOnce(dayDir + L"run.log", kvt::WideToAnsiStr(line));
+    if (bOpen)
+        WriteWithinCap(kvt::WideToAnsiStr(stamp + WithCrLf(message) + L"\r\n"), kvt::WideToAnsiStr(stamp));
     SetEvent(m_hLock);
+}
+
+bool CLogger::OpenDayFile(const CString& dayName)
+{
+    const CString path = m_strLogDir + dayName + L"/run.log";
+    const uint64_t tick = GetTickCount64();
+    if (m_nFd >= 0 && dayName == m_strFileDay) {
+        // Every syscall counts at three lines a remote request: look at the
+        // file now and then. A removed file has no links left; its size
+        // counts the lines of other processes too.
+        if (tick - m_tLinkCheck < kLinkCheckMs)
+            return true;
+        m_tLinkCheck = tick;
+        struct stat held {};
+        if (fstat(m_nFd, &held) == 0 && held.st_nlink > 0) {
+            m_nFileBytes = static_cast<int64_t>(held.st_size);
+            if (tick - m_tFileCheck < kFileCheckMs)
+                return true;
+            m_tFileCheck = tick;
+            struct stat onDisk {};
+            if (stat(kvt::FsPath(path).c_str(), &onDisk) == 0 && SameFile(onDisk, held))
+                return true;
+        }
+    }
+    // A new day, or the file was removed or replaced: its path again.
+    if (dayName != m_strFileDay)
+        m_bCapReached = false;
+    CloseDayFile();
+    CreateDirectoryTree(m_strLogDir + dayName + L"/");
+    m_nFd = open(kvt::FsPath(path).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (m_nFd < 0)
+        return false;
+    struct stat st {};
+    m_nFileBytes = fstat(m_nFd, &st) == 0 ? static_cast<int64_t>(st.st_size) : 0;
+    m_strFileDay = dayName;
+    m_tFileCheck = m_tLinkCheck = tick;
+    return true;
+}
+
+void CLogger::CloseDayFile()
+{
+    if (m_nFd >= 0)
+        close(m_nFd);
+    m_nFd = -1;
+}
+
+bool CLogger::WriteWithinCap(const std::string& bytes, const std::string& stamp)
+{
+    if (m_nMaxDayBytes > 0 && m_nFileBytes + static_cast<int64_t>(bytes.size()) > m_nMaxDayBytes) {
+        if (!m_bCapReached) {
+            m_bCapReached = true;
+            const std::string notice =
+                stamp + kvt::FormatA(
+                            "run.log reached its cap of %lld MB (ILOGDAYMAXMB): the day's further lines "
+                            "are dropped\r\n",
+                            static_cast<long long>(m_nMaxDayBytes / (1024 * 1024)));
+            WriteAllToFd(m_nFd, notice.data(), notice.size());
+            m_nFileBytes += static_cast<int64_t>(notice.size());
+        }
+        return false;
+    }
+    // One write per line, so lines of other writers to the file never tear it.
+    if (!WriteAllToFd(m_nFd, bytes.data(), bytes.size())) {
+        CloseDayFile();  // the next line opens it again
+        return false;
+    }
+    m_nFileBytes += static_cast<int64_t>(bytes.size());
+    return true;
 }
 
 void CLogger::CleanUp(const CString& todayName)

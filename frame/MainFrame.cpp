@@ -139,6 +139,7 @@ CMainFrame::CMainFrame() {
 }
 
 CMainFrame::~CMainFrame() {
+    CTcpMark::ShutdownInstance();  // also when the window was never destroyed
     CloseHandle(m_pMtxCntInDev);
     CloseHandle(m_pMtxInitCardEvent);
     m_pMtxCntInDev = m_pMtxInitCardEvent = nullptr;
@@ -704,7 +705,11 @@ void CMainFrame::OnClose() {
     CBaseFrame::OnClose();
 }
 
-void CMainFrame::OnDestroy() { CBaseFrame::OnDestroy(); }
+void CMainFrame::OnDestroy() {
+    // The server's threads post to this frame: they end before it goes.
+    CTcpMark::ShutdownInstance();
+    CBaseFrame::OnDestroy();
+}
 
 BOOL CMainFrame::SaveModifiedDocument(CDocument* pDoc) {
     if (!pDoc || !pDoc->IsModified())

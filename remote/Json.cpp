@@ -2,9 +2,47 @@
 
 #include <cjson/cJSON.h>
 
+#include <cstring>
+#include <string>
+
 std::shared_ptr<CJson> CJson::Parse(const char* text)
 {
     cJSON* node = text ? cJSON_Parse(text) : nullptr;
+    return std::make_shared<CJson>(PrivateTag{}, node, std::weak_ptr<CJson>(), false);
+}
+
+namespace {
+
+// True when a string of the text holds the escape \u0000.
+bool HasNulEscape(const char* text, size_t nLen)
+{
+    bool bInString = false;
+    for (size_t i = 0; i < nLen; ++i) {
+        const char c = text[i];
+        if (!bInString) {
+            bInString = c == '"';
+        } else if (c == '"') {
+            bInString = false;
+        } else if (c == '\\' && i + 1 < nLen) {
+            if (text[i + 1] == 'u' && i + 5 < nLen && text[i + 2] == '0' && text[i + 3] == '0' && text[i + 4] == '0' &&
+                text[i + 5] == '0')
+                return true;
+            ++i;  // the escaped character, '"' and '\\' included
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+std::shared_ptr<CJson> CJson::ParseObject(const char* text, size_t nLen)
+{
+    cJSON* node = nullptr;
+    if (text && std::memchr(text, '\0', nLen) == nullptr && !HasNulEscape(text, nLen)) {
+        // The text is not zero-terminated at nLen: a copy is.
+        const std::string copy(text, nLen);
+        node = cJSON_ParseWithOpts(copy.c_str(), nullptr, 1);
+    }
     return std::make_shared<CJson>(PrivateTag{}, node, std::weak_ptr<CJson>(), false);
 }
 
@@ -35,7 +73,10 @@ cJSON* CJson::LiveNode() const
     return m_pNode;
 }
 
-cJSON* CJson::GetNode() const { return LiveNode(); }
+cJSON* CJson::GetNode() const
+{
+    return LiveNode();
+}
 
 cJSON* CJson::FindMember(const char* key) const
 {
@@ -53,7 +94,10 @@ std::shared_ptr<CJson> CJson::MakeChild(cJSON* node)
     return std::make_shared<CJson>(PrivateTag{}, node, weak_from_this(), true);
 }
 
-std::shared_ptr<CJson> CJson::GetChild(const char* key) { return MakeChild(FindMember(key)); }
+std::shared_ptr<CJson> CJson::GetChild(const char* key)
+{
+    return MakeChild(FindMember(key));
+}
 
 std::shared_ptr<CJson> CJson::GetChildAt(int index)
 {

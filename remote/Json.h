@@ -4,6 +4,7 @@
 // has the asked type.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 
 struct cJSON;
@@ -12,6 +13,10 @@ class CJson : public std::enable_shared_from_this<CJson> {
 public:
     // A root owning the parsed tree; its node is null when text is not JSON.
     static std::shared_ptr<CJson> Parse(const char* text);
+    // A root for text that is exactly one JSON value (blanks around it
+    // allowed): trailing bytes, a NUL byte or a \u0000 escape (which would
+    // cut a string short) leave the node null.
+    static std::shared_ptr<CJson> ParseObject(const char* text, size_t nLen);
 
     ~CJson();
     CJson(const CJson&) = delete;
@@ -20,9 +25,9 @@ public:
     // Child wrappers borrow their node and answer nothing once any wrapper
     // they were taken from, up to the root, is gone.
     std::shared_ptr<CJson> GetChild(const char* key);
-    std::shared_ptr<CJson> GetChildAt(int index);  // below 0: the first element
+    std::shared_ptr<CJson> GetChildAt(int index);         // below 0: the first element
     bool GetString(const char* key, const char*& value);  // points into the tree
-    bool GetInt(const char* key, int& value);  // cut toward zero, saturated
+    bool GetInt(const char* key, int& value);             // cut toward zero, saturated
     bool GetDouble(const char* key, double& value);
 
     cJSON* GetNode() const;  // the wrapped node while the tree lives, else null

@@ -16,15 +16,16 @@
 #include <iterator>
 #include <sstream>
 
+#include "BaseMarkMgr.h"
 #include "CodePage.h"
 #include "ComPorts.h"
-#include "BaseMarkMgr.h"
 #include "IniFile.h"
 #include "Kernel.h"
 #include "Lang.h"
 #include "Logger.h"
 #include "ModuleFolder.h"
 #include "MsgBox.h"
+#include "SysTime.h"
 #include "TcpMarkHost.h"
 
 namespace {
@@ -32,11 +33,18 @@ namespace {
 const wchar_t* const kSection = L"TCPCONFIG";
 const wchar_t* const kIniPath = L"config/DlgPar.cfg";
 const int kComReadBytes = 8192;
-const int kSendTimeoutMs = 2000;
-// Room for many hosts connecting at once while one is accepted per step.
+// Room for many hosts connecting at once between two steps.
 const int kListenBacklog = 64;
+// A step accepts every waiting connection, up to this many.
+const int kMaxAcceptsPerStep = 256;
+// How long accepting rests after the descriptor table was full.
+const int64_t kAcceptPauseMs = 100;
+const int kMaxClientsLimit = 4096;
 
-std::wstring Wide(const char* s) { return kvt::AnsiToWideStr(s ? s : ""); }
+std::wstring Wide(const char* s)
+{
+    return kvt::AnsiToWideStr(s ? s : "");
+}
 
 // The IPv4 addresses of a list (network byte order); a word that is no
 // address is logged and matches nobody.
@@ -59,6 +67,13 @@ std::vector<uint32_t> ParseAddressList(const CString& strList)
     return addresses;
 }
 
+// What a poll step waits for on a client: its requests until it has sent
+// its last, room for queued replies.
+short ClientEvents(const tagUserInfo& user)
+{
+    return static_cast<short>((user.m_bPeerDone ? 0 : POLLIN) | (user.HasPendingOutput() ? POLLOUT : 0));
+}
+
 bool HasWords(const CString& strList)
 {
     for (wchar_t c : strList.str())
@@ -69,10 +84,23 @@ bool HasWords(const CString& strList)
 
 }  // namespace
 
+namespace {
+// The one server while it lives; constant-initialised, so it can be asked
+// even during static destruction.
+std::atomic<CTcpMark*> g_pInstance{nullptr};
+}  // namespace
+
 CTcpMark* CTcpMark::GetInstance()
 {
     static CTcpMark server;  // thread-safe first use, destroyed at exit
+    g_pInstance = &server;
     return &server;
+}
+
+void CTcpMark::ShutdownInstance()
+{
+    if (CTcpMark* pServer = g_pInstance.load())
+        pServer->Shutdown();
 }
 
 CTcpMark::CTcpMark()
@@ -83,6 +111,8 @@ CTcpMark::CTcpMark()
 
 CTcpMark::~CTcpMark()
 {
+    CTcpMark* pSelf = this;
+    g_pInstance.compare_exchange_strong(pSelf, nullptr);
     StopTcp();
     CloseCom();
     m_vecClients.clear();
@@ -94,7 +124,10 @@ int CTcpMark::BaudRateOfIndex(int nIndex)
     return nIndex >= 0 && nIndex < static_cast<int>(std::size(rates)) ? rates[nIndex] : 9600;
 }
 
-CIniFile& CTcpMark::GetIni() { return CBaseMarkMgr::InstanceOfIni(kIniPath, 0, 0); }
+CIniFile& CTcpMark::GetIni()
+{
+    return CBaseMarkMgr::InstanceOfIni(kIniPath, 0, 0);
+}
 
 void CTcpMark::Init(CTcpMarkHost* pFrame)
 {
@@ -131,6 +164,13 @@ void CTcpMark::ReadSettings()
     m_strListenAddress = pIni->GetString(kSection, L"LISTENADDR", L"0.0.0.0");
     m_strAllowedClients = pIni->GetString(kSection, L"ALLOWEDCLIENTS", L"");
     ParseAllowedClients();
+    m_nMaxClients = pIni->GetInt(kSection, L"MAXCLIENTS", DEFAULT_MAX_CLIENTS);
+    if (m_nMaxClients < 1 || m_nMaxClients > kMaxClientsLimit) {
+        CLogger::Instance()->Log(1, L"CTcpMark MAXCLIENTS %d is outside 1 to %d, %d is used", m_nMaxClients,
+                                 kMaxClientsLimit, DEFAULT_MAX_CLIENTS);
+        m_nMaxClients = DEFAULT_MAX_CLIENTS;
+    }
+    m_nIdleTimeout = std::max(0, pIni->GetInt(kSection, L"IDLETIMEOUT", 0));
 }
 
 void CTcpMark::ShowLangMessage(const char* pKey)
@@ -158,6 +198,11 @@ void CTcpMark::Start()
             return;
         }
         m_nListening = 1;
+        if (m_nReserveFd < 0)
+            m_nReserveFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        m_tAcceptPausedUntil = 0;
+        m_bAcceptFailLogged = false;
+        m_bLimitLogged = false;
         CLogger::Instance()->Log(2, L"CTcpMark listens on %ls:%d", m_strListenAddress.GetString(), m_nPort);
         StartWaker();
     }
@@ -214,6 +259,17 @@ void CTcpMark::StopTcp()
         pUser->CloseSocket();
     m_vecClients.clear();
     m_nListening = 0;
+    if (m_nReserveFd >= 0) {
+        ::close(m_nReserveFd);
+        m_nReserveFd = -1;
+    }
+}
+
+void CTcpMark::Shutdown()
+{
+    StopTcp();
+    CloseCom();
+    m_pFrame = nullptr;  // no thread is left that could post to it
 }
 
 int CTcpMark::OpenCom(int nEnable)
@@ -234,10 +290,11 @@ int CTcpMark::OpenCom(int nEnable)
     m_comm.SetStopFlag(FALSE);
     if (m_comm.Open(nPort, BaudRateOfIndex(m_nBaudRate))) {
         m_comThread = std::thread(&CTcpMark::ComReadThreadProc, this);
+        StartComWriter();
         return 1;
     }
     const DWORD err = GetLastError();
-    const char* pKey = err == ERROR_FILE_NOT_FOUND ? "IDS_OPEN_COM_NOTEXIST"
+    const char* pKey = err == ERROR_FILE_NOT_FOUND  ? "IDS_OPEN_COM_NOTEXIST"
                        : err == ERROR_ACCESS_DENIED ? "IDS_OPEN_COM_ENGROSS"
                                                     : "IDS_OPEN_COM_ERR";
     // The language text is shown as it is, never used as a format.
@@ -252,7 +309,8 @@ void CTcpMark::CloseCom()
 {
     m_comm.SetStopFlag(TRUE);
     if (m_comThread.joinable())
-        m_comThread.join();  // the reader must be off the port before it closes
+        m_comThread.join();  // the reader and the writer must be off the port before it closes
+    StopComWriter();
     m_comm.Close();
     m_nComOpen = 0;
 }
@@ -276,7 +334,74 @@ void CTcpMark::ComReadThreadProc()
     }
 }
 
-int CTcpMark::SendComData(const char* pData, int nLen) { return m_comm.SendData(pData, nLen); }
+int CTcpMark::SendComData(const char* pData, int nLen)
+{
+    if (!pData || nLen < 0)
+        return -1;
+    {
+        std::lock_guard<std::mutex> lock(m_comOutLock);
+        if (m_bComOutQuit)
+            return -1;  // no writer: the port is closed
+        if (m_nComOutBytes > 0 && m_nComOutBytes + static_cast<size_t>(nLen) > MAX_COM_QUEUED_BYTES) {
+            // A peer that does not read (or a slow line): replies go, nobody waits.
+            if (!m_bComOutFullLogged)
+                CLogger::Instance()->Log(1,
+                                         L"CTcpMark serial port does not take its replies, %llu bytes waiting: "
+                                         L"replies dropped",
+                                         static_cast<unsigned long long>(m_nComOutBytes));
+            m_bComOutFullLogged = true;
+            return -1;
+        }
+        m_comOut.emplace_back(pData, static_cast<size_t>(nLen));
+        m_nComOutBytes += static_cast<size_t>(nLen);
+    }
+    m_comOutCond.notify_one();
+    return nLen;
+}
+
+void CTcpMark::StartComWriter()
+{
+    StopComWriter();
+    {
+        std::lock_guard<std::mutex> lock(m_comOutLock);
+        m_bComOutQuit = false;
+        m_bComOutFullLogged = false;
+    }
+    m_comWriteThread = std::thread(&CTcpMark::ComWriteThreadProc, this);
+}
+
+void CTcpMark::StopComWriter()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_comOutLock);
+        m_bComOutQuit = true;
+    }
+    m_comOutCond.notify_all();
+    if (m_comWriteThread.joinable())
+        m_comWriteThread.join();
+    std::lock_guard<std::mutex> lock(m_comOutLock);
+    m_comOut.clear();
+    m_nComOutBytes = 0;
+}
+
+void CTcpMark::ComWriteThreadProc()
+{
+    std::unique_lock<std::mutex> lock(m_comOutLock);
+    for (;;) {
+        m_comOutCond.wait(lock, [this] { return m_bComOutQuit || !m_comOut.empty(); });
+        if (m_bComOutQuit)
+            return;
+        const std::string bytes = std::move(m_comOut.front());
+        m_comOut.pop_front();
+        lock.unlock();
+        // Waits while the line drains; the stop flag cuts the wait short.
+        const int n = m_comm.SendData(bytes.data(), static_cast<int>(bytes.size()));
+        lock.lock();
+        m_nComOutBytes -= bytes.size();
+        if (n >= 0)
+            m_bComOutFullLogged = false;
+    }
+}
 
 void CTcpMark::OnComData(const char* pData, int nLen)
 {
@@ -346,29 +471,69 @@ bool CTcpMark::IsClientAllowed(const sockaddr_in& addr) const
     return std::find(m_vecAllowed.begin(), m_vecAllowed.end(), addr.sin_addr.s_addr) != m_vecAllowed.end();
 }
 
-void CTcpMark::AcceptClient()
+void CTcpMark::AcceptClients()
 {
-    sockaddr_in addr{};
-    socklen_t len = sizeof addr;
-    SOCKET s = ::accept4(m_sockListen, reinterpret_cast<sockaddr*>(&addr), &len, SOCK_CLOEXEC);
-    if (s == INVALID_SOCKET)
-        return;
-    if (!IsClientAllowed(addr)) {
+    for (int i = 0; i < kMaxAcceptsPerStep; ++i) {
+        sockaddr_in addr{};
+        socklen_t len = sizeof addr;
+        SOCKET s = ::accept4(m_sockListen, reinterpret_cast<sockaddr*>(&addr), &len, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (s == INVALID_SOCKET) {
+            const int err = errno;
+            if (err == EINTR || err == ECONNABORTED || err == EPROTO)
+                continue;
+            if (err != EAGAIN && err != EWOULDBLOCK && OnAcceptFailure(err))
+                continue;
+            return;
+        }
+        m_bAcceptFailLogged = false;
         char text[INET_ADDRSTRLEN] = "?";
         inet_ntop(AF_INET, &addr.sin_addr, text, sizeof text);
-        CLogger::Instance()->Log(1, L"CTcpMark refused client %hs", text);
-        ::close(s);
-        return;
+        if (!IsClientAllowed(addr)) {
+            CLogger::Instance()->Log(1, L"CTcpMark refused client %hs", text);
+            ::close(s);
+            continue;
+        }
+        if (static_cast<int>(m_vecClients.size()) >= m_nMaxClients) {
+            // Closed at once: a waiting connection would keep the listener readable.
+            if (!m_bLimitLogged)
+                CLogger::Instance()->Log(1, L"CTcpMark has %d clients, its limit: client %hs closed", m_nMaxClients,
+                                         text);
+            m_bLimitLogged = true;
+            ::close(s);
+            continue;
+        }
+        int on = 1;
+        ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        auto pUser = std::make_shared<tagUserInfo>(this, s, 1);
+        pUser->m_strPeer = std::string(text) + ":" + std::to_string(ntohs(addr.sin_port));
+        m_vecClients.push_back(std::move(pUser));
     }
-    int on = 1;
-    ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    timeval tv{kSendTimeoutMs / 1000, (kSendTimeoutMs % 1000) * 1000};
-    ::setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-    m_vecClients.push_back(std::make_shared<tagUserInfo>(this, s, 1));
 }
 
-void CTcpMark::DropClient(const std::shared_ptr<tagUserInfo>& pUser)
+bool CTcpMark::OnAcceptFailure(int err)
 {
+    if (!m_bAcceptFailLogged)
+        CLogger::Instance()->Log(1, L"CTcpMark cannot accept a client: %hs", std::strerror(err));
+    m_bAcceptFailLogged = true;
+    if ((err == EMFILE || err == ENFILE) && m_nReserveFd >= 0) {
+        // The spare descriptor takes the waiting connection, which is closed at once.
+        ::close(m_nReserveFd);
+        SOCKET s = ::accept4(m_sockListen, nullptr, nullptr, SOCK_CLOEXEC);
+        if (s != INVALID_SOCKET)
+            ::close(s);
+        m_nReserveFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (s != INVALID_SOCKET && m_nReserveFd >= 0)
+            return true;
+    }
+    // The listener may stay readable: leave it alone for a moment instead of spinning.
+    m_tAcceptPausedUntil = static_cast<int64_t>(GetTickCount64()) + kAcceptPauseMs;
+    return false;
+}
+
+void CTcpMark::DropClient(const std::shared_ptr<tagUserInfo>& pUser, const wchar_t* pWhy)
+{
+    if (pWhy)
+        CLogger::Instance()->Log(2, L"CTcpMark client %hs dropped: %ls", pUser->m_strPeer.c_str(), pWhy);
     for (auto it = m_vecClients.begin(); it != m_vecClients.end(); ++it) {
         if (*it == pUser) {
             m_vecClients.erase(it);
@@ -376,6 +541,66 @@ void CTcpMark::DropClient(const std::shared_ptr<tagUserInfo>& pUser)
         }
     }
     pUser->CloseSocket();
+}
+
+bool CTcpMark::ServeClient(const std::shared_ptr<tagUserInfo>& pUser, short revents, int64_t now)
+{
+    if (pUser->IsOverflowed()) {
+        DropClient(pUser, L"it does not read its replies");
+        return false;
+    }
+    if ((revents & POLLOUT) && pUser->FlushOutput() < 0) {
+        DropClient(pUser, L"send failed");
+        return false;
+    }
+    if (pUser->m_bPeerDone) {
+        // A half-closed peer still gets every reply before the connection ends.
+        if ((revents & (POLLHUP | POLLERR)) || !pUser->HasPendingOutput()) {
+            CLogger::Instance()->LogText(L"CTcpMark recv kill");
+            DropClient(pUser, nullptr);
+            return false;
+        }
+    } else if (revents & (POLLIN | POLLHUP | POLLERR)) {
+        const SOCKET s = pUser->GetSocket();
+        ssize_t n = -1;
+        int err = 0;
+        if (s != INVALID_SOCKET) {
+            do
+                n = ::recv(s, pUser->m_szBuffer + pUser->m_nUsed,
+                           static_cast<size_t>(pUser->m_nCapacity - pUser->m_nUsed), MSG_DONTWAIT);
+            while (n < 0 && (err = errno) == EINTR);
+        }
+        if (n < 0 && (err == EAGAIN || err == EWOULDBLOCK))
+            return true;
+        if (n == 0 && pUser->HasPendingOutput()) {
+            pUser->m_bPeerDone = true;
+            return true;
+        }
+        if (n <= 0) {
+            CLogger::Instance()->LogText(L"CTcpMark recv kill");
+            DropClient(pUser, nullptr);
+            return false;
+        }
+        pUser->m_tLastActive = now;
+        pUser->m_nUsed += static_cast<int>(n);
+        CutFrames(pUser.get());
+        if (pUser->IsOverflowed()) {
+            DropClient(pUser, L"it does not read its replies");
+            return false;
+        }
+        if (pUser->m_nUsed >= pUser->m_nCapacity) {
+            // Nothing more could be received: no frame will ever end here.
+            CLogger::Instance()->Log(2, L"CTcpMark recv kill: %d bytes without a frame", pUser->m_nUsed);
+            DropClient(pUser, nullptr);
+            return false;
+        }
+        CLogger::Instance()->LogText(L"CTcpMark recv break");
+    }
+    if (m_nIdleTimeout > 0 && now - pUser->m_tLastActive.load() > m_nIdleTimeout * 1000LL) {
+        DropClient(pUser, L"idle time-out");
+        return false;
+    }
+    return true;
 }
 
 void CTcpMark::Poll()
@@ -388,46 +613,27 @@ void CTcpMark::Poll()
         return;
     }
     m_bInPoll = true;
-    bool bChanged = false;
-    if (SocketReadable(m_sockListen) == 1) {
-        const size_t nBefore = m_vecClients.size();
-        AcceptClient();
-        bChanged = m_vecClients.size() != nBefore;
-    }
-    // A copy: handlers may change the list.
-    std::vector<std::shared_ptr<tagUserInfo>> vecClients = m_vecClients;
-    for (const auto& pUser : vecClients) {
-        if (std::find(m_vecClients.begin(), m_vecClients.end(), pUser) == m_vecClients.end())
-            continue;
-        const SOCKET s = pUser->GetSocket();
-        if (SocketReadable(s) == 0)
-            continue;
-        ssize_t n = -1;
-        if (s != INVALID_SOCKET) {
-            do
-                n = ::recv(s, pUser->m_szBuffer + pUser->m_nUsed,
-                           static_cast<size_t>(pUser->m_nCapacity - pUser->m_nUsed), 0);
-            while (n < 0 && errno == EINTR);
-        }
-        if (n <= 0) {
-            CLogger::Instance()->LogText(L"CTcpMark recv kill");
-            DropClient(pUser);
-            bChanged = true;
-            continue;
-        }
-        pUser->m_nUsed += static_cast<int>(n);
-        CutFrames(pUser.get());
-        if (pUser->m_nUsed >= pUser->m_nCapacity) {
-            // Nothing more could be received: no frame will ever end here.
-            CLogger::Instance()->Log(2, L"CTcpMark recv kill: %d bytes without a frame", pUser->m_nUsed);
-            DropClient(pUser);
-            bChanged = true;
-            continue;
-        }
-        CLogger::Instance()->LogText(L"CTcpMark recv break");
+    const int64_t now = static_cast<int64_t>(GetTickCount64());
+    // One look at every socket: the listener, input and (with queued replies) room to send.
+    std::vector<std::shared_ptr<tagUserInfo>> vecClients = m_vecClients;  // handlers may change the list
+    std::vector<pollfd> fds;
+    fds.reserve(vecClients.size() + 1);
+    const bool bAccept = now >= m_tAcceptPausedUntil;
+    fds.push_back(pollfd{bAccept ? m_sockListen : -1, POLLIN, 0});
+    for (const auto& pUser : vecClients)
+        fds.push_back(pollfd{pUser->GetSocket(), ClientEvents(*pUser), 0});
+    if (::poll(fds.data(), fds.size(), 0) < 0)
+        for (pollfd& p : fds)
+            p.revents = 0;
+    if (fds[0].revents & POLLIN)
+        AcceptClients();
+    for (size_t i = 0; i < vecClients.size(); ++i) {
+        const auto& pUser = vecClients[i];
+        if (std::find(m_vecClients.begin(), m_vecClients.end(), pUser) != m_vecClients.end())
+            ServeClient(pUser, fds[i + 1].revents, now);
     }
     m_bInPoll = false;
-    RefreshWakeSet(bChanged);
+    RefreshWakeSet(now);
 }
 
 int CTcpMark::SendMarkData(const std::vector<std::string>& vecTexts)
@@ -470,14 +676,35 @@ bool IsTcpPortInUse(int nPort)
 
 // Settings ----------------------------------------------------------------
 
-void CTcpMark::StoreInt(const wchar_t* pKey, int nValue) { GetIni().SetInt(kSection, pKey, nValue); }
+void CTcpMark::StoreInt(const wchar_t* pKey, int nValue)
+{
+    GetIni().SetInt(kSection, pKey, nValue);
+}
 
-void CTcpMark::SetPort(int nPort) { StoreInt(L"PORT", m_nPort = nPort); }
-void CTcpMark::SetTcpMark(int bMark) { StoreInt(L"BMARK", m_bMark = bMark); }
-void CTcpMark::SetStartMark(int bStartMark) { StoreInt(L"BSTARTMARK", m_bStartMark = bStartMark); }
-void CTcpMark::SetMarkedSendText(int bSend) { StoreInt(L"BMARKEDSENDTEXT", m_bMarkedSendText = bSend); }
-void CTcpMark::SetFixedLenEnable(int bFixedLen) { StoreInt(L"ISFIXEDLEN", m_bFixedLen = bFixedLen); }
-void CTcpMark::SetFixedLen(int nFixedLen) { StoreInt(L"FIXEDLEN", m_nFixedLen = nFixedLen); }
+void CTcpMark::SetPort(int nPort)
+{
+    StoreInt(L"PORT", m_nPort = nPort);
+}
+void CTcpMark::SetTcpMark(int bMark)
+{
+    StoreInt(L"BMARK", m_bMark = bMark);
+}
+void CTcpMark::SetStartMark(int bStartMark)
+{
+    StoreInt(L"BSTARTMARK", m_bStartMark = bStartMark);
+}
+void CTcpMark::SetMarkedSendText(int bSend)
+{
+    StoreInt(L"BMARKEDSENDTEXT", m_bMarkedSendText = bSend);
+}
+void CTcpMark::SetFixedLenEnable(int bFixedLen)
+{
+    StoreInt(L"ISFIXEDLEN", m_bFixedLen = bFixedLen);
+}
+void CTcpMark::SetFixedLen(int nFixedLen)
+{
+    StoreInt(L"FIXEDLEN", m_nFixedLen = nFixedLen);
+}
 
 void CTcpMark::SetComParams(int nComPort, int nBaudRate, int nDataBits, int nStopBits, int nParity, int bComMark)
 {
@@ -495,6 +722,17 @@ void CTcpMark::SetListenAddress(const CString& strAddress)
     GetIni().SetString(kSection, L"LISTENADDR", strAddress);
 }
 
+void CTcpMark::SetMaxClients(int nMaxClients)
+{
+    m_nMaxClients = nMaxClients >= 1 && nMaxClients <= kMaxClientsLimit ? nMaxClients : DEFAULT_MAX_CLIENTS;
+    StoreInt(L"MAXCLIENTS", m_nMaxClients);
+}
+
+void CTcpMark::SetIdleTimeout(int nSeconds)
+{
+    StoreInt(L"IDLETIMEOUT", m_nIdleTimeout = std::max(0, nSeconds));
+}
+
 void CTcpMark::SetAllowedClients(const CString& strClients)
 {
     m_strAllowedClients = strClients;
@@ -502,7 +740,10 @@ void CTcpMark::SetAllowedClients(const CString& strClients)
     GetIni().SetString(kSection, L"ALLOWEDCLIENTS", strClients);
 }
 
-bool CTcpMark::SaveSettings() { return GetIni().Save(); }
+bool CTcpMark::SaveSettings()
+{
+    return GetIni().Save();
+}
 
 // Poll waker ----------------------------------------------------------------
 
@@ -516,7 +757,7 @@ void CTcpMark::StartWaker()
         std::lock_guard<std::mutex> lock(m_wakeLock);
         m_bWakeQuit = false;
         m_bWakePending = false;
-        m_vecWakeSockets.assign(1, m_sockListen);
+        m_vecWakeSet.assign(1, pollfd{m_sockListen, POLLIN, 0});
     }
     m_wakeThread = std::thread(&CTcpMark::WakerThreadProc, this);
 }
@@ -539,18 +780,31 @@ void CTcpMark::StopWaker()
     }
 }
 
-void CTcpMark::RefreshWakeSet(bool bChanged)
+std::vector<pollfd> CTcpMark::BuildWakeSet(int64_t now) const
+{
+    std::vector<pollfd> set;
+    set.reserve(m_vecClients.size() + 1);
+    if (now >= m_tAcceptPausedUntil)
+        set.push_back(pollfd{m_sockListen, POLLIN, 0});
+    for (const auto& pUser : m_vecClients)
+        set.push_back(pollfd{pUser->GetSocket(), ClientEvents(*pUser), 0});
+    return set;
+}
+
+void CTcpMark::RefreshWakeSet(int64_t now)
 {
     if (!m_wakeThread.joinable())
         return;
+    std::vector<pollfd> set = BuildWakeSet(now);
     bool bNotifyEvent = false;
     {
         std::lock_guard<std::mutex> lock(m_wakeLock);
-        if (bChanged) {
-            m_vecWakeSockets.assign(1, m_sockListen);
-            for (const auto& pUser : m_vecClients)
-                m_vecWakeSockets.push_back(pUser->GetSocket());
-        }
+        const bool bChanged =
+            set.size() != m_vecWakeSet.size() ||
+            !std::equal(set.begin(), set.end(), m_vecWakeSet.begin(),
+                        [](const pollfd& a, const pollfd& b) { return a.fd == b.fd && a.events == b.events; });
+        if (bChanged)
+            m_vecWakeSet.swap(set);
         // A waker blocked in poll holds the old set: tell it to take the new one.
         bNotifyEvent = bChanged && !m_bWakePending;
         m_bWakePending = false;
@@ -574,8 +828,7 @@ void CTcpMark::WakerThreadProc()
                 return;
             fds.clear();
             fds.push_back(pollfd{m_nWakeEvent, POLLIN, 0});
-            for (SOCKET s : m_vecWakeSockets)
-                fds.push_back(pollfd{s, POLLIN, 0});
+            fds.insert(fds.end(), m_vecWakeSet.begin(), m_vecWakeSet.end());
         }
         int r = ::poll(fds.data(), fds.size(), -1);
         if (r <= 0)

@@ -2,12 +2,15 @@
 // TCP or one serial port, each ended by '#' right after its closing '}', and
 // read JSON replies ended the same way.
 //
-// Everything but the serial reader thread, the poll waker thread and the
-// replies of mark workers runs on the UI thread.
+// Everything but the serial reader and writer threads, the poll waker thread
+// and the replies of mark workers runs on the UI thread, and nothing there
+// waits for a peer: replies go into per-client queues that the poll steps
+// flush, and the serial port is written by its own thread.
 #pragma once
 
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -15,6 +18,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <poll.h>
 
 #include "AsnComm.h"
 #include "String.h"
@@ -36,6 +41,10 @@ public:
     static constexpr int MIN_FIXED_LEN = 32;
     static constexpr int MAX_FIXED_LEN = 8192;
     static const int MAX_MSG_BYTES = 1023;
+    // Connected TCP clients at most (MAXCLIENTS); further ones are closed at once.
+    static constexpr int DEFAULT_MAX_CLIENTS = 64;
+    // Reply bytes waiting for the serial port at most; beyond them replies are dropped.
+    static constexpr size_t MAX_COM_QUEUED_BYTES = 64 * 1024;
 
     // The one server, made on first use and destroyed at process exit.
     static CTcpMark* GetInstance();
@@ -55,8 +64,14 @@ public:
     // 0 closed an open port, 1 opened (or nEnable 0), -2 COM_PORT indexes no
     // present port, -1 opening failed (after its message).
     int OpenCom(int nEnable);
-    // Closes the serial port after its reader thread has ended.
+    // Closes the serial port after its reader and writer threads have ended.
     void CloseCom();
+    // Before the frame goes: stops TCP and the serial port, joins every
+    // thread of the server and forgets the frame.
+    void Shutdown();
+    // Shutdown of the one server if it exists (never makes it, and safe
+    // after it was destroyed at exit).
+    static void ShutdownInstance();
     // One non-blocking receive step; the UI thread's timer and wake-ups.
     void Poll();
     // Serial bytes posted by the reader thread (WM_COM_DATA).
@@ -72,7 +87,8 @@ public:
     void SendJsonReply(tagUserInfo* pUser, const cJSON* pReply);
     // Adds "MSG", cut to MAX_MSG_BYTES bytes.
     static void AddMsg(cJSON* pReply, const char* pMsg);
-    // Serial side of tagUserInfo::SendReply.
+    // Serial side of tagUserInfo::SendReply: queued for the writer thread;
+    // nLen, or -1 when the port is closed or its queue is full.
     int SendComData(const char* pData, int nLen);
 
     // Settings; each setter also writes its key(s) into the cached
@@ -88,6 +104,11 @@ public:
     // connect (IPv4 addresses separated by ',', ';' or blanks; empty: all).
     void SetListenAddress(const CString& strAddress);
     void SetAllowedClients(const CString& strClients);
+    // The client limit (below 1: the default) and the idle time-out in
+    // seconds (0: none; a client that sent and got nothing for that long is
+    // closed).
+    void SetMaxClients(int nMaxClients);
+    void SetIdleTimeout(int nSeconds);
     // Saves "config/DlgPar.cfg"; false when it cannot be written.
     bool SaveSettings();
 
@@ -105,6 +126,8 @@ public:
     int GetParity() const { return m_nParity; }
     CString GetListenAddress() const { return m_strListenAddress; }
     CString GetAllowedClients() const { return m_strAllowedClients; }
+    int GetMaxClients() const { return m_nMaxClients; }
+    int GetIdleTimeout() const { return m_nIdleTimeout; }
     bool IsListening() const { return m_nListening != 0; }
     bool IsComOpen() const { return m_nComOpen != 0; }
     CString GetExeDir() const { return m_strExeDir; }
@@ -119,20 +142,32 @@ private:
     void StoreInt(const wchar_t* pKey, int nValue);
     void ShowLangMessage(const char* pKey);
     void CloseListener();
-    void AcceptClient();
+    // Accepts every pending connection (bounded per step).
+    void AcceptClients();
+    // EMFILE and the like: closes the waiting connection through the spare
+    // descriptor (true: try the next one) or pauses accepting for a moment.
+    bool OnAcceptFailure(int err);
+    // One client's part of a poll step; false when it was dropped.
+    bool ServeClient(const std::shared_ptr<tagUserInfo>& pUser, short revents, int64_t now);
     // Cuts and handles every complete frame at the start of the buffer.
     void CutFrames(tagUserInfo* pUser);
-    void DropClient(const std::shared_ptr<tagUserInfo>& pUser);
+    void DropClient(const std::shared_ptr<tagUserInfo>& pUser, const wchar_t* pWhy);
     void ParseAllowedClients();
     bool IsClientAllowed(const sockaddr_in& addr) const;
     void SendError(tagUserInfo* pUser, const char* pMsg);
     CommandHandler Refusal(const char* pName, const char* pMsg);
     void ComReadThreadProc();
+    void StartComWriter();
+    void StopComWriter();
+    void ComWriteThreadProc();
     // Poll waker: posts one poll step when a socket becomes readable.
     void StartWaker();
     void StopWaker();
     void WakerThreadProc();
-    void RefreshWakeSet(bool bChanged);
+    // The sockets the waker watches: the listener unless accepting pauses,
+    // every client for input and those with queued replies for output.
+    std::vector<pollfd> BuildWakeSet(int64_t now) const;
+    void RefreshWakeSet(int64_t now);
 
     SOCKET m_sockListen = INVALID_SOCKET;
     int m_nListening = 0;
@@ -148,6 +183,13 @@ private:
     std::map<std::string, CommandHandler> m_mapCommands;
     CAsnComm m_comm;
     std::thread m_comThread;
+    std::thread m_comWriteThread;
+    std::mutex m_comOutLock;
+    std::condition_variable m_comOutCond;
+    std::deque<std::string> m_comOut;
+    size_t m_nComOutBytes = 0;
+    bool m_bComOutQuit = true;  // also: no writer runs
+    bool m_bComOutFullLogged = false;
     int m_nComPort = 0;
     int m_nBaudRate = 0;
     int m_nDataBits = 0;
@@ -159,6 +201,12 @@ private:
     CString m_strAllowedClients;
     bool m_bAllowAll = true;
     std::vector<uint32_t> m_vecAllowed;  // network byte order
+    int m_nMaxClients = DEFAULT_MAX_CLIENTS;
+    int m_nIdleTimeout = 0;
+    int m_nReserveFd = -1;             // given up to accept and close a connection at EMFILE
+    int64_t m_tAcceptPausedUntil = 0;  // GetTickCount64
+    bool m_bAcceptFailLogged = false;
+    bool m_bLimitLogged = false;
     CTcpMarkHost* m_pFrame = nullptr;
     std::vector<int> m_vecComPorts;
     bool m_bInPoll = false;
@@ -166,7 +214,7 @@ private:
     std::thread m_wakeThread;
     std::mutex m_wakeLock;
     std::condition_variable m_wakeCond;
-    std::vector<SOCKET> m_vecWakeSockets;
+    std::vector<pollfd> m_vecWakeSet;
     bool m_bWakePending = false;
     bool m_bWakeQuit = false;
     int m_nWakeEvent = -1;  // eventfd: the socket set changed, or quit

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <memory>
 
-#include "CodePage.h"
+#include "FrameLogText.h"
 #include "Json.h"
 #include "JsonPrint.h"
 #include "Logger.h"
@@ -67,8 +67,8 @@ void CTcpMark::InitCommandMap()
                               "SOS", "GLMTC", "GP", "SP", "RP", "SETPOS"})
         m_mapCommands[pName] = Refusal(pName, kNoDevice);
     // Document commands.
-    for (const char* pName : {"GADC", "ODC", "CDC", "SDC", "DAD", "ME", "MSS", "SOR", "SORM", "GTC", "GAEN", "SPI",
-                              "SPIJ", "SPIN"})
+    for (const char* pName :
+         {"GADC", "ODC", "CDC", "SDC", "DAD", "ME", "MSS", "SOR", "SORM", "GTC", "GAEN", "SPI", "SPIJ", "SPIN"})
         m_mapCommands[pName] = Refusal(pName, kNoDocument);
 }
 
@@ -77,7 +77,7 @@ void CTcpMark::HandleFrame(tagUserInfo* pUser, const char* pFrame, int nLen)
     if (!pFrame || nLen < 0)
         return;
     const std::string frame(pFrame, static_cast<size_t>(nLen));
-    const std::wstring line = L"收到TCP指令: " + kvt::AnsiToWideStr(frame);
+    const std::wstring line = L"收到TCP指令: " + FrameLogText(frame.data(), frame.size());
     CLogger::Instance()->LogText(line.c_str());
 
     const size_t nOpen = frame.find('{');
@@ -88,7 +88,8 @@ void CTcpMark::HandleFrame(tagUserInfo* pUser, const char* pFrame, int nLen)
     }
     // A '}' before the first '{' leaves nothing to parse, as invalid JSON does.
     const std::string body = nClose > nOpen ? frame.substr(nOpen, nClose - nOpen + 1) : std::string();
-    std::shared_ptr<CJson> root = CJson::Parse(body.c_str());
+    // Exactly one object: trailing bytes, a second object or a NUL are invalid.
+    std::shared_ptr<CJson> root = CJson::ParseObject(body.data(), body.size());
     const char* pName = nullptr;
     if (!root->GetString("F", pName)) {
         SendError(pUser, "[CodeErr]:Not Send [F]");

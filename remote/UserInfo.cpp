@@ -5,25 +5,26 @@
 
 #include <cerrno>
 
-#include "CodePage.h"
+#include "FrameLogText.h"
 #include "Logger.h"
+#include "SysTime.h"
 #include "TcpMark.h"
 
 tagUserInfo::tagUserInfo(CTcpMark* pServer, SOCKET socket, int nTcp)
-    : m_nTcp(nTcp), m_pServer(pServer), m_socket(socket)
+    : m_nTcp(nTcp), m_tLastActive(static_cast<int64_t>(GetTickCount64())), m_pServer(pServer), m_socket(socket)
 {
 }
 
-tagUserInfo::~tagUserInfo() { CloseSocket(); }
+tagUserInfo::~tagUserInfo()
+{
+    CloseSocket();
+}
 
 void tagUserInfo::SendReply(const char* pReply, int nLen)
 {
     if (!pReply || nLen < 0)
         return;
     std::string bytes(pReply, static_cast<size_t>(nLen));
-    std::wstring line = L"回复TCP指令: " + kvt::AnsiToWideStr(bytes);
-    CLogger::Instance()->LogText(line.c_str());
-
     bytes += '#';
     if (m_pServer && m_pServer->GetFixedLenEnable()) {
         const int nFixed = m_pServer->GetFixedLen();
@@ -34,34 +35,82 @@ void tagUserInfo::SendReply(const char* pReply, int nLen)
         SendRaw(bytes.data(), static_cast<int>(bytes.size()));
     else if (m_pServer)
         m_pServer->SendComData(bytes.data(), static_cast<int>(bytes.size()));
+    // Logged once it is on its way: the peer does not wait for the log.
+    const std::wstring line = L"回复TCP指令: " + FrameLogText(pReply, static_cast<size_t>(nLen));
+    CLogger::Instance()->LogText(line.c_str());
+}
+
+bool tagUserInfo::SendQueuedLocked(SOCKET s)
+{
+    while (m_nOutSent < m_strOut.size()) {
+        // Never waits: what the socket does not take stays queued for the poll step.
+        ssize_t n = ::send(s, m_strOut.data() + m_nOutSent, m_strOut.size() - m_nOutSent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            m_nOutSent += static_cast<size_t>(n);
+            m_tLastActive = static_cast<int64_t>(GetTickCount64());
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            break;
+        // The next poll step sees the end of the stream and drops the client.
+        m_strOut.clear();
+        m_nOutSent = 0;
+        ::shutdown(s, SHUT_RDWR);
+        return false;
+    }
+    if (m_nOutSent == m_strOut.size()) {
+        m_strOut.clear();
+        m_nOutSent = 0;
+    } else if (m_nOutSent > m_strOut.size() / 2) {
+        m_strOut.erase(0, m_nOutSent);
+        m_nOutSent = 0;
+    }
+    return true;
 }
 
 bool tagUserInfo::SendRaw(const char* pData, int nLen)
 {
     std::lock_guard<std::mutex> lock(m_sendLock);
     SOCKET s = m_socket.load();
-    if (s == INVALID_SOCKET || !pData || nLen < 0)
+    if (s == INVALID_SOCKET || !pData || nLen < 0 || m_bOverflow)
         return false;
-    int sent = 0;
-    while (sent < nLen) {
-        // No SIGPIPE when the peer has gone; the send time-out bounds a peer that never reads.
-        ssize_t n = ::send(s, pData + sent, static_cast<size_t>(nLen - sent), MSG_NOSIGNAL);
-        if (n > 0) {
-            sent += static_cast<int>(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        // The next poll step sees the end of the stream and drops the client.
+    const size_t nQueued = m_strOut.size() - m_nOutSent;
+    if (nQueued > 0 && nQueued + static_cast<size_t>(nLen) > MAX_QUEUED_BYTES) {
+        // A peer that does not read: its bytes go, the poll step drops it.
+        m_bOverflow = true;
+        m_strOut.clear();
+        m_nOutSent = 0;
         ::shutdown(s, SHUT_RDWR);
         return false;
     }
-    return true;
+    m_strOut.append(pData, static_cast<size_t>(nLen));
+    return nQueued > 0 || SendQueuedLocked(s);
+}
+
+int tagUserInfo::FlushOutput()
+{
+    std::lock_guard<std::mutex> lock(m_sendLock);
+    SOCKET s = m_socket.load();
+    if (s == INVALID_SOCKET)
+        return -1;
+    if (!SendQueuedLocked(s))
+        return -1;
+    return m_strOut.empty() ? 1 : 0;
+}
+
+bool tagUserInfo::HasPendingOutput() const
+{
+    std::lock_guard<std::mutex> lock(m_sendLock);
+    return m_nOutSent < m_strOut.size();
 }
 
 void tagUserInfo::CloseSocket()
 {
     std::lock_guard<std::mutex> lock(m_sendLock);
+    m_strOut.clear();
+    m_nOutSent = 0;
     SOCKET s = m_socket.exchange(INVALID_SOCKET);
     if (s != INVALID_SOCKET)
         ::close(s);

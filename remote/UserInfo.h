@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -19,6 +20,9 @@ class CTcpMark;
 
 struct tagUserInfo : public std::enable_shared_from_this<tagUserInfo> {
     static const int BUFFER_SIZE = 40960;
+    // Bytes a client may leave unread: beyond them it is dropped. A reply
+    // onto an empty queue is always taken whole.
+    static const size_t MAX_QUEUED_BYTES = 1024 * 1024;
 
     tagUserInfo(CTcpMark* pServer, SOCKET socket, int nTcp);
     ~tagUserInfo();
@@ -28,8 +32,16 @@ struct tagUserInfo : public std::enable_shared_from_this<tagUserInfo> {
     // Frames one reply ('#' and the optional '0' padding) and sends it whole,
     // to the socket or, for the serial client, to the serial port.
     void SendReply(const char* pReply, int nLen);
-    // Sends bytes as they are, whole; false when the client is gone.
+    // Sends what the socket takes at once and queues the rest behind earlier
+    // bytes, so replies keep their order and no caller ever waits for the
+    // peer. False when the client is gone or its queue overflowed.
     bool SendRaw(const char* pData, int nLen);
+    // Sends queued bytes while the socket takes them: 1 all sent, 0 some
+    // left, -1 the connection failed.
+    int FlushOutput();
+    bool HasPendingOutput() const;
+    // Set once the queue passed MAX_QUEUED_BYTES; the poll step drops the client.
+    bool IsOverflowed() const { return m_bOverflow.load(); }
     // Closes the connection. Replies sent on this record afterwards are
     // dropped, so they can never reach a later client on the same socket.
     void CloseSocket();
@@ -38,11 +50,20 @@ struct tagUserInfo : public std::enable_shared_from_this<tagUserInfo> {
     char m_szBuffer[BUFFER_SIZE];  // bytes not yet cut into frames, from the start
     int m_nUsed = 0;
     int m_nCapacity = BUFFER_SIZE;
-    std::atomic<int> m_nTcp{1};    // 1: replies go to the socket; 0: to the serial port
-    std::atomic<BYTE> m_bStop{0};  // "ST" from this client, for the mark workers
+    std::atomic<int> m_nTcp{1};             // 1: replies go to the socket; 0: to the serial port
+    std::atomic<BYTE> m_bStop{0};           // "ST" from this client, for the mark workers
+    std::string m_strPeer;                  // "address:port" for the run log
+    bool m_bPeerDone = false;               // it sent its last byte; it goes once its replies are out
+    std::atomic<int64_t> m_tLastActive{0};  // GetTickCount64 of the last byte in or out
 
 private:
+    // With m_sendLock held: sends from the queue's head; false on a failure.
+    bool SendQueuedLocked(SOCKET s);
+
     CTcpMark* m_pServer;
     std::atomic<SOCKET> m_socket;
-    std::mutex m_sendLock;  // the socket between the UI thread and mark workers
+    std::atomic<bool> m_bOverflow{false};
+    mutable std::mutex m_sendLock;  // the socket and queue between the UI thread and mark workers
+    std::string m_strOut;           // queued bytes; the first m_nOutSent of them are gone
+    size_t m_nOutSent = 0;
 };

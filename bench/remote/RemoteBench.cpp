@@ -1,8 +1,9 @@
-// "L" request-reply round trips over loopback with 1 and 50 clients: the
-// remote server driven as the frame drives it (10 ms timer plus wake-ups on a
-// readable socket, one step at a time on one thread), against a minimal echo
-// server that answers each frame at once with a reply of the same size.
-// Prints ratios measured in this run.
+// "L" request-reply round trips over loopback with 1 and 50 clients, and with
+// one client beside 20 that never read their replies: the remote server
+// driven as the frame drives it (10 ms timer plus wake-ups on a readable
+// socket, one step at a time on one thread), against a minimal echo server
+// that answers each frame at once with a reply of the same size. Prints ratios
+// measured in this run.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -13,11 +14,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -34,9 +37,10 @@ using Clock = std::chrono::steady_clock;
 
 const std::string kRequest = R"({"F":"L"}#)";
 const std::string kReply = R"({"F":"L","MSG":"Logged in","S":1}#)";
-const int kRoundTrips = 2000;       // per run, shared by the clients
+const int kRoundTrips = 2000;      // per run, shared by the clients
 const int kTimerRoundTrips = 200;  // the timer-only runs take 10 ms a step
 const int kRounds = 5;
+const int kNonReaders = 20;
 const auto kRunLimit = std::chrono::seconds(20);
 
 struct Result {
@@ -45,9 +49,12 @@ struct Result {
     int done = 0;
 };
 
-int Connect(int port)
+// receiveBuffer > 0: a small receive window, for a peer that does not read.
+int Connect(int port, int receiveBuffer = 0)
 {
     int fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (receiveBuffer > 0)
+        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(static_cast<uint16_t>(port));
@@ -107,6 +114,48 @@ Result RunClients(int port, int clients, int roundTrips = kRoundTrips)
     }
     return r;
 }
+
+// Clients that send requests and never read a reply: a small receive buffer,
+// a burst at first, then a request every 10 ms; a dropped one connects again.
+class NonReaders {
+public:
+    NonReaders(int port, int count)
+    {
+        for (int i = 0; i < count; ++i)
+            m_threads.emplace_back([this, port] { Run(port); });
+    }
+    ~NonReaders()
+    {
+        m_stop = true;
+        for (auto& t : m_threads)
+            t.join();
+    }
+
+private:
+    void Run(int port)
+    {
+        while (!m_stop) {
+            const int fd = Connect(port, 4096);
+            if (fd < 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                continue;
+            }
+            std::string burst;
+            for (int i = 0; i < 1000; ++i)
+                burst += kRequest;
+            bool ok = send(fd, burst.data(), burst.size(), MSG_NOSIGNAL | MSG_DONTWAIT) > 0;
+            while (ok && !m_stop) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                const ssize_t n = send(fd, kRequest.data(), kRequest.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+                ok = n > 0 || (n < 0 && errno == EAGAIN);
+            }
+            close(fd);
+        }
+    }
+
+    std::atomic<bool> m_stop{false};
+    std::vector<std::thread> m_threads;
+};
 
 // The floor: answers every frame at once with a reply of the same size.
 class EchoServer {
@@ -221,7 +270,7 @@ int FreePort()
     return probe.Port();
 }
 
-Result RunServer(int clients, bool wake, int logLevel)
+Result RunServer(int clients, bool wake, int logLevel, int nonReaders = 0)
 {
     CLogger::Instance()->SetLevel(logLevel);
     FrameLoop frame(wake);
@@ -236,7 +285,13 @@ Result RunServer(int clients, bool wake, int logLevel)
     std::atomic<bool> stop{false};
     Result r;
     std::thread load([&] {
+        std::unique_ptr<NonReaders> idle;
+        if (nonReaders > 0) {
+            idle = std::make_unique<NonReaders>(server.GetPort(), nonReaders);
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));  // their bursts are served
+        }
         r = RunClients(server.GetPort(), clients, wake ? kRoundTrips : kTimerRoundTrips);
+        idle.reset();
         stop = true;
     });
     frame.Run(server, stop);
@@ -301,8 +356,7 @@ int main()
             logged.push_back(RatioOf(RunFloor(clients), RunServer(clients, true, shippedLevel)));
             quiet.push_back(RatioOf(RunFloor(clients), RunServer(clients, true, 1)));
         }
-        const Ratio timerOnly =
-            RatioOf(RunFloor(clients, kTimerRoundTrips), RunServer(clients, false, 1));
+        const Ratio timerOnly = RatioOf(RunFloor(clients, kTimerRoundTrips), RunServer(clients, false, 1));
         const Ratio withLog = MedianOf(logged);
         const Ratio withoutLog = MedianOf(quiet);
         std::printf("%d client%s (median of %d rounds):\n", clients, clients == 1 ? "" : "s", kRounds);
@@ -312,6 +366,25 @@ int main()
         std::printf("  goal, median latency within 10x of the floor: %s with the run log, %s without\n",
                     withLog.latency > 0 && withLog.latency <= 10 ? "met" : "NOT met",
                     withoutLog.latency > 0 && withoutLog.latency <= 10 ? "met" : "NOT met");
+        const bool logCheap = withLog.latency > 0 && withoutLog.latency > 0 &&
+                              withLog.latency <= 1.3 * withoutLog.latency &&
+                              withLog.throughput * 1.3 >= withoutLog.throughput;
+        std::printf(
+            "  goal, run log at its level within 1.3x of level 1 (latency %.2fx, round trips per second "
+            "%.2fx): %s\n",
+            withoutLog.latency > 0 ? withLog.latency / withoutLog.latency : 0.0,
+            withLog.throughput > 0 ? withoutLog.throughput / withLog.throughput : 0.0, logCheap ? "met" : "NOT met");
+    }
+    {
+        // Peers that never read must not hold up an honest client.
+        std::vector<Ratio> ratios;
+        for (int round = 0; round < kRounds; ++round)
+            ratios.push_back(RatioOf(RunFloor(1), RunServer(1, true, shippedLevel, kNonReaders)));
+        const Ratio r = MedianOf(ratios);
+        std::printf("1 client beside %d that never read (median of %d rounds):\n", kNonReaders, kRounds);
+        Report("server, run log at its level:", r);
+        std::printf("  goal, median latency within 3x of the floor: %s\n",
+                    r.latency > 0 && r.latency <= 3 ? "met" : "NOT met");
     }
     std::filesystem::remove_all(dir);
     return 0;

@@ -33,7 +33,8 @@ public:
     // permitted) or another code.
     BOOL Open(int nPort, int nBaud);
     BOOL GetOpenState() const;
-    // Bytes written, negative on failure. Safe from several threads.
+    // Bytes written, negative on failure; waits up to 2 s for a full line to
+    // drain, less once the stop flag is set. Safe from several threads.
     int SendData(const char* pData, int nLen);
     // Waits up to nTimeoutMs (below 0: 50 ms) for bytes, returning early when
     // the stop flag is set: the count read, 0 when none came, negative on a

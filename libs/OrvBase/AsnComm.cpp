@@ -200,20 +200,30 @@ int CAsnComm::SendData(const char* pData, int nLen)
     if (fd < 0 || !pData || nLen < 0)
         return -1;
     int sent = 0;
+    int waited = 0;
     while (sent < nLen) {
         ssize_t n = ::write(fd, pData + sent, static_cast<size_t>(nLen - sent));
         if (n > 0) {
             sent += static_cast<int>(n);
+            waited = 0;
             continue;
         }
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 && errno != EAGAIN)
             return -1;
-        // Output queue full: wait a bounded time for the line to drain.
-        pollfd p{fd, POLLOUT, 0};
-        if (::poll(&p, 1, kSendWaitMs) <= 0 || (p.revents & (POLLERR | POLLHUP | POLLNVAL)))
+        // Output queue full: wait a bounded time for the line to drain, in
+        // short slices so that a stop request is seen soon.
+        if (waited >= kSendWaitMs || m_nStop.load())
             return -1;
+        pollfd p{fd, POLLOUT, 0};
+        const int r = ::poll(&p, 1, kDefaultReadWaitMs);
+        if (r < 0 && errno != EINTR)
+            return -1;
+        if (r > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL)))
+            return -1;
+        if (r == 0)
+            waited += kDefaultReadWaitMs;
     }
     return sent;
 }

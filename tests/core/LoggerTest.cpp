@@ -90,9 +90,10 @@ TEST_F(LoggerTest, LineFormatAndDayFolders)
     log.LogText(L"100%s unformatted\n");
     SetClock(Local(2027, 1, 1, 0, 0, 0, 0));
     log.Log(1, L"after");
-    EXPECT_EQ(DayLog("20261231"), "[2026-12-31 23:59:59.999]before midnight\r\n"
-                                  "[2026-12-31 23:59:59.999]first\r\nsecond\r\n"
-                                  "[2026-12-31 23:59:59.999]100%s unformatted\r\n\r\n");
+    EXPECT_EQ(DayLog("20261231"),
+              "[2026-12-31 23:59:59.999]before midnight\r\n"
+              "[2026-12-31 23:59:59.999]first\r\nsecond\r\n"
+              "[2026-12-31 23:59:59.999]100%s unformatted\r\n\r\n");
     EXPECT_EQ(DayLog("20270101"), "[2027-01-01 00:00:00.000]after\r\n");
 
     // Messages are cut at 2046 characters; LogText has no limit.
@@ -112,8 +113,8 @@ TEST_F(LoggerTest, RetentionKeepsTheNewestDayFolders)
     for (const Case c : {Case{0, 1}, Case{1, 7}, Case{2, 15}, Case{4, 22}}) {
         SCOPED_TRACE(c.index);
         std::filesystem::remove_all(At("Log"));
-        MakeDayFolders(2026, 5, 1, 21);  // 20260501 .. 20260521
-        WriteBytes(At("Log/backup/keep.txt"), "x");   // not a day folder: never counted or removed
+        MakeDayFolders(2026, 5, 1, 21);              // 20260501 .. 20260521
+        WriteBytes(At("Log/backup/keep.txt"), "x");  // not a day folder: never counted or removed
         WriteBytes(At("Log/2026-05/keep.txt"), "x");
         SetConfig(2, c.index);
         SetClock(Local(2026, 6, 1));
@@ -209,6 +210,73 @@ TEST_F(LoggerTest, ManyThreadsLoseAndTearNoLine)
     EXPECT_EQ(start, text.size());
     EXPECT_EQ(lines, static_cast<size_t>(kThreads * kLines));
     EXPECT_EQ(seen.size(), static_cast<size_t>(kThreads * kLines));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LoggerTest, DayFileRemovedWhileOpenIsMadeAgain)
+{
+    SetClock(Local(2026, 9, 1));
+    CLogger log;
+    log.Log(2, L"first");
+    std::filesystem::remove_all(At("Log"));  // a user or another process cleans the folder
+    kvt::SetClockOffsetForTests(1500);       // the next look at the file is due
+    log.Log(2, L"second");
+    EXPECT_EQ(DayLog("20260901"), "[2026-09-01 12:00:01.500]second\r\n");
+}
+
+TEST_F(LoggerTest, TwoWritersOfOneFileTearNoLine)
+{
+    // Two loggers with their own descriptors and locks, as two processes have.
+    SetClock(Local(2026, 8, 9));
+    CLogger first, second;
+    const int kLines = 400;
+    auto write = [kLines](CLogger* log, wchar_t c) {
+        for (int i = 0; i < kLines; ++i)
+            log->Log(2, L"%s", std::wstring(300, c).c_str());
+    };
+    std::thread a(write, &first, L'a'), b(write, &second, L'b');
+    a.join();
+    b.join();
+    const std::string text = DayLog("20260809");
+    const std::string stamp = "[2026-08-09 12:00:00.000]";
+    size_t start = 0, lines = 0;
+    for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2, ++lines) {
+        const std::string body = text.substr(start + stamp.size(), end - start - stamp.size());
+        ASSERT_TRUE(body == std::string(300, 'a') || body == std::string(300, 'b')) << lines;
+    }
+    EXPECT_EQ(lines, 2u * kLines);
+}
+
+TEST_F(LoggerTest, ADaysFileStopsAtItsCapWithOneNotice)
+{
+    WriteBytes(At("config/KvtCAD.cfg"), "[FileBegin]\r\n[SYSPAR]\r\nILOGDAYMAXMB=1\r\n[FileEnd]\r\n");
+    SetClock(Local(2026, 10, 1));
+    CLogger log;
+    EXPECT_EQ(log.GetMaxDayBytes(), 1024 * 1024);
+    const std::wstring line(1000, L'z');
+    for (int i = 0; i < 1500; ++i)
+        log.LogText(line.c_str());
+    const std::string text = DayLog("20261001");
+    EXPECT_LE(text.size(), 1024u * 1024u + 200u);
+    EXPECT_GT(text.size(), 1024u * 1024u - 2000u);
+    const size_t notice = text.find("reached its cap of 1 MB");
+    ASSERT_NE(notice, std::string::npos);
+    EXPECT_EQ(text.find("reached its cap", notice + 1), std::string::npos);
+    EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+
+    // The next day starts afresh; the day folders are kept as the retention says.
+    SetClock(Local(2026, 10, 2));
+    log.Log(1, L"new day");
+    EXPECT_EQ(DayLog("20261002"), "[2026-10-02 12:00:00.000]new day\r\n");
+    EXPECT_EQ(LogFolders().size(), 2u);
+
+    SetConfig(2, 4);
+    EXPECT_EQ(CLogger().GetMaxDayBytes(), int64_t{CLogger::DEFAULT_DAY_MAX_MB} * 1024 * 1024);
+    WriteBytes(At("config/KvtCAD.cfg"), "[FileBegin]\r\n[SYSPAR]\r\nILOGDAYMAXMB=0\r\n[FileEnd]\r\n");
+    EXPECT_EQ(CLogger().GetMaxDayBytes(), 0) << "0: no cap";
 }
 
 }  // namespace

@@ -108,9 +108,12 @@ inline int ListenElsewhere(int port)
 // A loopback client; source address selectable inside 127/8.
 class Client {
 public:
-    explicit Client(int port, const char* from = nullptr)
+    // receiveBuffer > 0: a small receive window, for a peer that reads slowly.
+    explicit Client(int port, const char* from = nullptr, int receiveBuffer = 0)
     {
         m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (receiveBuffer > 0)
+            setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
         if (from) {
             sockaddr_in src{};
             src.sin_family = AF_INET;
@@ -138,6 +141,7 @@ public:
             sent += static_cast<size_t>(n);
         }
     }
+    void ShutdownWrite() { shutdown(m_fd, SHUT_WR); }
     void Close()
     {
         if (m_fd >= 0)

@@ -98,6 +98,28 @@ TEST_F(SerialPortTest, FullBufferWithoutFrameIsClearedNotOverrun)
     EXPECT_NE(coretest::ReadWholeRunLog().find("CTcpMark serial buffer full"), std::string::npos);
 }
 
+TEST_F(SerialPortTest, APeerThatNeverReadsBlocksNeitherTheStepNorTheClose)
+{
+    m_pServer->SetFixedLenEnable(1);
+    m_pServer->SetFixedLen(CTcpMark::MAX_FIXED_LEN);
+    m_pServer->SetComParams(0, 0, 1, 0, 0, 1);  // 110 baud
+    m_pServer->Start();
+    ASSERT_TRUE(m_pServer->IsComOpen());
+    // Far more reply bytes than the terminal and the queue hold; nobody reads the master side.
+    std::string requests;
+    for (int i = 0; i < 40; ++i)
+        requests += R"({"F":"L"}#)";
+    const auto t0 = std::chrono::steady_clock::now();
+    m_pServer->OnComData(requests.data(), static_cast<int>(requests.size()));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(500));
+    EXPECT_NE(coretest::ReadWholeRunLog().find("serial port does not take its replies"), std::string::npos);
+
+    const auto t1 = std::chrono::steady_clock::now();
+    m_pServer->CloseCom();
+    EXPECT_LT(std::chrono::steady_clock::now() - t1, std::chrono::milliseconds(1000));
+    EXPECT_FALSE(m_pServer->IsComOpen());
+}
+
 TEST_F(SerialPortTest, PortTakesTheSettingsAndClosesWhenSwitchedOff)
 {
     // A pseudo-terminal keeps the rate and the stop bits (it forces eight
@@ -107,11 +129,9 @@ TEST_F(SerialPortTest, PortTakesTheSettingsAndClosesWhenSwitchedOff)
         speed_t speed;
         bool twoStops;
     } cases[] = {
-        {10, 1, 2, 2, B115200, true},
-        {0, 0, 0, 3, B110, false},
-        {6, 1, 1, 0, B9600, true},  // 1.5 stop bits: two on Linux
-        {42, 1, 0, 1, B9600, false},
-        {1, 1, 0, 4, B134, false},  // 130 baud: the nearest rate the driver has
+        {10, 1, 2, 2, B115200, true}, {0, 0, 0, 3, B110, false},
+        {6, 1, 1, 0, B9600, true},                                // 1.5 stop bits: two on Linux
+        {42, 1, 0, 1, B9600, false},  {1, 1, 0, 4, B134, false},  // 130 baud: the nearest rate the driver has
     };
     for (const auto& c : cases) {
         m_pServer->SetComParams(0, c.baud, c.dataBits, c.stopBits, c.parity, 1);

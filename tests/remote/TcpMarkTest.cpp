@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 
+#include <sys/resource.h>
+
 #include <atomic>
 #include <thread>
 
 #include <cjson/cJSON.h>
 
+#include "FrameLogText.h"
 #include "RemoteTestSupport.h"
 
 using namespace remotetest;
@@ -59,8 +62,9 @@ TEST_F(TcpMarkTest, BadFramesAreAnsweredWithErrAndTheConnectionStays)
 {
     StartListening();
     auto client = Connect();
+    using namespace std::string_literals;
     struct {
-        const char* request;
+        std::string request;
         std::string reply;
     } cases[] = {
         {"x}#", kNoBraces},
@@ -74,6 +78,14 @@ TEST_F(TcpMarkTest, BadFramesAreAnsweredWithErrAndTheConnectionStays)
         {R"({"F":"L","F":"GADS"}#)", kLoggedIn},
         {R"({"F":"GADS"}#)", R"({"F":"GADS","MSG":"[CodeErr]:Not Available Dev","S":0}#)"},
         {R"({"F":"ODC","DP":"a.qdx"}#)", R"({"F":"ODC","MSG":"[Code Error]:No Doc Open","S":0}#)"},
+        // A frame is one object: nothing may follow it, and no NUL may cut a string short.
+        {R"({"F":"L"} trailing }#)", kNoF},
+        {R"({"F":"L"}{"F":"GADS"}#)", kNoF},
+        {R"({"F":"L\u0000GADS"}#)", kNoF},
+        {"{\"F\":\"L\",\"x\":\"a\0b\"}#"s, kNoF},
+        {"{\"F\":\"L\"}\0}#"s, kNoF},
+        {R"({"F":"L","x":"\\u0000"}#)", kLoggedIn},  // an escaped backslash, then plain text
+        {"{ \"F\" : \"L\" \r\n}#", kLoggedIn},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Exchange(*m_pServer, *client, c.request), std::vector<std::string>{c.reply}) << c.request;
@@ -84,9 +96,9 @@ TEST_F(TcpMarkTest, EveryCommandOfTheTableIsRoutedToItsOwnReply)
 {
     StartListening();
     auto client = Connect();
-    for (const char* name : {"GADS", "GADC", "ODC", "CDC", "SDC", "DAD", "CDAD", "GDAD", "GPL", "SDAP", "GDAP",
-                             "M", "ST", "MR", "ME", "MSS", "GMS", "SOR", "SORM", "GIS", "GOS", "SOS", "GTC",
-                             "GLMTC", "SPI", "SPIJ", "SPIN", "GP", "SP", "RP", "GAEN", "SETPOS"}) {
+    for (const char* name : {"GADS", "GADC",  "ODC", "CDC",  "SDC",  "DAD", "CDAD", "GDAD", "GPL",  "SDAP",  "GDAP",
+                             "M",    "ST",    "MR",  "ME",   "MSS",  "GMS", "SOR",  "SORM", "GIS",  "GOS",   "SOS",
+                             "GTC",  "GLMTC", "SPI", "SPIJ", "SPIN", "GP",  "SP",   "RP",   "GAEN", "SETPOS"}) {
         auto replies = Exchange(*m_pServer, *client, std::string(R"({"F":")") + name + "\"}#");
         ASSERT_EQ(replies.size(), 1u) << name;
         EXPECT_EQ(replies[0].rfind(std::string(R"({"F":")") + name + "\",\"MSG\":\"", 0), 0u) << replies[0];
@@ -123,7 +135,10 @@ TEST_F(TcpMarkTest, FixedLengthPadsShortRepliesWithZeros)
     StartListening();
     auto client = Connect();
     auto replies = Exchange(*m_pServer, *client, R"({"F":"L"}#)");
-    PollUntil(*m_pServer, [&] { client->Drain(); return client->m_received.size() >= 128 - kLoggedIn.size(); });
+    PollUntil(*m_pServer, [&] {
+        client->Drain();
+        return client->m_received.size() >= 128 - kLoggedIn.size();
+    });
     ASSERT_EQ(replies.size(), 1u);
     EXPECT_EQ(replies[0] + client->m_received, kLoggedIn + std::string(128 - kLoggedIn.size(), '0'));
 }
@@ -156,7 +171,10 @@ TEST_F(TcpMarkTest, FullBufferEndingInAFrameIsServed)
     // The last frame ends exactly at the buffer's end.
     client->Send(std::string(tagUserInfo::BUFFER_SIZE - request.size(), ' ') + request);
     std::string reply;
-    EXPECT_TRUE(PollUntil(*m_pServer, [&] { client->Drain(); return client->TakeReply(reply); }));
+    EXPECT_TRUE(PollUntil(*m_pServer, [&] {
+        client->Drain();
+        return client->TakeReply(reply);
+    }));
     EXPECT_EQ(reply, kLoggedIn);
 }
 
@@ -319,7 +337,10 @@ TEST_F(TcpMarkTest, MarkDataGoesToEveryTcpClientWithoutFraming)
     auto b = Connect();
     EXPECT_EQ(m_pServer->SendMarkData({"A1", "B2"}), 1);
     for (Client* c : {a.get(), b.get()}) {
-        PollUntil(*m_pServer, [&] { c->Drain(); return c->m_received.size() >= 13; });
+        PollUntil(*m_pServer, [&] {
+            c->Drain();
+            return c->m_received.size() >= 13;
+        });
         EXPECT_EQ(c->m_received, "MarkData:A1B2");
     }
     m_pServer->SetMarkedSendText(0);
@@ -378,7 +399,7 @@ TEST_F(TcpMarkSettingsTest, SettingsHaveTheirDefaultsAndReachTheFile)
     struct {
         const wchar_t* key;
         int value;
-    } keys[] = {{L"COM_PORT", 1}, {L"BAUDRATE", 10}, {L"DATABITS", 1}, {L"STOPBITS", 2}, {L"PARITY", 3},
+    } keys[] = {{L"COM_PORT", 1},  {L"BAUDRATE", 10},  {L"DATABITS", 1},   {L"STOPBITS", 2},  {L"PARITY", 3},
                 {L"BCOM_MARK", 1}, {L"ISFIXEDLEN", 1}, {L"FIXEDLEN", 256}, {L"BSTARTMARK", 1}};
     for (const auto& k : keys)
         EXPECT_EQ(reread.GetInt(L"TCPCONFIG", k.key, -1), k.value) << kvt::WideToUtf8Str(k.key);
@@ -405,4 +426,199 @@ TEST_F(TcpMarkTest, InitStartsWhenAskedTo)
     EXPECT_EQ(second.GetPort(), m_nPort);
     Client client(m_nPort);
     EXPECT_EQ(Exchange(second, client, R"({"F":"L"}#)"), std::vector<std::string>{kLoggedIn});
+}
+
+// Peers that do not read ---------------------------------------------------
+
+namespace {
+
+// A client whose receive window is tiny, so that replies back up at once.
+std::unique_ptr<Client> SlowReader(int port)
+{
+    return std::make_unique<Client>(port, nullptr, 2048);
+}
+
+std::string Requests(const std::vector<std::string>& names)
+{
+    std::string all;
+    for (const std::string& name : names)
+        all += R"({"F":")" + name + "\"}#";
+    return all;
+}
+
+}  // namespace
+
+TEST_F(TcpMarkTest, RepliesToASlowReaderAreQueuedInOrderWithoutBlockingTheStep)
+{
+    m_pServer->SetFixedLenEnable(1);
+    m_pServer->SetFixedLen(4096);  // 200 replies: far more than the socket buffers hold
+    StartListening();
+    auto slow = SlowReader(m_nPort);
+    PollUntil(*m_pServer, [&] { return m_pServer->GetClientCount() == 1; });
+    auto honest = Connect();
+    std::vector<std::string> names;
+    for (int i = 0; i < 200; ++i)
+        names.push_back(i % 3 == 0 ? "GADS" : i % 3 == 1 ? "L" : "ODC");
+    slow->Send(Requests(names));
+    slow->ShutdownWrite();  // its last request: the replies must still come, all of them
+    // Every step returns at once although the slow client reads nothing.
+    for (int i = 0; i < 50; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        m_pServer->Poll();
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(500));
+        usleep(1000);
+    }
+    auto replies = Exchange(*m_pServer, *honest, R"({"F":"L"}#)");
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0], kLoggedIn);
+
+    // Read now: everything came, whole and in the order asked.
+    const size_t total = names.size() * 4096;
+    EXPECT_TRUE(PollUntil(*m_pServer, [&] { return !slow->Drain(); })) << "closed once the replies are out";
+    ASSERT_EQ(slow->m_received.size(), total);
+    for (size_t i = 0; i < names.size(); ++i) {
+        const std::string padded = slow->m_received.substr(i * 4096, 4096);
+        const std::string reply = padded.substr(0, padded.find('#') + 1);
+        EXPECT_EQ(reply.rfind(R"({"F":")" + names[i] + "\"", 0), 0u) << i << ": " << reply;
+        EXPECT_EQ(padded.find_first_not_of('0', reply.size()), std::string::npos) << i;
+    }
+    EXPECT_EQ(m_pServer->GetClientCount(), 1u);
+}
+
+TEST_F(TcpMarkTest, AClientWhoseQueuePassesTheLimitIsDroppedAndLogged)
+{
+    m_pServer->SetFixedLenEnable(1);
+    m_pServer->SetFixedLen(CTcpMark::MAX_FIXED_LEN);
+    StartListening();
+    auto deaf = SlowReader(m_nPort);
+    PollUntil(*m_pServer, [&] { return m_pServer->GetClientCount() == 1; });
+    auto honest = Connect();
+    // Loopback socket buffers grow to a few MiB before the queue fills.
+    const size_t needed = (tagUserInfo::MAX_QUEUED_BYTES + 12 * 1024 * 1024) / CTcpMark::MAX_FIXED_LEN;
+    deaf->Send(Requests(std::vector<std::string>(needed, "L")));
+    EXPECT_TRUE(PollUntil(*m_pServer, [&] { return m_pServer->GetClientCount() == 1; }));
+    EXPECT_EQ(Exchange(*m_pServer, *honest, R"({"F":"L"}#)").size(), 1u);
+    EXPECT_NE(coretest::ReadWholeRunLog().find("dropped: it does not read its replies"), std::string::npos);
+}
+
+TEST_F(TcpMarkTest, ClientLimitClosesFurtherConnectionsAtOnce)
+{
+    m_pServer->SetMaxClients(3);
+    StartListening();
+    std::vector<std::unique_ptr<Client>> clients;
+    for (int i = 0; i < 5; ++i)
+        clients.push_back(std::make_unique<Client>(m_nPort));
+    // One step takes every waiting connection: three stay, two are closed.
+    EXPECT_TRUE(PollUntil(*m_pServer, [&] {
+        int closed = 0;
+        for (auto& c : clients)
+            closed += c->Drain() ? 0 : 1;
+        return closed == 2;
+    }));
+    EXPECT_EQ(m_pServer->GetClientCount(), 3u);
+    const std::string log = coretest::ReadWholeRunLog();
+    const size_t first = log.find("clients, its limit");
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_EQ(log.find("clients, its limit", first + 1), std::string::npos) << "logged once per full house";
+
+    // A place that comes free is taken again.
+    clients.front()->Close();
+    EXPECT_TRUE(PollUntil(*m_pServer, [&] { return m_pServer->GetClientCount() == 2; }));
+    auto next = Connect();
+    EXPECT_EQ(Exchange(*m_pServer, *next, R"({"F":"L"}#)"), std::vector<std::string>{kLoggedIn});
+
+    m_pServer->SetMaxClients(0);
+    EXPECT_EQ(m_pServer->GetMaxClients(), CTcpMark::DEFAULT_MAX_CLIENTS);
+}
+
+TEST_F(TcpMarkTest, EveryWaitingConnectionIsAcceptedInOneStep)
+{
+    StartListening();
+    std::vector<std::unique_ptr<Client>> clients;
+    for (int i = 0; i < 20; ++i)
+        clients.push_back(std::make_unique<Client>(m_nPort));
+    usleep(20000);
+    m_pServer->Poll();
+    EXPECT_EQ(m_pServer->GetClientCount(), 20u);
+}
+
+TEST_F(TcpMarkTest, IdleClientsAreClosedAfterTheTimeOut)
+{
+    m_pServer->SetIdleTimeout(5);
+    StartListening();
+    auto idle = Connect();
+    auto busy = Connect();
+    kvt::SetClockOffsetForTests(4000);
+    EXPECT_EQ(Exchange(*m_pServer, *busy, R"({"F":"L"}#)"), std::vector<std::string>{kLoggedIn});
+    kvt::SetClockOffsetForTests(6000);
+    EXPECT_TRUE(PollUntil(*m_pServer, [&] { return !idle->Drain(); }));
+    EXPECT_EQ(m_pServer->GetClientCount(), 1u);
+    EXPECT_EQ(Exchange(*m_pServer, *busy, R"({"F":"L"}#)"), std::vector<std::string>{kLoggedIn});
+    kvt::SetClockOffsetForTests(0);
+    EXPECT_NE(coretest::ReadWholeRunLog().find("dropped: idle time-out"), std::string::npos);
+}
+
+TEST_F(TcpMarkTest, FullDescriptorTableNeitherSpinsNorStrandsClients)
+{
+    StartListening();
+    auto served = Connect();
+    m_host.Pump(*m_pServer);
+    std::vector<std::unique_ptr<Client>> waiting;
+    for (int i = 0; i < 3; ++i)
+        waiting.push_back(std::make_unique<Client>(m_nPort));
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
+    const int lowestFree = dup(0);
+    ASSERT_GE(lowestFree, 0);
+    close(lowestFree);
+    rlimit tight = old;
+    tight.rlim_cur = static_cast<rlim_t>(lowestFree);  // no descriptor is left
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+
+    // Driven by its wake-ups alone for 300 ms: a spinning server would post thousands.
+    const int before = m_host.m_nWakes;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    while (std::chrono::steady_clock::now() < end) {
+        m_host.Pump(*m_pServer);
+        usleep(1000);
+    }
+    const int wakes = m_host.m_nWakes - before;
+    // The waiting clients were taken through the spare descriptor and closed, not left hanging.
+    bool allClosed = true;
+    for (auto& c : waiting)
+        allClosed = !c->Drain() && allClosed;
+    setrlimit(RLIMIT_NOFILE, &old);
+    EXPECT_LT(wakes, 30);
+    EXPECT_TRUE(allClosed);
+    EXPECT_EQ(Exchange(*m_pServer, *served, R"({"F":"L"}#)"), std::vector<std::string>{kLoggedIn});
+    auto fresh = Connect();
+    EXPECT_EQ(Exchange(*m_pServer, *fresh, R"({"F":"L"}#)"), std::vector<std::string>{kLoggedIn});
+    EXPECT_NE(coretest::ReadWholeRunLog().find("CTcpMark cannot accept a client"), std::string::npos);
+}
+
+TEST_F(TcpMarkTest, FramesReachTheRunLogCutAndEscaped)
+{
+    StartListening();
+    auto client = Connect();
+    const std::string forged = "[2026-01-01 00:00:00.000]forged";
+    Exchange(*m_pServer, *client, "{\"F\":\"L\",\"x\":\"a\r\n" + forged + "\"}#");
+    const std::string big = R"({"F":"L","x":")" + std::string(5000, 'b') + "\"}";
+    Exchange(*m_pServer, *client, big + "#");
+    const std::string log = coretest::ReadWholeRunLog();
+    EXPECT_EQ(log.find("\r\n" + forged), std::string::npos);
+    EXPECT_NE(log.find("a\\r\\n" + forged), std::string::npos);
+    EXPECT_NE(log.find("...(" + std::to_string(big.size()) + " bytes)"), std::string::npos);
+    EXPECT_EQ(log.find(std::string(kMaxLoggedFrameBytes, 'b')), std::string::npos);
+}
+
+TEST_F(TcpMarkTest, ShutdownJoinsTheThreadsAndForgetsTheFrame)
+{
+    StartListening();
+    auto client = Connect();
+    m_pServer->Shutdown();
+    m_host.DropPosted();
+    EXPECT_FALSE(m_pServer->IsListening());
+    EXPECT_FALSE(client->Drain());
+    usleep(50000);
+    EXPECT_EQ(m_host.Pump(*m_pServer), 0) << "nothing posts to a frame that is gone";
 }

@@ -1,8 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
+#include "Logger.h"
 #include "SingleInstance.h"
 #include "TempProgramFolder.h"
 #include "UiThread.h"
@@ -48,6 +56,52 @@ TEST(SingleInstanceTest, HandOverMessageCountsUtf16CodeUnitsWithoutTerminator)
     EXPECT_EQ(6, (unsigned char)msg[0]);
     EXPECT_EQ('a', msg[4]);
     EXPECT_EQ(0, msg[5]);
+}
+
+TEST(SingleInstanceTest, ARefusedRuntimeFolderIsReportedOnStderrAndInTheLog)
+{
+    TempProgramFolder folder;
+    const std::string root = (std::filesystem::temp_directory_path() / "kvtrtXXXXXX").string();
+    std::string base = root;
+    ASSERT_NE(mkdtemp(base.data()), nullptr);
+    const std::string shared = base + "/shared", own = base + "/own";
+    mkdir(shared.c_str(), 0700);
+    chmod(shared.c_str(), 0755);
+    mkdir(own.c_str(), 0700);
+    const char* oldKvt = std::getenv("KVT_RUNTIME_DIR");
+    const char* oldXdg = std::getenv("XDG_RUNTIME_DIR");
+    const std::string savedKvt = oldKvt ? oldKvt : "", savedXdg = oldXdg ? oldXdg : "";
+    setenv("KVT_RUNTIME_DIR", shared.c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", own.c_str(), 1);
+
+    std::vector<std::string> notes;
+    EXPECT_EQ(own, CSingleInstance::RuntimeDir(&notes));
+    ASSERT_EQ(1u, notes.size());
+    EXPECT_NE(std::string::npos, notes[0].find("KVT_RUNTIME_DIR " + shared + " is ignored: its mode is 0755"));
+
+    testing::internal::CaptureStderr();
+    {
+        CSingleInstance instance(L"Test ident v5.2");
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(std::string::npos, err.find("KVT_RUNTIME_DIR " + shared + " is ignored")) << err;
+    std::string log;
+    std::error_code ec;
+    for (const auto& day : std::filesystem::directory_iterator(CLogger::Instance()->GetLogFolder().str(), ec)) {
+        std::ifstream in(day.path() / "run.log", std::ios::binary);
+        log.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    EXPECT_NE(std::string::npos, log.find("is ignored: its mode is 0755")) << log;
+
+    // A private folder of ours says nothing.
+    setenv("KVT_RUNTIME_DIR", own.c_str(), 1);
+    notes.clear();
+    EXPECT_EQ(own, CSingleInstance::RuntimeDir(&notes));
+    EXPECT_TRUE(notes.empty());
+
+    oldKvt ? setenv("KVT_RUNTIME_DIR", savedKvt.c_str(), 1) : unsetenv("KVT_RUNTIME_DIR");
+    oldXdg ? setenv("XDG_RUNTIME_DIR", savedXdg.c_str(), 1) : unsetenv("XDG_RUNTIME_DIR");
+    std::filesystem::remove_all(base);
 }
 
 }  // namespace

@@ -1,0 +1,14 @@
+// The run log's copy of a frame or reply from outside: cut to a bounded
+// length and with control characters escaped, so that a peer can neither
+// flood the log nor write lines of its own into it.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// At most this many bytes of a frame reach the log.
+constexpr size_t kMaxLoggedFrameBytes = 256;
+
+// The text for the log: line breaks as \r and \n, tabs as \t, other control
+// characters as \xHH; a longer frame ends with "...(N bytes)".
+std::wstring FrameLogText(const char* pData, size_t nLen);
