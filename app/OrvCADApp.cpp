@@ -5,24 +5,25 @@
 
 #include "AboutDlg.h"
 #include "AppDialogs.h"
-#include "BaseMarkMgr.h"
-#include "DialogEx.h"
-#include "Document.h"
-#include "KeyState.h"
 #include "AppIdent.h"
-#include "CodePage.h"
+#include "BaseMarkMgr.h"
 #include "CmdLineArgs.h"
+#include "CodePage.h"
+#include "DialogEx.h"
 #include "DlgLogin.h"
+#include "Document.h"
+#include "ExeAttachPrag.h"
 #include "Files.h"
 #include "IniFile.h"
+#include "KeyState.h"
 #include "Lang.h"
 #include "Logger.h"
 #include "ModuleFolder.h"
 #include "MsgBox.h"
 #include "Profile.h"
+#include "QtTranslation.h"
 #include "StartupHooks.h"
 #include "View.h"
-#include "ExeAttachPrag.h"
 
 namespace {
 CString g_strFolderForTests;
@@ -131,6 +132,7 @@ BOOL COrvCADApp::InitInstance()
         AfxMessageBox(L"load lang resouse fail!");
         return FALSE;
     }
+    InstallQtTranslation();
 
     Trace("Registry");
     SetRegistryKey(g_strAppKey);

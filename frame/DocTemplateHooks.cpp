@@ -5,6 +5,7 @@
 #include "BaseView.h"
 #include "ChildFrame.h"
 #include "FrameMenus.h"
+#include "Lang.h"
 #include "MultiDocTemplate.h"
 #include "StartupHooks.h"
 #include "WinApp.h"
@@ -18,8 +19,10 @@ bool CreateDocTemplate(unsigned menuId)
         return false;
     kvt::frame::RegisterDocumentMenu(menuId);
     // The application owns the template.
-    app->AddDocTemplate(new CMultiDocTemplate(menuId, RUNTIME_CLASS(CBaseDoc), RUNTIME_CLASS(CChildFrame),
-                                              RUNTIME_CLASS(CBaseView)));
+    auto* pTemplate =
+        new CMultiDocTemplate(menuId, RUNTIME_CLASS(CBaseDoc), RUNTIME_CLASS(CChildFrame), RUNTIME_CLASS(CBaseView));
+    pTemplate->m_strFilter = CLang::Instance()->GetString(L"IDS_FILE_FILTER");
+    app->AddDocTemplate(pTemplate);
     return true;
 }
 

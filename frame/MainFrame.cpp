@@ -348,7 +348,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
 
     InitTwain(m_hWnd);
     if (!m_hTwainDLL || !m_pDSMProc)
-        MessageBox(L"Unable to load Twain Driver.");
+        MessageBox(CLang::Instance()->GetString(L"IDS_TWAIN_LOAD_FAIL"));
     Trace(L"Twain");
 
     CTcpMark::GetInstance()->Init(this);

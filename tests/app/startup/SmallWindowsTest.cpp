@@ -7,6 +7,7 @@
 #include "AboutDlg.h"
 #include "AppDialogs.h"
 #include "AppIdent.h"
+#include "CodePage.h"
 #include "DlgMsgBox.h"
 #include "InputNumDlg.h"
 #include "MsgBox.h"
@@ -160,6 +161,24 @@ TEST_F(SmallWindowsTest, AboutTextsAndTheMissingLicence)
     f.close();
     ASSERT_TRUE(CAboutDlg::ReadLicence(folder.Path() + L"/Lang/licence_chs.txt", text));
     EXPECT_EQ(CString(L"one\r\ntwo\r\n"), text);
+}
+
+// The program folder the build stages holds the licence where the box reads
+// it ("lang", as the folder is named), so About opens without an error.
+TEST_F(SmallWindowsTest, TheAboutBoxOfTheStagedProgramShowsItsLicenceWithoutError)
+{
+    const CString saved = g_strExeDir;
+    g_strExeDir = CString(qEnvironmentVariable("KVT_TEST_BIN_DIR").toStdWString().c_str());
+    {
+        CAboutDlg dlg;
+        ASSERT_TRUE(dlg.Create(IDD_ABOUTBOX));
+        CString licence;
+        dlg.GetDlgItemText(IDC_EDIT_LICENCE, licence);
+        EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : kvt::WideToUtf8Str(boxes[0]));
+        EXPECT_NE(-1, licence.Find(L"KvtCAD")) << kvt::WideToUtf8Str(licence.str());
+        dlg.DestroyWindow();
+    }
+    g_strExeDir = saved;
 }
 
 }  // namespace

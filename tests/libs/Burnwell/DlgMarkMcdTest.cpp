@@ -9,7 +9,6 @@
 #include "DlgMarkMgr.h"
 #include "DlgMarkMulStatus.h"
 #include "DlgMarkStatus.h"
-#include "SimCard.h"
 #include "DlgZdcPar.h"
 #include "Kernel.h"
 #include "ListBox.h"
@@ -17,6 +16,8 @@
 #include "MarkTestEnv.h"
 #include "Messages.h"
 #include "MsgBox.h"
+#include "SimCard.h"
+#include "UiTextSource.h"
 #include "UiThread.h"
 #include "WinApp.h"
 
@@ -127,7 +128,7 @@ TEST_F(DlgMarkMcdTest, MarkButtonMarksTheCurrentCardAndTheStatusFollows)
     }));
     CString status;
     m_dlg->GetDlgItemText(IDC_MCD_STATUS, status);
-    EXPECT_EQ(status, CString(L"Finished"));
+    EXPECT_EQ(status, kvt::UiText(L"IDS_MCD_FINISHED"));
 }
 
 TEST_F(DlgMarkMcdTest, RedLightShowsTheStatusWindowWhichEndsItOrMarks)
@@ -137,7 +138,7 @@ TEST_F(DlgMarkMcdTest, RedLightShowsTheStatusWindowWhichEndsItOrMarks)
     CDlgMarkStatus* status = m_dlg->GetMarkStatusWnd();
     ASSERT_NE(status, nullptr);
     EXPECT_TRUE(status->IsKindOf(RUNTIME_CLASS(CDlgMarkStatus)));
-    EXPECT_EQ(status->GetWindowTextString(), CString(L"MarkStatus"));
+    EXPECT_EQ(status->GetWindowTextString(), kvt::UiText(L"IDS_MARKSTATUS_TITLE"));
     EXPECT_TRUE(status->IsWindowVisible());
 
     status->SendMessage(WM_COMMAND, IDCANCEL, 0);
@@ -179,7 +180,7 @@ TEST_F(DlgMarkMcdTest, MultiCardMarkShowsTheTaskWindow)
     m_dlg->m_pDlgMulStatus->UpdateTaskList();
     CString row;
     tasks->GetText(1, row);
-    EXPECT_NE(row.Find(L"finished"), -1) << row.GetString();
+    EXPECT_NE(row.Find(kvt::UiText(L"IDS_MCD_FINISHED")), -1) << row.GetString();
     m_dlg->m_pDlgMulStatus->OnClose();
     EXPECT_EQ(m_dlg->m_pDlgMulStatus, nullptr);
 }
