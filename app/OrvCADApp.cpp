@@ -311,7 +311,8 @@ void COrvCADApp::OnAppAbout()
 
 void COrvCADApp::OnHelpDoc()
 {
-    const CString path = g_strExeDir + L"/help/OrvCAD5.2用户使用手册.chm";
+    // The guide is HTML in the table's language, opened in the desktop's browser.
+    const CString path = g_strExeDir + L"/help/" + CLang::Instance()->GetString(L"IDS_HELPDOC_FILE");
     if (!PathFileExistsW(path)) {
         AfxMessageBox(CLang::Instance()->GetString(L"IDS_NO_HELPDOC"));
         return;

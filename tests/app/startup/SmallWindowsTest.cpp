@@ -10,6 +10,7 @@
 #include "CodePage.h"
 #include "DlgMsgBox.h"
 #include "InputNumDlg.h"
+#include "Lang.h"
 #include "MsgBox.h"
 #include "ShowDlg.h"
 #include "SplashWnd.h"
@@ -179,6 +180,26 @@ TEST_F(SmallWindowsTest, TheAboutBoxOfTheStagedProgramShowsItsLicenceWithoutErro
         dlg.DestroyWindow();
     }
     g_strExeDir = saved;
+}
+
+// Help opens the guide the language names in the program's help folder; each
+// language's guide is shipped there and covers the topics a user starts with.
+TEST_F(SmallWindowsTest, EachLanguageShipsItsUserGuide)
+{
+    const QString bin = qEnvironmentVariable("KVT_TEST_BIN_DIR");
+    const QString src = qEnvironmentVariable("KVT_SOURCE_DIR");
+    for (const char* langFile : {"lang_chs.ini", "lang_en.ini"}) {
+        QFile lf(src + "/dist/lang/" + langFile);
+        ASSERT_TRUE(lf.open(QIODevice::ReadOnly)) << langFile;
+        const auto texts = CLang::Parse(lf.readAll().toStdString());
+        ASSERT_TRUE(texts.count(L"IDS_HELPDOC_FILE")) << langFile;
+        QFile guide(bin + "/help/" + QString::fromStdWString(texts.at(L"IDS_HELPDOC_FILE")));
+        ASSERT_TRUE(guide.open(QIODevice::ReadOnly)) << guide.fileName().toStdString();
+        const QString html = QString::fromUtf8(guide.readAll());
+        for (const char* topic : {"id=\"start\"", "id=\"window\"", "id=\"draw\"", "id=\"mark\"", "id=\"sim\"",
+                                  "id=\"remote\"", "id=\"files\""})
+            EXPECT_TRUE(html.contains(QLatin1String(topic))) << langFile << " " << topic;
+    }
 }
 
 }  // namespace
