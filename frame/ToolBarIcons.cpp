@@ -4,8 +4,10 @@
 
 #include "CommandIcons.h"
 #include "FrameIds.h"
+#include "Lang.h"
 #include "MFCToolBar.h"
 #include "OnUi.h"
+#include "ToolBarTips.h"
 
 namespace {
 
@@ -211,7 +213,11 @@ void SetToolBarIcons(CMFCToolBar& bar)
     RegisterCommandIcons();
     for (int i = 0; i < bar.GetCount(); ++i) {
         const UINT id = bar.GetItemID(i);
-        if (id != 0)
-            kvt::OnUiVoid([&] { bar.SetButtonIcon(id, kvt::CommandIcon(id)); });
+        if (id == 0)
+            continue;
+        kvt::OnUiVoid([&] { bar.SetButtonIcon(id, kvt::CommandIcon(id)); });
+        // The caption the text-label option shows under the picture.
+        if (const wchar_t* key = ToolBarTipKey(id); key && bar.GetButtonText(i).IsEmpty())
+            bar.SetButtonText(i, CLang::Instance()->GetString(key));
     }
 }

@@ -13,5 +13,6 @@ class QIcon;
 void RegisterCommandIcons();
 // The resource path of the command's picture; null when it has none.
 const char* CommandIconPath(UINT nID);
-// Gives every button of the bar the picture of its command.
+// Gives every button of the bar the picture of its command, and its caption
+// where it has none.
 void SetToolBarIcons(CMFCToolBar& bar);

@@ -12,6 +12,9 @@
 
 #include "CommandIcons.h"
 #include "FrameMenus.h"
+#include "Lang.h"
+#include "MDIFrameWndEx.h"
+#include "MFCToolBar.h"
 #include "ToolBarTips.h"
 #include "WinApp.h"
 
@@ -82,6 +85,39 @@ TEST_F(ToolBarIconsTest, NoTwoToolbarCommandsLookTheSame)
         const auto [it, fresh] = seen.emplace(bits, id);
         EXPECT_TRUE(fresh) << id << " looks like " << it->second;
     }
+}
+
+// The bar's buttons get their pictures and, where they have none, the
+// caption that the text-label option shows; a separator shifts nothing.
+TEST_F(ToolBarIconsTest, ButtonsTakeTheirPictureAndCaption)
+{
+    constexpr UINT kBar = 31190;
+    kvt::RegisterToolBarResource(kBar, {57600, ID_SEPARATOR, 32787, 32949, 57601});
+    CMDIFrameWndEx frame;
+    ASSERT_TRUE(frame.LoadFrame(0));
+    {
+        CMFCToolBar bar;
+        ASSERT_TRUE(bar.Create(&frame, AFX_DEFAULT_TOOLBAR_STYLE, 31191));
+        ASSERT_TRUE(bar.LoadToolBar(kBar));
+        bar.SetButtonText(4, L"Mine");
+        SetToolBarIcons(bar);
+        const struct {
+            int index;
+            CString text;
+        } cases[] = {
+            {0, CLang::Instance()->GetString(ToolBarTipKey(57600))},
+            {2, CLang::Instance()->GetString(ToolBarTipKey(32787))},
+            {3, L""},  // a button without a text key keeps its empty caption
+            {4, L"Mine"},
+        };
+        for (const auto& c : cases) {
+            EXPECT_EQ(c.text, bar.GetButtonText(c.index)) << c.index;
+            const UINT id = bar.GetItemID(c.index);
+            EXPECT_FALSE(kvt::CommandIcon(id).isNull()) << id;
+        }
+        bar.DestroyWindow();
+    }
+    frame.DestroyWindow();
 }
 
 }  // namespace
