@@ -33,6 +33,7 @@
 #include "StartupHooks.h"
 #include "TcpMark.h"
 #include "ToolBarIcons.h"
+#include "UiTextSource.h"
 #include "UiThread.h"
 #include "UserRights.h"
 #include "View.h"
@@ -698,7 +699,7 @@ BOOL CMainFrame::SaveModifiedDocument(CDocument* pDoc) {
     if (!pDoc || !pDoc->IsModified())
         return TRUE;
     CString text;
-    text.Format(L"Save changes to %s?", pDoc->GetTitle().GetString());
+    text.Format(kvt::UiFormat(L"AFX_IDP_ASK_TO_SAVE", L"Save changes to %s?"), pDoc->GetTitle().GetString());
     switch (MessageBox(text, AfxGetAppName(), MB_YESNOCANCEL | MB_ICONEXCLAMATION)) {
     case IDYES:
         // The marking commands rely on the saved file: a failed save is a failure.
