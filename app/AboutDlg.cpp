@@ -58,9 +58,10 @@ BOOL CAboutDlg::OnInitDialog()
     const tagSysPar& sys = CParaMgr::Instance()->m_SysPar;
     SetDlgItemText(IDC_STATIC_VERSION, VersionText(sys.strCompany, sys.strTel, sys.strWebsite));
     CString licence;
-    if (ReadLicence(g_strExeDir + L"/Lang/licence_chs.txt", licence))
+    // The language files' folder is "lang": names are case-sensitive here.
+    if (ReadLicence(g_strExeDir + L"/lang/licence_chs.txt", licence))
         SetDlgItemText(IDC_EDIT_LICENCE, licence);
     else
-        AfxMessageBox(L"can not open file!");
+        AfxMessageBox(lang->GetString(L"IDS_LICENCE_OPEN_FAIL"));
     return TRUE;
 }

@@ -11,9 +11,10 @@
 #include "KeyState.h"
 #include "KeyTarget.h"
 #include "AppIdent.h"
-#include "CodePage.h"
 #include "CmdLineArgs.h"
+#include "CodePage.h"
 #include "DlgLogin.h"
+#include "ExeAttachPrag.h"
 #include "Files.h"
 #include "IniFile.h"
 #include "Lang.h"
@@ -24,8 +25,8 @@
 #include "ParaMgr.h"
 #include "Profile.h"
 #include "AppStartup.h"
+#include "QtTranslation.h"
 #include "View.h"
-#include "ExeAttachPrag.h"
 
 namespace {
 CString g_strFolderForTests;
@@ -134,6 +135,7 @@ BOOL COrvCADApp::InitInstance()
         AfxMessageBox(L"load lang resouse fail!");
         return FALSE;
     }
+    InstallQtTranslation();
 
     Trace("Registry");
     SetRegistryKey(g_strAppKey);
@@ -313,7 +315,8 @@ void COrvCADApp::OnAppAbout()
 
 void COrvCADApp::OnHelpDoc()
 {
-    const CString path = g_strExeDir + L"/help/OrvCAD5.2用户使用手册.chm";
+    // The guide is HTML in the table's language, opened in the desktop's browser.
+    const CString path = g_strExeDir + L"/help/" + CLang::Instance()->GetString(L"IDS_HELPDOC_FILE");
     if (!PathFileExistsW(path)) {
         AfxMessageBox(CLang::Instance()->GetString(L"IDS_NO_HELPDOC"));
         return;

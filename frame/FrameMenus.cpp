@@ -2,6 +2,7 @@
 
 #include "FrameIds.h"
 #include "Lang.h"
+#include "ToolBarIcons.h"
 
 namespace kvt::frame {
 namespace {
@@ -138,18 +139,21 @@ std::vector<MenuItemDef> ToolBarPopupMenu()
 
 void RegisterToolBarPopupMenu()
 {
+    RegisterCommandIcons();
     if (!HasMenu(kToolBarPopupMenuId))
         RegisterMenuResource(kToolBarPopupMenuId, ToolBarPopupMenu());
 }
 
 void RegisterNoDocumentMenu(UINT menuId)
 {
+    RegisterCommandIcons();
     if (!HasMenu(menuId))
         RegisterMenuResource(menuId, NoDocumentMenu());
 }
 
 void RegisterDocumentMenu(UINT menuId)
 {
+    RegisterCommandIcons();
     if (!HasMenu(menuId))
         RegisterMenuResource(menuId, DocumentMenu(menuId));
 }

@@ -6,6 +6,7 @@
 #include "BaseView.h"
 #include "ChildFrame.h"
 #include "FrameMenus.h"
+#include "Lang.h"
 #include "MainFrame.h"
 #include "MultiDocTemplate.h"
 #include "OrvCADDoc.h"
@@ -29,8 +30,10 @@ bool CFrameStartup::CreateDocTemplate(unsigned menuId)
         return false;
     kvt::frame::RegisterDocumentMenu(menuId);
     // The application owns the template.
-    app->AddDocTemplate(new CMultiDocTemplate(menuId, RUNTIME_CLASS(COrvCADDoc), RUNTIME_CLASS(CChildFrame),
-                                              RUNTIME_CLASS(CBaseView)));
+    auto* pTemplate =
+        new CMultiDocTemplate(menuId, RUNTIME_CLASS(COrvCADDoc), RUNTIME_CLASS(CChildFrame), RUNTIME_CLASS(CBaseView));
+    pTemplate->m_strFilter = CLang::Instance()->GetString(L"IDS_FILE_FILTER");
+    app->AddDocTemplate(pTemplate);
     return true;
 }
 

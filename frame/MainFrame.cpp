@@ -34,6 +34,7 @@
 #include "SplashWnd.h"
 #include "TcpMark.h"
 #include "ToolBarIcons.h"
+#include "UiTextSource.h"
 #include "UiThread.h"
 #include "UserRights.h"
 #include "View.h"
@@ -361,7 +362,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
 
     InitTwain(m_hWnd);
     if (!m_hTwainDLL || !m_pDSMProc)
-        MessageBox(L"Unable to load Twain Driver.");
+        MessageBox(CLang::Instance()->GetString(L"IDS_TWAIN_LOAD_FAIL"));
     Trace(L"Twain");
 
     CTcpMark::GetInstance()->Init(this);
@@ -715,7 +716,7 @@ BOOL CMainFrame::SaveModifiedDocument(CDocument* pDoc) {
     if (!pDoc || !pDoc->IsModified())
         return TRUE;
     CString text;
-    text.Format(L"Save changes to %s?", pDoc->GetTitle().GetString());
+    text.Format(kvt::UiFormat(L"AFX_IDP_ASK_TO_SAVE", L"Save changes to %s?"), pDoc->GetTitle().GetString());
     switch (MessageBox(text, AfxGetAppName(), MB_YESNOCANCEL | MB_ICONEXCLAMATION)) {
     case IDYES:
         // The marking commands rely on the saved file: a failed save is a failure.

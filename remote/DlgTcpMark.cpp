@@ -47,12 +47,14 @@ void RegisterTemplate()
     std::call_once(once, [] {
         kvt::RegisterDialogTemplate(
             CDlgTcpMark::IDD,
-            {L"", 440, 330,
+            {L"",
+             440,
+             330,
              {{CtrlKind::Static, IDC_STATIC_LINKSTATE, 15, 15, 100, 22, L""},
               {CtrlKind::Edit, IDC_EDIT_TCP_STATE, 120, 13, 100, 24, L"", ES_READONLY},
               {CtrlKind::Static, IDC_STATIC_COM_PORT, 15, 45, 100, 22, L""},
               {CtrlKind::Edit, IDC_EDIT_PORT, 120, 43, 100, 24, L"", ES_NUMBER},
-              {CtrlKind::CheckBox, IDC_CHECK_FIXED_LEN, 235, 45, 90, 22, L"定长应答", BS_AUTOCHECKBOX},
+              {CtrlKind::CheckBox, IDC_CHECK_FIXED_LEN, 235, 45, 90, 22, L"IDS_TCP_FIXED_LEN", BS_AUTOCHECKBOX},
               {CtrlKind::Edit, IDC_EDIT_FIXED_LEN, 330, 43, 90, 24, L"", ES_NUMBER},
               {CtrlKind::CheckBox, IDC_CHECK_TCP_MARK, 15, 75, 200, 22, L"", BS_AUTOCHECKBOX},
               {CtrlKind::Static, IDC_STATIC_PORT, 15, 110, 100, 22, L""},

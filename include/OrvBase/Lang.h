@@ -13,9 +13,13 @@
 #include <string>
 
 #include "String.h"
+#include "UiTextSource.h"
 
-class CLang {
+// The program's table is also the one the platform layer asks for the texts
+// of its own dialogs and prompts.
+class CLang : public IUiTextSource {
 public:
+    ~CLang() override;
     static CLang* Instance();
 
     // Loads the file at the full path lpszPath, replacing the table.
@@ -23,7 +27,7 @@ public:
     int LoadLangIni(const CString& lpszPath);
     // The text of key; the key itself when the table has no such key, so a
     // missing text shows up as its key rather than as nothing.
-    CString GetString(const CString& key) const;
+    CString GetString(const CString& key) const override;
     bool HasString(const CString& key) const;
     int GetCount() const;
     CString GetPath() const;

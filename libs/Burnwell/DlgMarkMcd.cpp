@@ -13,6 +13,7 @@
 #include "Lang.h"
 #include "ListBox.h"
 #include "OnUi.h"
+#include "UiTextSource.h"
 #include "UiThread.h"
 
 namespace {
@@ -28,16 +29,16 @@ kvt::DialogTemplate MakeTemplate()
     kvt::DialogTemplate t{L"", 600, 90, {}};
     t.controls = {
         {CtrlKind::ListBox, IDC_MCD_DEVLIST, 4, 4, 160, 82, L""},
-        {CtrlKind::Button, IDC_MCD_MARK, 170, 4, 70, 24, L"Mark"},
-        {CtrlKind::Button, IDC_MCD_REDLIGHT, 245, 4, 70, 24, L"Red light"},
-        {CtrlKind::Button, IDC_MCD_STOP, 320, 4, 70, 24, L"Stop"},
-        {CtrlKind::Button, IDC_MCD_PARAM, 395, 4, 70, 24, L"Parameters"},
-        {CtrlKind::Button, IDC_MCD_REFRESH, 470, 4, 70, 24, L"Refresh"},
-        {CtrlKind::CheckBox, IDC_MCD_AUTOREDLIGHT, 170, 32, 110, 20, L"Auto red light"},
-        {CtrlKind::CheckBox, IDC_MCD_MULTI, 285, 32, 100, 20, L"Multi-card"},
-        {CtrlKind::CheckBox, IDC_MCD_CONTINUOUS, 390, 32, 100, 20, L"Continuous"},
+        {CtrlKind::Button, IDC_MCD_MARK, 170, 4, 70, 24, L"IDS_MCD_MARK"},
+        {CtrlKind::Button, IDC_MCD_REDLIGHT, 245, 4, 70, 24, L"IDS_MCD_REDLIGHT"},
+        {CtrlKind::Button, IDC_MCD_STOP, 320, 4, 70, 24, L"IDS_MCD_STOP"},
+        {CtrlKind::Button, IDC_MCD_PARAM, 395, 4, 70, 24, L"IDS_MCD_PARAM"},
+        {CtrlKind::Button, IDC_MCD_REFRESH, 470, 4, 70, 24, L"IDS_MCD_REFRESH"},
+        {CtrlKind::CheckBox, IDC_MCD_AUTOREDLIGHT, 170, 32, 110, 20, L"IDS_MCD_AUTOREDLIGHT"},
+        {CtrlKind::CheckBox, IDC_MCD_MULTI, 285, 32, 100, 20, L"IDS_MCD_MULTI"},
+        {CtrlKind::CheckBox, IDC_MCD_CONTINUOUS, 390, 32, 100, 20, L"IDS_MCD_CONTINUOUS"},
         {CtrlKind::Edit, IDC_MCD_COUNT, 495, 32, 60, 20, L"0"},
-        {CtrlKind::Static, IDC_MCD_STATUS, 170, 58, 380, 20, L"Ready"},
+        {CtrlKind::Static, IDC_MCD_STATUS, 170, 58, 380, 20, L"IDS_MCD_READY"},
     };
     return t;
 }
@@ -64,7 +65,7 @@ public:
 protected:
     LRESULT OnDeviceLost(WPARAM, LPARAM)
     {
-        m_pDlg->StopMark(nullptr, L"Device lost", 0);
+        m_pDlg->StopMark(nullptr, kvt::UiText(L"IDS_MCD_DEVICE_LOST"), 0);
         m_pDlg->ResetDeviceList();
         return 0;
     }
@@ -255,7 +256,7 @@ BOOL CDlgMarkMcd::OnBnClickedButtonMark(bool)
         return DoMulMark();
     const CString id = GetCurDevID();
     if (!m_pMarkMgr || id.IsEmpty()) {
-        ShowStatus(L"No device");
+        ShowStatus(kvt::UiText(L"IDS_MCD_NODEVICE"));
         return FALSE;
     }
     {
@@ -559,16 +560,16 @@ void CDlgMarkMcd::SetMarkStatus(int status)
     m_nMarkStatus = status;
     switch (status) {
         case 0:
-            ShowStatus(L"Ready");
+            ShowStatus(kvt::UiText(L"IDS_MCD_READY"));
             break;
         case 1:
-            ShowStatus(L"Marking");
+            ShowStatus(kvt::UiText(L"IDS_MCD_MARKING"));
             break;
         case 2:
-            ShowStatus(L"Red light");
+            ShowStatus(kvt::UiText(L"IDS_MCD_REDLIGHT"));
             break;
         default:
-            ShowStatus(L"Error");
+            ShowStatus(kvt::UiText(L"IDS_MCD_ERROR"));
             break;
     }
 }
@@ -590,15 +591,16 @@ void CDlgMarkMcd::RefreshStatus()
     CString count;
     count.Format(L"%d", st.nMarkCount);
     SetDlgItemText(IDC_MCD_COUNT, count);
-    static const wchar_t* const kStates[] = {L"Ready", L"Preparing", L"Marking", L"Paused", L"Finished", L"Stopped"};
+    static const wchar_t* const kStates[] = {L"IDS_MCD_READY",  L"IDS_MCD_PREPARING", L"IDS_MCD_MARKING",
+                                             L"IDS_MCD_PAUSED", L"IDS_MCD_FINISHED",  L"IDS_MCD_STOPPED"};
     bool red = false;
     IsBusy(id, &red);
     if (red)
-        ShowStatus(L"Red light");
+        ShowStatus(kvt::UiText(L"IDS_MCD_REDLIGHT"));
     else if (st.nState >= 0 && st.nState <= 5)
-        ShowStatus(kStates[st.nState]);
+        ShowStatus(kvt::UiText(kStates[st.nState]));
     else
-        ShowStatus(L"Error");
+        ShowStatus(kvt::UiText(L"IDS_MCD_ERROR"));
 }
 
 void CDlgMarkMcd::SaveCurrentMarkCount()

@@ -12,7 +12,7 @@ kvt::DialogTemplate MakeTemplate()
     kvt::DialogTemplate t{L"", 205, 600, {}};
     t.controls = {
         {CtrlKind::ListBox, IDC_MGR_PENLIST, 2, 2, 200, 560, L""},
-        {CtrlKind::CheckBox, IDC_MGR_DEFAULT, 2, 570, 200, 20, L"Use default parameters"},
+        {CtrlKind::CheckBox, IDC_MGR_DEFAULT, 2, 570, 200, 20, L"IDS_MGR_USE_DEFAULT"},
     };
     return t;
 }

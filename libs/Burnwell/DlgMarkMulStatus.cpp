@@ -4,6 +4,7 @@
 #include "DialogTemplates.h"
 #include "DlgMarkMcd.h"
 #include "ListBox.h"
+#include "UiTextSource.h"
 
 namespace {
 const UINT_PTR kRefreshTimer = 1;
@@ -12,31 +13,32 @@ const UINT kRefreshMs = 200;
 kvt::DialogTemplate MakeTemplate()
 {
     using kvt::CtrlKind;
-    kvt::DialogTemplate t{L"Marking", 320, 220, {}};
+    kvt::DialogTemplate t{L"IDS_MULSTATUS_TITLE", 320, 220, {}};
     t.controls = {
         {CtrlKind::ListBox, IDC_MULSTATUS_LIST, 6, 6, 308, 176, L""},
-        {CtrlKind::Button, IDCANCEL, 244, 188, 70, 24, L"Close"},
+        {CtrlKind::Button, IDCANCEL, 244, 188, 70, 24, L"IDS_BTN_CLOSE"},
     };
     return t;
 }
 
-const wchar_t* StateText(int state)
+// The language key of a card state.
+const wchar_t* StateKey(int state)
 {
     switch (state) {
         case MARK_STATE_PREPARING:
-            return L"preparing";
+            return L"IDS_MCD_PREPARING";
         case MARK_STATE_MARKING:
-            return L"marking";
+            return L"IDS_MCD_MARKING";
         case MARK_STATE_PAUSED:
-            return L"paused";
+            return L"IDS_MCD_PAUSED";
         case MARK_STATE_FINISHED:
-            return L"finished";
+            return L"IDS_MCD_FINISHED";
         case MARK_STATE_CANCELLED:
-            return L"stopped";
+            return L"IDS_MCD_STOPPED";
         case MARK_STATE_ERROR:
-            return L"error";
+            return L"IDS_MCD_ERROR";
         default:
-            return L"idle";
+            return L"IDS_MCD_IDLE";
     }
 }
 }  // namespace
@@ -75,8 +77,8 @@ void CDlgMarkMulStatus::UpdateTaskList()
         tagMarkerState st;
         mgr->GetMarkState(d.strDevID, st);
         CString row;
-        row.Format(L"%s  %s  %d%%  count %d", d.strDevID.GetString(), StateText(st.nState), st.nProgress,
-                   st.nMarkCount);
+        row.Format(L"%s  %s  %d%%  %s %d", d.strDevID.GetString(), kvt::UiText(StateKey(st.nState)).GetString(),
+                   st.nProgress, kvt::UiText(L"IDS_MULSTATUS_COUNT").GetString(), st.nMarkCount);
         list->AddString(row);
     }
 }

@@ -3,16 +3,17 @@
 #include "BurnwellIds.h"
 #include "DialogTemplates.h"
 #include "DlgMarkMcd.h"
+#include "UiTextSource.h"
 
 namespace {
 kvt::DialogTemplate MakeTemplate()
 {
     using kvt::CtrlKind;
-    kvt::DialogTemplate t{L"MarkStatus", 240, 90, {}};
+    kvt::DialogTemplate t{L"IDS_MARKSTATUS_TITLE", 240, 90, {}};
     t.controls = {
-        {CtrlKind::Static, IDC_MARKSTATUS_TEXT, 10, 10, 220, 20, L"Red light is on"},
-        {CtrlKind::Button, IDOK, 40, 50, 70, 24, L"Mark"},
-        {CtrlKind::Button, IDCANCEL, 130, 50, 70, 24, L"Stop"},
+        {CtrlKind::Static, IDC_MARKSTATUS_TEXT, 10, 10, 220, 20, L"IDS_MARKSTATUS_REDON"},
+        {CtrlKind::Button, IDOK, 40, 50, 70, 24, L"IDS_MCD_MARK"},
+        {CtrlKind::Button, IDCANCEL, 130, 50, 70, 24, L"IDS_MCD_STOP"},
     };
     return t;
 }
@@ -33,7 +34,7 @@ BOOL CDlgMarkStatus::Create(UINT nIDTemplate, CWnd* pParentWnd)
 BOOL CDlgMarkStatus::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    SetWindowText(L"MarkStatus");
+    SetWindowText(kvt::UiText(L"IDS_MARKSTATUS_TITLE"));
     return TRUE;
 }
 

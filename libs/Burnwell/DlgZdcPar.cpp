@@ -2,22 +2,23 @@
 
 #include "BurnwellIds.h"
 #include "DialogTemplates.h"
+#include "UiTextSource.h"
 
 namespace {
 kvt::DialogTemplate MakeTemplate()
 {
     using kvt::CtrlKind;
-    kvt::DialogTemplate t{L"Marking parameters", 300, 290, {}};
-    const wchar_t* labels[] = {L"Field size (mm)", L"Jump speed (mm/s)", L"Red-light speed (mm/s)",
-                               L"Outline speed (mm/s)", L"Door input (-1 none)", L"Follow output (-1 none)",
-                               L"Alarm output (-1 none)"};
+    kvt::DialogTemplate t{L"IDS_ZDC_TITLE", 300, 290, {}};
+    const wchar_t* labels[] = {L"IDS_ZDC_FIELD",         L"IDS_ZDC_JUMP_SPEED", L"IDS_ZDC_RED_SPEED",
+                               L"IDS_ZDC_OUTLINE_SPEED", L"IDS_ZDC_DOOR_INPUT", L"IDS_ZDC_FOLLOW_OUTPUT",
+                               L"IDS_ZDC_ALARM_OUTPUT"};
     for (int i = 0; i < 7; ++i) {
         t.controls.push_back({CtrlKind::Static, -1, 10, 12 + i * 30, 160, 20, labels[i]});
         t.controls.push_back({CtrlKind::Edit, IDC_ZDC_FIELD + i, 180, 10 + i * 30, 100, 22, L""});
     }
-    t.controls.push_back({CtrlKind::CheckBox, IDC_ZDC_INFINITE_RED, 10, 220, 270, 20, L"Infinite red-light output"});
-    t.controls.push_back({CtrlKind::Button, IDOK, 60, 255, 80, 24, L"OK"});
-    t.controls.push_back({CtrlKind::Button, IDCANCEL, 160, 255, 80, 24, L"Cancel"});
+    t.controls.push_back({CtrlKind::CheckBox, IDC_ZDC_INFINITE_RED, 10, 220, 270, 20, L"IDS_ZDC_INFINITE_RED"});
+    t.controls.push_back({CtrlKind::Button, IDOK, 60, 255, 80, 24, L"IDOK"});
+    t.controls.push_back({CtrlKind::Button, IDCANCEL, 160, 255, 80, 24, L"IDCANCEL"});
     return t;
 }
 
@@ -36,7 +37,7 @@ CDlgZdcPar::CDlgZdcPar(const tagZdcPar& set, CWnd* pParent) : CDialog(IDD_DLG_ZD
 BOOL CDlgZdcPar::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    SetWindowText(CString(L"Marking parameters - ") + m_zdc.strName);
+    SetWindowText(kvt::UiText(L"IDS_ZDC_TITLE") + L" - " + m_zdc.strName);
     return TRUE;
 }
 

@@ -8,8 +8,19 @@
 
 CLang* CLang::Instance()
 {
-    static CLang instance;
-    return &instance;
+    static CLang* instance = [] {
+        static CLang lang;
+        kvt::SetUiTextSource(&lang);
+        return &lang;
+    }();
+    return instance;
+}
+
+CLang::~CLang()
+{
+    // The platform must not ask a table that is gone; another one stays.
+    if (IUiTextSource* previous = kvt::SetUiTextSource(nullptr); previous != this)
+        kvt::SetUiTextSource(previous);
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include "Format.h"
 #include "ListBox.h"
 #include "MsgBox.h"
+#include "UiTextSource.h"
 #include "Wnd.h"
 
 CWnd* CDataExchange::PrepareCtrl(int nIDC)
@@ -127,12 +128,14 @@ void ExchangeSelection(CDataExchange* pDX, int nIDC, int& index)
 
 void DDX_Text(CDataExchange* pDX, int nIDC, int& value)
 {
-    ExchangeInteger(pDX, nIDC, value, INT32_MIN, INT32_MAX, L"%d", L"Enter an integer.");
+    ExchangeInteger(pDX, nIDC, value, INT32_MIN, INT32_MAX, L"%d",
+                    kvt::UiText(L"AFX_IDP_PARSE_INT", L"Enter an integer."));
 }
 
 void DDX_Text(CDataExchange* pDX, int nIDC, UINT& value)
 {
-    ExchangeInteger(pDX, nIDC, value, 0, UINT32_MAX, L"%u", L"Enter a positive integer.");
+    ExchangeInteger(pDX, nIDC, value, 0, UINT32_MAX, L"%u",
+                    kvt::UiText(L"AFX_IDP_PARSE_UINT", L"Enter a positive integer."));
 }
 
 void DDX_Text(CDataExchange* pDX, int nIDC, double& value)
@@ -145,7 +148,7 @@ void DDX_Text(CDataExchange* pDX, int nIDC, double& value)
     if (pDX->m_bSaveAndValidate) {
         double v = 0;
         if (!ParseNumber(p->GetWindowTextString(), v))
-            return ParseFail(pDX, L"Enter a number.");
+            return ParseFail(pDX, kvt::UiText(L"AFX_IDP_PARSE_REAL", L"Enter a number."));
         value = v;
     } else {
         p->SetWindowText(FormatReal(value, 15));
@@ -202,8 +205,8 @@ void DDV_MinMaxDouble(CDataExchange* pDX, double const& value, double minVal, do
         return;
     if (value < minVal || value > maxVal) {
         CString text;
-        text.Format(L"Enter a number between %s and %s.", FormatReal(minVal, 15).GetString(),
-                    FormatReal(maxVal, 15).GetString());
+        text.Format(kvt::UiFormat(L"AFX_IDP_PARSE_REAL_RANGE", L"Enter a number between %s and %s."),
+                    FormatReal(minVal, 15).GetString(), FormatReal(maxVal, 15).GetString());
         ParseFail(pDX, text);
     }
 }
@@ -219,7 +222,7 @@ void DDV_MinMaxInt(CDataExchange* pDX, int value, int minVal, int maxVal)
         return;
     if (value < minVal || value > maxVal) {
         CString text;
-        text.Format(L"Enter an integer between %d and %d.", minVal, maxVal);
+        text.Format(kvt::UiFormat(L"AFX_IDP_PARSE_INT_RANGE", L"Enter an integer between %d and %d."), minVal, maxVal);
         ParseFail(pDX, text);
     }
 }
@@ -230,7 +233,7 @@ void DDV_MaxChars(CDataExchange* pDX, CString const& value, int nChars)
         return;
     if (value.GetLength() > nChars) {
         CString text;
-        text.Format(L"Enter no more than %d characters.", nChars);
+        text.Format(kvt::UiFormat(L"AFX_IDP_PARSE_STRING_SIZE", L"Enter no more than %d characters."), nChars);
         ParseFail(pDX, text);
     }
 }

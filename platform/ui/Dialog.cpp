@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <algorithm>
 #include <mutex>
 
 #include "Button.h"
@@ -23,6 +24,7 @@
 #include "ListBox.h"
 #include "OnUi.h"
 #include "Static.h"
+#include "UiTextSource.h"
 #include "WidgetText.h"
 #include "WinApp.h"
 
@@ -57,9 +59,20 @@ void Notify(QWidget* ctrl, int id, int code)
 }
 
 // Makes one template control with its notifications and its wrapper.
+// A template text written as a language key ("IDS_...", "IDOK") shows the
+// table's text, so a dialog speaks the program's language.
+QString TemplateText(const std::wstring& text)
+{
+    const bool key =
+        text.size() >= 2 && text[0] >= L'A' && text[0] <= L'Z' && std::all_of(text.begin(), text.end(), [](wchar_t ch) {
+            return (ch >= L'A' && ch <= L'Z') || (ch >= L'0' && ch <= L'9') || ch == L'_';
+        });
+    return kvt::ToQString(key ? kvt::UiText(text.c_str()).GetString() : text.c_str());
+}
+
 std::unique_ptr<CWnd> MakeControl(QWidget* parent, const kvt::DialogControl& c)
 {
-    const QString text = QString::fromStdWString(c.text);
+    const QString text = c.kind == kvt::CtrlKind::Edit ? QString::fromStdWString(c.text) : TemplateText(c.text);
     QWidget* w = nullptr;
     std::unique_ptr<CWnd> wrapper;
     const int id = c.id;
@@ -188,7 +201,7 @@ BOOL CDialog::CreateDialogWindow(CWnd* pParentWnd)
         auto* dlg = new DialogWidget(parent);
         const kvt::DialogTemplate* t = kvt::FindDialogTemplate(m_nIDTemplate);
         if (t) {
-            dlg->setWindowTitle(QString::fromStdWString(t->caption));
+            dlg->setWindowTitle(TemplateText(t->caption));
             dlg->resize(t->cx, t->cy);
         }
         AttachWidget(dlg, 0, true, L"#32770");

@@ -40,7 +40,7 @@ public:
     UINT GetResourceID() const { return m_nIDResource; }
 
     UINT m_nIDResource;
-    CString m_strDocName = L"Untitled";  // base of new documents' titles
+    CString m_strDocName;                // base of new documents' titles; empty: the language's "Untitled"
     CString m_strFilterExt;              // e.g. ".qdx"
     CString m_strFilter;                 // file dialog filter
 

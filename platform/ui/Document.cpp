@@ -6,6 +6,7 @@
 #include "FileDialog.h"
 #include "FrameWnd.h"
 #include "MsgBox.h"
+#include "UiTextSource.h"
 #include "View.h"
 #include "WidgetText.h"
 #include "WinApp.h"
@@ -100,7 +101,9 @@ BOOL CDocument::OnOpenDocument(LPCTSTR lpszPathName)
 {
     QFile f(kvt::ToQString(lpszPathName));
     if (!f.open(QIODevice::ReadOnly)) {
-        AfxMessageBox((CString(L"Cannot open ") + lpszPathName).GetString(), MB_OK | MB_ICONEXCLAMATION);
+        CString text;
+        text.Format(kvt::UiFormat(L"AFX_IDP_FAILED_TO_OPEN_DOC", L"Cannot open %s"), lpszPathName);
+        AfxMessageBox(text.GetString(), MB_OK | MB_ICONEXCLAMATION);
         return FALSE;
     }
     DeleteContents();
@@ -112,7 +115,9 @@ BOOL CDocument::OnSaveDocument(LPCTSTR lpszPathName)
 {
     QFile f(kvt::ToQString(lpszPathName));
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        AfxMessageBox((CString(L"Cannot save ") + lpszPathName).GetString(), MB_OK | MB_ICONEXCLAMATION);
+        CString text;
+        text.Format(kvt::UiFormat(L"AFX_IDP_FAILED_TO_SAVE_DOC", L"Cannot save %s"), lpszPathName);
+        AfxMessageBox(text.GetString(), MB_OK | MB_ICONEXCLAMATION);
         return FALSE;
     }
     SetModifiedFlag(FALSE);
@@ -143,7 +148,9 @@ BOOL CDocument::SaveModified()
     if (!IsModified())
         return TRUE;
     CString name = m_strPathName.IsEmpty() ? m_strTitle : m_strPathName;
-    switch (AfxMessageBox((L"Save changes to " + name + L"?").GetString(), MB_YESNOCANCEL | MB_ICONQUESTION)) {
+    CString text;
+    text.Format(kvt::UiFormat(L"AFX_IDP_ASK_TO_SAVE", L"Save changes to %s?"), name.GetString());
+    switch (AfxMessageBox(text.GetString(), MB_YESNOCANCEL | MB_ICONQUESTION)) {
         case IDCANCEL:
             return FALSE;
         case IDYES:

@@ -6,6 +6,7 @@
 
 #include "CodePage.h"
 #include "MsgBox.h"
+#include "UiTextSource.h"
 #include "UiThread.h"
 #include "WidgetText.h"
 
@@ -121,7 +122,11 @@ INT_PTR CFileDialog::DoModal()
     kvt::FileDialogRequest req;
     req.owner = m_pParentWnd ? m_pParentWnd->m_hWnd : nullptr;
     req.open = m_bOpen != FALSE;
-    req.title = m_ofn.lpstrTitle ? m_ofn.lpstrTitle : L"";
+    // Without a caption of its own the dialog says what it does.
+    req.title = (m_ofn.lpstrTitle ? CString(m_ofn.lpstrTitle)
+                 : m_bOpen        ? kvt::UiText(L"AFX_IDS_OPENFILE", L"Open")
+                                  : kvt::UiText(L"AFX_IDS_SAVEFILE", L"Save As"))
+                    .str();
     req.initialDir = m_ofn.lpstrInitialDir ? m_ofn.lpstrInitialDir : L"";
     req.fileName = m_strFileName.GetString();
     req.defExt = m_strDefExt.GetString();

@@ -14,6 +14,7 @@
 #include <mutex>
 
 #include "ActionCmdUI.h"
+#include "CommandIcons.h"
 #include "FrameWnd.h"
 #include "MDIFrameWndEx.h"
 #include "Menu.h"
@@ -197,6 +198,8 @@ QAction* CMFCToolBar::MakeButton(UINT nID, const CString& text)
     a->setToolTip(kvt::ToQString(shown));
     if (auto it = m_mapButtonIcons.find(nID); it != m_mapButtonIcons.end() && it->second)
         a->setIcon(*it->second);
+    else
+        a->setIcon(kvt::CommandIcon(nID));
     const HWND hBar = m_hWnd;
     QObject::connect(a, &QAction::triggered, a, [hBar, nID] {
         // The command goes to the frame that holds the bar.

@@ -15,6 +15,7 @@
 #include "FrameWnd.h"
 #include "MFCToolBar.h"
 #include "OnUi.h"
+#include "UiTextSource.h"
 #include "WidgetText.h"
 
 // The menus are not scanned: the page has no command list to fill.
@@ -63,23 +64,23 @@ BOOL CMFCToolBarsCustomizeDialog::Create()
     kvt::OnUiVoid([&] {
         auto* dlg = new QDialog(mw);
         dlg->setObjectName(QStringLiteral("customize"));
-        dlg->setWindowTitle(QStringLiteral("Customize"));
+        dlg->setWindowTitle(kvt::ToQString(kvt::UiText(L"AFX_IDS_CUSTOMIZE", L"Customize")));
         dlg->setModal(false);
         auto* layout = new QVBoxLayout(dlg);
-        layout->addWidget(new QLabel(QStringLiteral("Toolbars:"), dlg));
+        layout->addWidget(new QLabel(kvt::ToQString(kvt::UiText(L"AFX_IDS_CUSTOMIZE_TOOLBARS", L"Toolbars:")), dlg));
         auto* row = new QHBoxLayout;
         auto* list = new QListWidget(dlg);
         list->setObjectName(QStringLiteral("toolbars"));
         row->addWidget(list, 1);
         auto* buttons = new QVBoxLayout;
-        auto* reset = new QPushButton(QStringLiteral("Reset"), dlg);
+        auto* reset = new QPushButton(kvt::ToQString(kvt::UiText(L"AFX_IDS_CUSTOMIZE_RESET", L"Reset")), dlg);
         reset->setObjectName(QStringLiteral("reset"));
         buttons->addWidget(reset);
         if (m_bUserToolbars) {
             auto* name = new QLineEdit(dlg);
             name->setObjectName(QStringLiteral("name"));
-            name->setPlaceholderText(QStringLiteral("Toolbar name"));
-            auto* add = new QPushButton(QStringLiteral("New..."), dlg);
+            name->setPlaceholderText(kvt::ToQString(kvt::UiText(L"AFX_IDS_CUSTOMIZE_NAME", L"Toolbar name")));
+            auto* add = new QPushButton(kvt::ToQString(kvt::UiText(L"AFX_IDS_CUSTOMIZE_NEW", L"New...")), dlg);
             add->setObjectName(QStringLiteral("new"));
             buttons->addWidget(name);
             buttons->addWidget(add);
@@ -92,7 +93,8 @@ BOOL CMFCToolBarsCustomizeDialog::Create()
         row->addLayout(buttons);
         layout->addLayout(row);
         if (m_uiFlags & AFX_CUSTOMIZE_TEXT_LABELS) {
-            auto* labels = new QCheckBox(QStringLiteral("Show text labels"), dlg);
+            auto* labels =
+                new QCheckBox(kvt::ToQString(kvt::UiText(L"AFX_IDS_CUSTOMIZE_TEXTLABELS", L"Show text labels")), dlg);
             labels->setObjectName(QStringLiteral("textLabels"));
             layout->addWidget(labels);
             QObject::connect(labels, &QCheckBox::toggled, dlg, [this](bool on) { EnableTextLabels(on); });
@@ -211,7 +213,7 @@ CMFCToolBar* CMFCToolBarsCustomizeDialog::CreateNewToolBar(const CString& strNam
         int n = 0;
         for (CMFCToolBar* bar : GetToolBars())
             n += bar->IsUserDefined() ? 1 : 0;
-        name.Format(L"Custom %d", n + 1);
+        name.Format(kvt::UiFormat(L"AFX_IDS_USER_TOOLBAR", L"Custom %d"), n + 1);
     }
     auto* bar = reinterpret_cast<CMFCToolBar*>(
         m_pWndParentFrame->SendMessage(AFX_WM_CREATETOOLBAR, 0, reinterpret_cast<LPARAM>(name.GetString())));

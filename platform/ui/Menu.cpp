@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "ActionCmdUI.h"
+#include "CommandIcons.h"
 #include "FrameWnd.h"
 #include "MDIFrameWndEx.h"
 #include "MsgBox.h"
@@ -195,7 +196,7 @@ QAction* CMenu::MakeItem(UINT nFlags, UINT_PTR nIDNewItem, LPCTSTR lpszNewItem)
         sub->setTitle(text);
         a = sub->menuAction();
     } else {
-        a = new QAction(text, m);
+        a = new QAction(kvt::CommandIcon((UINT)nIDNewItem), text, m);
         kvt::SetActionCommand(a, (UINT)nIDNewItem);
         const UINT id = (UINT)nIDNewItem;
         QObject::connect(a, &QAction::triggered, a, [a, id] {

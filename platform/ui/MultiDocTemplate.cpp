@@ -3,6 +3,7 @@
 #include "Document.h"
 #include "FrameWnd.h"
 #include "Menu.h"
+#include "UiTextSource.h"
 #include "WinApp.h"
 
 IMPLEMENT_DYNAMIC(CMultiDocTemplate, CDocTemplate)
@@ -35,7 +36,7 @@ CFrameWnd* CMultiDocTemplate::CreateNewFrame(CDocument* pDoc, CFrameWnd* pOther)
 
 void CMultiDocTemplate::SetDefaultTitle(CDocument* pDocument)
 {
-    CString title = m_strDocName;
+    CString title = m_strDocName.IsEmpty() ? kvt::UiText(L"AFX_IDS_UNTITLED", L"Untitled") : m_strDocName;
     title += CString(std::to_wstring(m_nUntitledCount + 1).c_str());
     pDocument->SetTitle(title);
 }

@@ -21,15 +21,15 @@ CWindowsManagerDialog::CWindowsManagerDialog(CMDIFrameWnd* pMDIFrame) : CDialog(
         return;
     using kvt::CtrlKind;
     kvt::DialogTemplate t;
-    t.caption = L"Windows";
+    t.caption = L"AFX_IDS_WINDOWS_MANAGER";
     t.cx = 420;
     t.cy = 260;
     t.controls = {
         {CtrlKind::ListBox, IDC_WINDOWS_LIST, 10, 10, 280, 240, L""},
-        {CtrlKind::Button, IDC_ACTIVATE, 300, 10, 110, 26, L"&Activate", BS_DEFPUSHBUTTON},
-        {CtrlKind::Button, IDOK, 300, 42, 110, 26, L"OK"},
-        {CtrlKind::Button, IDC_SAVE, 300, 74, 110, 26, L"&Save"},
-        {CtrlKind::Button, IDC_CLOSE_WINDOW, 300, 106, 110, 26, L"&Close Window"},
+        {CtrlKind::Button, IDC_ACTIVATE, 300, 10, 110, 26, L"AFX_IDS_WINDOWS_ACTIVATE", BS_DEFPUSHBUTTON},
+        {CtrlKind::Button, IDOK, 300, 42, 110, 26, L"IDOK"},
+        {CtrlKind::Button, IDC_SAVE, 300, 74, 110, 26, L"AFX_IDS_WINDOWS_SAVE"},
+        {CtrlKind::Button, IDC_CLOSE_WINDOW, 300, 106, 110, 26, L"AFX_IDS_WINDOWS_CLOSE"},
     };
     kvt::RegisterDialogTemplate(IDD, std::move(t));
 }

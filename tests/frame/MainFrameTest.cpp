@@ -201,7 +201,8 @@ TEST_F(MainFrameTest, WithoutTheScannerLibraryTheStartWarnsAndGoesOn)
     CTwain::SetTwainLibraryName("libkvt-no-such-scanner.so");
     CreateFrame();
     CTwain::SetTwainLibraryName("libsane.so.1");
-    EXPECT_EQ(1, std::count(m_boxes.begin(), m_boxes.end(), L"Unable to load Twain Driver."));
+    EXPECT_EQ(1,
+              std::count(m_boxes.begin(), m_boxes.end(), CLang::Instance()->GetString(L"IDS_TWAIN_LOAD_FAIL").str()));
     EXPECT_EQ(nullptr, m_frame->m_hTwainDLL);
     EXPECT_GT(TraceIndex(L"RemoteServer"), TraceIndex(L"Twain"));
     EXPECT_TRUE(Traced(L"UDPInit") || Traced(L"ShortCuts"));

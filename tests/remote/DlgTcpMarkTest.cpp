@@ -88,14 +88,12 @@ TEST_F(DlgTcpMarkTest, FreshSettingsShowTheirDefaults)
         struct {
             int id;
             const char* text;
-        } texts[] = {{2092, "IDC_STATIC_LINKSTATE"},      {2091, "IDC_STATIC_COM_PORT"},
-                     {2148, "定长应答"},                  {2020, "IDC_CHECK_TCP_MAKR_STATUS"},
-                     {2144, "IDC_STATIC_PORT"},           {2145, "IDC_STATIC_BIT"},
-                     {2136, "IDC_STATIC_DATABIT"},        {2147, "IDC_STATIC_STPBIT"},
-                     {2146, "IDC_STATIC_MOD"},            {2142, "IDC_CHECK_COM_MAKR_STATUS"},
-                     {2143, "IDC_STATIC_COM_LINKSTATE"},  {2021, "IDC_CHECK_AUTO_START"},
-                     {2022, "IDC_CHECK_MARKED_SEND_TEXT"}, {2035, "IDC_BTN_TCPDOC"},
-                     {1105, "ID_BUTTON_APPLY"}};
+        } texts[] = {
+            {2092, "IDC_STATIC_LINKSTATE"},       {2091, "IDC_STATIC_COM_PORT"},      {2148, "IDS_TCP_FIXED_LEN"},
+            {2020, "IDC_CHECK_TCP_MAKR_STATUS"},  {2144, "IDC_STATIC_PORT"},          {2145, "IDC_STATIC_BIT"},
+            {2136, "IDC_STATIC_DATABIT"},         {2147, "IDC_STATIC_STPBIT"},        {2146, "IDC_STATIC_MOD"},
+            {2142, "IDC_CHECK_COM_MAKR_STATUS"},  {2143, "IDC_STATIC_COM_LINKSTATE"}, {2021, "IDC_CHECK_AUTO_START"},
+            {2022, "IDC_CHECK_MARKED_SEND_TEXT"}, {2035, "IDC_BTN_TCPDOC"},           {1105, "ID_BUTTON_APPLY"}};
         for (const auto& t : texts)
             EXPECT_EQ(Text(d, t.id), t.text) << t.id;
         struct {

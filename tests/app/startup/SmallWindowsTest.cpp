@@ -7,8 +7,10 @@
 #include "AboutDlg.h"
 #include "AppDialogs.h"
 #include "AppIdent.h"
+#include "CodePage.h"
 #include "DlgMsgBox.h"
 #include "InputNumDlg.h"
+#include "Lang.h"
 #include "MsgBox.h"
 #include "ShowDlg.h"
 #include "SplashWnd.h"
@@ -160,6 +162,44 @@ TEST_F(SmallWindowsTest, AboutTextsAndTheMissingLicence)
     f.close();
     ASSERT_TRUE(CAboutDlg::ReadLicence(folder.Path() + L"/Lang/licence_chs.txt", text));
     EXPECT_EQ(CString(L"one\r\ntwo\r\n"), text);
+}
+
+// The program folder the build stages holds the licence where the box reads
+// it ("lang", as the folder is named), so About opens without an error.
+TEST_F(SmallWindowsTest, TheAboutBoxOfTheStagedProgramShowsItsLicenceWithoutError)
+{
+    const CString saved = g_strExeDir;
+    g_strExeDir = CString(qEnvironmentVariable("KVT_TEST_BIN_DIR").toStdWString().c_str());
+    {
+        CAboutDlg dlg;
+        ASSERT_TRUE(dlg.Create(IDD_ABOUTBOX));
+        CString licence;
+        dlg.GetDlgItemText(IDC_EDIT_LICENCE, licence);
+        EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : kvt::WideToUtf8Str(boxes[0]));
+        EXPECT_NE(-1, licence.Find(L"KvtCAD")) << kvt::WideToUtf8Str(licence.str());
+        dlg.DestroyWindow();
+    }
+    g_strExeDir = saved;
+}
+
+// Help opens the guide the language names in the program's help folder; each
+// language's guide is shipped there and covers the topics a user starts with.
+TEST_F(SmallWindowsTest, EachLanguageShipsItsUserGuide)
+{
+    const QString bin = qEnvironmentVariable("KVT_TEST_BIN_DIR");
+    const QString src = qEnvironmentVariable("KVT_SOURCE_DIR");
+    for (const char* langFile : {"lang_chs.ini", "lang_en.ini"}) {
+        QFile lf(src + "/dist/lang/" + langFile);
+        ASSERT_TRUE(lf.open(QIODevice::ReadOnly)) << langFile;
+        const auto texts = CLang::Parse(lf.readAll().toStdString());
+        ASSERT_TRUE(texts.count(L"IDS_HELPDOC_FILE")) << langFile;
+        QFile guide(bin + "/help/" + QString::fromStdWString(texts.at(L"IDS_HELPDOC_FILE")));
+        ASSERT_TRUE(guide.open(QIODevice::ReadOnly)) << guide.fileName().toStdString();
+        const QString html = QString::fromUtf8(guide.readAll());
+        for (const char* topic : {"id=\"start\"", "id=\"window\"", "id=\"draw\"", "id=\"mark\"", "id=\"sim\"",
+                                  "id=\"remote\"", "id=\"files\""})
+            EXPECT_TRUE(html.contains(QLatin1String(topic))) << langFile << " " << topic;
+    }
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "Messages.h"
 #include "MsgBox.h"
 #include "SimCard.h"
+#include "UiTextSource.h"
 #include "UiThread.h"
 #include "WinApp.h"
 
@@ -128,7 +129,7 @@ TEST_F(DlgMarkMcdTest, MarkButtonMarksTheCurrentCardAndTheStatusFollows)
     }));
     CString status;
     m_dlg->GetDlgItemText(IDC_MCD_STATUS, status);
-    EXPECT_EQ(status, CString(L"Finished"));
+    EXPECT_EQ(status, kvt::UiText(L"IDS_MCD_FINISHED"));
 }
 
 TEST_F(DlgMarkMcdTest, RedLightShowsTheStatusWindowWhichEndsItOrMarks)
@@ -138,7 +139,7 @@ TEST_F(DlgMarkMcdTest, RedLightShowsTheStatusWindowWhichEndsItOrMarks)
     CDlgMarkStatus* status = m_dlg->GetMarkStatusWnd();
     ASSERT_NE(status, nullptr);
     EXPECT_TRUE(status->IsKindOf(RUNTIME_CLASS(CDlgMarkStatus)));
-    EXPECT_EQ(status->GetWindowTextString(), CString(L"MarkStatus"));
+    EXPECT_EQ(status->GetWindowTextString(), kvt::UiText(L"IDS_MARKSTATUS_TITLE"));
     EXPECT_TRUE(status->IsWindowVisible());
 
     status->SendMessage(WM_COMMAND, IDCANCEL, 0);
@@ -243,7 +244,7 @@ TEST_F(DlgMarkMcdTest, MultiCardMarkShowsTheTaskWindow)
     m_dlg->m_pDlgMulStatus->UpdateTaskList();
     CString row;
     tasks->GetText(1, row);
-    EXPECT_NE(row.Find(L"finished"), -1) << row.GetString();
+    EXPECT_NE(row.Find(kvt::UiText(L"IDS_MCD_FINISHED")), -1) << row.GetString();
     m_dlg->m_pDlgMulStatus->OnClose();
     EXPECT_EQ(m_dlg->m_pDlgMulStatus, nullptr);
 }

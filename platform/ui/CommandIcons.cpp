@@ -1,0 +1,28 @@
+#include "CommandIcons.h"
+
+#include <map>
+#include <mutex>
+
+namespace kvt {
+namespace {
+std::mutex g_mutex;
+std::map<UINT, QIcon>& Icons()
+{
+    static std::map<UINT, QIcon> icons;
+    return icons;
+}
+}  // namespace
+
+void SetCommandIcon(UINT nID, const QIcon& icon)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    Icons()[nID] = icon;
+}
+
+QIcon CommandIcon(UINT nID)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    auto it = Icons().find(nID);
+    return it == Icons().end() ? QIcon() : it->second;
+}
+}  // namespace kvt

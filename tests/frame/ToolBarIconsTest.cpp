@@ -1,0 +1,123 @@
+// Every toolbar and menu command of the frame has a picture that draws, and
+// no two toolbar commands look the same.
+#include "ToolBarIcons.h"
+
+#include <gtest/gtest.h>
+
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
+#include <map>
+#include <set>
+
+#include "CommandIcons.h"
+#include "FrameMenus.h"
+#include "Lang.h"
+#include "MDIFrameWndEx.h"
+#include "MFCToolBar.h"
+#include "ToolBarTips.h"
+#include "WinApp.h"
+
+namespace {
+
+void CollectCommands(const std::vector<kvt::MenuItemDef>& items, std::set<UINT>& ids)
+{
+    for (const kvt::MenuItemDef& d : items) {
+        if (d.nFlags & MF_POPUP)
+            CollectCommands(d.sub, ids);
+        else if (!(d.nFlags & MF_SEPARATOR))
+            ids.insert(d.nID);
+    }
+}
+
+// The commands of the toolbars: those with a button tip, and the sort bar.
+std::set<UINT> ToolBarCommands()
+{
+    std::set<UINT> ids{32949, 32950, 32951, 32952};
+    for (UINT id = 30000; id < 60000; ++id)
+        if (ToolBarTipKey(id))
+            ids.insert(id);
+    return ids;
+}
+
+QImage Draw(UINT id)
+{
+    return kvt::CommandIcon(id).pixmap(24, 24).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+bool HasInk(const QImage& image)
+{
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > 64)
+                return true;
+    return false;
+}
+
+class ToolBarIconsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        kvt::EnsureApplication();
+        RegisterCommandIcons();
+    }
+};
+
+TEST_F(ToolBarIconsTest, EveryToolbarAndMenuCommandHasAPictureThatDraws)
+{
+    std::set<UINT> ids = ToolBarCommands();
+    CollectCommands(kvt::frame::DocumentMenu(111), ids);
+    CollectCommands(kvt::frame::NoDocumentMenu(), ids);
+    CollectCommands(kvt::frame::ToolBarPopupMenu(), ids);
+    ASSERT_GT(ids.size(), 120u);
+    for (UINT id : ids) {
+        ASSERT_NE(nullptr, CommandIconPath(id)) << id;
+        EXPECT_TRUE(HasInk(Draw(id))) << id << " " << CommandIconPath(id);
+    }
+}
+
+TEST_F(ToolBarIconsTest, NoTwoToolbarCommandsLookTheSame)
+{
+    std::map<QByteArray, UINT> seen;
+    for (UINT id : ToolBarCommands()) {
+        const QImage image = Draw(id);
+        const QByteArray bits(reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes());
+        const auto [it, fresh] = seen.emplace(bits, id);
+        EXPECT_TRUE(fresh) << id << " looks like " << it->second;
+    }
+}
+
+// The bar's buttons get their pictures and, where they have none, the
+// caption that the text-label option shows; a separator shifts nothing.
+TEST_F(ToolBarIconsTest, ButtonsTakeTheirPictureAndCaption)
+{
+    constexpr UINT kBar = 31190;
+    kvt::RegisterToolBarResource(kBar, {57600, ID_SEPARATOR, 32787, 32949, 57601});
+    CMDIFrameWndEx frame;
+    ASSERT_TRUE(frame.LoadFrame(0));
+    {
+        CMFCToolBar bar;
+        ASSERT_TRUE(bar.Create(&frame, AFX_DEFAULT_TOOLBAR_STYLE, 31191));
+        ASSERT_TRUE(bar.LoadToolBar(kBar));
+        bar.SetButtonText(4, L"Mine");
+        SetToolBarIcons(bar);
+        const struct {
+            int index;
+            CString text;
+        } cases[] = {
+            {0, CLang::Instance()->GetString(ToolBarTipKey(57600))},
+            {2, CLang::Instance()->GetString(ToolBarTipKey(32787))},
+            {3, L""},  // a button without a text key keeps its empty caption
+            {4, L"Mine"},
+        };
+        for (const auto& c : cases) {
+            EXPECT_EQ(c.text, bar.GetButtonText(c.index)) << c.index;
+            const UINT id = bar.GetItemID(c.index);
+            EXPECT_FALSE(kvt::CommandIcon(id).isNull()) << id;
+        }
+        bar.DestroyWindow();
+    }
+    frame.DestroyWindow();
+}
+
+}  // namespace
