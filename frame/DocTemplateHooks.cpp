@@ -1,11 +1,11 @@
 // The start-up's document hooks: the documents open in tabbed child frames of
-// the main frame, with the base document and view until the drawing document
-// takes their place.
+// the main frame with the drawing view, on the base document until the
+// drawing document takes its place.
 #include "BaseDoc.h"
-#include "BaseView.h"
 #include "ChildFrame.h"
 #include "FrameMenus.h"
 #include "MultiDocTemplate.h"
+#include "OrvCADView.h"
 #include "StartupHooks.h"
 #include "WinApp.h"
 
@@ -19,7 +19,7 @@ bool CreateDocTemplate(unsigned menuId)
     kvt::frame::RegisterDocumentMenu(menuId);
     // The application owns the template.
     app->AddDocTemplate(new CMultiDocTemplate(menuId, RUNTIME_CLASS(CBaseDoc), RUNTIME_CLASS(CChildFrame),
-                                              RUNTIME_CLASS(CBaseView)));
+                                              RUNTIME_CLASS(COrvCADView)));
     return true;
 }
 

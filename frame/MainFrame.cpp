@@ -27,6 +27,7 @@
 #include "MarkMgr.h"
 #include "Menu.h"
 #include "ModuleFolder.h"
+#include "OrvCADView.h"
 #include "OnUi.h"
 #include "ParaMgr.h"
 #include "OrvCADApp.h"
@@ -127,9 +128,12 @@ CMainFrame::CMainFrame() {
     };
     callbacks.pollTcp = [] { CTcpMark::GetInstance()->Poll(); };
     m_pTimerLogic = std::make_unique<CFrameTimerLogic>(std::move(callbacks));
+    m_pViewLink = std::make_unique<CViewFrameLink>(this);
+    CViewFrameCalls::Install(m_pViewLink.get());
 }
 
 CMainFrame::~CMainFrame() {
+    CViewFrameCalls::Install(nullptr);
     CloseHandle(m_pMtxCntInDev);
     CloseHandle(m_pMtxInitCardEvent);
     m_pMtxCntInDev = m_pMtxInitCardEvent = nullptr;
@@ -925,8 +929,8 @@ LRESULT CMainFrame::OnRefreshActiveDoc(WPARAM, LPARAM) {
     const std::vector<CView*>& views = doc->GetViews();
     CView* view = views.empty() ? nullptr : views.front();
     OnActiveDocumentChanged(doc, view, false);
-    if (view && IsLinked(&ViewPaintWindow))
-        ViewPaintWindow(view, 0);
+    if (auto* drawing = dynamic_cast<CBaseView*>(view))
+        drawing->PaintWindow(0);
     return 0;
 }
 
@@ -1099,8 +1103,8 @@ bool CMainFrame::RunShortCutAction(tagFuncUID uid) {
     case 0x8003:
         if (!view)
             return false;
-        if (IsLinked(&ViewToggleSnap))
-            ViewToggleSnap(view, int(uid - 0x8001));
+        if (auto* drawing = dynamic_cast<COrvCADView*>(view))
+            drawing->ToggleSnap(int(uid - 0x8001));
         return true;
     case 0xA150:
         if (!view)
@@ -1137,12 +1141,12 @@ bool CMainFrame::RunShortCutAction(tagFuncUID uid) {
     case 0xA100: {
         if (!view)
             return false;
-        const int kind = IsLinked(&ViewToolKind) ? ViewToolKind(view) : 0;
+        auto* drawing = dynamic_cast<COrvCADView*>(view);
+        const int kind = drawing ? drawing->GetToolKind() : 0;
         const bool ends = kind == 1 || (kind >= 4 && kind <= 9) || (kind >= 11 && kind <= 15);
         if (!ends)
             return false;
-        if (IsLinked(&ViewEndDraw))
-            ViewEndDraw(view);
+        drawing->OnEndDraw();
         return true;
     }
     case 0xA101: return Call(this, &CMainFrame::OnEditGroup);

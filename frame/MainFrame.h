@@ -27,6 +27,7 @@
 #include "MarkTypes.h"  // before the remote server's fall-back message numbers
 #include "TcpMarkHost.h"
 #include "Twain.h"
+#include "ViewFrameLink.h"
 
 class CBaseShape;
 class CDlgMarkMcd;
@@ -223,4 +224,5 @@ private:
 
     std::unique_ptr<CFrameTimerLogic> m_pTimerLogic;
     std::unique_ptr<CMFCToolBarsCustomizeDialog> m_pDlgCustomize;
+    std::unique_ptr<CViewFrameLink> m_pViewLink;
 };
