@@ -288,7 +288,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
         m_wndStatusBar.SetPaneInfo(i, indicators[i], 0, widths[i]);
     m_wndStatusBar.SetPaneText(1, LangText(L"IDS_STATUS"));
     m_wndStatusBar.SetPaneText(2, LangText(L"IDS_MOUSE_XY"));
-    m_wndStatusBar.SetPaneText(3, LangText(L"IDS_ZOOM_SCALE"));
+    m_wndStatusBar.SetPaneText(3, LangText(L"IDS_ZOOM_SCALE") + L":1.000");
     Trace(L"StatusBar");
 
     for (CMyMFCToolBar* bar : {&m_wndToolBar, &m_wndAlignBar, &m_wndAssistBar, &m_wndZoomBar, &m_wndDrawBar,

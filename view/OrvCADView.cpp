@@ -160,6 +160,7 @@ void COrvCADView::OnInitialUpdate()
     if (auto* splitter = dynamic_cast<CRulerSplitterWnd*>(GetParent()))
         splitter->ShowRulers(CParaMgr::Instance()->m_DrawPar.bShowRuler);
     OnUpdate(nullptr, 0, nullptr);
+    CViewFrameCalls::Get().SetStatusText(382, FormatZoomText());
     if (GetDocument()) {
         SetPickTool();
         SetFocus();
@@ -322,7 +323,7 @@ void COrvCADView::OnRButtonUp(UINT nFlags, CPoint point)
 {
     if (m_nViewMode == VIEW_MODE_ZOOMBOX) {
         m_bZoomMode = 1;
-        CViewFrameCalls::Get().OnZoomOut();
+        OnZoomOut();
         return;
     }
     if (m_nViewMode == VIEW_MODE_PAN) {
@@ -348,7 +349,7 @@ void COrvCADView::OnMButtonUp(UINT, CPoint)
 
 void COrvCADView::OnMButtonDblClk(UINT, CPoint)
 {
-    CViewFrameCalls::Get().OnZoomWorkspace();
+    OnZoomWorkspace();
 }
 
 void COrvCADView::OnMouseMove(UINT nFlags, CPoint point)
@@ -393,9 +394,9 @@ BOOL COrvCADView::OnMouseWheel(UINT nFlags, short zDelta, CPoint pt)
     }
     const tagPOINTF before = DP2LP(client);
     if (zDelta > 0)
-        CViewFrameCalls::Get().OnZoomIn();
+        OnZoomIn();
     else
-        CViewFrameCalls::Get().OnZoomOut();
+        OnZoomOut();
     const tagPOINTF after = DP2LP(client);
     m_ptfCenter.x += before.x - after.x;
     m_ptfCenter.y += before.y - after.y;

@@ -89,8 +89,8 @@ public:
     // The Draw menu's tool commands and the zoom commands.
     void OnToolCommand(UINT nID);
     void OnUpdateToolCommand(CCmdUI* pCmdUI);
-    void OnZoomIn();
-    void OnZoomOut();
+    void OnZoomIn() override;
+    void OnZoomOut() override;
     void OnZoomWindow();
     void OnZoomPan();
     void OnZoomFitScreen();

@@ -11,10 +11,6 @@ class CView;
 class CViewFrameCalls {
 public:
     virtual ~CViewFrameCalls() = default;
-    virtual void OnToolPick() {}
-    virtual void OnZoomIn() {}
-    virtual void OnZoomOut() {}
-    virtual void OnZoomWorkspace() {}
     // Runs a frame command by id (the repeat-last-command table).
     virtual void RunCommand(UINT nID) { (void)nID; }
     // Text of the status-bar pane of command nID (0: the message pane).

@@ -265,7 +265,7 @@ void CZoomView::OnLButtonUp(UINT, CPoint point)
     m_ptDragCurrent = point;
     m_rcZoomBand = RECT{0, 0, 0, 0};
     if (m_ptfDragCurrent.x == m_ptfDragStart.x && m_ptfDragCurrent.y == m_ptfDragStart.y) {
-        CViewFrameCalls::Get().OnZoomIn();
+        OnZoomIn();
         return;
     }
     if (ZoomToBox() == 1)

@@ -61,6 +61,9 @@ public:
     void OnMButtonDown(UINT nFlags, CPoint point);
     void OnMouseMove(UINT nFlags, CPoint point);
     BOOL OnSetCursor();
+    // One zoom step in or out (the drawing view's zoom commands).
+    virtual void OnZoomIn() {}
+    virtual void OnZoomOut() {}
 
     // The zoom ratio one step in or out from ratio r (43 steps, 0.001 to 2000).
     static double NextZoomRatio(float r);
