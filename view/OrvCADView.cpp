@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "AxisLine.h"
 #include "BaseDoc.h"
 #include "BaseFrame.h"
 #include "Core.h"
@@ -195,7 +196,7 @@ void COrvCADView::OnTimer(UINT_PTR nIDEvent)
 BOOL COrvCADView::HasSelectedTracker()
 {
     const CBaseDoc* doc = GetDocument();
-    return doc && !doc->GetShapeVector().empty() && m_bTrackerShown && !doc->GetSelection().empty();
+    return doc && !doc->GetShapeList().empty() && m_bTrackerShown && !doc->GetSelection().empty();
 }
 
 bool COrvCADView::HasSelectedTracker() const
@@ -497,7 +498,7 @@ void COrvCADView::PaintBuffered(QPainter& p)
     if (frameRedraw)
         m_cache.Clear();  // the shapes must be drawn anew
     if (CBaseDoc* doc = GetDocument())
-        m_cache.Sync(doc->GetShapeVector());
+        m_cache.Sync(doc->GetShapeList());
     const bool sameGeometry = m_bBackValid && m_imgBack.size() == size;
     if (sameGeometry && xf == m_xfBack) {
         // The buffer is up to date.
@@ -505,7 +506,10 @@ void COrvCADView::PaintBuffered(QPainter& p)
         // A pan: scroll what is there and paint only the strips that came in.
         const int dx = int(std::lround(xf.dx() - m_xfBack.dx()));
         const int dy = int(std::lround(xf.dy() - m_xfBack.dy()));
-        QImage next(size, QImage::Format_RGB32);
+        // The spare buffer of the last scroll takes the picture this time.
+        if (m_imgSpare.size() != size)
+            m_imgSpare = QImage(size, QImage::Format_RGB32);
+        QImage& next = m_imgSpare;
         QPainter q(&next);
         q.drawImage(dx, dy, m_imgBack);
         QRegion exposed(QRect(QPoint(0, 0), size));
@@ -515,7 +519,7 @@ void COrvCADView::PaintBuffered(QPainter& p)
         m_xfBack = xf;
         DrawBackground(q);
         q.end();
-        m_imgBack = std::move(next);
+        std::swap(m_imgBack, m_imgSpare);
     } else {
         if (m_imgBack.size() != size)
             m_imgBack = QImage(size, QImage::Format_RGB32);  // the old buffer goes with it
@@ -569,10 +573,10 @@ void COrvCADView::DrawGrid(QPainter& p, int cx, int cy)
         const int g = int(std::lround(i * f));
         for (int x : {C.x + g, C.x - g})
             if (x > 0 && x < size.width())
-                p.drawLine(x, C.y + ey, x, C.y - ey);
+                DrawAxisLine(p, x, C.y + ey, x, C.y - ey);
         for (int y : {C.y + g, C.y - g})
             if (y > 0 && y < size.height())
-                p.drawLine(C.x + ex, y, C.x - ex, y);
+                DrawAxisLine(p, C.x + ex, y, C.x - ex, y);
         if (C.x + g > size.width() && C.x - g < 0 && C.y + g > size.height() && C.y - g < 0)
             break;  // every further line lies outside
     }
@@ -585,8 +589,8 @@ void COrvCADView::DrawCrossLines(QPainter& p, int cx, int cy)
     const int ex = std::abs(E.x - C.x);
     QPen pen(ColorOf(*m_pclrCross), 1, Qt::DotLine);
     p.setPen(pen);
-    p.drawLine(C.x - ex, C.y, E.x, C.y);
-    p.drawLine(C.x, E.y, C.x, C.y + std::abs(C.y - E.y));
+    DrawAxisLine(p, C.x - ex, C.y, E.x, C.y);
+    DrawAxisLine(p, C.x, E.y, C.x, C.y + std::abs(C.y - E.y));
 }
 
 void COrvCADView::DrawWorkArea(QPainter& p, bool bEllipse)
@@ -601,10 +605,10 @@ void COrvCADView::DrawWorkArea(QPainter& p, bool bEllipse)
         p.drawEllipse(QRect(QPoint(tl.x, tl.y), QPoint(br.x, br.y)));
         return;
     }
-    p.drawLine(tl.x, tl.y, br.x, tl.y);
-    p.drawLine(br.x, tl.y, br.x, br.y);
-    p.drawLine(tl.x, br.y, br.x + 1, br.y);
-    p.drawLine(tl.x, tl.y, tl.x, br.y);
+    DrawAxisLine(p, tl.x, tl.y, br.x, tl.y);
+    DrawAxisLine(p, br.x, tl.y, br.x, br.y);
+    DrawAxisLine(p, tl.x, br.y, br.x + 1, br.y);
+    DrawAxisLine(p, tl.x, tl.y, tl.x, br.y);
     p.fillRect(QRect(QPoint(br.x + 1, tl.y + 5), QPoint(br.x + 5, br.y + 5)), QColor(0x80, 0x80, 0x80));
     p.fillRect(QRect(QPoint(tl.x + 5, br.y + 1), QPoint(br.x + 5, br.y + 5)), QColor(0x80, 0x80, 0x80));
 }
@@ -614,13 +618,15 @@ void COrvCADView::DrawShapes(QPainter& p)
     const CBaseDoc* doc = GetDocument();
     if (!doc)
         return;
-    const QRectF visible = m_xfBack.inverted().mapRect(QRectF(0, 0, m_imgBack.width(), m_imgBack.height()));
+    // Only what the clip leaves open needs the shapes (the strips of a pan).
+    const QRectF area = p.hasClipping() ? p.clipBoundingRect() : QRectF(0, 0, m_imgBack.width(), m_imgBack.height());
+    const QRectF visible = m_xfBack.inverted().mapRect(area);
     p.save();
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setBrush(Qt::NoBrush);
     p.setTransform(m_xfBack, true);
     const CBaseFrame* frame = m_pFrame;
-    m_cache.Draw(p, doc->GetShapeVector(), visible, [frame](int pen) { return frame ? frame->GetPenColor(pen) : 0u; });
+    m_cache.Draw(p, visible, [frame](int pen) { return frame ? frame->GetPenColor(pen) : 0u; });
     p.restore();
 }
 

@@ -184,6 +184,7 @@ private:
     QRectF BandDeviceRect() const;
 
     QImage m_imgBack;
+    QImage m_imgSpare;    // the other half of a scroll
     QTransform m_xfBack;  // mapping the back buffer was drawn with
     bool m_bBackValid = false;
     CShapePathCache m_cache;

@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <cmath>
 
+#include "AxisLine.h"
 #include "BaseDoc.h"
 #include "BaseFrame.h"
 #include "OrvCADView.h"
@@ -121,11 +122,11 @@ void COrvCADView::DrawGuideLines(QPainter& p, int cx, int cy)
         QPen(QColor(int(*m_pclrGuide & 0xFF), int((*m_pclrGuide >> 8) & 0xFF), int((*m_pclrGuide >> 16) & 0xFF)), 0));
     for (float g : m_vecVGuides) {
         const int x = LP2DP(tagPOINTF{g, g}).x;
-        p.drawLine(x, C.y + ey, x, C.y - ey);
+        DrawAxisLine(p, x, C.y + ey, x, C.y - ey);
     }
     for (float h : m_vecHGuides) {
         const int y = LP2DP(tagPOINTF{h, h}).y;
-        p.drawLine(C.x - ex, y, E.x, y);
+        DrawAxisLine(p, C.x - ex, y, E.x, y);
     }
 }
 

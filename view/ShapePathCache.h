@@ -18,14 +18,13 @@ public:
     // Makes the entries of shapes that have none and drops those of shapes
     // no longer listed.
     void Sync(const std::vector<CBaseShape*>& shapes);
-    void Invalidate(const CBaseShape* shape) { m_map.erase(shape); }
-    void Clear() { m_map.clear(); }
+    void Invalidate(const CBaseShape* shape);
+    void Clear();
     size_t GetCount() const { return m_map.size(); }
     // Paints shapes in list order under the painter's transform; shapes
     // whose bounds miss visible (drawing units) are skipped. color gives the
     // 0x00BBGGRR colour of a pen index.
-    void Draw(QPainter& p, const std::vector<CBaseShape*>& shapes, const QRectF& visible,
-              const std::function<unsigned(int)>& color);
+    void Draw(QPainter& p, const QRectF& visible, const std::function<unsigned(int)>& color) const;
 
 private:
     struct Entry {
@@ -36,4 +35,18 @@ private:
     };
     static Entry Build(const CBaseShape* s);
     std::unordered_map<const CBaseShape*, Entry> m_map;
+    // The listed shapes with their entries, in list order (rebuilt by Sync).
+    std::vector<CBaseShape*> m_vecShapes;
+    std::vector<const Entry*> m_vecEntries;
+    std::vector<QRectF> m_vecBounds;  // widened a little: lines along an axis have no area
+    // A coarse grid over all bounds: cell -> indices of the shapes it meets,
+    // so that a strip of a pan visits only the shapes near it.
+    void BuildGrid();
+    void Collect(const QRectF& visible, std::vector<size_t>& out) const;
+    QRectF m_rcAll;
+    int m_nCols = 0, m_nRows = 0;
+    std::vector<std::vector<size_t>> m_vecCells;
+    mutable std::vector<unsigned> m_vecMark;  // last query that took each shape
+    mutable unsigned m_nQuery = 0;
+    bool m_bOrderValid = false;
 };
