@@ -246,7 +246,7 @@ void COrvCADView::InvalidateShapeCache()
 void COrvCADView::OnLButtonDown(UINT nFlags, CPoint point)
 {
     SetFocus();
-    if (m_nViewMode == VIEW_MODE_PAN || m_nViewMode == VIEW_MODE_ZOOMBOX) {
+    if (InZoomMode()) {
         m_bZoomMode = 1;
         CZoomView::OnLButtonDown(nFlags, point);
         return;
@@ -274,7 +274,7 @@ void COrvCADView::OnLButtonDown(UINT nFlags, CPoint point)
 
 void COrvCADView::OnLButtonUp(UINT nFlags, CPoint point)
 {
-    if (m_nViewMode == VIEW_MODE_PAN || m_nViewMode == VIEW_MODE_ZOOMBOX) {
+    if (InZoomMode()) {
         m_bZoomMode = 1;
         CZoomView::OnLButtonUp(nFlags, point);
         return;
@@ -357,7 +357,7 @@ void COrvCADView::OnMouseMove(UINT nFlags, CPoint point)
 {
     if (m_bWheelZooming)
         return;
-    if ((nFlags & MK_MBUTTON) || m_nViewMode == VIEW_MODE_PAN || m_nViewMode == VIEW_MODE_ZOOMBOX) {
+    if ((nFlags & MK_MBUTTON) || InZoomMode()) {
         if (!(nFlags & MK_MBUTTON))
             m_bZoomMode = 1;
         CZoomView::OnMouseMove(nFlags, point);
@@ -424,7 +424,7 @@ void COrvCADView::OnKeyUp(UINT nChar, UINT, UINT)
 
 BOOL COrvCADView::OnSetCursor()
 {
-    if (m_nViewMode == VIEW_MODE_PAN || m_nViewMode == VIEW_MODE_ZOOMBOX)
+    if (InZoomMode())
         return CZoomView::OnSetCursor();
     const int k = GetToolKind();
     if ((k == 1 || (k >= 3 && k <= 11)) && HasSelectedTracker() && m_pPickTool && m_pPickTool->OnSetCursor())

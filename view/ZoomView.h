@@ -74,6 +74,9 @@ public:
     float GetMinZoom() const;
     float GetMaxZoom() const;
 
+    // Pan or zoom box: the mouse belongs to the zoom view.
+    bool InZoomMode() const { return m_nViewMode == VIEW_MODE_PAN || m_nViewMode == VIEW_MODE_ZOOMBOX; }
+
     int m_nLastHScrollCode = 8;
     // Rubber band of the zoom box in device pixels (empty when none).
     RECT m_rcZoomBand{0, 0, 0, 0};
