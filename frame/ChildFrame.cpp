@@ -8,6 +8,7 @@
 #include "Lang.h"
 #include "MainFrame.h"
 #include "MarkMgr.h"
+#include "OrvCADView.h"
 #include "ParSave.h"
 #include "ParaMgr.h"
 #include "View.h"
@@ -48,7 +49,8 @@ BOOL CChildFrame::PreCreateWindow(CREATESTRUCT& cs) {
 }
 
 BOOL CChildFrame::OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext) {
-    if (IsLinked(&CreateRulers) && CreateRulers(this, pContext))
+    // A view class without a splitter place (none given) falls back to the plain view.
+    if (pContext && pContext->m_pNewViewClass && m_wndSplitter.CreateRulers(this, pContext))
         return TRUE;
     return CMDIChildWndEx::OnCreateClient(lpcs, pContext);
 }
@@ -119,8 +121,9 @@ void CChildFrame::RedrawActiveView() {
 void CChildFrame::OnViewRuler() {
     m_bShowRuler = !m_bShowRuler;
     StoreDisplay(&tagDrawPar::bShowRuler, m_bShowRuler);
-    if (IsLinked(&ShowRulers))
-        ShowRulers(this, m_bShowRuler != 0);
+    m_wndSplitter.ShowRulers(m_bShowRuler);
+    if (auto* view = dynamic_cast<COrvCADView*>(GetActiveView()))
+        view->OnUpdate(nullptr, 0, nullptr);
 }
 
 void CChildFrame::OnViewGrid() {

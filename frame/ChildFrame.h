@@ -4,6 +4,7 @@
 #pragma once
 
 #include "MDIChildWndEx.h"
+#include "RulerSplitterWnd.h"
 
 class CCmdUI;
 class CMainFrame;
@@ -21,6 +22,7 @@ public:
     int m_bShowRuler = 1;
     int m_bShowGrid = 0;
     int m_bShowGuideLine = 1;
+    CRulerSplitterWnd m_wndSplitter;
 
 protected:
     BOOL OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext) override;

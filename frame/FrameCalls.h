@@ -1,4 +1,4 @@
-// Operations the frame calls in the marking side, the document, the view and
+// Operations the frame calls in the marking side, the document and
 // the application that are linked in from their own folders. Each is
 // declared weak: while its owner is not linked the frame sees a null address
 // (IsLinked) and leaves the call out.
@@ -30,12 +30,6 @@ class CWnd;
 class CMainFrame;
 struct tagZdcPar;
 
-// The drawing view's operations.
-KVT_FRAME_CALL int ViewToolKind(CView* pView);
-// Snapping toggles: 0 grid, 1 guide lines, 2 objects.
-KVT_FRAME_CALL void ViewToggleSnap(CView* pView, int nWhich);
-KVT_FRAME_CALL void ViewEndDraw(CView* pView);
-KVT_FRAME_CALL void ViewPaintWindow(CView* pView, int nCode);
 
 // The hosted dialogs' operations.
 KVT_FRAME_CALL void ObjListRefresh(CDialog* pDlgObjList, int nMode);
@@ -53,9 +47,4 @@ KVT_FRAME_CALL void InstallMarkNetCards();
 KVT_FRAME_CALL void StopCardService();
 // The drawing library's shapes flattened, filled and saved for marking.
 KVT_FRAME_CALL void InstallMarkShapes();
-class CChildFrame;
-struct CCreateContext;
-// The ruler splitter of a child frame (corner, rulers and the document's
-// view); false leaves the frame to make the view without rulers.
-KVT_FRAME_CALL bool CreateRulers(CChildFrame* pFrame, CCreateContext* pContext);
-KVT_FRAME_CALL void ShowRulers(CChildFrame* pFrame, bool bShow);
+

@@ -1,15 +1,14 @@
 // The start-up's document steps: the drawing documents open in tabbed child
-// frames of the main frame, with the base view until the drawing view takes
-// its place.
+// frames of the main frame with the drawing view.
 #include "FrameStartup.h"
 
-#include "BaseView.h"
 #include "ChildFrame.h"
 #include "FrameMenus.h"
 #include "Lang.h"
 #include "MainFrame.h"
 #include "MultiDocTemplate.h"
 #include "OrvCADDoc.h"
+#include "OrvCADView.h"
 #include "ShortCutMgr.h"
 #include "WinApp.h"
 
@@ -31,7 +30,7 @@ bool CFrameStartup::CreateDocTemplate(unsigned menuId)
     kvt::frame::RegisterDocumentMenu(menuId);
     // The application owns the template.
     auto* pTemplate =
-        new CMultiDocTemplate(menuId, RUNTIME_CLASS(COrvCADDoc), RUNTIME_CLASS(CChildFrame), RUNTIME_CLASS(CBaseView));
+        new CMultiDocTemplate(menuId, RUNTIME_CLASS(COrvCADDoc), RUNTIME_CLASS(CChildFrame), RUNTIME_CLASS(COrvCADView));
     pTemplate->m_strFilter = CLang::Instance()->GetString(L"IDS_FILE_FILTER");
     app->AddDocTemplate(pTemplate);
     return true;

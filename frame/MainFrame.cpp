@@ -27,6 +27,7 @@
 #include "MarkMgr.h"
 #include "Menu.h"
 #include "ModuleFolder.h"
+#include "OrvCADView.h"
 #include "OnUi.h"
 #include "ParaMgr.h"
 #include "OrvCADApp.h"
@@ -137,10 +138,13 @@ CMainFrame::CMainFrame() {
     };
     callbacks.pollTcp = [] { CTcpMark::GetInstance()->Poll(); };
     m_pTimerLogic = std::make_unique<CFrameTimerLogic>(std::move(callbacks));
+    m_pViewLink = std::make_unique<CViewFrameLink>(this);
+    CViewFrameCalls::Install(m_pViewLink.get());
 }
 
 CMainFrame::~CMainFrame() {
     CTcpMark::ShutdownInstance();  // also when the window was never destroyed
+    CViewFrameCalls::Install(nullptr);
     CloseHandle(m_pMtxCntInDev);
     CloseHandle(m_pMtxInitCardEvent);
     m_pMtxCntInDev = m_pMtxInitCardEvent = nullptr;
@@ -295,7 +299,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
         m_wndStatusBar.SetPaneInfo(i, indicators[i], 0, widths[i]);
     m_wndStatusBar.SetPaneText(1, LangText(L"IDS_STATUS"));
     m_wndStatusBar.SetPaneText(2, LangText(L"IDS_MOUSE_XY"));
-    m_wndStatusBar.SetPaneText(3, LangText(L"IDS_ZOOM_SCALE"));
+    m_wndStatusBar.SetPaneText(3, LangText(L"IDS_ZOOM_SCALE") + L":1.000");
     Trace(L"StatusBar");
 
     for (CMyMFCToolBar* bar : {&m_wndToolBar, &m_wndAlignBar, &m_wndAssistBar, &m_wndZoomBar, &m_wndDrawBar,
@@ -943,8 +947,8 @@ LRESULT CMainFrame::OnRefreshActiveDoc(WPARAM, LPARAM) {
     const std::vector<CView*>& views = doc->GetViews();
     CView* view = views.empty() ? nullptr : views.front();
     OnActiveDocumentChanged(doc, view, false);
-    if (view && IsLinked(&ViewPaintWindow))
-        ViewPaintWindow(view, 0);
+    if (auto* drawing = dynamic_cast<CBaseView*>(view))
+        drawing->PaintWindow(0);
     return 0;
 }
 
@@ -1119,8 +1123,8 @@ bool CMainFrame::RunShortCutAction(tagFuncUID uid) {
     case 0x8003:
         if (!view)
             return false;
-        if (IsLinked(&ViewToggleSnap))
-            ViewToggleSnap(view, int(uid - 0x8001));
+        if (auto* drawing = dynamic_cast<COrvCADView*>(view))
+            drawing->ToggleSnap(int(uid - 0x8001));
         return true;
     case 0xA150:
         if (!view)
@@ -1157,12 +1161,12 @@ bool CMainFrame::RunShortCutAction(tagFuncUID uid) {
     case 0xA100: {
         if (!view)
             return false;
-        const int kind = IsLinked(&ViewToolKind) ? ViewToolKind(view) : 0;
+        auto* drawing = dynamic_cast<COrvCADView*>(view);
+        const int kind = drawing ? drawing->GetToolKind() : 0;
         const bool ends = kind == 1 || (kind >= 4 && kind <= 9) || (kind >= 11 && kind <= 15);
         if (!ends)
             return false;
-        if (IsLinked(&ViewEndDraw))
-            ViewEndDraw(view);
+        drawing->OnEndDraw();
         return true;
     }
     case 0xA101: return Call(this, &CMainFrame::OnEditGroup);

@@ -27,6 +27,7 @@
 #include "MarkTypes.h"  // before the remote server's fall-back message numbers
 #include "TcpMarkHost.h"
 #include "Twain.h"
+#include "ViewFrameLink.h"
 
 class CBaseShape;
 class CDlgMarkMcd;
@@ -227,6 +228,7 @@ private:
 
     std::unique_ptr<CFrameTimerLogic> m_pTimerLogic;
     std::unique_ptr<CMFCToolBarsCustomizeDialog> m_pDlgCustomize;
+    std::unique_ptr<CViewFrameLink> m_pViewLink;
 };
 
 // Lets the drawing document reach the frame's panes (called once at start-up).

@@ -17,6 +17,8 @@ public:
     ~CBaseDoc() override;
 
     std::vector<CBaseShape*> GetShapeVector() const override { return m_vecShapes; }
+    // The list itself, without a copy (the views read it at every paint).
+    const std::vector<CBaseShape*>& GetShapeList() const { return m_vecShapes; }
     // Shapes that leave the list are the undo core's to keep or free; the
     // selection keeps only shapes still in the list.
     void SetShapeVector(const std::vector<CBaseShape*>& shapes) override;

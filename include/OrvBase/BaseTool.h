@@ -48,6 +48,8 @@ public:
         (void)nFlags; (void)zDelta; (void)p;
         return FALSE;
     }
+    // A key pressed while the view has the focus; TRUE when the tool used it.
+    virtual BOOL OnKeyDown(UINT nChar) { (void)nChar; return FALSE; }
     // TRUE when the tool set the cursor.
     virtual BOOL OnSetCursor() { return FALSE; }
     // After the tool became the view's current one; 0 = ready.

@@ -3,11 +3,14 @@
 #include <QPaintDevice>
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 
 #include "BaseDoc.h"
+#include "BaseTool.h"
 #include "DC.h"
 #include "Gdiplus.h"
 #include "ParaMgr.h"
+#include "PickTool.h"
 
 IMPLEMENT_DYNCREATE(CBaseView, CScrollView)
 
@@ -22,6 +25,70 @@ Gdiplus::Color ColorOf(DWORD rgb)
 }
 
 }  // namespace
+
+CBaseView::CBaseView()
+{
+    tagDrawPar& par = CParaMgr::Instance()->m_DrawPar;
+    m_pbShowGrid = &par.bShowGrid;
+    m_pbShowGuides = &par.bShowGuideLine;
+    m_pbSnapGrid = &par.bSnapGrid;
+    m_pbSnapGuide = &par.bSnapGuideline;
+    m_pbSnapObject = &par.bSnapObject;
+    m_pfGridSpacing = &par.fGridPlex;
+    m_pclrBackground = &par.rgbBackground;
+    m_pclrGrid = &par.rgbGrid;
+    m_pclrWorkArea = &par.rgbWorkspace;
+    m_pclrCross = &par.rgbCenterLine;
+    m_pclrGuide = &par.rgbGuidesLine;
+}
+
+// The pick tool goes before the current tool.
+CBaseView::~CBaseView()
+{
+    m_pPickTool.reset();
+    m_pCurTool.reset();
+}
+
+SIZE CBaseView::GetClientSize() const
+{
+    if (m_sizeClient.cx > 0 && m_sizeClient.cy > 0)
+        return m_sizeClient;
+    RECT rc{0, 0, 0, 0};
+    if (m_hWnd)
+        GetClientRect(&rc);
+    return SIZE{rc.right - rc.left, rc.bottom - rc.top};
+}
+
+void CBaseView::GetViewportOrigin(double& x, double& y) const
+{
+    const SIZE c = GetClientSize();
+    x = std::trunc(double(m_ptScrollOffset.x) + 0.5 * c.cx + m_ptOrigin.x);
+    y = std::trunc(double(m_ptScrollOffset.y) + 0.5 * c.cy + m_ptOrigin.y);
+}
+
+tagPOINTF CBaseView::DP2LP(const POINT& p) const
+{
+    double vx = 0, vy = 0;
+    GetViewportOrigin(vx, vy);
+    const double s = m_fZoomScale > 0 ? m_fZoomScale : 1.0;
+    return tagPOINTF{float((p.x - vx) / s), float((vy - p.y) / s)};
+}
+
+CPoint CBaseView::LP2DP(const tagPOINTF& d) const
+{
+    double vx = 0, vy = 0;
+    GetViewportOrigin(vx, vy);
+    return CPoint(int(std::floor(vx + double(d.x) * m_fZoomScale + 0.5)),
+                  int(std::floor(vy - double(d.y) * m_fZoomScale + 0.5)));
+}
+
+void CBaseView::UpdateClientRectF()
+{
+    const SIZE c = GetClientSize();
+    const tagPOINTF tl = DP2LP(POINT{0, 0});
+    const double s = m_fZoomScale > 0 ? m_fZoomScale : 1.0;
+    m_rcfClient = Gdiplus::RectF(tl.x, tl.y, float(c.cx / s), float(c.cy / s));
+}
 
 CBaseDoc* CBaseView::GetDocument() const { return dynamic_cast<CBaseDoc*>(m_pDocument); }
 

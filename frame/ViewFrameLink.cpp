@@ -1,0 +1,31 @@
+#include "ViewFrameLink.h"
+
+#include "MainFrame.h"
+
+void CViewFrameLink::RunCommand(UINT nID)
+{
+    m_pFrame->SendMessage(WM_COMMAND, nID, 0);
+}
+
+void CViewFrameLink::SetStatusText(UINT nID, const CString& text)
+{
+    const int index = m_pFrame->m_wndStatusBar.CommandToIndex(nID);
+    if (index >= 0)
+        m_pFrame->m_wndStatusBar.SetPaneText(index, text);
+}
+
+CView* CViewFrameLink::GetActiveView()
+{
+    return m_pFrame->GetActiveView();
+}
+
+int CViewFrameLink::GetCurDevWorkState()
+{
+    return IsLinked(&CMainFrame::GetCurDevWorkState) ? m_pFrame->GetCurDevWorkState() : 0;
+}
+
+void CViewFrameLink::HideSortBar()
+{
+    if (m_pFrame->m_wndSortBar.GetSafeHwnd())
+        m_pFrame->m_wndSortBar.ShowPane(FALSE, FALSE, FALSE);
+}

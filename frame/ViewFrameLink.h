@@ -1,0 +1,20 @@
+// CViewFrameLink: the main frame's side of what the drawing views ask of it
+// (status-bar panes, commands, the active view, the device state).
+#pragma once
+
+#include "ViewFrameCalls.h"
+
+class CMainFrame;
+
+class CViewFrameLink : public CViewFrameCalls {
+public:
+    explicit CViewFrameLink(CMainFrame* pFrame) : m_pFrame(pFrame) {}
+    void RunCommand(UINT nID) override;
+    void SetStatusText(UINT nID, const CString& text) override;
+    CView* GetActiveView() override;
+    int GetCurDevWorkState() override;
+    void HideSortBar() override;
+
+private:
+    CMainFrame* m_pFrame;  // not owned
+};

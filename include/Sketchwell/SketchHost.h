@@ -1,0 +1,29 @@
+// CSketchHost: what a drawing tool needs of its view and document. The view
+// implements it; tools never reach the document any other way.
+#pragma once
+
+#include <QPainterPath>
+#include <memory>
+#include <vector>
+
+#include "BaseShape.h"
+
+class CUND_Base;
+
+class CSketchHost {
+public:
+    virtual ~CSketchHost() = default;
+    // The rubber band of a running tool in drawing units; null ends it.
+    virtual void ShowRubberBand(const QPainterPath* path) = 0;
+    // Hands a finished shape to the document as one undo step and selects it.
+    virtual void AddDrawnShape(std::unique_ptr<CBaseShape> shape) = 0;
+    // Puts replacement where original stands, as one undo step.
+    virtual void ReplaceShape(CBaseShape* original, std::unique_ptr<CBaseShape> replacement) = 0;
+    // The document's selected shapes (references).
+    virtual std::vector<CBaseShape*> GetSelectedShapes() const = 0;
+    // Drawing units per device pixel at the view's zoom.
+    virtual double GetPixelSize() const = 0;
+    // The tool ended by itself (one-shot tools, a cancelling right click):
+    // the view returns to the pick tool.
+    virtual void ToolFinished() = 0;
+};

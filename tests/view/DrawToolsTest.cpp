@@ -1,0 +1,235 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "BaseShape.h"
+#include "Core.h"
+#include "PolyLine.h"
+#include "Rectangle.h"
+#include "SketchTool.h"
+#include "ViewFrameCalls.h"
+#include "ViewTestWindow.h"
+
+namespace {
+
+using Script = std::function<void(CViewTestWindow&)>;
+
+// A press-drag-release in drawing units.
+Script Drag(float x0, float y0, float x1, float y1)
+{
+    return [=](CViewTestWindow& w) {
+        const CPoint a = w.At(x0, y0), b = w.At(x1, y1);
+        w.Send(WM_LBUTTONDOWN, a.x, a.y, MK_LBUTTON);
+        w.Send(WM_MOUSEMOVE, (a.x + b.x) / 2, (a.y + b.y) / 2, MK_LBUTTON);
+        w.Send(WM_MOUSEMOVE, b.x, b.y, MK_LBUTTON);
+        w.Send(WM_LBUTTONUP, b.x, b.y);
+    };
+}
+
+// Clicks at each point, the last one a double click.
+Script Clicks(std::vector<tagPOINTF> pts)
+{
+    return [=](CViewTestWindow& w) {
+        for (const tagPOINTF& d : pts) {
+            const CPoint p = w.At(d.x, d.y);
+            w.Send(WM_MOUSEMOVE, p.x, p.y);
+            w.Send(WM_LBUTTONDOWN, p.x, p.y, MK_LBUTTON);
+            w.Send(WM_LBUTTONUP, p.x, p.y);
+        }
+        const CPoint last = w.At(pts.back().x, pts.back().y);
+        w.Send(WM_LBUTTONDBLCLK, last.x, last.y, MK_LBUTTON);
+        w.Send(WM_LBUTTONUP, last.x, last.y);
+    };
+}
+
+}  // namespace
+
+// Each tool, driven by the mouse, makes one shape of its kind as one undo
+// step, selects it, and the undo takes it away again.
+TEST(DrawToolsTest, EachToolMakesOneShapeAsOneUndoStep)
+{
+    struct Case {
+        UINT command;
+        int kind;
+        Script script;
+        Gdiplus::RectF bounds;  // expected, top-based; zero size: not checked
+    };
+    const Case cases[] = {
+        {32792, CAD_SHAPE_RECTANGLE, Drag(-10, 10, 20, -5), {-10, 10, 30, 15}},
+        {32799, CAD_SHAPE_CIRCLE, Drag(0, 0, 10, 0), {-10, 10, 20, 20}},
+        {32800, CAD_SHAPE_ELLIPSE, Drag(-20, 10, 20, -10), {-20, 10, 40, 20}},
+        {32801, CAD_SHAPE_POLYGON, Drag(-10, 10, 10, -10), {}},
+        {32789, CAD_SHAPE_POLYLINE, Clicks({{-20, 0}, {0, 15}, {20, 0}}), {-20, 15, 40, 15}},
+        {32790, CAD_SHAPE_CURVE, Clicks({{-20, 0}, {0, 15}, {20, 0}}), {}},
+        {32876, CAD_SHAPE_POINTS, Drag(5, 5, 5, 5), {}},
+        {32802, CAD_SHAPE_TEXT, Drag(0, 0, 0, 0), {}},
+        {32804, CAD_SHAPE_TEXT, Drag(0, 0, 0, 0), {}},
+    };
+    for (const Case& c : cases) {
+        CViewTestWindow w;
+        w.Command(c.command);
+        c.script(w);
+        const std::vector<CBaseShape*> shapes = w.Doc().GetShapeVector();
+        ASSERT_EQ(1u, shapes.size()) << c.command;
+        EXPECT_EQ(c.kind, shapes[0]->GetShapeKind()) << c.command;
+        EXPECT_EQ(1u, w.Doc().GetCore()->GetUndoCount()) << c.command;
+        EXPECT_EQ(shapes, w.Doc().GetSelection()) << c.command;
+        if (c.bounds.Width > 0) {
+            const Gdiplus::RectF r = shapes[0]->GetRectangle();
+            EXPECT_NEAR(c.bounds.X, r.X, 0.3) << c.command;
+            EXPECT_NEAR(c.bounds.Y, r.Y, 0.3) << c.command;
+            EXPECT_NEAR(c.bounds.Width, r.Width, 0.5) << c.command;
+            EXPECT_NEAR(c.bounds.Height, r.Height, 0.5) << c.command;
+        }
+        EXPECT_TRUE(w.Doc().GetCore()->OnEditUndo());
+        EXPECT_TRUE(w.Doc().GetShapeVector().empty()) << c.command;
+    }
+}
+
+TEST(DrawToolsTest, RightButtonAndEscapeCancelAndOneShotToolsReturnToPick)
+{
+    CViewTestWindow w;
+    // A polyline with one point and the right button: nothing.
+    w.Command(32789);
+    CPoint p = w.At(0, 0);
+    w.Send(WM_LBUTTONDOWN, p.x, p.y, MK_LBUTTON);
+    w.Send(WM_LBUTTONUP, p.x, p.y);
+    w.Send(WM_RBUTTONDOWN, p.x + 40, p.y);
+    EXPECT_TRUE(w.Doc().GetShapeVector().empty());
+
+    // Escape drops a curve in progress; the tool stays.
+    w.Command(32790);
+    w.Send(WM_LBUTTONDOWN, p.x, p.y, MK_LBUTTON);
+    w.Send(WM_LBUTTONUP, p.x, p.y);
+    w.Send(WM_LBUTTONDOWN, p.x + 40, p.y, MK_LBUTTON);
+    w.View().SendMessage(WM_KEYDOWN, VK_ESCAPE, 1);
+    EXPECT_TRUE(w.Doc().GetShapeVector().empty());
+    EXPECT_EQ(CAD_TOOL_CURVE, w.View().GetToolKind());
+
+    // A right click during a rectangle drag ends it there and returns to pick.
+    w.Command(32792);
+    const CPoint a = w.At(-5, 5), b = w.At(5, -5);
+    w.Send(WM_LBUTTONDOWN, a.x, a.y, MK_LBUTTON);
+    w.Send(WM_MOUSEMOVE, b.x, b.y, MK_LBUTTON);
+    w.Send(WM_RBUTTONDOWN, b.x, b.y, MK_LBUTTON | MK_RBUTTON);
+    EXPECT_EQ(1u, w.Doc().GetShapeVector().size());
+    EXPECT_EQ(CAD_TOOL_PICK, w.View().GetToolKind());
+
+    // The text tool places one text and hands over to the pick tool.
+    w.Command(32802);
+    w.Send(WM_LBUTTONDOWN, p.x, p.y + 60, MK_LBUTTON);
+    w.Send(WM_LBUTTONUP, p.x, p.y + 60);
+    EXPECT_EQ(2u, w.Doc().GetShapeVector().size());
+    EXPECT_EQ(CAD_TOOL_PICK, w.View().GetToolKind());
+    EXPECT_EQ(CAD_TOOL_TEXT, w.View().m_nLastCmdKind);
+}
+
+TEST(DrawToolsTest, PickToolMovesTheSelectionAndNodeEditMovesOneNode)
+{
+    CViewTestWindow w;
+    w.Command(32792);
+    Drag(0, 0, 20, -10)(w);
+    CBaseShape* rect = w.Doc().GetShapeVector().at(0);
+    w.Command(32787);
+    ASSERT_TRUE(w.View().HasSelectedTracker());
+
+    // Dragging the inside of the tracker moves the shape by the drag.
+    Drag(10, -5, 15, -8)(w);
+    Gdiplus::RectF r = rect->GetRectangle();
+    EXPECT_NEAR(5, r.X, 0.3);
+    EXPECT_NEAR(-3, r.Y, 0.3);
+    EXPECT_EQ(2u, w.Doc().GetCore()->GetUndoCount());
+    EXPECT_TRUE(w.Doc().GetCore()->OnEditUndo());
+    EXPECT_NEAR(0, rect->GetRectangle().X, 1e-3);
+
+    // A click beside every shape clears the selection.
+    Drag(-40, 30, -40, 30)(w);
+    EXPECT_TRUE(w.Doc().GetSelection().empty());
+
+    // Node edit: a polyline's middle node dragged up, as one undo step.
+    w.Doc().AddShape(std::make_unique<CPolyLine>(std::vector<tagPOINTF>{{-30, 0}, {-20, 0}, {-10, 0}}, false));
+    CBaseShape* line = w.Doc().GetShapeVector().back();
+    w.Doc().SetSelection({line});
+    w.Command(32788);
+    const size_t undo = w.Doc().GetCore()->GetUndoCount();
+    Drag(-20, 0, -20, 10)(w);
+    CBaseShape* edited = w.Doc().GetShapeVector().back();
+    EXPECT_NE(line, edited);
+    EXPECT_NEAR(10, edited->GetRectangle().Y, 0.3);
+    EXPECT_EQ(undo + 1, w.Doc().GetCore()->GetUndoCount());
+    EXPECT_TRUE(w.Doc().GetCore()->OnEditUndo());
+    EXPECT_EQ(line, w.Doc().GetShapeVector().back());
+}
+
+namespace {
+// Records the commands the view asks the frame to run.
+class CRecordingFrame : public CViewFrameCalls {
+public:
+    void RunCommand(UINT nID) override { m_vecRun.push_back(nID); }
+    std::vector<UINT> m_vecRun;
+};
+}  // namespace
+
+TEST(DrawToolsTest, RepeatLastCommandTogglesBetweenPickAndTheLastCommand)
+{
+    struct Case {
+        int code;
+        UINT id;
+    };
+    const Case table[] = {{1, 32787},  {2, 32788},  {3, 0},      {4, 32789},  {10, 32804}, {12, 0},
+                          {13, 32805}, {16, 0},     {18, 0},     {19, 32787}, {20, 32967}, {21, 32795},
+                          {44, 32840}, {50, 46040}, {51, 46054}, {52, 32787}, {0, 32787}};
+    for (const Case& c : table)
+        EXPECT_EQ(c.id, COrvCADView::RepeatCommandId(c.code)) << c.code;
+
+    CRecordingFrame frame;
+    CViewFrameCalls::Install(&frame);
+    {
+        CViewTestWindow w;
+        w.Command(32789);  // line
+        w.View().SendMessage(WM_KEYUP, VK_SPACE, 1);
+        EXPECT_EQ(CAD_TOOL_PICK, w.View().GetToolKind());
+        EXPECT_EQ(4, w.View().m_nSavedCmdKind);
+        w.View().SendMessage(WM_KEYUP, VK_SPACE, 1);
+        EXPECT_EQ(std::vector<UINT>{32789}, frame.m_vecRun);
+        // After align-top (code 44): pick first, then align again.
+        w.View().m_nLastCmdKind = 44;
+        w.View().OnRepeatCommand();
+        w.View().OnRepeatCommand();
+        EXPECT_EQ((std::vector<UINT>{32789, 32840}), frame.m_vecRun);
+        // Saved code 12 changes the code and runs nothing.
+        w.View().m_nLastCmdKind = 1;
+        w.View().m_nSavedCmdKind = 12;
+        w.View().OnRepeatCommand();
+        EXPECT_EQ(12, w.View().m_nLastCmdKind);
+        EXPECT_EQ(2u, frame.m_vecRun.size());
+    }
+    CViewFrameCalls::Install(nullptr);
+}
+
+TEST(DrawToolsTest, FinishingCommandsCheckTheToolAndEndDrawFollowsTheKind)
+{
+    CViewTestWindow w;
+    // Finishing a polyline or curve with another tool current changes nothing.
+    w.Command(32792);
+    for (UINT id : {46032u, 32870u, 32871u})
+        w.Command(id);
+    EXPECT_EQ(CAD_TOOL_RECTANGLE, w.View().GetToolKind());
+    // End-draw with a rectangle tool returns to pick; with the node tool nothing.
+    w.View().OnEndDraw();
+    EXPECT_EQ(CAD_TOOL_PICK, w.View().GetToolKind());
+    w.Command(32788);
+    w.View().OnEndDraw();
+    EXPECT_EQ(CAD_TOOL_EDITNODE, w.View().GetToolKind());
+    // The line tool's finish ends the path open.
+    w.Command(32789);
+    for (tagPOINTF d : {tagPOINTF{0, 0}, tagPOINTF{10, 0}, tagPOINTF{10, 10}}) {
+        const CPoint p = w.At(d.x, d.y);
+        w.Send(WM_LBUTTONDOWN, p.x, p.y, MK_LBUTTON);
+        w.Send(WM_LBUTTONUP, p.x, p.y);
+    }
+    w.Command(46032);
+    ASSERT_EQ(1u, w.Doc().GetShapeVector().size());
+    EXPECT_EQ(CAD_SHAPE_POLYLINE, w.Doc().GetShapeVector()[0]->GetShapeKind());
+    EXPECT_EQ(CAD_TOOL_PICK, w.View().GetToolKind());
+}

@@ -1,0 +1,694 @@
+#include "OrvCADView.h"
+
+#include <QCursor>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QWidget>
+#include <algorithm>
+#include <cmath>
+
+#include "AxisLine.h"
+#include "BaseDoc.h"
+#include "BaseFrame.h"
+#include "Core.h"
+#include "DC.h"
+#include "Lang.h"
+#include "ParaMgr.h"
+#include "RulerSplitterWnd.h"
+#include "SketchTool.h"
+#include "UndoRecords.h"
+#include "ViewFrameCalls.h"
+
+IMPLEMENT_DYNCREATE(COrvCADView, CZoomView)
+
+BEGIN_MESSAGE_MAP(COrvCADView, CZoomView)
+ON_WM_SIZE()
+ON_WM_TIMER()
+ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONUP()
+ON_WM_LBUTTONDBLCLK()
+ON_WM_RBUTTONDOWN()
+ON_WM_RBUTTONUP()
+ON_WM_MBUTTONDOWN()
+ON_WM_MBUTTONUP()
+KVT_MOUSE_ENTRY(WM_MBUTTONDBLCLK, OnMButtonDblClk)
+ON_WM_MOUSEMOVE()
+ON_WM_MOUSEWHEEL()
+ON_WM_KEYDOWN()
+ON_WM_KEYUP()
+ON_COMMAND(40016, OnRepeatCommand)
+ON_COMMAND(46066, OnCancelSelect)
+ON_COMMAND(32869, OnSnapGrid)
+ON_COMMAND(32916, OnSnapGuideline)
+ON_COMMAND(32868, OnSnapObject)
+ON_COMMAND(46031, OnEndDraw)
+ON_COMMAND(46032, OnFinishPolyLine)
+ON_COMMAND(32870, OnFinishCurve)
+ON_COMMAND(32871, OnCloseFinishCurve)
+ON_COMMAND_RANGE(32787, 32787, OnToolCommand)
+ON_UPDATE_COMMAND_UI(32787, OnUpdateToolCommand)
+ON_COMMAND_RANGE(32788, 32788, OnToolCommand)
+ON_UPDATE_COMMAND_UI(32788, OnUpdateToolCommand)
+ON_COMMAND_RANGE(32876, 32876, OnToolCommand)
+ON_UPDATE_COMMAND_UI(32876, OnUpdateToolCommand)
+ON_COMMAND_RANGE(32789, 32789, OnToolCommand)
+ON_UPDATE_COMMAND_UI(32789, OnUpdateToolCommand)
+ON_COMMAND_RANGE(32790, 32790, OnToolCommand)
+ON_UPDATE_COMMAND_UI(32790, OnUpdateToolCommand)
+ON_COMMAND_RANGE(32792, 32792, OnToolCommand)
+ON_UPDATE_COMMAND_UI(32792, OnUpdateToolCommand)
+ON_COMMAND_RANGE(32799, 32799, OnToolCommand)
+ON_UPDATE_COMMAND_UI(32799, OnUpdateToolCommand)
+ON_COMMAND_RANGE(32800, 32800, OnToolCommand)
+ON_UPDATE_COMMAND_UI(32800, OnUpdateToolCommand)
+ON_COMMAND_RANGE(32801, 32801, OnToolCommand)
+ON_UPDATE_COMMAND_UI(32801, OnUpdateToolCommand)
+ON_COMMAND_RANGE(32802, 32802, OnToolCommand)
+ON_UPDATE_COMMAND_UI(32802, OnUpdateToolCommand)
+ON_COMMAND_RANGE(32804, 32804, OnToolCommand)
+ON_UPDATE_COMMAND_UI(32804, OnUpdateToolCommand)
+ON_COMMAND(32809, OnZoomWindow)
+ON_COMMAND(32811, OnZoomPan)
+ON_COMMAND(32812, OnZoomIn)
+ON_COMMAND(32813, OnZoomOut)
+ON_COMMAND(32814, OnZoomFitScreen)
+ON_COMMAND(46002, OnZoomFitScreen)
+ON_COMMAND(32815, OnZoomSelected)
+ON_COMMAND(32816, OnZoomWorkspace)
+ON_UPDATE_COMMAND_UI(32809, OnUpdateZoomCommand)
+ON_UPDATE_COMMAND_UI_RANGE(32811, 32816, OnUpdateZoomCommand)
+ON_UPDATE_COMMAND_UI(46002, OnUpdateZoomCommand)
+ON_COMMAND_RANGE(46003, 46008, OnZoomFactor)
+ON_UPDATE_COMMAND_UI_RANGE(46003, 46008, OnUpdateZoomFactor)
+END_MESSAGE_MAP()
+
+namespace {
+int g_nViewCounter = 0;
+
+// Half a tracker handle, pixels.
+constexpr int kHandle = 3;
+
+QColor ColorOf(DWORD rgb)
+{
+    return QColor(int(rgb & 0xFF), int((rgb >> 8) & 0xFF), int((rgb >> 16) & 0xFF));
+}
+
+bool IsOneShot(int k)
+{
+    return k == 9 || (k >= 13 && k <= 16) || k == 19;
+}
+}  // namespace
+
+// The view's surface: the back buffer, then what lies on top of it.
+class CViewWidget : public QWidget {
+public:
+    CViewWidget(COrvCADView* view, QWidget* parent) : QWidget(parent), m_pView(view)
+    {
+        setFocusPolicy(Qt::StrongFocus);
+        setMouseTracking(true);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setCursor(Qt::ArrowCursor);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (CWnd::FromWidget(this) != m_pView)
+            return;
+        QPainter p(this);
+        m_pView->PaintBuffered(p);
+        m_pView->DrawOverlays(p);
+    }
+
+private:
+    COrvCADView* m_pView;
+};
+
+COrvCADView::COrvCADView()
+{
+    m_nLastHScrollCode = 8;
+    m_nViewNumber = g_nViewCounter++;
+    m_pCurTool = std::make_unique<CBaseTool>(this);
+    m_nLastCmdKind = m_nSavedCmdKind = 1;
+    m_sizeExtent = SIZE{40000, 40000};
+}
+
+COrvCADView::~COrvCADView()
+{
+    // The tools may still show a band: they go while the view is whole.
+    m_pPickTool.reset();
+    m_pCurTool.reset();
+}
+
+QWidget* COrvCADView::CreateWidget(QWidget* pParent)
+{
+    return new CViewWidget(this, pParent);
+}
+
+LRESULT COrvCADView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_MOUSEMOVE) {
+        OnMouseMove(UINT(wParam), CPoint(lParam));
+        return 0;
+    }
+    return CZoomView::WindowProc(message, wParam, lParam);
+}
+
+void COrvCADView::OnInitialUpdate()
+{
+    const SIZE c = GetClientSize();
+    m_ptScrollPos = POINT{(m_sizeExtent.cx - c.cx) / 2, (m_sizeExtent.cy - c.cy) / 2};
+    if (auto* splitter = dynamic_cast<CRulerSplitterWnd*>(GetParent()))
+        splitter->ShowRulers(CParaMgr::Instance()->m_DrawPar.bShowRuler);
+    OnUpdate(nullptr, 0, nullptr);
+    CViewFrameCalls::Get().SetStatusText(382, FormatZoomText());
+    if (GetDocument()) {
+        SetPickTool();
+        SetFocus();
+        SetFrameRedraw();
+    }
+}
+
+void COrvCADView::OnUpdate(CView*, LPARAM, CObject*)
+{
+    UpdateClientRectF();
+    UpdateRulers(3, CPoint(), CPoint());
+    UpdateRulers(0, CPoint(), CPoint());
+    Invalidate(TRUE);
+}
+
+void COrvCADView::OnSize(UINT, int, int)
+{
+    m_bBackValid = false;
+    UpdateClientRectF();
+    m_nRedrawState = 2;
+    UpdateRulers(0, CPoint(), CPoint());
+}
+
+void COrvCADView::OnTimer(UINT_PTR nIDEvent)
+{
+    if (nIDEvent != IDT_WHEELZOOM)
+        return;
+    KillTimer(IDT_WHEELZOOM);
+    m_bWheelZooming = 0;
+}
+
+BOOL COrvCADView::HasSelectedTracker()
+{
+    const CBaseDoc* doc = GetDocument();
+    return doc && !doc->GetShapeList().empty() && m_bTrackerShown && !doc->GetSelection().empty();
+}
+
+bool COrvCADView::HasSelectedTracker() const
+{
+    return const_cast<COrvCADView*>(this)->HasSelectedTracker() != FALSE;
+}
+
+BOOL COrvCADView::HasSelectedShape()
+{
+    const CBaseDoc* doc = GetDocument();
+    return doc && !doc->GetSelection().empty();
+}
+
+void COrvCADView::SetPickState()
+{
+    SetPickTool();
+}
+
+void COrvCADView::PaintWindow(int)
+{
+    Redraw();
+}
+
+void COrvCADView::Redraw()
+{
+    Invalidate(TRUE);
+    if (GetWidget())
+        GetWidget()->repaint();
+}
+
+void COrvCADView::SetFrameRedraw()
+{
+    m_bBackValid = false;
+    if (m_pFrame)
+        m_pFrame->m_bRedraw = 1;
+}
+
+void COrvCADView::InvalidateShapeCache()
+{
+    m_cache.Clear();
+    m_bBackValid = false;
+    Invalidate(TRUE);
+}
+
+// ---- input ----
+
+void COrvCADView::OnLButtonDown(UINT nFlags, CPoint point)
+{
+    SetFocus();
+    if (InZoomMode()) {
+        m_bZoomMode = 1;
+        CZoomView::OnLButtonDown(nFlags, point);
+        return;
+    }
+    m_bZoomMode = 0;
+    tagPOINTF d = DP2LP(point);
+    const int k = GetToolKind();
+    if (*m_pbShowGuides && GuidePress(point))
+        return;
+    m_ptfDown = d;
+    if (k != 1 && k != 2)
+        SnapPoint(d);
+    m_bPickToolPressed = 0;
+    const bool trackerFirst = k == 1 || (k >= 4 && k <= 16);
+    if (trackerFirst && HasSelectedTracker() && m_pPickTool && m_pPickTool->OnLButtonDown(nFlags, d, point)) {
+        m_bPickToolPressed = 1;
+    } else if (m_pCurTool) {
+        m_pCurTool->OnLButtonDown(nFlags, k == 2 ? m_ptfDown : d, point);
+    }
+    if (IsOneShot(k)) {
+        ReturnToPick();
+        m_nRedrawState = 3;
+    }
+}
+
+void COrvCADView::OnLButtonUp(UINT nFlags, CPoint point)
+{
+    if (InZoomMode()) {
+        m_bZoomMode = 1;
+        CZoomView::OnLButtonUp(nFlags, point);
+        return;
+    }
+    m_bZoomMode = 0;
+    tagPOINTF d = DP2LP(point);
+    GuideDrop(point);
+    m_ptfUp = d;
+    m_nDragVGuide = m_nDragHGuide = -1;
+    SnapPoint(d);
+    if (m_bPickToolPressed) {
+        if (m_pPickTool)
+            m_pPickTool->OnLButtonUp(nFlags, d, point);
+    } else if (m_pCurTool) {
+        const int k = GetToolKind();
+        if (k == 1 && m_nRedrawState == 0)
+            m_nRedrawState = 1;
+        m_pCurTool->OnLButtonUp(nFlags, k == 2 ? m_ptfUp : d, point);
+    }
+    m_bPickToolPressed = 0;
+}
+
+void COrvCADView::OnLButtonDblClk(UINT nFlags, CPoint point)
+{
+    if (m_pCurTool)
+        m_pCurTool->OnLButtonDblClk(nFlags, DP2LP(point), point);
+}
+
+void COrvCADView::OnRButtonDown(UINT nFlags, CPoint point)
+{
+    const int k = GetToolKind();
+    static const int kEnds[] = {3, 5, 6, 7, 9, 10, 11, 12, 13, 14, 15, 16, 18};
+    if (std::find(std::begin(kEnds), std::end(kEnds), k) != std::end(kEnds)) {
+        OnLButtonUp(0, point);
+        ReturnToPick();
+        return;
+    }
+    if (m_pCurTool)
+        m_pCurTool->OnRButtonDown(nFlags, DP2LP(point), point);
+    if (m_bPickToolPressed && m_pPickTool) {
+        m_pPickTool->OnRButtonDown(nFlags, DP2LP(point), point);
+        m_bPickToolPressed = 0;
+    }
+}
+
+void COrvCADView::OnRButtonUp(UINT nFlags, CPoint point)
+{
+    if (m_nViewMode == VIEW_MODE_ZOOMBOX) {
+        m_bZoomMode = 1;
+        OnZoomOut();
+        return;
+    }
+    if (m_nViewMode == VIEW_MODE_PAN) {
+        m_bZoomMode = 1;
+        ReturnToPick();
+        return;
+    }
+    m_bZoomMode = 0;
+    if (m_pCurTool)
+        m_pCurTool->OnRButtonUp(nFlags, point);
+}
+
+void COrvCADView::OnMButtonDown(UINT, CPoint point)
+{
+    OnMouseMove(0, point);
+    CZoomView::OnMButtonDown(0, point);
+}
+
+void COrvCADView::OnMButtonUp(UINT, CPoint)
+{
+    OnUpdate(nullptr, 0, nullptr);
+}
+
+void COrvCADView::OnMButtonDblClk(UINT, CPoint)
+{
+    OnZoomWorkspace();
+}
+
+void COrvCADView::OnMouseMove(UINT nFlags, CPoint point)
+{
+    if (m_bWheelZooming)
+        return;
+    if ((nFlags & MK_MBUTTON) || InZoomMode()) {
+        if (!(nFlags & MK_MBUTTON))
+            m_bZoomMode = 1;
+        CZoomView::OnMouseMove(nFlags, point);
+        UpdateRulers(3, CPoint(), point);
+        OnSetCursor();
+        return;
+    }
+    m_bZoomMode = 0;
+    const tagPOINTF d = DP2LP(point);
+    m_ptfCursor = d;
+    if (*m_pbShowGuides && GuideMove(nFlags, point, d))
+        return;
+    tagPOINTF snapped = d;
+    m_nSnapResult = SnapPoint(snapped);
+    if (m_bPickToolPressed) {
+        if (m_pPickTool)
+            m_pPickTool->OnMouseMove(nFlags, snapped, point);
+    } else if (m_pCurTool) {
+        m_pCurTool->OnMouseMove(nFlags, GetToolKind() == 2 ? d : snapped, point);
+    }
+    OnSetCursor();
+    UpdateRulers(3, CPoint(), point);
+    UpdateStatusBar();
+}
+
+BOOL COrvCADView::OnMouseWheel(UINT nFlags, short zDelta, CPoint pt)
+{
+    if (nFlags != 0 || !m_bWheelZoom || CViewFrameCalls::Get().GetCurDevWorkState() != 0)
+        return FALSE;
+    // The drawing point under the cursor stays there.
+    CPoint client = pt;
+    if (QWidget* w = GetWidget()) {
+        const QPoint q = w->mapFromGlobal(QPoint(pt.x, pt.y));
+        client = CPoint(q.x(), q.y());
+    }
+    const tagPOINTF before = DP2LP(client);
+    if (zDelta > 0)
+        OnZoomIn();
+    else
+        OnZoomOut();
+    const tagPOINTF after = DP2LP(client);
+    m_ptfCenter.x += before.x - after.x;
+    m_ptfCenter.y += before.y - after.y;
+    SetZoomScale(m_fZoomScale);
+    OnUpdate(nullptr, 0, nullptr);
+    if (m_pCurTool)
+        m_pCurTool->OnMouseWheel(0, zDelta, client);
+    m_bWheelZooming = 1;
+    SetTimer(IDT_WHEELZOOM, 300, nullptr);
+    return TRUE;
+}
+
+void COrvCADView::OnKeyDown(UINT nChar, UINT, UINT)
+{
+    if (m_pCurTool)
+        m_pCurTool->OnKeyDown(nChar);
+}
+
+void COrvCADView::OnKeyUp(UINT nChar, UINT, UINT)
+{
+    if (nChar == VK_SPACE)
+        OnRepeatCommand();
+}
+
+BOOL COrvCADView::OnSetCursor()
+{
+    if (InZoomMode())
+        return CZoomView::OnSetCursor();
+    const int k = GetToolKind();
+    if ((k == 1 || (k >= 3 && k <= 11)) && HasSelectedTracker() && m_pPickTool && m_pPickTool->OnSetCursor())
+        return TRUE;
+    if (m_pCurTool && m_pCurTool->OnSetCursor())
+        return TRUE;
+    if (QWidget* w = GetWidget())
+        w->setCursor(k >= 4 && k <= 19 ? Qt::CrossCursor : Qt::ArrowCursor);
+    return TRUE;
+}
+
+// ---- status bar and rulers ----
+
+CString COrvCADView::FormatSnapStatus(int grid, int guide, int object, CLang* lang)
+{
+    auto on = [&](int v) { return lang->GetString(v ? L"IDS_SWITCH_ON" : L"IDS_SWITCH_OFF"); };
+    return lang->GetString(L"IDS_SNAP") + L": " + lang->GetString(L"IDS_SET_G_GRID") + on(grid) + L" " +
+           lang->GetString(L"IDS_GUID_LINE") + on(guide) + L" " + lang->GetString(L"IDS_OBJECT") + on(object);
+}
+
+void COrvCADView::UpdateStatusBar()
+{
+    QWidget* w = GetWidget();
+    if (!w)
+        return;
+    const QPoint q = w->mapFromGlobal(QCursor::pos());
+    if (!w->rect().contains(q))
+        return;
+    CViewFrameCalls& frame = CViewFrameCalls::Get();
+    CLang* lang = CLang::Instance();
+    frame.SetStatusText(380, FormatSnapStatus(*m_pbSnapGrid, *m_pbSnapGuide, *m_pbSnapObject, lang));
+    if (frame.GetActiveView() != this)
+        return;
+    const tagPOINTF d = DP2LP(POINT{q.x(), q.y()});
+    CString pos;
+    pos.Format(L"%s:%3d,%3d; %s: %.3f,%.3f", (LPCTSTR)lang->GetString(L"IDS_DEV_COR"), q.x(), q.y(),
+               (LPCTSTR)lang->GetString(L"IDS_PAPER_COR"), double(d.x), double(d.y));
+    frame.SetStatusText(381, pos);
+    frame.SetStatusText(382, FormatZoomText());
+}
+
+tagRulerInfo COrvCADView::GetRulerInfo(int kind, CPoint second) const
+{
+    tagRulerInfo info;
+    info.nKind = kind;
+    info.ptCursor = second;
+    info.sizeExtent = m_sizeExtent;
+    info.fScale = m_fZoomScale;
+    info.ptOffset = m_ptScrollOffset;
+    info.ptOrigin = m_ptOrigin;
+    return info;
+}
+
+void COrvCADView::UpdateRulers(int kind, CPoint, CPoint second)
+{
+    if (auto* splitter = dynamic_cast<CRulerSplitterWnd*>(GetParent()))
+        splitter->SyncRulers(GetRulerInfo(kind, second));
+}
+
+// ---- painting ----
+
+void COrvCADView::PaintBuffered(QPainter& p)
+{
+    QWidget* w = GetWidget();
+    const QSize size = w ? w->size() : QSize(GetClientSize().cx, GetClientSize().cy);
+    if (size.isEmpty())
+        return;
+    SetClientSize(0, 0);  // the window's size holds from here
+    const QTransform xf = GetMapping();
+    const bool frameRedraw = m_pFrame && m_pFrame->m_bRedraw;
+    if (frameRedraw)
+        m_cache.Clear();  // the shapes must be drawn anew
+    if (CBaseDoc* doc = GetDocument())
+        m_cache.Sync(doc->GetShapeList());
+    const bool sameGeometry = m_bBackValid && m_imgBack.size() == size;
+    if (sameGeometry && xf == m_xfBack) {
+        // The buffer is up to date.
+    } else if (sameGeometry && xf.m11() == m_xfBack.m11() && xf.m22() == m_xfBack.m22()) {
+        // A pan: scroll what is there and paint only the strips that came in.
+        const int dx = int(std::lround(xf.dx() - m_xfBack.dx()));
+        const int dy = int(std::lround(xf.dy() - m_xfBack.dy()));
+        // The spare buffer of the last scroll takes the picture this time.
+        if (m_imgSpare.size() != size)
+            m_imgSpare = QImage(size, QImage::Format_RGB32);
+        QImage& next = m_imgSpare;
+        QPainter q(&next);
+        q.drawImage(dx, dy, m_imgBack);
+        QRegion exposed(QRect(QPoint(0, 0), size));
+        exposed -= QRect(QPoint(dx, dy), size);
+        q.setClipRegion(exposed);
+        q.fillRect(next.rect(), ColorOf(*m_pclrBackground));
+        m_xfBack = xf;
+        DrawBackground(q);
+        q.end();
+        std::swap(m_imgBack, m_imgSpare);
+    } else {
+        if (m_imgBack.size() != size)
+            m_imgBack = QImage(size, QImage::Format_RGB32);  // the old buffer goes with it
+        QPainter q(&m_imgBack);
+        q.fillRect(m_imgBack.rect(), ColorOf(*m_pclrBackground));
+        m_xfBack = xf;
+        DrawBackground(q);
+    }
+    m_bBackValid = true;
+    if (m_nRedrawState != 2)
+        m_nRedrawState = 0;
+    if (frameRedraw)
+        m_pFrame->m_bRedraw = 0;
+    p.drawImage(0, 0, m_imgBack);
+}
+
+void COrvCADView::DrawBackground(QPainter& p)
+{
+    const tagDrawPar& par = CParaMgr::Instance()->m_DrawPar;
+    const int cx = int(par.fMoveRotateX), cy = int(par.fMoveRotateY);
+    if (*m_pbShowGrid)
+        DrawGrid(p, cx, cy);
+    if (*m_pbShowGuides)
+        DrawGuideLines(p, cx, cy);
+    if (par.nShowCrossLine)
+        DrawCrossLines(p, cx, cy);
+    if (par.nShowWk)
+        DrawWorkArea(p, par.nRoundWk != 0);
+    DrawShapes(p);
+}
+
+void COrvCADView::DrawGrid(QPainter& p, int cx, int cy)
+{
+    const float spacing = *m_pfGridSpacing;
+    if (!*m_pbShowGrid || !(spacing * m_fZoomScale > 1))
+        return;
+    // A spacing beyond half the extent leaves no division: no grid.
+    const int n = int(20000.0 / spacing);
+    if (n < 1)
+        return;
+    const CPoint C = LP2DP(tagPOINTF{float(cx), float(cy)});
+    const CPoint E = LP2DP(tagPOINTF{20000, 20000});
+    const int ey = std::abs(E.y - C.y), ex = std::abs(E.x - C.x);
+    if (ey / n < 2)
+        return;
+    const double f = double(ey) / n;
+    const QSize size = p.device() ? QSize(p.device()->width(), p.device()->height()) : QSize();
+    QPen pen(ColorOf(*m_pclrGrid), 0);
+    p.setPen(pen);
+    for (int i = 0; i <= n; ++i) {
+        const int g = int(std::lround(i * f));
+        for (int x : {C.x + g, C.x - g})
+            if (x > 0 && x < size.width())
+                DrawAxisLine(p, x, C.y + ey, x, C.y - ey);
+        for (int y : {C.y + g, C.y - g})
+            if (y > 0 && y < size.height())
+                DrawAxisLine(p, C.x + ex, y, C.x - ex, y);
+        if (C.x + g > size.width() && C.x - g < 0 && C.y + g > size.height() && C.y - g < 0)
+            break;  // every further line lies outside
+    }
+}
+
+void COrvCADView::DrawCrossLines(QPainter& p, int cx, int cy)
+{
+    const CPoint C = LP2DP(tagPOINTF{float(cx), float(cy)});
+    const CPoint E = LP2DP(tagPOINTF{20000, 20000});
+    const int ex = std::abs(E.x - C.x);
+    QPen pen(ColorOf(*m_pclrCross), 1, Qt::DotLine);
+    p.setPen(pen);
+    DrawAxisLine(p, C.x - ex, C.y, E.x, C.y);
+    DrawAxisLine(p, C.x, E.y, C.x, C.y + std::abs(C.y - E.y));
+}
+
+void COrvCADView::DrawWorkArea(QPainter& p, bool bEllipse)
+{
+    const tagDrawPar& par = CParaMgr::Instance()->m_DrawPar;
+    m_rcfWorkArea = Gdiplus::RectF(par.fWkX, par.fWkY + par.fWkHeight, par.fWkWidth, par.fWkHeight);
+    const CPoint tl = LP2DP(tagPOINTF{m_rcfWorkArea.X, m_rcfWorkArea.Y});
+    const CPoint br = LP2DP(tagPOINTF{m_rcfWorkArea.X + m_rcfWorkArea.Width, m_rcfWorkArea.Y - m_rcfWorkArea.Height});
+    p.setPen(QPen(ColorOf(*m_pclrWorkArea), 1));
+    p.setBrush(Qt::NoBrush);
+    if (bEllipse) {
+        p.drawEllipse(QRect(QPoint(tl.x, tl.y), QPoint(br.x, br.y)));
+        return;
+    }
+    DrawAxisLine(p, tl.x, tl.y, br.x, tl.y);
+    DrawAxisLine(p, br.x, tl.y, br.x, br.y);
+    DrawAxisLine(p, tl.x, br.y, br.x + 1, br.y);
+    DrawAxisLine(p, tl.x, tl.y, tl.x, br.y);
+    p.fillRect(QRect(QPoint(br.x + 1, tl.y + 5), QPoint(br.x + 5, br.y + 5)), QColor(0x80, 0x80, 0x80));
+    p.fillRect(QRect(QPoint(tl.x + 5, br.y + 1), QPoint(br.x + 5, br.y + 5)), QColor(0x80, 0x80, 0x80));
+}
+
+void COrvCADView::DrawShapes(QPainter& p)
+{
+    const CBaseDoc* doc = GetDocument();
+    if (!doc)
+        return;
+    // Only what the clip leaves open needs the shapes (the strips of a pan).
+    const QRectF area = p.hasClipping() ? p.clipBoundingRect() : QRectF(0, 0, m_imgBack.width(), m_imgBack.height());
+    const QRectF visible = m_xfBack.inverted().mapRect(area);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setBrush(Qt::NoBrush);
+    p.setTransform(m_xfBack, true);
+    const CBaseFrame* frame = m_pFrame;
+    m_cache.Draw(p, visible, [frame](int pen) { return frame ? frame->GetPenColor(pen) : 0u; });
+    p.restore();
+}
+
+void COrvCADView::DrawOverlays(QPainter& p)
+{
+    const QTransform xf = GetMapping();
+    Gdiplus::RectF r;
+    if (HasSelectedTracker() && GetSelectionRect(r)) {
+        const QRect box = xf.mapRect(QRectF(r.X, r.Y - r.Height, r.Width, r.Height)).toAlignedRect();
+        p.setPen(QPen(Qt::black, 1, Qt::DashLine));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(box);
+        p.setPen(QPen(Qt::black, 1));
+        p.setBrush(Qt::white);
+        const int xs[] = {box.left(), box.center().x(), box.right()};
+        const int ys[] = {box.top(), box.center().y(), box.bottom()};
+        for (int x : xs)
+            for (int y : ys)
+                if (x != xs[1] || y != ys[1])
+                    p.drawRect(x - kHandle, y - kHandle, 2 * kHandle, 2 * kHandle);
+    }
+    if (m_nViewMode == CAD_TOOL_EDITNODE) {
+        p.setPen(QPen(QColor(0, 0, 0xFF), 1));
+        p.setBrush(Qt::NoBrush);
+        for (CBaseShape* s : GetSelectedShapes()) {
+            std::vector<tagPOINTF> nodes;
+            s->GetEditPoint(nodes);
+            for (const tagPOINTF& n : nodes) {
+                const QPointF d = xf.map(QPointF(n.x, n.y));
+                p.drawRect(QRectF(d.x() - kHandle, d.y() - kHandle, 2 * kHandle, 2 * kHandle));
+            }
+        }
+    }
+    if (m_bPickDrag) {
+        QRectF band;
+        if (m_pickDrag.nHit == PICK_HIT_NONE) {
+            const Gdiplus::RectF& b = m_pickDrag.rcBand;
+            band = QRectF(b.X, b.Y - b.Height, b.Width, b.Height);
+        } else if (GetSelectionRect(r)) {
+            QTransform t;
+            if (m_pickDrag.nHit == PICK_HIT_MIDDLE)
+                t.translate(m_pickDrag.dx, m_pickDrag.dy);
+            else
+                t = QTransform::fromTranslate(-m_pickDrag.ptRef.x, -m_pickDrag.ptRef.y) *
+                    QTransform::fromScale(m_pickDrag.dFx, m_pickDrag.dFy) *
+                    QTransform::fromTranslate(m_pickDrag.ptRef.x, m_pickDrag.ptRef.y);
+            band = t.mapRect(QRectF(r.X, r.Y - r.Height, r.Width, r.Height));
+        }
+        p.setPen(QPen(Qt::black, 1, Qt::DotLine));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(xf.mapRect(band));
+    }
+    if (m_bBand) {
+        QPen pen(QColor(0, 0, 0xFF), 0, Qt::DashLine);
+        pen.setCosmetic(true);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(xf.map(m_pathBand));
+    }
+    if (m_rcZoomBand.right > m_rcZoomBand.left) {
+        p.setPen(QPen(QColor(0, 0, 0xFF), 1, Qt::DotLine));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRect(QPoint(m_rcZoomBand.left, m_rcZoomBand.top), QPoint(m_rcZoomBand.right, m_rcZoomBand.bottom)));
+    }
+}

@@ -1,0 +1,197 @@
+// COrvCADView: the view of one drawing document. It turns mouse and keys
+// into calls of the current tool and of its pick tool, keeps the view mode,
+// paints through a back buffer of its own (grid, guide lines, centre cross,
+// work area, the shapes from cached flattened paths), then the tracker, the
+// node overlay and the rubber band on top, and keeps the rulers and the
+// status bar in step. Guide lines and snapping, tool switching and the edit
+// commands are in OrvCADViewGuides.cpp, OrvCADViewTools.cpp and
+// OrvCADViewEdit.cpp.
+#pragma once
+
+#include <QImage>
+#include <QPainterPath>
+#include <vector>
+
+#include "PickTool.h"
+#include "ShapePathCache.h"
+#include "SketchHost.h"
+#include "ZoomView.h"
+
+class CCmdUI;
+class CLang;
+class CRulerSplitterWnd;
+class QPainter;
+
+#define IDT_WHEELZOOM 110
+
+// What the rulers need of the view (by value).
+struct tagRulerInfo {
+    int nKind = 0;  // 0 full update, 3 the cursor moved
+    CPoint ptFirst;
+    CPoint ptCursor;
+    SIZE sizeExtent{0, 0};
+    float fScale = 4.0f;
+    CPoint ptOffset;
+    CPoint ptOrigin;
+};
+
+class COrvCADView : public CZoomView, public CSketchHost, public CPickToolHost {
+    DECLARE_DYNCREATE(COrvCADView)
+public:
+    COrvCADView();
+    ~COrvCADView() override;
+
+    void OnInitialUpdate() override;
+    void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) override;
+    void OnDraw(CDC*) override {}
+    BOOL HasSelectedTracker() override;
+    BOOL HasSelectedShape() override;
+    void SetPickState() override;
+    void PaintWindow(int nCode) override;
+
+    // Input, as the message map delivers it (public for the frame and tests).
+    void OnLButtonDown(UINT nFlags, CPoint point);
+    void OnLButtonUp(UINT nFlags, CPoint point);
+    void OnLButtonDblClk(UINT nFlags, CPoint point);
+    void OnRButtonDown(UINT nFlags, CPoint point);
+    void OnRButtonUp(UINT nFlags, CPoint point);
+    void OnMButtonDown(UINT nFlags, CPoint point);
+    void OnMButtonUp(UINT nFlags, CPoint point);
+    void OnMButtonDblClk(UINT nFlags, CPoint point);
+    void OnMouseMove(UINT nFlags, CPoint point);
+    BOOL OnMouseWheel(UINT nFlags, short zDelta, CPoint pt);
+    void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
+    void OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags);
+    void OnSize(UINT nType, int cx, int cy);
+    void OnTimer(UINT_PTR nIDEvent);
+    BOOL OnSetCursor();
+
+    // Tool switching (one operation per tool kind).
+    int GetToolKind() const;
+    void SetViewMode(int mode);
+    void SetPickTool();
+    void SetEditTool();
+    void SetPolyLineTool();
+    void SetCircleTool();
+    void SetEllipseArcTool();
+    void SetRectangleTool();
+    void SetBezierCurveTool();
+    void SetTextTool();
+    void SetBarcodeTool();
+    void SetPolygonTool();
+    void SetPointTool();
+    // Finishing a drawing (the end-draw shortcut and the tools' menus).
+    void OnEndDraw();
+    void OnFinishPolyLine();
+    void OnFinishCurve();
+    void OnCloseFinishCurve();
+
+    // The Draw menu's tool commands and the zoom commands.
+    void OnToolCommand(UINT nID);
+    void OnUpdateToolCommand(CCmdUI* pCmdUI);
+    void OnZoomIn() override;
+    void OnZoomOut() override;
+    void OnZoomWindow();
+    void OnZoomPan();
+    void OnZoomFitScreen();
+    void OnZoomSelected();
+    void OnZoomWorkspace();
+    void OnZoomFactor(UINT nID);
+    void OnUpdateZoomFactor(CCmdUI* pCmdUI);
+    void OnUpdateZoomCommand(CCmdUI* pCmdUI);
+    // Applies a zoom scale and repaints.
+    void ApplyZoom(float scale);
+
+    // Status bar.
+    void UpdateStatusBar();
+    static CString FormatSnapStatus(int grid, int guide, int object, CLang* lang);
+
+    // Guide lines and snapping.
+    void DrawGuideLines(QPainter& p, int cx, int cy);
+    // Snaps q in place: -1 the mode does not snap, 1 snapped, 0 not.
+    int SnapPoint(tagPOINTF& q);
+    std::vector<float> m_vecVGuides, m_vecHGuides;
+    int m_nDragVGuide = -1, m_nDragHGuide = -1;
+
+    // Edit commands.
+    void OnRepeatCommand();
+    void OnCancelSelect();
+    void OnSnapGrid() { ToggleSnap(0); }
+    void OnSnapGuideline() { ToggleSnap(1); }
+    void OnSnapObject() { ToggleSnap(2); }
+    // 0 grid, 1 guide lines, 2 objects.
+    void ToggleSnap(int which);
+    // The frame command that repeats last-command code nCode (0: none).
+    static UINT RepeatCommandId(int nCode);
+
+    // Painting.
+    void PaintBuffered(QPainter& p);
+    void DrawBackground(QPainter& p);
+    void DrawGrid(QPainter& p, int cx, int cy);
+    void DrawCrossLines(QPainter& p, int cx, int cy);
+    void DrawWorkArea(QPainter& p, bool bEllipse);
+    void DrawShapes(QPainter& p);
+    void DrawOverlays(QPainter& p);
+    // The newest back buffer of this view.
+    const QImage& GetBackBuffer() const { return m_imgBack; }
+    // The shapes changed in a way the view cannot see: draw them anew.
+    void InvalidateShapeCache();
+    // Where the device point p falls, with the view's rulers kept in step.
+    void UpdateRulers(int kind, CPoint first, CPoint second);
+    tagRulerInfo GetRulerInfo(int kind, CPoint second) const;
+
+    // CSketchHost.
+    void ShowRubberBand(const QPainterPath* path) override;
+    void AddDrawnShape(std::unique_ptr<CBaseShape> shape) override;
+    void ReplaceShape(CBaseShape* original, std::unique_ptr<CBaseShape> replacement) override;
+    std::vector<CBaseShape*> GetSelectedShapes() const override;
+    double GetPixelSize() const override;
+    void ToolFinished() override;
+
+    // CPickToolHost.
+    int SelectByTool(const tagPOINTF& a, const tagPOINTF& b, int keys) override;
+    bool HasSelectedTracker() const override;
+    bool GetSelectionRect(Gdiplus::RectF& r) const override;
+    double GetHandleTolerance() const override;
+    int MoveSelection(float dx, float dy, bool record) override;
+    int ResizeSelection(const tagPOINTF& ref, double fx, double fy, bool record) override;
+    void ShowPickPreview(const tagPickDrag* drag) override;
+    bool SetTrackerCursor(int hit) override;
+    bool GetCursorPoint(tagPOINTF& pt) const override;
+
+    int m_nViewNumber = 0;
+    int m_bWheelZooming = 0;
+
+protected:
+    QWidget* CreateWidget(QWidget* pParent) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+    DECLARE_MESSAGE_MAP()
+
+private:
+    friend class CViewWidget;
+    template <class T, class... A>
+    void SwitchTool(int kind, A&&... args);
+    void CommonSwitch(int kind);
+    void ReturnToPick();
+    bool GuidePress(CPoint p);
+    bool GuideMove(UINT nFlags, CPoint p, const tagPOINTF& d);
+    void GuideDrop(CPoint p);
+    void Redraw();
+    void SetFrameRedraw();
+    void NoteShapesChanged();
+    void InvalidateDeviceRect(const QRectF& r);
+    QRectF BandDeviceRect() const;
+
+    QImage m_imgBack;
+    QImage m_imgSpare;    // the other half of a scroll
+    QTransform m_xfBack;  // mapping the back buffer was drawn with
+    bool m_bBackValid = false;
+    CShapePathCache m_cache;
+    QPainterPath m_pathBand;  // rubber band, drawing units
+    bool m_bBand = false;
+    tagPickDrag m_pickDrag;
+    bool m_bPickDrag = false;
+    tagPOINTF m_ptfCursor;
+    bool m_bZoomBusy = false;
+};

@@ -1,0 +1,455 @@
+// COrvCADView: tool switching, finishing commands, and the services the
+// tools ask of the view (CSketchHost, CPickToolHost).
+#include <QWidget>
+#include <algorithm>
+#include <cmath>
+
+#include "BaseDoc.h"
+#include "BaseFrame.h"
+#include "BezierCurveTool.h"
+#include "CircleTool.h"
+#include "Core.h"
+#include "EditTool.h"
+#include "EllipseArcTool.h"
+#include "FontsTool.h"
+#include "Lang.h"
+#include "OrvCADView.h"
+#include "ParaMgr.h"
+#include "PointTool.h"
+#include "PolyLineTool.h"
+#include "PolygonTool.h"
+#include "RectangleTool.h"
+#include "UndoRecords.h"
+#include "ViewFrameCalls.h"
+
+namespace {
+// Status texts of the drawing tools by kind.
+const wchar_t* StatusKey(int kind)
+{
+    switch (kind) {
+        case 4:
+            return L"IDS_LINERIT_DRAW";
+        case 5:
+            return L"IDS_CIRCLE_DRAW";
+        case 6:
+            return L"IDS_ECLLI_DRAW";
+        case 7:
+            return L"IDS_REC_DRAW";
+        case 8:
+            return L"IDS_CURVE_DRAW";
+        case 9:
+            return L"IDS_TEXT_DRAW";
+        case 10:
+            return L"IDS_TBARCODE_DRAW";
+        case 11:
+            return L"IDS_POLY_DRAW";
+        case 12:
+            return L"IDS_POINT_DRAW";
+        default:
+            return nullptr;
+    }
+}
+
+Gdiplus::RectF Union(const Gdiplus::RectF& a, const Gdiplus::RectF& b)
+{
+    const float left = std::min(a.X, b.X), top = std::max(a.Y, b.Y);
+    const float right = std::max(a.X + a.Width, b.X + b.Width), bottom = std::min(a.Y - a.Height, b.Y - b.Height);
+    return Gdiplus::RectF(left, top, right - left, top - bottom);
+}
+}  // namespace
+
+int COrvCADView::GetToolKind() const
+{
+    return m_pCurTool ? m_pCurTool->GetCadToolKind() : 0;
+}
+
+void COrvCADView::SetViewMode(int mode)
+{
+    m_nViewMode = mode;
+    CViewFrameCalls::Get().HideSortBar();
+    Redraw();
+}
+
+void COrvCADView::CommonSwitch(int kind)
+{
+    SetViewMode(kind);
+    m_nToolState = 0;
+}
+
+template <class T, class... A>
+void COrvCADView::SwitchTool(int kind, A&&... args)
+{
+    CommonSwitch(kind);
+    m_pCurTool.reset();
+    m_pCurTool = std::make_unique<T>(this, this, std::forward<A>(args)...);
+    m_nLastCmdKind = kind;
+    if (kind == CAD_TOOL_POINT)
+        m_nMenuToolKind = kind;
+    const bool clears = (kind >= 4 && kind <= 8) || kind == 11;
+    if (clears)
+        if (CBaseDoc* doc = GetDocument()) {
+            doc->ClearSelection();
+            m_bTrackerShown = 0;
+        }
+    if (const wchar_t* key = StatusKey(kind))
+        CViewFrameCalls::Get().SetStatusText(0, CLang::Instance()->GetString(key));
+}
+
+void COrvCADView::SetPickTool()
+{
+    CommonSwitch(CAD_TOOL_PICK);
+    if (m_pCurTool && m_pCurTool->GetCadToolKind() == CAD_TOOL_EDITNODE)
+        PaintWindow(1);
+    if (!m_pCurTool || m_pCurTool->GetCadToolKind() != CAD_TOOL_PICK) {
+        m_pCurTool.reset();
+        m_pCurTool = std::make_unique<CPickTool>(this, this);
+    }
+    if (!m_pPickTool)
+        m_pPickTool = std::make_unique<CPickTool>(this, this);
+}
+
+void COrvCADView::ReturnToPick()
+{
+    SetPickTool();
+}
+
+void COrvCADView::SetEditTool()
+{
+    SwitchTool<CEditTool>(CAD_TOOL_EDITNODE);
+}
+void COrvCADView::SetPolyLineTool()
+{
+    SwitchTool<CPolyLineTool>(CAD_TOOL_POLYLINE);
+}
+void COrvCADView::SetCircleTool()
+{
+    SwitchTool<CCircleTool>(CAD_TOOL_CIRCLE);
+}
+void COrvCADView::SetEllipseArcTool()
+{
+    SwitchTool<CEllipseArcTool>(CAD_TOOL_ELLIPSE);
+}
+void COrvCADView::SetRectangleTool()
+{
+    SwitchTool<CRectangleTool>(CAD_TOOL_RECTANGLE);
+}
+void COrvCADView::SetBezierCurveTool()
+{
+    SwitchTool<CBezierCurveTool>(CAD_TOOL_CURVE);
+}
+void COrvCADView::SetPolygonTool()
+{
+    SwitchTool<CPolygonTool>(CAD_TOOL_POLYGON);
+}
+void COrvCADView::SetPointTool()
+{
+    SwitchTool<CPointTool>(CAD_TOOL_POINT);
+}
+
+void COrvCADView::SetTextTool()
+{
+    SwitchTool<CFontsTool>(CAD_TOOL_TEXT, false, CLang::Instance()->GetString(L"IDS_NEW_TEXT"));
+}
+
+void COrvCADView::SetBarcodeTool()
+{
+    SwitchTool<CFontsTool>(CAD_TOOL_BARCODE, true, CLang::Instance()->GetString(L"IDS_NEW_BARCODE"));
+    m_nLastCmdKind = CAD_TOOL_BARCODE;
+}
+
+void COrvCADView::OnEndDraw()
+{
+    const int k = GetToolKind();
+    if (k <= 0 || k > 15 || k == 2 || k == 3 || k == 10)
+        return;
+    if (k == CAD_TOOL_PICK) {
+        m_nSavedCmdKind = m_nLastCmdKind;
+        m_nLastCmdKind = 1;
+        OnRepeatCommand();
+        return;
+    }
+    if (k == CAD_TOOL_POLYLINE) {
+        OnFinishPolyLine();
+        return;
+    }
+    if (k == CAD_TOOL_CURVE) {
+        OnFinishCurve();
+        return;
+    }
+    SetViewMode(1);
+    m_nToolState = 0;
+    m_pCurTool.reset();
+    m_pCurTool = std::make_unique<CPickTool>(this, this);
+}
+
+// The finishing commands come from the tools' own menus, but a shortcut may
+// send them with another tool current: each checks the tool's kind first.
+void COrvCADView::OnFinishPolyLine()
+{
+    if (GetToolKind() != CAD_TOOL_POLYLINE)
+        return;
+    static_cast<CPolyLineTool*>(m_pCurTool.get())->EndDraw();
+    ReturnToPick();
+}
+
+void COrvCADView::OnFinishCurve()
+{
+    if (GetToolKind() != CAD_TOOL_CURVE)
+        return;
+    static_cast<CBezierCurveTool*>(m_pCurTool.get())->EndDraw();
+    ReturnToPick();
+}
+
+void COrvCADView::OnCloseFinishCurve()
+{
+    if (GetToolKind() != CAD_TOOL_CURVE)
+        return;
+    static_cast<CBezierCurveTool*>(m_pCurTool.get())->EndCDraw();
+    ReturnToPick();
+}
+
+// ---- CSketchHost ----
+
+QRectF COrvCADView::BandDeviceRect() const
+{
+    if (m_bBand)
+        return GetMapping().map(m_pathBand).boundingRect();
+    return QRectF();
+}
+
+void COrvCADView::InvalidateDeviceRect(const QRectF& r)
+{
+    QWidget* w = GetWidget();
+    if (w && !r.isNull())
+        w->update(r.toAlignedRect().adjusted(-3, -3, 3, 3));
+}
+
+void COrvCADView::ShowRubberBand(const QPainterPath* path)
+{
+    InvalidateDeviceRect(BandDeviceRect());
+    m_bBand = path != nullptr;
+    m_pathBand = path ? *path : QPainterPath();
+    InvalidateDeviceRect(BandDeviceRect());
+}
+
+void COrvCADView::AddDrawnShape(std::unique_ptr<CBaseShape> shape)
+{
+    CBaseDoc* doc = GetDocument();
+    if (!doc || !shape)
+        return;
+    CBaseShape* raw = shape.get();
+    raw->SetDocView(doc, this);
+    doc->AddShape(std::move(shape));
+    if (CCore* core = doc->GetCore())
+        core->AddUndoItem(new CUND_Create(raw, doc->GetShapeVector()));
+    doc->SetModifiedFlag(TRUE);
+    doc->SetSelection({raw});
+    m_bTrackerShown = 1;
+    NoteShapesChanged();
+}
+
+void COrvCADView::ReplaceShape(CBaseShape* original, std::unique_ptr<CBaseShape> replacement)
+{
+    CBaseDoc* doc = GetDocument();
+    if (!doc || !original || !replacement)
+        return;
+    std::vector<CBaseShape*> before = doc->GetShapeVector();
+    auto it = std::find(before.begin(), before.end(), original);
+    if (it == before.end())
+        return;
+    CBaseShape* raw = replacement.release();  // the list owns it from here
+    raw->SetDocView(doc, this);
+    std::vector<CBaseShape*> after = before;
+    after[size_t(it - before.begin())] = raw;
+    auto* payload = new tagUndoShapeLists;
+    payload->listBefore = before;
+    payload->listAfter = after;
+    payload->vecShapes = {original, raw};
+    doc->SetShapeVector(after);
+    if (CCore* core = doc->GetCore())
+        core->AddUndoItem(new CUND_DragDrop(payload));
+    else
+        delete payload;
+    doc->SetModifiedFlag(TRUE);
+    doc->SetSelection({raw});
+    NoteShapesChanged();
+}
+
+std::vector<CBaseShape*> COrvCADView::GetSelectedShapes() const
+{
+    const CBaseDoc* doc = GetDocument();
+    return doc ? doc->GetSelection() : std::vector<CBaseShape*>();
+}
+
+double COrvCADView::GetPixelSize() const
+{
+    return m_fZoomScale > 0 ? 1.0 / m_fZoomScale : 1.0;
+}
+
+void COrvCADView::ToolFinished()
+{
+    ReturnToPick();
+}
+
+void COrvCADView::NoteShapesChanged()
+{
+    m_bBackValid = false;
+    Invalidate(TRUE);
+}
+
+// ---- CPickToolHost ----
+
+int COrvCADView::SelectByTool(const tagPOINTF& a, const tagPOINTF& b, int keys)
+{
+    CBaseDoc* doc = GetDocument();
+    if (!doc)
+        return 0;
+    const std::vector<CBaseShape*> shapes = doc->GetShapeVector();
+    std::vector<CBaseShape*> picked;
+    if (a.x == b.x && a.y == b.y) {
+        // Twice the selection accuracy at the base scale, at least three pixels.
+        const double acc = 2.0 * CParaMgr::Instance()->m_DrawPar.fSelectACC * GetBaseScale() * GetPixelSize();
+        // The shape on top (last drawn) wins.
+        for (auto it = shapes.rbegin(); it != shapes.rend(); ++it)
+            if (*it && (*it)->IsVisible() && (*it)->IsMe(a, std::max(acc, 3 * GetPixelSize()))) {
+                picked.push_back(*it);
+                break;
+            }
+    } else {
+        const Gdiplus::RectF r(std::min(a.x, b.x), std::max(a.y, b.y), std::fabs(a.x - b.x), std::fabs(a.y - b.y));
+        // Left to right takes what lies inside, right to left what it touches.
+        const bool inside = b.x >= a.x;
+        for (CBaseShape* s : shapes)
+            if (s && s->IsVisible() && (inside ? s->IsInRect(r) : s->IsSelectedForRect(r)))
+                picked.push_back(s);
+    }
+    if (keys & MK_SHIFT) {
+        std::vector<CBaseShape*> sel = doc->GetSelection();
+        for (CBaseShape* s : picked) {
+            auto it = std::find(sel.begin(), sel.end(), s);
+            if (it == sel.end())
+                sel.push_back(s);
+            else
+                sel.erase(it);
+        }
+        picked = sel;
+    }
+    std::erase_if(picked, [](CBaseShape* s) { return s->IsLocked(); });
+    doc->SetSelection(picked);
+    m_bTrackerShown = picked.empty() ? 0 : 1;
+    m_bPickDrag = false;
+    Invalidate(FALSE);
+    return int(picked.size());
+}
+
+bool COrvCADView::GetSelectionRect(Gdiplus::RectF& r) const
+{
+    bool any = false;
+    for (const CBaseShape* s : GetSelectedShapes()) {
+        const Gdiplus::RectF b = s->GetRectangle();
+        r = any ? Union(r, b) : b;
+        any = true;
+    }
+    return any;
+}
+
+double COrvCADView::GetHandleTolerance() const
+{
+    return 4 * GetPixelSize();
+}
+
+namespace {
+// One step of the undo core for a move or resize of the selection.
+void RecordParams(CBaseDoc* doc, int kind, const std::vector<CBaseShape*>& shapes, float x, float y, double a, double b)
+{
+    CCore* core = doc ? doc->GetCore() : nullptr;
+    if (!core)
+        return;
+    auto* payload = new tagUndoShapeParams;
+    for (const CBaseShape* s : shapes)
+        payload->vecGUID.push_back(s->GetBaseID());
+    payload->fX = x;
+    payload->fY = y;
+    payload->dA = a;
+    payload->dB = b;
+    core->AddUndoItem(new CUND_Params(kind, payload));
+    doc->SetModifiedFlag(TRUE);
+}
+}  // namespace
+
+int COrvCADView::MoveSelection(float dx, float dy, bool record)
+{
+    const std::vector<CBaseShape*> sel = GetSelectedShapes();
+    if (sel.empty() || (dx == 0 && dy == 0))
+        return 0;
+    for (CBaseShape* s : sel) {
+        s->Move(dx, dy);
+        m_cache.Invalidate(s);
+    }
+    if (record)
+        RecordParams(GetDocument(), UNDO_MOVE, sel, dx, dy, 0, 0);
+    m_bPickDrag = false;
+    NoteShapesChanged();
+    return 1;
+}
+
+int COrvCADView::ResizeSelection(const tagPOINTF& ref, double fx, double fy, bool record)
+{
+    const std::vector<CBaseShape*> sel = GetSelectedShapes();
+    if (sel.empty() || fx == 0 || fy == 0)
+        return 0;
+    for (CBaseShape* s : sel) {
+        s->Zoom(ref.x, ref.y, fx, fy);
+        m_cache.Invalidate(s);
+    }
+    if (record)
+        RecordParams(GetDocument(), UNDO_ZOOM, sel, ref.x, ref.y, fx, fy);
+    m_bPickDrag = false;
+    NoteShapesChanged();
+    return 1;
+}
+
+void COrvCADView::ShowPickPreview(const tagPickDrag* drag)
+{
+    m_bPickDrag = drag != nullptr;
+    if (drag)
+        m_pickDrag = *drag;
+    Invalidate(FALSE);
+}
+
+bool COrvCADView::SetTrackerCursor(int hit)
+{
+    QWidget* w = GetWidget();
+    if (!w)
+        return false;
+    switch (hit) {
+        case PICK_HIT_TOPLEFT:
+        case PICK_HIT_BOTTOMRIGHT:
+            w->setCursor(Qt::SizeFDiagCursor);
+            break;
+        case PICK_HIT_TOPRIGHT:
+        case PICK_HIT_BOTTOMLEFT:
+            w->setCursor(Qt::SizeBDiagCursor);
+            break;
+        case PICK_HIT_TOP:
+        case PICK_HIT_BOTTOM:
+            w->setCursor(Qt::SizeVerCursor);
+            break;
+        case PICK_HIT_LEFT:
+        case PICK_HIT_RIGHT:
+            w->setCursor(Qt::SizeHorCursor);
+            break;
+        case PICK_HIT_MIDDLE:
+            w->setCursor(Qt::SizeAllCursor);
+            break;
+        default:
+            return false;
+    }
+    return true;
+}
+
+bool COrvCADView::GetCursorPoint(tagPOINTF& pt) const
+{
+    pt = m_ptfCursor;
+    return true;
+}

@@ -1,0 +1,52 @@
+// CShapePathCache: the document's shapes flattened once into paths in
+// drawing units, so that a pan or a zoom paints them again without asking
+// the shapes. Entries follow the shape list; a shape edited in place is
+// dropped with Invalidate, and anything the view cannot follow with Clear.
+#pragma once
+
+#include <QPainterPath>
+#include <QRectF>
+#include <functional>
+#include <unordered_map>
+#include <vector>
+
+class CBaseShape;
+class QPainter;
+
+class CShapePathCache {
+public:
+    // Makes the entries of shapes that have none and drops those of shapes
+    // no longer listed.
+    void Sync(const std::vector<CBaseShape*>& shapes);
+    void Invalidate(const CBaseShape* shape);
+    void Clear();
+    size_t GetCount() const { return m_map.size(); }
+    // Paints shapes in list order under the painter's transform; shapes
+    // whose bounds miss visible (drawing units) are skipped. color gives the
+    // 0x00BBGGRR colour of a pen index.
+    void Draw(QPainter& p, const QRectF& visible, const std::function<unsigned(int)>& color) const;
+
+private:
+    struct Entry {
+        QPainterPath path;  // flattened outline, drawing units
+        std::vector<QPointF> dots;
+        QRectF bounds;
+        bool bPicture = false;
+    };
+    static Entry Build(const CBaseShape* s);
+    std::unordered_map<const CBaseShape*, Entry> m_map;
+    // The listed shapes with their entries, in list order (rebuilt by Sync).
+    std::vector<CBaseShape*> m_vecShapes;
+    std::vector<const Entry*> m_vecEntries;
+    std::vector<QRectF> m_vecBounds;  // widened a little: lines along an axis have no area
+    // A coarse grid over all bounds: cell -> indices of the shapes it meets,
+    // so that a strip of a pan visits only the shapes near it.
+    void BuildGrid();
+    void Collect(const QRectF& visible, std::vector<size_t>& out) const;
+    QRectF m_rcAll;
+    int m_nCols = 0, m_nRows = 0;
+    std::vector<std::vector<size_t>> m_vecCells;
+    mutable std::vector<unsigned> m_vecMark;  // last query that took each shape
+    mutable unsigned m_nQuery = 0;
+    bool m_bOrderValid = false;
+};

@@ -1,0 +1,30 @@
+// CViewFrameCalls: what the drawing view asks of the main frame (its
+// commands, status bar and panes). The frame installs its implementation at
+// start-up; until then a do-nothing default answers.
+#pragma once
+
+#include "String.h"
+#include "WinTypes.h"
+
+class CView;
+
+class CViewFrameCalls {
+public:
+    virtual ~CViewFrameCalls() = default;
+    // Runs a frame command by id (the repeat-last-command table).
+    virtual void RunCommand(UINT nID) { (void)nID; }
+    // Text of the status-bar pane of command nID (0: the message pane).
+    virtual void SetStatusText(UINT nID, const CString& text)
+    {
+        (void)nID;
+        (void)text;
+    }
+    virtual CView* GetActiveView() { return nullptr; }
+    // Non-zero while the current device marks.
+    virtual int GetCurDevWorkState() { return 0; }
+    virtual void HideSortBar() {}
+
+    static CViewFrameCalls& Get();
+    // Not owned; null restores the default.
+    static void Install(CViewFrameCalls* calls);
+};
