@@ -6,6 +6,7 @@
 #include <string>
 
 #include "IniFile.h"
+#include "Logger.h"
 #include "MarkClock.h"
 #include "MarkJob.h"
 #include "Messages.h"
@@ -934,7 +935,14 @@ BOOL CMarkMgr::DoMark(const std::vector<tagDevDocs>& devDocs, const tagMarkCtlDa
             refused = true;
             continue;
         }
-        jobs.emplace_back(ad, BuildJob(dd.vecDocShapes, control, zdc, nullptr));
+        std::unique_ptr<CMarkJob> job = BuildJob(dd.vecDocShapes, control, zdc, nullptr);
+        // Nothing to mark is a refusal, not a mark finished at once.
+        if (job->m_vecPaths.empty()) {
+            CLogger::Instance()->Log(3, L"mark on %s not started: nothing to mark", dd.strDevID.GetString());
+            refused = true;
+            continue;
+        }
+        jobs.emplace_back(ad, std::move(job));
     }
     if (jobs.empty())
         return FALSE;

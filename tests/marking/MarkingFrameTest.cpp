@@ -7,6 +7,7 @@
 #include "BaseDoc.h"
 #include "DlgMarkMcd.h"
 #include "FrameTestFolder.h"
+#include "IPandHost.h"
 #include "Kernel.h"
 #include "Lang.h"
 #include "MDIChildWndEx.h"
@@ -100,6 +101,11 @@ protected:
         return false;
     }
     int Marks() { return m_mgr->GetMarkCount(m_id); }
+    void SimCards(int count)
+    {
+        std::ofstream(m_folder->Dir() / "config" / "MarkSim.cfg")
+            << "[FileBegin]\r\n[MarkSim]\r\nEnable=1\r\nCount=" << count << "\r\n[FileEnd]\r\n";
+    }
     bool Told(const CString& text) { return std::count(m_boxes.begin(), m_boxes.end(), std::wstring(text)) > 0; }
 
     std::unique_ptr<FrameTestFolder> m_folder;
@@ -154,6 +160,31 @@ TEST_F(MarkingFrameTest, ADoorOpenedDuringAMarkStopsIt)
     m_card->SetInPorts(kDoor);
     EXPECT_TRUE(Pump([&] { return stateIs(MARK_STATE_CANCELLED); }, 5000, 0));
     EXPECT_TRUE(Pump([&] { return Told(CLang::Instance()->GetString(L"IDS_ERR_DOOROPEN")); }, 2000, 0));
+}
+
+TEST_F(MarkingFrameTest, ACardRemovedDuringAMarkEndsItAndComesBackInOrder)
+{
+    m_frame->SendMessage(WM_GLOBAL_SHORTCUT, 2, 0);
+    tagMarkerState state;
+    ASSERT_TRUE(Pump([&] { return m_mgr->GetMarkState(m_id, state) && state.nState == MARK_STATE_MARKING; }, 5000, 0));
+    SimCards(0);
+    m_frame->QueueDeviceChange(3, L"sim", 0, nullptr);
+    ASSERT_TRUE(m_frame->WaitDeviceChanges(5000));
+    EXPECT_EQ(m_mgr->GetAdaptorById(m_id), nullptr);
+    EXPECT_EQ(m_frame->m_bDevicesPresent.load(), 0);
+    EXPECT_TRUE(Pump([&] { return m_frame->GetCurDevIDCopy().IsEmpty(); }));
+    SimCards(1);
+    m_frame->QueueDeviceChange(3, L"sim", 1, nullptr);
+    ASSERT_TRUE(m_frame->WaitDeviceChanges(5000));
+    EXPECT_EQ(m_frame->m_bDevicesPresent.load(), 1);
+    EXPECT_TRUE(Pump([&] { return m_frame->GetCurDevIDCopy() == m_id; }));
+}
+
+TEST_F(MarkingFrameTest, ANetworkNoticeRecordIsFreedWhateverItsCode)
+{
+    for (WPARAM code : {WPARAM(1), WPARAM(3), WPARAM(0), WPARAM(9)})  // ASan: none leaks
+        m_frame->SendMessage(WM_UDP_DEVICE_CHANGED, code, reinterpret_cast<LPARAM>(new tagIPandHost()));
+    EXPECT_TRUE(m_frame->WaitDeviceChanges(5000));
 }
 
 }  // namespace
