@@ -45,6 +45,9 @@ tagIoView TakeIoView(CMainFrame* frame)
 {
     return kvt::OnUi<tagIoView>([frame] {
         tagIoView v;
+        // A frame on its way out keeps its dialog and documents to itself.
+        if (!frame->m_bRun || !frame->m_hWnd)
+            return v;
         if (CDlgMarkMcd* dlg = frame->GetMarkMcdDlg()) {
             v.bHaveDialog = true;
             v.bMultiCard = dlg->m_nMultiCardMode != 0;

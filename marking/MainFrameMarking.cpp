@@ -145,7 +145,8 @@ int CMainFrame::GetCurDevWorkState()
 {
     if (!m_pMarkMgr || IsFrameInFront())
         return 0;
-    CMarkAdaptor* ad = m_pMarkMgr->GetAdaptorById(m_strCurDevID);
+    // Asked from the remote server's threads too: the shared copy of the id.
+    CMarkAdaptor* ad = m_pMarkMgr->GetAdaptorById(GetCurDevIDCopy());
     CMarker* marker = ad ? ad->m_pMarker.load() : nullptr;
     if (!marker || !marker->IsBusy())
         return 0;
