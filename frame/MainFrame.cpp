@@ -684,13 +684,19 @@ void CMainFrame::OnClose() {
     if (m_paneOffset.m_hWnd)
         m_paneOffset.ShowPane(FALSE, FALSE, FALSE);
 
-    JoinWorker(m_hIoStateThread, INFINITE);
+    // The workers look at the run flag every few milliseconds: a bounded
+    // wait each (the destructor waits again for one that is late).
+    constexpr DWORD kJoinMs = 10000;
+    if (!JoinWorker(m_hIoStateThread, kJoinMs))
+        Log(1, L"CMainFrame io state thread did not end");
     if (m_pMarkMgr)
         for (const tagDevPar& dev : m_pMarkMgr->GetAllDevices(1, 1))
             for (int port = 0; port < 8; ++port)
                 m_pMarkMgr->SetPortOutput(dev.strDevID, port, 0, -1);
-    JoinWorker(m_hIoTestThread, INFINITE);
-    JoinWorker(m_hLaserAlarmThread, INFINITE);
+    if (!JoinWorker(m_hIoTestThread, kJoinMs))
+        Log(1, L"CMainFrame io monitor thread did not end");
+    if (!JoinWorker(m_hLaserAlarmThread, kJoinMs))
+        Log(1, L"CMainFrame laser alarm thread did not end");
     CancelCardJobs();
 
     if (!GetAllDocs().empty() && IsHaveUserPower(1)) {
