@@ -17,6 +17,7 @@
 #include "FrameMenus.h"
 #include "Files.h"
 #include "FrameShortCuts.h"
+#include "FrameMarkState.h"
 #include "FrameTimerLogic.h"
 #include "IniFile.h"
 #include "KeyState.h"
@@ -24,6 +25,7 @@
 #include "Logger.h"
 #include "MDIChildWnd.h"
 #include "MainFrameRules.h"
+#include "MarkIds.h"
 #include "MarkMgr.h"
 #include "Menu.h"
 #include "ModuleFolder.h"
@@ -55,6 +57,22 @@ ON_MESSAGE(AFX_WM_CHANGING_ACTIVE_TAB, OnChangingActiveTab)
 ON_MESSAGE(AFX_WM_CHANGE_ACTIVE_TAB, OnChangeActiveTab)
 ON_MESSAGE(0x805, OnAnswerZero)
 ON_MESSAGE(WM_COM_DATA, OnComData)
+ON_COMMAND(ID_LASER_MARK, OnLaserMark)
+ON_COMMAND(ID_MULTI_MARK, OnMultiMark)
+ON_COMMAND(ID_MULTI_REDLIGHT, OnMultiRedLight)
+ON_COMMAND(ID_MARK_PARAM, OnMarkParam)
+ON_MESSAGE(WM_GLOBAL_SHORTCUT, OnGlobalHotKey)
+ON_MESSAGE(WM_IO_MARK, OnIoMark)
+ON_MESSAGE(WM_DOOR_OPEN, OnDoorOpen)
+ON_MESSAGE(WM_STOP_MARK_NOTICE, OnStopMarkMsg)
+ON_MESSAGE(WM_MARK_ERROR, OnMarkError)
+ON_MESSAGE(WM_CARD_OFFLINE, OnCardOffline)
+ON_MESSAGE(WM_ZERO_RETURN_FAILED, OnZeroReturnFailed)
+ON_MESSAGE(WM_RESET_DEVICE_LIST, OnResetDeviceList)
+ON_MESSAGE(WM_SET_CUR_DEV, OnSetCurDevID)
+ON_MESSAGE(WM_MARK_DATA, OnMarkData)
+ON_MESSAGE(WM_UDP_DEVICE_CHANGED, OnUDPDeviceChanged)
+ON_MESSAGE(WM_DEVICECHANGE, OnDeviceChange)
 ON_MESSAGE(AFX_WM_TOOLBARMENU, OnToolbarContextMenu)
 ON_COMMAND(ID_FILE_NEW, OnFileNew)
 ON_COMMAND(ID_FILE_OPEN, OnFileOpen)
@@ -143,6 +161,7 @@ CMainFrame::CMainFrame() {
 }
 
 CMainFrame::~CMainFrame() {
+    StopMarking();
     CTcpMark::ShutdownInstance();  // also when the window was never destroyed
     CViewFrameCalls::Install(nullptr);
     CloseHandle(m_pMtxCntInDev);
@@ -228,6 +247,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     if (CBaseFrame::OnCreate(lpCreateStruct) == -1)
         return -1;
     Trace(L"BaseCreate");
+    StartMarking();
 
     StartPreloadFonts();
     Trace(L"PreloadFonts");
@@ -252,7 +272,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     m_pMarkMgr->SetParam(CParaMgr::Instance());
     Trace(L"SetParam");
 
-    if (sys.bDeviceService && m_bDevicesMayOpen && sys.bDeviceSetupDone && IsLinked(&CMainFrame::InitDevices)) {
+    if (sys.bDeviceService && m_bDevicesMayOpen && sys.bDeviceSetupDone) {
         InitDevices();
         Trace(L"InitDevices");
     }
@@ -373,12 +393,9 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     SetTimer(ID_TIMER_TCP_POLL, CFrameTimerLogic::kTcpPollMs, nullptr);
     Trace(L"RemoteServer");
 
-    if (IsLinked(&CMainFrame::RegisterUsbNotification)) {
-        RegisterUsbNotification();
-        Trace(L"UsbNotification");
-    }
-    if (IsLinked(&CMainFrame::GetCurDevID))
-        m_strCurDevID = GetCurDevID(CString());
+    RegisterUsbNotification();
+    Trace(L"UsbNotification");
+    SetCurDevID(GetCurDevID());
 
     StartWorkers();
     Trace(L"Workers");
@@ -685,15 +702,20 @@ void CMainFrame::OnClose() {
     if (m_paneOffset.m_hWnd)
         m_paneOffset.ShowPane(FALSE, FALSE, FALSE);
 
-    JoinWorker(m_hIoStateThread, INFINITE);
+    // The workers look at the run flag every few milliseconds: a bounded
+    // wait each (the destructor waits again for one that is late).
+    constexpr DWORD kJoinMs = 10000;
+    if (!JoinWorker(m_hIoStateThread, kJoinMs))
+        Log(1, L"CMainFrame io state thread did not end");
     if (m_pMarkMgr)
         for (const tagDevPar& dev : m_pMarkMgr->GetAllDevices(1, 1))
             for (int port = 0; port < 8; ++port)
                 m_pMarkMgr->SetPortOutput(dev.strDevID, port, 0, -1);
-    JoinWorker(m_hIoTestThread, INFINITE);
-    JoinWorker(m_hLaserAlarmThread, INFINITE);
-    if (IsLinked(&CMainFrame::CancelCardJobs))
-        CancelCardJobs();
+    if (!JoinWorker(m_hIoTestThread, kJoinMs))
+        Log(1, L"CMainFrame io monitor thread did not end");
+    if (!JoinWorker(m_hLaserAlarmThread, kJoinMs))
+        Log(1, L"CMainFrame laser alarm thread did not end");
+    CancelCardJobs();
 
     if (!GetAllDocs().empty() && IsHaveUserPower(1)) {
         // Documents came up meanwhile: the program stays, and so does its watching.
@@ -707,6 +729,7 @@ void CMainFrame::OnClose() {
         ExeAttachPrag(sys.strExitProgram);
     if (COrvCADApp* app = App())
         app->m_bLockWorkspace = 0;
+    StopMarking();
     CBaseFrame::OnClose();
 }
 
@@ -1046,7 +1069,7 @@ bool CMainFrame::MoveWhileMarkingAllowed() {
 
 bool CMainFrame::RunShortCut(const tagFrameShortCut& row) {
     const bool right = row.nRight < 0 || IsHaveUserPower(row.nRight);
-    const int state = IsLinked(&CMainFrame::GetCurDevWorkState) ? GetCurDevWorkState() : 0;
+    const int state = GetCurDevWorkState();
     const int gate = FrameShortCutGateResult(row, right, state, row.gate == SCGATE_NUDGE && MoveWhileMarkingAllowed());
     if (gate >= 0)
         return gate != 0;
@@ -1101,7 +1124,9 @@ bool CMainFrame::RunShortCutAction(tagFuncUID uid) {
         Log(3, L"event SHORTCUT_GLOBAL_REDLIGHT");
         PostMessage(WM_GLOBAL_SHORTCUT, 1, 0);
         return true;
-    case 0x0006: return Call(this, &CMainFrame::OnMarkParam);
+    case 0x0006:
+        OnMarkParam();
+        return true;
     case 0x1FFF:
         if (COrvCADApp* app = App())
             app->OnResetWorkspaceLayout();
@@ -1199,7 +1224,7 @@ bool CMainFrame::IsFrameInFront() const {
 bool CMainFrame::ShortcutNudge(int nDirection) {
     if (!IsHaveUserPower(3))
         return true;
-    const int state = IsLinked(&CMainFrame::GetCurDevWorkState) ? GetCurDevWorkState() : 0;
+    const int state = GetCurDevWorkState();
     if (state == 1 && !MoveWhileMarkingAllowed())
         return true;
     CDocument* doc = GetActiveDoc();
@@ -1229,7 +1254,7 @@ bool CMainFrame::ShortcutCopy() {
 bool CMainFrame::ShortcutApply() {
     if (!IsHaveUserPower(3))
         return true;
-    if ((IsLinked(&CMainFrame::GetCurDevWorkState) ? GetCurDevWorkState() : 0) == 1)
+    if ((GetCurDevWorkState()) == 1)
         return true;
     CDocument* doc = GetActiveDoc();
     if (!doc)

@@ -36,6 +36,10 @@ class CDocument;
 class CFrameTimerLogic;
 class CMarkMgr;
 class CView;
+class CFrameMarkState;
+struct tagDevDocs;
+struct tagIPandHost;
+struct tagIoMarkRequest;
 struct tagFrameShortCut;
 struct tagZdcPar;
 
@@ -147,16 +151,49 @@ public:
     COffsetPane m_paneOffset;
     CDuiJiaoPane m_paneFocus;
 
-    // Handlers of the marking side (linked in from its own sources).
-    KVT_FRAME_CALL void InitDevices();
-    KVT_FRAME_CALL CString GetCurDevID(CString out);
-    KVT_FRAME_CALL int GetCurDevWorkState();
-    KVT_FRAME_CALL void RegisterUsbNotification();
-    KVT_FRAME_CALL void CancelCardJobs();
-    KVT_FRAME_CALL void OnMarkParam();
-    KVT_FRAME_CALL static unsigned IoStateThreadProc(void* pFrame);
-    KVT_FRAME_CALL static unsigned IoTestThreadProc(void* pFrame);
-    KVT_FRAME_CALL static unsigned LaserAlarmThreadProc(void* pFrame);
+    // The marking side (marking/): devices, card inputs, marks.
+    void StartMarking();
+    void StopMarking();
+    BOOL InitDevices();
+    CString GetCurDevID();
+    void SetCurDevID(const CString& id);
+    CString GetCurDevIDCopy() const;
+    int GetCurDevWorkState();
+    void RegisterUsbNotification();
+    void CancelCardJobs();
+    void OnMarkParam();
+    void OnLaserMark();
+    void OnMultiMark();
+    void OnMultiRedLight();
+    static unsigned IoStateThreadProc(void* pFrame);
+    static unsigned IoTestThreadProc(void* pFrame);
+    static unsigned LaserAlarmThreadProc(void* pFrame);
+    int GetValidShapeList(int nDocID, std::vector<tagDevDocs>* pOut, bool bSelOnly, bool bSplitGroup);
+    int GetOrderedShapeList(int nDocID, std::vector<tagDevDocs>* pOut, bool bSelOnly);
+    int BuildIoMarkDevDocs(std::vector<tagDevDocs>* pOut, const std::vector<tagIoMarkRequest>& requests,
+                           bool bSelOnly);
+    bool SuspendIoMark();
+    void SetIoMarkEnable(bool bEnable);
+    bool NeedFirmwareUpdate(const CString& id);
+    // Queues a card arrival or removal; the queue owns pAddress from now on.
+    void QueueDeviceChange(int nType, const CString& name, int nAdded, tagIPandHost* pAddress);
+    bool WaitDeviceChanges(DWORD nTimeoutMs);
+    LRESULT OnGlobalHotKey(WPARAM wParam, LPARAM lParam);
+    LRESULT OnIoMark(WPARAM wParam, LPARAM lParam);
+    LRESULT OnDoorOpen(WPARAM wParam, LPARAM lParam);
+    LRESULT OnStopMarkMsg(WPARAM wParam, LPARAM lParam);
+    LRESULT OnMarkError(WPARAM wParam, LPARAM lParam);
+    LRESULT OnCardOffline(WPARAM wParam, LPARAM lParam);
+    LRESULT OnZeroReturnFailed(WPARAM wParam, LPARAM lParam);
+    LRESULT OnResetDeviceList(WPARAM wParam, LPARAM lParam);
+    LRESULT OnSetCurDevID(WPARAM wParam, LPARAM lParam);
+    LRESULT OnMarkData(WPARAM wParam, LPARAM lParam);
+    LRESULT OnUDPDeviceChanged(WPARAM wParam, LPARAM lParam);
+    LRESULT OnDeviceChange(WPARAM wParam, LPARAM lParam);
+    int m_nConnectedCount = 0;
+    bool m_bIoMarkIssued = false;
+    std::unique_ptr<CFrameMarkState> m_pMarkState;
+
     // Command handlers of the editing side.
     KVT_FRAME_CALL void OnFilePrint();
     void OnFileNew();

@@ -85,6 +85,7 @@ protected:
     void OnAutoRedClicked();
     void OnMultiClicked();
     void OnContinuousClicked();
+    void OnStartByIOClicked();
     void OnDevSelChanged();
     DECLARE_MESSAGE_MAP()
 

@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "BaseShortCutMgr.h"
@@ -66,6 +67,10 @@ public:
     CMarkMgr* GetMarkMgr() const { return m_pMarkMgr; }
     BaseShortCutMgr* GetBaseShortCutMgr() const { return m_pShortCutMgr.get(); }
 
+    // The IO state of device number nIndex (any thread); ready when out of range.
+    tagDevIoState GetDevIoState(int nIndex) const;
+    void SetDevIoState(int nIndex, const tagDevIoState& state);
+
     static BYTE s_nDefaultShortCutSnapID;
 
     // Shared state of the frame.
@@ -86,7 +91,9 @@ public:
     std::vector<std::vector<CString>> m_vecPower;
     BYTE m_bRedraw = 1;
     CString m_strLoginUser;
-    BYTE m_bDevicesPresent = 0;
+    std::atomic<BYTE> m_bDevicesPresent{0};
+    // Written by the IO monitor, read by the start checks: through the two
+    // accessors above, which hold m_mtxDevIoState.
     std::array<tagDevIoState, kDevIoStateCount> m_arrDevIoState;
     CParaMgr* m_pParaMgr = nullptr;  // the process's one manager, not owned
 
@@ -101,6 +108,7 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    mutable std::mutex m_mtxDevIoState;
     std::atomic<bool> m_bStopMark{false};
     HANDLE m_hPreloadFonts = nullptr;
 };

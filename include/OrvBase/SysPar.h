@@ -19,6 +19,8 @@ struct tagSysPar {
     std::map<std::wstring, int> mapNetDevSel;
     // The frame's start-up and auto-save settings.
     int bDeviceService = 1;
+    // A network card that goes offline is shown in a message box.
+    int bShowOffline = 1;
     int bAutoSave = 0;
     int nAutoSaveMinutes = 10;
     int nAppLook = 0;

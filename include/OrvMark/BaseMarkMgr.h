@@ -31,6 +31,8 @@ typedef std::function<bool(const CString& path, int n, unsigned int c, float s, 
 // documents' shapes takes typed text (any thread); the second asks the
 // documents for it and puts it in (UI thread). False: no text, no job.
 typedef std::function<bool(const std::vector<tagDocShape>& docs)> MarkKeyInputFn;
+// Asked before a real mark starts on a card (any thread): false refuses it.
+typedef std::function<bool(const CString& devId)> MarkGateFn;
 
 class CBaseMarkMgr {
 public:
@@ -49,6 +51,9 @@ public:
     static void SetFillFunction(MarkFillFn fn);
     static void SetPenSaveFunction(MarkPenSaveFn fn);
     static void SetKeyInputFunctions(MarkKeyInputFn has, MarkKeyInputFn run);
+    // The program's safety check before every real mark of this manager
+    // (door, stop inputs); set before the first mark. Empty: no check.
+    void SetMarkGate(MarkGateFn fn);
 
     // Set by the frame when it closes: no new marks are started.
     std::atomic<BYTE> m_byClosing{0};
@@ -66,5 +71,11 @@ protected:
     // logged with the card's id.
     static bool CallKeyInput(const CString& devId, const std::vector<tagDocShape>& docs);
 
+    // True when the gate lets a real mark start on the card.
+    bool CallMarkGate(const CString& devId) const;
+
     CParaMgr* m_pParaMgr = nullptr;
+
+private:
+    MarkGateFn m_fnMarkGate;
 };

@@ -149,9 +149,10 @@ private:
     std::unique_ptr<CMarkJob> BuildJob(const std::vector<tagDocShape>& docs, const tagMarkCtlData& ctl,
                                        const tagZdcPar& zdc, const std::vector<tagOffsetPara>* offsets);
     BOOL SubmitAndWait(CMarkAdaptor* ad, std::unique_ptr<CMarkJob> job, bool wait);
-    // Before a real mark: the key input of the documents' texts; false
-    // refuses the job (nothing submitted, the card's state stays).
-    bool AskKeyInput(const CString& id, const std::vector<tagDocShape>& docs, const tagMarkCtlData& ctl);
+    // Before a real mark: the program's safety gate, then the key input of
+    // the documents' texts; false refuses the job (nothing submitted, the
+    // card's state stays).
+    bool MayStartJob(const CString& id, const std::vector<tagDocShape>& docs, const tagMarkCtlData& ctl);
     tagZdcPar* FindZdcPar(const CString& name);
     void NotifyCurDev();
     void OnJobEnd(CMarkAdaptor& ad, int endState, const CMarkJob& job);

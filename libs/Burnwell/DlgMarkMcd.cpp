@@ -38,6 +38,7 @@ kvt::DialogTemplate MakeTemplate()
         {CtrlKind::CheckBox, IDC_MCD_MULTI, 285, 32, 100, 20, L"IDS_MCD_MULTI"},
         {CtrlKind::CheckBox, IDC_MCD_CONTINUOUS, 390, 32, 100, 20, L"IDS_MCD_CONTINUOUS"},
         {CtrlKind::Edit, IDC_MCD_COUNT, 495, 32, 60, 20, L"0"},
+        {CtrlKind::CheckBox, IDC_MCD_STARTBYIO, 560, 32, 110, 20, L"IDS_MCD_STARTBYIO"},
         {CtrlKind::Static, IDC_MCD_STATUS, 170, 58, 380, 20, L"IDS_MCD_READY"},
     };
     return t;
@@ -95,6 +96,7 @@ ON_BN_CLICKED(IDC_MCD_REFRESH, OnBnClickedBtnRefresh)
 ON_BN_CLICKED(IDC_MCD_AUTOREDLIGHT, OnAutoRedClicked)
 ON_BN_CLICKED(IDC_MCD_MULTI, OnMultiClicked)
 ON_BN_CLICKED(IDC_MCD_CONTINUOUS, OnContinuousClicked)
+ON_BN_CLICKED(IDC_MCD_STARTBYIO, OnStartByIOClicked)
 ON_LBN_SELCHANGE(IDC_MCD_DEVLIST, OnDevSelChanged)
 END_MESSAGE_MAP()
 
@@ -551,6 +553,13 @@ void CDlgMarkMcd::OnContinuousClicked()
 {
     CButton* check = static_cast<CButton*>(GetDlgItem(IDC_MCD_CONTINUOUS));
     m_nContinuousMark = check && check->GetCheck() ? 1 : 0;
+}
+
+// The cards' start inputs mark only while this is checked.
+void CDlgMarkMcd::OnStartByIOClicked()
+{
+    CButton* check = static_cast<CButton*>(GetDlgItem(IDC_MCD_STARTBYIO));
+    m_bStartByIO = check && check->GetCheck() ? 1 : 0;
 }
 
 // ---- Status ----

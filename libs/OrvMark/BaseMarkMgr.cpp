@@ -74,6 +74,16 @@ void CBaseMarkMgr::SetKeyInputFunctions(MarkKeyInputFn has, MarkKeyInputFn run)
     g_keyInputRun = std::move(run);
 }
 
+void CBaseMarkMgr::SetMarkGate(MarkGateFn fn)
+{
+    m_fnMarkGate = std::move(fn);
+}
+
+bool CBaseMarkMgr::CallMarkGate(const CString& devId) const
+{
+    return !m_fnMarkGate || m_fnMarkGate(devId);
+}
+
 bool CBaseMarkMgr::Flatten(CBaseShape* shape, std::vector<tagMarkPolyline>& paths, std::wstring& text)
 {
     MarkFlattenFn fn = GetHook(g_flatten);

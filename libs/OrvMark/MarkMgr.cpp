@@ -6,6 +6,7 @@
 #include <string>
 
 #include "IniFile.h"
+#include "Logger.h"
 #include "MarkClock.h"
 #include "MarkJob.h"
 #include "Messages.h"
@@ -858,12 +859,13 @@ std::unique_ptr<CMarkJob> CMarkMgr::BuildJob(const std::vector<tagDocShape>& doc
     return job;
 }
 
-bool CMarkMgr::AskKeyInput(const CString& id, const std::vector<tagDocShape>& docs, const tagMarkCtlData& ctl)
+bool CMarkMgr::MayStartJob(const CString& id, const std::vector<tagDocShape>& docs, const tagMarkCtlData& ctl)
 {
-    // Red light and the other run modes trace the texts as they stand.
+    // Red light and the other run modes trace the texts as they stand, and
+    // may run with the door open.
     if (ctl.nRedLight != 0 || ctl.nMode1 != 0 || ctl.nMode2 != 0)
         return true;
-    return !m_byClosing && CallKeyInput(id, docs);
+    return !m_byClosing && CallMarkGate(id) && CallKeyInput(id, docs);
 }
 
 BOOL CMarkMgr::SubmitAndWait(CMarkAdaptor* ad, std::unique_ptr<CMarkJob> job, bool wait)
@@ -911,11 +913,18 @@ BOOL CMarkMgr::DoMark(const std::vector<tagDevDocs>& devDocs, const tagMarkCtlDa
         tagZdcPar zdc;
         if (!ad || !CopyZdcParByDev(dd.strDevID, zdc))
             continue;
-        if (!AskKeyInput(dd.strDevID, dd.vecDocShapes, control)) {
+        if (!MayStartJob(dd.strDevID, dd.vecDocShapes, control)) {
             refused = true;
             continue;
         }
-        jobs.emplace_back(ad, BuildJob(dd.vecDocShapes, control, zdc, nullptr));
+        std::unique_ptr<CMarkJob> job = BuildJob(dd.vecDocShapes, control, zdc, nullptr);
+        // Nothing to mark is a refusal, not a mark finished at once.
+        if (job->m_vecPaths.empty()) {
+            CLogger::Instance()->Log(3, L"mark on %s not started: nothing to mark", dd.strDevID.GetString());
+            refused = true;
+            continue;
+        }
+        jobs.emplace_back(ad, std::move(job));
     }
     if (jobs.empty())
         return FALSE;
@@ -944,7 +953,7 @@ BOOL CMarkMgr::markByDevId(const CString& id, int, int, int)
     if (!ad || !CopyZdcParByDev(id, zdc))
         return FALSE;
     const std::vector<tagDocShape> docs = ad->GetDocShapes();
-    if (!AskKeyInput(id, docs, tagMarkCtlData()))
+    if (!MayStartJob(id, docs, tagMarkCtlData()))
         return FALSE;
     return SubmitAndWait(ad, BuildJob(docs, tagMarkCtlData(), zdc, nullptr), true);
 }
@@ -957,7 +966,7 @@ BOOL CMarkMgr::MarkMultiShapesByOffsetAndRot(const CString& id, const tagOffsetP
         return FALSE;
     const std::vector<tagOffsetPara> offsets(paras, paras + count);
     const std::vector<tagDocShape> docs = ad->GetDocShapes();
-    if (!AskKeyInput(id, docs, tagMarkCtlData()))
+    if (!MayStartJob(id, docs, tagMarkCtlData()))
         return FALSE;
     return SubmitAndWait(ad, BuildJob(docs, tagMarkCtlData(), zdc, &offsets), true);
 }
@@ -971,7 +980,7 @@ BOOL CMarkMgr::MarkManyShape(const CString& id, const std::vector<CBaseShape*>& 
     std::vector<tagDocShape> docs(1);
     docs[0].vecShapes = shapes;
     docs[0].vecPens = pens;
-    if (!AskKeyInput(id, docs, ctl))
+    if (!MayStartJob(id, docs, ctl))
         return FALSE;
     return SubmitAndWait(ad, BuildJob(docs, ctl, zdc, nullptr), false);
 }

@@ -50,7 +50,6 @@ namespace {
 
 // What the frame's neighbours did, as the test's stand-ins saw it.
 struct Calls {
-    int initDevices = 0;
     int fileOpen = 0;
     bool deviceService = false;
     bool setupDone = false;
@@ -72,25 +71,6 @@ IMPLEMENT_DYNCREATE(CTestView, CView)
 }  // namespace
 
 // The neighbours the frame calls, as far as these tests need them.
-void CMainFrame::InitDevices() { ++g_calls.initDevices; }
-static unsigned WorkerLoop(void* p) {
-    auto* frame = static_cast<CMainFrame*>(p);
-    while (frame->m_bRun)
-        Sleep(5);
-    return 0;
-}
-unsigned CMainFrame::IoStateThreadProc(void* p)
-{
-    return WorkerLoop(p);
-}
-unsigned CMainFrame::IoTestThreadProc(void* p)
-{
-    return WorkerLoop(p);
-}
-unsigned CMainFrame::LaserAlarmThreadProc(void* p)
-{
-    return WorkerLoop(p);
-}
 
 namespace {
 
@@ -317,7 +297,7 @@ TEST_F(MainFrameTest, DevicesOpenOnlyWithServiceSetupAndConfigIni)
         g_calls.deviceService = c.service;
         g_calls.setupDone = c.setup;
         CreateFrame();
-        EXPECT_EQ(c.opened, g_calls.initDevices) << c.service << c.setup << (c.configIni ? c.configIni : "none");
+        EXPECT_EQ(c.opened, int(Traced(L"InitDevices"))) << c.service << c.setup << (c.configIni ? c.configIni : "none");
         m_frame->DestroyWindow();
         m_frame.reset();
     }

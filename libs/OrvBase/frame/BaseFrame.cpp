@@ -130,3 +130,19 @@ void CBaseFrame::StartPreloadFonts()
     if (!m_hPreloadFonts)
         m_hPreloadFonts = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, ThreadPreloadFonts, this, 0, nullptr));
 }
+
+tagDevIoState CBaseFrame::GetDevIoState(int nIndex) const
+{
+    if (nIndex < 0 || nIndex >= kDevIoStateCount)
+        return tagDevIoState();
+    std::lock_guard<std::mutex> lock(m_mtxDevIoState);
+    return m_arrDevIoState[size_t(nIndex)];
+}
+
+void CBaseFrame::SetDevIoState(int nIndex, const tagDevIoState& state)
+{
+    if (nIndex < 0 || nIndex >= kDevIoStateCount)
+        return;
+    std::lock_guard<std::mutex> lock(m_mtxDevIoState);
+    m_arrDevIoState[size_t(nIndex)] = state;
+}

@@ -1,0 +1,141 @@
+// The main frame's device messages (door, stop, fault, card offline,
+// current card, marked texts) and its card checks.
+#include <ctime>
+
+#include "DlgMarkMcd.h"
+#include "DlgMarkStatus.h"
+#include "FrameMarkState.h"
+#include "Lang.h"
+#include "Logger.h"
+#include "MainFrame.h"
+#include "MarkIds.h"
+#include "MarkMgr.h"
+#include "MsgBox.h"
+#include "ParaMgr.h"
+#include "TcpMark.h"
+
+namespace {
+
+CString LangText(const wchar_t* key)
+{
+    return CLang::Instance()->GetString(key);
+}
+
+// The marking-status window of the marking dialog closes.
+void CloseMarkStatus(CDlgMarkMcd* dlg)
+{
+    if (CWnd* status = dlg ? dlg->GetMarkStatusWnd() : nullptr; status && status->m_hWnd)
+        status->PostMessage(WM_CLOSE, 0, 0);
+}
+
+}  // namespace
+
+LRESULT CMainFrame::OnDoorOpen(WPARAM, LPARAM)
+{
+    CloseMarkStatus(GetMarkMcdDlg());
+    AfxMessageBox(LangText(L"IDS_ERR_DOOROPEN"), MB_OK);
+    return 0;
+}
+
+LRESULT CMainFrame::OnStopMarkMsg(WPARAM, LPARAM)
+{
+    CloseMarkStatus(GetMarkMcdDlg());
+    // The monitor keeps the text; a second stop before this one is shown
+    // replaces it (the latest stop is what the operator needs to see).
+    const CString text = m_pMarkState ? m_pMarkState->GetStopNotice() : CString();
+    if (!text.IsEmpty()) {
+        CDlgMarkMcd* dlg = GetMarkMcdDlg();
+        CWnd* owner = dlg && dlg->m_hWnd ? static_cast<CWnd*>(dlg) : this;
+        owner->MessageBox(text, LangText(L"IDS_STOP_MARK"), MB_ICONHAND);
+    }
+    return 0;
+}
+
+LRESULT CMainFrame::OnMarkError(WPARAM, LPARAM)
+{
+    AfxMessageBox(LangText(L"IDC_ERROR"), MB_OK);
+    return 0;
+}
+
+LRESULT CMainFrame::OnCardOffline(WPARAM, LPARAM lParam)
+{
+    // lParam: a heap copy of the card's id, freed here.
+    std::unique_ptr<CString> id(reinterpret_cast<CString*>(lParam));
+    if (!id || !m_pMarkMgr)
+        return 0;
+    const CString alias = m_pMarkMgr->LoadAliasName(*id);
+    wchar_t stamp[64] = L"";
+    const time_t now = time(nullptr);
+    struct tm local {};
+    localtime_r(&now, &local);
+    wcsftime(stamp, 64, L"%Y%m%d %X ", &local);
+    CString notice = CString(stamp) + L"板卡" + *id;
+    if (!alias.IsEmpty())
+        notice += L"[" + alias + L"]掉线";
+    CLogger::Instance()->Log(1, L"%s", notice.GetString());
+    if (m_pParaMgr && m_pParaMgr->m_SysPar.bShowOffline) {
+        CDlgMarkMcd* dlg = GetMarkMcdDlg();
+        CWnd* owner = dlg && dlg->m_hWnd ? static_cast<CWnd*>(dlg) : this;
+        owner->MessageBox(notice, CLang::Instance()->GetString(L"IDS_CARD_OFFLINE_TITLE"), MB_ICONEXCLAMATION);
+    }
+    return 0;
+}
+
+LRESULT CMainFrame::OnZeroReturnFailed(WPARAM, LPARAM)
+{
+    AfxMessageBox(CLang::Instance()->GetString(L"IDS_ZERO_RETURN_FAILED"), MB_OK);
+    return 0;
+}
+
+LRESULT CMainFrame::OnResetDeviceList(WPARAM, LPARAM)
+{
+    if (CDlgMarkMcd* dlg = GetMarkMcdDlg())
+        dlg->ResetDeviceList();
+    // The current card follows the dialog; a card gone is forgotten.
+    if (m_pMarkMgr && !m_strCurDevID.IsEmpty() && m_pMarkMgr->GetDeviceByID(m_strCurDevID) < 0)
+        SetCurDevID(CString());
+    SetCurDevID(GetCurDevID());
+    return 0;
+}
+
+LRESULT CMainFrame::OnSetCurDevID(WPARAM, LPARAM lParam)
+{
+    if (const auto* id = reinterpret_cast<const CString*>(lParam))
+        SetCurDevID(*id);
+    return 0;
+}
+
+LRESULT CMainFrame::OnMarkData(WPARAM, LPARAM lParam)
+{
+    if (const auto* texts = reinterpret_cast<const std::vector<std::string>*>(lParam))
+        CTcpMark::GetInstance()->SendMarkData(std::vector<std::string>(*texts));
+    return 0;
+}
+
+bool CMainFrame::NeedFirmwareUpdate(const CString& id)
+{
+    CMarkAdaptor* ad = m_pMarkMgr ? m_pMarkMgr->GetAdaptorById(id) : nullptr;
+    tagDevPar par;
+    if (!ad || !ad->GetDevPar(par))
+        return false;
+    int least = 0;
+    switch (par.nType) {
+        case 2:
+            least = 9;
+            break;
+        case 3:
+            least = 31;
+            break;
+        case 5:
+        case 6:
+            least = 73;
+            break;
+        case 7:
+        case 8:
+            least = 33;
+            break;
+        default:
+            return false;
+    }
+    return par.wFirmware < least;
+}

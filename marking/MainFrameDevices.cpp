@@ -1,0 +1,201 @@
+// The main frame's devices: the first opening of the cards, the current
+// card, and the device-change queue fed by USB and network card notices.
+#include "DlgMarkMcd.h"
+#include "Document.h"
+#include "FrameMarkState.h"
+#include "Lang.h"
+#include "Logger.h"
+#include "MainFrame.h"
+#include "MarkIds.h"
+#include "MarkMgr.h"
+#include "MarkSafety.h"
+#include "ParaMgr.h"
+
+namespace {
+
+void EnableRedLightOut(CMarkMgr* mgr)
+{
+    const tagZdcPar* cur = mgr->m_pCurZdcPar;
+    mgr->EnableInfiniteRedlightOut(cur && cur->nInfiniteRedLight != 0);
+}
+
+CString AddressText(const tagIPandHost* address)
+{
+    CString text;
+    if (address)
+        text.Format(L"%d.%d.%d.%d", address->szIp[0], address->szIp[1], address->szIp[2], address->szIp[3]);
+    return text;
+}
+
+}  // namespace
+
+void CMainFrame::StartMarking()
+{
+    m_pMarkState = std::make_unique<CFrameMarkState>();
+    kvt::marking::InstallMarkGate(*m_pMarkMgr);
+    m_pMarkMgr->SetNotifyWnd(m_hWnd);
+    m_pMarkState->m_pDeviceQueue = std::make_unique<CDeviceChangeQueue>([this](tagDeviceChangeTask& task) {
+        std::lock_guard<std::mutex> lock(m_pMarkState->m_mtxDevices);
+        m_bDevicesPresent = 0;
+        CString name = task.strName;
+        name.MakeLower();
+        const int n = m_pMarkMgr->ReInitDevices(name, task.nAdded != 0, task.nType, task.pAddress.get());
+        if (n > 0)
+            EnableRedLightOut(m_pMarkMgr);
+        // While the frame closes the cards are re-read, nothing else.
+        if (m_pMarkMgr->m_byClosing)
+            return;
+        m_bDevicesPresent = n > 0 ? 1 : 0;
+        if (task.nAdded)
+            ++m_nConnectedCount;
+        else if (m_nConnectedCount > 0)
+            --m_nConnectedCount;
+        // The marking dialog and the current card follow on the UI thread.
+        PostMessage(WM_RESET_DEVICE_LIST, 0, 0);
+    });
+}
+
+void CMainFrame::StopMarking()
+{
+    if (m_pMarkState && m_pMarkState->m_pDeviceQueue)
+        m_pMarkState->m_pDeviceQueue->Stop();
+}
+
+BOOL CMainFrame::InitDevices()
+{
+    m_bDevicesPresent = 0;
+    m_nConnectedCount = 0;
+    if (!m_pMarkMgr)
+        return FALSE;
+    int n = 0;
+    {
+        std::unique_lock<std::mutex> lock;
+        if (m_pMarkState)
+            lock = std::unique_lock<std::mutex>(m_pMarkState->m_mtxDevices);
+        n = m_pMarkMgr->InitDevices(m_nConnectedCount);
+    }
+    if (n > 0)
+        EnableRedLightOut(m_pMarkMgr);
+    m_bDevicesPresent = n > 0 ? 1 : 0;
+    if (CDocument* doc = GetActiveDoc();
+        doc && !doc->GetPathName().IsEmpty() && n > 0 && m_pMarkMgr->GetDevNoByDocId(doc->GetPathName()).IsEmpty())
+        m_pMarkMgr->AssocDocToFirstDev(doc->GetPathName());
+    if (CDlgMarkMcd* dlg = GetMarkMcdDlg())
+        dlg->ResetDeviceList();
+    SetCurDevID(GetCurDevID());
+    return TRUE;
+}
+
+CString CMainFrame::GetCurDevID()
+{
+    CDlgMarkMcd* dlg = GetMarkMcdDlg();
+    return dlg ? dlg->GetCurDevID() : CString();
+}
+
+void CMainFrame::SetCurDevID(const CString& id)
+{
+    m_strCurDevID = id;
+    if (m_pMarkState)
+        m_pMarkState->SetCurDevID(id);
+}
+
+CString CMainFrame::GetCurDevIDCopy() const
+{
+    return m_pMarkState ? m_pMarkState->GetCurDevID() : CString();
+}
+
+// USB cards come and go through the platform's device notices
+// (WM_DEVICECHANGE); nothing needs registering for them here.
+void CMainFrame::RegisterUsbNotification() {}
+
+void CMainFrame::QueueDeviceChange(int nType, const CString& name, int nAdded, tagIPandHost* pAddress)
+{
+    tagDeviceChangeTask task;
+    task.nType = nType;
+    task.strName = name;
+    task.nAdded = nAdded;
+    task.pAddress.reset(pAddress);
+    if (!m_pMarkState || !m_pMarkState->m_pDeviceQueue || !m_pMarkState->m_pDeviceQueue->Push(std::move(task)))
+        CLogger::Instance()->Log(3, L"device change of %s dropped", name.GetString());
+}
+
+bool CMainFrame::WaitDeviceChanges(DWORD nTimeoutMs)
+{
+    return !m_pMarkState || !m_pMarkState->m_pDeviceQueue || m_pMarkState->m_pDeviceQueue->WaitIdle(nTimeoutMs);
+}
+
+bool CMainFrame::SuspendIoMark()
+{
+    return m_bIoMarkEnable.exchange(0) != 0;
+}
+
+void CMainFrame::SetIoMarkEnable(bool bEnable)
+{
+    m_bIoMarkEnable = bEnable ? 1 : 0;
+}
+
+LRESULT CMainFrame::OnUDPDeviceChanged(WPARAM wParam, LPARAM lParam)
+{
+    // The notice's record is ours from here on, whatever the code.
+    std::unique_ptr<tagIPandHost> address(reinterpret_cast<tagIPandHost*>(lParam));
+    if (wParam > 3)
+        return 1;
+    SuspendIoMark();
+    const CString ip = AddressText(address.get());
+    const int code = int(wParam);
+    if (code == 1 || code == 2) {
+        if (address)
+            CLogger::Instance()->Log(1, L"网络打标卡上线:%s", ip.GetString());
+        QueueDeviceChange(4, ip, 1, address.release());
+    } else {
+        if (code == 0) {
+            CLogger::Instance()->Log(1, L"网络打标卡服务停止");
+            for (CMarkAdaptor* ad : m_pMarkMgr->m_pAdaptor)
+                if (ad)
+                    ad->m_bOnline = false;
+        }
+        if (address)
+            CLogger::Instance()->Log(1, L"网络打标卡下线:%s", ip.GetString());
+        CString id;
+        for (CMarkAdaptor* ad : m_pMarkMgr->m_pAdaptor)
+            if (ad && ad->m_bUsable && !ip.IsEmpty() && ad->GetAddress().CompareNoCase(ip) == 0) {
+                id = ad->GetDevID();
+                ad->m_bOnline = false;
+                break;
+            }
+        if (code == 3 && address && !id.IsEmpty())
+            PostMessage(WM_CARD_OFFLINE, 0, reinterpret_cast<LPARAM>(new CString(id)));  // the handler frees it
+        if (!id.IsEmpty())
+            m_pMarkMgr->StopMark(id, 1);
+        QueueDeviceChange(4, ip, 0, address.release());
+    }
+    SetIoMarkEnable(true);
+    CLogger::Instance()->Log(3, L"OnUDPDeviceChanged out...");
+    return 0;
+}
+
+LRESULT CMainFrame::OnDeviceChange(WPARAM wParam, LPARAM lParam)
+{
+    // The platform's notice: lParam a wide interface path (the sender's), or null.
+    const wchar_t* path = reinterpret_cast<const wchar_t*>(lParam);
+    if (!path)
+        return 0;
+    if (wParam == 0x8000) {
+        SuspendIoMark();
+        CLogger::Instance()->Log(3, L"%s", CLang::Instance()->GetString(L"IDS_MSG_ADD_NEW_DEV").GetString());
+        QueueDeviceChange(3, path, 1, nullptr);
+        SetIoMarkEnable(true);
+    } else if (wParam == 0x8004) {
+        SuspendIoMark();
+        for (CMarkAdaptor* ad : m_pMarkMgr->m_pAdaptor)
+            if (ad && ad->m_bUsable && ad->GetAddress().CompareNoCase(path) == 0) {
+                // The card is gone: its mark ends now, not at the re-initialisation.
+                m_pMarkMgr->StopMark(ad->GetDevID(), 1);
+                ad->m_bOnline = false;
+            }
+        CLogger::Instance()->Log(3, L"%s", CLang::Instance()->GetString(L"IDS_MSG_CLEAR_DEV").GetString());
+        QueueDeviceChange(3, path, 0, nullptr);
+        SetIoMarkEnable(true);
+    }
+    return TRUE;
+}

@@ -1,0 +1,251 @@
+// The main frame's three polling threads: the IO-state thread (start and
+// red-light inputs), the IO monitor (fault, door, stop and pause inputs)
+// and the laser-alarm thread. Each ends soon after the run flag is cleared.
+#include <algorithm>
+#include <map>
+
+#include "BaseDoc.h"
+#include "DlgMarkMcd.h"
+#include "FrameMarkState.h"
+#include "IoInputWatch.h"
+#include "IoMonitor.h"
+#include "Kernel.h"
+#include "Logger.h"
+#include "MainFrame.h"
+#include "MarkIds.h"
+#include "MarkMgr.h"
+#include "MarkSafety.h"
+#include "MsgBox.h"
+#include "OnUi.h"
+#include "UiThread.h"
+#include "WinApp.h"
+
+namespace {
+
+// Sleeps up to ms in short steps; false once the frame stops running.
+bool Idle(const CMainFrame* frame, int ms)
+{
+    for (int slept = 0; slept < ms && frame->m_bRun; slept += 10)
+        Sleep(10);
+    return frame->m_bRun != 0;
+}
+
+// What one IO-state cycle reads of the UI side, taken on the UI thread.
+struct tagIoView {
+    bool bHaveDialog = false;
+    bool bMultiCard = false;
+    bool bStartByIO = false;
+    int nContinuousMark = 0;
+    HWND hDialog = nullptr;
+    CString strActiveDoc;  // empty without an active document
+    bool bActiveHasShapes = false;
+};
+
+tagIoView TakeIoView(CMainFrame* frame)
+{
+    return kvt::OnUi<tagIoView>([frame] {
+        tagIoView v;
+        // A frame on its way out keeps its dialog and documents to itself.
+        if (!frame->m_bRun || !frame->m_hWnd)
+            return v;
+        if (CDlgMarkMcd* dlg = frame->GetMarkMcdDlg()) {
+            v.bHaveDialog = true;
+            v.bMultiCard = dlg->m_nMultiCardMode != 0;
+            v.bStartByIO = dlg->m_bStartByIO != 0;
+            v.nContinuousMark = dlg->GetContinuousMark();
+            v.hDialog = dlg->m_hWnd;
+        }
+        if (auto* doc = dynamic_cast<CBaseDoc*>(frame->GetActiveDoc())) {
+            v.strActiveDoc = doc->GetPathName().IsEmpty() ? CString(L"?") : doc->GetPathName();
+            v.bActiveHasShapes = !doc->GetShapeVector().empty();
+        }
+        return v;
+    });
+}
+
+void ResetOutputs(CMarkMgr* mgr, const CString& id)
+{
+    for (int port = 0; port < 8; ++port)
+        mgr->SetPortOutput(id, port, 0, -1);
+    if (CWnd* main = AfxGetMainWnd())
+        main->PostMessage(WM_RESET_DEVICE_LIST, 0, 0);
+}
+
+void Follow(CMarkMgr* mgr, CIoInputWatch& watch, int slot, const CString& id, const tagZdcPar& par, WORD in)
+{
+    const int level = watch.FollowOutput(slot, par, in, mgr->GetOutPortState(id, true));
+    if (level >= 0)
+        mgr->SetIoOutput(id, level);
+}
+
+// One cycle of the IO-state thread; returns the pause before the next.
+int IoStateCycle(CMainFrame* frame, CIoInputWatch& watch, tagMarkCtlData& ctl)
+{
+    CMarkMgr* mgr = frame->GetMarkMgr();
+    if (!mgr || !frame->m_bDevicesPresent || !frame->m_bIoMarkEnable)
+        return 1000;
+    const tagIoView view = TakeIoView(frame);
+    if (!view.bHaveDialog)
+        return 1000;
+    if (!view.bMultiCard) {
+        ctl.bMultiCard = 0;
+        const CString id = frame->GetCurDevIDCopy();
+        const int slot = mgr->GetDeviceByID(id);
+        if (slot < 0)
+            return 1000;
+        if (view.strActiveDoc.IsEmpty())
+            return 200;
+        tagZdcPar par;
+        if (!mgr->CopyZdcParByDev(id, par))
+            return 200;
+        if (watch.ParSetChanged(slot, par.strName))
+            ResetOutputs(mgr, id);
+        if (par.nStartDisabled)
+            return 10;
+        const WORD in = mgr->GetInPortState(id, false);
+        Follow(mgr, watch, slot, id, par, in);
+        const tagIoInputResult r = watch.Poll(slot, id, par, in, view.bStartByIO);
+        if (r.bStart && view.bActiveHasShapes) {
+            CString why;
+            if (kvt::marking::MayMarkOnCard(*mgr, id, why)) {
+                frame->m_pMarkState->NotePassed(id);
+                frame->PostMessage(WM_COMMAND, ID_LASER_MARK, 0);
+            } else if (frame->m_pMarkState->NoteRefused(id)) {
+                kvt::PostToUiThread([why] { AfxMessageBox(why, MB_OK | MB_ICONHAND); });
+            }
+        }
+        if (r.bRedLight && view.hDialog)
+            ::PostMessageW(view.hDialog, WM_COMMAND, ID_MARKMCD_REDLIGHT, 0);
+        // Inputs idle: a slower poll.
+        return (in & 0xFF) ? 10 : 100;
+    }
+    ctl.bMultiCard = 1;
+    std::vector<tagIoMarkRequest> starts, reds;
+    const std::vector<tagDevPar> devs = mgr->GetAllDevices(1, 1);
+    for (size_t i = 0; i < devs.size() && int(i) < CIoInputWatch::kSlots; ++i) {
+        const CString& id = devs[i].strDevID;
+        tagZdcPar par;
+        if (!mgr->CopyZdcParByDev(id, par))
+            continue;
+        if (watch.ParSetChanged(int(i), par.strName))
+            ResetOutputs(mgr, id);
+        // Every card is polled, idle ones (all inputs 0) included: an idle
+        // card must not hide the cards after it.
+        const WORD in = mgr->GetInPortState(id, false);
+        if (par.nFollowIn >= 0)
+            Follow(mgr, watch, int(i), id, par, in);
+        const tagIoInputResult r = watch.Poll(int(i), id, par, in, view.bStartByIO);
+        if (r.bStart)
+            starts.push_back({id, par.nOptimizeOrder});
+        if (r.bRedLight)
+            reds.push_back({id, par.nOptimizeOrder});
+    }
+    if (!reds.empty()) {
+        ctl.nRepeat = 1;
+        ctl.nRedLight = 1;
+        ctl.nContinuous = 1;
+        frame->SendMessage(WM_IO_MARK, reinterpret_cast<WPARAM>(&reds), reinterpret_cast<LPARAM>(&ctl));
+    }
+    if (!starts.empty()) {
+        ctl.nRepeat = 1;
+        ctl.nRedLight = 0;
+        ctl.nContinuous = view.nContinuousMark;
+        frame->SendMessage(WM_IO_MARK, reinterpret_cast<WPARAM>(&starts), reinterpret_cast<LPARAM>(&ctl));
+    }
+    return 10;
+}
+
+}  // namespace
+
+unsigned CMainFrame::IoStateThreadProc(void* pFrame)
+{
+    auto* frame = static_cast<CMainFrame*>(pFrame);
+    CIoInputWatch watch;
+    tagMarkCtlData ctl;
+    ctl.nMarkFlag = 20;
+    ctl.nStartIndex = -1;
+    ctl.dDelay = -0.1;
+    while (frame->m_bRun) {
+        int pause = 1000;
+        try {
+            pause = IoStateCycle(frame, watch, ctl);
+        } catch (...) {
+            pause = 1000;
+        }
+        if (!Idle(frame, pause))
+            break;
+    }
+    CLogger::Instance()->Log(3, L"main frame io test thread exit");
+    return 0;
+}
+
+unsigned CMainFrame::IoTestThreadProc(void* pFrame)
+{
+    auto* frame = static_cast<CMainFrame*>(pFrame);
+    CMarkMgr* mgr = frame->GetMarkMgr();
+    if (!mgr)
+        return 0;
+    CIoMonitor::Hooks hooks;
+    hooks.notify = [frame](UINT message, const CString& text) {
+        if (message == WM_STOP_MARK_NOTICE)
+            frame->m_pMarkState->SetStopNotice(text);
+        frame->PostMessage(message, 0, 0);
+    };
+    hooks.setState = [frame](int index, const tagDevIoState& state) { frame->SetDevIoState(index, state); };
+    hooks.onStopped = [frame] {
+        frame->m_bAutoSaveAllowed = 1;
+        if (CDlgMarkMcd* dlg = frame->GetMarkMcdDlg(); dlg && dlg->m_nAutoRedLightRunning)
+            dlg->EndAutoRedLightThread();
+    };
+    CIoMonitor monitor(*mgr, hooks);
+    while (frame->m_bRun) {
+        if (frame->m_bIOStopEnable)
+            monitor.Cycle();
+        if (!Idle(frame, 50))
+            break;
+    }
+    return 0;
+}
+
+unsigned CMainFrame::LaserAlarmThreadProc(void* pFrame)
+{
+    auto* frame = static_cast<CMainFrame*>(pFrame);
+    CMarkMgr* mgr = frame->GetMarkMgr();
+    // Per card: expected pattern, status and output level of the last pass.
+    std::map<CString, int> expected, status, level;
+    while (frame->m_bRun && mgr) {
+        if (!frame->m_bLaserAlarmEnable) {
+            Idle(frame, 1000);
+            continue;
+        }
+        const std::vector<tagDevPar> devs = mgr->GetAllDevices(1, 0);
+        if (devs.empty())
+            Idle(frame, 100);
+        for (const tagDevPar& dev : devs) {
+            tagZdcPar par;
+            if (dev.strDevID.IsEmpty() || !mgr->CopyZdcParByDev(dev.strDevID, par))
+                continue;
+            int pattern = 0;
+            for (int k = 0; k < 4; ++k)
+                if (par.nLaserStatus[k] == 0)
+                    pattern |= 1 << k;
+            int state = 0;
+            if (par.nAlarmOut >= 0) {
+                state = mgr->GetLaserStateAll(dev.strDevID) & 0xF;
+                const CString& id = dev.strDevID;
+                if (!expected.count(id) || expected[id] != pattern || status[id] != state ||
+                    level[id] != par.nAlarmNormalLevel) {
+                    const bool alarm = state != pattern;
+                    const int value = alarm ? (par.nAlarmNormalLevel == 0 ? 1 : 0) : (par.nAlarmNormalLevel ? 1 : 0);
+                    mgr->SetAlarmIoOutput(id, value);
+                }
+            }
+            expected[dev.strDevID] = pattern;
+            status[dev.strDevID] = state;
+            level[dev.strDevID] = par.nAlarmNormalLevel;
+            if (!Idle(frame, std::max(10, par.nIoFilterMs)))
+                break;
+        }
+    }
+    return 0;
+}

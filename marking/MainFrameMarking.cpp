@@ -1,0 +1,298 @@
+// The main frame's marking triggers (commands, shortcuts, card inputs) and
+// the shape lists they mark. Every real mark goes through the start check
+// of its card's door and stop inputs first.
+#include <algorithm>
+
+#include "BaseDoc.h"
+#include "BurnwellIds.h"
+#include "DlgMarkMcd.h"
+#include "DlgMarkMulStatus.h"
+#include "FrameMarkState.h"
+#include "GroupShape.h"
+#include "Kernel.h"
+#include "Lang.h"
+#include "Logger.h"
+#include "MainFrame.h"
+#include "MarkIds.h"
+#include "MarkMgr.h"
+#include "MarkSafety.h"
+#include "MsgBox.h"
+#include "ShapeOrder.h"
+#include "UiThread.h"
+
+namespace {
+
+void Log(const wchar_t* text)
+{
+    CLogger::Instance()->Log(3, L"%s", text);
+}
+
+bool PenEnabled(const std::vector<tagPenPar>& pens, int pen)
+{
+    return pen >= 0 && size_t(pen) < pens.size() && pens[size_t(pen)].nEnable == 1;
+}
+
+// Adds a shape to a mark list: a group gives its basic shapes; only shapes
+// whose pen is enabled (or every shape when bAnyPen).
+void AddShape(CBaseShape* shape, const std::vector<tagPenPar>& pens, bool bSplitGroup, bool bAnyPen,
+              std::vector<CBaseShape*>& out)
+{
+    if (bSplitGroup && shape->GetShapeKind() == CAD_SHAPE_GROUP) {
+        if (auto* group = dynamic_cast<CGroupShape*>(shape)) {
+            std::vector<CBaseShape*> basic;
+            group->GetBasicShapeList(basic);
+            for (CBaseShape* s : basic)
+                if (PenEnabled(pens, s->GetPenIndex()))
+                    out.push_back(s);
+            return;
+        }
+    }
+    if (bAnyPen || PenEnabled(pens, shape->GetPenIndex()))
+        out.push_back(shape);
+}
+
+// Refills a card's document entry from its open document; true when it got shapes.
+bool FillDocEntry(CBaseDoc* doc, tagDocShape& entry, bool bSelOnly, bool bSplitGroup, bool bAnyPen)
+{
+    entry.vecPens = doc->GetDocParam().GetPenList();
+    entry.vecShapes.clear();
+    for (CBaseShape* shape : doc->GetShapeVector()) {
+        if (!shape->IsVisible() || (bSelOnly && !shape->IsSelected()))
+            continue;
+        AddShape(shape, entry.vecPens, bSplitGroup || bSelOnly, bAnyPen && !bSelOnly, entry.vecShapes);
+    }
+    return !entry.vecShapes.empty();
+}
+
+void ShowLater(const CString& text)
+{
+    kvt::PostToUiThread([text] { AfxMessageBox(text, MB_OK | MB_ICONHAND); });
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ shape lists
+
+int CMainFrame::GetValidShapeList(int nDocID, std::vector<tagDevDocs>* pOut, bool bSelOnly, bool bSplitGroup)
+{
+    if (!pOut)
+        return 0;
+    pOut->clear();
+    std::vector<CBaseDoc*> docs;
+    for (CDocument* d : GetAllDocs())
+        if (auto* doc = dynamic_cast<CBaseDoc*>(d); doc && (nDocID == -1 || doc->m_nDocID == nDocID)) {
+            docs.push_back(doc);
+            if (nDocID != -1)
+                break;
+        }
+    if (docs.empty() || !m_pMarkMgr)
+        return 0;
+    for (CMarkAdaptor* ad : m_pMarkMgr->m_pAdaptor) {
+        if (!ad || !ad->m_bUsable)
+            continue;
+        tagDevDocs out;
+        out.strDevID = ad->GetDevID();
+        std::lock_guard<std::mutex> lock(ad->m_mtxDoc);
+        for (CBaseDoc* doc : docs)
+            for (tagDocShape& entry : ad->m_vecDocShape)
+                if (entry.strDocPath == doc->GetPathName() &&
+                    FillDocEntry(doc, entry, bSelOnly, bSplitGroup, nDocID != -1))
+                    out.vecDocShapes.push_back(entry);
+        if (!out.vecDocShapes.empty())
+            pOut->push_back(std::move(out));
+    }
+    return int(pOut->size());
+}
+
+int CMainFrame::GetOrderedShapeList(int nDocID, std::vector<tagDevDocs>* pOut, bool bSelOnly)
+{
+    if (GetValidShapeList(nDocID, pOut, bSelOnly, true) == 0)
+        return 0;
+    for (tagDevDocs& dev : *pOut)
+        for (tagDocShape& doc : dev.vecDocShapes) {
+            std::vector<CBaseShape*> ordered;
+            SortShapesByMarkOrder(doc.vecShapes, ordered);
+            doc.vecShapes = std::move(ordered);
+        }
+    return int(pOut->size());
+}
+
+int CMainFrame::BuildIoMarkDevDocs(std::vector<tagDevDocs>* pOut, const std::vector<tagIoMarkRequest>& requests,
+                                   bool bSelOnly)
+{
+    std::vector<tagDevDocs> all;
+    GetValidShapeList(-1, &all, bSelOnly, true);
+    pOut->clear();
+    for (tagDevDocs& dev : all) {
+        auto req = std::find_if(requests.begin(), requests.end(),
+                                [&](const tagIoMarkRequest& r) { return r.strDevID.CompareNoCase(dev.strDevID) == 0; });
+        if (req == requests.end())
+            continue;
+        if (req->nOptimizeOrder)
+            for (tagDocShape& doc : dev.vecDocShapes) {
+                std::vector<CBaseShape*> ordered;
+                SortShapesByMarkOrder(doc.vecShapes, ordered);
+                doc.vecShapes = std::move(ordered);
+            }
+        pOut->push_back(std::move(dev));
+    }
+    return int(pOut->size());
+}
+
+// --------------------------------------------------------------- triggers
+
+int CMainFrame::GetCurDevWorkState()
+{
+    if (!m_pMarkMgr || IsFrameInFront())
+        return 0;
+    // Asked from the remote server's threads too: the shared copy of the id.
+    CMarkAdaptor* ad = m_pMarkMgr->GetAdaptorById(GetCurDevIDCopy());
+    CMarker* marker = ad ? ad->m_pMarker.load() : nullptr;
+    if (!marker || !marker->IsBusy())
+        return 0;
+    const tagMarkJobInfo* job = marker->GetCurJob();
+    return job && job->nRedLight ? 2 : 1;
+}
+
+LRESULT CMainFrame::OnGlobalHotKey(WPARAM wParam, LPARAM)
+{
+    CDlgMarkMcd* dlg = GetMarkMcdDlg();
+    if (wParam == 1)
+        OnMultiRedLight();
+    else if (wParam == 2 && dlg && dlg->m_nMultiCardMode)
+        OnMultiMark();
+    else if (wParam == 2)
+        OnLaserMark();
+    else
+        return 1;
+    return 0;
+}
+
+void CMainFrame::OnMultiRedLight()
+{
+    if (CDlgMarkMcd* dlg = GetMarkMcdDlg())
+        dlg->OnBnClickedMultiRedlight();
+}
+
+void CMainFrame::OnMultiMark()
+{
+    CDlgMarkMcd* dlg = GetMarkMcdDlg();
+    if (!dlg || !m_pMarkMgr)
+        return;
+    std::vector<tagDevDocs> list;
+    if (GetValidShapeList(-1, &list, dlg->m_bSelShapesOnly != 0, true) == 0) {
+        AfxMessageBox(CLang::Instance()->GetString(L"IDS_NOTHING_TO_MARK"));
+        return;
+    }
+    for (const tagDevDocs& dev : list) {
+        CString why;
+        if (!kvt::marking::MayMarkOnCard(*m_pMarkMgr, dev.strDevID, why))
+            AfxMessageBox(why, MB_OK | MB_ICONHAND);  // the other cards still mark
+    }
+    dlg->DoMulMark();
+}
+
+void CMainFrame::OnLaserMark()
+{
+    CDlgMarkMcd* dlg = GetMarkMcdDlg();
+    if (!dlg || !m_pMarkMgr)
+        return;
+    bool redLight = false;
+    for (CMarkAdaptor* ad : m_pMarkMgr->m_pAdaptor) {
+        CMarker* marker = ad && ad->IsConnected() ? ad->m_pMarker.load() : nullptr;
+        if (!marker || !marker->IsBusy())
+            continue;
+        const tagMarkJobInfo* job = marker->GetCurJob();
+        if (job && job->nRedLight) {
+            redLight = true;
+            continue;
+        }
+        // A mark command is ignored while a card with a door input marks.
+        if (marker->GetZdcPar().nDoorIn >= 0)
+            return;
+    }
+    if (redLight && IsIconic()) {
+        Log(L"OnLaserMark while bIsRedLight");
+        return;
+    }
+    const CString id = m_strCurDevID;
+    CString why;
+    if (!kvt::marking::MayMarkOnCard(*m_pMarkMgr, id, why)) {
+        Log(L"OnLaserMark door or stop");
+        AfxMessageBox(why, MB_OK | MB_ICONHAND);
+        return;
+    }
+    std::vector<tagDevDocs> list;
+    GetValidShapeList(-1, &list, dlg->m_bSelShapesOnly != 0, true);
+    const bool any = std::any_of(list.begin(), list.end(), [&](const tagDevDocs& d) {
+        return dlg->m_nMultiCardMode || d.strDevID.CompareNoCase(id) == 0;
+    });
+    if (!any) {
+        Log(L"OnLaserMark nothing to mark");
+        AfxMessageBox(CLang::Instance()->GetString(L"IDS_NOTHING_TO_MARK"));
+        return;
+    }
+    Log(L"OnLaserMark DoMark");
+    dlg->OnBnClickedButtonMark(true);
+}
+
+void CMainFrame::OnMarkParam()
+{
+    if (CDlgMarkMcd* dlg = GetMarkMcdDlg())
+        dlg->OnBnClickedBtnParam();
+}
+
+LRESULT CMainFrame::OnIoMark(WPARAM wParam, LPARAM lParam)
+{
+    Log(L"CMainFrame OnIoMark");
+    const auto* pRequests = reinterpret_cast<const std::vector<tagIoMarkRequest>*>(wParam);
+    const auto* pCtl = reinterpret_cast<const tagMarkCtlData*>(lParam);
+    CDlgMarkMcd* dlg = GetMarkMcdDlg();
+    if (!pRequests || !pCtl || !dlg || !m_pMarkMgr)
+        return 0;
+    const std::vector<tagIoMarkRequest> requests = *pRequests;
+    const tagMarkCtlData ctl = *pCtl;
+    if (dlg->m_nAutoRedLightRunning) {
+        // Bounded: the auto red light ends at its next tick.
+        dlg->EndAutoRedLightThread();
+        if (HANDLE h = dlg->m_hAutoRedLightThread)
+            kvt::WaitWhilePumping([h] { return WaitForSingleObject(h, 0) == WAIT_OBJECT_0; }, 2000);
+    }
+    m_bAutoSaveAllowed = 0;
+    if (dlg->m_bContinueRedLight && !ctl.nRedLight)
+        return 0;
+    // The shapes are collected here, on the UI thread that owns the documents.
+    std::vector<tagDevDocs> list;
+    BuildIoMarkDevDocs(&list, requests, dlg->m_bSelShapesOnly != 0);
+    if (!ctl.nRedLight)
+        list.erase(std::remove_if(list.begin(), list.end(),
+                                  [&](const tagDevDocs& d) {
+                                      CString why;
+                                      if (kvt::marking::MayMarkOnCard(*m_pMarkMgr, d.strDevID, why)) {
+                                          m_pMarkState->NotePassed(d.strDevID);
+                                          return false;
+                                      }
+                                      // Told once, not at every poll of a held input.
+                                      if (m_pMarkState->NoteRefused(d.strDevID))
+                                          ShowLater(why);
+                                      return true;
+                                  }),
+                   list.end());
+    if (list.empty()) {
+        Log(L"OnIoMark nothing to mark");
+        return 0;
+    }
+    Log(L"OnIoMark DoMark");
+    m_pMarkMgr->DoMark(list, &ctl, nullptr, false);
+    m_bIoMarkIssued = true;
+    if (!ctl.nRedLight)
+        dlg->SetMarkStatus(1);
+    return 0;
+}
+
+void CMainFrame::CancelCardJobs()
+{
+    // Every running job of every card ends (state "cancelled").
+    if (m_pMarkMgr)
+        m_pMarkMgr->StopMark(CString(), 1);
+}

@@ -1,0 +1,190 @@
+// The main window with one simulated card: its start input, F2 and the door
+// and stop inputs, end to end (frame, IO threads, marking dialog, manager).
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "BaseDoc.h"
+#include "DlgMarkMcd.h"
+#include "FrameTestFolder.h"
+#include "IPandHost.h"
+#include "Kernel.h"
+#include "Lang.h"
+#include "MDIChildWndEx.h"
+#include "MainFrame.h"
+#include "MarkClock.h"
+#include "MarkShapeBinding.h"
+#include "MsgBox.h"
+#include "MultiDocTemplate.h"
+#include "ParaMgr.h"
+#include "Rectangle.h"
+#include "SimCard.h"
+#include "UiThread.h"
+#include "View.h"
+#include "WinApp.h"
+
+namespace {
+
+class CMarkTestView : public CView {
+    DECLARE_DYNCREATE(CMarkTestView)
+public:
+    void OnDraw(CDC*) override {}
+};
+IMPLEMENT_DYNCREATE(CMarkTestView, CView)
+
+constexpr WORD kStart = 1u << 0;
+constexpr WORD kDoor = 1u << 3;
+constexpr WORD kStop = 1u << 4;
+
+class MarkingFrameTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { kvt::EnsureApplication(); }
+
+    void SetUp() override
+    {
+        m_folder = std::make_unique<FrameTestFolder>("kvt-marking-");
+        const auto config = m_folder->Dir() / "config";
+        std::ofstream(config / "MarkSim.cfg") << "[FileBegin]\r\n[MarkSim]\r\nEnable=1\r\nCount=1\r\n[FileEnd]\r\n";
+        std::ofstream(config / "ZdcPar.cfg")
+            << "[FileBegin]\r\n[ZdcParList]\r\nCount=1\r\nName0=Fiber\r\n[Fiber]\r\nSTART_IN=0\r\nEDGE_ONLY=1\r\n"
+               "IN_FILTER_MS=0\r\nDOOR_IN=3\r\nSTOP_IN_HIGH=16\r\nSTOP_TEXT4=E-stop\r\n[FileEnd]\r\n";
+        CMarkClock::SetManual();
+        InstallMarkShapeBinding();
+        kvt::SetMessageBoxHandler([this](const kvt::MessageBoxRequest& r) {
+            m_boxes.push_back(r.text);
+            return int(IDOK);
+        });
+        tagSysPar& sys = CParaMgr::Instance()->m_SysPar;
+        sys.bDeviceService = 1;
+        sys.bDeviceSetupDone = 1;
+        m_app = std::make_unique<CWinApp>(L"MarkingFrameTest");
+        m_frame = std::make_unique<CMainFrame>();
+        ASSERT_TRUE(m_frame->LoadFrame(IDR_MAINFRAME));
+        m_app->m_pMainWnd = m_frame.get();
+        auto* tmpl = new CMultiDocTemplate(111, RUNTIME_CLASS(CBaseDoc), RUNTIME_CLASS(CMDIChildWndEx),
+                                           RUNTIME_CLASS(CMarkTestView));
+        m_app->AddDocTemplate(tmpl);
+        m_doc = dynamic_cast<CBaseDoc*>(tmpl->OpenDocumentFile(nullptr));
+        ASSERT_NE(m_doc, nullptr);
+        const CString path = CString((m_folder->Dir() / "a.qdx").wstring().c_str());
+        m_doc->SetPathName(path, FALSE);
+        m_doc->AddShape(std::make_unique<CRectangle>(Gdiplus::RectF(0.0f, 10.0f, 20.0f, 10.0f)));
+        m_doc->GetDocParam().GetPenList().resize(1);  // pen 0, enabled
+        m_mgr = m_frame->GetMarkMgr();
+        const std::vector<tagDevPar> devs = m_mgr->GetAllDevices();
+        ASSERT_EQ(devs.size(), 1u) << "the cards open with the window";
+        m_id = devs[0].strDevID;
+        ASSERT_NE(m_mgr->AssocDocToDev(path, m_id), 0);
+        m_card = m_mgr->GetSimCard(m_id);
+        m_frame->GetMarkMcdDlg()->m_bStartByIO = 1;
+        ASSERT_TRUE(Pump([&] { return m_frame->GetCurDevIDCopy() == m_id; }));
+    }
+    void TearDown() override
+    {
+        kvt::SetMessageBoxHandler({});
+        if (m_mgr)
+            m_mgr->StopMark(L"", 1);
+        EndFrameTest(m_app, m_frame);
+        CMarkClock::SetRealTime(1.0);
+        m_folder.reset();
+    }
+    // Pumps the UI and moves the mark clock until pred holds (bounded).
+    bool Pump(const std::function<bool()>& pred, int ms = 5000, double clockStep = 50)
+    {
+        for (int waited = 0; waited < ms; waited += 5) {
+            kvt::PumpMessages();
+            CMarkClock::Advance(clockStep);
+            if (pred())
+                return true;
+            Sleep(5);
+        }
+        return false;
+    }
+    int Marks() { return m_mgr->GetMarkCount(m_id); }
+    void SimCards(int count)
+    {
+        std::ofstream(m_folder->Dir() / "config" / "MarkSim.cfg")
+            << "[FileBegin]\r\n[MarkSim]\r\nEnable=1\r\nCount=" << count << "\r\n[FileEnd]\r\n";
+    }
+    bool Told(const CString& text) { return std::count(m_boxes.begin(), m_boxes.end(), std::wstring(text)) > 0; }
+
+    std::unique_ptr<FrameTestFolder> m_folder;
+    std::unique_ptr<CWinApp> m_app;
+    std::unique_ptr<CMainFrame> m_frame;
+    CBaseDoc* m_doc = nullptr;
+    CMarkMgr* m_mgr = nullptr;
+    CSimCard* m_card = nullptr;
+    CString m_id;
+    std::vector<std::wstring> m_boxes;
+};
+
+TEST_F(MarkingFrameTest, AStartInputEdgeMarksTheBoundDocumentOnce)
+{
+    m_card->SetInPorts(kStart);
+    ASSERT_TRUE(Pump([&] { return Marks() == 1; }));
+    bool laser = false;
+    for (const tagMarkVector& v : m_card->GetLastVectors())
+        laser = laser || v.bLaserOn;
+    EXPECT_TRUE(laser) << "the rectangle was marked";
+    // Held: no second mark.
+    EXPECT_FALSE(Pump([&] { return Marks() > 1; }, 400));
+    m_card->SetInPorts(0);
+    EXPECT_FALSE(Pump([&] { return Marks() > 1; }, 200));
+    m_card->SetInPorts(kStart);
+    EXPECT_TRUE(Pump([&] { return Marks() == 2; }));
+}
+
+TEST_F(MarkingFrameTest, DoorAndStopInputsHoldEveryStartAndSayWhy)
+{
+    const CString door = CLang::Instance()->GetString(L"IDS_ERR_DOOROPEN");
+    m_card->SetInPorts(kDoor);
+    m_card->SetInPorts(kDoor | kStart);
+    EXPECT_TRUE(Pump([&] { return Told(door); }));
+    m_frame->SendMessage(WM_GLOBAL_SHORTCUT, 2, 0);  // F2
+    m_card->SetInPorts(kStop);
+    m_frame->SendMessage(WM_GLOBAL_SHORTCUT, 2, 0);
+    EXPECT_TRUE(Pump([&] { return Told(L"E-stop"); }));
+    EXPECT_FALSE(Pump([&] { return Marks() > 0; }, 300));
+    m_card->SetInPorts(0);
+    m_frame->SendMessage(WM_GLOBAL_SHORTCUT, 2, 0);
+    EXPECT_TRUE(Pump([&] { return Marks() == 1; }));
+}
+
+TEST_F(MarkingFrameTest, ADoorOpenedDuringAMarkStopsIt)
+{
+    m_frame->SendMessage(WM_GLOBAL_SHORTCUT, 2, 0);
+    tagMarkerState state;
+    auto stateIs = [&](int s) { return m_mgr->GetMarkState(m_id, state) && state.nState == s; };
+    // The mark clock stands still: the mark runs until something stops it.
+    ASSERT_TRUE(Pump([&] { return stateIs(MARK_STATE_MARKING); }, 5000, 0));
+    m_card->SetInPorts(kDoor);
+    EXPECT_TRUE(Pump([&] { return stateIs(MARK_STATE_CANCELLED); }, 5000, 0));
+    EXPECT_TRUE(Pump([&] { return Told(CLang::Instance()->GetString(L"IDS_ERR_DOOROPEN")); }, 2000, 0));
+}
+
+TEST_F(MarkingFrameTest, ACardRemovedDuringAMarkEndsItAndComesBackInOrder)
+{
+    m_frame->SendMessage(WM_GLOBAL_SHORTCUT, 2, 0);
+    tagMarkerState state;
+    ASSERT_TRUE(Pump([&] { return m_mgr->GetMarkState(m_id, state) && state.nState == MARK_STATE_MARKING; }, 5000, 0));
+    SimCards(0);
+    m_frame->QueueDeviceChange(3, L"sim", 0, nullptr);
+    ASSERT_TRUE(m_frame->WaitDeviceChanges(5000));
+    EXPECT_EQ(m_mgr->GetAdaptorById(m_id), nullptr);
+    EXPECT_EQ(m_frame->m_bDevicesPresent.load(), 0);
+    EXPECT_TRUE(Pump([&] { return m_frame->GetCurDevIDCopy().IsEmpty(); }));
+    SimCards(1);
+    m_frame->QueueDeviceChange(3, L"sim", 1, nullptr);
+    ASSERT_TRUE(m_frame->WaitDeviceChanges(5000));
+    EXPECT_EQ(m_frame->m_bDevicesPresent.load(), 1);
+    EXPECT_TRUE(Pump([&] { return m_frame->GetCurDevIDCopy() == m_id; }));
+}
+
+TEST_F(MarkingFrameTest, ANetworkNoticeRecordIsFreedWhateverItsCode)
+{
+    for (WPARAM code : {WPARAM(1), WPARAM(3), WPARAM(0), WPARAM(9)})  // ASan: none leaks
+        m_frame->SendMessage(WM_UDP_DEVICE_CHANGED, code, reinterpret_cast<LPARAM>(new tagIPandHost()));
+    EXPECT_TRUE(m_frame->WaitDeviceChanges(5000));
+}
+
+}  // namespace
