@@ -140,6 +140,8 @@ protected:
     std::vector<CBaseShape*> UnlockedSelection() const;
     // Moves one shape and its same-kind linked shapes (and master); appends
     // every shape moved to moved.
+    bool RunUndoStep(bool redo);
+    bool MovesSelection(const tagUndoShapeParams& p);
     void MoveWithLinks(CBaseShape* s, float dx, float dy, std::vector<CBaseShape*>& moved,
                        std::unordered_set<CBaseShape*>& seen);
     int ExportVectors(const CString& path, bool bGCode);

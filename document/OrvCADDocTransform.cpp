@@ -71,9 +71,19 @@ int COrvCADDoc::MoveSelection(float dx, float dy, bool bRecord)
             seen.insert(m);
         }
     const size_t masters = moved.size();
+    // The selection holds each shape once: only links can repeat a shape, so
+    // the common unlinked selection needs no set.
+    const bool links = masters || std::any_of(sel.begin(), sel.end(), [](CBaseShape* s) {
+                           return !s->IsLocked() && !s->m_vecLinkGUID.empty();
+                       });
+    moved.reserve(sel.size());
     for (CBaseShape* s : sel)
-        if (!s->IsLocked())
+        if (s->IsLocked())
+            continue;
+        else if (links)
             MoveWithLinks(s, dx, dy, moved, seen);
+        else
+            s->Move(dx, dy), moved.push_back(s);
     if (moved.size() == masters) {
         if (bRecord && masters) {
             tagUndoShapeParams* p = Params(moved);

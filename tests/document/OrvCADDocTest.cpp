@@ -345,3 +345,29 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
+
+// After undo and redo of a move the selection frame is where the shapes are,
+// whether the frame is shifted (the record moved exactly the selection) or
+// measured again (a locked shape stayed behind).
+TEST_F(DocFixture, SelectionFrameFollowsUndoAndRedoOfAMove)
+{
+    for (const bool lockOne : {false, true}) {
+        SCOPED_TRACE(lockOne ? "one shape locked" : "all free");
+        m_doc.DeleteContents();
+        AddGrid();
+        m_doc.SelectAll();
+        m_doc.GetShapeVector()[1]->SetLock(lockOne);
+        m_doc.MoveSelection(7, -3, true);
+        for (const bool redo : {false, true}) {
+            ASSERT_TRUE(redo ? m_doc.OnEditRedo() : m_doc.OnEditUndo());
+            Gdiplus::RectF shown{}, measured{};
+            m_doc.GetSelectionRect(shown);
+            m_doc.UpdateSelectionRect();
+            m_doc.GetSelectionRect(measured);
+            EXPECT_NEAR(shown.X, measured.X, 1e-3) << redo;
+            EXPECT_NEAR(shown.Y, measured.Y, 1e-3) << redo;
+            EXPECT_NEAR(shown.Width, measured.Width, 1e-3) << redo;
+            EXPECT_NEAR(shown.Height, measured.Height, 1e-3) << redo;
+        }
+    }
+}

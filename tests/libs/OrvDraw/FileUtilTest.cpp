@@ -96,10 +96,7 @@ std::vector<std::unique_ptr<CBaseShape>> EveryKind()
 
 class FileUtilTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        EnsureGuiApp();
-    }
+    static void SetUpTestSuite() { EnsureGuiApp(); }
     CString Path(const char* name) const { return CString(dir.filePath(name).toStdWString().c_str()); }
     QByteArray Save(const std::vector<std::unique_ptr<CBaseShape>>& shapes)
     {
@@ -134,14 +131,15 @@ protected:
     QTemporaryDir dir;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(FileUtilTest, EveryKindRoundTrips)
 {
     const auto shapes = EveryKind();
     Save(shapes);
     Owned loaded;
-    ASSERT_TRUE(CFileUtil::LoadQdx(Path("a.qdxx"), loaded.v, nullptr, nullptr)) << CFileUtil::GetLastError().GetString();
+    ASSERT_TRUE(CFileUtil::LoadQdx(Path("a.qdxx"), loaded.v, nullptr, nullptr))
+        << CFileUtil::GetLastError().GetString();
     ASSERT_EQ(loaded.v.size(), shapes.size() + 1);
     auto* par = dynamic_cast<CDocParamShape*>(loaded.v[0]);
     ASSERT_TRUE(par);
@@ -188,7 +186,7 @@ TEST_F(FileUtilTest, DamagedFilesAreRefusedWhole)
     const uint32_t huge = 0xFFFFFFFFu;
     std::memcpy(badCount.data() + 12, &huge, 4);
     QByteArray badKind = good;
-    badKind[28] = char(99); // first record of an unknown kind
+    badKind[28] = char(99);  // first record of an unknown kind
     QByteArray badLen = good;
     const uint32_t len = 0x7FFFFFFF;
     std::memcpy(badLen.data() + 30, &len, 4);
@@ -212,7 +210,7 @@ TEST_F(FileUtilTest, DamagedFilesAreRefusedWhole)
     for (const Case& c : cases) {
         WriteFile("bad.qdx", c.bytes);
         Owned out;
-        out.v.push_back(new CCircle(0, 0, 1)); // what the caller had stays
+        out.v.push_back(new CCircle(0, 0, 1));  // what the caller had stays
         EXPECT_FALSE(CFileUtil::LoadQdx(Path("bad.qdx"), out.v, nullptr, nullptr)) << c.what;
         EXPECT_EQ(out.v.size(), 1u) << c.what;
         EXPECT_FALSE(CFileUtil::GetLastError().IsEmpty()) << c.what;
@@ -268,7 +266,7 @@ TEST_F(FileUtilTest, DeepNestingIsBounded)
 
 TEST(FileUtilListTest, ListConversionsKeepOrder)
 {
-    struct List { // the shape of a pointer list
+    struct List {  // the shape of a pointer list
         std::vector<void*> items;
         size_t GetHeadPosition() const { return items.empty() ? 0 : 1; }
         void* GetNext(size_t& pos) const
@@ -328,8 +326,8 @@ TEST_F(FileUtilTest, SerialsContinueFromTheStoreAfterAnUnsavedRun)
     text->SetFonts(vp.GetText(1), 0, L"DejaVu Sans", FONTS_PAR(), CODEBAR_PAR(), vp);
     std::vector<std::unique_ptr<CBaseShape>> doc;
     doc.push_back(std::make_unique<CGroupShape>());
-    static_cast<CGroupShape*>(doc[0].get())->AddChild(text); // group members count too
-    Save(doc); // the file holds 5
+    static_cast<CGroupShape*>(doc[0].get())->AddChild(text);  // group members count too
+    Save(doc);                                                // the file holds 5
 
     // Two marks step the serial; the document is not saved again.
     const auto stepAndStore = [&](int steps) {
@@ -376,4 +374,29 @@ TEST_F(FileUtilTest, SerialsContinueFromTheStoreAfterAnUnsavedRun)
     stepAndStore(1);
     EXPECT_EQ(loadedText(), CString(L"SN5|SN5"));
     store->SetStorePath(L"");
+}
+
+// The checksum is the standard CRC-32 at any length and start, short tails
+// and unaligned bodies included (files written elsewhere must check).
+TEST(FileUtilChecksumTest, StandardCrc32)
+{
+    std::string pattern(1003, '\0');
+    for (size_t i = 0; i < pattern.size(); ++i)
+        pattern[i] = char((i * 7 + 3) & 0xFF);
+    const struct {
+        std::string bytes;
+        uint32_t crc;
+    } cases[] = {
+        {"", 0},
+        {"123456789", 0xCBF43926u},
+        {pattern.substr(0, 5), 0xFCC83142u},
+        {pattern, 0x25A60A70u},
+        {pattern.substr(3), 0xCF563A97u},
+    };
+    for (const auto& c : cases) {
+        // Copied one byte in, so the body starts off an 8-byte boundary too.
+        const std::string shifted = "x" + c.bytes;
+        EXPECT_EQ(QdxCrc32(c.bytes.data(), c.bytes.size()), c.crc) << c.bytes.size();
+        EXPECT_EQ(QdxCrc32(shifted.data() + 1, c.bytes.size()), c.crc) << c.bytes.size();
+    }
 }
