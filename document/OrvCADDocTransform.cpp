@@ -118,21 +118,36 @@ int COrvCADDoc::RotateSelection(double angle, tagPOINTF c, bool bRecord)
     if (std::fabs(angle) <= 9.9e-5)
         return -1;
     const std::vector<CBaseShape*> shapes = UnlockedSelection();
-    Gdiplus::RectF u{};
+    // Linked shapes turn about their own centres; the record keeps every
+    // centre so that undo turns each back where it was.
+    std::vector<CBaseShape*> turned;
+    std::vector<tagPOINTF> centres;
+    std::unordered_set<CBaseShape*> seen(shapes.begin(), shapes.end());
     for (CBaseShape* s : shapes) {
         s->Rotate(c.x, c.y, angle);
+        turned.push_back(s);
+        centres.push_back(c);
+    }
+    for (CBaseShape* s : shapes)
         for (const GUID& id : s->m_vecLinkGUID)
-            if (CBaseShape* l = GetShapeByUUID(id)) {
+            if (CBaseShape* l = GetShapeByUUID(id); l && seen.insert(l).second) {
                 const tagPOINTF lc = Centre(l->GetRectangle());
                 l->Rotate(lc.x, lc.y, angle);
+                turned.push_back(l);
+                centres.push_back(lc);
             }
-    }
+    Gdiplus::RectF u{};
     GetListBounds(u, shapes);
     if (!shapes.empty())
         SetSelectionRect(u);
     if (bRecord && !shapes.empty()) {
-        tagUndoShapeParams* p = Params(shapes);
+        tagUndoShapeParams* p = Params(turned);
         p->fX = c.x, p->fY = c.y, p->dA = angle;
+        if (turned.size() > shapes.size())
+            for (const tagPOINTF& pt : centres) {
+                p->vecOffX.push_back(pt.x);
+                p->vecOffY.push_back(pt.y);
+            }
         AddUndoItem(new CUND_Rotate(p));
     }
     Redraw();

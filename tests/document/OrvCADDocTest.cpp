@@ -371,3 +371,31 @@ TEST_F(DocFixture, SelectionFrameFollowsUndoAndRedoOfAMove)
         }
     }
 }
+
+// Linked shapes turn in place with their master; undo and redo turn them
+// back and forth too, and a linked shape that is itself selected turns once.
+TEST_F(DocFixture, RotateUndoRestoresLinkedShapes)
+{
+    for (const bool linkSelected : {false, true}) {
+        SCOPED_TRACE(linkSelected ? "linked shape selected too" : "master alone");
+        m_doc.DeleteContents();
+        CBaseShape* master = Add(new CRectangle(Gdiplus::RectF(0, 10, 20, 5)));
+        CBaseShape* linked = Add(new CRectangle(Gdiplus::RectF(40, 10, 20, 5)));
+        master->m_vecLinkGUID.push_back(linked->GetBaseID());
+        linked->m_nLinkFlag = 1;
+        linked->m_guidMaster = master->GetBaseID();
+        m_doc.SelectShape(master, false);
+        if (linkSelected)
+            m_doc.SelectShape(linked, false);
+        const Snapshot start = Take(m_doc);
+        m_doc.RotateSelection(90, {0, 0}, true);
+        const Snapshot turned = Take(m_doc);
+        // A quarter turn: the 20 x 5 boxes stand upright, each once.
+        EXPECT_NEAR(5, linked->GetRectangle().Width, 1e-3);
+        EXPECT_NEAR(20, linked->GetRectangle().Height, 1e-3);
+        ASSERT_TRUE(m_doc.OnEditUndo());
+        ExpectSame(start, Take(m_doc), "undo");
+        ASSERT_TRUE(m_doc.OnEditRedo());
+        ExpectSame(turned, Take(m_doc), "redo");
+    }
+}
