@@ -17,6 +17,7 @@
 #include "MsgBox.h"
 #include "Rectangle.h"
 #include "UndoRecords.h"
+#include "VectorPreview.h"
 
 namespace {
 
@@ -398,4 +399,33 @@ TEST_F(DocFixture, RotateUndoRestoresLinkedShapes)
         ASSERT_TRUE(m_doc.OnEditRedo());
         ExpectSame(turned, Take(m_doc), "redo");
     }
+}
+
+// The preview goes to the user's own runtime folder; a run that cannot write
+// leaves no older run's file behind for the viewer, and tells the user.
+TEST_F(DocFixture, VectorPreviewNeverShowsAnOlderRun)
+{
+    const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", m_dir.path().toLocal8Bit());
+    AddGrid();
+    for (const bool hpgl : {false, true}) {
+        SCOPED_TRACE(hpgl ? "HPGL" : "G-code");
+        const CString first = WriteVectorPreview(m_doc, hpgl);
+        ASSERT_FALSE(first.IsEmpty());
+        const QString file = QString::fromWCharArray(first.GetString());
+        EXPECT_TRUE(file.startsWith(m_dir.path()));
+        EXPECT_TRUE(file.endsWith(hpgl ? "Vole.plt" : "Vole.cnc"));
+        EXPECT_TRUE(QFile::exists(file));
+        // The next run cannot write: the viewer gets nothing, not the old file.
+        m_boxes.clear();
+        ASSERT_TRUE(QFile::remove(file));
+        ASSERT_TRUE(QDir().mkpath(file + "/blocked"));
+        EXPECT_TRUE(WriteVectorPreview(m_doc, hpgl).IsEmpty());
+        EXPECT_FALSE(m_boxes.empty());
+        EXPECT_TRUE(QDir(file).removeRecursively());
+    }
+    if (oldRuntime.isEmpty())
+        qunsetenv("XDG_RUNTIME_DIR");
+    else
+        qputenv("XDG_RUNTIME_DIR", oldRuntime);
 }
