@@ -51,6 +51,9 @@ public:
     virtual void SetSelectionCaption(const CString& caption);
     virtual void SetSelectionPen(unsigned char pen);
     virtual void RefreshObjectList();
+    // Replaces each unlocked selected shape by its curve form in its place
+    // (one undo step per shape); the number converted.
+    virtual int ConvertToCurve();
     virtual int DeleteSelected();
     virtual int DeleteShape(CBaseShape* shape);
     // Frees every shape and clears the undo core (whose records may name them).

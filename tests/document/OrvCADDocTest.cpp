@@ -14,7 +14,9 @@
 
 #include "Circle.h"
 #include "DocFileKind.h"
+#include "GroupShape.h"
 #include "MsgBox.h"
+#include "Points.h"
 #include "Rectangle.h"
 #include "UndoRecords.h"
 #include "VectorPreview.h"
@@ -428,4 +430,37 @@ TEST_F(DocFixture, VectorPreviewNeverShowsAnOlderRun)
         qunsetenv("XDG_RUNTIME_DIR");
     else
         qputenv("XDG_RUNTIME_DIR", oldRuntime);
+}
+
+// Convert to curves replaces each shape in its place; locked shapes, kinds
+// without a curve form and shapes whose curve form is empty stay as they
+// are; undo puts the very same shapes back, redo the curves.
+TEST_F(DocFixture, ConvertToCurveKeepsPlacesAndSkipsWhatGivesNothing)
+{
+    CBaseShape* rect = Add(new CRectangle(Gdiplus::RectF(0, 10, 10, 10)));
+    CBaseShape* locked = Add(new CRectangle(Gdiplus::RectF(20, 10, 10, 10)));
+    CBaseShape* points = Add(new CPoints({{1, 1}, {2, 2}}));
+    CBaseShape* empty = Add(new CGroupShape());
+    CBaseShape* circle = Add(new CCircle(50, 0, 5));
+    locked->SetLock(true);
+    m_doc.SelectAll();
+    const Snapshot start = Take(m_doc);
+    EXPECT_EQ(2, m_doc.ConvertToCurve());
+    const std::vector<CBaseShape*> after = m_doc.GetShapeVector();
+    ASSERT_EQ(5u, after.size());
+    EXPECT_EQ(CAD_SHAPE_CURVE, after[0]->GetShapeKind());
+    EXPECT_EQ(locked, after[1]);
+    EXPECT_EQ(points, after[2]);
+    EXPECT_EQ(empty, after[3]);
+    EXPECT_EQ(CAD_SHAPE_CURVE, after[4]->GetShapeKind());
+    EXPECT_NEAR(rect->GetRectangle().Width, after[0]->GetRectangle().Width, 1e-2);
+    const Snapshot curves = Take(m_doc);
+    ASSERT_TRUE(m_doc.OnEditUndo());
+    ASSERT_TRUE(m_doc.OnEditUndo());
+    EXPECT_EQ(rect, m_doc.GetShapeVector()[0]);
+    EXPECT_EQ(circle, m_doc.GetShapeVector()[4]);
+    ExpectSame(start, Take(m_doc), "undo");
+    ASSERT_TRUE(m_doc.OnEditRedo());
+    ASSERT_TRUE(m_doc.OnEditRedo());
+    ExpectSame(curves, Take(m_doc), "redo");
 }
