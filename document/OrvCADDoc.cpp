@@ -84,26 +84,46 @@ void COrvCADDoc::AddUndoItem(CUND_Base* rec)
 
 bool COrvCADDoc::OnEditUndo()
 {
-    const bool done = GetCore()->OnEditUndo();
-    if (done) {
-        ForgetShapes();
-        UpdateSelectionRect();
-        Redraw();
-        RefreshObjectList();
-    }
-    return done;
+    return RunUndoStep(false);
 }
 
 bool COrvCADDoc::OnEditRedo()
 {
-    const bool done = GetCore()->OnEditRedo();
-    if (done) {
-        ForgetShapes();
+    return RunUndoStep(true);
+}
+
+bool COrvCADDoc::RunUndoStep(bool redo)
+{
+    CCore* core = GetCore();
+    // A move of exactly the selection shifts its frame; anything else
+    // measures the selection again.
+    const auto* move = dynamic_cast<const CUND_Move*>(redo ? core->PeekRedo() : core->PeekUndo());
+    const bool shift = move && MovesSelection(*move->GetPayload());
+    const bool done = redo ? core->OnEditRedo() : core->OnEditUndo();
+    if (!done)
+        return false;
+    ForgetShapes();
+    if (shift) {
+        const float sign = redo ? 1.f : -1.f;
+        m_rcSelect.X += sign * move->GetPayload()->fX;
+        m_rcSelect.Y += sign * move->GetPayload()->fY;
+    } else {
         UpdateSelectionRect();
-        Redraw();
-        RefreshObjectList();
     }
-    return done;
+    Redraw();
+    RefreshObjectList();
+    return true;
+}
+
+bool COrvCADDoc::MovesSelection(const tagUndoShapeParams& p)
+{
+    const std::vector<CBaseShape*>& sel = SelectionList();
+    if (sel.empty() || sel.size() != p.vecGUID.size())
+        return false;
+    for (size_t i = 0; i < sel.size(); ++i)
+        if (sel[i]->IsLocked() || sel[i]->GetBaseID() != p.vecGUID[i])
+            return false;
+    return true;
 }
 
 bool COrvCADDoc::IsAbleToUndo() const

@@ -51,6 +51,9 @@ public:
     virtual void SetSelectionCaption(const CString& caption);
     virtual void SetSelectionPen(unsigned char pen);
     virtual void RefreshObjectList();
+    // Replaces each unlocked selected shape by its curve form in its place
+    // (one undo step per shape); the number converted.
+    virtual int ConvertToCurve();
     virtual int DeleteSelected();
     virtual int DeleteShape(CBaseShape* shape);
     // Frees every shape and clears the undo core (whose records may name them).
@@ -140,6 +143,8 @@ protected:
     std::vector<CBaseShape*> UnlockedSelection() const;
     // Moves one shape and its same-kind linked shapes (and master); appends
     // every shape moved to moved.
+    bool RunUndoStep(bool redo);
+    bool MovesSelection(const tagUndoShapeParams& p);
     void MoveWithLinks(CBaseShape* s, float dx, float dy, std::vector<CBaseShape*>& moved,
                        std::unordered_set<CBaseShape*>& seen);
     int ExportVectors(const CString& path, bool bGCode);

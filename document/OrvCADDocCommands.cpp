@@ -29,6 +29,7 @@ enum : UINT {
     kBigRight = 32925,
     kRotAnti = 32931,
     kRotCw = 32933,
+    kToCurve = 32912,
 };
 
 // Align commands in their order on the toolbar and the mode each passes.
@@ -69,6 +70,7 @@ ON_COMMAND_RANGE(kSortRL, kSortBT, OnEditCmd)
 ON_COMMAND_RANGE(kNudgeUp, kBigRight, OnEditCmd)
 ON_COMMAND_RANGE(kRotAnti, kRotAnti, OnEditCmd)
 ON_COMMAND_RANGE(kRotCw, kRotCw, OnEditCmd)
+ON_COMMAND_RANGE(kToCurve, kToCurve, OnEditCmd)
 ON_UPDATE_COMMAND_UI_RANGE(kCopy, kCopy, OnUpdateEditCmd)
 ON_UPDATE_COMMAND_UI_RANGE(kCut, kCut, OnUpdateEditCmd)
 ON_UPDATE_COMMAND_UI_RANGE(kPaste, kPaste, OnUpdateEditCmd)
@@ -78,6 +80,7 @@ ON_UPDATE_COMMAND_UI_RANGE(kAlignLeft, kAlignCentre, OnUpdateEditCmd)
 ON_UPDATE_COMMAND_UI_RANGE(kDistH, kDistV, OnUpdateEditCmd)
 ON_UPDATE_COMMAND_UI_RANGE(kMirrorX, kMirrorY, OnUpdateEditCmd)
 ON_UPDATE_COMMAND_UI_RANGE(kSortRL, kSortBT, OnUpdateEditCmd)
+ON_UPDATE_COMMAND_UI_RANGE(kToCurve, kToCurve, OnUpdateEditCmd)
 END_MESSAGE_MAP()
 
 void COrvCADDoc::OnEditCmd(UINT nID)
@@ -110,6 +113,9 @@ void COrvCADDoc::OnEditCmd(UINT nID)
             break;
         case kDelete:
             DeleteSelected();
+            break;
+        case kToCurve:
+            ConvertToCurve();
             break;
         case kSelectAll:
             SelectAll();
@@ -209,7 +215,7 @@ void COrvCADDoc::OnUpdateEditCmd(CCmdUI* pCmdUI)
             break;
         default:
             on = edit && HasSelection(1, false);
-            break;  // cut, delete, align, mirror
+            break;  // cut, delete, align, mirror, convert to curves
     }
     pCmdUI->Enable(on);
 }

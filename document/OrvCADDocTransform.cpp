@@ -71,9 +71,19 @@ int COrvCADDoc::MoveSelection(float dx, float dy, bool bRecord)
             seen.insert(m);
         }
     const size_t masters = moved.size();
+    // The selection holds each shape once: only links can repeat a shape, so
+    // the common unlinked selection needs no set.
+    const bool links = masters || std::any_of(sel.begin(), sel.end(), [](CBaseShape* s) {
+                           return !s->IsLocked() && !s->m_vecLinkGUID.empty();
+                       });
+    moved.reserve(sel.size());
     for (CBaseShape* s : sel)
-        if (!s->IsLocked())
+        if (s->IsLocked())
+            continue;
+        else if (links)
             MoveWithLinks(s, dx, dy, moved, seen);
+        else
+            s->Move(dx, dy), moved.push_back(s);
     if (moved.size() == masters) {
         if (bRecord && masters) {
             tagUndoShapeParams* p = Params(moved);
@@ -108,21 +118,36 @@ int COrvCADDoc::RotateSelection(double angle, tagPOINTF c, bool bRecord)
     if (std::fabs(angle) <= 9.9e-5)
         return -1;
     const std::vector<CBaseShape*> shapes = UnlockedSelection();
-    Gdiplus::RectF u{};
+    // Linked shapes turn about their own centres; the record keeps every
+    // centre so that undo turns each back where it was.
+    std::vector<CBaseShape*> turned;
+    std::vector<tagPOINTF> centres;
+    std::unordered_set<CBaseShape*> seen(shapes.begin(), shapes.end());
     for (CBaseShape* s : shapes) {
         s->Rotate(c.x, c.y, angle);
+        turned.push_back(s);
+        centres.push_back(c);
+    }
+    for (CBaseShape* s : shapes)
         for (const GUID& id : s->m_vecLinkGUID)
-            if (CBaseShape* l = GetShapeByUUID(id)) {
+            if (CBaseShape* l = GetShapeByUUID(id); l && seen.insert(l).second) {
                 const tagPOINTF lc = Centre(l->GetRectangle());
                 l->Rotate(lc.x, lc.y, angle);
+                turned.push_back(l);
+                centres.push_back(lc);
             }
-    }
+    Gdiplus::RectF u{};
     GetListBounds(u, shapes);
     if (!shapes.empty())
         SetSelectionRect(u);
     if (bRecord && !shapes.empty()) {
-        tagUndoShapeParams* p = Params(shapes);
+        tagUndoShapeParams* p = Params(turned);
         p->fX = c.x, p->fY = c.y, p->dA = angle;
+        if (turned.size() > shapes.size())
+            for (const tagPOINTF& pt : centres) {
+                p->vecOffX.push_back(pt.x);
+                p->vecOffY.push_back(pt.y);
+            }
         AddUndoItem(new CUND_Rotate(p));
     }
     Redraw();

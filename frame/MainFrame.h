@@ -206,7 +206,7 @@ public:
     KVT_FRAME_CALL void OnEditCombine();
     KVT_FRAME_CALL void OnEditUncombine();
     KVT_FRAME_CALL void OnEditFill();
-    KVT_FRAME_CALL void OnEditToCurve();
+    void OnEditToCurve();
     void OnEditSelectAll();
     void OnEditInvertSelection();
     void OnEditCut();

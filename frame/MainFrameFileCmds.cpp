@@ -99,3 +99,7 @@ void CMainFrame::OnEditRedo()
 {
     SendToDocument(this, 57644);
 }
+void CMainFrame::OnEditToCurve()
+{
+    SendToDocument(this, 32912);
+}

@@ -1,10 +1,17 @@
 // An edit costs what it changes, not what the document holds: moving one
 // shape with undo and redo in a large document against a small one, and the
-// whole selection moved and undone against transforming the paths directly.
+// whole selection moved and undone against transforming the paths directly;
+// save and open against raw file I/O, and the memory edits keep.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
+#include <fcntl.h>
+#include <malloc.h>
+#include <unistd.h>
+
 #include <QApplication>
+#include <QTemporaryDir>
 
 #include "OrvCADDoc.h"
 #include "Rectangle.h"
@@ -32,6 +39,34 @@ double OneShapeEdit(COrvCADDoc& doc, int rounds)
     return std::chrono::duration<double>(Clock::now() - t0).count() / rounds;
 }
 
+size_t HeapInUse()
+{
+    return mallinfo2().uordblks;
+}
+
+double Since(Clock::time_point t0)
+{
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+// Writes bytes to a temporary file synced and renamed over path, then reads
+// it back: what any save and open must do at least.
+bool RawRoundTrip(const std::string& path, const std::vector<char>& bytes)
+{
+    const std::string tmp = path + ".tmp";
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0)
+        return false;
+    bool ok = ::write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size()) && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok && ::rename(tmp.c_str(), path.c_str()) == 0;
+    std::vector<char> back(bytes.size());
+    const int rd = ::open(path.c_str(), O_RDONLY);
+    ok = ok && rd >= 0 && ::read(rd, back.data(), back.size()) == ssize_t(back.size());
+    if (rd >= 0)
+        ::close(rd);
+    return ok;
+}
+
 void Report(const char* what, double ratio, double goal)
 {
     std::printf("%s: ratio %.2f (goal under %.1f)%s\n", what, ratio, goal, ratio <= goal ? "" : " NOT met");
@@ -45,24 +80,68 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     COrvCADDoc small, large;
     Fill(small, 10);
+    const size_t heap0 = HeapInUse();
     Fill(large, 100000);
+    const size_t docBytes = HeapInUse() - heap0;
     OneShapeEdit(small, 50);
     OneShapeEdit(large, 50);
     const double tSmall = OneShapeEdit(small, 2000), tLarge = OneShapeEdit(large, 2000);
     Report("one-shape move, undo, redo: 100000 shapes / 10 shapes", tLarge / tSmall, 3.0);
 
-    // The whole selection moved and undone against moving the paths directly.
+    // The whole selection moved and undone against moving the paths directly;
+    // the two alternate so that both find the shapes equally warm.
     large.SelectAll();
-    auto t0 = Clock::now();
-    large.MoveSelection(1, 1, true);
-    large.OnEditUndo();
-    const double tDoc = std::chrono::duration<double>(Clock::now() - t0).count();
-    t0 = Clock::now();
-    for (CBaseShape* s : large.GetShapeVector())
-        s->Move(1, 1);
-    for (CBaseShape* s : large.GetShapeVector())
-        s->Move(-1, -1);
-    const double tRaw = std::chrono::duration<double>(Clock::now() - t0).count();
+    double tDoc = 1e9, tRaw = 1e9;
+    for (int round = 0; round < 5; ++round) {
+        auto t0 = Clock::now();
+        large.MoveSelection(1, 1, true);
+        large.OnEditUndo();
+        tDoc = std::min(tDoc, std::chrono::duration<double>(Clock::now() - t0).count());
+        t0 = Clock::now();
+        for (CBaseShape* s : large.GetShapeVector())
+            s->Move(1, 1);
+        for (CBaseShape* s : large.GetShapeVector())
+            s->Move(-1, -1);
+        tRaw = std::min(tRaw, std::chrono::duration<double>(Clock::now() - t0).count());
+    }
     Report("select all, move, undo of 100000 shapes / moving the paths", tDoc / tRaw, 2.0);
+
+    // What 100 kept one-shape edits add to the heap, against the document's own.
+    large.ClearSelection();
+    large.SelectShape(large.GetShapeVector()[50000], false);
+    large.MoveSelection(0.1f, 0, true);  // drops the redo branch left above
+    const size_t heapBefore = HeapInUse();
+    for (int i = 0; i < 100; ++i)
+        large.MoveSelection(0.1f, 0, true);
+    const double added = (double(HeapInUse()) - double(heapBefore)) / double(docBytes);
+    std::printf("memory of 100 one-shape edits: %.3f%% of the document's %zu bytes (goal under 1%%)%s\n", added * 100,
+                docBytes, added < 0.01 ? "" : " NOT met");
+
+    // Save and open through the document file against the same bytes
+    // written, synced, renamed and read back raw.
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("bench.qdxx"));
+    const CString path(file.toStdWString().c_str());
+    double tFile = 1e9, tBytes = 1e9;
+    for (int round = 0; round < 3; ++round) {
+        auto t0 = Clock::now();
+        const bool saved = large.OnSaveDocument(path);
+        COrvCADDoc opened;
+        const bool open = opened.OnOpenDocument(path);
+        tFile = std::min(tFile, Since(t0));
+        if (!saved || !open || opened.GetShapeVector().size() != large.GetShapeVector().size()) {
+            std::printf("save and open of 100000 shapes: FAILED\n");
+            return 1;
+        }
+        QFile f(file);
+        f.open(QIODevice::ReadOnly);
+        const QByteArray data = f.readAll();
+        const std::vector<char> bytes(data.begin(), data.end());
+        const std::string raw = dir.filePath(QStringLiteral("raw.bin")).toStdString();
+        t0 = Clock::now();
+        RawRoundTrip(raw, bytes);
+        tBytes = std::min(tBytes, Since(t0));
+    }
+    Report("save and open of 100000 shapes / raw file I/O of the same bytes", tFile / tBytes, 1.5);
     return 0;
 }

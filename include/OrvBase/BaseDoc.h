@@ -34,6 +34,8 @@ public:
     // Top-level shapes are found through an index, so an edit of one shape
     // costs what it changes, not what the document holds.
     CBaseShape* FindShapeByGUID(const GUID& id) const override;
+    // Top-level shapes through the index; only the rest walk the document.
+    std::vector<CBaseShape*> ResolveGUIDs(const std::vector<GUID>& ids) const override;
 
     // The base document's operations the drawing document builds on.
     // A copy of the shape list (pointers, in order) for an undo snapshot.
@@ -90,6 +92,6 @@ private:
     std::vector<CBaseShape*> m_vecSelected;  // references into m_vecShapes
     CDocParam m_DocParam;
     std::unique_ptr<CCore> m_pCore;
-    mutable std::unordered_map<GUID, CBaseShape*, GuidHash> m_mapIndex; // top-level shapes
+    mutable std::unordered_map<GUID, size_t, GuidHash> m_mapIndex; // places of the top-level shapes
     mutable bool m_bIndexValid = false;
 };

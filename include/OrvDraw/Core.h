@@ -31,6 +31,9 @@ public:
     virtual void SetShapeVector(const std::vector<CBaseShape*>& shapes) = 0;
     // A shape of the list or inside a container by GUID; null when absent.
     virtual CBaseShape* FindShapeByGUID(const GUID& id) const;
+    // The shapes of ids in order, null where one is absent; the default walks
+    // the document once.
+    virtual std::vector<CBaseShape*> ResolveGUIDs(const std::vector<GUID>& ids) const;
 };
 
 class CCore {
@@ -58,6 +61,9 @@ public:
     const std::vector<GUID>& GetLastGUIDs() const { return m_vecLastGUIDs; }
     size_t GetUndoCount() const { return m_nDone; }
     size_t GetRedoCount() const { return m_vecRecords.size() - m_nDone; }
+    // The record the next undo or redo runs; null when there is none.
+    const CUND_Base* PeekUndo() const { return m_nDone ? m_vecRecords[m_nDone - 1].get() : nullptr; }
+    const CUND_Base* PeekRedo() const { return IsAbleToRedo() ? m_vecRecords[m_nDone].get() : nullptr; }
     CShapeListHost* GetHost() const { return m_pHost; }
     CBaseView* GetView() const { return m_pView; }
     // Called with each record that runs (for the document's modified flag).

@@ -107,20 +107,18 @@ struct GuidHash {
         return size_t(h);
     }
 };
-} // namespace
+}  // namespace
 
-std::vector<CBaseShape*> CCore::ResolveGUIDs(const std::vector<GUID>& ids) const
+std::vector<CBaseShape*> CShapeListHost::ResolveGUIDs(const std::vector<GUID>& ids) const
 {
     std::vector<CBaseShape*> out(ids.size(), nullptr);
-    if (!m_pHost)
-        return out;
     if (ids.size() <= 4) {
         for (size_t i = 0; i < ids.size(); ++i)
-            out[i] = m_pHost->FindShapeByGUID(ids[i]);
+            out[i] = FindShapeByGUID(ids[i]);
         return out;
     }
     std::vector<CBaseShape*> all;
-    CollectReachableShapes(m_pHost->GetShapeVector(), all);
+    CollectReachableShapes(GetShapeVector(), all);
     std::unordered_map<GUID, CBaseShape*, GuidHash> byId;
     byId.reserve(all.size());
     for (CBaseShape* s : all)
@@ -130,6 +128,11 @@ std::vector<CBaseShape*> CCore::ResolveGUIDs(const std::vector<GUID>& ids) const
         out[i] = it != byId.end() ? it->second : nullptr;
     }
     return out;
+}
+
+std::vector<CBaseShape*> CCore::ResolveGUIDs(const std::vector<GUID>& ids) const
+{
+    return m_pHost ? m_pHost->ResolveGUIDs(ids) : std::vector<CBaseShape*>(ids.size(), nullptr);
 }
 
 // The sweep of the ownership model (see Core.h).
@@ -145,6 +148,9 @@ void CCore::Drop(std::vector<std::unique_ptr<CUND_Base>> dropped)
     for (const auto& r : dropped)
         if (r)
             r->GetShapes(named);
+    // Records that name shapes by GUID only own nothing: no sweep.
+    if (named.empty())
+        return;
     std::vector<CBaseShape*> keepRoots = m_pHost->GetShapeVector();
     for (const auto& r : m_vecRecords)
         if (r)

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -42,19 +43,35 @@ void SetError(const CString& s)
 
 uint32_t QdxCrc32(const char* data, size_t size)
 {
-    static uint32_t table[256];
+    // CRC-32 eight bytes a step (slicing tables): large documents are saved
+    // and opened at close to the speed of the disk.
+    static uint32_t table[8][256];
     static std::once_flag once;
     std::call_once(once, [] {
         for (uint32_t i = 0; i < 256; ++i) {
             uint32_t c = i;
             for (int k = 0; k < 8; ++k)
                 c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            table[i] = c;
+            table[0][i] = c;
         }
+        for (int t = 1; t < 8; ++t)
+            for (uint32_t i = 0; i < 256; ++i)
+                table[t][i] = (table[t - 1][i] >> 8) ^ table[0][table[t - 1][i] & 0xFF];
     });
     uint32_t crc = 0xFFFFFFFFu;
-    for (size_t i = 0; i < size; ++i)
-        crc = table[(crc ^ uint8_t(data[i])) & 0xFF] ^ (crc >> 8);
+    size_t i = 0;
+    if constexpr (std::endian::native == std::endian::little)
+        for (; i + 8 <= size; i += 8) {
+            uint32_t lo, hi;
+            std::memcpy(&lo, data + i, 4);
+            std::memcpy(&hi, data + i + 4, 4);
+            lo ^= crc;
+            crc = table[7][lo & 0xFF] ^ table[6][(lo >> 8) & 0xFF] ^ table[5][(lo >> 16) & 0xFF] ^
+                  table[4][lo >> 24] ^ table[3][hi & 0xFF] ^ table[2][(hi >> 8) & 0xFF] ^
+                  table[1][(hi >> 16) & 0xFF] ^ table[0][hi >> 24];
+        }
+    for (; i < size; ++i)
+        crc = table[0][(crc ^ uint8_t(data[i])) & 0xFF] ^ (crc >> 8);
     return crc ^ 0xFFFFFFFFu;
 }
 

@@ -127,7 +127,13 @@ bool CUND_Params::Apply(CCore& core, bool fwd)
             continue; // a GUID that no longer resolves is skipped
         switch (m_nKind) {
         case UNDO_MOVE: s->Move(float(sign * p.fX), float(sign * p.fY)); break;
-        case UNDO_ROTATE: s->Rotate(p.fX, p.fY, sign * p.dA); break;
+        case UNDO_ROTATE:
+            // Shapes with a centre of their own (linked shapes turned in place).
+            if (i < p.vecOffX.size() && i < p.vecOffY.size())
+                s->Rotate(p.vecOffX[i], p.vecOffY[i], sign * p.dA);
+            else
+                s->Rotate(p.fX, p.fY, sign * p.dA);
+            break;
         case UNDO_ZOOM:
             if (p.dA != 0 && p.dB != 0)
                 s->Zoom(p.fX, p.fY, fwd ? p.dA : 1.0 / p.dA, fwd ? p.dB : 1.0 / p.dB);

@@ -14,9 +14,12 @@
 
 #include "Circle.h"
 #include "DocFileKind.h"
+#include "GroupShape.h"
 #include "MsgBox.h"
+#include "Points.h"
 #include "Rectangle.h"
 #include "UndoRecords.h"
+#include "VectorPreview.h"
 
 namespace {
 
@@ -344,4 +347,120 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
+}
+
+// After undo and redo of a move the selection frame is where the shapes are,
+// whether the frame is shifted (the record moved exactly the selection) or
+// measured again (a locked shape stayed behind).
+TEST_F(DocFixture, SelectionFrameFollowsUndoAndRedoOfAMove)
+{
+    for (const bool lockOne : {false, true}) {
+        SCOPED_TRACE(lockOne ? "one shape locked" : "all free");
+        m_doc.DeleteContents();
+        AddGrid();
+        m_doc.SelectAll();
+        m_doc.GetShapeVector()[1]->SetLock(lockOne);
+        m_doc.MoveSelection(7, -3, true);
+        for (const bool redo : {false, true}) {
+            ASSERT_TRUE(redo ? m_doc.OnEditRedo() : m_doc.OnEditUndo());
+            Gdiplus::RectF shown{}, measured{};
+            m_doc.GetSelectionRect(shown);
+            m_doc.UpdateSelectionRect();
+            m_doc.GetSelectionRect(measured);
+            EXPECT_NEAR(shown.X, measured.X, 1e-3) << redo;
+            EXPECT_NEAR(shown.Y, measured.Y, 1e-3) << redo;
+            EXPECT_NEAR(shown.Width, measured.Width, 1e-3) << redo;
+            EXPECT_NEAR(shown.Height, measured.Height, 1e-3) << redo;
+        }
+    }
+}
+
+// Linked shapes turn in place with their master; undo and redo turn them
+// back and forth too, and a linked shape that is itself selected turns once.
+TEST_F(DocFixture, RotateUndoRestoresLinkedShapes)
+{
+    for (const bool linkSelected : {false, true}) {
+        SCOPED_TRACE(linkSelected ? "linked shape selected too" : "master alone");
+        m_doc.DeleteContents();
+        CBaseShape* master = Add(new CRectangle(Gdiplus::RectF(0, 10, 20, 5)));
+        CBaseShape* linked = Add(new CRectangle(Gdiplus::RectF(40, 10, 20, 5)));
+        master->m_vecLinkGUID.push_back(linked->GetBaseID());
+        linked->m_nLinkFlag = 1;
+        linked->m_guidMaster = master->GetBaseID();
+        m_doc.SelectShape(master, false);
+        if (linkSelected)
+            m_doc.SelectShape(linked, false);
+        const Snapshot start = Take(m_doc);
+        m_doc.RotateSelection(90, {0, 0}, true);
+        const Snapshot turned = Take(m_doc);
+        // A quarter turn: the 20 x 5 boxes stand upright, each once.
+        EXPECT_NEAR(5, linked->GetRectangle().Width, 1e-3);
+        EXPECT_NEAR(20, linked->GetRectangle().Height, 1e-3);
+        ASSERT_TRUE(m_doc.OnEditUndo());
+        ExpectSame(start, Take(m_doc), "undo");
+        ASSERT_TRUE(m_doc.OnEditRedo());
+        ExpectSame(turned, Take(m_doc), "redo");
+    }
+}
+
+// The preview goes to the user's own runtime folder; a run that cannot write
+// leaves no older run's file behind for the viewer, and tells the user.
+TEST_F(DocFixture, VectorPreviewNeverShowsAnOlderRun)
+{
+    const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", m_dir.path().toLocal8Bit());
+    AddGrid();
+    for (const bool hpgl : {false, true}) {
+        SCOPED_TRACE(hpgl ? "HPGL" : "G-code");
+        const CString first = WriteVectorPreview(m_doc, hpgl);
+        ASSERT_FALSE(first.IsEmpty());
+        const QString file = QString::fromWCharArray(first.GetString());
+        EXPECT_TRUE(file.startsWith(m_dir.path()));
+        EXPECT_TRUE(file.endsWith(hpgl ? "Vole.plt" : "Vole.cnc"));
+        EXPECT_TRUE(QFile::exists(file));
+        // The next run cannot write: the viewer gets nothing, not the old file.
+        m_boxes.clear();
+        ASSERT_TRUE(QFile::remove(file));
+        ASSERT_TRUE(QDir().mkpath(file + "/blocked"));
+        EXPECT_TRUE(WriteVectorPreview(m_doc, hpgl).IsEmpty());
+        EXPECT_FALSE(m_boxes.empty());
+        EXPECT_TRUE(QDir(file).removeRecursively());
+    }
+    if (oldRuntime.isEmpty())
+        qunsetenv("XDG_RUNTIME_DIR");
+    else
+        qputenv("XDG_RUNTIME_DIR", oldRuntime);
+}
+
+// Convert to curves replaces each shape in its place; locked shapes, kinds
+// without a curve form and shapes whose curve form is empty stay as they
+// are; undo puts the very same shapes back, redo the curves.
+TEST_F(DocFixture, ConvertToCurveKeepsPlacesAndSkipsWhatGivesNothing)
+{
+    CBaseShape* rect = Add(new CRectangle(Gdiplus::RectF(0, 10, 10, 10)));
+    CBaseShape* locked = Add(new CRectangle(Gdiplus::RectF(20, 10, 10, 10)));
+    CBaseShape* points = Add(new CPoints({{1, 1}, {2, 2}}));
+    CBaseShape* empty = Add(new CGroupShape());
+    CBaseShape* circle = Add(new CCircle(50, 0, 5));
+    locked->SetLock(true);
+    m_doc.SelectAll();
+    const Snapshot start = Take(m_doc);
+    EXPECT_EQ(2, m_doc.ConvertToCurve());
+    const std::vector<CBaseShape*> after = m_doc.GetShapeVector();
+    ASSERT_EQ(5u, after.size());
+    EXPECT_EQ(CAD_SHAPE_CURVE, after[0]->GetShapeKind());
+    EXPECT_EQ(locked, after[1]);
+    EXPECT_EQ(points, after[2]);
+    EXPECT_EQ(empty, after[3]);
+    EXPECT_EQ(CAD_SHAPE_CURVE, after[4]->GetShapeKind());
+    EXPECT_NEAR(rect->GetRectangle().Width, after[0]->GetRectangle().Width, 1e-2);
+    const Snapshot curves = Take(m_doc);
+    ASSERT_TRUE(m_doc.OnEditUndo());
+    ASSERT_TRUE(m_doc.OnEditUndo());
+    EXPECT_EQ(rect, m_doc.GetShapeVector()[0]);
+    EXPECT_EQ(circle, m_doc.GetShapeVector()[4]);
+    ExpectSame(start, Take(m_doc), "undo");
+    ASSERT_TRUE(m_doc.OnEditRedo());
+    ASSERT_TRUE(m_doc.OnEditRedo());
+    ExpectSame(curves, Take(m_doc), "redo");
 }

@@ -7,7 +7,10 @@
 
 IMPLEMENT_DYNCREATE(CBaseDoc, CDocument)
 
-CBaseDoc::CBaseDoc() { NewCore(); }
+CBaseDoc::CBaseDoc()
+{
+    NewCore();
+}
 
 CBaseDoc::~CBaseDoc()
 {
@@ -55,8 +58,8 @@ void CBaseDoc::BuildIndex() const
 {
     m_mapIndex.clear();
     m_mapIndex.reserve(m_vecShapes.size());
-    for (CBaseShape* s : m_vecShapes)
-        m_mapIndex.emplace(s->GetBaseID(), s);
+    for (size_t i = 0; i < m_vecShapes.size(); ++i)
+        m_mapIndex.emplace(m_vecShapes[i]->GetBaseID(), i);
     m_bIndexValid = true;
 }
 
@@ -67,9 +70,41 @@ CBaseShape* CBaseDoc::FindShapeByGUID(const GUID& id) const
     auto it = m_mapIndex.find(id);
     // The index holds only shapes of the list; a GUID changed since is
     // checked, members of containers are searched the long way.
-    if (it != m_mapIndex.end() && it->second->GetBaseID() == id)
-        return it->second;
+    if (it != m_mapIndex.end() && it->second < m_vecShapes.size() && m_vecShapes[it->second]->GetBaseID() == id)
+        return m_vecShapes[it->second];
     return CShapeListHost::FindShapeByGUID(id);
+}
+
+std::vector<CBaseShape*> CBaseDoc::ResolveGUIDs(const std::vector<GUID>& ids) const
+{
+    if (!m_bIndexValid)
+        BuildIndex();
+    std::vector<CBaseShape*> out(ids.size(), nullptr);
+    std::vector<GUID> rest;
+    std::vector<size_t> restAt;
+    // Records made from a selection name shapes in list order: the shape
+    // after the last one found is tried before the index.
+    size_t next = 0;
+    for (size_t i = 0; i < ids.size(); ++i) {
+        size_t at = next;
+        if (at >= m_vecShapes.size() || m_vecShapes[at]->GetBaseID() != ids[i]) {
+            auto it = m_mapIndex.find(ids[i]);
+            at = it != m_mapIndex.end() ? it->second : m_vecShapes.size();
+        }
+        if (at < m_vecShapes.size() && m_vecShapes[at]->GetBaseID() == ids[i]) {
+            out[i] = m_vecShapes[at];
+            next = at + 1;
+        } else {
+            rest.push_back(ids[i]);
+            restAt.push_back(i);
+        }
+    }
+    if (!rest.empty()) {
+        const std::vector<CBaseShape*> found = CShapeListHost::ResolveGUIDs(rest);
+        for (size_t k = 0; k < rest.size(); ++k)
+            out[restAt[k]] = found[k];
+    }
+    return out;
 }
 
 std::vector<GUID> CBaseDoc::GetSelShapeIDArray() const

@@ -436,3 +436,28 @@ TEST_F(FileUtilTest, LoadBudgetRefusesHatchAndPictureBombsWhole)
     EXPECT_TRUE(out.v.empty());
     EXPECT_NE(CFileUtil::GetLastError().Find(L"pictures"), -1) << CFileUtil::GetLastError().GetString();
 }
+
+// The checksum is the standard CRC-32 at any length and start, short tails
+// and unaligned bodies included (files written elsewhere must check).
+TEST(FileUtilChecksumTest, StandardCrc32)
+{
+    std::string pattern(1003, '\0');
+    for (size_t i = 0; i < pattern.size(); ++i)
+        pattern[i] = char((i * 7 + 3) & 0xFF);
+    const struct {
+        std::string bytes;
+        uint32_t crc;
+    } cases[] = {
+        {"", 0},
+        {"123456789", 0xCBF43926u},
+        {pattern.substr(0, 5), 0xFCC83142u},
+        {pattern, 0x25A60A70u},
+        {pattern.substr(3), 0xCF563A97u},
+    };
+    for (const auto& c : cases) {
+        // Copied one byte in, so the body starts off an 8-byte boundary too.
+        const std::string shifted = "x" + c.bytes;
+        EXPECT_EQ(QdxCrc32(c.bytes.data(), c.bytes.size()), c.crc) << c.bytes.size();
+        EXPECT_EQ(QdxCrc32(shifted.data() + 1, c.bytes.size()), c.crc) << c.bytes.size();
+    }
+}
