@@ -1,0 +1,108 @@
+// The main frame's own messages: timers, posted data, hand-over of files, key pre-translation.
+#include "MainFrame.h"
+
+#include <QApplication>
+#include <QDockWidget>
+#include <QMainWindow>
+#include <QPointer>
+#include <QScreen>
+#include <QStyleFactory>
+
+#include "AppLookPalette.h"
+#include "BaseShape.h"
+#include "DlgMarkMcd.h"
+#include "DlgMarkMgr.h"
+#include "Document.h"
+#include "ExeAttachPrag.h"
+#include "FileTypes.h"
+#include "FrameMenus.h"
+#include "Files.h"
+#include "FrameShortCuts.h"
+#include "FrameMarkState.h"
+#include "FrameTimerLogic.h"
+#include "IniFile.h"
+#include "KeyState.h"
+#include "Lang.h"
+#include "Logger.h"
+#include "MDIChildWnd.h"
+#include "MainFrameRules.h"
+#include "MarkIds.h"
+#include "MarkMgr.h"
+#include "Menu.h"
+#include "ModuleFolder.h"
+#include "OrvCADView.h"
+#include "OnUi.h"
+#include "ParaMgr.h"
+#include "OrvCADApp.h"
+#include "OrvCADDoc.h"
+#include "SplashWnd.h"
+#include "TcpMark.h"
+#include "ToolBarIcons.h"
+#include "UiTextSource.h"
+#include "UiThread.h"
+#include "UserRights.h"
+#include "View.h"
+#include "MainFrameShared.h"
+
+using namespace kvt::frame;
+
+void CMainFrame::OnTimer(UINT_PTR nIDEvent) { m_pTimerLogic->OnTimer(nIDEvent); }
+
+bool CMainFrame::PostToFrame(UINT message, WPARAM wParam, LPARAM lParam) {
+    return m_hWnd && PostMessage(message, wParam, lParam);
+}
+
+LRESULT CMainFrame::OnComData(WPARAM wParam, LPARAM lParam) {
+    std::unique_ptr<char[]> data(reinterpret_cast<char*>(wParam));
+    CTcpMark::GetInstance()->OnComData(data.get(), int(lParam));
+    return 0;
+}
+
+LRESULT CMainFrame::OnAnswerZero(WPARAM, LPARAM) { return 0; }
+
+void CMainFrame::GetMessageString(UINT nID, CString& rMessage) const {
+    rMessage.Empty();
+    if (const wchar_t* key = FramePromptKey(nID))
+        rMessage = LangText(key);
+    else if (const wchar_t* fixed = FramePromptFixedText(nID))
+        rMessage = fixed;
+}
+
+BOOL CMainFrame::OnCopyData(CWnd*, COPYDATASTRUCT* pCopyDataStruct) {
+    const CString path = PathFromCopyData(pCopyDataStruct);
+    CLogger::Instance()->Log(3, L"OpenFileFromExplorer\uff1a%s\n", path.GetString());
+    if (!path.IsEmpty())
+        OpenOrActivateDocument(path);
+    return TRUE;
+}
+
+BOOL CMainFrame::PreTranslateMessage(MSG* pMsg) {
+    if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_TAB) {
+        const std::vector<CDocument*> docs = GetAllDocs();
+        if (docs.size() > 1) {
+            const bool ctrl = (GetAsyncKeyState(VK_CONTROL) & 0x8000) != 0;
+            const auto it = std::find(docs.begin(), docs.end(), GetActiveDoc());
+            const int active = it == docs.end() ? 0 : int(it - docs.begin());
+            CMFCTabCtrl& tabs = m_pMDITabs ? *m_pMDITabs : GetMDITabs();
+            tabs.SetActiveTab(NextDocumentTab(active, int(docs.size()), ctrl));
+            if (ctrl)
+                return TRUE;
+        }
+    } else if (pMsg->message == WM_LBUTTONDOWN) {
+        CWnd* wnd = CWnd::FromHandle(pMsg->hwnd);
+        if (!wnd)
+            return FALSE;
+        if (IsLinked(&CMainFrame::OnStatusBarClick)) {
+            POINT pt{short(LOWORD(pMsg->lParam)), short(HIWORD(pMsg->lParam))};
+            kvt::OnUiVoid([&] {
+                if (QWidget* w = wnd->GetWidget()) {
+                    const QPoint g = w->mapToGlobal(QPoint(pt.x, pt.y));
+                    pt = POINT{g.x(), g.y()};
+                }
+            });
+            if (OnStatusBarClick(pt))
+                return TRUE;
+        }
+    }
+    return CBaseFrame::PreTranslateMessage(pMsg);
+}

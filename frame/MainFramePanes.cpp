@@ -1,0 +1,194 @@
+// The main frame's docking panes, document tabs, the panes following the active document, and pane helpers.
+#include "MainFrame.h"
+
+#include <QApplication>
+#include <QDockWidget>
+#include <QMainWindow>
+#include <QPointer>
+#include <QScreen>
+#include <QStyleFactory>
+
+#include "AppLookPalette.h"
+#include "BaseShape.h"
+#include "DlgMarkMcd.h"
+#include "DlgMarkMgr.h"
+#include "Document.h"
+#include "ExeAttachPrag.h"
+#include "FileTypes.h"
+#include "FrameMenus.h"
+#include "Files.h"
+#include "FrameShortCuts.h"
+#include "FrameMarkState.h"
+#include "FrameTimerLogic.h"
+#include "IniFile.h"
+#include "KeyState.h"
+#include "Lang.h"
+#include "Logger.h"
+#include "MDIChildWnd.h"
+#include "MainFrameRules.h"
+#include "MarkIds.h"
+#include "MarkMgr.h"
+#include "Menu.h"
+#include "ModuleFolder.h"
+#include "OrvCADView.h"
+#include "OnUi.h"
+#include "ParaMgr.h"
+#include "OrvCADApp.h"
+#include "OrvCADDoc.h"
+#include "SplashWnd.h"
+#include "TcpMark.h"
+#include "ToolBarIcons.h"
+#include "UiTextSource.h"
+#include "UiThread.h"
+#include "UserRights.h"
+#include "View.h"
+#include "MainFrameShared.h"
+
+using namespace kvt::frame;
+
+BOOL CMainFrame::CreateDockingPanes() {
+    const float s = GetDpiScale();
+    const DWORD child = WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+    const DWORD visible = child | WS_VISIBLE;
+    auto rect = [](int cx, int cy) { return RECT{0, 0, cx, cy}; };
+    if (!m_paneObjList.Create(LangText(L"IDS_VIEW_OBJLIST"), this, rect(int(190 * s), 150), TRUE, ID_PANE_OBJLIST,
+                              visible | CBRS_LEFT, 0, AFX_CBRS_RESIZE))
+        return FALSE;
+    if (!m_paneObjProp.Create(LangText(L"IDS_VIEW_OBJPROP"), this, rect(int(190 * s), 550), TRUE, ID_PANE_OBJPROP,
+                              visible | CBRS_LEFT, 0, AFX_CBRS_RESIZE))
+        return FALSE;
+    if (!m_paneMarkOpr.Create(LangText(L"IDS_VIEW_MARKOPR"), this, rect(int(205 * s), 600), TRUE, ID_PANE_MARKOPR,
+                              visible | CBRS_RIGHT, 0, AFX_CBRS_RESIZE))
+        return FALSE;
+    if (m_bHasFocusTool &&
+        !m_paneFocus.Create(LangText(L"IDS_VIEW_DUIJIAO"), this, rect(210, 200), TRUE, ID_PANE_DUIJIAO,
+                            visible | CBRS_RIGHT, 0, AFX_CBRS_FLOAT | AFX_CBRS_AUTOHIDE | AFX_CBRS_RESIZE | AFX_CBRS_CLOSE))
+        return FALSE;
+    if (!m_paneMarkMcd.Create(L"", this, rect(600, int(kMarkMcdPaneHeight * s)), FALSE, ID_PANE_MARKMCD, visible | CBRS_BOTTOM, 0,
+                              AFX_CBRS_RESIZE))
+        return FALSE;
+    if (!m_paneOffset.Create(L"", this, rect(300, int(30 * s)), TRUE, ID_PANE_OFFSET, child | CBRS_TOP, 0,
+                             AFX_CBRS_FLOAT | AFX_CBRS_AUTOHIDE | AFX_CBRS_RESIZE | AFX_CBRS_CLOSE))
+        return FALSE;
+    const int x = int(200 * s);
+    if (!m_paneObjToolBar.Create(L"", this, RECT{x, 0, x + CObjToolBar::kWidth, 700}, FALSE, ID_PANE_OBJTOOLBAR,
+                                 visible | CBRS_LEFT, 0, AFX_CBRS_RESIZE))
+        return FALSE;
+    if (COrvCADApp* app = App())
+        SetPaneIcons(app->m_bHiColorIcons);
+    return TRUE;
+}
+
+void CMainFrame::SetPaneIcons(BOOL) {
+    // The pane icons of the resources are left to the look of the platform.
+}
+
+float CMainFrame::GetDpiScale() {
+    return kvt::OnUi<float>([] {
+        QScreen* screen = QGuiApplication::primaryScreen();
+        if (!screen)
+            return 1.0f;
+        return DpiScaleFor(int(screen->logicalDotsPerInchX() + 0.5), int(screen->logicalDotsPerInchY() + 0.5));
+    });
+}
+
+LRESULT CMainFrame::OnChangingActiveTab(WPARAM, LPARAM lParam) {
+    m_pMDITabs = reinterpret_cast<CMFCTabCtrl*>(lParam);
+    return 0;
+}
+
+LRESULT CMainFrame::OnChangeActiveTab(WPARAM wParam, LPARAM) {
+    if (int(wParam) == -1 || GetMDITabs().GetTabsNum() == 0)
+        return 0;
+    if (!MDIGetActive())
+        return 0;
+    if (GetActiveDoc() && GetActiveView())
+        OnRefreshActiveDoc(0, 0);
+    return 0;
+}
+
+LRESULT CMainFrame::OnRefreshActiveDoc(WPARAM, LPARAM) {
+    CDocument* doc = GetActiveDoc();
+    if (!doc)
+        return 0;
+    const std::vector<CView*>& views = doc->GetViews();
+    CView* view = views.empty() ? nullptr : views.front();
+    OnActiveDocumentChanged(doc, view, false);
+    if (auto* drawing = dynamic_cast<CBaseView*>(view))
+        drawing->PaintWindow(0);
+    return 0;
+}
+
+void CMainFrame::OnActiveDocumentChanged(CDocument* pDoc, CView* pView, bool bReselectOnly) {
+    if (!pDoc)
+        return;
+    (void)pView;
+    RefreshObjectList(bReselectOnly ? 2 : 1);
+    m_bRedraw = 1;
+}
+
+void CMainFrame::ShowObjectPanes() {
+    m_paneObjList.ShowPane(TRUE, FALSE, FALSE);
+    m_paneObjProp.ShowPane(TRUE, FALSE, FALSE);
+    m_paneMarkOpr.ShowPane(TRUE, FALSE, FALSE);
+}
+
+void CMainFrame::OnSize(UINT nType, int cx, int cy) {
+    CBaseFrame::OnSize(nType, cx, cy);
+    if (m_paneObjList.m_hWnd)
+        SetPaneHeight(m_paneObjList, 200);
+    if (m_paneMarkOpr.m_hWnd)
+        SetPaneHeight(m_paneMarkOpr, 600);
+}
+
+LRESULT CMainFrame::OnSaveModifiedDocs(WPARAM, LPARAM) {
+    for (CDocument* doc : GetAllDocs()) {
+        const CString path = doc->GetPathName();
+        if (auto* d = dynamic_cast<COrvCADDoc*>(doc); d && !path.IsEmpty() && PathFileExistsW(path) && d->IsModified())
+            d->FileSave();
+    }
+    return 0;
+}
+
+bool CMainFrame::RegisterFileType(const CString& ext, const CString& command, const CString& typeName,
+                                  const CString& iconPath, const CString& description) {
+    return RegisterFileTypeForUser(ext, command, typeName, iconPath, description);
+}
+
+CString CMainFrame::GetTempFolder() {
+    wchar_t buffer[256] = {};
+    const DWORD n = GetTempPathW(256, buffer);
+    return (n == 0 || n >= 256) ? CString() : CString(buffer);
+}
+
+void CMainFrame::SetPaneHeight(CDockablePane& pane, unsigned nHeight) {
+    kvt::OnUiVoid([&] {
+        QDockWidget* dock = pane.GetDockWidget();
+        QMainWindow* mw = GetMainWindow();
+        if (!dock || !mw || dock->isFloating())
+            return;
+        // Signed: a container shorter than 4 pixels takes no height.
+        if (mw->centralWidget() && mw->height() - 4 < static_cast<int>(nHeight))
+            return;
+        mw->resizeDocks({dock}, {static_cast<int>(nHeight)}, Qt::Vertical);
+    });
+}
+
+BOOL CMainFrame::RefreshObjectList(int nMode) {
+    if (IsLinked(&ObjListRefresh) && m_paneObjList.GetDialog())
+        ObjListRefresh(m_paneObjList.GetDialog(), nMode);
+    return TRUE;
+}
+
+LRESULT CMainFrame::NotifyMarkMcdPane(WPARAM w) {
+    CDialog* dlg = m_paneMarkMcd.GetDialog();
+    return (dlg && dlg->m_hWnd) ? dlg->SendMessage(WM_MARKMCD_NOTIFY, w, 0) : 0;
+}
+
+tagZdcPar* CMainFrame::GetZdcParByDocName(const CString& path) {
+    return m_pMarkMgr ? m_pMarkMgr->GetZdcParByDocName(path) : nullptr;
+}
+
+CDlgMarkMgr* CMainFrame::GetMarkMgrDlg() const { return static_cast<CDlgMarkMgr*>(m_paneMarkOpr.GetDialog()); }
+
+CDlgMarkMcd* CMainFrame::GetMarkMcdDlg() const { return static_cast<CDlgMarkMcd*>(m_paneMarkMcd.GetDialog()); }

@@ -1,0 +1,90 @@
+// The main frame's worker threads and the serial laser source.
+#include "MainFrame.h"
+
+#include <QApplication>
+#include <QDockWidget>
+#include <QMainWindow>
+#include <QPointer>
+#include <QScreen>
+#include <QStyleFactory>
+
+#include "AppLookPalette.h"
+#include "BaseShape.h"
+#include "DlgMarkMcd.h"
+#include "DlgMarkMgr.h"
+#include "Document.h"
+#include "ExeAttachPrag.h"
+#include "FileTypes.h"
+#include "FrameMenus.h"
+#include "Files.h"
+#include "FrameShortCuts.h"
+#include "FrameMarkState.h"
+#include "FrameTimerLogic.h"
+#include "IniFile.h"
+#include "KeyState.h"
+#include "Lang.h"
+#include "Logger.h"
+#include "MDIChildWnd.h"
+#include "MainFrameRules.h"
+#include "MarkIds.h"
+#include "MarkMgr.h"
+#include "Menu.h"
+#include "ModuleFolder.h"
+#include "OrvCADView.h"
+#include "OnUi.h"
+#include "ParaMgr.h"
+#include "OrvCADApp.h"
+#include "OrvCADDoc.h"
+#include "SplashWnd.h"
+#include "TcpMark.h"
+#include "ToolBarIcons.h"
+#include "UiTextSource.h"
+#include "UiThread.h"
+#include "UserRights.h"
+#include "View.h"
+#include "MainFrameShared.h"
+
+using namespace kvt::frame;
+
+void CMainFrame::StartWorkers() {
+    m_bRun = 1;
+    struct Worker {
+        unsigned (*proc)(void*);
+        HANDLE* handle;
+    } workers[] = {{IoStateThreadProc, &m_hIoStateThread},
+                   {IoTestThreadProc, &m_hIoTestThread},
+                   {LaserAlarmThreadProc, &m_hLaserAlarmThread}};
+    for (const Worker& w : workers)
+        if (IsLinked(w.proc) && !*w.handle)
+            *w.handle = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, w.proc, this, 0, nullptr));
+}
+
+bool CMainFrame::JoinWorker(HANDLE& hThread, DWORD nTimeoutMs) {
+    if (!hThread)
+        return true;
+    m_bRun = 0;
+    // A worker may send to this window meanwhile: keep the UI's messages flowing.
+    const HANDLE h = hThread;
+    const DWORD result =
+        kvt::WaitWhilePumping([h] { return WaitForSingleObject(h, 0) == WAIT_OBJECT_0; }, nTimeoutMs);
+    if (result != WAIT_OBJECT_0)
+        return false;
+    CloseHandle(hThread);
+    hThread = nullptr;
+    return true;
+}
+
+void CMainFrame::SwitchLaserSource(bool bOn) {
+    if (!m_pMarkMgr || !IsLinked(&LaserSourceSwitch))
+        return;
+    const tagZdcPar* p = m_pMarkMgr->GetZdcParByDev(m_strCurDevID);
+    if (!p || !p->nLaserCtrlEnable || (bOn && p->nLaserHold != 0))
+        return;
+    const int result = LaserSourceSwitch(p, bOn);
+    if (bOn)
+        Log(3, result < 0    ? L"CMainFrame StartCtrl FAIL"
+               : result > 0 ? L"CMainFrame OperatorCtrl SUCCESS"
+                            : L"CMainFrame OperatorCtrl FAIL");
+    else
+        Log(3, result < 0 ? L"CMainFrame Quit StartCtrl FAIL" : L"CMainFrame StopCtrl...");
+}
