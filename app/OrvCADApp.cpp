@@ -26,6 +26,7 @@
 #include "Profile.h"
 #include "AppStartup.h"
 #include "QtTranslation.h"
+#include "ShortCutIds.h"
 #include "View.h"
 
 namespace {
@@ -277,8 +278,8 @@ BOOL COrvCADApp::PreTranslateMessage(MSG* pMsg)
         // Without a document only the new-file and exit keys are shortcuts.
         if (pMsg->message == WM_KEYDOWN && !kvt::KeyStaysWithWindow(pMsg, m_pMainWnd)) {
             const WORD key = LOWORD(pMsg->wParam);
-            const WORD keyNew = kvt::app::AppStartup().ShortCutKeyOfFunc(0x5000);
-            const WORD keyExit = kvt::app::AppStartup().ShortCutKeyOfFunc(0x501F);
+            const WORD keyNew = kvt::app::AppStartup().ShortCutKeyOfFunc(SCID_SYSTEM_FILE_NEW);
+            const WORD keyExit = kvt::app::AppStartup().ShortCutKeyOfFunc(SCID_SYSTEM_FILE_EXITAPP);
             if ((keyNew && key == keyNew) || (keyExit && key == keyExit))
                 if (RouteKey(pMsg, false))
                     return TRUE;

@@ -43,6 +43,7 @@
 #include "UserRights.h"
 #include "View.h"
 #include "MainFrameShared.h"
+#include "ShortCutIds.h"
 
 using namespace kvt::frame;
 
@@ -101,80 +102,80 @@ bool CMainFrame::RunShortCutAction(tagFuncUID uid) {
     CView* view = GetActiveView();
     const bool multiCard = GetMarkMcdDlg() && GetMarkMcdDlg()->m_nMultiCardMode != 0;
     switch (uid) {
-    case 0x0001:
+    case SCID_GLOBAL_MARK:
         Log(3, L"event SHORTCUT_GLOBAL_MARK");
         if (!multiCard)
             PostMessage(WM_GLOBAL_SHORTCUT, 2, 0);
         return true;
-    case 0x2001:
+    case SCID_GLOBAL_MULTIMARK:
         Log(3, L"event SHORTCUT_GLOBAL_MULTIMARK");
         if (multiCard)
             PostMessage(WM_GLOBAL_SHORTCUT, 2, 0);
         return true;
-    case 0x0002:
+    case SCID_GLOBAL_REDLIGHT:
         Log(3, L"event SHORTCUT_GLOBAL_REDLIGHT");
         PostMessage(WM_GLOBAL_SHORTCUT, 1, 0);
         return true;
-    case 0x0006:
+    case SCID_GLOBAL_CONFIGURE:
         OnMarkParam();
         return true;
-    case 0x1FFF:
+    case SCID_GLOBAL_RESETLAYOUT:
         if (COrvCADApp* app = App())
             app->OnResetWorkspaceLayout();
         return true;
-    case 0x2010: return Call(this, &CMainFrame::OnFilePrint);
-    case 0x5000: return Call(this, &CMainFrame::OnFileNew);
-    case 0x5001: return Call(this, &CMainFrame::OnFileOpen);
-    case 0x5004: return Call(this, &CMainFrame::OnImportVectorFile);
-    case 0x5005: return Call(this, &CMainFrame::OnDrawPicture);
-    case 0xA107: return Call(this, &CMainFrame::OnModiTransform);
-    case 0x5002: return CallOnDocument(doc, &COrvCADDoc::FileSave);
-    case 0x5003: return CallOnDocument(doc, &COrvCADDoc::FileSaveAs);
-    case 0x501E: return CallOnDocument(doc, &COrvCADDoc::FileClose);
-    case 0x501F:
+    case SCID_GLOBAL_PRINT: return Call(this, &CMainFrame::OnFilePrint);
+    case SCID_SYSTEM_FILE_NEW: return Call(this, &CMainFrame::OnFileNew);
+    case SCID_SYSTEM_FILE_OPEN: return Call(this, &CMainFrame::OnFileOpen);
+    case SCID_FILE_IMPORT_VECTOR: return Call(this, &CMainFrame::OnImportVectorFile);
+    case SCID_DRAW_PICTURE: return Call(this, &CMainFrame::OnDrawPicture);
+    case SCID_EDIT_TRANSFORM: return Call(this, &CMainFrame::OnModiTransform);
+    case SCID_SYSTEM_FILE_SAVE: return CallOnDocument(doc, &COrvCADDoc::FileSave);
+    case SCID_SYSTEM_FILE_SAVEAS: return CallOnDocument(doc, &COrvCADDoc::FileSaveAs);
+    case SCID_SYSTEM_FILE_CLOSE: return CallOnDocument(doc, &COrvCADDoc::FileClose);
+    case SCID_SYSTEM_FILE_EXITAPP:
         PostMessage(WM_CLOSE, 0, 0);
         return true;
-    case 0x8001:
-    case 0x8002:
-    case 0x8003:
+    case SCID_TOGGLE_SNAPGRID:
+    case SCID_TOGGLE_SNAPGRIDLINE:
+    case SCID_TOGGLE_SNAPOBJECT:
         if (!view)
             return false;
         if (auto* drawing = dynamic_cast<COrvCADView*>(view))
-            drawing->ToggleSnap(int(uid - 0x8001));
+            drawing->ToggleSnap(int(uid - SCID_TOGGLE_SNAPGRID));
         return true;
-    case 0xA150:
+    case SCID_EDIT_REFRESHTEXT:
         if (!view)
             return false;
         if (GetMarkMcdDlg())
             GetMarkMcdDlg()->OnBnClickedBtnRefresh();
         return true;
-    case 0x9002: return Call(this, &CMainFrame::OnEditDelete);
-    case 0x9020: return ShortcutNudgeUp();
-    case 0x9021: return ShortcutNudgeDown();
-    case 0x9022: return ShortcutNudgeLeft();
-    case 0x9023: return ShortcutNudgeRight();
-    case 0x9024:
-    case 0x9025:
-    case 0x9026:
-    case 0x9027:
+    case SCID_DRAW_DELETESEL: return Call(this, &CMainFrame::OnEditDelete);
+    case SCID_DRAW_MOVESSHAPE_UP: return ShortcutNudgeUp();
+    case SCID_DRAW_MOVESSHAPE_DOWN: return ShortcutNudgeDown();
+    case SCID_DRAW_MOVESSHAPE_LEFT: return ShortcutNudgeLeft();
+    case SCID_DRAW_MOVESSHAPE_RIGHT: return ShortcutNudgeRight();
+    case SCID_DRAW_MOVESSHAPE_BIGUP:
+    case SCID_DRAW_MOVESSHAPE_BIGDOWN:
+    case SCID_DRAW_MOVESSHAPE_BIGLEFT:
+    case SCID_DRAW_MOVESSHAPE_BIGRIGHT:
         if (!doc)
             return false;
         if (auto* d = dynamic_cast<COrvCADDoc*>(doc))
-            d->NudgeSelection(FrameToDocNudge(int(uid - 0x9024)), true);
+            d->NudgeSelection(FrameToDocNudge(int(uid - SCID_DRAW_MOVESSHAPE_BIGUP)), true);
         return true;
-    case 0x9028:
+    case SCID_DRAW_MOVESSHAPE_CENTER:
         if (auto* d = dynamic_cast<COrvCADDoc*>(doc))
             d->MoveSelectionToPosition();
         return true;
-    case 0x9029:
-    case 0x9030:
+    case SCID_DRAW_ROTATESHAPE:
+    case SCID_DRAW_ROTATESHAPE_ANTI:
         if (!doc)
             return false;
         if (auto* d = dynamic_cast<COrvCADDoc*>(doc))
-            d->RotateStep(uid == 0x9029);
+            d->RotateStep(uid == SCID_DRAW_ROTATESHAPE);
         return true;
-    case 0x9031: return ShortcutApply();
-    case 0xA100: {
+    case SCID_DRAW_APPLY: return ShortcutApply();
+    case SCID_EDIT_ENDDRAW: {
         if (!view)
             return false;
         auto* drawing = dynamic_cast<COrvCADView*>(view);
@@ -185,22 +186,22 @@ bool CMainFrame::RunShortCutAction(tagFuncUID uid) {
         drawing->OnEndDraw();
         return true;
     }
-    case 0xA101: return Call(this, &CMainFrame::OnEditGroup);
-    case 0xA102: return doc != nullptr; // ungroup is not built yet
-    case 0xA103: return Call(this, &CMainFrame::OnEditCombine);
-    case 0xA104: return Call(this, &CMainFrame::OnEditUncombine);
-    case 0xA105: return Call(this, &CMainFrame::OnEditFill);
-    case 0xA106: return Call(this, &CMainFrame::OnEditToCurve);
-    case 0xA200: return Call(this, &CMainFrame::OnEditSelectAll);
-    case 0xA201: return Call(this, &CMainFrame::OnEditInvertSelection);
-    case 0xA203: return Call(this, &CMainFrame::OnEditCut);
-    case 0xA204: return ShortcutCopy();
-    case 0xA205:
+    case SCID_EDIT_GROUP: return Call(this, &CMainFrame::OnEditGroup);
+    case SCID_EDIT_UNGROUP: return doc != nullptr; // ungroup is not built yet
+    case SCID_EDIT_COMBINE: return Call(this, &CMainFrame::OnEditCombine);
+    case SCID_EDIT_UNCOMBINE: return Call(this, &CMainFrame::OnEditUncombine);
+    case SCID_EDIT_FILL_SHAPE: return Call(this, &CMainFrame::OnEditFill);
+    case SCID_EDIT_CONVERT_CURVE: return Call(this, &CMainFrame::OnEditToCurve);
+    case SCID_EDIT_SEL_ALL: return Call(this, &CMainFrame::OnEditSelectAll);
+    case SCID_EDIT_SEL_INVERT: return Call(this, &CMainFrame::OnEditInvertSelection);
+    case SCID_EDIT_CUTSEL: return Call(this, &CMainFrame::OnEditCut);
+    case SCID_EDIT_COPYSEL: return ShortcutCopy();
+    case SCID_EDIT_PASTE:
         if (!IsFrameInFront())
             return false;
         return Call(this, &CMainFrame::OnEditPaste);
-    case 0xA206: return Call(this, &CMainFrame::OnEditUndo);
-    case 0xA207: return Call(this, &CMainFrame::OnEditRedo);
+    case SCID_EDIT_UNDO: return Call(this, &CMainFrame::OnEditUndo);
+    case SCID_EDIT_REDO: return Call(this, &CMainFrame::OnEditRedo);
     default: return false;
     }
 }

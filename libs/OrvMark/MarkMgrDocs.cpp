@@ -1,0 +1,108 @@
+// Documents bound to the marking manager's cards.
+#include "MarkMgrShared.h"
+
+using namespace kvt::markmgr;
+
+int CMarkMgr::AssocDocToDev(const CString& path, const CString& id)
+{
+    CMarkAdaptor* ad = FindAdaptor(id);
+    if (!ad || path.IsEmpty())
+        return 0;
+    std::lock_guard<std::mutex> lock(ad->m_mtxDoc);
+    for (const tagDocShape& doc : ad->m_vecDocShape)
+        if (SameText(doc.strDocPath, path))
+            return 1;
+    tagDocShape doc;
+    doc.strDocPath = path;
+    ad->m_vecDocShape.push_back(doc);
+    return 1;
+}
+
+int CMarkMgr::AssocDocToFirstDev(const CString& path)
+{
+    CString first;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        for (auto& ad : m_adaptors)
+            if (ad->m_bUsable) {
+                first = ad->GetDevID();
+                break;
+            }
+    }
+    return first.IsEmpty() ? 0 : AssocDocToDev(path, first);
+}
+
+int CMarkMgr::DeAllDocFromDev(const CString& id)
+{
+    CMarkAdaptor* ad = FindAdaptor(id);
+    if (!ad)
+        return -1;
+    std::lock_guard<std::mutex> lock(ad->m_mtxDoc);
+    ad->m_vecDocShape.clear();
+    return 0;
+}
+
+void CMarkMgr::DeDocFromAllDev(const CString& path)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    for (auto& ad : m_adaptors) {
+        std::lock_guard<std::mutex> docLock(ad->m_mtxDoc);
+        auto& docs = ad->m_vecDocShape;
+        for (size_t i = docs.size(); i-- > 0;)
+            if (SameText(docs[i].strDocPath, path))
+                docs.erase(docs.begin() + i);
+    }
+}
+
+void CMarkMgr::DelMarkState(const CString& path)
+{
+    // Jobs still running for the document are cancelled.
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    for (auto& ad : m_adaptors) {
+        CMarker* marker = ad->m_pMarker;
+        if (!marker || !marker->IsBusy())
+            continue;
+        for (const CString& doc : ad->GetJobDocs())
+            if (SameText(doc, path)) {
+                marker->Stop();
+                break;
+            }
+    }
+}
+
+std::vector<tagDocShape> CMarkMgr::BackupAllDocFromDev(const CString& id)
+{
+    CMarkAdaptor* ad = FindAdaptor(id);
+    return ad ? ad->GetDocShapes() : std::vector<tagDocShape>();
+}
+
+CString CMarkMgr::GetFirstValidDevNoByDocId(const CString& path)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    for (auto& ad : m_adaptors) {
+        if (!ad->m_bUsable)
+            continue;
+        std::lock_guard<std::mutex> docLock(ad->m_mtxDoc);
+        for (const tagDocShape& doc : ad->m_vecDocShape)
+            if (SameText(doc.strDocPath, path))
+                return ad->GetDevID();
+    }
+    return CString();
+}
+
+CString CMarkMgr::GetDevNoByDocId(const CString& path)
+{
+    return GetFirstValidDevNoByDocId(path);
+}
+
+bool CMarkMgr::IsShapeExist(const CString& id)
+{
+    CMarkAdaptor* ad = FindAdaptor(id);
+    if (!ad)
+        return false;
+    std::lock_guard<std::mutex> lock(ad->m_mtxDoc);
+    for (const tagDocShape& doc : ad->m_vecDocShape)
+        if (!doc.vecShapes.empty())
+            return true;
+    return false;
+}

@@ -1,0 +1,285 @@
+// Building and running marking jobs, stop, pause, counts and offsets.
+#include "MarkMgrShared.h"
+
+using namespace kvt::markmgr;
+
+std::unique_ptr<CMarkJob> CMarkMgr::BuildJob(const std::vector<tagDocShape>& docs, const tagMarkCtlData& ctl,
+                                             const tagZdcPar& zdc, const std::vector<tagOffsetPara>* offsets)
+{
+    auto job = std::make_unique<CMarkJob>();
+    job->m_ctl = ctl;
+    job->m_zdc = zdc;
+    double r, x, y, cx, cy;
+    GetOffsetValues(&r, &x, &y, &cx, &cy);
+    std::vector<std::vector<tagMarkPolyline>> shapePaths;  // per shape placed
+    int shapeNo = 0;
+    for (size_t d = 0; d < docs.size(); ++d) {
+        job->m_vecPenTables.push_back(docs[d].vecPens);
+        job->m_vecDocPaths.push_back(docs[d].strDocPath);
+        for (CBaseShape* shape : docs[d].vecShapes) {
+            std::vector<tagMarkPolyline> paths;
+            std::wstring text;
+            const int n = shapeNo++;
+            if (!Flatten(shape, paths, text))
+                continue;
+            // Without offsets every shape once; with offsets once per entry naming it.
+            std::vector<const tagOffsetPara*> uses;
+            if (!offsets)
+                uses.push_back(nullptr);
+            else
+                for (const tagOffsetPara& o : *offsets)
+                    if (o.N < 0 || o.N == n)
+                        uses.push_back(&o);
+            for (const tagOffsetPara* o : uses) {
+                std::vector<tagMarkPolyline> placed;
+                for (tagMarkPolyline path : paths) {
+                    path.nPenTable = static_cast<int>(d);
+                    for (tagMarkPoint& p : path.vecPoints) {
+                        if (o)
+                            Transform(p, o->R, cx, cy, o->X, o->Y);
+                        Transform(p, r, cx, cy, x, y);
+                    }
+                    placed.push_back(std::move(path));
+                }
+                shapePaths.push_back(std::move(placed));
+                if (!text.empty())
+                    job->m_vecTexts.push_back(text);
+            }
+        }
+    }
+    if (ctl.nRedLight == MARK_REDLIGHT_OUTLINE)
+        job->m_vecPaths = OutlinePaths(shapePaths, zdc);
+    else
+        for (auto& placed : shapePaths)
+            for (tagMarkPolyline& path : placed)
+                job->m_vecPaths.push_back(std::move(path));
+    return job;
+}
+
+bool CMarkMgr::MayStartJob(const CString& id, const std::vector<tagDocShape>& docs, const tagMarkCtlData& ctl)
+{
+    // Red light and the other run modes trace the texts as they stand, and
+    // may run with the door open.
+    if (ctl.nRedLight != 0 || ctl.nMode1 != 0 || ctl.nMode2 != 0)
+        return true;
+    return !m_byClosing && CallMarkGate(id) && CallKeyInput(id, docs);
+}
+
+BOOL CMarkMgr::SubmitAndWait(CMarkAdaptor* ad, std::unique_ptr<CMarkJob> job, bool wait)
+{
+    if (!ad || m_byClosing)
+        return FALSE;
+    CMarker* marker = ad->m_pMarker;
+    if (!marker)
+        return FALSE;
+    ad->SetJobDocs(job->m_vecDocPaths);
+    unsigned long long seq = 0;
+    if (!marker->Submit(std::move(job), &seq))
+        return FALSE;
+    if (!wait)
+        return TRUE;
+    return marker->WaitJobEnd(seq) == MARK_STATE_FINISHED ? TRUE : FALSE;
+}
+
+void CMarkMgr::OnJobEnd(CMarkAdaptor& ad, int endState, const CMarkJob& job)
+{
+    if (endState != MARK_STATE_FINISHED || job.m_vecTexts.empty() || !job.IsRealMark())
+        return;
+    // Runs on the card's runner, which a closing thread may be waiting for
+    // while it holds the manager's lock: no lock of the manager here.
+    ad.SetLastMarkTexts(job.m_vecTexts);
+    const HWND hwnd = m_hNotifyWnd;
+    if (!hwnd)
+        return;
+    std::vector<std::string> texts;
+    for (const std::wstring& t : job.m_vecTexts)
+        texts.push_back(ToUtf8(t));
+    SendMessageW(hwnd, WM_MARK_DATA, 0, reinterpret_cast<LPARAM>(&texts));
+}
+
+BOOL CMarkMgr::DoMark(const std::vector<tagDevDocs>& devDocs, const tagMarkCtlData* ctl, void*, bool wait)
+{
+    const tagMarkCtlData control = ctl ? *ctl : tagMarkCtlData();
+    // Everything is copied before the first job starts, so the caller's
+    // lists may go away when this returns.
+    std::vector<std::pair<CMarkAdaptor*, std::unique_ptr<CMarkJob>>> jobs;
+    // A card whose texts get no key input is left out, and the call fails.
+    bool refused = false;
+    for (const tagDevDocs& dd : devDocs) {
+        CMarkAdaptor* ad = FindAdaptor(dd.strDevID);
+        tagZdcPar zdc;
+        if (!ad || !CopyZdcParByDev(dd.strDevID, zdc))
+            continue;
+        if (!MayStartJob(dd.strDevID, dd.vecDocShapes, control)) {
+            refused = true;
+            continue;
+        }
+        std::unique_ptr<CMarkJob> job = BuildJob(dd.vecDocShapes, control, zdc, nullptr);
+        // Nothing to mark is a refusal, not a mark finished at once.
+        if (job->m_vecPaths.empty()) {
+            CLogger::Instance()->Log(3, L"mark on %s not started: nothing to mark", dd.strDevID.GetString());
+            refused = true;
+            continue;
+        }
+        jobs.emplace_back(ad, std::move(job));
+    }
+    if (jobs.empty())
+        return FALSE;
+    std::vector<std::pair<CMarker*, unsigned long long>> started;
+    BOOL ok = TRUE;
+    for (auto& j : jobs) {
+        CMarker* marker = j.first->m_pMarker;
+        unsigned long long seq = 0;
+        j.first->SetJobDocs(j.second->m_vecDocPaths);
+        if (m_byClosing || !marker || !marker->Submit(std::move(j.second), &seq))
+            ok = FALSE;
+        else
+            started.emplace_back(marker, seq);
+    }
+    if (wait)
+        for (auto& s : started)
+            if (s.first->WaitJobEnd(s.second) != MARK_STATE_FINISHED)
+                ok = FALSE;
+    return refused ? FALSE : ok;
+}
+
+BOOL CMarkMgr::markByDevId(const CString& id, int, int, int)
+{
+    CMarkAdaptor* ad = FindAdaptor(id);
+    tagZdcPar zdc;
+    if (!ad || !CopyZdcParByDev(id, zdc))
+        return FALSE;
+    const std::vector<tagDocShape> docs = ad->GetDocShapes();
+    if (!MayStartJob(id, docs, tagMarkCtlData()))
+        return FALSE;
+    return SubmitAndWait(ad, BuildJob(docs, tagMarkCtlData(), zdc, nullptr), true);
+}
+
+BOOL CMarkMgr::MarkMultiShapesByOffsetAndRot(const CString& id, const tagOffsetPara* paras, int count)
+{
+    CMarkAdaptor* ad = FindAdaptor(id);
+    tagZdcPar zdc;
+    if (!ad || !paras || count <= 0 || !CopyZdcParByDev(id, zdc))
+        return FALSE;
+    const std::vector<tagOffsetPara> offsets(paras, paras + count);
+    const std::vector<tagDocShape> docs = ad->GetDocShapes();
+    if (!MayStartJob(id, docs, tagMarkCtlData()))
+        return FALSE;
+    return SubmitAndWait(ad, BuildJob(docs, tagMarkCtlData(), zdc, &offsets), true);
+}
+
+BOOL CMarkMgr::MarkManyShape(const CString& id, const std::vector<CBaseShape*>& shapes,
+                             const std::vector<tagPenPar>& pens, tagZdcPar& zdc, tagMarkCtlData& ctl)
+{
+    CMarkAdaptor* ad = FindAdaptor(id);
+    if (!ad)
+        return FALSE;
+    std::vector<tagDocShape> docs(1);
+    docs[0].vecShapes = shapes;
+    docs[0].vecPens = pens;
+    if (!MayStartJob(id, docs, ctl))
+        return FALSE;
+    return SubmitAndWait(ad, BuildJob(docs, ctl, zdc, nullptr), false);
+}
+
+BOOL CMarkMgr::StopMark(const CString& id, int)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    BOOL found = FALSE;
+    for (auto& ad : m_adaptors) {
+        if (!ad->m_bUsable || (!id.IsEmpty() && !SameText(ad->GetDevID(), id)))
+            continue;
+        if (CMarker* marker = ad->m_pMarker)
+            marker->Stop();
+        found = TRUE;
+    }
+    return found;
+}
+
+BOOL CMarkMgr::EmergenyStop(const CString& id)
+{
+    return StopMark(id, 1);
+}
+
+BOOL CMarkMgr::PauseMark(const CString& id, bool pause)
+{
+    CMarkAdaptor* ad = FindAdaptor(id);
+    CMarker* marker = ad ? ad->m_pMarker.load() : nullptr;
+    if (!marker)
+        return FALSE;
+    marker->SetPause(pause);
+    return TRUE;
+}
+
+BOOL CMarkMgr::GetMarkState(const CString& id, tagMarkerState& state)
+{
+    state = tagMarkerState();
+    CMarkAdaptor* ad = FindAdaptor(id);
+    CMarker* marker = ad ? ad->m_pMarker.load() : nullptr;
+    if (!marker)
+        return FALSE;
+    state.nState = marker->GetState();
+    state.nMarkCount = marker->GetMarkCount();
+    state.nProgress = marker->GetProgress();
+    return TRUE;
+}
+
+int CMarkMgr::GetMarkCount(const CString& id)
+{
+    CMarkAdaptor* ad = FindAdaptor(id);
+    CMarker* marker = ad ? ad->m_pMarker.load() : nullptr;
+    return marker ? marker->GetMarkCount() : -1;
+}
+
+void CMarkMgr::ClearMarkCount(const CString& id)
+{
+    CMarkAdaptor* ad = FindAdaptor(id);
+    if (CMarker* marker = ad ? ad->m_pMarker.load() : nullptr)
+        marker->ClearMarkCount();
+}
+
+void CMarkMgr::SetOffsetValues(double r, double x, double y, double cx, double cy)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_dOffR = r;
+    m_dOffX = x;
+    m_dOffY = y;
+    m_dOffCX = cx;
+    m_dOffCY = cy;
+}
+
+void CMarkMgr::GetOffsetValues(double* r, double* x, double* y, double* cx, double* cy)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (r)
+        *r = m_dOffR;
+    if (x)
+        *x = m_dOffX;
+    if (y)
+        *y = m_dOffY;
+    if (cx)
+        *cx = m_dOffCX;
+    if (cy)
+        *cy = m_dOffCY;
+}
+
+BOOL CMarkMgr::DoFill(const FILLED_PARS& par, std::vector<CBaseShape*>& ioShapes, std::vector<CBaseShape*>& shapes,
+                      const CString& name)
+{
+    return CallFill(par, ioShapes, shapes, name) ? TRUE : FALSE;
+}
+
+BOOL CMarkMgr::GoToPos(const CString& id, double x, double y)
+{
+    CMarkAdaptor* ad = FindAdaptor(id);
+    CMarkCard* card = ad ? ad->GetCard() : nullptr;
+    CMarker* marker = ad ? ad->m_pMarker.load() : nullptr;
+    if (!card || (marker && marker->IsBusy()))
+        return FALSE;
+    return card->GoTo(x, y) ? TRUE : FALSE;
+}
+
+BOOL CMarkMgr::TcpSaveFilePenParList(const CString& path, int n, unsigned int c, float s, float p, float f, int w)
+{
+    return CallPenSave(path, n, c, s, p, f, w) ? TRUE : FALSE;
+}
