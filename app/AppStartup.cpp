@@ -6,7 +6,13 @@ CAppStartup g_defaultStartup;
 CAppStartup* g_pStartup = &g_defaultStartup;
 }  // namespace
 
-void InstallAppStartup(CAppStartup* pStartup) { g_pStartup = pStartup ? pStartup : &g_defaultStartup; }
+void InstallAppStartup(CAppStartup* pStartup)
+{
+    g_pStartup = pStartup ? pStartup : &g_defaultStartup;
+}
 
-CAppStartup& AppStartup() { return *g_pStartup; }
+CAppStartup& AppStartup()
+{
+    return *g_pStartup;
+}
 }  // namespace kvt::app

@@ -22,7 +22,10 @@ CCmdLineArgs* CCmdLineArgs::Instance()
     return g_holder.get();
 }
 
-void CCmdLineArgs::Release() { g_holder.reset(); }
+void CCmdLineArgs::Release()
+{
+    g_holder.reset();
+}
 
 bool CCmdLineArgs::Evaluate(const std::vector<std::wstring>& args, std::wstring& docPath, std::wstring& devId)
 {

@@ -7,7 +7,7 @@
 int CDlgLogin::s_nFailCount = 0;
 
 BEGIN_MESSAGE_MAP(CDlgLogin, CDialog)
-    ON_BN_CLICKED(IDOK, OnBnClickedOk)
+ON_BN_CLICKED(IDOK, OnBnClickedOk)
 END_MESSAGE_MAP()
 
 CDlgLogin::CDlgLogin(CWnd* pParent) : CDialog(IDD_DLG_LOGIN, pParent) {}

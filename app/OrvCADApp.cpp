@@ -5,18 +5,19 @@
 
 #include "AboutDlg.h"
 #include "AppDialogs.h"
-#include "BaseMarkMgr.h"
-#include "DialogEx.h"
-#include "Document.h"
-#include "KeyState.h"
-#include "KeyTarget.h"
 #include "AppIdent.h"
+#include "AppStartup.h"
+#include "BaseMarkMgr.h"
 #include "CmdLineArgs.h"
 #include "CodePage.h"
+#include "DialogEx.h"
 #include "DlgLogin.h"
+#include "Document.h"
 #include "ExeAttachPrag.h"
 #include "Files.h"
 #include "IniFile.h"
+#include "KeyState.h"
+#include "KeyTarget.h"
 #include "Lang.h"
 #include "Logger.h"
 #include "ModuleFolder.h"
@@ -24,7 +25,6 @@
 #include "OrvDrawParam.h"
 #include "ParaMgr.h"
 #include "Profile.h"
-#include "AppStartup.h"
 #include "QtTranslation.h"
 #include "ShortCutIds.h"
 #include "View.h"
@@ -59,8 +59,7 @@ bool KeepsWheel(const CString& className)
 }
 
 // The placeholder main window until the main frame is linked in.
-class CPlaceholderFrame : public CFrameWnd {
-};
+class CPlaceholderFrame : public CFrameWnd {};
 }  // namespace
 
 BEGIN_MESSAGE_MAP(COrvCADApp, CWinAppEx)
@@ -78,7 +77,10 @@ COrvCADApp::COrvCADApp() : CWinAppEx(TRUE)
 
 COrvCADApp::~COrvCADApp() = default;
 
-void COrvCADApp::SetProgramFolderForTests(const CString& folder) { g_strFolderForTests = folder; }
+void COrvCADApp::SetProgramFolderForTests(const CString& folder)
+{
+    g_strFolderForTests = folder;
+}
 
 UINT COrvCADApp::MenuIdOfLangType(int n)
 {
@@ -87,7 +89,10 @@ UINT COrvCADApp::MenuIdOfLangType(int n)
     return n >= 0 && n < 19 ? table[n] : 111;
 }
 
-CString COrvCADApp::VersionText() { return L"[5.2.8_17227 20260427 19:19:38 X64]"; }
+CString COrvCADApp::VersionText()
+{
+    return L"[5.2.8_17227 20260427 19:19:38 X64]";
+}
 
 BOOL COrvCADApp::InitInstance()
 {
@@ -147,12 +152,15 @@ BOOL COrvCADApp::InitInstance()
     Trace("SingleInstance");
     m_pInstance = std::make_unique<CSingleInstance>(g_strAppIdentVer);
     switch (m_pInstance->Acquire(fileName)) {
-    case CSingleInstance::kFirst: break;
-    case CSingleInstance::kHandedOver: m_pInstance.reset(); return FALSE;
-    default:
-        m_pInstance.reset();
-        AfxMessageBox(CLang::Instance()->GetString(L"APP_ISRUNING"));
-        return FALSE;
+        case CSingleInstance::kFirst:
+            break;
+        case CSingleInstance::kHandedOver:
+            m_pInstance.reset();
+            return FALSE;
+        default:
+            m_pInstance.reset();
+            AfxMessageBox(CLang::Instance()->GetString(L"APP_ISRUNING"));
+            return FALSE;
     }
 
     Trace("LayoutReset");
@@ -296,7 +304,8 @@ BOOL COrvCADApp::PreTranslateMessage(MSG* pMsg)
         CView* pView = pActive ? pActive->GetActiveView() : nullptr;
         if (!pView)
             pView = pFrame->GetActiveView();
-        const bool keep = (pWnd && KeepsWheel(pWnd->GetClassName())) || (pParent && KeepsWheel(pParent->GetClassName()));
+        const bool keep =
+            (pWnd && KeepsWheel(pWnd->GetClassName())) || (pParent && KeepsWheel(pParent->GetClassName()));
         if (!keep && pView)
             pMsg->hwnd = pView->m_hWnd;
     }

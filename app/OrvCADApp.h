@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "FrameWnd.h"
-#include "UiTypes.h"
 #include "SingleInstance.h"
+#include "UiTypes.h"
 #include "WinAppEx.h"
 
 class COrvCADApp : public CWinAppEx {

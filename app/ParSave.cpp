@@ -66,10 +66,18 @@ void SaveAxisPar(CIniFile& file, CString section, unsigned axis, const tagAxisPa
     for (const tagAxisKey& k : g_AxisKeys) {
         const CString key((k.szStem + n).c_str());
         switch (k.form) {
-        case AxisKeyForm::Int: file.SetInt(section, key, par.*k.pWord); break;
-        case AxisKeyForm::IntAsFloat: file.SetFloat(section, key, (float)(par.*k.pWord)); break;
-        case AxisKeyForm::Float: file.SetFloat(section, key, par.*k.pFloat); break;
-        case AxisKeyForm::FloatAsInt: file.SetInt(section, key, (int)(par.*k.pFloat)); break;
+            case AxisKeyForm::Int:
+                file.SetInt(section, key, par.*k.pWord);
+                break;
+            case AxisKeyForm::IntAsFloat:
+                file.SetFloat(section, key, (float)(par.*k.pWord));
+                break;
+            case AxisKeyForm::Float:
+                file.SetFloat(section, key, par.*k.pFloat);
+                break;
+            case AxisKeyForm::FloatAsInt:
+                file.SetInt(section, key, (int)(par.*k.pFloat));
+                break;
         }
     }
 }

@@ -2,10 +2,10 @@
 
 #include <QByteArray>
 #include <QCryptographicHash>
+#include <QList>
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
 #include <QString>
-#include <QList>
 #include <cstring>
 
 #include "IniFile.h"
@@ -19,7 +19,10 @@ constexpr int kIterations = 100000;
 // URL-safe and unpadded: the digest is kept in an INI value.
 const auto kB64 = QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals;
 
-QByteArray Utf8(const CString& s) { return QString::fromStdWString(s.str()).toUtf8(); }
+QByteArray Utf8(const CString& s)
+{
+    return QString::fromStdWString(s.str()).toUtf8();
+}
 
 QByteArray Derive(const CString& password, const QByteArray& salt, int iterations)
 {
@@ -38,9 +41,18 @@ bool SameBytes(const QByteArray& a, const QByteArray& b)
 }
 }  // namespace
 
-CString CUserRights::AdminName() { return CLang::Instance()->GetString(L"IDS_ADMIN"); }
-CString CUserRights::DesignerName() { return CLang::Instance()->GetString(L"IDS_DESIN"); }
-CString CUserRights::DraftName() { return L"Draftsman"; }
+CString CUserRights::AdminName()
+{
+    return CLang::Instance()->GetString(L"IDS_ADMIN");
+}
+CString CUserRights::DesignerName()
+{
+    return CLang::Instance()->GetString(L"IDS_DESIN");
+}
+CString CUserRights::DraftName()
+{
+    return L"Draftsman";
+}
 
 int CUserRights::GetUserLevel(const CString& name)
 {
@@ -65,15 +77,18 @@ CString CUserRights::ScramblePassword(const CString& text)
     return out;
 }
 
-bool CUserRights::IsHashed(const CString& stored) { return stored.Find(L"$pbkdf2-sha256$") == 0; }
+bool CUserRights::IsHashed(const CString& stored)
+{
+    return stored.Find(L"$pbkdf2-sha256$") == 0;
+}
 
 CString CUserRights::HashPassword(const CString& password)
 {
     QByteArray salt(16, 0);
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(salt.data()), 4);
     const QByteArray digest = Derive(password, salt, kIterations);
-    const QByteArray text = QByteArray(kPrefix) + QByteArray::number(kIterations) + '$' + salt.toBase64(kB64) + '$' +
-                            digest.toBase64(kB64);
+    const QByteArray text =
+        QByteArray(kPrefix) + QByteArray::number(kIterations) + '$' + salt.toBase64(kB64) + '$' + digest.toBase64(kB64);
     return CString(QString::fromLatin1(text).toStdWString());
 }
 
@@ -100,14 +115,17 @@ bool CUserRights::CheckPassword(const CString& typed, const tagLoginUser& user)
 CString CUserRights::PasswordKey(const tagLoginUser& user)
 {
     switch (user.nLevel) {
-    case 1: return L"ADMINPSW";
-    case 2: return L"DESIGNERPSW";
-    case 3: return L"DRAFTPSW";
-    default: {
-        CString key;
-        key.Format(L"WORKERPSW%d", user.nWorker);
-        return key;
-    }
+        case 1:
+            return L"ADMINPSW";
+        case 2:
+            return L"DESIGNERPSW";
+        case 3:
+            return L"DRAFTPSW";
+        default: {
+            CString key;
+            key.Format(L"WORKERPSW%d", user.nWorker);
+            return key;
+        }
     }
 }
 

@@ -28,5 +28,5 @@ protected:
     BYTE m_buffer[kBufferSize] = {};
     int m_nBufferPos = -1;  // the last byte taken or put; -1 when empty
     int m_nBufferBytes = 0;
-    UINT m_nCodePage = 0;   // encoding ENC_ANSI: 0 = the ANSI code page
+    UINT m_nCodePage = 0;  // encoding ENC_ANSI: 0 = the ANSI code page
 };

@@ -31,11 +31,15 @@ namespace {
 
 const wchar_t* const kConfigFile = L"config/KvtCAD.cfg";
 
-CIniFile& Config() { return CBaseMarkMgr::InstanceOfIni(kConfigFile); }
+CIniFile& Config()
+{
+    return CBaseMarkMgr::InstanceOfIni(kConfigFile);
+}
 
 }  // namespace
 
-CChildFrame::CChildFrame() {
+CChildFrame::CChildFrame()
+{
     m_pMainFrame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
     const tagDrawPar& par = CParaMgr::Instance()->m_DrawPar;
     m_bShowRuler = par.bShowRuler;
@@ -43,32 +47,40 @@ CChildFrame::CChildFrame() {
     m_bShowGuideLine = par.bShowGuideLine;
 }
 
-BOOL CChildFrame::PreCreateWindow(CREATESTRUCT& cs) {
+BOOL CChildFrame::PreCreateWindow(CREATESTRUCT& cs)
+{
     cs.style = 0x01048000;  // maximised, sizing border, document name in the title
     return TRUE;
 }
 
-BOOL CChildFrame::OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext) {
+BOOL CChildFrame::OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext)
+{
     // A view class without a splitter place (none given) falls back to the plain view.
     if (pContext && pContext->m_pNewViewClass && m_wndSplitter.CreateRulers(this, pContext))
         return TRUE;
     return CMDIChildWndEx::OnCreateClient(lpcs, pContext);
 }
 
-int CChildFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
+int CChildFrame::OnCreate(LPCREATESTRUCT lpCreateStruct)
+{
     return CMDIChildWndEx::OnCreate(lpCreateStruct) == -1 ? -1 : 0;
 }
 
-void CChildFrame::ActivateFrame(int) { CMDIChildWndEx::ActivateFrame(SW_SHOWMAXIMIZED); }
+void CChildFrame::ActivateFrame(int)
+{
+    CMDIChildWndEx::ActivateFrame(SW_SHOWMAXIMIZED);
+}
 
-void CChildFrame::OnMDIActivate(BOOL bActivate, CWnd* pActivateWnd, CWnd* pDeactivateWnd) {
+void CChildFrame::OnMDIActivate(BOOL bActivate, CWnd* pActivateWnd, CWnd* pDeactivateWnd)
+{
     CMDIChildWndEx::OnMDIActivate(bActivate, pActivateWnd, pDeactivateWnd);
     if (bActivate)
         if (CWnd* top = GetTopLevelParent())
             top->SetForegroundWindow();
 }
 
-void CChildFrame::OnClose() {
+void CChildFrame::OnClose()
+{
     CDocument* doc = GetActiveDocument();
     if (!doc) {
         DestroyWindow();
@@ -105,20 +117,23 @@ void CChildFrame::OnClose() {
         frame->DestroyWindow();
 }
 
-void CChildFrame::StoreDisplay(BOOL tagDrawPar::*member, int value) {
+void CChildFrame::StoreDisplay(BOOL tagDrawPar::*member, int value)
+{
     tagDrawPar& par = CParaMgr::Instance()->m_DrawPar;
     par.*member = value;
     SaveDrawPar(Config(), par);
 }
 
-void CChildFrame::RedrawActiveView() {
+void CChildFrame::RedrawActiveView()
+{
     if (CView* view = GetActiveView())
         view->Invalidate(TRUE);
     if (m_pMainFrame)
         m_pMainFrame->m_bRedraw = 1;
 }
 
-void CChildFrame::OnViewRuler() {
+void CChildFrame::OnViewRuler()
+{
     m_bShowRuler = !m_bShowRuler;
     StoreDisplay(&tagDrawPar::bShowRuler, m_bShowRuler);
     m_wndSplitter.ShowRulers(m_bShowRuler);
@@ -126,29 +141,34 @@ void CChildFrame::OnViewRuler() {
         view->OnUpdate(nullptr, 0, nullptr);
 }
 
-void CChildFrame::OnViewGrid() {
+void CChildFrame::OnViewGrid()
+{
     m_bShowGrid = !m_bShowGrid;
     StoreDisplay(&tagDrawPar::bShowGrid, m_bShowGrid);
     RedrawActiveView();
 }
 
-void CChildFrame::OnViewGuideLine() {
+void CChildFrame::OnViewGuideLine()
+{
     m_bShowGuideLine = !m_bShowGuideLine;
     StoreDisplay(&tagDrawPar::bShowGuideLine, m_bShowGuideLine);
     RedrawActiveView();
 }
 
-void CChildFrame::OnUpdateViewRuler(CCmdUI* pCmdUI) {
+void CChildFrame::OnUpdateViewRuler(CCmdUI* pCmdUI)
+{
     pCmdUI->SetCheck(m_bShowRuler);
     pCmdUI->SetText(CLang::Instance()->GetString(L"MENU_VIEW_RULER"));
 }
 
-void CChildFrame::OnUpdateViewGrid(CCmdUI* pCmdUI) {
+void CChildFrame::OnUpdateViewGrid(CCmdUI* pCmdUI)
+{
     pCmdUI->SetCheck(m_bShowGrid);
     pCmdUI->SetText(CLang::Instance()->GetString(L"MENU_VIEW_GRID"));
 }
 
-void CChildFrame::OnUpdateViewGuideLine(CCmdUI* pCmdUI) {
+void CChildFrame::OnUpdateViewGuideLine(CCmdUI* pCmdUI)
+{
     pCmdUI->SetCheck(m_bShowGuideLine);
     pCmdUI->SetText(CLang::Instance()->GetString(L"MENU_VIEW_GUILD"));
 }

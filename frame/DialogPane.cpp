@@ -14,14 +14,18 @@ ON_WM_SIZE()
 END_MESSAGE_MAP()
 
 CDialogPane::CDialogPane(std::unique_ptr<CDialog> pDlg, UINT nTemplate, bool bLayoutAtCreate)
-    : m_pDlg(std::move(pDlg)), m_nTemplate(nTemplate), m_bLayoutAtCreate(bLayoutAtCreate) {}
+    : m_pDlg(std::move(pDlg)), m_nTemplate(nTemplate), m_bLayoutAtCreate(bLayoutAtCreate)
+{
+}
 
-CDialogPane::~CDialogPane() {
+CDialogPane::~CDialogPane()
+{
     if (m_pDlg && m_pDlg->m_hWnd)
         m_pDlg->DestroyWindow();
 }
 
-int CDialogPane::OnCreate(LPCREATESTRUCT) {
+int CDialogPane::OnCreate(LPCREATESTRUCT)
+{
     if (!m_pDlg)
         return 0;  // the dialog's owner is not linked: an empty pane
     if (!CreateDialogWindow())
@@ -32,7 +36,8 @@ int CDialogPane::OnCreate(LPCREATESTRUCT) {
     return 0;
 }
 
-bool CDialogPane::CreateDialogWindow() {
+bool CDialogPane::CreateDialogWindow()
+{
     if (!m_pDlg->Create(m_nTemplate, this))
         return false;
     // The hosted dialog lives inside the pane, not as a window of its own.
@@ -46,9 +51,13 @@ bool CDialogPane::CreateDialogWindow() {
     return true;
 }
 
-void CDialogPane::OnSize(UINT, int, int) { AdjustLayout(); }
+void CDialogPane::OnSize(UINT, int, int)
+{
+    AdjustLayout();
+}
 
-RECT CDialogPane::PaneClientRect(int grow) const {
+RECT CDialogPane::PaneClientRect(int grow) const
+{
     RECT rc{};
     GetClientRect(&rc);
     rc.left -= grow;
@@ -58,24 +67,28 @@ RECT CDialogPane::PaneClientRect(int grow) const {
     return rc;
 }
 
-void CDialogPane::PlaceDialog(const RECT& rc) {
+void CDialogPane::PlaceDialog(const RECT& rc)
+{
     m_pDlg->SetWindowPos(nullptr, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top,
                          SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-bool CDialogPane::IsLayoutLocked() {
+bool CDialogPane::IsLayoutLocked()
+{
     auto* app = dynamic_cast<COrvCADApp*>(AfxGetApp());
     return app && app->m_bLockWorkspace;
 }
 
-void CDialogPane::LayoutGrown() {
+void CDialogPane::LayoutGrown()
+{
     if (!m_hWnd || !m_pDlg || !m_pDlg->m_hWnd)
         return;
     PlaceDialog(PaneClientRect(2));
     RedrawWindow();
 }
 
-void CDialogPane::LayoutOverClient() {
+void CDialogPane::LayoutOverClient()
+{
     if (!m_hWnd || !m_pDlg || !m_pDlg->m_hWnd)
         return;
     const RECT rc = PaneClientRect(0);

@@ -13,7 +13,8 @@ namespace {
 
 // Template 586: 21 x 303 dialog units, no controls of its own.
 struct CDlgToolBarTemplate {
-    CDlgToolBarTemplate() {
+    CDlgToolBarTemplate()
+    {
         kvt::DialogTemplate tmpl;
         tmpl.cx = 34;
         tmpl.cy = 700;
@@ -23,11 +24,13 @@ struct CDlgToolBarTemplate {
 
 }  // namespace
 
-CDlgToolBar::CDlgToolBar() : CDialogEx(IDD_DLG_TOOLBAR) {
+CDlgToolBar::CDlgToolBar() : CDialogEx(IDD_DLG_TOOLBAR)
+{
     static CDlgToolBarTemplate s_template;
 }
 
-BOOL CDlgToolBar::OnInitDialog() {
+BOOL CDlgToolBar::OnInitDialog()
+{
     CDialogEx::OnInitDialog();
     const DWORD style = 0x50401434;  // child, visible, gripper, left with right border, tips, fly-by, dynamic
     if (m_wndToolBar.CreateEx(this, TBSTYLE_FLAT, style, RECT{1, 1, 1, 1}, IDR_TOOLBAR_DRAW) &&

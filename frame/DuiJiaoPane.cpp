@@ -6,10 +6,16 @@
 IMPLEMENT_DYNAMIC(CDuiJiaoPane, CDialogPane)
 
 CDuiJiaoPane::CDuiJiaoPane()
-    : CDialogPane(std::unique_ptr<CDialog>(IsLinked(&NewDlgDJ) ? NewDlgDJ() : nullptr), IDD_DLG_DJ, true) {}
+    : CDialogPane(std::unique_ptr<CDialog>(IsLinked(&NewDlgDJ) ? NewDlgDJ() : nullptr), IDD_DLG_DJ, true)
+{
+}
 
-void CDuiJiaoPane::AdjustLayout() {
+void CDuiJiaoPane::AdjustLayout()
+{
     LayoutGrown();
 }
 
-BOOL CDuiJiaoPane::CanFloat() const { return IsLayoutLocked() ? FALSE : TRUE; }
+BOOL CDuiJiaoPane::CanFloat() const
+{
+    return IsLayoutLocked() ? FALSE : TRUE;
+}

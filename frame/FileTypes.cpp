@@ -11,24 +11,38 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Utf8(const CString& text) { return kvt::WideToUtf8Str(text.str()); }
+std::string Utf8(const CString& text)
+{
+    return kvt::WideToUtf8Str(text.str());
+}
 
-std::string XmlText(const std::string& text) {
+std::string XmlText(const std::string& text)
+{
     std::string out;
     for (char ch : text) {
         switch (ch) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += ch;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += ch;
         }
     }
     return out;
 }
 
 // Desktop entries keep values on one line.
-std::string OneLine(const std::string& text) {
+std::string OneLine(const std::string& text)
+{
     std::string out;
     for (char ch : text) {
         if (ch == '\n' || ch == '\r')
@@ -41,7 +55,8 @@ std::string OneLine(const std::string& text) {
     return out;
 }
 
-fs::path UserDataFolder() {
+fs::path UserDataFolder()
+{
     const char* data = std::getenv("XDG_DATA_HOME");
     if (data && *data == '/')
         return data;
@@ -49,7 +64,8 @@ fs::path UserDataFolder() {
     return fs::path(home && *home ? home : "/tmp") / ".local" / "share";
 }
 
-bool WriteWhole(const fs::path& path, const std::string& content) {
+bool WriteWhole(const fs::path& path, const std::string& content)
+{
     std::error_code ec;
     fs::create_directories(path.parent_path(), ec);
     const fs::path temp = path.string() + ".tmp";
@@ -71,7 +87,8 @@ bool WriteWhole(const fs::path& path, const std::string& content) {
 
 }  // namespace
 
-CString DesktopExecLine(const CString& command) {
+CString DesktopExecLine(const CString& command)
+{
     // Inside double quotes the desktop entry format escapes ", `, $ and \.
     CString line(L"\"");
     for (wchar_t ch : command.str()) {
@@ -84,7 +101,8 @@ CString DesktopExecLine(const CString& command) {
 }
 
 bool RegisterFileTypeForUser(const CString& extension, const CString& command, const CString& typeName,
-                             const CString& iconPath, const CString& description) {
+                             const CString& iconPath, const CString& description)
+{
     CString bare = extension;
     bare.TrimLeft(L'.');
     if (bare.IsEmpty() || command.IsEmpty())

@@ -11,7 +11,8 @@
 
 // True when the weak function or member function p is linked in.
 template <class T>
-inline bool IsLinked(T p) {
+inline bool IsLinked(T p)
+{
     return p != nullptr;
 }
 
@@ -30,7 +31,6 @@ class CWnd;
 class CMainFrame;
 struct tagZdcPar;
 
-
 // The hosted dialogs' operations.
 KVT_FRAME_CALL void ObjListRefresh(CDialog* pDlgObjList, int nMode);
 KVT_FRAME_CALL void ObjPropApply(CDialog* pDlgObjProp);
@@ -47,4 +47,3 @@ KVT_FRAME_CALL void InstallMarkNetCards();
 KVT_FRAME_CALL void StopCardService();
 // The drawing library's shapes flattened, filled and saved for marking.
 KVT_FRAME_CALL void InstallMarkShapes();
-

@@ -34,14 +34,21 @@ const std::vector<tagFrameShortCut> s_rows = {
     {SCID_DRAW_MOVESSHAPE_UP, L"SHORTCUT_DRAW_MOVESSHAPE_UP", kVkUp, false, false, false, true, 3, SCGATE_NUDGE},
     {SCID_DRAW_MOVESSHAPE_DOWN, L"SHORTCUT_DRAW_MOVESSHAPE_DOWN", kVkDown, false, false, false, true, 3, SCGATE_NUDGE},
     {SCID_DRAW_MOVESSHAPE_LEFT, L"SHORTCUT_DRAW_MOVESSHAPE_LEFT", kVkLeft, false, false, false, true, 3, SCGATE_NUDGE},
-    {SCID_DRAW_MOVESSHAPE_RIGHT, L"SHORTCUT_DRAW_MOVESSHAPE_RIGHT", kVkRight, false, false, false, true, 3, SCGATE_NUDGE},
-    {SCID_DRAW_MOVESSHAPE_BIGUP, L"SHORTCUT_DRAW_MOVESSHAPE_BIGUP", kVkUp, false, true, false, true, 3, SCGATE_NOT_MARKING},
-    {SCID_DRAW_MOVESSHAPE_BIGDOWN, L"SHORTCUT_DRAW_MOVESSHAPE_BIGDOWN", kVkDown, false, true, false, true, 3, SCGATE_NOT_MARKING},
-    {SCID_DRAW_MOVESSHAPE_BIGLEFT, L"SHORTCUT_DRAW_MOVESSHAPE_BIGLEFT", kVkLeft, false, true, false, true, 3, SCGATE_NOT_MARKING},
-    {SCID_DRAW_MOVESSHAPE_BIGRIGHT, L"SHORTCUT_DRAW_MOVESSHAPE_BIGRIGHT", kVkRight, false, true, false, true, 3, SCGATE_NOT_MARKING},
-    {SCID_DRAW_MOVESSHAPE_CENTER, L"SHORTCUT_DRAW_MOVESSHAPE_CENTER", 'C', false, false, false, true, 3, SCGATE_NOT_MARKING},
+    {SCID_DRAW_MOVESSHAPE_RIGHT, L"SHORTCUT_DRAW_MOVESSHAPE_RIGHT", kVkRight, false, false, false, true, 3,
+     SCGATE_NUDGE},
+    {SCID_DRAW_MOVESSHAPE_BIGUP, L"SHORTCUT_DRAW_MOVESSHAPE_BIGUP", kVkUp, false, true, false, true, 3,
+     SCGATE_NOT_MARKING},
+    {SCID_DRAW_MOVESSHAPE_BIGDOWN, L"SHORTCUT_DRAW_MOVESSHAPE_BIGDOWN", kVkDown, false, true, false, true, 3,
+     SCGATE_NOT_MARKING},
+    {SCID_DRAW_MOVESSHAPE_BIGLEFT, L"SHORTCUT_DRAW_MOVESSHAPE_BIGLEFT", kVkLeft, false, true, false, true, 3,
+     SCGATE_NOT_MARKING},
+    {SCID_DRAW_MOVESSHAPE_BIGRIGHT, L"SHORTCUT_DRAW_MOVESSHAPE_BIGRIGHT", kVkRight, false, true, false, true, 3,
+     SCGATE_NOT_MARKING},
+    {SCID_DRAW_MOVESSHAPE_CENTER, L"SHORTCUT_DRAW_MOVESSHAPE_CENTER", 'C', false, false, false, true, 3,
+     SCGATE_NOT_MARKING},
     {SCID_DRAW_ROTATESHAPE, L"SHORTCUT_DRAW_ROTATESHAPE", kVkRight, true, false, false, true, 3, SCGATE_NOT_MARKING},
-    {SCID_DRAW_ROTATESHAPE_ANTI, L"SHORTCUT_DRAW_ROTATESHAPE_ANTI", kVkLeft, true, false, false, true, 3, SCGATE_NOT_MARKING},
+    {SCID_DRAW_ROTATESHAPE_ANTI, L"SHORTCUT_DRAW_ROTATESHAPE_ANTI", kVkLeft, true, false, false, true, 3,
+     SCGATE_NOT_MARKING},
     {SCID_EDIT_ENDDRAW, L"SHORTCUT_EDIT_ENDDRAW", kVkSpace, false, false, false, true, 3, SCGATE_RIGHT_FALSE},
     {SCID_EDIT_GROUP, L"SHORTCUT_EDIT_GROUP", 'G', true, false, false, false, 3, SCGATE_RIGHT},
     {SCID_EDIT_UNGROUP, L"SHORTCUT_EDIT_UNGROUP", 'U', true, false, false, false, 3, SCGATE_RIGHT},
@@ -60,41 +67,92 @@ const std::vector<tagFrameShortCut> s_rows = {
 };
 
 const std::vector<tagFuncUID> s_defaultOrder = {
-    SCID_GLOBAL_REDLIGHT, SCID_GLOBAL_MARK, SCID_GLOBAL_CONFIGURE, SCID_GLOBAL_RESETLAYOUT, SCID_GLOBAL_MULTIMARK, SCID_GLOBAL_PRINT, SCID_SYSTEM_FILE_NEW, SCID_SYSTEM_FILE_OPEN, SCID_FILE_IMPORT_VECTOR, SCID_DRAW_PICTURE, SCID_SYSTEM_FILE_SAVE, SCID_SYSTEM_FILE_SAVEAS,
-    SCID_SYSTEM_FILE_CLOSE, SCID_SYSTEM_FILE_EXITAPP, SCID_EDIT_REFRESHTEXT, SCID_TOGGLE_SNAPGRID, SCID_TOGGLE_SNAPGRIDLINE, SCID_TOGGLE_SNAPOBJECT, SCID_DRAW_DELETESEL, SCID_DRAW_MOVESSHAPE_UP, SCID_DRAW_MOVESSHAPE_DOWN, SCID_DRAW_MOVESSHAPE_LEFT, SCID_DRAW_MOVESSHAPE_RIGHT, SCID_DRAW_MOVESSHAPE_BIGUP,
-    SCID_DRAW_MOVESSHAPE_BIGDOWN, SCID_DRAW_MOVESSHAPE_BIGLEFT, SCID_DRAW_MOVESSHAPE_BIGRIGHT, SCID_DRAW_MOVESSHAPE_CENTER, SCID_DRAW_ROTATESHAPE, SCID_DRAW_ROTATESHAPE_ANTI, SCID_DRAW_APPLY, SCID_EDIT_ENDDRAW, SCID_EDIT_GROUP, SCID_EDIT_UNGROUP, SCID_EDIT_COMBINE, SCID_EDIT_UNCOMBINE,
-    SCID_EDIT_FILL_SHAPE, SCID_EDIT_CONVERT_CURVE, SCID_EDIT_TRANSFORM, SCID_EDIT_SEL_ALL, SCID_EDIT_SEL_INVERT, SCID_EDIT_CUTSEL, SCID_EDIT_COPYSEL, SCID_EDIT_PASTE, SCID_EDIT_UNDO, SCID_EDIT_REDO,
+    SCID_GLOBAL_REDLIGHT,
+    SCID_GLOBAL_MARK,
+    SCID_GLOBAL_CONFIGURE,
+    SCID_GLOBAL_RESETLAYOUT,
+    SCID_GLOBAL_MULTIMARK,
+    SCID_GLOBAL_PRINT,
+    SCID_SYSTEM_FILE_NEW,
+    SCID_SYSTEM_FILE_OPEN,
+    SCID_FILE_IMPORT_VECTOR,
+    SCID_DRAW_PICTURE,
+    SCID_SYSTEM_FILE_SAVE,
+    SCID_SYSTEM_FILE_SAVEAS,
+    SCID_SYSTEM_FILE_CLOSE,
+    SCID_SYSTEM_FILE_EXITAPP,
+    SCID_EDIT_REFRESHTEXT,
+    SCID_TOGGLE_SNAPGRID,
+    SCID_TOGGLE_SNAPGRIDLINE,
+    SCID_TOGGLE_SNAPOBJECT,
+    SCID_DRAW_DELETESEL,
+    SCID_DRAW_MOVESSHAPE_UP,
+    SCID_DRAW_MOVESSHAPE_DOWN,
+    SCID_DRAW_MOVESSHAPE_LEFT,
+    SCID_DRAW_MOVESSHAPE_RIGHT,
+    SCID_DRAW_MOVESSHAPE_BIGUP,
+    SCID_DRAW_MOVESSHAPE_BIGDOWN,
+    SCID_DRAW_MOVESSHAPE_BIGLEFT,
+    SCID_DRAW_MOVESSHAPE_BIGRIGHT,
+    SCID_DRAW_MOVESSHAPE_CENTER,
+    SCID_DRAW_ROTATESHAPE,
+    SCID_DRAW_ROTATESHAPE_ANTI,
+    SCID_DRAW_APPLY,
+    SCID_EDIT_ENDDRAW,
+    SCID_EDIT_GROUP,
+    SCID_EDIT_UNGROUP,
+    SCID_EDIT_COMBINE,
+    SCID_EDIT_UNCOMBINE,
+    SCID_EDIT_FILL_SHAPE,
+    SCID_EDIT_CONVERT_CURVE,
+    SCID_EDIT_TRANSFORM,
+    SCID_EDIT_SEL_ALL,
+    SCID_EDIT_SEL_INVERT,
+    SCID_EDIT_CUTSEL,
+    SCID_EDIT_COPYSEL,
+    SCID_EDIT_PASTE,
+    SCID_EDIT_UNDO,
+    SCID_EDIT_REDO,
 };
 
 }  // namespace
 
-const std::vector<tagFrameShortCut>& FrameShortCutTable() { return s_rows; }
+const std::vector<tagFrameShortCut>& FrameShortCutTable()
+{
+    return s_rows;
+}
 
-const tagFrameShortCut* FindFrameShortCut(tagFuncUID uid) {
+const tagFrameShortCut* FindFrameShortCut(tagFuncUID uid)
+{
     for (const tagFrameShortCut& row : s_rows)
         if (row.uid == uid)
             return &row;
     return nullptr;
 }
 
-const std::vector<tagFuncUID>& FrameDefaultShortCutOrder() { return s_defaultOrder; }
+const std::vector<tagFuncUID>& FrameDefaultShortCutOrder()
+{
+    return s_defaultOrder;
+}
 
-int FrameShortCutGateResult(const tagFrameShortCut& row, bool hasRight, int workState, bool moveWhileMarking) {
+int FrameShortCutGateResult(const tagFrameShortCut& row, bool hasRight, int workState, bool moveWhileMarking)
+{
     if (row.nRight >= 0 && !hasRight)
         return row.gate == SCGATE_RIGHT_FALSE ? 0 : 1;
     switch (row.gate) {
-    case SCGATE_NOT_MARKING:
-        return workState == 1 ? 1 : -1;
-    case SCGATE_IDLE:
-        return workState != 0 ? 1 : -1;
-    case SCGATE_NUDGE:
-        return (workState == 1 && !moveWhileMarking) ? 1 : -1;
-    default:
-        return -1;
+        case SCGATE_NOT_MARKING:
+            return workState == 1 ? 1 : -1;
+        case SCGATE_IDLE:
+            return workState != 0 ? 1 : -1;
+        case SCGATE_NUDGE:
+            return (workState == 1 && !moveWhileMarking) ? 1 : -1;
+        default:
+            return -1;
     }
 }
 
-int FrameDefaultShortCuts(std::vector<tagShortCut>& shortcuts) {
+int FrameDefaultShortCuts(std::vector<tagShortCut>& shortcuts)
+{
     static ShortCutMgr s_defaults;
     {
         std::lock_guard<std::mutex> lock(s_defaults.GetLock());
@@ -111,7 +169,8 @@ int FrameDefaultShortCuts(std::vector<tagShortCut>& shortcuts) {
     return s_defaults.DoGetShortCuts(shortcuts);
 }
 
-int InstallFrameShortCuts(ShortCutMgr& mgr, BYTE& snapshotId) {
+int InstallFrameShortCuts(ShortCutMgr& mgr, BYTE& snapshotId)
+{
     static const wchar_t* const kConfig = L"config/KvtCAD.cfg";
     const int loaded = mgr.Load(kConfig, false, false);
     if (loaded != 0) {

@@ -8,11 +8,11 @@
 
 // How an action is refused before it runs.
 enum FrameShortCutGate {
-    SCGATE_RIGHT,         // right missing: consumed, nothing done
-    SCGATE_RIGHT_FALSE,   // right missing: not handled (the key goes on)
-    SCGATE_NOT_MARKING,   // as SCGATE_RIGHT, and consumed while marking
-    SCGATE_IDLE,          // as SCGATE_RIGHT, and consumed unless the card is idle
-    SCGATE_NUDGE,         // as SCGATE_RIGHT, and consumed while marking unless the card allows moving
+    SCGATE_RIGHT,        // right missing: consumed, nothing done
+    SCGATE_RIGHT_FALSE,  // right missing: not handled (the key goes on)
+    SCGATE_NOT_MARKING,  // as SCGATE_RIGHT, and consumed while marking
+    SCGATE_IDLE,         // as SCGATE_RIGHT, and consumed unless the card is idle
+    SCGATE_NUDGE,        // as SCGATE_RIGHT, and consumed while marking unless the card allows moving
 };
 
 struct tagFrameShortCut {

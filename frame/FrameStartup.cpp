@@ -13,7 +13,10 @@
 #include "WinApp.h"
 
 namespace {
-CMainFrame* MainFrame() { return dynamic_cast<CMainFrame*>(AfxGetMainWnd()); }
+CMainFrame* MainFrame()
+{
+    return dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+}
 }  // namespace
 
 CFrameWnd* CFrameStartup::CreateMainFrame()
@@ -29,8 +32,8 @@ bool CFrameStartup::CreateDocTemplate(unsigned menuId)
         return false;
     kvt::frame::RegisterDocumentMenu(menuId);
     // The application owns the template.
-    auto* pTemplate =
-        new CMultiDocTemplate(menuId, RUNTIME_CLASS(COrvCADDoc), RUNTIME_CLASS(CChildFrame), RUNTIME_CLASS(COrvCADView));
+    auto* pTemplate = new CMultiDocTemplate(menuId, RUNTIME_CLASS(COrvCADDoc), RUNTIME_CLASS(CChildFrame),
+                                            RUNTIME_CLASS(COrvCADView));
     pTemplate->m_strFilter = CLang::Instance()->GetString(L"IDS_FILE_FILTER");
     app->AddDocTemplate(pTemplate);
     return true;

@@ -28,22 +28,22 @@ void CFrameTimerLogic::KillTimer(UINT_PTR id)
 void CFrameTimerLogic::OnTimer(UINT_PTR id)
 {
     switch (id) {
-    case ID_TIMER_AUTOSAVE:
-        if (m_callbacks.isAutoSaveAllowed && m_callbacks.isAutoSaveAllowed() && m_callbacks.checkAutoSaves)
-            m_callbacks.checkAutoSaves();
-        break;
-    case ID_TIMER_CFG_BACKUP:
-        BackupConfigFiles();
-        break;
-    case ID_TIMER_TCP_POLL:
-        // Re-armed only after the step, so steps never overlap.
-        KillTimer(ID_TIMER_TCP_POLL);
-        if (m_callbacks.pollTcp)
-            m_callbacks.pollTcp();
-        SetTimer(ID_TIMER_TCP_POLL, kTcpPollMs);
-        break;
-    default:
-        break;
+        case ID_TIMER_AUTOSAVE:
+            if (m_callbacks.isAutoSaveAllowed && m_callbacks.isAutoSaveAllowed() && m_callbacks.checkAutoSaves)
+                m_callbacks.checkAutoSaves();
+            break;
+        case ID_TIMER_CFG_BACKUP:
+            BackupConfigFiles();
+            break;
+        case ID_TIMER_TCP_POLL:
+            // Re-armed only after the step, so steps never overlap.
+            KillTimer(ID_TIMER_TCP_POLL);
+            if (m_callbacks.pollTcp)
+                m_callbacks.pollTcp();
+            SetTimer(ID_TIMER_TCP_POLL, kTcpPollMs);
+            break;
+        default:
+            break;
     }
 }
 

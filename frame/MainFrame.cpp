@@ -14,10 +14,10 @@
 #include "Document.h"
 #include "ExeAttachPrag.h"
 #include "FileTypes.h"
-#include "FrameMenus.h"
 #include "Files.h"
-#include "FrameShortCuts.h"
 #include "FrameMarkState.h"
+#include "FrameMenus.h"
+#include "FrameShortCuts.h"
 #include "FrameTimerLogic.h"
 #include "IniFile.h"
 #include "KeyState.h"
@@ -25,15 +25,16 @@
 #include "Logger.h"
 #include "MDIChildWnd.h"
 #include "MainFrameRules.h"
+#include "MainFrameShared.h"
 #include "MarkIds.h"
 #include "MarkMgr.h"
 #include "Menu.h"
 #include "ModuleFolder.h"
-#include "OrvCADView.h"
 #include "OnUi.h"
-#include "ParaMgr.h"
 #include "OrvCADApp.h"
 #include "OrvCADDoc.h"
+#include "OrvCADView.h"
+#include "ParaMgr.h"
 #include "SplashWnd.h"
 #include "TcpMark.h"
 #include "ToolBarIcons.h"
@@ -41,7 +42,6 @@
 #include "UiThread.h"
 #include "UserRights.h"
 #include "View.h"
-#include "MainFrameShared.h"
 
 using namespace kvt::frame;
 
@@ -113,20 +113,23 @@ ON_UPDATE_COMMAND_UI_RANGE(40020, 40020, OnUpdateHelpItem)
 END_MESSAGE_MAP()
 
 // The button ids of the frame's toolbar resources (0 = separator).
-void kvt::frame::RegisterToolBarResources() {
-    kvt::RegisterToolBarResource(IDR_MAINFRAME, {57600, 57601, 57603, 0, 57635, 57634, 57637, 0, 57643, 57644, 0, 32970});
+void kvt::frame::RegisterToolBarResources()
+{
+    kvt::RegisterToolBarResource(IDR_MAINFRAME,
+                                 {57600, 57601, 57603, 0, 57635, 57634, 57637, 0, 57643, 57644, 0, 32970});
     kvt::RegisterToolBarResource(IDR_TOOLBAR_ALIGN, {32837, 32838, 32840, 32841, 32842, 32839, 32843, 40029, 40030});
-    kvt::RegisterToolBarResource(IDR_TOOLBAR_ASSIST, {32862, 32863, 32864, 32865, 32795, 32912, 0, 32844, 32847,
-                                                      32848, 32849, 32850, 32853, 32854, 32899, 0, 32020, 32021, 32022});
+    kvt::RegisterToolBarResource(IDR_TOOLBAR_ASSIST, {32862, 32863, 32864, 32865, 32795, 32912, 0, 32844, 32847, 32848,
+                                                      32849, 32850, 32853, 32854, 32899, 0, 32020, 32021, 32022});
     kvt::RegisterToolBarResource(IDR_TOOLBAR_ZOOM, {32809, 32811, 32812, 32813, 32814, 32815, 32816});
     kvt::RegisterToolBarResource(IDR_TOOLBAR_DRAW, {32787, 32788, 32876, 32789, 32790, 32792, 32799, 32800, 32801,
                                                     32802, 32817, 32803, 32804, 32805, 32807, 32818, 45050, 32967});
-    kvt::RegisterToolBarResource(IDR_TOOLBAR_NODEEDIT, {40100, 40101, 40102, 40103, 40104, 40105, 40106, 40107,
-                                                        40108, 40109, 40110, 40111, 40112});
+    kvt::RegisterToolBarResource(IDR_TOOLBAR_NODEEDIT, {40100, 40101, 40102, 40103, 40104, 40105, 40106, 40107, 40108,
+                                                        40109, 40110, 40111, 40112});
     kvt::RegisterToolBarResource(IDR_TOOLBAR_SORT, {32949, 32950, 32951, 32952});
 }
 
-CMainFrame::CMainFrame() {
+CMainFrame::CMainFrame()
+{
     m_pShortCutMgr = std::make_unique<ShortCutMgr>();
     m_strLoginUser = LangText(L"IDS_ADMIN");
     m_pMtxCntInDev = CreateMutexW(nullptr, FALSE, L"mtxCntInDev");
@@ -146,7 +149,8 @@ CMainFrame::CMainFrame() {
     CViewFrameCalls::Install(m_pViewLink.get());
 }
 
-CMainFrame::~CMainFrame() {
+CMainFrame::~CMainFrame()
+{
     StopMarking();
     CTcpMark::ShutdownInstance();  // also when the window was never destroyed
     CViewFrameCalls::Install(nullptr);

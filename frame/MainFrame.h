@@ -18,13 +18,13 @@
 #include "MFCToolBarsCustomizeDialog.h"
 #include "MarkMcdPane.h"
 #include "MarkOprPane.h"
+#include "MarkTypes.h"  // before the remote server's fall-back message numbers
 #include "MyMFCToolBar.h"
 #include "ObjListPane.h"
 #include "ObjPropPane.h"
 #include "ObjToolBar.h"
 #include "OffsetPane.h"
 #include "ShortCutMgr.h"
-#include "MarkTypes.h"  // before the remote server's fall-back message numbers
 #include "TcpMarkHost.h"
 #include "Twain.h"
 #include "ViewFrameLink.h"
@@ -77,8 +77,8 @@ public:
     LRESULT OnRefreshActiveDoc(WPARAM wParam, LPARAM lParam);
 
     // Operations of the panes and files.
-    bool RegisterFileType(const CString& ext, const CString& command, const CString& typeName,
-                          const CString& iconPath, const CString& description);
+    bool RegisterFileType(const CString& ext, const CString& command, const CString& typeName, const CString& iconPath,
+                          const CString& description);
     static CString GetTempFolder();
     void SetPaneHeight(CDockablePane& pane, unsigned nHeight);
     BOOL RefreshObjectList(int nMode);
@@ -170,8 +170,7 @@ public:
     static unsigned LaserAlarmThreadProc(void* pFrame);
     int GetValidShapeList(int nDocID, std::vector<tagDevDocs>* pOut, bool bSelOnly, bool bSplitGroup);
     int GetOrderedShapeList(int nDocID, std::vector<tagDevDocs>* pOut, bool bSelOnly);
-    int BuildIoMarkDevDocs(std::vector<tagDevDocs>* pOut, const std::vector<tagIoMarkRequest>& requests,
-                           bool bSelOnly);
+    int BuildIoMarkDevDocs(std::vector<tagDevDocs>* pOut, const std::vector<tagIoMarkRequest>& requests, bool bSelOnly);
     bool SuspendIoMark();
     void SetIoMarkEnable(bool bEnable);
     bool NeedFirmwareUpdate(const CString& id);

@@ -1,4 +1,5 @@
-// The main frame's toolbars, menus and their captions, the bars' context menu and customisation, the bar and help commands.
+// The main frame's toolbars, menus and their captions, the bars' context menu and customisation, the bar and help
+// commands.
 #include "MainFrame.h"
 
 #include <QApplication>
@@ -15,10 +16,10 @@
 #include "Document.h"
 #include "ExeAttachPrag.h"
 #include "FileTypes.h"
-#include "FrameMenus.h"
 #include "Files.h"
-#include "FrameShortCuts.h"
 #include "FrameMarkState.h"
+#include "FrameMenus.h"
+#include "FrameShortCuts.h"
 #include "FrameTimerLogic.h"
 #include "IniFile.h"
 #include "KeyState.h"
@@ -26,15 +27,16 @@
 #include "Logger.h"
 #include "MDIChildWnd.h"
 #include "MainFrameRules.h"
+#include "MainFrameShared.h"
 #include "MarkIds.h"
 #include "MarkMgr.h"
 #include "Menu.h"
 #include "ModuleFolder.h"
-#include "OrvCADView.h"
 #include "OnUi.h"
-#include "ParaMgr.h"
 #include "OrvCADApp.h"
 #include "OrvCADDoc.h"
+#include "OrvCADView.h"
+#include "ParaMgr.h"
 #include "SplashWnd.h"
 #include "TcpMark.h"
 #include "ToolBarIcons.h"
@@ -42,11 +44,11 @@
 #include "UiThread.h"
 #include "UserRights.h"
 #include "View.h"
-#include "MainFrameShared.h"
 
 using namespace kvt::frame;
 
-bool CMainFrame::CreateToolBars() {
+bool CMainFrame::CreateToolBars()
+{
     RegisterToolBarResources();
     if (!m_wndMenuBar.Create(this, WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_GRIPPER, ID_MENUBAR))
         return false;
@@ -66,8 +68,8 @@ bool CMainFrame::CreateToolBars() {
     };
     bool ok = true;
     for (const Bar& bar : bars) {
-        const DWORD style = WS_CHILD | CBRS_GRIPPER | CBRS_ALIGN_ANY | CBRS_TOOLTIPS | CBRS_FLYBY |
-                            CBRS_SIZE_DYNAMIC | (bar.bVisible ? WS_VISIBLE : 0);
+        const DWORD style = WS_CHILD | CBRS_GRIPPER | CBRS_ALIGN_ANY | CBRS_TOOLTIPS | CBRS_FLYBY | CBRS_SIZE_DYNAMIC |
+                            (bar.bVisible ? WS_VISIBLE : 0);
         if (!bar.pBar->CreateEx(this, TBSTYLE_FLAT, style, RECT{1, 1, 1, 1}, bar.nID)) {
             if (bar.pBar == &m_wndSortBar)
                 return false;
@@ -82,7 +84,8 @@ bool CMainFrame::CreateToolBars() {
     return ok;
 }
 
-void CMainFrame::SetToolBarCaptions() {
+void CMainFrame::SetToolBarCaptions()
+{
     EnableDocking(CBRS_ALIGN_ANY);
     m_wndMenuBar.SetWindowText(LangText(L"MENU_VIEW_SYS"));
     m_wndToolBar.SetWindowText(LangText(L"IDS_STANDARD"));
@@ -99,19 +102,21 @@ void CMainFrame::SetToolBarCaptions() {
     }
 }
 
-void CMainFrame::ApplyDefaultToolBarLayout() {
+void CMainFrame::ApplyDefaultToolBarLayout()
+{
     DockPane(&m_wndToolBar, AFX_IDW_DOCKBAR_TOP);
     DockPane(&m_wndDrawBar, AFX_IDW_DOCKBAR_LEFT);
     for (CMyMFCToolBar* bar : {&m_wndZoomBar, &m_wndAssistBar, &m_wndAlignBar, &m_wndNodeEditBar, &m_wndSortBar})
         DockPane(bar, AFX_IDW_DOCKBAR_TOP);
 }
 
-void CMainFrame::SetMenuCaptions(bool bNoDocument) {
+void CMainFrame::SetMenuCaptions(bool bNoDocument)
+{
     static const wchar_t* const noDoc[] = {L"IDS_MENU_FILE", L"MENU_VIEW_STATUS_BAR", L"MENU_AXIS",
-                                           L"MENU_VIEW", L"MENU_CALIB", L"MENU_HELP"};
-    static const wchar_t* const withDoc[] = {L"IDS_MENU_FILE", L"MENU_DRAW", L"MENU_EDIT", L"MENU_MODI",
-                                             L"MENU_SPECIAL", L"MENU_VIEW_STATUS_BAR", L"MENU_AXIS",
-                                             L"MENU_LASER", L"MENU_VIEW", L"MENU_CALIB", L"MENU_HELP"};
+                                           L"MENU_VIEW",     L"MENU_CALIB",           L"MENU_HELP"};
+    static const wchar_t* const withDoc[] = {
+        L"IDS_MENU_FILE", L"MENU_DRAW",  L"MENU_EDIT", L"MENU_MODI",  L"MENU_SPECIAL", L"MENU_VIEW_STATUS_BAR",
+        L"MENU_AXIS",     L"MENU_LASER", L"MENU_VIEW", L"MENU_CALIB", L"MENU_HELP"};
     CMenu* menu = GetMenu();
     if (!menu)
         return;
@@ -130,7 +135,8 @@ void CMainFrame::SetMenuCaptions(bool bNoDocument) {
     UpdateWindow();
 }
 
-void CMainFrame::OnUpdateFrameMenu(HMENU hMenuAlt) {
+void CMainFrame::OnUpdateFrameMenu(HMENU hMenuAlt)
+{
     const HMENU before = GetMenu() ? GetMenu()->m_hMenu : nullptr;
     CMDIFrameWndEx::OnUpdateFrameMenu(hMenuAlt);
     // The frame's own menu stands while no document is open, the template's
@@ -139,7 +145,8 @@ void CMainFrame::OnUpdateFrameMenu(HMENU hMenuAlt) {
         SetMenuCaptions(menu->m_hMenu == m_hMenuDefault);
 }
 
-LRESULT CMainFrame::OnToolbarContextMenu(WPARAM, LPARAM lParam) {
+LRESULT CMainFrame::OnToolbarContextMenu(WPARAM, LPARAM lParam)
+{
     kvt::frame::RegisterToolBarPopupMenu();
     CMenu menu;
     if (!menu.LoadMenu(kvt::frame::kToolBarPopupMenuId))
@@ -150,29 +157,37 @@ LRESULT CMainFrame::OnToolbarContextMenu(WPARAM, LPARAM lParam) {
     return 0;
 }
 
-BOOL CMainFrame::OnShowPopupMenu(CMenu* pMenuPopup) {
+BOOL CMainFrame::OnShowPopupMenu(CMenu* pMenuPopup)
+{
     CMDIFrameWndEx::OnShowPopupMenu(pMenuPopup);
     return TRUE;
 }
 
-void CMainFrame::OnWindowManager() { ShowWindowsDialog(); }
+void CMainFrame::OnWindowManager()
+{
+    ShowWindowsDialog();
+}
 
-void CMainFrame::OnViewCustomize() {
+void CMainFrame::OnViewCustomize()
+{
     m_pDlgCustomize = std::make_unique<CMFCToolBarsCustomizeDialog>(
-        this, TRUE, AFX_CUSTOMIZE_MENU_SHADOWS | AFX_CUSTOMIZE_TEXT_LABELS | AFX_CUSTOMIZE_MENU_ANIMATIONS | AFX_CUSTOMIZE_NOHELP);
+        this, TRUE,
+        AFX_CUSTOMIZE_MENU_SHADOWS | AFX_CUSTOMIZE_TEXT_LABELS | AFX_CUSTOMIZE_MENU_ANIMATIONS | AFX_CUSTOMIZE_NOHELP);
     m_pDlgCustomize->EnableUserDefinedToolbars();
     m_pDlgCustomize->Create();
 }
 
-LRESULT CMainFrame::OnToolbarCreateNew(WPARAM wParam, LPARAM lParam) {
+LRESULT CMainFrame::OnToolbarCreateNew(WPARAM wParam, LPARAM lParam)
+{
     const LRESULT result = CBaseFrame::OnToolbarCreateNew(wParam, lParam);
     if (auto* bar = reinterpret_cast<CMFCToolBar*>(result))
         bar->EnableCustomizeButton(TRUE, ID_VIEW_CUSTOMIZE, LangText(L"IDS_CUSTOMIZED"));
     return result;
 }
 
-BOOL CMainFrame::OnShowCustomizePane(CMenu* pMenuPane, UINT uiToolbarID) {
-    std::vector<CMFCToolBar*> bars = {&m_wndToolBar, &m_wndAlignBar, &m_wndAssistBar, &m_wndZoomBar,
+BOOL CMainFrame::OnShowCustomizePane(CMenu* pMenuPane, UINT uiToolbarID)
+{
+    std::vector<CMFCToolBar*> bars = {&m_wndToolBar, &m_wndAlignBar,    &m_wndAssistBar, &m_wndZoomBar,
                                       &m_wndDrawBar, &m_wndNodeEditBar, &m_wndSortBar};
     for (int i = 0; i < kUserToolBarCount; ++i)
         if (CMFCToolBar* user = GetUserToolBarByIndex(i))
@@ -183,16 +198,17 @@ BOOL CMainFrame::OnShowCustomizePane(CMenu* pMenuPane, UINT uiToolbarID) {
     return TRUE;
 }
 
-CBasePane* CMainFrame::GetBarOfCommand(UINT nID, int* pRight) {
+CBasePane* CMainFrame::GetBarOfCommand(UINT nID, int* pRight)
+{
     struct Bar {
         UINT nID;
         CBasePane* pBar;
         int nRight;
     } const bars[] = {
-        {59392, &m_wndToolBar, 3},    {31002, &m_wndDrawBar, 3},     {46085, &m_paneObjToolBar, 2},
-        {31001, &m_wndZoomBar, 3},    {31008, &m_wndAssistBar, 3},   {31005, &m_wndAlignBar, 3},
-        {31003, &m_wndNodeEditBar, 3}, {32054, &m_paneObjList, 3},   {32043, &m_paneObjProp, 3},
-        {32061, &m_paneMarkOpr, 3},   {32072, &m_paneMarkMcd, 3},    {32056, &m_paneFocus, -1},
+        {59392, &m_wndToolBar, 3},     {31002, &m_wndDrawBar, 3},   {46085, &m_paneObjToolBar, 2},
+        {31001, &m_wndZoomBar, 3},     {31008, &m_wndAssistBar, 3}, {31005, &m_wndAlignBar, 3},
+        {31003, &m_wndNodeEditBar, 3}, {32054, &m_paneObjList, 3},  {32043, &m_paneObjProp, 3},
+        {32061, &m_paneMarkOpr, 3},    {32072, &m_paneMarkMcd, 3},  {32056, &m_paneFocus, -1},
         {59393, &m_wndStatusBar, 3},
     };
     for (const Bar& b : bars)
@@ -204,7 +220,8 @@ CBasePane* CMainFrame::GetBarOfCommand(UINT nID, int* pRight) {
     return nullptr;
 }
 
-void CMainFrame::OnViewBar(UINT nID) {
+void CMainFrame::OnViewBar(UINT nID)
+{
     CBasePane* bar = GetBarOfCommand(nID);
     // The focusing pane has a window only with the range finder.
     if (bar && bar->m_hWnd && (nID != 32056 || m_bHasFocusTool)) {
@@ -219,7 +236,8 @@ void CMainFrame::OnViewBar(UINT nID) {
     RecalcLayout();
 }
 
-void CMainFrame::OnUpdateViewBar(CCmdUI* pCmdUI) {
+void CMainFrame::OnUpdateViewBar(CCmdUI* pCmdUI)
+{
     int right = -1;
     CBasePane* bar = GetBarOfCommand(pCmdUI->m_nID, &right);
     if (!bar)
@@ -248,7 +266,8 @@ void CMainFrame::OnUpdateViewBar(CCmdUI* pCmdUI) {
     pCmdUI->SetCheck(bar->IsVisible());
 }
 
-void CMainFrame::OnUpdateHelpItem(CCmdUI* pCmdUI) {
+void CMainFrame::OnUpdateHelpItem(CCmdUI* pCmdUI)
+{
     const wchar_t* key = L"MENU_ABOUT";
     switch (pCmdUI->m_nID) {
         case 40020:

@@ -15,10 +15,10 @@
 #include "Document.h"
 #include "ExeAttachPrag.h"
 #include "FileTypes.h"
-#include "FrameMenus.h"
 #include "Files.h"
-#include "FrameShortCuts.h"
 #include "FrameMarkState.h"
+#include "FrameMenus.h"
+#include "FrameShortCuts.h"
 #include "FrameTimerLogic.h"
 #include "IniFile.h"
 #include "KeyState.h"
@@ -26,15 +26,16 @@
 #include "Logger.h"
 #include "MDIChildWnd.h"
 #include "MainFrameRules.h"
+#include "MainFrameShared.h"
 #include "MarkIds.h"
 #include "MarkMgr.h"
 #include "Menu.h"
 #include "ModuleFolder.h"
-#include "OrvCADView.h"
 #include "OnUi.h"
-#include "ParaMgr.h"
 #include "OrvCADApp.h"
 #include "OrvCADDoc.h"
+#include "OrvCADView.h"
+#include "ParaMgr.h"
 #include "SplashWnd.h"
 #include "TcpMark.h"
 #include "ToolBarIcons.h"
@@ -42,17 +43,21 @@
 #include "UiThread.h"
 #include "UserRights.h"
 #include "View.h"
-#include "MainFrameShared.h"
 
 using namespace kvt::frame;
 
-bool CMainFrame::IsClosing() const { return m_pMarkMgr && m_pMarkMgr->m_byClosing != 0; }
+bool CMainFrame::IsClosing() const
+{
+    return m_pMarkMgr && m_pMarkMgr->m_byClosing != 0;
+}
 
-bool CMainFrame::AreWorkersRunning() const {
+bool CMainFrame::AreWorkersRunning() const
+{
     return m_hIoStateThread || m_hIoTestThread || m_hLaserAlarmThread;
 }
 
-bool CMainFrame::CloseAllDocuments() {
+bool CMainFrame::CloseAllDocuments()
+{
     for (;;) {
         const std::vector<CDocument*> docs = GetAllDocs();
         if (docs.empty())
@@ -61,14 +66,15 @@ bool CMainFrame::CloseAllDocuments() {
         if (doc->IsModified() && !IsHaveUserPower(1))
             doc->SetModifiedFlag(FALSE);  // without the right to save, the changes go
         if (doc->IsModified()) {
-            const int answer =
-                MessageBox(doc->GetTitle() + LangText(L"IDS_SAVE_OR_NOT"), AfxGetAppName(), MB_YESNOCANCEL | MB_ICONQUESTION);
+            const int answer = MessageBox(doc->GetTitle() + LangText(L"IDS_SAVE_OR_NOT"), AfxGetAppName(),
+                                          MB_YESNOCANCEL | MB_ICONQUESTION);
             if (answer == IDCANCEL)
                 return false;
             if (answer == IDNO) {
                 doc->SetModifiedFlag(FALSE);
             } else if (!doc->DoFileSave()) {
-                if (MessageBox(LangText(L"IDC_GIVE_UP_SAVE") + doc->GetTitle() + L" ?", AfxGetAppName(), MB_YESNO) != IDYES)
+                if (MessageBox(LangText(L"IDC_GIVE_UP_SAVE") + doc->GetTitle() + L" ?", AfxGetAppName(), MB_YESNO) !=
+                    IDYES)
                     return false;
                 doc->SetModifiedFlag(FALSE);
             }
@@ -82,7 +88,8 @@ bool CMainFrame::CloseAllDocuments() {
     }
 }
 
-void CMainFrame::OnClose() {
+void CMainFrame::OnClose()
+{
     if (m_pMarkMgr)
         m_pMarkMgr->m_byClosing = 1;
     if (!CloseAllDocuments()) {
@@ -129,24 +136,26 @@ void CMainFrame::OnClose() {
     CBaseFrame::OnClose();
 }
 
-void CMainFrame::OnDestroy() {
+void CMainFrame::OnDestroy()
+{
     // The server's threads post to this frame: they end before it goes.
     CTcpMark::ShutdownInstance();
     CBaseFrame::OnDestroy();
 }
 
-BOOL CMainFrame::SaveModifiedDocument(CDocument* pDoc) {
+BOOL CMainFrame::SaveModifiedDocument(CDocument* pDoc)
+{
     if (!pDoc || !pDoc->IsModified())
         return TRUE;
     CString text;
     text.Format(kvt::UiFormat(L"AFX_IDP_ASK_TO_SAVE", L"Save changes to %s?"), pDoc->GetTitle().GetString());
     switch (MessageBox(text, AfxGetAppName(), MB_YESNOCANCEL | MB_ICONEXCLAMATION)) {
-    case IDYES:
-        // The marking commands rely on the saved file: a failed save is a failure.
-        return pDoc->DoFileSave();
-    case IDNO:
-        return TRUE;
-    default:
-        return FALSE;
+        case IDYES:
+            // The marking commands rely on the saved file: a failed save is a failure.
+            return pDoc->DoFileSave();
+        case IDNO:
+            return TRUE;
+        default:
+            return FALSE;
     }
 }

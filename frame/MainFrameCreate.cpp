@@ -15,10 +15,10 @@
 #include "Document.h"
 #include "ExeAttachPrag.h"
 #include "FileTypes.h"
-#include "FrameMenus.h"
 #include "Files.h"
-#include "FrameShortCuts.h"
 #include "FrameMarkState.h"
+#include "FrameMenus.h"
+#include "FrameShortCuts.h"
 #include "FrameTimerLogic.h"
 #include "IniFile.h"
 #include "KeyState.h"
@@ -26,15 +26,16 @@
 #include "Logger.h"
 #include "MDIChildWnd.h"
 #include "MainFrameRules.h"
+#include "MainFrameShared.h"
 #include "MarkIds.h"
 #include "MarkMgr.h"
 #include "Menu.h"
 #include "ModuleFolder.h"
-#include "OrvCADView.h"
 #include "OnUi.h"
-#include "ParaMgr.h"
 #include "OrvCADApp.h"
 #include "OrvCADDoc.h"
+#include "OrvCADView.h"
+#include "ParaMgr.h"
 #include "SplashWnd.h"
 #include "TcpMark.h"
 #include "ToolBarIcons.h"
@@ -42,16 +43,17 @@
 #include "UiThread.h"
 #include "UserRights.h"
 #include "View.h"
-#include "MainFrameShared.h"
 
 using namespace kvt::frame;
 
-BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs) {
+BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs)
+{
     cs.style = 0x1CF8000;  // overlapped window, maximised, document name in the title
     return TRUE;
 }
 
-BOOL CMainFrame::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentWnd, CCreateContext* pContext) {
+BOOL CMainFrame::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentWnd, CCreateContext* pContext)
+{
     // The frame's own menu (no document open) unless the application gave one.
     kvt::frame::RegisterNoDocumentMenu(nIDResource);
     if (!CBaseFrame::LoadFrame(nIDResource, dwDefaultStyle, pParentWnd, pContext))
@@ -79,7 +81,8 @@ BOOL CMainFrame::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParent
     return TRUE;
 }
 
-int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
+int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct)
+{
     m_bDevicesMayOpen = ReadDevicesMayOpen("./Config.ini");
     Trace(L"DevicesMayOpen");
 
@@ -160,8 +163,8 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     InitUserToolbars(nullptr, ID_USER_TOOLBAR_FIRST, ID_USER_TOOLBAR_LAST);
     Trace(L"ToolBars");
 
-    static const UINT indicators[] = {0, ID_INDICATOR_STATUS, ID_INDICATOR_MOUSE, ID_INDICATOR_ZOOM,
-                                      ID_INDICATOR_NUM, ID_INDICATOR_CAPS};
+    static const UINT indicators[] = {
+        0, ID_INDICATOR_STATUS, ID_INDICATOR_MOUSE, ID_INDICATOR_ZOOM, ID_INDICATOR_NUM, ID_INDICATOR_CAPS};
     if (!m_wndStatusBar.Create(this, WS_CHILD | WS_VISIBLE | CBRS_BOTTOM, ID_STATUSBAR) ||
         !m_wndStatusBar.SetIndicators(indicators, 6)) {
         Log(1, L"Failed to create status bar\n");
@@ -275,7 +278,8 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     return 0;
 }
 
-bool CMainFrame::InitUserPower() {
+bool CMainFrame::InitUserPower()
+{
     if (!m_pMarkMgr)
         return false;
     CUserRights rights;
@@ -286,7 +290,8 @@ bool CMainFrame::InitUserPower() {
     return true;
 }
 
-void CMainFrame::ArmDocumentTimers() {
+void CMainFrame::ArmDocumentTimers()
+{
     const tagSysPar& sys = SysPar();
     if (sys.bAutoSave)
         SetTimer(ID_TIMER_AUTOSAVE, UINT(sys.nAutoSaveMinutes) * 60000u, nullptr);

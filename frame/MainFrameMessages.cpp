@@ -15,10 +15,10 @@
 #include "Document.h"
 #include "ExeAttachPrag.h"
 #include "FileTypes.h"
-#include "FrameMenus.h"
 #include "Files.h"
-#include "FrameShortCuts.h"
 #include "FrameMarkState.h"
+#include "FrameMenus.h"
+#include "FrameShortCuts.h"
 #include "FrameTimerLogic.h"
 #include "IniFile.h"
 #include "KeyState.h"
@@ -26,15 +26,16 @@
 #include "Logger.h"
 #include "MDIChildWnd.h"
 #include "MainFrameRules.h"
+#include "MainFrameShared.h"
 #include "MarkIds.h"
 #include "MarkMgr.h"
 #include "Menu.h"
 #include "ModuleFolder.h"
-#include "OrvCADView.h"
 #include "OnUi.h"
-#include "ParaMgr.h"
 #include "OrvCADApp.h"
 #include "OrvCADDoc.h"
+#include "OrvCADView.h"
+#include "ParaMgr.h"
 #include "SplashWnd.h"
 #include "TcpMark.h"
 #include "ToolBarIcons.h"
@@ -42,25 +43,33 @@
 #include "UiThread.h"
 #include "UserRights.h"
 #include "View.h"
-#include "MainFrameShared.h"
 
 using namespace kvt::frame;
 
-void CMainFrame::OnTimer(UINT_PTR nIDEvent) { m_pTimerLogic->OnTimer(nIDEvent); }
+void CMainFrame::OnTimer(UINT_PTR nIDEvent)
+{
+    m_pTimerLogic->OnTimer(nIDEvent);
+}
 
-bool CMainFrame::PostToFrame(UINT message, WPARAM wParam, LPARAM lParam) {
+bool CMainFrame::PostToFrame(UINT message, WPARAM wParam, LPARAM lParam)
+{
     return m_hWnd && PostMessage(message, wParam, lParam);
 }
 
-LRESULT CMainFrame::OnComData(WPARAM wParam, LPARAM lParam) {
+LRESULT CMainFrame::OnComData(WPARAM wParam, LPARAM lParam)
+{
     std::unique_ptr<char[]> data(reinterpret_cast<char*>(wParam));
     CTcpMark::GetInstance()->OnComData(data.get(), int(lParam));
     return 0;
 }
 
-LRESULT CMainFrame::OnAnswerZero(WPARAM, LPARAM) { return 0; }
+LRESULT CMainFrame::OnAnswerZero(WPARAM, LPARAM)
+{
+    return 0;
+}
 
-void CMainFrame::GetMessageString(UINT nID, CString& rMessage) const {
+void CMainFrame::GetMessageString(UINT nID, CString& rMessage) const
+{
     rMessage.Empty();
     if (const wchar_t* key = FramePromptKey(nID))
         rMessage = LangText(key);
@@ -68,7 +77,8 @@ void CMainFrame::GetMessageString(UINT nID, CString& rMessage) const {
         rMessage = fixed;
 }
 
-BOOL CMainFrame::OnCopyData(CWnd*, COPYDATASTRUCT* pCopyDataStruct) {
+BOOL CMainFrame::OnCopyData(CWnd*, COPYDATASTRUCT* pCopyDataStruct)
+{
     const CString path = PathFromCopyData(pCopyDataStruct);
     CLogger::Instance()->Log(3, L"OpenFileFromExplorer\uff1a%s\n", path.GetString());
     if (!path.IsEmpty())
@@ -76,7 +86,8 @@ BOOL CMainFrame::OnCopyData(CWnd*, COPYDATASTRUCT* pCopyDataStruct) {
     return TRUE;
 }
 
-BOOL CMainFrame::PreTranslateMessage(MSG* pMsg) {
+BOOL CMainFrame::PreTranslateMessage(MSG* pMsg)
+{
     if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_TAB) {
         const std::vector<CDocument*> docs = GetAllDocs();
         if (docs.size() > 1) {

@@ -15,10 +15,10 @@
 #include "Document.h"
 #include "ExeAttachPrag.h"
 #include "FileTypes.h"
-#include "FrameMenus.h"
 #include "Files.h"
-#include "FrameShortCuts.h"
 #include "FrameMarkState.h"
+#include "FrameMenus.h"
+#include "FrameShortCuts.h"
 #include "FrameTimerLogic.h"
 #include "IniFile.h"
 #include "KeyState.h"
@@ -26,15 +26,16 @@
 #include "Logger.h"
 #include "MDIChildWnd.h"
 #include "MainFrameRules.h"
+#include "MainFrameShared.h"
 #include "MarkIds.h"
 #include "MarkMgr.h"
 #include "Menu.h"
 #include "ModuleFolder.h"
-#include "OrvCADView.h"
 #include "OnUi.h"
-#include "ParaMgr.h"
 #include "OrvCADApp.h"
 #include "OrvCADDoc.h"
+#include "OrvCADView.h"
+#include "ParaMgr.h"
 #include "SplashWnd.h"
 #include "TcpMark.h"
 #include "ToolBarIcons.h"
@@ -42,11 +43,11 @@
 #include "UiThread.h"
 #include "UserRights.h"
 #include "View.h"
-#include "MainFrameShared.h"
 
 using namespace kvt::frame;
 
-BOOL CMainFrame::CreateDockingPanes() {
+BOOL CMainFrame::CreateDockingPanes()
+{
     const float s = GetDpiScale();
     const DWORD child = WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
     const DWORD visible = child | WS_VISIBLE;
@@ -60,12 +61,12 @@ BOOL CMainFrame::CreateDockingPanes() {
     if (!m_paneMarkOpr.Create(LangText(L"IDS_VIEW_MARKOPR"), this, rect(int(205 * s), 600), TRUE, ID_PANE_MARKOPR,
                               visible | CBRS_RIGHT, 0, AFX_CBRS_RESIZE))
         return FALSE;
-    if (m_bHasFocusTool &&
-        !m_paneFocus.Create(LangText(L"IDS_VIEW_DUIJIAO"), this, rect(210, 200), TRUE, ID_PANE_DUIJIAO,
-                            visible | CBRS_RIGHT, 0, AFX_CBRS_FLOAT | AFX_CBRS_AUTOHIDE | AFX_CBRS_RESIZE | AFX_CBRS_CLOSE))
+    if (m_bHasFocusTool && !m_paneFocus.Create(LangText(L"IDS_VIEW_DUIJIAO"), this, rect(210, 200), TRUE,
+                                               ID_PANE_DUIJIAO, visible | CBRS_RIGHT, 0,
+                                               AFX_CBRS_FLOAT | AFX_CBRS_AUTOHIDE | AFX_CBRS_RESIZE | AFX_CBRS_CLOSE))
         return FALSE;
-    if (!m_paneMarkMcd.Create(L"", this, rect(600, int(kMarkMcdPaneHeight * s)), FALSE, ID_PANE_MARKMCD, visible | CBRS_BOTTOM, 0,
-                              AFX_CBRS_RESIZE))
+    if (!m_paneMarkMcd.Create(L"", this, rect(600, int(kMarkMcdPaneHeight * s)), FALSE, ID_PANE_MARKMCD,
+                              visible | CBRS_BOTTOM, 0, AFX_CBRS_RESIZE))
         return FALSE;
     if (!m_paneOffset.Create(L"", this, rect(300, int(30 * s)), TRUE, ID_PANE_OFFSET, child | CBRS_TOP, 0,
                              AFX_CBRS_FLOAT | AFX_CBRS_AUTOHIDE | AFX_CBRS_RESIZE | AFX_CBRS_CLOSE))
@@ -79,11 +80,13 @@ BOOL CMainFrame::CreateDockingPanes() {
     return TRUE;
 }
 
-void CMainFrame::SetPaneIcons(BOOL) {
+void CMainFrame::SetPaneIcons(BOOL)
+{
     // The pane icons of the resources are left to the look of the platform.
 }
 
-float CMainFrame::GetDpiScale() {
+float CMainFrame::GetDpiScale()
+{
     return kvt::OnUi<float>([] {
         QScreen* screen = QGuiApplication::primaryScreen();
         if (!screen)
@@ -92,12 +95,14 @@ float CMainFrame::GetDpiScale() {
     });
 }
 
-LRESULT CMainFrame::OnChangingActiveTab(WPARAM, LPARAM lParam) {
+LRESULT CMainFrame::OnChangingActiveTab(WPARAM, LPARAM lParam)
+{
     m_pMDITabs = reinterpret_cast<CMFCTabCtrl*>(lParam);
     return 0;
 }
 
-LRESULT CMainFrame::OnChangeActiveTab(WPARAM wParam, LPARAM) {
+LRESULT CMainFrame::OnChangeActiveTab(WPARAM wParam, LPARAM)
+{
     if (int(wParam) == -1 || GetMDITabs().GetTabsNum() == 0)
         return 0;
     if (!MDIGetActive())
@@ -107,7 +112,8 @@ LRESULT CMainFrame::OnChangeActiveTab(WPARAM wParam, LPARAM) {
     return 0;
 }
 
-LRESULT CMainFrame::OnRefreshActiveDoc(WPARAM, LPARAM) {
+LRESULT CMainFrame::OnRefreshActiveDoc(WPARAM, LPARAM)
+{
     CDocument* doc = GetActiveDoc();
     if (!doc)
         return 0;
@@ -119,7 +125,8 @@ LRESULT CMainFrame::OnRefreshActiveDoc(WPARAM, LPARAM) {
     return 0;
 }
 
-void CMainFrame::OnActiveDocumentChanged(CDocument* pDoc, CView* pView, bool bReselectOnly) {
+void CMainFrame::OnActiveDocumentChanged(CDocument* pDoc, CView* pView, bool bReselectOnly)
+{
     if (!pDoc)
         return;
     (void)pView;
@@ -127,13 +134,15 @@ void CMainFrame::OnActiveDocumentChanged(CDocument* pDoc, CView* pView, bool bRe
     m_bRedraw = 1;
 }
 
-void CMainFrame::ShowObjectPanes() {
+void CMainFrame::ShowObjectPanes()
+{
     m_paneObjList.ShowPane(TRUE, FALSE, FALSE);
     m_paneObjProp.ShowPane(TRUE, FALSE, FALSE);
     m_paneMarkOpr.ShowPane(TRUE, FALSE, FALSE);
 }
 
-void CMainFrame::OnSize(UINT nType, int cx, int cy) {
+void CMainFrame::OnSize(UINT nType, int cx, int cy)
+{
     CBaseFrame::OnSize(nType, cx, cy);
     if (m_paneObjList.m_hWnd)
         SetPaneHeight(m_paneObjList, 200);
@@ -141,7 +150,8 @@ void CMainFrame::OnSize(UINT nType, int cx, int cy) {
         SetPaneHeight(m_paneMarkOpr, 600);
 }
 
-LRESULT CMainFrame::OnSaveModifiedDocs(WPARAM, LPARAM) {
+LRESULT CMainFrame::OnSaveModifiedDocs(WPARAM, LPARAM)
+{
     for (CDocument* doc : GetAllDocs()) {
         const CString path = doc->GetPathName();
         if (auto* d = dynamic_cast<COrvCADDoc*>(doc); d && !path.IsEmpty() && PathFileExistsW(path) && d->IsModified())
@@ -151,17 +161,20 @@ LRESULT CMainFrame::OnSaveModifiedDocs(WPARAM, LPARAM) {
 }
 
 bool CMainFrame::RegisterFileType(const CString& ext, const CString& command, const CString& typeName,
-                                  const CString& iconPath, const CString& description) {
+                                  const CString& iconPath, const CString& description)
+{
     return RegisterFileTypeForUser(ext, command, typeName, iconPath, description);
 }
 
-CString CMainFrame::GetTempFolder() {
+CString CMainFrame::GetTempFolder()
+{
     wchar_t buffer[256] = {};
     const DWORD n = GetTempPathW(256, buffer);
     return (n == 0 || n >= 256) ? CString() : CString(buffer);
 }
 
-void CMainFrame::SetPaneHeight(CDockablePane& pane, unsigned nHeight) {
+void CMainFrame::SetPaneHeight(CDockablePane& pane, unsigned nHeight)
+{
     kvt::OnUiVoid([&] {
         QDockWidget* dock = pane.GetDockWidget();
         QMainWindow* mw = GetMainWindow();
@@ -174,21 +187,30 @@ void CMainFrame::SetPaneHeight(CDockablePane& pane, unsigned nHeight) {
     });
 }
 
-BOOL CMainFrame::RefreshObjectList(int nMode) {
+BOOL CMainFrame::RefreshObjectList(int nMode)
+{
     if (IsLinked(&ObjListRefresh) && m_paneObjList.GetDialog())
         ObjListRefresh(m_paneObjList.GetDialog(), nMode);
     return TRUE;
 }
 
-LRESULT CMainFrame::NotifyMarkMcdPane(WPARAM w) {
+LRESULT CMainFrame::NotifyMarkMcdPane(WPARAM w)
+{
     CDialog* dlg = m_paneMarkMcd.GetDialog();
     return (dlg && dlg->m_hWnd) ? dlg->SendMessage(WM_MARKMCD_NOTIFY, w, 0) : 0;
 }
 
-tagZdcPar* CMainFrame::GetZdcParByDocName(const CString& path) {
+tagZdcPar* CMainFrame::GetZdcParByDocName(const CString& path)
+{
     return m_pMarkMgr ? m_pMarkMgr->GetZdcParByDocName(path) : nullptr;
 }
 
-CDlgMarkMgr* CMainFrame::GetMarkMgrDlg() const { return static_cast<CDlgMarkMgr*>(m_paneMarkOpr.GetDialog()); }
+CDlgMarkMgr* CMainFrame::GetMarkMgrDlg() const
+{
+    return static_cast<CDlgMarkMgr*>(m_paneMarkOpr.GetDialog());
+}
 
-CDlgMarkMcd* CMainFrame::GetMarkMcdDlg() const { return static_cast<CDlgMarkMcd*>(m_paneMarkMcd.GetDialog()); }
+CDlgMarkMcd* CMainFrame::GetMarkMcdDlg() const
+{
+    return static_cast<CDlgMarkMcd*>(m_paneMarkMcd.GetDialog());
+}

@@ -6,7 +6,8 @@
 #include "CodePage.h"
 #include "Profile.h"
 
-int ReadDevicesMayOpen(const char* iniPath) {
+int ReadDevicesMayOpen(const char* iniPath)
+{
     static const char kName[] = "OnBnClickedCheckCloseMarkMod";
     char buffer[1025] = {};
     GetPrivateProfileStringA(kName, kName, "0", buffer, 1024, iniPath);
@@ -16,18 +17,24 @@ int ReadDevicesMayOpen(const char* iniPath) {
     return value == 0 ? 1 : 0;
 }
 
-float DpiScaleFor(int dpiX, int dpiY) {
+float DpiScaleFor(int dpiX, int dpiY)
+{
     if (dpiX != dpiY)
         return 1.0f;
     switch (dpiX) {
-    case 120: return 1.25f;
-    case 144: return 1.5f;
-    case 192: return 2.0f;
-    default: return 1.0f;
+        case 120:
+            return 1.25f;
+        case 144:
+            return 1.5f;
+        case 192:
+            return 2.0f;
+        default:
+            return 1.0f;
     }
 }
 
-std::array<int, 6> StatusPaneWidths(float s) {
+std::array<int, 6> StatusPaneWidths(float s)
+{
     static const int base[6] = {302, 180, 270, 126, 36, 36};
     std::array<int, 6> widths{};
     for (int i = 0; i < 6; ++i)
@@ -43,28 +50,33 @@ struct PromptRow {
 };
 
 const PromptRow s_prompts[] = {
-    {32795, L"ID_FILL_SHAPE_32796"},   {32862, L"ID_GROUP_SHAPE_32862"}, {32863, L"ID_UNGROUP_SHAPE_32863"},
-    {32864, L"ID_COMBINE_SHAPE_32864"}, {32865, L"ID_UNCOMBINE_SHAPE_32865"}, {32899, L"ID_EDIT_SORT_32899"},
-    {32970, L"ID_FILE_SYSPARAM_32970"}, {57345, L"IDS_READY"},             {57600, L"ID_FILE_NEW_57600"},
-    {57601, L"ID_FILE_OPEN_57601"},     {57603, L"ID_FILE_SAVE_57603"},    {57634, L"ID_EDIT_COPY_57634"},
-    {57635, L"ID_EDIT_CUT_57635"},      {57637, L"ID_EDIT_PASTE_57637"},   {57643, L"ID_EDIT_UNDO_57643"},
-    {57644, L"ID_EDIT_REDO_57644"},
+    {32795, L"ID_FILL_SHAPE_32796"},      {32862, L"ID_GROUP_SHAPE_32862"},
+    {32863, L"ID_UNGROUP_SHAPE_32863"},   {32864, L"ID_COMBINE_SHAPE_32864"},
+    {32865, L"ID_UNCOMBINE_SHAPE_32865"}, {32899, L"ID_EDIT_SORT_32899"},
+    {32970, L"ID_FILE_SYSPARAM_32970"},   {57345, L"IDS_READY"},
+    {57600, L"ID_FILE_NEW_57600"},        {57601, L"ID_FILE_OPEN_57601"},
+    {57603, L"ID_FILE_SAVE_57603"},       {57634, L"ID_EDIT_COPY_57634"},
+    {57635, L"ID_EDIT_CUT_57635"},        {57637, L"ID_EDIT_PASTE_57637"},
+    {57643, L"ID_EDIT_UNDO_57643"},       {57644, L"ID_EDIT_REDO_57644"},
 };
 
 }  // namespace
 
-const wchar_t* FramePromptKey(UINT nID) {
+const wchar_t* FramePromptKey(UINT nID)
+{
     for (const PromptRow& row : s_prompts)
         if (row.nID == nID)
             return row.pszKey;
     return nullptr;
 }
 
-const wchar_t* FramePromptFixedText(UINT nID) {
+const wchar_t* FramePromptFixedText(UINT nID)
+{
     return nID == 46080 ? L"\u6e05\u9664\u6700\u8fd1\u6587\u4ef6" : nullptr;
 }
 
-int NextDocumentTab(int active, int count, bool back) {
+int NextDocumentTab(int active, int count, bool back)
+{
     if (count <= 0)
         return -1;
     if (active < 0 || active >= count)
@@ -72,7 +84,8 @@ int NextDocumentTab(int active, int count, bool back) {
     return back ? (active + count - 1) % count : (active + 1) % count;
 }
 
-CString PathFromCopyData(const COPYDATASTRUCT* data) {
+CString PathFromCopyData(const COPYDATASTRUCT* data)
+{
     if (!data || !data->lpData || data->cbData < 2)
         return CString();
     const char16_t* units = static_cast<const char16_t*>(data->lpData);

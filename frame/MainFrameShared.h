@@ -16,13 +16,25 @@ inline const wchar_t* const kConfigFile = L"config/KvtCAD.cfg";
 inline constexpr int kMarkMcdPaneHeight = 112;
 inline constexpr int kUserToolBarCount = ID_USER_TOOLBAR_LAST - ID_USER_TOOLBAR_FIRST + 1;
 
-inline CString LangText(const wchar_t* key) { return CLang::Instance()->GetString(key); }
+inline CString LangText(const wchar_t* key)
+{
+    return CLang::Instance()->GetString(key);
+}
 
-inline void Log(int level, const wchar_t* text) { CLogger::Instance()->Log(level, L"%s", text); }
+inline void Log(int level, const wchar_t* text)
+{
+    CLogger::Instance()->Log(level, L"%s", text);
+}
 
-inline COrvCADApp* App() { return dynamic_cast<COrvCADApp*>(AfxGetApp()); }
+inline COrvCADApp* App()
+{
+    return dynamic_cast<COrvCADApp*>(AfxGetApp());
+}
 
-inline const tagSysPar& SysPar() { return CParaMgr::Instance()->m_SysPar; }
+inline const tagSysPar& SysPar()
+{
+    return CParaMgr::Instance()->m_SysPar;
+}
 
 // The button ids of the frame's toolbar resources.
 void RegisterToolBarResources();

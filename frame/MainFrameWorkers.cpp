@@ -15,10 +15,10 @@
 #include "Document.h"
 #include "ExeAttachPrag.h"
 #include "FileTypes.h"
-#include "FrameMenus.h"
 #include "Files.h"
-#include "FrameShortCuts.h"
 #include "FrameMarkState.h"
+#include "FrameMenus.h"
+#include "FrameShortCuts.h"
 #include "FrameTimerLogic.h"
 #include "IniFile.h"
 #include "KeyState.h"
@@ -26,15 +26,16 @@
 #include "Logger.h"
 #include "MDIChildWnd.h"
 #include "MainFrameRules.h"
+#include "MainFrameShared.h"
 #include "MarkIds.h"
 #include "MarkMgr.h"
 #include "Menu.h"
 #include "ModuleFolder.h"
-#include "OrvCADView.h"
 #include "OnUi.h"
-#include "ParaMgr.h"
 #include "OrvCADApp.h"
 #include "OrvCADDoc.h"
+#include "OrvCADView.h"
+#include "ParaMgr.h"
 #include "SplashWnd.h"
 #include "TcpMark.h"
 #include "ToolBarIcons.h"
@@ -42,11 +43,11 @@
 #include "UiThread.h"
 #include "UserRights.h"
 #include "View.h"
-#include "MainFrameShared.h"
 
 using namespace kvt::frame;
 
-void CMainFrame::StartWorkers() {
+void CMainFrame::StartWorkers()
+{
     m_bRun = 1;
     struct Worker {
         unsigned (*proc)(void*);
@@ -59,14 +60,14 @@ void CMainFrame::StartWorkers() {
             *w.handle = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, w.proc, this, 0, nullptr));
 }
 
-bool CMainFrame::JoinWorker(HANDLE& hThread, DWORD nTimeoutMs) {
+bool CMainFrame::JoinWorker(HANDLE& hThread, DWORD nTimeoutMs)
+{
     if (!hThread)
         return true;
     m_bRun = 0;
     // A worker may send to this window meanwhile: keep the UI's messages flowing.
     const HANDLE h = hThread;
-    const DWORD result =
-        kvt::WaitWhilePumping([h] { return WaitForSingleObject(h, 0) == WAIT_OBJECT_0; }, nTimeoutMs);
+    const DWORD result = kvt::WaitWhilePumping([h] { return WaitForSingleObject(h, 0) == WAIT_OBJECT_0; }, nTimeoutMs);
     if (result != WAIT_OBJECT_0)
         return false;
     CloseHandle(hThread);
@@ -74,7 +75,8 @@ bool CMainFrame::JoinWorker(HANDLE& hThread, DWORD nTimeoutMs) {
     return true;
 }
 
-void CMainFrame::SwitchLaserSource(bool bOn) {
+void CMainFrame::SwitchLaserSource(bool bOn)
+{
     if (!m_pMarkMgr || !IsLinked(&LaserSourceSwitch))
         return;
     const tagZdcPar* p = m_pMarkMgr->GetZdcParByDev(m_strCurDevID);
@@ -82,7 +84,7 @@ void CMainFrame::SwitchLaserSource(bool bOn) {
         return;
     const int result = LaserSourceSwitch(p, bOn);
     if (bOn)
-        Log(3, result < 0    ? L"CMainFrame StartCtrl FAIL"
+        Log(3, result < 0   ? L"CMainFrame StartCtrl FAIL"
                : result > 0 ? L"CMainFrame OperatorCtrl SUCCESS"
                             : L"CMainFrame OperatorCtrl FAIL");
     else

@@ -5,11 +5,14 @@
 
 IMPLEMENT_DYNAMIC(CMarkMcdPane, CDialogPane)
 
-CMarkMcdPane::CMarkMcdPane()
-    : CDialogPane(std::make_unique<CDlgMarkMcd>(), IDD_DLG_MARKMCD, true) {}
+CMarkMcdPane::CMarkMcdPane() : CDialogPane(std::make_unique<CDlgMarkMcd>(), IDD_DLG_MARKMCD, true) {}
 
-void CMarkMcdPane::AdjustLayout() {
+void CMarkMcdPane::AdjustLayout()
+{
     LayoutOverClient();
 }
 
-BOOL CMarkMcdPane::CanFloat() const { return TRUE; }
+BOOL CMarkMcdPane::CanFloat() const
+{
+    return TRUE;
+}

@@ -5,11 +5,14 @@
 
 IMPLEMENT_DYNAMIC(CMarkOprPane, CDialogPane)
 
-CMarkOprPane::CMarkOprPane()
-    : CDialogPane(std::make_unique<CDlgMarkMgr>(), IDD_DLG_MARKMGR, true) {}
+CMarkOprPane::CMarkOprPane() : CDialogPane(std::make_unique<CDlgMarkMgr>(), IDD_DLG_MARKMGR, true) {}
 
-void CMarkOprPane::AdjustLayout() {
+void CMarkOprPane::AdjustLayout()
+{
     LayoutOverClient();
 }
 
-BOOL CMarkOprPane::CanFloat() const { return IsLayoutLocked() ? FALSE : TRUE; }
+BOOL CMarkOprPane::CanFloat() const
+{
+    return IsLayoutLocked() ? FALSE : TRUE;
+}

@@ -23,7 +23,8 @@ class CToolBarFilter : public QObject {
 public:
     CToolBarFilter(CMyMFCToolBar* pBar, QObject* parent) : QObject(parent), m_pBar(pBar) {}
 
-    bool eventFilter(QObject* watched, QEvent* event) override {
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
         auto* bar = qobject_cast<QToolBar*>(watched);
         if (!bar)
             return false;
@@ -54,7 +55,8 @@ CMyMFCToolBar::CMyMFCToolBar() = default;
 
 CMyMFCToolBar::~CMyMFCToolBar() = default;
 
-BOOL CMyMFCToolBar::CreateEx(CWnd* pParentWnd, DWORD dwCtrlStyle, DWORD dwStyle, RECT rcBorders, UINT nID) {
+BOOL CMyMFCToolBar::CreateEx(CWnd* pParentWnd, DWORD dwCtrlStyle, DWORD dwStyle, RECT rcBorders, UINT nID)
+{
     if (!CMFCToolBar::CreateEx(pParentWnd, dwCtrlStyle, dwStyle, rcBorders, nID))
         return FALSE;
     kvt::OnUiVoid([&] {
@@ -66,7 +68,8 @@ BOOL CMyMFCToolBar::CreateEx(CWnd* pParentWnd, DWORD dwCtrlStyle, DWORD dwStyle,
     return TRUE;
 }
 
-CString CMyMFCToolBar::GetToolTipText(UINT nCmdId, const CString& baseText) const {
+CString CMyMFCToolBar::GetToolTipText(UINT nCmdId, const CString& baseText) const
+{
     auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
     return ToolBarTipText(nCmdId, baseText, frame ? frame->GetShortCutMgr() : nullptr);
 }

@@ -6,9 +6,13 @@
 IMPLEMENT_DYNAMIC(CObjListPane, CDialogPane)
 
 CObjListPane::CObjListPane()
-    : CDialogPane(std::unique_ptr<CDialog>(IsLinked(&NewDlgObjList) ? NewDlgObjList() : nullptr), IDD_DLG_OBJLIST, false) {}
+    : CDialogPane(std::unique_ptr<CDialog>(IsLinked(&NewDlgObjList) ? NewDlgObjList() : nullptr), IDD_DLG_OBJLIST,
+                  false)
+{
+}
 
-void CObjListPane::AdjustLayout() {
+void CObjListPane::AdjustLayout()
+{
     if (!m_hWnd || !m_pDlg || !m_pDlg->m_hWnd)
         return;
     const RECT rc = PaneClientRect(0);
@@ -16,4 +20,7 @@ void CObjListPane::AdjustLayout() {
     m_pDlg->RedrawWindow();
 }
 
-BOOL CObjListPane::CanFloat() const { return IsLayoutLocked() ? FALSE : TRUE; }
+BOOL CObjListPane::CanFloat() const
+{
+    return IsLayoutLocked() ? FALSE : TRUE;
+}

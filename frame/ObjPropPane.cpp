@@ -6,10 +6,16 @@
 IMPLEMENT_DYNAMIC(CObjPropPane, CDialogPane)
 
 CObjPropPane::CObjPropPane()
-    : CDialogPane(std::unique_ptr<CDialog>(IsLinked(&NewDlgObjProp) ? NewDlgObjProp() : nullptr), IDD_DLG_OBJPROP, true) {}
+    : CDialogPane(std::unique_ptr<CDialog>(IsLinked(&NewDlgObjProp) ? NewDlgObjProp() : nullptr), IDD_DLG_OBJPROP, true)
+{
+}
 
-void CObjPropPane::AdjustLayout() {
+void CObjPropPane::AdjustLayout()
+{
     LayoutGrown();
 }
 
-BOOL CObjPropPane::CanFloat() const { return IsLayoutLocked() ? FALSE : TRUE; }
+BOOL CObjPropPane::CanFloat() const
+{
+    return IsLayoutLocked() ? FALSE : TRUE;
+}

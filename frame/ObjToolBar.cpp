@@ -14,14 +14,16 @@ END_MESSAGE_MAP()
 
 CObjToolBar::CObjToolBar() : CDialogPane(std::make_unique<CDlgToolBar>(), IDD_DLG_TOOLBAR, false) {}
 
-int CObjToolBar::OnCreate(LPCREATESTRUCT lpCreateStruct) {
+int CObjToolBar::OnCreate(LPCREATESTRUCT lpCreateStruct)
+{
     if (CDialogPane::OnCreate(lpCreateStruct) == -1)
         return -1;
     SetMinSize(SIZE{kWidth, 50});
     return 0;
 }
 
-void CObjToolBar::AdjustLayout() {
+void CObjToolBar::AdjustLayout()
+{
     if (!m_hWnd || !m_pDlg || !m_pDlg->m_hWnd)
         return;
     RECT rc = PaneClientRect(0);

@@ -6,10 +6,17 @@
 IMPLEMENT_DYNAMIC(COffsetPane, CDialogPane)
 
 COffsetPane::COffsetPane()
-    : CDialogPane(std::unique_ptr<CDialog>(IsLinked(&NewDialogOffset) ? NewDialogOffset() : nullptr), IDD_DLG_OFFSET, true) {}
+    : CDialogPane(std::unique_ptr<CDialog>(IsLinked(&NewDialogOffset) ? NewDialogOffset() : nullptr), IDD_DLG_OFFSET,
+                  true)
+{
+}
 
-void COffsetPane::AdjustLayout() {
+void COffsetPane::AdjustLayout()
+{
     LayoutGrown();
 }
 
-BOOL COffsetPane::CanFloat() const { return FALSE; }
+BOOL COffsetPane::CanFloat() const
+{
+    return FALSE;
+}

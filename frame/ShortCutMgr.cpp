@@ -16,14 +16,16 @@ const WORD kVkF1 = 0x70;
 const WORD kVkF2 = 0x71;
 const int kMaxPath = 254;
 
-CString DecimalText(long long value) {
+CString DecimalText(long long value)
+{
     CString text;
     text.Format(L"%lld", value);
     return text;
 }
 
 // The decimal value of a text; 0 for a text that is no number.
-tagFuncUID ParseFuncId(const CString& text) {
+tagFuncUID ParseFuncId(const CString& text)
+{
     wchar_t* end = nullptr;
     unsigned long value = std::wcstoul(text.GetString(), &end, 10);
     if (end == text.GetString() || value > 0xFFFFFFFFul)
@@ -33,7 +35,8 @@ tagFuncUID ParseFuncId(const CString& text) {
 
 // The shared configuration object of a file: the marking manager's cached
 // one for files of the program folder; a file elsewhere is read on its own.
-CIniFile& ConfigObject(const CString& path, std::unique_ptr<CIniFile>& own) {
+CIniFile& ConfigObject(const CString& path, std::unique_ptr<CIniFile>& own)
+{
     const CString folder = CoreProgramFolder();
     if (path.Left(folder.GetLength()) == folder)
         return CBaseMarkMgr::InstanceOfIni(path.Mid(folder.GetLength()), 1, 0);
@@ -43,7 +46,8 @@ CIniFile& ConfigObject(const CString& path, std::unique_ptr<CIniFile>& own) {
     return *own;
 }
 
-bool IsWritableIfExists(const CString& path) {
+bool IsWritableIfExists(const CString& path)
+{
     DWORD attributes = GetFileAttributesW(path);
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return true;
@@ -56,7 +60,8 @@ bool IsWritableIfExists(const CString& path) {
 
 std::atomic<BYTE> ShortCutMgr::s_nSnapshotCounter{0};
 
-CString ShortCutMgr::MakeConfigPath(const wchar_t* fileName, bool absolute, int& error) {
+CString ShortCutMgr::MakeConfigPath(const wchar_t* fileName, bool absolute, int& error)
+{
     error = 0;
     CString name(fileName);
     name.Replace(L'\\', L'/');
@@ -72,7 +77,8 @@ CString ShortCutMgr::MakeConfigPath(const wchar_t* fileName, bool absolute, int&
     return folder + name;
 }
 
-const tagShortCut* ShortCutMgr::FindBinding(WORD key, WORD modifier, bool focusIsEdit) const {
+const tagShortCut* ShortCutMgr::FindBinding(WORD key, WORD modifier, bool focusIsEdit) const
+{
     if (key == 0)
         return nullptr;
     for (const auto& [uid, sc] : m_mapShortCuts) {
@@ -84,7 +90,8 @@ const tagShortCut* ShortCutMgr::FindBinding(WORD key, WORD modifier, bool focusI
     return nullptr;
 }
 
-bool ShortCutMgr::ProcessKey(WORD key, bool ctrl, bool shift, bool alt, bool focusIsEdit) {
+bool ShortCutMgr::ProcessKey(WORD key, bool ctrl, bool shift, bool alt, bool focusIsEdit)
+{
     const WORD modifier = GetModifierFromKeys(ctrl, shift, alt);
     std::unique_lock<std::mutex> lock(m_hLock, std::try_to_lock);
     if (lock.owns_lock()) {
@@ -116,7 +123,8 @@ bool ShortCutMgr::ProcessKey(WORD key, bool ctrl, bool shift, bool alt, bool foc
     return func();
 }
 
-int ShortCutMgr::RegisterFunc(tagFuncUID uid, std::function<bool()> func, const wchar_t* description) {
+int ShortCutMgr::RegisterFunc(tagFuncUID uid, std::function<bool()> func, const wchar_t* description)
+{
     if (uid == 0)
         return SC_ERR_ZERO_ID;
     if (!func)
@@ -126,7 +134,8 @@ int ShortCutMgr::RegisterFunc(tagFuncUID uid, std::function<bool()> func, const 
 }
 
 int ShortCutMgr::RegisterFuncWithKey(tagFuncUID uid, std::function<bool()> func, WORD key, bool ctrl, bool shift,
-                                     bool alt, bool disableWhileEdit, const wchar_t* description) {
+                                     bool alt, bool disableWhileEdit, const wchar_t* description)
+{
     if (uid == 0)
         return SC_ERR_ZERO_ID;
     if (!func)
@@ -136,17 +145,20 @@ int ShortCutMgr::RegisterFuncWithKey(tagFuncUID uid, std::function<bool()> func,
     return DoRegisterFuncWithKey(uid, std::move(func), key, modifier, disableWhileEdit, description);
 }
 
-int ShortCutMgr::SetShortCuts(const std::vector<tagShortCut>& shortcuts) {
+int ShortCutMgr::SetShortCuts(const std::vector<tagShortCut>& shortcuts)
+{
     std::lock_guard<std::mutex> lock(m_hLock);
     return DoSetShortCuts(shortcuts);
 }
 
-int ShortCutMgr::GetShortCuts(std::vector<tagShortCut>& shortcuts) {
+int ShortCutMgr::GetShortCuts(std::vector<tagShortCut>& shortcuts)
+{
     std::lock_guard<std::mutex> lock(m_hLock);
     return DoGetShortCuts(shortcuts);
 }
 
-int ShortCutMgr::GetUnboundFuncs(std::vector<tagShortCut>& funcs, const std::vector<tagShortCut>* exclude) {
+int ShortCutMgr::GetUnboundFuncs(std::vector<tagShortCut>& funcs, const std::vector<tagShortCut>* exclude)
+{
     std::scoped_lock lock(s_hModifyHandler, m_hLock);
     if (s_mapShortCutFun.empty())
         return 0;
@@ -155,66 +167,78 @@ int ShortCutMgr::GetUnboundFuncs(std::vector<tagShortCut>& funcs, const std::vec
     return DoGetUnboundFuncs(funcs);
 }
 
-int ShortCutMgr::GetAllFuncs(std::vector<tagShortCut>& funcs) {
+int ShortCutMgr::GetAllFuncs(std::vector<tagShortCut>& funcs)
+{
     std::scoped_lock lock(s_hModifyHandler, m_hLock);
     return DoGetAllFuncs(funcs);
 }
 
-int ShortCutMgr::EnableShortCut(tagFuncUID uid, bool enable) {
+int ShortCutMgr::EnableShortCut(tagFuncUID uid, bool enable)
+{
     if (uid == 0)
         return SC_ERR_ZERO_ID;
     std::lock_guard<std::mutex> lock(m_hLock);
     return DoEnableShortCut(uid, enable);
 }
 
-int ShortCutMgr::EnableShortCuts(bool enable) {
+int ShortCutMgr::EnableShortCuts(bool enable)
+{
     std::lock_guard<std::mutex> lock(m_hLock);
     return DoEnableShortCuts(enable);
 }
 
-int ShortCutMgr::RemoveShortCut(tagFuncUID uid) {
+int ShortCutMgr::RemoveShortCut(tagFuncUID uid)
+{
     if (uid == 0)
         return SC_ERR_ZERO_ID;
     std::lock_guard<std::mutex> lock(m_hLock);
     return DoRemoveShortCut(uid);
 }
 
-int ShortCutMgr::SaveSnapshot(BYTE& snapshotId) {
+int ShortCutMgr::SaveSnapshot(BYTE& snapshotId)
+{
     std::scoped_lock lock(m_hSnapLock, m_hLock);
     return DoSaveSnapshot(snapshotId);
 }
 
-int ShortCutMgr::RestoreSnapshot(BYTE snapshotId) {
+int ShortCutMgr::RestoreSnapshot(BYTE snapshotId)
+{
     std::scoped_lock lock(m_hSnapLock, m_hLock);
     return DoRestoreSnapshot(snapshotId);
 }
 
-int ShortCutMgr::DeleteSnapshot(BYTE snapshotId) {
+int ShortCutMgr::DeleteSnapshot(BYTE snapshotId)
+{
     std::lock_guard<std::mutex> lock(m_hSnapLock);
     return DoDeleteSnapshot(snapshotId);
 }
 
-int ShortCutMgr::ClearSnapshots() {
+int ShortCutMgr::ClearSnapshots()
+{
     std::lock_guard<std::mutex> lock(m_hSnapLock);
     return DoClearSnapshots();
 }
 
-int ShortCutMgr::GetSnapshot(BYTE snapshotId, std::vector<tagShortCut>& shortcuts) {
+int ShortCutMgr::GetSnapshot(BYTE snapshotId, std::vector<tagShortCut>& shortcuts)
+{
     std::lock_guard<std::mutex> lock(m_hSnapLock);
     return DoGetSnapshot(snapshotId, shortcuts);
 }
 
-int ShortCutMgr::Save(const wchar_t* fileName, bool absolute) {
+int ShortCutMgr::Save(const wchar_t* fileName, bool absolute)
+{
     std::lock_guard<std::mutex> lock(m_hLock);
     return DoSave(fileName, absolute);
 }
 
-int ShortCutMgr::Load(const wchar_t* fileName, bool absolute, bool skipUnknown) {
+int ShortCutMgr::Load(const wchar_t* fileName, bool absolute, bool skipUnknown)
+{
     std::scoped_lock lock(s_hModifyHandler, m_hLock);
     return DoLoad(fileName, absolute, skipUnknown);
 }
 
-int ShortCutMgr::SetShortCut(tagFuncUID uid, WORD key, bool ctrl, bool shift, bool alt, bool disableWhileEdit) {
+int ShortCutMgr::SetShortCut(tagFuncUID uid, WORD key, bool ctrl, bool shift, bool alt, bool disableWhileEdit)
+{
     if (uid == 0)
         return SC_ERR_ZERO_ID;
     const WORD modifier = GetModifierFromKeys(ctrl, shift, alt);
@@ -222,7 +246,8 @@ int ShortCutMgr::SetShortCut(tagFuncUID uid, WORD key, bool ctrl, bool shift, bo
     return DoSetShortCut(uid, key, modifier, disableWhileEdit);
 }
 
-int ShortCutMgr::DoRegisterFunc(tagFuncUID uid, std::function<bool()> func, const wchar_t* description) {
+int ShortCutMgr::DoRegisterFunc(tagFuncUID uid, std::function<bool()> func, const wchar_t* description)
+{
     tagSCFuncStruct record;
     record.uid = uid;
     record.fnCall = std::move(func);
@@ -231,7 +256,8 @@ int ShortCutMgr::DoRegisterFunc(tagFuncUID uid, std::function<bool()> func, cons
     return 0;
 }
 
-int ShortCutMgr::DoSetShortCut(tagFuncUID uid, WORD key, WORD modifier, bool disableWhileEdit) {
+int ShortCutMgr::DoSetShortCut(tagFuncUID uid, WORD key, WORD modifier, bool disableWhileEdit)
+{
     if (DuplicateKeys(m_mapShortCuts, key, modifier, uid))
         return SC_ERR_DUPLICATE_KEY;
     tagSCKey& record = m_mapKeys[uid];
@@ -252,14 +278,16 @@ int ShortCutMgr::DoSetShortCut(tagFuncUID uid, WORD key, WORD modifier, bool dis
 }
 
 int ShortCutMgr::DoRegisterFuncWithKey(tagFuncUID uid, std::function<bool()> func, WORD key, WORD modifier,
-                                       bool disableWhileEdit, const wchar_t* description) {
+                                       bool disableWhileEdit, const wchar_t* description)
+{
     int result = DoRegisterFunc(uid, std::move(func), description);
     if (result != 0)
         return result;
     return DoSetShortCut(uid, key, modifier, disableWhileEdit);
 }
 
-int ShortCutMgr::DoSave(const wchar_t* fileName, bool absolute) {
+int ShortCutMgr::DoSave(const wchar_t* fileName, bool absolute)
+{
     int error = 0;
     CString path = MakeConfigPath(fileName, absolute, error);
     if (error)
@@ -286,7 +314,8 @@ int ShortCutMgr::DoSave(const wchar_t* fileName, bool absolute) {
     return 0;
 }
 
-int ShortCutMgr::DoLoad(const wchar_t* fileName, bool absolute, bool skipUnknown) {
+int ShortCutMgr::DoLoad(const wchar_t* fileName, bool absolute, bool skipUnknown)
+{
     int error = 0;
     CString path = MakeConfigPath(fileName, absolute, error);
     if (error)
@@ -327,26 +356,30 @@ int ShortCutMgr::DoLoad(const wchar_t* fileName, bool absolute, bool skipUnknown
     return 0;
 }
 
-int ShortCutMgr::DoEnableShortCut(tagFuncUID uid, bool enable) {
+int ShortCutMgr::DoEnableShortCut(tagFuncUID uid, bool enable)
+{
     auto it = m_mapShortCuts.find(uid);
     if (it != m_mapShortCuts.end())
         it->second.key.bEnabled = enable ? 1 : 0;
     return 0;
 }
 
-int ShortCutMgr::DoEnableShortCuts(bool enable) {
+int ShortCutMgr::DoEnableShortCuts(bool enable)
+{
     m_bDispatch = enable ? 1 : 0;
     return 0;
 }
 
-int ShortCutMgr::DoGetShortCuts(std::vector<tagShortCut>& shortcuts) {
+int ShortCutMgr::DoGetShortCuts(std::vector<tagShortCut>& shortcuts)
+{
     shortcuts.clear();
     for (const auto& entry : m_mapShortCuts)
         shortcuts.push_back(entry.second);
     return static_cast<int>(shortcuts.size());
 }
 
-int ShortCutMgr::DoSetShortCuts(const std::vector<tagShortCut>& shortcuts) {
+int ShortCutMgr::DoSetShortCuts(const std::vector<tagShortCut>& shortcuts)
+{
     m_mapShortCuts.clear();
     for (const tagShortCut& sc : shortcuts) {
         m_mapKeys[sc.uid] = sc.key;
@@ -355,7 +388,8 @@ int ShortCutMgr::DoSetShortCuts(const std::vector<tagShortCut>& shortcuts) {
     return static_cast<int>(shortcuts.size());
 }
 
-int ShortCutMgr::DoGetAllFuncs(std::vector<tagShortCut>& funcs) {
+int ShortCutMgr::DoGetAllFuncs(std::vector<tagShortCut>& funcs)
+{
     funcs.clear();
     for (const auto& [uid, record] : s_mapShortCutFun) {
         tagShortCut sc;
@@ -369,11 +403,13 @@ int ShortCutMgr::DoGetAllFuncs(std::vector<tagShortCut>& funcs) {
     return static_cast<int>(funcs.size());
 }
 
-int ShortCutMgr::DoGetUnboundFuncs(std::vector<tagShortCut>& funcs) {
+int ShortCutMgr::DoGetUnboundFuncs(std::vector<tagShortCut>& funcs)
+{
     return CollectFuncs(funcs, [this](tagFuncUID uid) { return m_mapShortCuts.count(uid) == 0; });
 }
 
-int ShortCutMgr::DoGetFuncsNotIn(std::vector<tagShortCut>& funcs, const std::vector<tagShortCut>& exclude) {
+int ShortCutMgr::DoGetFuncsNotIn(std::vector<tagShortCut>& funcs, const std::vector<tagShortCut>& exclude)
+{
     return CollectFuncs(funcs, [&exclude](tagFuncUID uid) {
         for (const tagShortCut& sc : exclude)
             if (sc.uid == uid)
@@ -382,7 +418,8 @@ int ShortCutMgr::DoGetFuncsNotIn(std::vector<tagShortCut>& funcs, const std::vec
     });
 }
 
-int ShortCutMgr::CollectFuncs(std::vector<tagShortCut>& funcs, const std::function<bool(tagFuncUID)>& take) {
+int ShortCutMgr::CollectFuncs(std::vector<tagShortCut>& funcs, const std::function<bool(tagFuncUID)>& take)
+{
     funcs.clear();
     for (const auto& [uid, record] : s_mapShortCutFun) {
         if (!take(uid))
@@ -395,12 +432,14 @@ int ShortCutMgr::CollectFuncs(std::vector<tagShortCut>& funcs, const std::functi
     return static_cast<int>(funcs.size());
 }
 
-int ShortCutMgr::DoRemoveShortCut(tagFuncUID uid) {
+int ShortCutMgr::DoRemoveShortCut(tagFuncUID uid)
+{
     m_mapShortCuts.erase(uid);
     return 0;
 }
 
-int ShortCutMgr::DoSaveSnapshot(BYTE& snapshotId) {
+int ShortCutMgr::DoSaveSnapshot(BYTE& snapshotId)
+{
     for (const auto& [id, snapshot] : m_mapSnapshots) {
         if (snapshot == m_mapShortCuts) {
             snapshotId = id;
@@ -418,7 +457,8 @@ int ShortCutMgr::DoSaveSnapshot(BYTE& snapshotId) {
     return 0;
 }
 
-int ShortCutMgr::DoRestoreSnapshot(BYTE snapshotId) {
+int ShortCutMgr::DoRestoreSnapshot(BYTE snapshotId)
+{
     auto it = m_mapSnapshots.find(snapshotId);
     if (it == m_mapSnapshots.end())
         return SC_ERR_NO_SNAPSHOT;
@@ -426,18 +466,21 @@ int ShortCutMgr::DoRestoreSnapshot(BYTE snapshotId) {
     return 0;
 }
 
-int ShortCutMgr::DoDeleteSnapshot(BYTE snapshotId) {
+int ShortCutMgr::DoDeleteSnapshot(BYTE snapshotId)
+{
     if (!m_mapSnapshots.erase(snapshotId))
         return SC_ERR_NO_SNAPSHOT;
     return 0;
 }
 
-int ShortCutMgr::DoClearSnapshots() {
+int ShortCutMgr::DoClearSnapshots()
+{
     m_mapSnapshots.clear();
     return 0;
 }
 
-int ShortCutMgr::DoGetSnapshot(BYTE snapshotId, std::vector<tagShortCut>& shortcuts) {
+int ShortCutMgr::DoGetSnapshot(BYTE snapshotId, std::vector<tagShortCut>& shortcuts)
+{
     auto it = m_mapSnapshots.find(snapshotId);
     if (it == m_mapSnapshots.end())
         return SC_ERR_NO_SNAPSHOT;

@@ -9,11 +9,23 @@ std::map<CAutoCS::CCriticalSection*, CAutoCS::SLockInfo> CAutoCS::m_mapLockInfo;
 
 CAutoCS::CCriticalSection::CCriticalSection() = default;
 CAutoCS::CCriticalSection::~CCriticalSection() = default;
-void CAutoCS::CCriticalSection::Lock() { m_cs.lock(); }
-void CAutoCS::CCriticalSection::Unlock() { m_cs.unlock(); }
+void CAutoCS::CCriticalSection::Lock()
+{
+    m_cs.lock();
+}
+void CAutoCS::CCriticalSection::Unlock()
+{
+    m_cs.unlock();
+}
 
-CAutoCS::CSimpleLock::CSimpleLock(CCriticalSection& cs) : m_pCS(&cs) { m_pCS->Lock(); }
-CAutoCS::CSimpleLock::~CSimpleLock() { m_pCS->Unlock(); }
+CAutoCS::CSimpleLock::CSimpleLock(CCriticalSection& cs) : m_pCS(&cs)
+{
+    m_pCS->Lock();
+}
+CAutoCS::CSimpleLock::~CSimpleLock()
+{
+    m_pCS->Unlock();
+}
 
 unsigned long CAutoCS::CurrentThreadId()
 {

@@ -28,7 +28,10 @@ CDataPackage& CDataPackage::operator=(const CDataPackage& other)
 
 CDataPackage::~CDataPackage() = default;
 
-void CDataPackage::init() { std::memset(m_pBuffer.get(), 0, m_nCapacity); }
+void CDataPackage::init()
+{
+    std::memset(m_pBuffer.get(), 0, m_nCapacity);
+}
 
 unsigned char CDataPackage::CheckSum(const unsigned char* frame, size_t len)
 {
@@ -43,11 +46,20 @@ bool CDataPackage::IsValid() const
     return b[m_usPackageLen - 1] == CheckSum(b, m_usPackageLen);
 }
 
-bool CDataPackage::HasPayload() const { return m_usPackageLen > 8; }
+bool CDataPackage::HasPayload() const
+{
+    return m_usPackageLen > 8;
+}
 
-unsigned short CDataPackage::GetHeader() const { return static_cast<unsigned short>(ByteAt(0) | (ByteAt(1) << 8)); }
+unsigned short CDataPackage::GetHeader() const
+{
+    return static_cast<unsigned short>(ByteAt(0) | (ByteAt(1) << 8));
+}
 
-bool CDataPackage::IsHeaderValid() const { return GetHeader() == 0xFFFE; }
+bool CDataPackage::IsHeaderValid() const
+{
+    return GetHeader() == 0xFFFE;
+}
 
 void CDataPackage::Grow(size_t n)
 {
@@ -76,7 +88,10 @@ bool CDataPackage::SetBytes(const void* src, size_t n, size_t pos)
     return true;
 }
 
-bool CDataPackage::SetBytes(const void* src, size_t n) { return SetBytes(src, n, 0); }
+bool CDataPackage::SetBytes(const void* src, size_t n)
+{
+    return SetBytes(src, n, 0);
+}
 
 bool CDataPackage::GetBytes(void* dst, size_t n, size_t pos) const
 {
@@ -87,4 +102,7 @@ bool CDataPackage::GetBytes(void* dst, size_t n, size_t pos) const
     return true;
 }
 
-bool CDataPackage::GetBytes(void* dst, size_t n) const { return GetBytes(dst, n, 0); }
+bool CDataPackage::GetBytes(void* dst, size_t n) const
+{
+    return GetBytes(dst, n, 0);
+}

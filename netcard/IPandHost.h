@@ -7,14 +7,14 @@
 
 #pragma pack(push, 1)
 struct tagIPandHost {
-    unsigned char szIp[4];       // card IPv4, network order
+    unsigned char szIp[4];  // card IPv4, network order
     unsigned char szMask[4];
     unsigned char szGate[4];
     unsigned char szCardMac[6];
-    unsigned char szData;        // passed on, not interpreted
-    unsigned char bHaveBind;     // bit 0 bound, bit 1 older protocol
-    unsigned char szHostAddr[4]; // host adapter the card is bound to
-    unsigned char m_bSameIp;     // computed flags, 0 or 1
+    unsigned char szData;         // passed on, not interpreted
+    unsigned char bHaveBind;      // bit 0 bound, bit 1 older protocol
+    unsigned char szHostAddr[4];  // host adapter the card is bound to
+    unsigned char m_bSameIp;      // computed flags, 0 or 1
     unsigned char m_bLocalNet;
     unsigned char m_bNewProtocol;
 };

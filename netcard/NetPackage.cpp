@@ -1,9 +1,9 @@
 #include "NetPackage.h"
 
-#include <cerrno>
-#include <chrono>
 #include <poll.h>
 #include <sys/socket.h>
+#include <cerrno>
+#include <chrono>
 
 #include "File.h"
 #include "Logger.h"
@@ -60,7 +60,8 @@ bool CNetPackage::ReceiveOne(SSocketInfo& info, int& result, long long startMs)
     const SOCKET s = info.m_pSocket->GetSocket();
     socklen_t len = static_cast<socklen_t>(info.m_iPeerAddrLen);
     socklen_t* plen = info.m_pPeerAddr ? &len : nullptr;
-    ssize_t n = ::recvfrom(s, m_pBuffer.get(), m_nCapacity, info.m_iFlags | MSG_PEEK | MSG_TRUNC, info.m_pPeerAddr, plen);
+    ssize_t n =
+        ::recvfrom(s, m_pBuffer.get(), m_nCapacity, info.m_iFlags | MSG_PEEK | MSG_TRUNC, info.m_pPeerAddr, plen);
     if (n >= 0 && static_cast<size_t>(n) > m_nCapacity && static_cast<size_t>(n) <= kMaxFrameSize)
         GrowToFit(static_cast<size_t>(n));
     if (n >= 0) {

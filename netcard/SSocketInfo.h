@@ -2,8 +2,8 @@
 // and byte count. Refers to its socket and peer address, never owns them.
 #pragma once
 
-#include <cstddef>
 #include <sys/socket.h>
+#include <cstddef>
 
 #include "SocketHC.h"
 #include "TessnetApi.h"

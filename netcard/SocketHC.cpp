@@ -1,11 +1,14 @@
 #include "SocketHC.h"
 
-#include <cerrno>
-#include <cstring>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
 
-CSocketHC::CSocketHC() : m_socket(INVALID_SOCKET), m_eState(INIT_NONE) { std::memset(&m_addr, 0, sizeof m_addr); }
+CSocketHC::CSocketHC() : m_socket(INVALID_SOCKET), m_eState(INIT_NONE)
+{
+    std::memset(&m_addr, 0, sizeof m_addr);
+}
 
 CSocketHC::~CSocketHC() = default;
 

@@ -50,7 +50,10 @@ bool CUDPClientInfo::DecrementHeartBeat()
     return --m_ucHeartBeat == 0;
 }
 
-int CUDPClientInfo::GetSockAddrSize(bool) const { return static_cast<int>(sizeof(sockaddr_in)); }
+int CUDPClientInfo::GetSockAddrSize(bool) const
+{
+    return static_cast<int>(sizeof(sockaddr_in));
+}
 
 sockaddr* CUDPClientInfo::GetSockAddrPtr(bool bindReply)
 {

@@ -43,11 +43,11 @@ public:
     static unsigned char m_ucDefaultHeartBeat;
 
     unsigned char m_ucHeartBeat;
-    sockaddr_in m_addrTour;  // where its last tour reply came from
-    sockaddr_in m_addrBind;  // where its last bind reply came from
-    CSocketHC m_socketSecond;     // adapter socket on port 1999: bind, unbind, take-over
-    CSocketHC m_socketBroadCast;  // adapter socket on port 2001: set-address, pass binds
-    CSocketHC m_socketSend;       // own socket on 2002 + n once connected
+    sockaddr_in m_addrTour;         // where its last tour reply came from
+    sockaddr_in m_addrBind;         // where its last bind reply came from
+    CSocketHC m_socketSecond;       // adapter socket on port 1999: bind, unbind, take-over
+    CSocketHC m_socketBroadCast;    // adapter socket on port 2001: set-address, pass binds
+    CSocketHC m_socketSend;         // own socket on 2002 + n once connected
     unsigned long m_ulAdapterAddr;  // network order
     tagIPandHost m_ipInfo;
 };

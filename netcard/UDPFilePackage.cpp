@@ -4,10 +4,16 @@
 
 int CUDPFilePackage::m_nPackageSize = 0;
 
-CUDPFilePackage::CUDPFilePackage() { m_nPackageSize = 1414; }
+CUDPFilePackage::CUDPFilePackage()
+{
+    m_nPackageSize = 1414;
+}
 CUDPFilePackage::~CUDPFilePackage() = default;
 
-bool CUDPFilePackage::init(CUDPPackageRecv::EInitType kind, unsigned int) { return CUDPPackageSend::init(kind); }
+bool CUDPFilePackage::init(CUDPPackageRecv::EInitType kind, unsigned int)
+{
+    return CUDPPackageSend::init(kind);
+}
 
 bool CUDPFilePackage::ReadFile(CFile& file, unsigned short& block)
 {
@@ -18,7 +24,8 @@ bool CUDPFilePackage::ReadFile(CFile& file, unsigned short& block)
     if (first >= length)
         return false;
     const unsigned long long total = (length + kBlockData - 1) / kBlockData;
-    const unsigned char counts[4] = {static_cast<unsigned char>(total & 0xFF), static_cast<unsigned char>((total >> 8) & 0xFF),
+    const unsigned char counts[4] = {static_cast<unsigned char>(total & 0xFF),
+                                     static_cast<unsigned char>((total >> 8) & 0xFF),
                                      static_cast<unsigned char>(block & 0xFF), static_cast<unsigned char>(block >> 8)};
     SetBytes(counts, 4, 8);
     const bool last = static_cast<unsigned long long>(block) * kBlockData >= length;

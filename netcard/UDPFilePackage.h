@@ -11,8 +11,8 @@ public:
     CUDPFilePackage& operator=(const CUDPFilePackage&) = default;
     ~CUDPFilePackage() override;
 
-    using CUDPPackageSend::init;
     using CNetPackage::ReadFile;
+    using CUDPPackageSend::init;
     bool IsMsgTour() const override { return false; }
     virtual bool init(CUDPPackageRecv::EInitType kind, unsigned int unused);
     // Reads block `block` (from 1) at the file's current position; block

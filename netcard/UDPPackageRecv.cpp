@@ -17,7 +17,10 @@ const unsigned char CUDPPackageRecv::m_szMsgReceivedNotFirst[12] = {0xFA, 0xFA, 
 CUDPPackageRecv::CUDPPackageRecv() = default;
 CUDPPackageRecv::~CUDPPackageRecv() = default;
 
-bool CUDPPackageRecv::SendTo(SSocketInfo&) const { return false; }
+bool CUDPPackageRecv::SendTo(SSocketInfo&) const
+{
+    return false;
+}
 
 bool CUDPPackageRecv::RecvFrom(SSocketInfo& info, timeval& timeout, int& result)
 {
@@ -45,7 +48,10 @@ bool CUDPPackageRecv::RecvFrom(SSocketInfo& info)
     return RecvFrom(info, result);
 }
 
-bool CUDPPackageRecv::GetTheData(void* dst, size_t n) const { return GetBytes(dst, n, 6); }
+bool CUDPPackageRecv::GetTheData(void* dst, size_t n) const
+{
+    return GetBytes(dst, n, 6);
+}
 
 bool CUDPPackageRecv::SetPackageLen(unsigned short len)
 {
@@ -91,9 +97,15 @@ bool CUDPPackageRecv::GetPara2(char& value) const
     return true;
 }
 
-bool CUDPPackageRecv::IsMsgTour() const { return IsNetErrSuccess() && ByteAt(6) == 0xF0 && ByteAt(7) == 0x13; }
+bool CUDPPackageRecv::IsMsgTour() const
+{
+    return IsNetErrSuccess() && ByteAt(6) == 0xF0 && ByteAt(7) == 0x13;
+}
 
-bool CUDPPackageRecv::IsTourReply() const { return m_usPackageLen >= kTourReplyLen && IsMsgTour(); }
+bool CUDPPackageRecv::IsTourReply() const
+{
+    return m_usPackageLen >= kTourReplyLen && IsMsgTour();
+}
 
 bool CUDPPackageRecv::IsAnswerTo(unsigned char c0, unsigned char c1) const
 {
@@ -105,13 +117,25 @@ bool CUDPPackageRecv::IsMarker(const unsigned char (&body)[12]) const
     return IsValid() && m_usPackageLen == 20 && std::memcmp(m_pBuffer.get() + 6, body, 12) == 0;
 }
 
-bool CUDPPackageRecv::IsMsgAskResend() const { return IsMarker(m_szMsgAskResend); }
+bool CUDPPackageRecv::IsMsgAskResend() const
+{
+    return IsMarker(m_szMsgAskResend);
+}
 
-bool CUDPPackageRecv::IsMsgReceivedFirst() const { return RetryCount() == 0 && IsMarker(m_szMsgReceivedFirst); }
+bool CUDPPackageRecv::IsMsgReceivedFirst() const
+{
+    return RetryCount() == 0 && IsMarker(m_szMsgReceivedFirst);
+}
 
-bool CUDPPackageRecv::IsMsgReceivedNotFirst() const { return RetryCount() != 0 && IsMarker(m_szMsgReceivedNotFirst); }
+bool CUDPPackageRecv::IsMsgReceivedNotFirst() const
+{
+    return RetryCount() != 0 && IsMarker(m_szMsgReceivedNotFirst);
+}
 
-bool CUDPPackageRecv::IsMsgReceived() const { return IsMsgReceivedFirst() || IsMsgReceivedNotFirst(); }
+bool CUDPPackageRecv::IsMsgReceived() const
+{
+    return IsMsgReceivedFirst() || IsMsgReceivedNotFirst();
+}
 
 void CUDPPackageRecv::CheckIp(in_addr adapter, tagIPandHost& rec) const
 {

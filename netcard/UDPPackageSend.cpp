@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-CUDPPackageSend::CUDPPackageSend() { SetHeader(); }
+CUDPPackageSend::CUDPPackageSend()
+{
+    SetHeader();
+}
 CUDPPackageSend::~CUDPPackageSend() = default;
 
 void CUDPPackageSend::init()
@@ -19,8 +22,14 @@ bool CUDPPackageSend::SendTo(SSocketInfo& info) const
     return CNetPackage::SendTo(info);
 }
 
-bool CUDPPackageSend::RecvFrom(SSocketInfo&, timeval&) { return false; }
-bool CUDPPackageSend::RecvFrom(SSocketInfo&) { return false; }
+bool CUDPPackageSend::RecvFrom(SSocketInfo&, timeval&)
+{
+    return false;
+}
+bool CUDPPackageSend::RecvFrom(SSocketInfo&)
+{
+    return false;
+}
 
 bool CUDPPackageSend::init(const unsigned char* data, int n, bool pad)
 {
@@ -51,7 +60,10 @@ bool CUDPPackageSend::init(CUDPPackageRecv::EInitType kind)
     return true;
 }
 
-bool CUDPPackageSend::GetTheData(void* dst, size_t n) const { return GetBytes(dst, n, 6); }
+bool CUDPPackageSend::GetTheData(void* dst, size_t n) const
+{
+    return GetBytes(dst, n, 6);
+}
 
 bool CUDPPackageSend::IsMsgTour() const
 {
@@ -81,14 +93,20 @@ bool CUDPPackageSend::SetHeader(unsigned short word)
     return word == 0xFFFE;
 }
 
-void CUDPPackageSend::SetControl(unsigned char value) { m_pBuffer[4] = static_cast<char>(value); }
+void CUDPPackageSend::SetControl(unsigned char value)
+{
+    m_pBuffer[4] = static_cast<char>(value);
+}
 
 void CUDPPackageSend::SetSeqReCh(unsigned char channel, unsigned char sequence, unsigned char retry)
 {
     SetControl(static_cast<unsigned char>((channel & 1) << 7 | (retry & 7) << 4 | (sequence & 15)));
 }
 
-void CUDPPackageSend::SetSeqReCh(CUDPPackageRecv::UnionChar value) { SetControl(value.ucValue); }
+void CUDPPackageSend::SetSeqReCh(CUDPPackageRecv::UnionChar value)
+{
+    SetControl(value.ucValue);
+}
 
 void CUDPPackageSend::SetMsgChannel(unsigned char channel, unsigned char retry)
 {
@@ -101,7 +119,10 @@ void CUDPPackageSend::IncrementRetryNum()
     SetControl(static_cast<unsigned char>((c & 0x8F) | ((((c >> 4) & 7) + 1) & 7) << 4));
 }
 
-void CUDPPackageSend::SetBroadCast(bool broadcast) { m_pBuffer[5] = static_cast<char>(broadcast ? 0x10 : 0x00); }
+void CUDPPackageSend::SetBroadCast(bool broadcast)
+{
+    m_pBuffer[5] = static_cast<char>(broadcast ? 0x10 : 0x00);
+}
 
 void CUDPPackageSend::CalculateCheckSum()
 {

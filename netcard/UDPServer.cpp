@@ -1,13 +1,13 @@
 #include "UDPServer.h"
 
-#include <algorithm>
 #include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <ifaddrs.h>
-#include <net/if.h>
 #include <sstream>
 #include <system_error>
 
@@ -59,7 +59,10 @@ struct SInstanceMaker {
 } s_instanceMaker;
 }  // namespace
 
-CUDPServer* CUDPServer::GetInstance() { return m_pInstance; }
+CUDPServer* CUDPServer::GetInstance()
+{
+    return m_pInstance;
+}
 
 std::unique_ptr<CUDPServer> CUDPServer::CreateInstance(const CString& cfgPath)
 {
@@ -72,7 +75,10 @@ CUDPServer::CUDPServer(const CString& cfgPath) : m_strCfgPath(cfgPath)
     LoadBindDevs();
 }
 
-CUDPServer::~CUDPServer() { Stop(); }
+CUDPServer::~CUDPServer()
+{
+    Stop();
+}
 
 void CUDPServer::SetTimings(const STimings& timings)
 {
@@ -107,7 +113,10 @@ bool CUDPServer::Init(int linkMode)
     return true;
 }
 
-bool CUDPServer::Inited() const { return !m_bStopped && m_bSocketsStarted && m_bHaveThread; }
+bool CUDPServer::Inited() const
+{
+    return !m_bStopped && m_bSocketsStarted && m_bHaveThread;
+}
 
 void CUDPServer::Stop()
 {
@@ -195,7 +204,8 @@ bool CUDPServer::ChangeConnect(const tagIPandHost* rec, unsigned long code)
     if (rec == nullptr)
         return true;
     CAutoCS lock(m_csCmd);
-    CLogger::Instance()->Log(1, code == 3 ? L"网络打标卡准备下线:%s" : L"网络打标卡准备上线:%s", IpBytesText(rec->szIp).GetString());
+    CLogger::Instance()->Log(1, code == 3 ? L"网络打标卡准备下线:%s" : L"网络打标卡准备上线:%s",
+                             IpBytesText(rec->szIp).GetString());
     Notify(*rec, code);
     return true;
 }
@@ -245,8 +255,8 @@ void CUDPServer::SetAlive()
 size_t CUDPServer::DeviceCount()
 {
     CAutoCS lock(m_csCmd);
-    return static_cast<size_t>(std::count_if(m_vecClients.begin(), m_vecClients.end(),
-                                             [](const CUDPClientInfo& c) { return c.IsAlive(); }));
+    return static_cast<size_t>(
+        std::count_if(m_vecClients.begin(), m_vecClients.end(), [](const CUDPClientInfo& c) { return c.IsAlive(); }));
 }
 
 bool CUDPServer::IsClientAlive(size_t i)
@@ -293,7 +303,10 @@ void CUDPServer::CloseAllDevs()
     m_vecClients.clear();
 }
 
-std::shared_ptr<CAutoCS> CUDPServer::LockNetCMDAndData() { return std::make_shared<CAutoCS>(m_csCmd); }
+std::shared_ptr<CAutoCS> CUDPServer::LockNetCMDAndData()
+{
+    return std::make_shared<CAutoCS>(m_csCmd);
+}
 
 std::vector<CUDPClientInfo> CUDPServer::GetAllUDPInfo()
 {
@@ -365,8 +378,9 @@ std::vector<tagIpInfo> CUDPServer::GetNetCardInfo()
             continue;
         tagIpInfo entry;
         entry.strIpAddr = AddrText(addr);
-        entry.strIpMask =
-            ifa->ifa_netmask ? AddrText(reinterpret_cast<const sockaddr_in*>(ifa->ifa_netmask)->sin_addr.s_addr) : "0.0.0.0";
+        entry.strIpMask = ifa->ifa_netmask
+                              ? AddrText(reinterpret_cast<const sockaddr_in*>(ifa->ifa_netmask)->sin_addr.s_addr)
+                              : "0.0.0.0";
         entry.strGateway = GatewayOf(ifa->ifa_name);
         entry.ulIpAddr = addr;
         sockaddr_in bindAddr{};

@@ -5,13 +5,13 @@
 // tagIPandHost the receiver deletes) to every registered window.
 #pragma once
 
+#include <netinet/in.h>
 #include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <netinet/in.h>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -33,11 +33,11 @@ public:
     // Pauses and waits of the service. Test seam: the defaults are the
     // protocol's; tests shorten them so a whole scenario runs in seconds.
     struct STimings {
-        unsigned uPassPauseMs = 500;   // between two search passes
-        unsigned uReplyWaitMs = 100;   // one wait for a reply in a pass
-        unsigned uCommandWaitMs = 200; // one wait for a command's reply
-        unsigned uSkipSleepMs = 100;   // a skipped pass
-        unsigned uCollectPauseMs = 10; // after the last reply of a broadcast
+        unsigned uPassPauseMs = 500;    // between two search passes
+        unsigned uReplyWaitMs = 100;    // one wait for a reply in a pass
+        unsigned uCommandWaitMs = 200;  // one wait for a command's reply
+        unsigned uSkipSleepMs = 100;    // a skipped pass
+        unsigned uCollectPauseMs = 10;  // after the last reply of a broadcast
     };
 
     static constexpr unsigned short kCardPort = 2000;

@@ -19,9 +19,15 @@ struct SField {
     int bytes;
 };
 const SField kFields[] = {
-    {L"szIp", L"Ip", 4},           {L"szMask", L"Mask", 4},       {L"szGate", L"Gate", 4},
-    {L"szCardMac", L"CardMac", 6}, {L"szData", nullptr, 1},       {L"bHaveBind", nullptr, 1},
-    {L"szHostAddr", L"HostAddr", 4}, {L"m_bSameIp", nullptr, 1},  {L"m_bLocalNet", nullptr, 1},
+    {L"szIp", L"Ip", 4},
+    {L"szMask", L"Mask", 4},
+    {L"szGate", L"Gate", 4},
+    {L"szCardMac", L"CardMac", 6},
+    {L"szData", nullptr, 1},
+    {L"bHaveBind", nullptr, 1},
+    {L"szHostAddr", L"HostAddr", 4},
+    {L"m_bSameIp", nullptr, 1},
+    {L"m_bLocalNet", nullptr, 1},
     {L"m_bNewProtocol", nullptr, 1},
 };
 

@@ -23,7 +23,10 @@ void BindBody(const CUDPClientInfo& card, bool bind, unsigned char (&body)[18])
     std::memcpy(body + 14, card.m_ipInfo.szIp, 4);
 }
 
-bool SameText(const std::wstring& a, const wchar_t* b) { return b != nullptr && CString(a.c_str()).CompareNoCase(b) == 0; }
+bool SameText(const std::wstring& a, const wchar_t* b)
+{
+    return b != nullptr && CString(a.c_str()).CompareNoCase(b) == 0;
+}
 
 sockaddr_in BroadcastTarget()
 {
@@ -34,7 +37,10 @@ sockaddr_in BroadcastTarget()
     return to;
 }
 
-CString SenderText(const sockaddr_in& a) { return IpBytesText(reinterpret_cast<const unsigned char*>(&a.sin_addr.s_addr)); }
+CString SenderText(const sockaddr_in& a)
+{
+    return IpBytesText(reinterpret_cast<const unsigned char*>(&a.sin_addr.s_addr));
+}
 }  // namespace
 
 bool CUDPServer::SendFrame(const CUDPPackageSend& pkg, CSocketHC& socket, const sockaddr_in& to)
@@ -167,7 +173,8 @@ bool CUDPServer::BindIP(CUDPClientInfo& card, const wchar_t* ip, bool save)
 bool CUDPServer::UnBindIP(const wchar_t* ip, bool)
 {
     return WalkFoundCards(ip, true, [this](CUDPClientInfo& card) {
-        return CommandExchange(card, false, L"解绑定板卡:%s成功!", L"解绑定板卡:%s失败 code=%d!", L"解绑定板卡发送失败!");
+        return CommandExchange(card, false, L"解绑定板卡:%s成功!", L"解绑定板卡:%s失败 code=%d!",
+                               L"解绑定板卡发送失败!");
     });
 }
 

@@ -14,9 +14,15 @@ bool BuildTour(CUDPPackageSend& pkg, bool broadcast)
     return pkg.BuildCommand(CUDPPackageRecv::m_szTourMsg, sizeof CUDPPackageRecv::m_szTourMsg, broadcast);
 }
 
-std::wstring AdapterText(const tagIpInfo& adapter) { return kvt::AnsiToWideStr(adapter.strIpAddr); }
+std::wstring AdapterText(const tagIpInfo& adapter)
+{
+    return kvt::AnsiToWideStr(adapter.strIpAddr);
+}
 
-bool IsUnbound(const tagIPandHost& rec) { return rec.bHaveBind == 0 || rec.bHaveBind == 2; }
+bool IsUnbound(const tagIPandHost& rec)
+{
+    return rec.bHaveBind == 0 || rec.bHaveBind == 2;
+}
 
 bool SameCard(const tagIPandHost& a, const tagIPandHost& b)
 {
@@ -24,7 +30,10 @@ bool SameCard(const tagIPandHost& a, const tagIPandHost& b)
 }
 
 // Cards bound to another host, or lying in the adapter's own network, are connected.
-bool MayConnect(const tagIPandHost& rec) { return !rec.m_bSameIp || rec.m_bLocalNet; }
+bool MayConnect(const tagIPandHost& rec)
+{
+    return !rec.m_bSameIp || rec.m_bLocalNet;
+}
 }  // namespace
 
 CUDPClientInfo CUDPServer::MakeCard(const CUDPPackageRecv& pkg, const tagIpInfo& adapter, const sockaddr_in& from) const

@@ -77,14 +77,17 @@ void RegisterTemplate()
     });
 }
 
-CString LangText(const wchar_t* pKey) { return CLang::Instance()->GetString(pKey); }
+CString LangText(const wchar_t* pKey)
+{
+    return CLang::Instance()->GetString(pKey);
+}
 
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CDlgTcpMark, CDialogEx)
-    ON_BN_CLICKED(IDC_BTN_APPLY, OnBnClickedApply)
-    ON_BN_CLICKED(IDC_BTN_TCPDOC, OnBnClickedTcpDoc)
-    ON_BN_CLICKED(IDC_CHECK_FIXED_LEN, OnBnClickedFixedLen)
+ON_BN_CLICKED(IDC_BTN_APPLY, OnBnClickedApply)
+ON_BN_CLICKED(IDC_BTN_TCPDOC, OnBnClickedTcpDoc)
+ON_BN_CLICKED(IDC_CHECK_FIXED_LEN, OnBnClickedFixedLen)
 END_MESSAGE_MAP()
 
 CDlgTcpMark::CDlgTcpMark(CTcpMark* pServer, CWnd* pParent)
@@ -183,8 +186,8 @@ void CDlgTcpMark::InitComCombos()
         CComboBox* combo;
         std::initializer_list<const wchar_t*> items;
     } lists[] = {
-        {&m_comboBaudRate, {L"110", L"130", L"600", L"1200", L"2400", L"4800", L"9600", L"19200", L"38400", L"57600",
-                            L"115200"}},
+        {&m_comboBaudRate,
+         {L"110", L"130", L"600", L"1200", L"2400", L"4800", L"9600", L"19200", L"38400", L"57600", L"115200"}},
         {&m_comboDataBits, {L"7", L"8"}},
         {&m_comboStopBits, {L"1", L"1.5", L"2"}},
         {&m_comboParity, {L"NO", L"ODD", L"EVEN", L"MARK", L"SPACE"}},

@@ -27,21 +27,35 @@ static void AppendJsonString(std::string& out, const char* s)
     out += '"';
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(s ? s : ""); *p; ++p) {
         switch (*p) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (*p < 32) {
-                out += "\\u00";
-                out += hex[*p >> 4];
-                out += hex[*p & 15];
-            } else {
-                out += static_cast<char>(*p);
-            }
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                if (*p < 32) {
+                    out += "\\u00";
+                    out += hex[*p >> 4];
+                    out += hex[*p & 15];
+                } else {
+                    out += static_cast<char>(*p);
+                }
         }
     }
     out += '"';
@@ -50,29 +64,42 @@ static void AppendJsonString(std::string& out, const char* s)
 static void AppendJson(std::string& out, const cJSON* item)
 {
     switch (item->type & 0xFF) {
-    case cJSON_False: out += "false"; break;
-    case cJSON_True: out += "true"; break;
-    case cJSON_NULL: out += "null"; break;
-    case cJSON_Number: out += FormatJsonNumber(item->valuedouble); break;
-    case cJSON_String: AppendJsonString(out, item->valuestring); break;
-    case cJSON_Raw: out += item->valuestring ? item->valuestring : ""; break;
-    case cJSON_Array:
-    case cJSON_Object: {
-        const bool isObject = (item->type & 0xFF) == cJSON_Object;
-        out += isObject ? '{' : '[';
-        for (const cJSON* child = item->child; child; child = child->next) {
-            if (child != item->child)
-                out += ',';
-            if (isObject) {
-                AppendJsonString(out, child->string);
-                out += ':';
+        case cJSON_False:
+            out += "false";
+            break;
+        case cJSON_True:
+            out += "true";
+            break;
+        case cJSON_NULL:
+            out += "null";
+            break;
+        case cJSON_Number:
+            out += FormatJsonNumber(item->valuedouble);
+            break;
+        case cJSON_String:
+            AppendJsonString(out, item->valuestring);
+            break;
+        case cJSON_Raw:
+            out += item->valuestring ? item->valuestring : "";
+            break;
+        case cJSON_Array:
+        case cJSON_Object: {
+            const bool isObject = (item->type & 0xFF) == cJSON_Object;
+            out += isObject ? '{' : '[';
+            for (const cJSON* child = item->child; child; child = child->next) {
+                if (child != item->child)
+                    out += ',';
+                if (isObject) {
+                    AppendJsonString(out, child->string);
+                    out += ':';
+                }
+                AppendJson(out, child);
             }
-            AppendJson(out, child);
+            out += isObject ? '}' : ']';
+            break;
         }
-        out += isObject ? '}' : ']';
-        break;
-    }
-    default: break;  // an invalid node prints nothing, as in cJSON
+        default:
+            break;  // an invalid node prints nothing, as in cJSON
     }
 }
 

@@ -29,11 +29,16 @@ CString InstallStateText(const tagDevProperty& state, bool& bNotPlugged)
         return ErrorCodeText(state.dwError);
     }
     switch (state.dwValue & 0xFFFF) {
-    case INSTALLSTATE_INSTALLED: return L"已安装";
-    case INSTALLSTATE_NEEDS_REINSTALL: return L"需要重新安装";
-    case INSTALLSTATE_FAILED_INSTALL: return L"安装失败";
-    case INSTALLSTATE_FINISH_INSTALL: return L"安装未完成";
-    default: return OtherStateText(state.dwValue);
+        case INSTALLSTATE_INSTALLED:
+            return L"已安装";
+        case INSTALLSTATE_NEEDS_REINSTALL:
+            return L"需要重新安装";
+        case INSTALLSTATE_FAILED_INSTALL:
+            return L"安装失败";
+        case INSTALLSTATE_FINISH_INSTALL:
+            return L"安装未完成";
+        default:
+            return OtherStateText(state.dwValue);
     }
 }
 
@@ -42,12 +47,18 @@ CString ConfigFlagsText(const tagDevProperty& config)
     if (!config.IsData())
         return ErrorCodeText(config.dwError);
     switch (config.dwValue & 0xFFFF) {
-    case 0: return L"已启用";
-    case CONFIGFLAG_DISABLED: return L"已禁用";
-    case CONFIGFLAG_REINSTALL: return L"待插入";
-    case CONFIGFLAG_FAILEDINSTALL: return L"安装失败";
-    case CONFIGFLAG_REINSTALL | CONFIGFLAG_FAILEDINSTALL: return L"待安装";
-    default: return OtherStateText(config.dwValue);
+        case 0:
+            return L"已启用";
+        case CONFIGFLAG_DISABLED:
+            return L"已禁用";
+        case CONFIGFLAG_REINSTALL:
+            return L"待插入";
+        case CONFIGFLAG_FAILEDINSTALL:
+            return L"安装失败";
+        case CONFIGFLAG_REINSTALL | CONFIGFLAG_FAILEDINSTALL:
+            return L"待安装";
+        default:
+            return OtherStateText(config.dwValue);
     }
 }
 

@@ -11,7 +11,7 @@
 struct tagCardRow {
     CString strText;
     COLORREF clrText = 0;
-    CString strInfName;   // the node's package name, empty when it has none
+    CString strInfName;    // the node's package name, empty when it has none
     std::wstring devInst;  // the node
 };
 

@@ -11,7 +11,10 @@ IMPLEMENT_DYNAMIC(CColorListBox, CListBox)
 namespace {
 constexpr int kColourRole = Qt::UserRole + 1;
 
-QColor FromColorRef(COLORREF c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+QColor FromColorRef(COLORREF c)
+{
+    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
 
 // The item's colour, except where the selection or a disabled list decides.
 class ColorItemDelegate : public QStyledItemDelegate {

@@ -163,8 +163,8 @@ bool RunProgram(const CString& strPath, bool bWait)
     return true;
 }
 
-void RemoveCardDevice(CWnd* pWnd, const CUsbDeviceTree& tree, const wchar_t* pszHardwareId,
-                      const std::wstring& devInst, bool bReportSuccess)
+void RemoveCardDevice(CWnd* pWnd, const CUsbDeviceTree& tree, const wchar_t* pszHardwareId, const std::wstring& devInst,
+                      bool bReportSuccess)
 {
     const HWND owner = pWnd ? pWnd->GetSafeHwnd() : nullptr;
     std::vector<std::wstring> nodes;

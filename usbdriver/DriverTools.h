@@ -45,5 +45,5 @@ bool RunProgram(const CString& strPath, bool bWait);
 
 // Takes the node devInst with the hardware id out of the tree, reporting
 // the outcome in message boxes owned by pWnd.
-void RemoveCardDevice(CWnd* pWnd, const CUsbDeviceTree& tree, const wchar_t* pszHardwareId,
-                      const std::wstring& devInst, bool bReportSuccess);
+void RemoveCardDevice(CWnd* pWnd, const CUsbDeviceTree& tree, const wchar_t* pszHardwareId, const std::wstring& devInst,
+                      bool bReportSuccess);

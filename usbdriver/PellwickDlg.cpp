@@ -17,14 +17,14 @@ constexpr UINT kDeviceWatchMs = 1000;
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CPellwickDlg, CDialogEx)
-    ON_MESSAGE(WM_SYSCOMMAND, OnSysCommandMsg)
-    ON_MESSAGE(WM_DEVICECHANGE, OnDeviceChange)
-    ON_WM_TIMER()
-    ON_BN_CLICKED(IDC_BTN_SCAN, OnBtnScan)
-    ON_BN_CLICKED(IDC_BTN_INSTALL, OnBtnInstall)
-    ON_BN_CLICKED(IDC_BTN_UNINSTALL, OnBtnUninstall)
-    ON_BN_CLICKED(IDC_BTN_MANUAL_INSTALL, OnBtnManualInstall)
-    ON_BN_CLICKED(IDC_BTN_START_SOFTWARE, OnBtnStartSoftware)
+ON_MESSAGE(WM_SYSCOMMAND, OnSysCommandMsg)
+ON_MESSAGE(WM_DEVICECHANGE, OnDeviceChange)
+ON_WM_TIMER()
+ON_BN_CLICKED(IDC_BTN_SCAN, OnBtnScan)
+ON_BN_CLICKED(IDC_BTN_INSTALL, OnBtnInstall)
+ON_BN_CLICKED(IDC_BTN_UNINSTALL, OnBtnUninstall)
+ON_BN_CLICKED(IDC_BTN_MANUAL_INSTALL, OnBtnManualInstall)
+ON_BN_CLICKED(IDC_BTN_START_SOFTWARE, OnBtnStartSoftware)
 END_MESSAGE_MAP()
 
 CPellwickDlg::CPellwickDlg(CWnd* pParent)
@@ -169,7 +169,10 @@ void CPellwickDlg::OnBtnScan()
     EnableButtons(true);
 }
 
-CString CPellwickDlg::SearchFolder() const { return RemoveX64Folders(m_strProgramFolder); }
+CString CPellwickDlg::SearchFolder() const
+{
+    return RemoveX64Folders(m_strProgramFolder);
+}
 
 void CPellwickDlg::OnBtnInstall()
 {

@@ -4,8 +4,8 @@
 
 #include <cctype>
 #include <cstdlib>
-#include <ctime>
 #include <cstring>
+#include <ctime>
 #include <sstream>
 
 #include "CodePage.h"
@@ -25,8 +25,8 @@ std::string Lower(std::string s)
 
 bool IsMatchKey(const std::string& key)
 {
-    static const char* const keys[] = {"ACTION", "SUBSYSTEM", "SUBSYSTEMS", "KERNEL", "KERNELS", "DRIVER",
-                                       "DRIVERS", "ATTR",      "ATTRS",      "ENV",    "TAG",     "TAGS", "DEVPATH"};
+    static const char* const keys[] = {"ACTION", "SUBSYSTEM", "SUBSYSTEMS", "KERNEL", "KERNELS", "DRIVER", "DRIVERS",
+                                       "ATTR",   "ATTRS",     "ENV",        "TAG",    "TAGS",    "DEVPATH"};
     for (const char* k : keys)
         if (key == k)
             return true;
@@ -126,9 +126,15 @@ std::wstring CUdevRule::DefaultFolder()
     return env && *env ? kvt::Utf8ToWideStr(env) : L"/etc/udev/rules.d";
 }
 
-const wchar_t* CUdevRule::FileName() { return L"70-kvt-usbcard.rules"; }
+const wchar_t* CUdevRule::FileName()
+{
+    return L"70-kvt-usbcard.rules";
+}
 
-std::wstring CUdevRule::FilePath() const { return m_folder + L"/" + FileName(); }
+std::wstring CUdevRule::FilePath() const
+{
+    return m_folder + L"/" + FileName();
+}
 
 bool CUdevRule::IsInstalled() const
 {

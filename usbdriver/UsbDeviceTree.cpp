@@ -33,7 +33,10 @@ bool ParseNumber(const std::string& s, int base, size_t maxDigits, DWORD& value)
     return true;
 }
 
-std::string Utf8(const std::wstring& s) { return kvt::FsPath(s.c_str()); }
+std::string Utf8(const std::wstring& s)
+{
+    return kvt::FsPath(s.c_str());
+}
 }  // namespace
 
 CUsbDeviceTree::CUsbDeviceTree() : m_root(DefaultSysfsRoot()) {}
@@ -107,59 +110,59 @@ tagDevProperty CUsbDeviceTree::GetProperty(const std::wstring& node, DWORD dwPro
     tagDevProperty p;
     std::string v;
     switch (dwProperty) {
-    case SPDRP_HARDWAREID: {
-        DWORD ids[3] = {};
-        const char* names[3] = {"idVendor", "idProduct", "bcdDevice"};
-        for (int i = 0; i < 3; ++i) {
-            if ((p.dwError = ReadAttr(node, names[i], v)) != ERROR_SUCCESS)
-                return p;
-            if (!ParseNumber(v, 16, 4, ids[i])) {
-                p.dwError = ERROR_INVALID_DATA;
-                return p;
+        case SPDRP_HARDWAREID: {
+            DWORD ids[3] = {};
+            const char* names[3] = {"idVendor", "idProduct", "bcdDevice"};
+            for (int i = 0; i < 3; ++i) {
+                if ((p.dwError = ReadAttr(node, names[i], v)) != ERROR_SUCCESS)
+                    return p;
+                if (!ParseNumber(v, 16, 4, ids[i])) {
+                    p.dwError = ERROR_INVALID_DATA;
+                    return p;
+                }
             }
-        }
-        p.strText.Format(L"USB\\VID_%04X&PID_%04X&REV_%04X", ids[0], ids[1], ids[2]);
-        break;
-    }
-    case SPDRP_DEVICEDESC:
-        if ((p.dwError = ReadAttr(node, "product", v)) == ERROR_SUCCESS)
-            p.strText = kvt::Utf8ToWideStr(v).c_str();
-        break;
-    case SPDRP_INSTALL_STATE: {
-        // A listed node without its device number has left the bus.
-        DWORD devnum = 0;
-        if ((p.dwError = ReadAttr(node, "devnum", v)) != ERROR_SUCCESS)
-            break;
-        if (!ParseNumber(v, 10, 9, devnum)) {
-            p.dwError = ERROR_INVALID_DATA;
+            p.strText.Format(L"USB\\VID_%04X&PID_%04X&REV_%04X", ids[0], ids[1], ids[2]);
             break;
         }
-        std::string drv;
-        if (!m_rule.IsInstalled())
-            p.dwValue = INSTALLSTATE_FINISH_INSTALL;
-        else if (ReadDriverName(node, drv) != ERROR_SUCCESS)
-            p.dwValue = INSTALLSTATE_NEEDS_REINSTALL;
-        else
-            p.dwValue = INSTALLSTATE_INSTALLED;
-        break;
-    }
-    case SPDRP_CONFIGFLAGS: {
-        DWORD authorized = 0;
-        if ((p.dwError = ReadAttr(node, "authorized", v)) != ERROR_SUCCESS)
+        case SPDRP_DEVICEDESC:
+            if ((p.dwError = ReadAttr(node, "product", v)) == ERROR_SUCCESS)
+                p.strText = kvt::Utf8ToWideStr(v).c_str();
             break;
-        if (!ParseNumber(v, 10, 9, authorized) || authorized > 1)
-            p.dwError = ERROR_INVALID_DATA;
-        else
-            p.dwValue = authorized ? 0 : CONFIGFLAG_DISABLED;
-        break;
-    }
-    case SPDRP_DRIVER:
-        if ((p.dwError = ReadDriverName(node, v)) == ERROR_SUCCESS)
-            p.strText = kvt::Utf8ToWideStr(v).c_str();
-        break;
-    default:
-        p.dwError = ERROR_INVALID_PARAMETER;
-        break;
+        case SPDRP_INSTALL_STATE: {
+            // A listed node without its device number has left the bus.
+            DWORD devnum = 0;
+            if ((p.dwError = ReadAttr(node, "devnum", v)) != ERROR_SUCCESS)
+                break;
+            if (!ParseNumber(v, 10, 9, devnum)) {
+                p.dwError = ERROR_INVALID_DATA;
+                break;
+            }
+            std::string drv;
+            if (!m_rule.IsInstalled())
+                p.dwValue = INSTALLSTATE_FINISH_INSTALL;
+            else if (ReadDriverName(node, drv) != ERROR_SUCCESS)
+                p.dwValue = INSTALLSTATE_NEEDS_REINSTALL;
+            else
+                p.dwValue = INSTALLSTATE_INSTALLED;
+            break;
+        }
+        case SPDRP_CONFIGFLAGS: {
+            DWORD authorized = 0;
+            if ((p.dwError = ReadAttr(node, "authorized", v)) != ERROR_SUCCESS)
+                break;
+            if (!ParseNumber(v, 10, 9, authorized) || authorized > 1)
+                p.dwError = ERROR_INVALID_DATA;
+            else
+                p.dwValue = authorized ? 0 : CONFIGFLAG_DISABLED;
+            break;
+        }
+        case SPDRP_DRIVER:
+            if ((p.dwError = ReadDriverName(node, v)) == ERROR_SUCCESS)
+                p.strText = kvt::Utf8ToWideStr(v).c_str();
+            break;
+        default:
+            p.dwError = ERROR_INVALID_PARAMETER;
+            break;
     }
     return p;
 }

@@ -45,13 +45,21 @@ std::vector<std::unique_ptr<CBaseShape>> MixedShapes(int n)
     for (int i = 0; i < n; ++i) {
         const float x = pos(gen), y = pos(gen), s = size(gen);
         switch (i % 5) {
-        case 0: v.emplace_back(new CRectangle(Gdiplus::RectF(x, y, s, s))); break;
-        case 1: v.emplace_back(new CCircle(x, y, s / 2)); break;
-        case 2: v.emplace_back(new CEllipseArc(Gdiplus::RectF(x, y, s, s / 2), 0, 270)); break;
-        case 3: v.emplace_back(new CPolygon(Gdiplus::RectF(x, y, s, s), 6, 0.5)); break;
-        default:
-            v.emplace_back(new CPolyLine({{x, y}, {x + s, y}, {x + s / 2, y + s}, {x, y + s / 3}}, false));
-            break;
+            case 0:
+                v.emplace_back(new CRectangle(Gdiplus::RectF(x, y, s, s)));
+                break;
+            case 1:
+                v.emplace_back(new CCircle(x, y, s / 2));
+                break;
+            case 2:
+                v.emplace_back(new CEllipseArc(Gdiplus::RectF(x, y, s, s / 2), 0, 270));
+                break;
+            case 3:
+                v.emplace_back(new CPolygon(Gdiplus::RectF(x, y, s, s), 6, 0.5));
+                break;
+            default:
+                v.emplace_back(new CPolyLine({{x, y}, {x + s, y}, {x + s / 2, y + s}, {x, y + s / 3}}, false));
+                break;
         }
     }
     return v;
@@ -62,7 +70,7 @@ QTransform ViewTransform()
     // 200 mm onto 1000 pixels, y up.
     return QTransform(5, 0, 0, -5, 0, 1000);
 }
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -126,8 +134,8 @@ int main(int argc, char** argv)
         boxes += (q.x >= r.X && q.x <= r.X + r.Width && q.y <= r.Y && q.y >= r.Y - r.Height);
     }
     const double boxTime = Seconds(t0);
-    std::printf("hit   at a point among %d: hit test / bounds scan = %.2f (%d hits, %d boxes)\n", n,
-                hitTime / boxTime, hits, boxes);
+    std::printf("hit   at a point among %d: hit test / bounds scan = %.2f (%d hits, %d boxes)\n", n, hitTime / boxTime,
+                hits, boxes);
 
     // Hatch of a 200-character text.
     CFonts text;
@@ -155,7 +163,8 @@ int main(int argc, char** argv)
     const QRectF b = area.boundingRect();
     Paths scan;
     for (double y = b.top() + 0.025; y < b.bottom(); y += 0.05)
-        scan.push_back(Path{IntPoint(cInt(b.left() * 1e5), cInt(y * 1e5)), IntPoint(cInt(b.right() * 1e5), cInt(y * 1e5))});
+        scan.push_back(
+            Path{IntPoint(cInt(b.left() * 1e5), cInt(y * 1e5)), IntPoint(cInt(b.right() * 1e5), cInt(y * 1e5))});
     t0 = Clock::now();
     Clipper c;
     c.AddPaths(scan, ptSubject, false);

@@ -6,15 +6,15 @@
 //   the wall time.
 // Prints ratios measured in this run, not absolute times.
 #include <arpa/inet.h>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <sys/resource.h>
 #include <thread>
-#include <unistd.h>
 
 #include "CardLan.h"
 #include "CardSim.h"
@@ -105,7 +105,8 @@ int main()
         std::fprintf(stderr, "TessnetBench: no private network namespace (%s); nothing measured\n", why.c_str());
         return 0;
     }
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("tessnet-bench-" + std::to_string(getpid()));
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("tessnet-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     const double pass = CUDPServer::STimings().uPassPauseMs / 1000.0;
 

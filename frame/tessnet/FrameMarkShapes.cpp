@@ -3,4 +3,7 @@
 #include "FrameCalls.h"
 #include "MarkShapeBinding.h"
 
-void InstallMarkShapes() { InstallMarkShapeBinding(); }
+void InstallMarkShapes()
+{
+    InstallMarkShapeBinding();
+}

@@ -4,14 +4,19 @@
 #include "MarkNetProvider.h"
 #include "UDPServer.h"
 
-void SetNeedFindCard(bool bNeed) {
+void SetNeedFindCard(bool bNeed)
+{
     if (CUDPServer* server = CUDPServer::GetInstance())
         server->SetNeedFindCard(bNeed);
 }
 
-void InstallMarkNetCards() { CMarkNetProvider::Install(); }
+void InstallMarkNetCards()
+{
+    CMarkNetProvider::Install();
+}
 
-void StopCardService() {
+void StopCardService()
+{
     if (CUDPServer* server = CUDPServer::GetInstance())
         server->Stop();
 }

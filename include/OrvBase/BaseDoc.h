@@ -78,7 +78,11 @@ protected:
     // The list and selection for the drawing document's own edits; every
     // change of the list goes through SetShapeVector or these, which keep
     // the GUID index in step.
-    std::vector<CBaseShape*>& ShapeList() { m_bIndexValid = false; return m_vecShapes; }
+    std::vector<CBaseShape*>& ShapeList()
+    {
+        m_bIndexValid = false;
+        return m_vecShapes;
+    }
     std::vector<CBaseShape*>& SelectionList() { return m_vecSelected; }
 
 private:
@@ -92,6 +96,6 @@ private:
     std::vector<CBaseShape*> m_vecSelected;  // references into m_vecShapes
     CDocParam m_DocParam;
     std::unique_ptr<CCore> m_pCore;
-    mutable std::unordered_map<GUID, size_t, GuidHash> m_mapIndex; // places of the top-level shapes
+    mutable std::unordered_map<GUID, size_t, GuidHash> m_mapIndex;  // places of the top-level shapes
     mutable bool m_bIndexValid = false;
 };

@@ -31,25 +31,57 @@ public:
     CBaseTool(const CBaseTool&) = delete;
     CBaseTool& operator=(const CBaseTool&) = delete;
 
-    virtual void OnRButtonUp(UINT nFlags, const POINT& p) { (void)nFlags; (void)p; }
-    virtual void OnLButtonUp(UINT nFlags, const tagPOINTF& d, const POINT& p) { (void)nFlags; (void)d; (void)p; }
-    virtual void OnMouseMove(UINT nFlags, const tagPOINTF& d, const POINT& p) { (void)nFlags; (void)d; (void)p; }
+    virtual void OnRButtonUp(UINT nFlags, const POINT& p)
+    {
+        (void)nFlags;
+        (void)p;
+    }
+    virtual void OnLButtonUp(UINT nFlags, const tagPOINTF& d, const POINT& p)
+    {
+        (void)nFlags;
+        (void)d;
+        (void)p;
+    }
+    virtual void OnMouseMove(UINT nFlags, const tagPOINTF& d, const POINT& p)
+    {
+        (void)nFlags;
+        (void)d;
+        (void)p;
+    }
     // Non-zero when the tool took the press (its moves and release follow).
     virtual BOOL OnLButtonDown(UINT nFlags, const tagPOINTF& d, const POINT& p)
     {
-        (void)nFlags; (void)d; (void)p;
+        (void)nFlags;
+        (void)d;
+        (void)p;
         return FALSE;
     }
-    virtual void OnLButtonDblClk(UINT nFlags, const tagPOINTF& d, const POINT& p) { (void)nFlags; (void)d; (void)p; }
-    virtual void OnRButtonDown(UINT nFlags, const tagPOINTF& d, const POINT& p) { (void)nFlags; (void)d; (void)p; }
+    virtual void OnLButtonDblClk(UINT nFlags, const tagPOINTF& d, const POINT& p)
+    {
+        (void)nFlags;
+        (void)d;
+        (void)p;
+    }
+    virtual void OnRButtonDown(UINT nFlags, const tagPOINTF& d, const POINT& p)
+    {
+        (void)nFlags;
+        (void)d;
+        (void)p;
+    }
     // TRUE when the tool used the wheel itself.
     virtual BOOL OnMouseWheel(UINT nFlags, short zDelta, const POINT& p)
     {
-        (void)nFlags; (void)zDelta; (void)p;
+        (void)nFlags;
+        (void)zDelta;
+        (void)p;
         return FALSE;
     }
     // A key pressed while the view has the focus; TRUE when the tool used it.
-    virtual BOOL OnKeyDown(UINT nChar) { (void)nChar; return FALSE; }
+    virtual BOOL OnKeyDown(UINT nChar)
+    {
+        (void)nChar;
+        return FALSE;
+    }
     // TRUE when the tool set the cursor.
     virtual BOOL OnSetCursor() { return FALSE; }
     // After the tool became the view's current one; 0 = ready.
@@ -59,5 +91,5 @@ public:
     CBaseView* GetView() const { return m_pView; }
 
 protected:
-    CBaseView* m_pView; // not owned
+    CBaseView* m_pView;  // not owned
 };

@@ -50,10 +50,18 @@ public:
 
     virtual BOOL HasSelectedTracker() { return FALSE; }
     virtual BOOL HasSelectedShape() { return FALSE; }
-    virtual void SaveViewImage(const CString& path, int nWhole) { (void)path; (void)nWhole; }
+    virtual void SaveViewImage(const CString& path, int nWhole)
+    {
+        (void)path;
+        (void)nWhole;
+    }
     virtual void SetPickState() {}
     // Repaints the window; code 1 after node editing ends.
-    virtual void PaintWindow(int nCode) { (void)nCode; Invalidate(TRUE); }
+    virtual void PaintWindow(int nCode)
+    {
+        (void)nCode;
+        Invalidate(TRUE);
+    }
 
     // Zoom state.
     float m_fZoomScale = 4.0f;  // device pixels per drawing unit

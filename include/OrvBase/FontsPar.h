@@ -2,9 +2,9 @@
 #pragma once
 
 #define TEXT_KIND_NORMAL 0
-#define TEXT_KIND_BARCODE 1   // a barcode or 2-D code: never filled
+#define TEXT_KIND_BARCODE 1  // a barcode or 2-D code: never filled
 #define TEXT_KIND_ARC 2
-#define TEXT_KIND_DOTMATRIX 3 // dots: never filled
+#define TEXT_KIND_DOTMATRIX 3  // dots: never filled
 
 struct FONTS_PAR {
     double dHeight = 5.0;      // cap height of the text
@@ -18,7 +18,7 @@ struct FONTS_PAR {
     int nTextKind = TEXT_KIND_NORMAL;
     // Arc texts: the base line is a circle about the text's reference point.
     double dArcRadius = 20.0;
-    double dArcAngle = 90.0; // where the middle of the text stands, degrees
-    int bArcInside = 0;      // read from inside the circle (counter-clockwise)
+    double dArcAngle = 90.0;  // where the middle of the text stands, degrees
+    int bArcInside = 0;       // read from inside the circle (counter-clockwise)
     bool operator==(const FONTS_PAR& o) const = default;
 };

@@ -27,7 +27,6 @@ struct GCodeContext;
 struct tagXmlBuff;
 struct FILLED_PARS;
 
-
 // Shape kinds (GetShapeKind).
 enum CAD_SHAPE_TYPE {
     CAD_SHAPE_POLYLINE = 3,
@@ -94,7 +93,7 @@ public:
 
     // --- transforms, in place ---
     virtual void Move(float dx, float dy);
-    virtual void Rotate(float cx, float cy, double degrees); // counter-clockwise
+    virtual void Rotate(float cx, float cy, double degrees);  // counter-clockwise
     virtual void Zoom(float x, float y, double fx, double fy);
     virtual void Slope(float x, float y, double degX, double degY);
     virtual void Mirror(float x, float y, unsigned int flags);
@@ -104,20 +103,48 @@ public:
     virtual bool SortPath() { return false; }
 
     // --- kind-specific values behind the common interface (false: not this kind) ---
-    virtual bool GetArcDegree(double& start, double& end) const { (void)start; (void)end; return false; }
-    virtual bool SetArcDegree(double start, double end) { (void)start; (void)end; return false; }
-    virtual bool GetCircleProperty(tagPOINTF& centre, float& radius) const { (void)centre; (void)radius; return false; }
-    virtual bool SetCircleProperty(const tagPOINTF& centre, float radius) { (void)centre; (void)radius; return false; }
-    virtual bool GetFillParam(FILLED_PARS& par) const { (void)par; return false; }
+    virtual bool GetArcDegree(double& start, double& end) const
+    {
+        (void)start;
+        (void)end;
+        return false;
+    }
+    virtual bool SetArcDegree(double start, double end)
+    {
+        (void)start;
+        (void)end;
+        return false;
+    }
+    virtual bool GetCircleProperty(tagPOINTF& centre, float& radius) const
+    {
+        (void)centre;
+        (void)radius;
+        return false;
+    }
+    virtual bool SetCircleProperty(const tagPOINTF& centre, float radius)
+    {
+        (void)centre;
+        (void)radius;
+        return false;
+    }
+    virtual bool GetFillParam(FILLED_PARS& par) const
+    {
+        (void)par;
+        return false;
+    }
     // The circle an arc text stands on: centre, radius, angle of the text's middle.
     virtual bool GetArcPath(tagPOINTF& centre, double& radius, double& angle) const
     {
-        (void)centre; (void)radius; (void)angle;
+        (void)centre;
+        (void)radius;
+        (void)angle;
         return false;
     }
     virtual bool SetArcPath(const tagPOINTF& centre, double radius, double angle)
     {
-        (void)centre; (void)radius; (void)angle;
+        (void)centre;
+        (void)radius;
+        (void)angle;
         return false;
     }
     virtual void SetSubPolyType(int type) { m_nSubPolyType = type; }
@@ -136,7 +163,11 @@ public:
     // --- selection and hit tests ---
     virtual bool IsSelected() const { return m_bSelected; }
     // flag: 1 selects, 0 deselects; bRedraw is the caller's repaint wish.
-    virtual void SetSelectFlag(int flag, bool bRedraw = true) { (void)bRedraw; m_bSelected = flag != 0; }
+    virtual void SetSelectFlag(int flag, bool bRedraw = true)
+    {
+        (void)bRedraw;
+        m_bSelected = flag != 0;
+    }
     virtual bool IsInRect(const Gdiplus::RectF& r) const;
     virtual bool IsMe(const tagPOINTF& pt, double tol = SHAPE_HIT_TOLERANCE) const;
     virtual bool IsMeNew(const tagPOINTF& pt, double tol = SHAPE_HIT_TOLERANCE) const { return IsMe(pt, tol); }
@@ -157,7 +188,11 @@ public:
     static double GetAngleFrom2Point(const tagPOINTF& a, const tagPOINTF& b);
 
     // --- document binding and members ---
-    virtual void SetDocView(CBaseDoc* doc, CBaseView* view) { m_pDoc = doc; m_pView = view; }
+    virtual void SetDocView(CBaseDoc* doc, CBaseView* view)
+    {
+        m_pDoc = doc;
+        m_pView = view;
+    }
     virtual CBaseDoc* GetShapeDoc() const { return m_pDoc; }
     virtual CBaseView* GetShapeView() const { return m_pView; }
     // Collects the shapes held below this one (groups, filled shapes), not owned.
@@ -171,7 +206,11 @@ public:
     virtual std::vector<CBaseShape*> GetMembers() const { return {}; }
     // Gives up, without destroying them, the members found in keep; returns
     // how many. The undo core uses it before it destroys a dead container.
-    virtual int DetachMembers(const std::vector<CBaseShape*>& keep) { (void)keep; return 0; }
+    virtual int DetachMembers(const std::vector<CBaseShape*>& keep)
+    {
+        (void)keep;
+        return 0;
+    }
 
     // --- plain state ---
     bool IsLocked() const { return m_bLocked; }
@@ -189,8 +228,10 @@ public:
     bool IsAntiPath() const { return m_bZoomAntiX != m_bZoomAntiY; }
     void SetZoomAntiState(float fx, float fy)
     {
-        if (fx < 0) m_bZoomAntiX = !m_bZoomAntiX;
-        if (fy < 0) m_bZoomAntiY = !m_bZoomAntiY;
+        if (fx < 0)
+            m_bZoomAntiX = !m_bZoomAntiX;
+        if (fy < 0)
+            m_bZoomAntiY = !m_bZoomAntiY;
     }
     double GetSmoothRatio() const { return m_dSmoothRatio; }
     void SetSmoothRatio(double r) { m_dSmoothRatio = r; }
@@ -230,8 +271,8 @@ protected:
     double m_dSmoothRatio = 0.1;
     int m_nSubPolyType = 0;
     bool m_bGetDataForce = false;
-    CBaseDoc* m_pDoc = nullptr;   // not owned
-    CBaseView* m_pView = nullptr; // not owned
+    CBaseDoc* m_pDoc = nullptr;    // not owned
+    CBaseView* m_pView = nullptr;  // not owned
 };
 
 // Shapes reachable from a list: the shapes themselves and all their members.

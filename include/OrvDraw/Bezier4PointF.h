@@ -6,7 +6,7 @@
 struct BEZIER_4POINTF : public VukBase {
     tagPOINTF p1, p2, p3, p4;  // start, first control, second control, end
     tagPOINTF dev4P[4] = {};
-    int LineType = 0;          // 0 cubic, 1 straight line
+    int LineType = 0;  // 0 cubic, 1 straight line
     tagPOINTF ArcStartPoint, ArcEndPoint, ArcCenterPoint;
     int SmoothType = 0;
 

@@ -67,7 +67,7 @@ public:
     std::vector<tagPOINTF> m_vecClicked;
     std::vector<int> m_vecSelected;
     int m_bClosed = 0;
-    uint32_t m_nID = 0; // identifies the curve inside a combined shape
+    uint32_t m_nID = 0;  // identifies the curve inside a combined shape
 
 protected:
     CBezierCurve(const CBezierCurve& o);

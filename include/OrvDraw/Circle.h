@@ -21,7 +21,7 @@ public:
     void GetDefiningPoints(std::vector<tagPOINTF>& pts) const;
     // From the defining points: three give the placement, two a centre and a point on the circle.
     bool SetFromPoints(const std::vector<tagPOINTF>& pts);
-    double m_dStartDeg = 0; // where the outline starts, degrees
+    double m_dStartDeg = 0;  // where the outline starts, degrees
 
 protected:
     CCircle(const CCircle& o) = default;

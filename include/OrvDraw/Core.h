@@ -74,6 +74,6 @@ private:
     CShapeListHost* m_pHost;
     CBaseView* m_pView;
     std::vector<std::unique_ptr<CUND_Base>> m_vecRecords;
-    size_t m_nDone = 0; // records [0, m_nDone) are done
+    size_t m_nDone = 0;  // records [0, m_nDone) are done
     std::vector<GUID> m_vecLastGUIDs;
 };

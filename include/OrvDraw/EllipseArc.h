@@ -14,8 +14,18 @@ public:
     CString GetTypeName() const override { return L"Ellipse"; }
     bool Save(CShapeArchiveOut& ar) const override;
     bool Read(CShapeArchiveIn& ar) override;
-    bool GetArcDegree(double& start, double& end) const override { start = m_dStart; end = m_dEnd; return true; }
-    bool SetArcDegree(double start, double end) override { m_dStart = start; m_dEnd = end; return true; }
+    bool GetArcDegree(double& start, double& end) const override
+    {
+        start = m_dStart;
+        end = m_dEnd;
+        return true;
+    }
+    bool SetArcDegree(double start, double end) override
+    {
+        m_dStart = start;
+        m_dEnd = end;
+        return true;
+    }
     bool ExportXmlToBuff(tagXmlBuff* buff) const override;
     // The 13 Bezier points of the whole ellipse, as placed, from angle 0 counter-clockwise.
     void GetPoint13(tagPOINTF pts[13]) const;

@@ -12,18 +12,18 @@ class CShapeArchiveOut;
 
 struct tagHatchSet {
     int bEnable = 0;
-    int nAngleStepOption = 0; // non-zero: the angle grows by dAngleStep on each refill
-    double dAngleStep = 0;    // degrees
-    double dAngle = 0;        // degrees, counter-clockwise from the x axis
-    double dSpacing = 0.1;    // millimetres between lines
-    double dEdgeOffset = 0;   // lines kept this far inside the outline
-    int nBidirectional = 1;   // alternate the direction of successive lines
+    int nAngleStepOption = 0;  // non-zero: the angle grows by dAngleStep on each refill
+    double dAngleStep = 0;     // degrees
+    double dAngle = 0;         // degrees, counter-clockwise from the x axis
+    double dSpacing = 0.1;     // millimetres between lines
+    double dEdgeOffset = 0;    // lines kept this far inside the outline
+    int nBidirectional = 1;    // alternate the direction of successive lines
 };
 
 struct FILLED_PARS {
-    int nOutline = 1;         // bit 0: mark the outline as well
-    int nOutlineFirst = 1;    // non-zero: the outline before the hatch
-    int nKeepSeparate = 0;    // fill each shape on its own instead of together
+    int nOutline = 1;       // bit 0: mark the outline as well
+    int nOutlineFirst = 1;  // non-zero: the outline before the hatch
+    int nKeepSeparate = 0;  // fill each shape on its own instead of together
     tagHatchSet sets[FILL_HATCH_SETS];
 
     FILLED_PARS() { sets[0].bEnable = 1; }

@@ -29,15 +29,23 @@ public:
 
     void SetParam(const FILLED_PARS& par) { m_par = par; }
     const FILLED_PARS& GetParam() const { return m_par; }
-    bool GetFillParam(FILLED_PARS& par) const override { par = m_par; return true; }
+    bool GetFillParam(FILLED_PARS& par) const override
+    {
+        par = m_par;
+        return true;
+    }
     // Recomputes the hatch; bStep advances the angles of stepping sets.
     bool DoFill(int bStep);
-    void DeleteFill(bool bKeepOutline) { (void)bKeepOutline; m_vecHatch.clear(); }
+    void DeleteFill(bool bKeepOutline)
+    {
+        (void)bKeepOutline;
+        m_vecHatch.clear();
+    }
     // The hatch lines (and the outline when marked) as new polylines in group, which owns them.
     bool PathToShape(CGroupShape* group) const;
     void SaveParamToCFG() const;
     const std::vector<QPolygonF>& GetHatchLines() const { return m_vecHatch; }
-    int m_nAngleLock = 0; // non-zero: DoFill never steps the angles
+    int m_nAngleLock = 0;  // non-zero: DoFill never steps the angles
 
 protected:
     CFilledShape(const CFilledShape& o) = default;

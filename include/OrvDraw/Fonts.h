@@ -14,9 +14,6 @@
 
 #include <memory>
 
-
-
-
 class CFonts : public CParamShape {
 public:
     CFonts() = default;
@@ -42,7 +39,11 @@ public:
     void InitRefPoint(float x, float y);
     bool SetFontFill(const FILLED_PARS& par, bool bFill, bool bRebuild);
     void DeleteFill();
-    bool GetFillParam(FILLED_PARS& par) const override { par = m_fillPar; return m_bHasFill != 0; }
+    bool GetFillParam(FILLED_PARS& par) const override
+    {
+        par = m_fillPar;
+        return m_bHasFill != 0;
+    }
     // A variable text steps its serial numbers and lays itself out again.
     bool UpdateToNextShape() override;
     void GetFlattenPathArrays(std::vector<std::vector<tagPOINTF>>& out, double tol) const
@@ -72,9 +73,9 @@ public:
 
     int m_bHasFill = 0;
     FILLED_PARS m_fillPar;
-    int m_nMatrixPoints = 0;   // marked as the dots of GetMatricPoints
+    int m_nMatrixPoints = 0;  // marked as the dots of GetMatricPoints
     short m_nMatrixOutline = 0;
-    int m_nSplitCount = 0;     // marks up to this count go with the text's pen, the rest with the second pen
+    int m_nSplitCount = 0;  // marks up to this count go with the text's pen, the rest with the second pen
     short m_nFixedCount = 0;
     BYTE m_nSecondPen = 0;
 

@@ -21,10 +21,13 @@ struct FONTSCHAR : public VukBase {
     }
     FONTSCHAR& operator=(const FONTSCHAR& o)
     {
-        Name = o.Name; strName = o.strName; vecPoints = o.vecPoints; vecTypes = o.vecTypes;
+        Name = o.Name;
+        strName = o.strName;
+        vecPoints = o.vecPoints;
+        vecTypes = o.vecTypes;
         return *this;
     }
-    FONTSCHAR* Clone() const { return new FONTSCHAR(*this); } // caller owns the copy
+    FONTSCHAR* Clone() const { return new FONTSCHAR(*this); }  // caller owns the copy
     bool AddAllProp(bool bSave, bool bReset) override;
     // The outline these points describe, and the points of an outline.
     QPainterPath ToPath() const;

@@ -9,8 +9,8 @@
 struct GCodeContext {
     std::wstring strPath;
     std::ofstream out;
-    float fLastX = FLT_MAX, fLastY = FLT_MAX, fLastZ = FLT_MAX; // FLT_MAX: none written yet
-    unsigned char bGCode = 1;   // 1 G-code, 0 HPGL
+    float fLastX = FLT_MAX, fLastY = FLT_MAX, fLastZ = FLT_MAX;  // FLT_MAX: none written yet
+    unsigned char bGCode = 1;                                    // 1 G-code, 0 HPGL
     unsigned char bBuffered = 0;
     std::vector<std::wstring> vecLines;
 

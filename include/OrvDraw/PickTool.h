@@ -76,9 +76,9 @@ private:
     bool IsClick(const tagPOINTF& d) const;
     void End();
 
-    CPickToolHost* m_pHost; // not owned
+    CPickToolHost* m_pHost;  // not owned
     State m_nState = State::Idle;
     int m_nHit = PICK_HIT_NONE;
     tagPOINTF m_ptDown;
-    Gdiplus::RectF m_rcDown; // selection rectangle at the press
+    Gdiplus::RectF m_rcDown;  // selection rectangle at the press
 };

@@ -12,7 +12,7 @@ struct tagPolygonPar {
     double angle = 90, angle2 = 126, angle_diff = 72, angle2_diff = 72;
     float center0x = 0, center0y = 0;
     double radius = 1, radius2 = 0, radius_rate = 1, radius_rate2 = 1;
-    float initX = 0, initY = 0, initW = 0, initH = 0; // the frame it was drawn in (top-based)
+    float initX = 0, initY = 0, initW = 0, initH = 0;  // the frame it was drawn in (top-based)
     int border = 5;                                    // number of outer vertices
 };
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "String.h"
 #include "ShapePoint.h"
+#include "String.h"
 #include "WinTypes.h"
 
 class CShapeArchiveOut {

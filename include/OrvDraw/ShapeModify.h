@@ -28,7 +28,12 @@ struct SHAPE_MODIFY : public VukBase {
     }
     SHAPE_MODIFY& operator=(const SHAPE_MODIFY& o)
     {
-        cmd = o.cmd; par1 = o.par1; par2 = o.par2; par3 = o.par3; par4 = o.par4; refPoint = o.refPoint;
+        cmd = o.cmd;
+        par1 = o.par1;
+        par2 = o.par2;
+        par3 = o.par3;
+        par4 = o.par4;
+        refPoint = o.refPoint;
         return *this;
     }
     bool AddAllProp(bool bSave, bool bReset) override;

@@ -20,7 +20,7 @@ class CFilledShape;
 struct tagShapeListDiff {
     std::vector<std::pair<size_t, CBaseShape*>> vecRemoved;
     std::vector<std::pair<size_t, CBaseShape*>> vecAdded;
-    bool bValid = false; // set once the change is known
+    bool bValid = false;  // set once the change is known
 };
 
 // Callers may fill the two lists (full snapshots); the record turns them into
@@ -30,17 +30,17 @@ struct tagUndoShapeLists {
     std::vector<CBaseShape*> listBefore;
     std::vector<CBaseShape*> listAfter;
     tagShapeListDiff diff;
-    std::vector<CBaseShape*> vecShapes; // taken out or created
+    std::vector<CBaseShape*> vecShapes;  // taken out or created
     CBaseShape* pNewGroup = nullptr;
 };
 
 struct tagUndoShapeParams {
     std::vector<GUID> vecGUID;
-    float fX = 0, fY = 0;          // move: dx, dy; others: the reference point
-    double dA = 0, dB = 0;         // rotate: angle; zoom/slope: x and y values
-    unsigned int nFlags = 0;       // mirror flags
-    std::vector<float> vecOffX, vecOffY; // align/distribute: one pair per GUID; rotate: each centre
-    std::vector<double> vecNew, vecOld;  // arcs: start, end; corners: four radii
+    float fX = 0, fY = 0;                 // move: dx, dy; others: the reference point
+    double dA = 0, dB = 0;                // rotate: angle; zoom/slope: x and y values
+    unsigned int nFlags = 0;              // mirror flags
+    std::vector<float> vecOffX, vecOffY;  // align/distribute: one pair per GUID; rotate: each centre
+    std::vector<double> vecNew, vecOld;   // arcs: start, end; corners: four radii
 };
 
 class CCombineShape;
@@ -49,7 +49,7 @@ class CCombineShape;
 struct tagUndoCombineSub {
     CCombineShape* pCombine = nullptr;
     CBaseShape* pSub = nullptr;
-    size_t nIndex = size_t(-1); // end of the children when unknown
+    size_t nIndex = size_t(-1);  // end of the children when unknown
 };
 
 struct tagUndoToCurve {
@@ -69,7 +69,7 @@ struct tagUndoTextChange {
 };
 
 struct tagUndoFill {
-    std::vector<CBaseShape*> listBefore, listAfter; // both empty: the list is unchanged
+    std::vector<CBaseShape*> listBefore, listAfter;  // both empty: the list is unchanged
     tagShapeListDiff diff;
     FILLED_PARS par;
     std::vector<CBaseShape*> vecShapes;
@@ -77,7 +77,7 @@ struct tagUndoFill {
 };
 
 struct tagUndoFontFill {
-    std::vector<CBaseShape*> listBefore, listAfter; // both empty: the list is unchanged
+    std::vector<CBaseShape*> listBefore, listAfter;  // both empty: the list is unchanged
     tagShapeListDiff diff;
     FILLED_PARS parOld;
     bool bHadFill = false;
@@ -88,11 +88,11 @@ struct tagUndoFontFill {
 
 struct tagUndoSetFill {
     FILLED_PARS parOld, parNew;
-    CBaseShape* pShape = nullptr; // a filled shape or a text
+    CBaseShape* pShape = nullptr;  // a filled shape or a text
 };
 
 struct tagUndoMultiFill {
-    std::vector<CBaseShape*> listBefore, listAfter; // both empty: the list is unchanged
+    std::vector<CBaseShape*> listBefore, listAfter;  // both empty: the list is unchanged
     tagShapeListDiff diff;
     std::vector<tagUndoSetFill> vecSetFill;
 };

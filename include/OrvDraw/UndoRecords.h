@@ -9,9 +9,25 @@
 class CCore;
 
 enum UNDO_KIND {
-    UNDO_LISTS = 1, UNDO_MOVE, UNDO_ROTATE, UNDO_ZOOM, UNDO_SLOPE, UNDO_MIRROR, UNDO_ALIGN,
-    UNDO_ARC, UNDO_ROUND, UNDO_CIRCLE, UNDO_POLYGON, UNDO_TOCURVE, UNDO_FONTS, UNDO_FILL,
-    UNDO_FONTFILL, UNDO_SETFILL, UNDO_MULTIFILL, UNDO_SORTPATH, UNDO_COMBINESUB,
+    UNDO_LISTS = 1,
+    UNDO_MOVE,
+    UNDO_ROTATE,
+    UNDO_ZOOM,
+    UNDO_SLOPE,
+    UNDO_MIRROR,
+    UNDO_ALIGN,
+    UNDO_ARC,
+    UNDO_ROUND,
+    UNDO_CIRCLE,
+    UNDO_POLYGON,
+    UNDO_TOCURVE,
+    UNDO_FONTS,
+    UNDO_FILL,
+    UNDO_FONTFILL,
+    UNDO_SETFILL,
+    UNDO_MULTIFILL,
+    UNDO_SORTPATH,
+    UNDO_COMBINESUB,
 };
 
 class CUND_Base {
@@ -40,7 +56,7 @@ protected:
 // List snapshot: undo restores the before list, redo the after list.
 class CUND_Lists : public CUND_Base {
 public:
-    explicit CUND_Lists(tagUndoShapeLists* payload) : m_p(payload) {} // takes ownership
+    explicit CUND_Lists(tagUndoShapeLists* payload) : m_p(payload) {}  // takes ownership
     int GetKind() const override { return UNDO_LISTS; }
     bool OnEditUndo(CCore& core) override;
     bool OnEditRedo(CCore& core) override;
@@ -53,11 +69,11 @@ protected:
     std::unique_ptr<tagUndoShapeLists> m_p;
 };
 
-#define KVT_LIST_RECORD(name)                                                   \
-    class name : public CUND_Lists {                                            \
-    public:                                                                     \
-        explicit name(tagUndoShapeLists* payload) : CUND_Lists(payload) {}      \
-        CString OutputLog() const override { return L## #name; }                \
+#define KVT_LIST_RECORD(name)                                              \
+    class name : public CUND_Lists {                                       \
+    public:                                                                \
+        explicit name(tagUndoShapeLists* payload) : CUND_Lists(payload) {} \
+        CString OutputLog() const override { return L## #name; }           \
     };
 KVT_LIST_RECORD(CUND_Delete)
 KVT_LIST_RECORD(CUND_Group)
@@ -79,7 +95,7 @@ public:
 // Parameter records: re-apply or reverse an operation on the shapes named by GUID.
 class CUND_Params : public CUND_Base {
 public:
-    CUND_Params(int kind, tagUndoShapeParams* payload) : m_nKind(kind), m_p(payload) {} // takes ownership
+    CUND_Params(int kind, tagUndoShapeParams* payload) : m_nKind(kind), m_p(payload) {}  // takes ownership
     int GetKind() const override { return m_nKind; }
     bool OnEditUndo(CCore& core) override { return Apply(core, false); }
     bool OnEditRedo(CCore& core) override { return Apply(core, true); }
@@ -93,9 +109,9 @@ private:
     std::unique_ptr<tagUndoShapeParams> m_p;
 };
 
-#define KVT_PARAM_RECORD(name, kind)                                            \
-    class name : public CUND_Params {                                           \
-    public:                                                                     \
+#define KVT_PARAM_RECORD(name, kind)                                               \
+    class name : public CUND_Params {                                              \
+    public:                                                                        \
         explicit name(tagUndoShapeParams* payload) : CUND_Params(kind, payload) {} \
     };
 KVT_PARAM_RECORD(CUND_Move, UNDO_MOVE)
@@ -113,7 +129,7 @@ KVT_PARAM_RECORD(CUND_Polygon, UNDO_POLYGON)
 // A shape replaced by its curve form wherever it lies.
 class CUND_ToCurve : public CUND_Base {
 public:
-    explicit CUND_ToCurve(tagUndoToCurve* payload) : m_p(payload) {} // takes ownership
+    explicit CUND_ToCurve(tagUndoToCurve* payload) : m_p(payload) {}  // takes ownership
     int GetKind() const override { return UNDO_TOCURVE; }
     bool OnEditUndo(CCore& core) override { return Swap(core, m_p->pNew, m_p->pOld); }
     bool OnEditRedo(CCore& core) override { return Swap(core, m_p->pOld, m_p->pNew); }
@@ -128,7 +144,7 @@ private:
 // Reversed paths (polylines and curves) named by GUID; undo and redo reverse again.
 class CUND_SortPath : public CUND_Base {
 public:
-    explicit CUND_SortPath(std::vector<GUID>* payload) : m_p(payload) {} // takes ownership
+    explicit CUND_SortPath(std::vector<GUID>* payload) : m_p(payload) {}  // takes ownership
     int GetKind() const override { return UNDO_SORTPATH; }
     bool OnEditUndo(CCore& core) override { return Reverse(core); }
     bool OnEditRedo(CCore& core) override { return Reverse(core); }
@@ -142,7 +158,7 @@ private:
 // A sub-curve taken out of a combined shape by node deletion.
 class CUND_UnEditPointDelShapeFromCombine : public CUND_Base {
 public:
-    explicit CUND_UnEditPointDelShapeFromCombine(tagUndoCombineSub* payload) : m_p(payload) {} // takes ownership
+    explicit CUND_UnEditPointDelShapeFromCombine(tagUndoCombineSub* payload) : m_p(payload) {}  // takes ownership
     int GetKind() const override { return UNDO_COMBINESUB; }
     bool OnEditUndo(CCore& core) override;
     bool OnEditRedo(CCore& core) override;
@@ -154,7 +170,7 @@ private:
 
 class CUND_Fonts : public CUND_Base {
 public:
-    explicit CUND_Fonts(tagUndoTextChange* payload) : m_p(payload) {} // takes ownership
+    explicit CUND_Fonts(tagUndoTextChange* payload) : m_p(payload) {}  // takes ownership
     int GetKind() const override { return UNDO_FONTS; }
     bool OnEditUndo(CCore& core) override { return Apply(core, false); }
     bool OnEditRedo(CCore& core) override { return Apply(core, true); }
@@ -167,7 +183,7 @@ private:
 
 class CUND_Fill : public CUND_Base {
 public:
-    explicit CUND_Fill(tagUndoFill* payload) : m_p(payload) {} // takes ownership
+    explicit CUND_Fill(tagUndoFill* payload) : m_p(payload) {}  // takes ownership
     int GetKind() const override { return UNDO_FILL; }
     bool OnEditUndo(CCore& core) override;
     bool OnEditRedo(CCore& core) override;
@@ -180,7 +196,7 @@ private:
 
 class CUND_FONTFill : public CUND_Base {
 public:
-    explicit CUND_FONTFill(tagUndoFontFill* payload) : m_p(payload) {} // takes ownership
+    explicit CUND_FONTFill(tagUndoFontFill* payload) : m_p(payload) {}  // takes ownership
     int GetKind() const override { return UNDO_FONTFILL; }
     bool OnEditUndo(CCore& core) override;
     bool OnEditRedo(CCore& core) override;
@@ -193,7 +209,7 @@ private:
 
 class CUND_SetFill : public CUND_Base {
 public:
-    explicit CUND_SetFill(tagUndoSetFill* payload) : m_p(payload) {} // takes ownership
+    explicit CUND_SetFill(tagUndoSetFill* payload) : m_p(payload) {}  // takes ownership
     int GetKind() const override { return UNDO_SETFILL; }
     bool OnEditUndo(CCore& core) override;
     bool OnEditRedo(CCore& core) override;
@@ -205,7 +221,7 @@ private:
 
 class CUND_MutliFill : public CUND_Base {
 public:
-    explicit CUND_MutliFill(tagUndoMultiFill* payload) : m_p(payload) {} // takes ownership
+    explicit CUND_MutliFill(tagUndoMultiFill* payload) : m_p(payload) {}  // takes ownership
     int GetKind() const override { return UNDO_MULTIFILL; }
     bool OnEditUndo(CCore& core) override;
     bool OnEditRedo(CCore& core) override;

@@ -16,12 +16,12 @@ public:
     struct tagProp {
         std::string strName;
         PropType nType;
-        void* pValue;    // not owned: a member of the record
-        int nCount;      // PROP_POINTS: number of points in the block
+        void* pValue;  // not owned: a member of the record
+        int nCount;    // PROP_POINTS: number of points in the block
     };
 
     VukBase() = default;
-    VukBase(const VukBase&) {}            // a copy registers its own members again
+    VukBase(const VukBase&) {}  // a copy registers its own members again
     VukBase& operator=(const VukBase&) { return *this; }
     virtual ~VukBase() = default;
 
@@ -49,7 +49,11 @@ public:
     // Reads the next property into p when name and type match; false otherwise.
     bool ReadProp(const VukBase::tagProp& p);
     const std::string& Buffer() const { return m_buf; }
-    void SetBuffer(const std::string& b) { m_buf = b; m_pos = 0; }
+    void SetBuffer(const std::string& b)
+    {
+        m_buf = b;
+        m_pos = 0;
+    }
 
 private:
     std::string m_buf;

@@ -85,10 +85,10 @@ std::map<int, std::string> PortMap()
 speed_t NearestSpeed(int nBaud)
 {
     static const std::pair<int, speed_t> rates[] = {
-        {50, B50}, {75, B75}, {110, B110}, {134, B134}, {150, B150}, {200, B200}, {300, B300},
-        {600, B600}, {1200, B1200}, {1800, B1800}, {2400, B2400}, {4800, B4800}, {9600, B9600},
-        {19200, B19200}, {38400, B38400}, {57600, B57600}, {115200, B115200}, {230400, B230400},
-        {460800, B460800}, {921600, B921600}};
+        {50, B50},       {75, B75},         {110, B110},       {134, B134},       {150, B150},
+        {200, B200},     {300, B300},       {600, B600},       {1200, B1200},     {1800, B1800},
+        {2400, B2400},   {4800, B4800},     {9600, B9600},     {19200, B19200},   {38400, B38400},
+        {57600, B57600}, {115200, B115200}, {230400, B230400}, {460800, B460800}, {921600, B921600}};
     speed_t best = B9600;
     long bestDiff = -1;
     for (const auto& rate : rates) {
@@ -104,14 +104,17 @@ speed_t NearestSpeed(int nBaud)
 DWORD ErrnoToError(int err)
 {
     switch (err) {
-    case ENOENT:
-    case ENXIO:
-    case ENODEV: return ERROR_FILE_NOT_FOUND;
-    case EACCES:
-    case EPERM:
-    case EBUSY:
-    case EWOULDBLOCK: return ERROR_ACCESS_DENIED;
-    default: return ERROR_INVALID_HANDLE;
+        case ENOENT:
+        case ENXIO:
+        case ENODEV:
+            return ERROR_FILE_NOT_FOUND;
+        case EACCES:
+        case EPERM:
+        case EBUSY:
+        case EWOULDBLOCK:
+            return ERROR_ACCESS_DENIED;
+        default:
+            return ERROR_INVALID_HANDLE;
     }
 }
 
@@ -119,7 +122,10 @@ DWORD ErrnoToError(int err)
 
 CAsnComm::CAsnComm() = default;
 
-CAsnComm::~CAsnComm() { Close(); }
+CAsnComm::~CAsnComm()
+{
+    Close();
+}
 
 void CAsnComm::PreOpenSetupQueue(int nInQueue, int nOutQueue)
 {
@@ -164,17 +170,34 @@ BOOL CAsnComm::Open(int nPort, int nBaud)
     tio.c_cflag |= CLOCAL | CREAD;
     tio.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
     switch (m_nDataBits) {
-    case 5: tio.c_cflag |= CS5; break;
-    case 6: tio.c_cflag |= CS6; break;
-    case 7: tio.c_cflag |= CS7; break;
-    default: tio.c_cflag |= CS8; break;
+        case 5:
+            tio.c_cflag |= CS5;
+            break;
+        case 6:
+            tio.c_cflag |= CS6;
+            break;
+        case 7:
+            tio.c_cflag |= CS7;
+            break;
+        default:
+            tio.c_cflag |= CS8;
+            break;
     }
     switch (m_nParity) {
-    case 1: tio.c_cflag |= PARENB | PARODD; break;
-    case 2: tio.c_cflag |= PARENB; break;
-    case 3: tio.c_cflag |= PARENB | CMSPAR | PARODD; break;
-    case 4: tio.c_cflag |= PARENB | CMSPAR; break;
-    default: break;
+        case 1:
+            tio.c_cflag |= PARENB | PARODD;
+            break;
+        case 2:
+            tio.c_cflag |= PARENB;
+            break;
+        case 3:
+            tio.c_cflag |= PARENB | CMSPAR | PARODD;
+            break;
+        case 4:
+            tio.c_cflag |= PARENB | CMSPAR;
+            break;
+        default:
+            break;
     }
     if (m_nStopBits != 0)
         tio.c_cflag |= CSTOPB;  // termios knows no 1.5 stop bits
@@ -191,7 +214,10 @@ BOOL CAsnComm::Open(int nPort, int nBaud)
     return TRUE;
 }
 
-BOOL CAsnComm::GetOpenState() const { return m_fd.load() >= 0 ? TRUE : FALSE; }
+BOOL CAsnComm::GetOpenState() const
+{
+    return m_fd.load() >= 0 ? TRUE : FALSE;
+}
 
 int CAsnComm::SendData(const char* pData, int nLen)
 {
@@ -262,9 +288,15 @@ void CAsnComm::Close()
         ::close(fd);
 }
 
-void CAsnComm::SetStopFlag(BOOL bStop) { m_nStop.store(bStop ? 1 : 0); }
+void CAsnComm::SetStopFlag(BOOL bStop)
+{
+    m_nStop.store(bStop ? 1 : 0);
+}
 
-BOOL CAsnComm::GetStopFlag() const { return m_nStop.load() ? TRUE : FALSE; }
+BOOL CAsnComm::GetStopFlag() const
+{
+    return m_nStop.load() ? TRUE : FALSE;
+}
 
 std::string CAsnComm::GetPortDevice(int nPort)
 {

@@ -9,24 +9,28 @@
 std::map<tagFuncUID, tagSCFuncStruct> BaseShortCutMgr::s_mapShortCutFun;
 std::mutex BaseShortCutMgr::s_hModifyHandler;
 
-void tagSCFuncStruct::SetDescription(const wchar_t* text) {
+void tagSCFuncStruct::SetDescription(const wchar_t* text)
+{
     // Descriptions come from files too: never past the buffer.
     std::wcsncpy(szDescription, text ? text : L"", SC_DESC_LEN - 1);
     szDescription[SC_DESC_LEN - 1] = L'\0';
 }
 
-bool operator==(const tagShortCut& a, const tagShortCut& b) {
+bool operator==(const tagShortCut& a, const tagShortCut& b)
+{
     return a.uid == b.uid && a.key.wKey == b.key.wKey && a.key.wModifier == b.key.wModifier &&
            a.key.bEnabled == b.key.bEnabled && a.key.bDisableWhileEdit == b.key.bDisableWhileEdit &&
            a.key.uid == b.key.uid && a.func.uid == b.func.uid &&
            std::wcscmp(a.func.szDescription, b.func.szDescription) == 0;
 }
 
-WORD BaseShortCutMgr::GetModifierFromKeys(bool ctrl, bool shift, bool alt) {
+WORD BaseShortCutMgr::GetModifierFromKeys(bool ctrl, bool shift, bool alt)
+{
     return static_cast<WORD>((ctrl ? SC_MOD_CTRL : 0) | (shift ? SC_MOD_SHIFT : 0) | (alt ? SC_MOD_ALT : 0));
 }
 
-bool BaseShortCutMgr::DuplicateKeys(const ShortCutMap& map, WORD key, WORD modifier, tagFuncUID uid) {
+bool BaseShortCutMgr::DuplicateKeys(const ShortCutMap& map, WORD key, WORD modifier, tagFuncUID uid)
+{
     if (key == 0)
         return false;
     for (const auto& [id, sc] : map)
@@ -35,7 +39,8 @@ bool BaseShortCutMgr::DuplicateKeys(const ShortCutMap& map, WORD key, WORD modif
     return false;
 }
 
-WORD BaseShortCutMgr::GetKeyByFuncId(tagFuncUID uid, WORD& modifier) {
+WORD BaseShortCutMgr::GetKeyByFuncId(tagFuncUID uid, WORD& modifier)
+{
     modifier = 0;
     std::vector<tagShortCut> shortcuts;
     GetShortCuts(shortcuts);
@@ -48,7 +53,8 @@ WORD BaseShortCutMgr::GetKeyByFuncId(tagFuncUID uid, WORD& modifier) {
     return 0;
 }
 
-CString BaseShortCutMgr::GetKeyAndModifierName(WORD key, WORD modifier) {
+CString BaseShortCutMgr::GetKeyAndModifierName(WORD key, WORD modifier)
+{
     CString text;
     if (key == 0)
         return text;

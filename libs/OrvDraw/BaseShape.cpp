@@ -2,9 +2,9 @@
 
 #include <QPainterPathStroker>
 #include <atomic>
+#include <cmath>
 #include <map>
 #include <mutex>
-#include <cmath>
 #include <random>
 
 #include "BezierCurve.h"
@@ -23,11 +23,24 @@ CBaseShape::CBaseShape() : m_guid(MakeGUID()) {}
 CBaseShape::~CBaseShape() = default;
 
 CBaseShape::CBaseShape(const CBaseShape& o)
-    : m_nLinkFlag(o.m_nLinkFlag), m_guidMaster(o.m_guidMaster), m_vecLinkGUID(o.m_vecLinkGUID),
-      m_bFollow(o.m_bFollow), m_bReverseOrder(o.m_bReverseOrder), m_guid(MakeGUID()), m_guidParent(o.m_guidParent), m_strCaption(o.m_strCaption),
-      m_nPen(o.m_nPen), m_bLocked(o.m_bLocked), m_bVisible(o.m_bVisible), m_bSelected(o.m_bSelected),
-      m_nMirrorFlag(o.m_nMirrorFlag), m_bZoomAntiX(o.m_bZoomAntiX), m_bZoomAntiY(o.m_bZoomAntiY),
-      m_dSmoothRatio(o.m_dSmoothRatio), m_pDoc(o.m_pDoc), m_pView(o.m_pView)
+    : m_nLinkFlag(o.m_nLinkFlag),
+      m_guidMaster(o.m_guidMaster),
+      m_vecLinkGUID(o.m_vecLinkGUID),
+      m_bFollow(o.m_bFollow),
+      m_bReverseOrder(o.m_bReverseOrder),
+      m_guid(MakeGUID()),
+      m_guidParent(o.m_guidParent),
+      m_strCaption(o.m_strCaption),
+      m_nPen(o.m_nPen),
+      m_bLocked(o.m_bLocked),
+      m_bVisible(o.m_bVisible),
+      m_bSelected(o.m_bSelected),
+      m_nMirrorFlag(o.m_nMirrorFlag),
+      m_bZoomAntiX(o.m_bZoomAntiX),
+      m_bZoomAntiY(o.m_bZoomAntiY),
+      m_dSmoothRatio(o.m_dSmoothRatio),
+      m_pDoc(o.m_pDoc),
+      m_pView(o.m_pView)
 {
 }
 
@@ -218,7 +231,7 @@ bool CBaseShape::ExportGCodeToBuff(GCodeContext* ctx) const
     GetFlattenPathPoints(polys, 0.01);
     for (auto poly : polys) {
         if (poly.size() == 1)
-            poly.push_back(poly.front()); // a dot: move there, then mark it in place
+            poly.push_back(poly.front());  // a dot: move there, then mark it in place
         for (size_t i = 0; i < poly.size(); ++i) {
             const tagPOINTF& p = poly[i];
             // Numbers with "." whatever the locale.
@@ -267,7 +280,7 @@ void DrawMapped(const CBaseShape& s, Gdiplus::Graphics* g, const QTransform& t)
     const Gdiplus::GraphicsPath path(t.map(s.GetPath()));
     g->DrawPath(&pen, &path);
 }
-} // namespace
+}  // namespace
 
 void CBaseShape::DrawSlope(Gdiplus::Graphics* g, float x, float y, double degX, double degY) const
 {
@@ -394,8 +407,8 @@ Gdiplus::RectF CBaseShape::GetRectangle() const
 bool CBaseShape::IsInRect(const Gdiplus::RectF& r) const
 {
     const QRectF box = FromTopBased(r), b = FromTopBased(GetRectangle());
-    return GetPath().elementCount() > 0 && box.left() <= b.left() && b.right() <= box.right() &&
-           box.top() <= b.top() && b.bottom() <= box.bottom();
+    return GetPath().elementCount() > 0 && box.left() <= b.left() && b.right() <= box.right() && box.top() <= b.top() &&
+           b.bottom() <= box.bottom();
 }
 
 bool CBaseShape::IsInClientRectF(const Gdiplus::RectF& r) const
@@ -496,7 +509,7 @@ void CBaseShape::SaveShapeChild(CBaseShape*, std::vector<CBaseShape*>&, bool) co
 namespace {
 std::mutex s_countMutex;
 std::map<int, int> s_counts;
-} // namespace
+}  // namespace
 
 int CBaseShape::NextCountNum(int kind)
 {

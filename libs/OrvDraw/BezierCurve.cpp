@@ -86,10 +86,16 @@ void Split(const BEZIER_4POINTF& s, double t, BEZIER_4POINTF& a, BEZIER_4POINTF&
     const QPointF m = p123 + (p234 - p123) * t;
     a = s;
     b = s;
-    a.p1 = T(p1); a.p2 = T(p12); a.p3 = T(p123); a.p4 = T(m);
-    b.p1 = T(m); b.p2 = T(p234); b.p3 = T(p34); b.p4 = T(p4);
+    a.p1 = T(p1);
+    a.p2 = T(p12);
+    a.p3 = T(p123);
+    a.p4 = T(m);
+    b.p1 = T(m);
+    b.p2 = T(p234);
+    b.p3 = T(p34);
+    b.p4 = T(p4);
 }
-} // namespace
+}  // namespace
 
 CBezierCurve::CBezierCurve() : m_nID(s_nextID++) {}
 
@@ -99,8 +105,14 @@ CBezierCurve::CBezierCurve(const QPainterPath& path) : m_nID(s_nextID++)
 }
 
 CBezierCurve::CBezierCurve(const CBezierCurve& o)
-    : CBaseShape(o), m_vecNodes(o.m_vecNodes), m_vecClicked(o.m_vecClicked), m_vecSelected(o.m_vecSelected),
-      m_bClosed(o.m_bClosed), m_nID(s_nextID++), m_nEditType(o.m_nEditType), m_nControlPoint(o.m_nControlPoint)
+    : CBaseShape(o),
+      m_vecNodes(o.m_vecNodes),
+      m_vecClicked(o.m_vecClicked),
+      m_vecSelected(o.m_vecSelected),
+      m_bClosed(o.m_bClosed),
+      m_nID(s_nextID++),
+      m_nEditType(o.m_nEditType),
+      m_nControlPoint(o.m_nControlPoint)
 {
 }
 
@@ -113,27 +125,27 @@ void CBezierCurve::SetPath(const QPainterPath& path)
     for (int i = 0; i < path.elementCount(); ++i) {
         const auto e = path.elementAt(i);
         switch (e.type) {
-        case QPainterPath::MoveToElement:
-            cur = start = e;
-            ++figures;
-            break;
-        case QPainterPath::LineToElement:
-            if (QPointF(e) != cur)
-                m_vecNodes.push_back(Line(cur, e));
-            cur = e;
-            break;
-        default:
-            if (i + 2 < path.elementCount()) {
-                BEZIER_4POINTF s;
-                s.p1 = T(cur);
-                s.p2 = T(e);
-                s.p3 = T(path.elementAt(i + 1));
-                cur = path.elementAt(i + 2);
-                s.p4 = T(cur);
-                m_vecNodes.push_back(s);
-                i += 2;
-            }
-            break;
+            case QPainterPath::MoveToElement:
+                cur = start = e;
+                ++figures;
+                break;
+            case QPainterPath::LineToElement:
+                if (QPointF(e) != cur)
+                    m_vecNodes.push_back(Line(cur, e));
+                cur = e;
+                break;
+            default:
+                if (i + 2 < path.elementCount()) {
+                    BEZIER_4POINTF s;
+                    s.p1 = T(cur);
+                    s.p2 = T(e);
+                    s.p3 = T(path.elementAt(i + 1));
+                    cur = path.elementAt(i + 2);
+                    s.p4 = T(cur);
+                    m_vecNodes.push_back(s);
+                    i += 2;
+                }
+                break;
         }
     }
     closed = figures == 1 && !m_vecNodes.empty() && Same(m_vecNodes.front().p1, m_vecNodes.back().p4) &&
@@ -186,7 +198,10 @@ bool CBezierCurve::ModifyEditPoint(int index, float dx, float dy)
     const int n = NodeCount();
     if (index < 0 || index > n || n == 0)
         return false;
-    auto shift = [&](tagPOINTF& p) { p.x += dx; p.y += dy; };
+    auto shift = [&](tagPOINTF& p) {
+        p.x += dx;
+        p.y += dy;
+    };
     std::vector<int> nodes = {index};
     if (m_bClosed && (index == 0 || index == n))
         nodes = {0, n};
@@ -377,7 +392,13 @@ bool CBezierCurve::ModifyToArc(bool bClicked)
         double t0 = std::atan2(a.y() - o.y(), a.x() - o.x()), t1 = std::atan2(b.y() - o.y(), b.x() - o.x()),
                tm = std::atan2(m.y() - o.y(), m.x() - o.x());
         // Sweep the way that passes the clicked place.
-        auto norm = [](double v) { while (v < 0) v += 2 * M_PI; while (v >= 2 * M_PI) v -= 2 * M_PI; return v; };
+        auto norm = [](double v) {
+            while (v < 0)
+                v += 2 * M_PI;
+            while (v >= 2 * M_PI)
+                v -= 2 * M_PI;
+            return v;
+        };
         double sweep = norm(t1 - t0);
         if (norm(tm - t0) > sweep)
             sweep -= 2 * M_PI;
@@ -433,8 +454,14 @@ bool CBezierCurve::EditPointAligh(int side, bool bControl)
             ModifyEditPoint(k, dx, dy);
         } else {
             // The node alone; its controls stay.
-            if (k > 0) { m_vecNodes[k - 1].p4.x += dx; m_vecNodes[k - 1].p4.y += dy; }
-            if (k < NodeCount()) { m_vecNodes[k].p1.x += dx; m_vecNodes[k].p1.y += dy; }
+            if (k > 0) {
+                m_vecNodes[k - 1].p4.x += dx;
+                m_vecNodes[k - 1].p4.y += dy;
+            }
+            if (k < NodeCount()) {
+                m_vecNodes[k].p1.x += dx;
+                m_vecNodes[k].p1.y += dy;
+            }
         }
     }
     return true;

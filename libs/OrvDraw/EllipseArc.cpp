@@ -60,9 +60,9 @@ void CEllipseArc::GetPoint13(tagPOINTF pts[13]) const
 {
     // Quarter arcs as cubics: control points at k = 0.5523 of the radius.
     const double k = 0.5522847498;
-    const QPointF local[13] = {{m_rx, 0},  {m_rx, k * m_ry},  {k * m_rx, m_ry},   {0, m_ry},
-                               {-k * m_rx, m_ry}, {-m_rx, k * m_ry}, {-m_rx, 0}, {-m_rx, -k * m_ry},
-                               {-k * m_rx, -m_ry}, {0, -m_ry}, {k * m_rx, -m_ry}, {m_rx, -k * m_ry},
+    const QPointF local[13] = {{m_rx, 0},          {m_rx, k * m_ry},  {k * m_rx, m_ry},  {0, m_ry},
+                               {-k * m_rx, m_ry},  {-m_rx, k * m_ry}, {-m_rx, 0},        {-m_rx, -k * m_ry},
+                               {-k * m_rx, -m_ry}, {0, -m_ry},        {k * m_rx, -m_ry}, {m_rx, -k * m_ry},
                                {m_rx, 0}};
     for (int i = 0; i < 13; ++i) {
         const QPointF q = m_xf.map(local[i]);

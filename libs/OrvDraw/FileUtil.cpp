@@ -39,7 +39,7 @@ void SetError(const CString& s)
 {
     t_lastError = s;
 }
-} // namespace
+}  // namespace
 
 uint32_t QdxCrc32(const char* data, size_t size)
 {
@@ -66,9 +66,8 @@ uint32_t QdxCrc32(const char* data, size_t size)
             std::memcpy(&lo, data + i, 4);
             std::memcpy(&hi, data + i + 4, 4);
             lo ^= crc;
-            crc = table[7][lo & 0xFF] ^ table[6][(lo >> 8) & 0xFF] ^ table[5][(lo >> 16) & 0xFF] ^
-                  table[4][lo >> 24] ^ table[3][hi & 0xFF] ^ table[2][(hi >> 8) & 0xFF] ^
-                  table[1][(hi >> 16) & 0xFF] ^ table[0][hi >> 24];
+            crc = table[7][lo & 0xFF] ^ table[6][(lo >> 8) & 0xFF] ^ table[5][(lo >> 16) & 0xFF] ^ table[4][lo >> 24] ^
+                  table[3][hi & 0xFF] ^ table[2][(hi >> 8) & 0xFF] ^ table[1][(hi >> 16) & 0xFF] ^ table[0][hi >> 24];
         }
     for (; i < size; ++i)
         crc = table[0][(crc ^ uint8_t(data[i])) & 0xFF] ^ (crc >> 8);
@@ -116,20 +115,34 @@ bool CDocParamShape::Read(CShapeArchiveIn& ar)
 CBaseShape* CFileUtil::CreateShape(int kind)
 {
     switch (kind) {
-    case CAD_SHAPE_POLYLINE: return new CPolyLine();
-    case CAD_SHAPE_RECTANGLE: return new CRectangle();
-    case CAD_SHAPE_CIRCLE: return new CCircle();
-    case CAD_SHAPE_ELLIPSE: return new CEllipseArc();
-    case CAD_SHAPE_CURVE: return new CBezierCurve();
-    case CAD_SHAPE_POLYGON: return new CPolygon();
-    case CAD_SHAPE_POINTS: return new CPoints();
-    case CAD_SHAPE_GROUP: return new CGroupShape();
-    case CAD_SHAPE_COMBINE: return new CCombineShape();
-    case CAD_SHAPE_TEXT: return new CFonts();
-    case CAD_SHAPE_PICTURE: return new CPicture();
-    case CAD_SHAPE_FILLED: return new CFilledShape();
-    case CAD_SHAPE_DOCPARAM: return new CDocParamShape();
-    default: return nullptr;
+        case CAD_SHAPE_POLYLINE:
+            return new CPolyLine();
+        case CAD_SHAPE_RECTANGLE:
+            return new CRectangle();
+        case CAD_SHAPE_CIRCLE:
+            return new CCircle();
+        case CAD_SHAPE_ELLIPSE:
+            return new CEllipseArc();
+        case CAD_SHAPE_CURVE:
+            return new CBezierCurve();
+        case CAD_SHAPE_POLYGON:
+            return new CPolygon();
+        case CAD_SHAPE_POINTS:
+            return new CPoints();
+        case CAD_SHAPE_GROUP:
+            return new CGroupShape();
+        case CAD_SHAPE_COMBINE:
+            return new CCombineShape();
+        case CAD_SHAPE_TEXT:
+            return new CFonts();
+        case CAD_SHAPE_PICTURE:
+            return new CPicture();
+        case CAD_SHAPE_FILLED:
+            return new CFilledShape();
+        case CAD_SHAPE_DOCPARAM:
+            return new CDocParamShape();
+        default:
+            return nullptr;
     }
 }
 
@@ -283,7 +296,7 @@ bool CFileUtil::SaveQdx(const CString& path, const CDocParam& par, const std::ve
         }
         return true;
     };
-    struct stat old{};
+    struct stat old {};
     const bool hadOld = ::stat(target.c_str(), &old) == 0;
     bool ok = writeAll(head.Buffer()) && writeAll(body);
     if (ok)
@@ -310,11 +323,16 @@ Gdiplus::RectF CFileUtil::CalcShapesRectf(const std::vector<CBaseShape*>& shapes
         if (rc.Width <= 0 && rc.Height <= 0 && rc.X == 0 && rc.Y == 0)
             continue;
         if (!any) {
-            l = rc.X; r = rc.X + rc.Width; t = rc.Y; b = rc.Y - rc.Height;
+            l = rc.X;
+            r = rc.X + rc.Width;
+            t = rc.Y;
+            b = rc.Y - rc.Height;
             any = true;
         } else {
-            l = std::min(l, rc.X); r = std::max(r, rc.X + rc.Width);
-            t = std::max(t, rc.Y); b = std::min(b, rc.Y - rc.Height);
+            l = std::min(l, rc.X);
+            r = std::max(r, rc.X + rc.Width);
+            t = std::max(t, rc.Y);
+            b = std::min(b, rc.Y - rc.Height);
         }
     }
     return any ? Gdiplus::RectF(l, t, r - l, t - b) : Gdiplus::RectF();

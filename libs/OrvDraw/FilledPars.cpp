@@ -33,7 +33,7 @@ void SetDouble(CIniFile* ini, const CString& key, double v)
 {
     ini->SetString(kSection, key, CString(kvt::Format(L"%.17g", v).c_str()));
 }
-} // namespace
+}  // namespace
 
 bool FILLED_PARS::ReadFromIni(CIniFile* ini)
 {

@@ -17,8 +17,8 @@
 using namespace ClipperLib;
 
 namespace {
-constexpr double kScale = 1e5;            // Clipper works in 10 nm integers
-constexpr size_t kMaxHatchLines = 200000; // beyond this the spacing is nonsense
+constexpr double kScale = 1e5;             // Clipper works in 10 nm integers
+constexpr size_t kMaxHatchLines = 200000;  // beyond this the spacing is nonsense
 constexpr double kMaxCoord = 1e9;          // millimetres; Clipper refuses far larger integers
 
 Paths ToClipper(const QList<QPolygonF>& polys, const QTransform& t)
@@ -33,7 +33,7 @@ Paths ToClipper(const QList<QPolygonF>& polys, const QTransform& t)
         for (const QPointF& q : poly) {
             const QPointF m = t.map(q);
             if (!(std::fabs(m.x()) < kMaxCoord && std::fabs(m.y()) < kMaxCoord)) {
-                inRange = false; // a figure out of any sensible range is left out
+                inRange = false;  // a figure out of any sensible range is left out
                 break;
             }
             p.emplace_back(cInt(std::llround(m.x() * kScale)), cInt(std::llround(m.y() * kScale)));
@@ -102,9 +102,8 @@ bool HatchOneSet(const QList<QPolygonF>& figures, const tagHatchSet& set, double
     for (Path& p : pieces)
         if (p.size() == 2 && p[0].X > p[1].X)
             std::swap(p[0], p[1]);
-    std::sort(pieces.begin(), pieces.end(), [](const Path& a, const Path& b) {
-        return a[0].Y != b[0].Y ? a[0].Y < b[0].Y : a[0].X < b[0].X;
-    });
+    std::sort(pieces.begin(), pieces.end(),
+              [](const Path& a, const Path& b) { return a[0].Y != b[0].Y ? a[0].Y < b[0].Y : a[0].X < b[0].X; });
     const QTransform back = rot.inverted();
     int row = -1;
     cInt lastY = 0;
@@ -125,7 +124,7 @@ bool HatchOneSet(const QList<QPolygonF>& figures, const tagHatchSet& set, double
     }
     return true;
 }
-} // namespace
+}  // namespace
 
 bool ComputeHatchLinesWithin(const QPainterPath& area, const FILLED_PARS& par, double tol, size_t maxLines,
                              std::vector<QPolygonF>& out)
@@ -143,7 +142,7 @@ bool ComputeHatchLinesWithin(const QPainterPath& area, const FILLED_PARS& par, d
                 return false;
             }
     } catch (const std::exception&) {
-        out.clear(); // Clipper refused the input: no hatch rather than a crash
+        out.clear();  // Clipper refused the input: no hatch rather than a crash
     }
     return true;
 }

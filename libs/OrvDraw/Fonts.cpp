@@ -1,14 +1,14 @@
 #include "Fonts.h"
 
+#include <zint.h>
+#include <QFile>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGuiApplication>
-#include <QFile>
 #include <QSaveFile>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
-#include <zint.h>
 
 #include <cmath>
 #include <map>
@@ -16,26 +16,38 @@
 
 #include "BezierCurve.h"
 #include "FilledShape.h"
-#include "ShapeArchive.h"
 #include "GCodeContext.h"
 #include "GroupShape.h"
 #include "Logger.h"
 #include "ModuleFolder.h"
+#include "ShapeArchive.h"
 #include "ShapeGeometry.h"
 #include "ShapeXml.h"
 
 namespace {
 // Glyphs are laid out at this size and scaled to millimetres.
 constexpr double kLayoutPixels = 200.0;
-}
+}  // namespace
 
 CFonts::~CFonts() = default;
 
 CFonts::CFonts(const CFonts& o)
-    : CParamShape(o), m_bHasFill(o.m_bHasFill), m_fillPar(o.m_fillPar), m_nMatrixPoints(o.m_nMatrixPoints),
-      m_nMatrixOutline(o.m_nMatrixOutline), m_nSplitCount(o.m_nSplitCount), m_nFixedCount(o.m_nFixedCount),
-      m_nSecondPen(o.m_nSecondPen), m_strText(o.m_strText), m_nValue(o.m_nValue), m_strFont(o.m_strFont),
-      m_fp(o.m_fp), m_cp(o.m_cp), m_vp(o.m_vp), m_vecChars(o.m_vecChars), m_local(o.m_local),
+    : CParamShape(o),
+      m_bHasFill(o.m_bHasFill),
+      m_fillPar(o.m_fillPar),
+      m_nMatrixPoints(o.m_nMatrixPoints),
+      m_nMatrixOutline(o.m_nMatrixOutline),
+      m_nSplitCount(o.m_nSplitCount),
+      m_nFixedCount(o.m_nFixedCount),
+      m_nSecondPen(o.m_nSecondPen),
+      m_strText(o.m_strText),
+      m_nValue(o.m_nValue),
+      m_strFont(o.m_strFont),
+      m_fp(o.m_fp),
+      m_cp(o.m_cp),
+      m_vp(o.m_vp),
+      m_vecChars(o.m_vecChars),
+      m_local(o.m_local),
       m_strError(o.m_strError)
 {
     for (const auto& f : o.m_vecFillShapes)
@@ -80,8 +92,7 @@ void CFonts::GetMatricPoints(std::vector<tagPOINTF>& pts) const
             }
 }
 
-void CFonts::GetFonts(CString& text, int& nValue, CString& font, FONTS_PAR& fp, CODEBAR_PAR& cp,
-                      VARTEXT_PAR& vp) const
+void CFonts::GetFonts(CString& text, int& nValue, CString& font, FONTS_PAR& fp, CODEBAR_PAR& cp, VARTEXT_PAR& vp) const
 {
     text = m_strText;
     nValue = m_nValue;
@@ -91,8 +102,8 @@ void CFonts::GetFonts(CString& text, int& nValue, CString& font, FONTS_PAR& fp, 
     vp = m_vp;
 }
 
-void CFonts::SetFonts(const CString& text, int nValue, const CString& font, const FONTS_PAR& fp,
-                      const CODEBAR_PAR& cp, const VARTEXT_PAR& vp, int nChar, int bRebuild, bool bKeepPos)
+void CFonts::SetFonts(const CString& text, int nValue, const CString& font, const FONTS_PAR& fp, const CODEBAR_PAR& cp,
+                      const VARTEXT_PAR& vp, int nChar, int bRebuild, bool bKeepPos)
 {
     (void)nChar;
     (void)bKeepPos;
@@ -370,8 +381,7 @@ void CFonts::DrawToGraphics(Gdiplus::Graphics* g, const Gdiplus::Color& color, f
     for (const auto& f : m_vecFillShapes)
         for (const QPolygonF& m : f->GetHatchLines())
             if (m.size() >= 2)
-                g->DrawLine(&pen, float(m.first().x()), float(m.first().y()), float(m.last().x()),
-                            float(m.last().y()));
+                g->DrawLine(&pen, float(m.first().x()), float(m.first().y()), float(m.last().x()), float(m.last().y()));
 }
 
 bool CFonts::Save(CShapeArchiveOut& ar) const
@@ -380,11 +390,25 @@ bool CFonts::Save(CShapeArchiveOut& ar) const
     ar.Text(m_strText);
     ar.I32(m_nValue);
     ar.Text(m_strFont);
-    ar.F64(m_fp.dHeight); ar.F64(m_fp.dWidthRatio); ar.F64(m_fp.dCharSpace); ar.F64(m_fp.dLineSpace);
-    ar.F64(m_fp.dAngle); ar.I32(m_fp.nAlign); ar.I32(m_fp.bBold); ar.I32(m_fp.bItalic); ar.I32(m_fp.nTextKind);
-    ar.F64(m_fp.dArcRadius); ar.F64(m_fp.dArcAngle); ar.I32(m_fp.bArcInside);
-    ar.I32(m_cp.nSymbology); ar.F64(m_cp.dModuleWidth); ar.F64(m_cp.dHeight); ar.I32(m_cp.bInverse);
-    ar.I32(m_cp.nQuietZone); ar.I32(m_cp.bShowText); ar.I32(m_cp.nCheckDigit);
+    ar.F64(m_fp.dHeight);
+    ar.F64(m_fp.dWidthRatio);
+    ar.F64(m_fp.dCharSpace);
+    ar.F64(m_fp.dLineSpace);
+    ar.F64(m_fp.dAngle);
+    ar.I32(m_fp.nAlign);
+    ar.I32(m_fp.bBold);
+    ar.I32(m_fp.bItalic);
+    ar.I32(m_fp.nTextKind);
+    ar.F64(m_fp.dArcRadius);
+    ar.F64(m_fp.dArcAngle);
+    ar.I32(m_fp.bArcInside);
+    ar.I32(m_cp.nSymbology);
+    ar.F64(m_cp.dModuleWidth);
+    ar.F64(m_cp.dHeight);
+    ar.I32(m_cp.bInverse);
+    ar.I32(m_cp.nQuietZone);
+    ar.I32(m_cp.bShowText);
+    ar.I32(m_cp.nCheckDigit);
     m_vp.Save(ar);
     ar.I32(m_bHasFill);
     m_fillPar.Write(ar);
@@ -410,12 +434,25 @@ bool CFonts::Read(CShapeArchiveIn& ar)
     m_strText = ar.Text();
     m_nValue = ar.I32();
     m_strFont = ar.Text();
-    m_fp.dHeight = ar.F64(); m_fp.dWidthRatio = ar.F64(); m_fp.dCharSpace = ar.F64(); m_fp.dLineSpace = ar.F64();
-    m_fp.dAngle = ar.F64(); m_fp.nAlign = ar.I32(); m_fp.bBold = ar.I32(); m_fp.bItalic = ar.I32();
+    m_fp.dHeight = ar.F64();
+    m_fp.dWidthRatio = ar.F64();
+    m_fp.dCharSpace = ar.F64();
+    m_fp.dLineSpace = ar.F64();
+    m_fp.dAngle = ar.F64();
+    m_fp.nAlign = ar.I32();
+    m_fp.bBold = ar.I32();
+    m_fp.bItalic = ar.I32();
     m_fp.nTextKind = ar.I32();
-    m_fp.dArcRadius = ar.F64(); m_fp.dArcAngle = ar.F64(); m_fp.bArcInside = ar.I32();
-    m_cp.nSymbology = ar.I32(); m_cp.dModuleWidth = ar.F64(); m_cp.dHeight = ar.F64(); m_cp.bInverse = ar.I32();
-    m_cp.nQuietZone = ar.I32(); m_cp.bShowText = ar.I32(); m_cp.nCheckDigit = ar.I32();
+    m_fp.dArcRadius = ar.F64();
+    m_fp.dArcAngle = ar.F64();
+    m_fp.bArcInside = ar.I32();
+    m_cp.nSymbology = ar.I32();
+    m_cp.dModuleWidth = ar.F64();
+    m_cp.dHeight = ar.F64();
+    m_cp.bInverse = ar.I32();
+    m_cp.nQuietZone = ar.I32();
+    m_cp.bShowText = ar.I32();
+    m_cp.nCheckDigit = ar.I32();
     if (ar.m_nVersion == 1)
         m_vp.ReadVersion1(ar);
     else
@@ -431,8 +468,8 @@ bool CFonts::Read(CShapeArchiveIn& ar)
         fc.FromPath(ar.Path());
         m_vecChars.push_back(std::move(fc));
     }
-    for (double v : {m_fp.dHeight, m_fp.dWidthRatio, m_fp.dCharSpace, m_fp.dLineSpace, m_fp.dAngle, m_fp.dArcRadius, m_fp.dArcAngle,
-                     m_cp.dModuleWidth, m_cp.dHeight})
+    for (double v : {m_fp.dHeight, m_fp.dWidthRatio, m_fp.dCharSpace, m_fp.dLineSpace, m_fp.dAngle, m_fp.dArcRadius,
+                     m_fp.dArcAngle, m_cp.dModuleWidth, m_cp.dHeight})
         if (!std::isfinite(v))
             ar.Fail("a text parameter in the file is not a number");
     m_nMatrixPoints = ar.I32();
@@ -485,8 +522,8 @@ bool CFonts::ExportXmlToBuff(tagXmlBuff* buff) const
         s += L"</Type>";
     }
     s += L"</list>";
-    const std::vector<tagPOINTF> four = {{r.X, r.Y - r.Height}, {r.X + r.Width, r.Y - r.Height}, {r.X + r.Width, r.Y},
-                                         {r.X, r.Y}};
+    const std::vector<tagPOINTF> four = {
+        {r.X, r.Y - r.Height}, {r.X + r.Width, r.Y - r.Height}, {r.X + r.Width, r.Y}, {r.X, r.Y}};
     s += Points(L"FourPoint", four);
     buff->WriteText(s + L"</Fonts>");
     return true;
@@ -530,12 +567,13 @@ struct StoredValue {
     long long value = 0;
     int type = VARTEXT_ITEM_SERIAL;
 };
-using VarStore = std::map<std::pair<QString, int>, StoredValue>; // (GUID, item) -> value
+using VarStore = std::map<std::pair<QString, int>, StoredValue>;  // (GUID, item) -> value
 
 QString GuidText(const GUID& g)
 {
-    return QUuid(g.Data1, g.Data2, g.Data3, g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4],
-                 g.Data4[5], g.Data4[6], g.Data4[7]).toString(QUuid::WithoutBraces);
+    return QUuid(g.Data1, g.Data2, g.Data3, g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5],
+                 g.Data4[6], g.Data4[7])
+        .toString(QUuid::WithoutBraces);
 }
 
 // Every variable text among shapes, members of groups, combined and filled shapes too.
@@ -578,7 +616,7 @@ VarStore ReadStore(const QString& path)
     return store;
 }
 
-} // namespace
+}  // namespace
 
 void CResetVarTxt::SetStorePath(const CString& path)
 {

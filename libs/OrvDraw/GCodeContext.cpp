@@ -8,7 +8,7 @@ std::string ToAnsi(const std::wstring& w)
 {
     return std::string(CStringA(w.c_str()).GetString());
 }
-} // namespace
+}  // namespace
 
 void GCodeContext::WriteLine(const std::wstring& line)
 {

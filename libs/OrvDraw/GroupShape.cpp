@@ -49,8 +49,7 @@ void CGroupShape::DrawToGraphics(Gdiplus::Graphics* g, const Gdiplus::Color& col
 
 bool CGroupShape::IsMe(const tagPOINTF& pt, double tol) const
 {
-    return std::any_of(m_vecChildren.begin(), m_vecChildren.end(),
-                       [&](const auto& c) { return c->IsMe(pt, tol); });
+    return std::any_of(m_vecChildren.begin(), m_vecChildren.end(), [&](const auto& c) { return c->IsMe(pt, tol); });
 }
 
 bool CGroupShape::ExportGCodeToBuff(GCodeContext* ctx) const
@@ -104,7 +103,7 @@ int CGroupShape::DetachMembers(const std::vector<CBaseShape*>& keep)
     int n = 0;
     for (auto& c : m_vecChildren) {
         if (std::find(keep.begin(), keep.end(), c.get()) != keep.end()) {
-            (void)c.release(); // still owned elsewhere
+            (void)c.release();  // still owned elsewhere
             ++n;
         } else {
             n += c->DetachMembers(keep);

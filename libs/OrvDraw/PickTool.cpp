@@ -5,7 +5,10 @@
 
 namespace {
 
-bool IsFinite(const tagPOINTF& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+bool IsFinite(const tagPOINTF& p)
+{
+    return std::isfinite(p.x) && std::isfinite(p.y);
+}
 
 // A resize factor that moves one edge by delta; the opposite edge stays.
 // An edge of no extent keeps its factor 1.
@@ -14,7 +17,7 @@ double EdgeFactor(double extent, double delta)
     return extent > 0 ? (extent + delta) / extent : 1.0;
 }
 
-} // namespace
+}  // namespace
 
 int CPickTool::HitTest(const tagPOINTF& pt) const
 {
@@ -23,8 +26,8 @@ int CPickTool::HitTest(const tagPOINTF& pt) const
     // A one-dimensional selection (a straight line) still has its tracker.
     Gdiplus::RectF r;
     m_pHost->GetSelectionRect(r);
-    if (!std::isfinite(r.X) || !std::isfinite(r.Y) || !(r.Width >= 0) || !(r.Height >= 0)
-        || !std::isfinite(r.Width) || !std::isfinite(r.Height))
+    if (!std::isfinite(r.X) || !std::isfinite(r.Y) || !(r.Width >= 0) || !(r.Height >= 0) || !std::isfinite(r.Width) ||
+        !std::isfinite(r.Height))
         return PICK_HIT_NONE;
     double tol = m_pHost->GetHandleTolerance();
     if (!(tol >= 0))
@@ -34,10 +37,10 @@ int CPickTool::HitTest(const tagPOINTF& pt) const
     const struct {
         double x, y;
         int hit;
-    } handles[] = {{left, top, PICK_HIT_TOPLEFT},       {right, top, PICK_HIT_TOPRIGHT},
-                   {right, bottom, PICK_HIT_BOTTOMRIGHT}, {left, bottom, PICK_HIT_BOTTOMLEFT},
-                   {mx, top, PICK_HIT_TOP},             {right, my, PICK_HIT_RIGHT},
-                   {mx, bottom, PICK_HIT_BOTTOM},       {left, my, PICK_HIT_LEFT}};
+    } handles[] = {
+        {left, top, PICK_HIT_TOPLEFT},       {right, top, PICK_HIT_TOPRIGHT}, {right, bottom, PICK_HIT_BOTTOMRIGHT},
+        {left, bottom, PICK_HIT_BOTTOMLEFT}, {mx, top, PICK_HIT_TOP},         {right, my, PICK_HIT_RIGHT},
+        {mx, bottom, PICK_HIT_BOTTOM},       {left, my, PICK_HIT_LEFT}};
     for (const auto& h : handles)
         if (std::fabs(pt.x - h.x) <= tol && std::fabs(pt.y - h.y) <= tol)
             return h.hit;
@@ -72,26 +75,34 @@ bool CPickTool::DragAt(const tagPOINTF& d, tagPickDrag& out) const
     out.ptRef.x = float(left);
     out.ptRef.y = float(bottom);
     switch (m_nHit) {
-    case PICK_HIT_TOPLEFT: case PICK_HIT_BOTTOMLEFT: case PICK_HIT_LEFT:
-        out.ptRef.x = float(right);
-        out.dFx = EdgeFactor(w, -ddx);
-        break;
-    case PICK_HIT_TOPRIGHT: case PICK_HIT_BOTTOMRIGHT: case PICK_HIT_RIGHT:
-        out.dFx = EdgeFactor(w, ddx);
-        break;
-    default:
-        break;
+        case PICK_HIT_TOPLEFT:
+        case PICK_HIT_BOTTOMLEFT:
+        case PICK_HIT_LEFT:
+            out.ptRef.x = float(right);
+            out.dFx = EdgeFactor(w, -ddx);
+            break;
+        case PICK_HIT_TOPRIGHT:
+        case PICK_HIT_BOTTOMRIGHT:
+        case PICK_HIT_RIGHT:
+            out.dFx = EdgeFactor(w, ddx);
+            break;
+        default:
+            break;
     }
     switch (m_nHit) {
-    case PICK_HIT_TOPLEFT: case PICK_HIT_TOPRIGHT: case PICK_HIT_TOP:
-        out.dFy = EdgeFactor(h, ddy);
-        break;
-    case PICK_HIT_BOTTOMLEFT: case PICK_HIT_BOTTOMRIGHT: case PICK_HIT_BOTTOM:
-        out.ptRef.y = float(top);
-        out.dFy = EdgeFactor(h, -ddy);
-        break;
-    default:
-        break;
+        case PICK_HIT_TOPLEFT:
+        case PICK_HIT_TOPRIGHT:
+        case PICK_HIT_TOP:
+            out.dFy = EdgeFactor(h, ddy);
+            break;
+        case PICK_HIT_BOTTOMLEFT:
+        case PICK_HIT_BOTTOMRIGHT:
+        case PICK_HIT_BOTTOM:
+            out.ptRef.y = float(top);
+            out.dFy = EdgeFactor(h, -ddy);
+            break;
+        default:
+            break;
     }
     // Dragging an edge onto the opposite one would flatten the selection for good.
     if (!std::isfinite(out.dFx) || !std::isfinite(out.dFy) || std::fabs(out.dFx) < 1e-6 || std::fabs(out.dFy) < 1e-6)
@@ -101,7 +112,8 @@ bool CPickTool::DragAt(const tagPOINTF& d, tagPickDrag& out) const
 
 BOOL CPickTool::OnLButtonDown(UINT nFlags, const tagPOINTF& d, const POINT& p)
 {
-    (void)nFlags; (void)p;
+    (void)nFlags;
+    (void)p;
     End();
     if (!m_pHost || !IsFinite(d))
         return FALSE;
@@ -119,13 +131,14 @@ BOOL CPickTool::OnLButtonDown(UINT nFlags, const tagPOINTF& d, const POINT& p)
 
 void CPickTool::OnMouseMove(UINT nFlags, const tagPOINTF& d, const POINT& p)
 {
-    (void)nFlags; (void)p;
+    (void)nFlags;
+    (void)p;
     if (m_nState == State::Idle || !IsFinite(d))
         return;
     tagPickDrag drag;
     if (m_nState == State::Band) {
-        drag.rcBand = Gdiplus::RectF(std::min(d.x, m_ptDown.x), std::max(d.y, m_ptDown.y),
-                                     std::fabs(d.x - m_ptDown.x), std::fabs(d.y - m_ptDown.y));
+        drag.rcBand = Gdiplus::RectF(std::min(d.x, m_ptDown.x), std::max(d.y, m_ptDown.y), std::fabs(d.x - m_ptDown.x),
+                                     std::fabs(d.y - m_ptDown.y));
         m_pHost->ShowPickPreview(&drag);
     } else {
         m_pHost->ShowPickPreview(DragAt(d, drag) ? &drag : nullptr);
@@ -146,7 +159,7 @@ void CPickTool::OnLButtonUp(UINT nFlags, const tagPOINTF& d, const POINT& p)
         m_pHost->SelectByTool(m_ptDown, IsClick(d) ? m_ptDown : d, keys);
     } else if (state == State::Drag) {
         if (IsClick(d))
-            m_pHost->SelectByTool(m_ptDown, m_ptDown, keys); // a click inside picks what lies there
+            m_pHost->SelectByTool(m_ptDown, m_ptDown, keys);  // a click inside picks what lies there
         else if (changed && hit == PICK_HIT_MIDDLE)
             m_pHost->MoveSelection(drag.dx, drag.dy, true);
         else if (changed)
@@ -156,7 +169,9 @@ void CPickTool::OnLButtonUp(UINT nFlags, const tagPOINTF& d, const POINT& p)
 
 void CPickTool::OnRButtonDown(UINT nFlags, const tagPOINTF& d, const POINT& p)
 {
-    (void)nFlags; (void)d; (void)p;
+    (void)nFlags;
+    (void)d;
+    (void)p;
     End();
 }
 

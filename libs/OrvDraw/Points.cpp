@@ -4,8 +4,8 @@
 
 #include "GCodeContext.h"
 #include "ShapeArchive.h"
-#include "ShapeXml.h"
 #include "ShapeGeometry.h"
+#include "ShapeXml.h"
 
 QPainterPath CPoints::GetPath() const
 {
@@ -28,8 +28,10 @@ Gdiplus::RectF CPoints::GetRectangle() const
         return Gdiplus::RectF();
     float l = m_vecPoints[0].x, r = l, b = m_vecPoints[0].y, t = b;
     for (const tagPOINTF& p : m_vecPoints) {
-        l = std::min(l, p.x); r = std::max(r, p.x);
-        b = std::min(b, p.y); t = std::max(t, p.y);
+        l = std::min(l, p.x);
+        r = std::max(r, p.x);
+        b = std::min(b, p.y);
+        t = std::max(t, p.y);
     }
     return Gdiplus::RectF(l, t, r - l, t - b);
 }

@@ -86,7 +86,8 @@ int CPolyLine::GetEditLine(const std::vector<tagPOINTF>& clicked, tagPOINTF& pt)
             best = int(s);
             const QPointF ab = b - a;
             const double len2 = ab.x() * ab.x() + ab.y() * ab.y();
-            const double t = len2 > 0 ? std::clamp(((c.x() - a.x()) * ab.x() + (c.y() - a.y()) * ab.y()) / len2, 0.0, 1.0) : 0;
+            const double t =
+                len2 > 0 ? std::clamp(((c.x() - a.x()) * ab.x() + (c.y() - a.y()) * ab.y()) / len2, 0.0, 1.0) : 0;
             pt = tagPOINTF{float(a.x() + t * ab.x()), float(a.y() + t * ab.y())};
         }
     }
@@ -123,7 +124,7 @@ bool CPolyLine::ClosePloyLine()
         return false;
     const tagPOINTF &a = m_vecPoints.front(), &b = m_vecPoints.back();
     if (std::fabs(a.x - b.x) < 1e-6f && std::fabs(a.y - b.y) < 1e-6f)
-        m_vecPoints.pop_back(); // the closing point is implied
+        m_vecPoints.pop_back();  // the closing point is implied
     m_bClosed = 1;
     return true;
 }

@@ -10,7 +10,7 @@
 namespace {
 constexpr int kMaxSides = 1000;
 constexpr size_t kMaxModify = 100000;
-}
+}  // namespace
 
 CPolygon::CPolygon(const Gdiplus::RectF& r, int sides, double starRatio)
 {
@@ -70,28 +70,39 @@ QTransform CPolygon::ModifyTransform() const
         const double rx = m.refPoint.x, ry = m.refPoint.y;
         QTransform t;
         switch (m.cmd) {
-        case SHAPE_MODIFY_MOVE: t.translate(m.par1, m.par2); break;
-        case SHAPE_MODIFY_ROTATE: t.translate(rx, ry); t.rotate(m.par1); t.translate(-rx, -ry); break;
-        case SHAPE_MODIFY_ZOOM: t.translate(rx, ry); t.scale(m.par1, m.par2); t.translate(-rx, -ry); break;
-        case SHAPE_MODIFY_SLOPE:
-            t.translate(rx, ry);
-            t.shear(std::tan(m.par1 * M_PI / 180), std::tan(m.par2 * M_PI / 180));
-            t.translate(-rx, -ry);
-            break;
-        case SHAPE_MODIFY_MIRROR:
-            t.translate(rx, ry);
-            t.scale((int(m.par1) & 1) ? -1 : 1, (int(m.par1) & 2) ? -1 : 1);
-            t.translate(-rx, -ry);
-            break;
-        case SHAPE_MODIFY_MATRIX1:
-            // A whole map in two steps: m11 m12 (dx dy), then m21 m22.
-            if (i + 1 < m_listModify.size() && m_listModify[i + 1].cmd == SHAPE_MODIFY_MATRIX2) {
-                const SHAPE_MODIFY& n = m_listModify[i + 1];
-                t = QTransform(m.par1, m.par2, n.par1, n.par2, rx, ry);
-                ++i;
-            }
-            break;
-        default: break;
+            case SHAPE_MODIFY_MOVE:
+                t.translate(m.par1, m.par2);
+                break;
+            case SHAPE_MODIFY_ROTATE:
+                t.translate(rx, ry);
+                t.rotate(m.par1);
+                t.translate(-rx, -ry);
+                break;
+            case SHAPE_MODIFY_ZOOM:
+                t.translate(rx, ry);
+                t.scale(m.par1, m.par2);
+                t.translate(-rx, -ry);
+                break;
+            case SHAPE_MODIFY_SLOPE:
+                t.translate(rx, ry);
+                t.shear(std::tan(m.par1 * M_PI / 180), std::tan(m.par2 * M_PI / 180));
+                t.translate(-rx, -ry);
+                break;
+            case SHAPE_MODIFY_MIRROR:
+                t.translate(rx, ry);
+                t.scale((int(m.par1) & 1) ? -1 : 1, (int(m.par1) & 2) ? -1 : 1);
+                t.translate(-rx, -ry);
+                break;
+            case SHAPE_MODIFY_MATRIX1:
+                // A whole map in two steps: m11 m12 (dx dy), then m21 m22.
+                if (i + 1 < m_listModify.size() && m_listModify[i + 1].cmd == SHAPE_MODIFY_MATRIX2) {
+                    const SHAPE_MODIFY& n = m_listModify[i + 1];
+                    t = QTransform(m.par1, m.par2, n.par1, n.par2, rx, ry);
+                    ++i;
+                }
+                break;
+            default:
+                break;
         }
         total = total * t;
     }
@@ -109,13 +120,12 @@ bool CPolygon::ExportXmlToBuff(tagXmlBuff* buff) const
         return false;
     using namespace kvtxml;
     const tagPolygonPar& a = m_par;
-    std::wstring s = L"<Polygon" + Attr(L"angle", a.angle) + Attr(L"angle2", a.angle2) +
-                     Attr(L"angle_diff", a.angle_diff) + Attr(L"angle2_diff", a.angle2_diff) +
-                     Attr(L"center0x", a.center0x) + Attr(L"center0y", a.center0y) + Attr(L"radius", a.radius) +
-                     Attr(L"radius2", a.radius2) + Attr(L"radius_rate", a.radius_rate) +
-                     Attr(L"radius_rate2", a.radius_rate2) + AttrText(L"caption", m_strCaption) +
-                     Attr(L"initX", a.initX) + Attr(L"initY", a.initY) + Attr(L"initW", a.initW) +
-                     Attr(L"initH", a.initH) + Attr(L"border", a.border) + L">";
+    std::wstring s =
+        L"<Polygon" + Attr(L"angle", a.angle) + Attr(L"angle2", a.angle2) + Attr(L"angle_diff", a.angle_diff) +
+        Attr(L"angle2_diff", a.angle2_diff) + Attr(L"center0x", a.center0x) + Attr(L"center0y", a.center0y) +
+        Attr(L"radius", a.radius) + Attr(L"radius2", a.radius2) + Attr(L"radius_rate", a.radius_rate) +
+        Attr(L"radius_rate2", a.radius_rate2) + AttrText(L"caption", m_strCaption) + Attr(L"initX", a.initX) +
+        Attr(L"initY", a.initY) + Attr(L"initW", a.initW) + Attr(L"initH", a.initH) + Attr(L"border", a.border) + L">";
     // The steps, then the edits since as one map.
     std::vector<SHAPE_MODIFY> steps = m_listModify;
     if (!m_xf.isIdentity()) {
@@ -145,7 +155,8 @@ bool CPolygon::Save(CShapeArchiveOut& ar) const
 {
     SavePlacement(ar);
     const tagPolygonPar& a = m_par;
-    for (double v : {a.angle, a.angle2, a.angle_diff, a.angle2_diff, a.radius, a.radius2, a.radius_rate, a.radius_rate2})
+    for (double v :
+         {a.angle, a.angle2, a.angle_diff, a.angle2_diff, a.radius, a.radius2, a.radius_rate, a.radius_rate2})
         ar.F64(v);
     for (float v : {a.center0x, a.center0y, a.initX, a.initY, a.initW, a.initH})
         ar.F32(v);
@@ -166,8 +177,8 @@ bool CPolygon::Read(CShapeArchiveIn& ar)
     if (!ReadPlacement(ar))
         return false;
     tagPolygonPar& a = m_par;
-    for (double* v : {&a.angle, &a.angle2, &a.angle_diff, &a.angle2_diff, &a.radius, &a.radius2, &a.radius_rate,
-                      &a.radius_rate2}) {
+    for (double* v :
+         {&a.angle, &a.angle2, &a.angle_diff, &a.angle2_diff, &a.radius, &a.radius2, &a.radius_rate, &a.radius_rate2}) {
         *v = ar.F64();
         if (!std::isfinite(*v))
             ar.Fail("a polygon in the file is not a number");

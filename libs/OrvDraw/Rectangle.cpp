@@ -74,7 +74,7 @@ bool CRectangle::Read(CShapeArchiveIn& ar)
 
 void CRectangle::GetPoint8(tagPOINTF pts[8]) const
 {
-    const QPointF local[8] = {{0, 0}, {m_w, 0}, {m_w, m_h}, {0, m_h},
+    const QPointF local[8] = {{0, 0},       {m_w, 0},       {m_w, m_h},     {0, m_h},
                               {m_w / 2, 0}, {m_w, m_h / 2}, {m_w / 2, m_h}, {0, m_h / 2}};
     for (int i = 0; i < 8; ++i) {
         const QPointF q = m_xf.map(local[i]);

@@ -5,10 +5,10 @@
 #include <cstring>
 
 namespace {
-constexpr uint32_t kMaxText = 1u << 20;       // characters of one text
-constexpr uint32_t kMaxBytes = 256u << 20;    // bytes of one block (images)
-constexpr uint32_t kMaxPathElems = 10u << 20; // elements of one outline
-} // namespace
+constexpr uint32_t kMaxText = 1u << 20;        // characters of one text
+constexpr uint32_t kMaxBytes = 256u << 20;     // bytes of one block (images)
+constexpr uint32_t kMaxPathElems = 10u << 20;  // elements of one outline
+}  // namespace
 
 void CShapeArchiveOut::Text(const CString& s)
 {
@@ -46,7 +46,12 @@ void CShapeArchiveOut::Guid(const GUID& g)
 
 void CShapeArchiveOut::Transform(const QTransform& t)
 {
-    F64(t.m11()); F64(t.m12()); F64(t.m21()); F64(t.m22()); F64(t.dx()); F64(t.dy());
+    F64(t.m11());
+    F64(t.m12());
+    F64(t.m21());
+    F64(t.m22());
+    F64(t.dx());
+    F64(t.dy());
 }
 
 void CShapeArchiveOut::Path(const QPainterPath& p)
@@ -103,13 +108,48 @@ bool CShapeArchiveIn::Take(void* out, size_t n)
     return true;
 }
 
-uint8_t CShapeArchiveIn::U8() { uint8_t v; Take(&v, 1); return v; }
-uint16_t CShapeArchiveIn::U16() { uint16_t v; Take(&v, 2); return v; }
-uint32_t CShapeArchiveIn::U32() { uint32_t v; Take(&v, 4); return v; }
-int32_t CShapeArchiveIn::I32() { int32_t v; Take(&v, 4); return v; }
-uint64_t CShapeArchiveIn::U64() { uint64_t v; Take(&v, 8); return v; }
-float CShapeArchiveIn::F32() { float v; Take(&v, 4); return v; }
-double CShapeArchiveIn::F64() { double v; Take(&v, 8); return v; }
+uint8_t CShapeArchiveIn::U8()
+{
+    uint8_t v;
+    Take(&v, 1);
+    return v;
+}
+uint16_t CShapeArchiveIn::U16()
+{
+    uint16_t v;
+    Take(&v, 2);
+    return v;
+}
+uint32_t CShapeArchiveIn::U32()
+{
+    uint32_t v;
+    Take(&v, 4);
+    return v;
+}
+int32_t CShapeArchiveIn::I32()
+{
+    int32_t v;
+    Take(&v, 4);
+    return v;
+}
+uint64_t CShapeArchiveIn::U64()
+{
+    uint64_t v;
+    Take(&v, 8);
+    return v;
+}
+float CShapeArchiveIn::F32()
+{
+    float v;
+    Take(&v, 4);
+    return v;
+}
+double CShapeArchiveIn::F64()
+{
+    double v;
+    Take(&v, 8);
+    return v;
+}
 
 uint32_t CShapeArchiveIn::Count(uint32_t limit)
 {
@@ -193,24 +233,30 @@ QPainterPath CShapeArchiveIn::Path()
             break;
         }
         switch (type) {
-        case QPainterPath::MoveToElement: p.moveTo(x, y); break;
-        case QPainterPath::LineToElement: p.lineTo(x, y); break;
-        case QPainterPath::CurveToElement: {
-            if (i + 2 >= n || U8() != QPainterPath::CurveToDataElement) {
-                Fail("a curve in the file is broken");
+            case QPainterPath::MoveToElement:
+                p.moveTo(x, y);
+                break;
+            case QPainterPath::LineToElement:
+                p.lineTo(x, y);
+                break;
+            case QPainterPath::CurveToElement: {
+                if (i + 2 >= n || U8() != QPainterPath::CurveToDataElement) {
+                    Fail("a curve in the file is broken");
+                    break;
+                }
+                const double x2 = F64(), y2 = F64();
+                if (U8() != QPainterPath::CurveToDataElement) {
+                    Fail("a curve in the file is broken");
+                    break;
+                }
+                const double x3 = F64(), y3 = F64();
+                p.cubicTo(x, y, x2, y2, x3, y3);
+                i += 2;
                 break;
             }
-            const double x2 = F64(), y2 = F64();
-            if (U8() != QPainterPath::CurveToDataElement) {
-                Fail("a curve in the file is broken");
+            default:
+                Fail("an outline element in the file is unknown");
                 break;
-            }
-            const double x3 = F64(), y3 = F64();
-            p.cubicTo(x, y, x2, y2, x3, y3);
-            i += 2;
-            break;
-        }
-        default: Fail("an outline element in the file is unknown"); break;
         }
     }
     return Ok() ? p : QPainterPath();

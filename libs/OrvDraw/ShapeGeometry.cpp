@@ -93,4 +93,4 @@ bool MovePoint(std::vector<tagPOINTF>& pts, int index, float dx, float dy)
     return true;
 }
 
-} // namespace kvtgeo
+}  // namespace kvtgeo

@@ -24,4 +24,4 @@ void MapPoints(std::vector<tagPOINTF>& pts, const QTransform& t);
 // Moves point index by (dx, dy); false when there is no such point.
 bool MovePoint(std::vector<tagPOINTF>& pts, int index, float dx, float dy);
 
-} // namespace kvtgeo
+}  // namespace kvtgeo

@@ -14,7 +14,7 @@ using namespace ClipperLib;
 
 namespace {
 constexpr double kScale = 1e5;
-constexpr double kMaxCoord = 1e9; // millimetres; Clipper refuses far larger integers
+constexpr double kMaxCoord = 1e9;  // millimetres; Clipper refuses far larger integers
 
 Paths ShapeArea(const CBaseShape* s)
 {
@@ -56,7 +56,7 @@ CGroupShape* ToGroup(const Paths& paths, unsigned char pen)
     return g->GetChildCount() ? g.release() : nullptr;
 }
 CGroupShape* Overlay(const std::vector<CBaseShape*>& sources, CBaseShape* target, int mode);
-} // namespace
+}  // namespace
 
 CGroupShape* DoExecuteShapeOverlay(const std::vector<CBaseShape*>& sources, CBaseShape* target, int mode)
 {
@@ -65,7 +65,7 @@ CGroupShape* DoExecuteShapeOverlay(const std::vector<CBaseShape*>& sources, CBas
     try {
         return Overlay(sources, target, mode);
     } catch (const std::exception&) {
-        return nullptr; // Clipper refused the input
+        return nullptr;  // Clipper refused the input
     }
 }
 
@@ -83,7 +83,7 @@ CGroupShape* Overlay(const std::vector<CBaseShape*>& sources, CBaseShape* target
         return nullptr;
     return ToGroup(result, (unsigned char)target->GetPenIndex());
 }
-} // namespace
+}  // namespace
 
 CGroupShape* OffsetShapePath(const CBaseShape* shape, double delta)
 {

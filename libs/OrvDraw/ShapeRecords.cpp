@@ -38,7 +38,7 @@ bool FONTSCHAR::AddAllProp(bool bSave, bool bReset)
 {
     m_bSaveMode = bSave;
     if (bReset && !bSave) {
-        Name = strName.c_str(); // after a read
+        Name = strName.c_str();  // after a read
         return true;
     }
     strName = Name.str();
@@ -57,7 +57,8 @@ QPainterPath FONTSCHAR::ToPath() const
         if (t == 0) {
             p.moveTo(q);
         } else if (t == 3 && i + 2 < n) {
-            p.cubicTo(q, QPointF(vecPoints[i + 1].x, vecPoints[i + 1].y), QPointF(vecPoints[i + 2].x, vecPoints[i + 2].y));
+            p.cubicTo(q, QPointF(vecPoints[i + 1].x, vecPoints[i + 1].y),
+                      QPointF(vecPoints[i + 2].x, vecPoints[i + 2].y));
             i += 2;
             if (vecTypes[i] & 0x80)
                 p.closeSubpath();
@@ -79,14 +80,18 @@ void FONTSCHAR::FromPath(const QPainterPath& path)
         const auto e = path.elementAt(i);
         vecPoints.push_back(tagPOINTF{float(e.x), float(e.y)});
         switch (e.type) {
-        case QPainterPath::MoveToElement:
-            // A figure that ended where it began is closed.
-            if (!vecTypes.empty() && vecTypes.size() > 1)
-                vecTypes.back() |= 0x80;
-            vecTypes.push_back(0);
-            break;
-        case QPainterPath::LineToElement: vecTypes.push_back(1); break;
-        default: vecTypes.push_back(3); break;
+            case QPainterPath::MoveToElement:
+                // A figure that ended where it began is closed.
+                if (!vecTypes.empty() && vecTypes.size() > 1)
+                    vecTypes.back() |= 0x80;
+                vecTypes.push_back(0);
+                break;
+            case QPainterPath::LineToElement:
+                vecTypes.push_back(1);
+                break;
+            default:
+                vecTypes.push_back(3);
+                break;
         }
     }
     if (vecTypes.size() > 1)

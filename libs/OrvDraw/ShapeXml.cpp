@@ -7,7 +7,7 @@ namespace kvtxml {
 
 std::wstring Num(double v)
 {
-    return kvt::Format(L"%.9g", v); // "." whatever the locale
+    return kvt::Format(L"%.9g", v);  // "." whatever the locale
 }
 
 std::wstring Attr(const wchar_t* name, double v)
@@ -20,11 +20,21 @@ std::wstring Escape(const CString& text)
     std::wstring out;
     for (wchar_t c : text.str()) {
         switch (c) {
-        case L'&': out += L"&amp;"; break;
-        case L'<': out += L"&lt;"; break;
-        case L'>': out += L"&gt;"; break;
-        case L'"': out += L"&quot;"; break;
-        default: out += c; break;
+            case L'&':
+                out += L"&amp;";
+                break;
+            case L'<':
+                out += L"&lt;";
+                break;
+            case L'>':
+                out += L"&gt;";
+                break;
+            case L'"':
+                out += L"&quot;";
+                break;
+            default:
+                out += c;
+                break;
         }
     }
     return out;
@@ -56,4 +66,4 @@ std::wstring Children(const std::vector<CBaseShape*>& members)
     return s;
 }
 
-} // namespace kvtxml
+}  // namespace kvtxml

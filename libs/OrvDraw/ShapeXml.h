@@ -18,4 +18,4 @@ std::wstring Escape(const CString& text);
 // Children of a group-like element.
 std::wstring Children(const std::vector<CBaseShape*>& members);
 
-} // namespace kvtxml
+}  // namespace kvtxml

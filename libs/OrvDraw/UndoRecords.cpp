@@ -3,17 +3,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include "BezierCurve.h"
+#include "Circle.h"
+#include "CombineShape.h"
 #include "Core.h"
 #include "EllipseArc.h"
 #include "FilledShape.h"
 #include "Fonts.h"
 #include "GroupShape.h"
+#include "PolyLine.h"
 #include "Polygon.h"
 #include "Rectangle.h"
-#include "Circle.h"
-#include "BezierCurve.h"
-#include "CombineShape.h"
-#include "PolyLine.h"
 #include "ShapeListDiff.h"
 
 void CUND_Base::GetGUIDs(std::vector<GUID>& out) const
@@ -124,67 +124,70 @@ bool CUND_Params::Apply(CCore& core, bool fwd)
     for (size_t i = 0; i < p.vecGUID.size(); ++i) {
         CBaseShape* s = shapes[i];
         if (!s)
-            continue; // a GUID that no longer resolves is skipped
+            continue;  // a GUID that no longer resolves is skipped
         switch (m_nKind) {
-        case UNDO_MOVE: s->Move(float(sign * p.fX), float(sign * p.fY)); break;
-        case UNDO_ROTATE:
-            // Shapes with a centre of their own (linked shapes turned in place).
-            if (i < p.vecOffX.size() && i < p.vecOffY.size())
-                s->Rotate(p.vecOffX[i], p.vecOffY[i], sign * p.dA);
-            else
-                s->Rotate(p.fX, p.fY, sign * p.dA);
-            break;
-        case UNDO_ZOOM:
-            if (p.dA != 0 && p.dB != 0)
-                s->Zoom(p.fX, p.fY, fwd ? p.dA : 1.0 / p.dA, fwd ? p.dB : 1.0 / p.dB);
-            break;
-        case UNDO_SLOPE: {
-            // The inverse of a two-way shear is not a shear: apply the exact inverse map.
-            const double sx = std::tan(p.dA * M_PI / 180.0), sy = std::tan(p.dB * M_PI / 180.0);
-            QTransform t;
-            t.translate(p.fX, p.fY);
-            t.shear(sx, sy);
-            t.translate(-p.fX, -p.fY);
-            if (!fwd) {
-                bool ok = false;
-                t = t.inverted(&ok);
-                if (!ok)
-                    break;
+            case UNDO_MOVE:
+                s->Move(float(sign * p.fX), float(sign * p.fY));
+                break;
+            case UNDO_ROTATE:
+                // Shapes with a centre of their own (linked shapes turned in place).
+                if (i < p.vecOffX.size() && i < p.vecOffY.size())
+                    s->Rotate(p.vecOffX[i], p.vecOffY[i], sign * p.dA);
+                else
+                    s->Rotate(p.fX, p.fY, sign * p.dA);
+                break;
+            case UNDO_ZOOM:
+                if (p.dA != 0 && p.dB != 0)
+                    s->Zoom(p.fX, p.fY, fwd ? p.dA : 1.0 / p.dA, fwd ? p.dB : 1.0 / p.dB);
+                break;
+            case UNDO_SLOPE: {
+                // The inverse of a two-way shear is not a shear: apply the exact inverse map.
+                const double sx = std::tan(p.dA * M_PI / 180.0), sy = std::tan(p.dB * M_PI / 180.0);
+                QTransform t;
+                t.translate(p.fX, p.fY);
+                t.shear(sx, sy);
+                t.translate(-p.fX, -p.fY);
+                if (!fwd) {
+                    bool ok = false;
+                    t = t.inverted(&ok);
+                    if (!ok)
+                        break;
+                }
+                s->TransformBy(t);
+                break;
             }
-            s->TransformBy(t);
-            break;
-        }
-        case UNDO_MIRROR:
-            // The document flips the mirror state with the geometry.
-            s->SetMirrorFlag(s->GetMirrorFlag() ^ p.nFlags);
-            s->Mirror(p.fX, p.fY, p.nFlags);
-            break;
-        case UNDO_ALIGN:
-            if (i < p.vecOffX.size() && i < p.vecOffY.size())
-                s->Move(float(sign * p.vecOffX[i]), float(sign * p.vecOffY[i]));
-            break;
-        case UNDO_ARC:
-            if (auto* e = dynamic_cast<CEllipseArc*>(s); e && p.vecNew.size() >= 2 && p.vecOld.size() >= 2)
-                fwd ? e->SetArcDegree(p.vecNew[0], p.vecNew[1]) : e->SetArcDegree(p.vecOld[0], p.vecOld[1]);
-            break;
-        case UNDO_ROUND:
-            if (auto* r = dynamic_cast<CRectangle*>(s); r && p.vecNew.size() >= 4 && p.vecOld.size() >= 4) {
-                const std::vector<double>& v = fwd ? p.vecNew : p.vecOld;
-                const int rad[4] = {int(v[0]), int(v[1]), int(v[2]), int(v[3])};
-                r->SetRound(rad);
-            }
-            break;
-        case UNDO_CIRCLE:
-            if (auto* c = dynamic_cast<CCircle*>(s); c && p.vecNew.size() >= 3 && p.vecOld.size() >= 3) {
-                const std::vector<double>& v = fwd ? p.vecNew : p.vecOld;
-                c->SetCircleProperty(tagPOINTF{float(v[0]), float(v[1])}, float(v[2]));
-            }
-            break;
-        case UNDO_POLYGON:
-            if (auto* g = dynamic_cast<CPolygon*>(s); g && !p.vecNew.empty() && !p.vecOld.empty())
-                g->SetSides(int(fwd ? p.vecNew[0] : p.vecOld[0]));
-            break;
-        default: return false;
+            case UNDO_MIRROR:
+                // The document flips the mirror state with the geometry.
+                s->SetMirrorFlag(s->GetMirrorFlag() ^ p.nFlags);
+                s->Mirror(p.fX, p.fY, p.nFlags);
+                break;
+            case UNDO_ALIGN:
+                if (i < p.vecOffX.size() && i < p.vecOffY.size())
+                    s->Move(float(sign * p.vecOffX[i]), float(sign * p.vecOffY[i]));
+                break;
+            case UNDO_ARC:
+                if (auto* e = dynamic_cast<CEllipseArc*>(s); e && p.vecNew.size() >= 2 && p.vecOld.size() >= 2)
+                    fwd ? e->SetArcDegree(p.vecNew[0], p.vecNew[1]) : e->SetArcDegree(p.vecOld[0], p.vecOld[1]);
+                break;
+            case UNDO_ROUND:
+                if (auto* r = dynamic_cast<CRectangle*>(s); r && p.vecNew.size() >= 4 && p.vecOld.size() >= 4) {
+                    const std::vector<double>& v = fwd ? p.vecNew : p.vecOld;
+                    const int rad[4] = {int(v[0]), int(v[1]), int(v[2]), int(v[3])};
+                    r->SetRound(rad);
+                }
+                break;
+            case UNDO_CIRCLE:
+                if (auto* c = dynamic_cast<CCircle*>(s); c && p.vecNew.size() >= 3 && p.vecOld.size() >= 3) {
+                    const std::vector<double>& v = fwd ? p.vecNew : p.vecOld;
+                    c->SetCircleProperty(tagPOINTF{float(v[0]), float(v[1])}, float(v[2]));
+                }
+                break;
+            case UNDO_POLYGON:
+                if (auto* g = dynamic_cast<CPolygon*>(s); g && !p.vecNew.empty() && !p.vecOld.empty())
+                    g->SetSides(int(fwd ? p.vecNew[0] : p.vecOld[0]));
+                break;
+            default:
+                return false;
         }
     }
     return true;
@@ -223,7 +226,7 @@ bool ReplaceIn(CCore& core, CBaseShape* from, CBaseShape* to)
     }
     return false;
 }
-} // namespace
+}  // namespace
 
 bool CUND_ToCurve::Swap(CCore& core, CBaseShape* from, CBaseShape* to)
 {
@@ -336,7 +339,7 @@ void ApplySetFill(const tagUndoSetFill& s, bool fwd)
         t->SetFontFill(par, true, true);
     }
 }
-} // namespace
+}  // namespace
 
 bool CUND_SetFill::OnEditUndo(CCore&)
 {
@@ -401,7 +404,7 @@ bool CUND_UnEditPointDelShapeFromCombine::OnEditUndo(CCore&)
 {
     if (!m_p->pCombine || !m_p->pSub)
         return false;
-    m_p->pCombine->InsertChild(m_p->nIndex, m_p->pSub); // the combined shape owns it again
+    m_p->pCombine->InsertChild(m_p->nIndex, m_p->pSub);  // the combined shape owns it again
     return true;
 }
 
@@ -409,7 +412,7 @@ bool CUND_UnEditPointDelShapeFromCombine::OnEditRedo(CCore&)
 {
     if (!m_p->pCombine || !m_p->pSub)
         return false;
-    return m_p->pCombine->ReleaseChild(m_p->pSub) != nullptr; // the record holds it
+    return m_p->pCombine->ReleaseChild(m_p->pSub) != nullptr;  // the record holds it
 }
 
 void CUND_UnEditPointDelShapeFromCombine::GetShapes(std::vector<CBaseShape*>& out) const

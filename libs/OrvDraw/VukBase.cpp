@@ -66,24 +66,30 @@ void VukFile::WriteProp(const VukBase::tagProp& p)
     ar.Bytes(p.strName);
     ar.U8(uint8_t(p.nType));
     switch (p.nType) {
-    case VukBase::PROP_INT: ar.I32(*static_cast<int*>(p.pValue)); break;
-    case VukBase::PROP_DOUBLE: ar.F64(*static_cast<double*>(p.pValue)); break;
-    case VukBase::PROP_WSTRING: ar.Text(CString(*static_cast<std::wstring*>(p.pValue))); break;
-    case VukBase::PROP_POINT: {
-        const tagPOINTF* pt = static_cast<tagPOINTF*>(p.pValue);
-        ar.F32(pt->x);
-        ar.F32(pt->y);
-        break;
-    }
-    case VukBase::PROP_POINTS: {
-        ar.U32(uint32_t(p.nCount));
-        const tagPOINTF* pts = static_cast<tagPOINTF*>(p.pValue);
-        for (int i = 0; i < p.nCount; ++i) {
-            ar.F32(pts[i].x);
-            ar.F32(pts[i].y);
+        case VukBase::PROP_INT:
+            ar.I32(*static_cast<int*>(p.pValue));
+            break;
+        case VukBase::PROP_DOUBLE:
+            ar.F64(*static_cast<double*>(p.pValue));
+            break;
+        case VukBase::PROP_WSTRING:
+            ar.Text(CString(*static_cast<std::wstring*>(p.pValue)));
+            break;
+        case VukBase::PROP_POINT: {
+            const tagPOINTF* pt = static_cast<tagPOINTF*>(p.pValue);
+            ar.F32(pt->x);
+            ar.F32(pt->y);
+            break;
         }
-        break;
-    }
+        case VukBase::PROP_POINTS: {
+            ar.U32(uint32_t(p.nCount));
+            const tagPOINTF* pts = static_cast<tagPOINTF*>(p.pValue);
+            for (int i = 0; i < p.nCount; ++i) {
+                ar.F32(pts[i].x);
+                ar.F32(pts[i].y);
+            }
+            break;
+        }
     }
     m_buf += ar.Buffer();
 }
@@ -98,26 +104,32 @@ bool VukFile::ReadProp(const VukBase::tagProp& p)
     if (!ar.Ok() || name != p.strName || type != uint8_t(p.nType))
         return false;
     switch (p.nType) {
-    case VukBase::PROP_INT: *static_cast<int*>(p.pValue) = ar.I32(); break;
-    case VukBase::PROP_DOUBLE: *static_cast<double*>(p.pValue) = ar.F64(); break;
-    case VukBase::PROP_WSTRING: *static_cast<std::wstring*>(p.pValue) = ar.Text().str(); break;
-    case VukBase::PROP_POINT: {
-        tagPOINTF* pt = static_cast<tagPOINTF*>(p.pValue);
-        pt->x = ar.F32();
-        pt->y = ar.F32();
-        break;
-    }
-    case VukBase::PROP_POINTS: {
-        // A block keeps its registered size; the stream must agree.
-        if (ar.U32() != uint32_t(p.nCount))
-            return false;
-        tagPOINTF* pts = static_cast<tagPOINTF*>(p.pValue);
-        for (int i = 0; i < p.nCount; ++i) {
-            pts[i].x = ar.F32();
-            pts[i].y = ar.F32();
+        case VukBase::PROP_INT:
+            *static_cast<int*>(p.pValue) = ar.I32();
+            break;
+        case VukBase::PROP_DOUBLE:
+            *static_cast<double*>(p.pValue) = ar.F64();
+            break;
+        case VukBase::PROP_WSTRING:
+            *static_cast<std::wstring*>(p.pValue) = ar.Text().str();
+            break;
+        case VukBase::PROP_POINT: {
+            tagPOINTF* pt = static_cast<tagPOINTF*>(p.pValue);
+            pt->x = ar.F32();
+            pt->y = ar.F32();
+            break;
         }
-        break;
-    }
+        case VukBase::PROP_POINTS: {
+            // A block keeps its registered size; the stream must agree.
+            if (ar.U32() != uint32_t(p.nCount))
+                return false;
+            tagPOINTF* pts = static_cast<tagPOINTF*>(p.pValue);
+            for (int i = 0; i < p.nCount; ++i) {
+                pts[i].x = ar.F32();
+                pts[i].y = ar.F32();
+            }
+            break;
+        }
     }
     if (!ar.Ok())
         return false;

@@ -10,11 +10,11 @@
 #include "Logger.h"
 #include "MarkClock.h"
 #include "MarkJob.h"
+#include "MarkMgr.h"
 #include "Messages.h"
 #include "ModuleFolder.h"
 #include "SimCard.h"
 #include "UsbCard.h"
-#include "MarkMgr.h"
 
 namespace kvt::markmgr {
 inline const wchar_t* const kSimFile = L"config/MarkSim.cfg";
@@ -105,12 +105,18 @@ inline void ReadAxis(CIniFile& ini, const CString& sec, unsigned n, tagAxisPar& 
         CString key;
         key.Format(L"%s%u", k.szStem, n);
         switch (k.form) {
-        case AxisKeyForm::Int: a.*k.pWord = static_cast<WORD>(ini.GetInt(sec, key, a.*k.pWord)); break;
-        case AxisKeyForm::IntAsFloat: a.*k.pWord = static_cast<WORD>(ini.GetFloat(sec, key, a.*k.pWord)); break;
-        case AxisKeyForm::Float: a.*k.pFloat = ini.GetFloat(sec, key, a.*k.pFloat); break;
-        case AxisKeyForm::FloatAsInt:
-            a.*k.pFloat = static_cast<float>(ini.GetInt(sec, key, static_cast<int>(a.*k.pFloat)));
-            break;
+            case AxisKeyForm::Int:
+                a.*k.pWord = static_cast<WORD>(ini.GetInt(sec, key, a.*k.pWord));
+                break;
+            case AxisKeyForm::IntAsFloat:
+                a.*k.pWord = static_cast<WORD>(ini.GetFloat(sec, key, a.*k.pWord));
+                break;
+            case AxisKeyForm::Float:
+                a.*k.pFloat = ini.GetFloat(sec, key, a.*k.pFloat);
+                break;
+            case AxisKeyForm::FloatAsInt:
+                a.*k.pFloat = static_cast<float>(ini.GetInt(sec, key, static_cast<int>(a.*k.pFloat)));
+                break;
         }
     }
 }
@@ -184,7 +190,6 @@ inline tagMarkPolyline BoxPath(const tagBox& b, int pen, int table)
     path.bClosed = true;
     return path;
 }
-
 
 // The keys of ReadZdcPar that the parameter dialog changes, written back.
 inline void WriteZdcPar(CIniFile& ini, const tagZdcPar& z)

@@ -7,8 +7,7 @@ using namespace kvt::markmgr;
 // paths, 1 the box around all shapes, 2 each shape's box; contains 0 leaves
 // out shapes whose box lies inside another's. The result is scaled about the
 // centre of all shapes, then moved by the offsets.
-std::vector<tagMarkPolyline> OutlinePaths(const std::vector<std::vector<tagMarkPolyline>>& shapes,
-                                          const tagZdcPar& zdc)
+std::vector<tagMarkPolyline> OutlinePaths(const std::vector<std::vector<tagMarkPolyline>>& shapes, const tagZdcPar& zdc)
 {
     std::vector<tagBox> boxes;
     tagBox all;

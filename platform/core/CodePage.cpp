@@ -26,13 +26,13 @@ bool IsUtf8Name(const std::string& n)
 std::string NameOf(UINT codePage)
 {
     switch (codePage) {
-    case CP_ACP:
-    case CP_OEMCP:
-        return AnsiCodePageName();
-    case CP_UTF8:
-        return "UTF-8";
-    default:
-        return "CP" + std::to_string(codePage);
+        case CP_ACP:
+        case CP_OEMCP:
+            return AnsiCodePageName();
+        case CP_UTF8:
+            return "UTF-8";
+        default:
+            return "CP" + std::to_string(codePage);
     }
 }
 
@@ -61,12 +61,15 @@ size_t DecodeUtf8(const unsigned char* s, size_t n, char32_t& cp)
     } else {
         return 0;
     }
-    if (len > n) return 0;
+    if (len > n)
+        return 0;
     for (size_t i = 1; i < len; ++i) {
-        if ((s[i] & 0xC0) != 0x80) return 0;
+        if ((s[i] & 0xC0) != 0x80)
+            return 0;
         cp = (cp << 6) | (s[i] & 0x3F);
     }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        return 0;
     return len;
 }
 
@@ -131,7 +134,8 @@ std::wstring Decode(const std::string& cpName, const char* s, size_t n, bool& in
         size_t r = iconv(cd, &in, &inLeft, &o, &oLeft);
         out.append(buf.data(), (buf.size() * sizeof(wchar_t) - oLeft) / sizeof(wchar_t));
         if (r == (size_t)-1) {
-            if (errno == E2BIG) continue;
+            if (errno == E2BIG)
+                continue;
             invalid = true;  // EILSEQ or EINVAL (cut sequence at the end)
             out += L'\xFFFD';
             ++in;
@@ -144,8 +148,7 @@ std::wstring Decode(const std::string& cpName, const char* s, size_t n, bool& in
 }
 
 // Wide -> narrow. usedDefault: set when a character had no mapping.
-std::string Encode(const std::string& cpName, const wchar_t* s, size_t n, const char* defaultChar,
-                   bool& usedDefault)
+std::string Encode(const std::string& cpName, const wchar_t* s, size_t n, const char* defaultChar, bool& usedDefault)
 {
     std::string out;
     usedDefault = false;
@@ -176,7 +179,8 @@ std::string Encode(const std::string& cpName, const wchar_t* s, size_t n, const 
         size_t r = iconv(cd, &in, &inLeft, &o, &oLeft);
         out.append(buf.data(), buf.size() - oLeft);
         if (r == (size_t)-1) {
-            if (errno == E2BIG) continue;
+            if (errno == E2BIG)
+                continue;
             usedDefault = true;
             out += def;
             in += sizeof(wchar_t);
@@ -197,10 +201,12 @@ std::string Encode(const std::string& cpName, const wchar_t* s, size_t n, const 
 // configuration file rewritten from nothing loses all its keys.
 bool Convertible(const std::string& name)
 {
-    if (IsUtf8Name(name)) return true;
+    if (IsUtf8Name(name))
+        return true;
     for (const auto& [to, from] : {std::pair(name.c_str(), "WCHAR_T"), std::pair("WCHAR_T", name.c_str())}) {
         iconv_t cd = iconv_open(to, from);
-        if (cd == (iconv_t)-1) return false;
+        if (cd == (iconv_t)-1)
+            return false;
         iconv_close(cd);
     }
     return true;
@@ -211,8 +217,10 @@ const std::string& CodePageOfEnvironment()
 {
     static const std::string name = [] {
         const char* env = std::getenv("KVT_ANSI_CODEPAGE");
-        if (!env || !*env) return std::string("UTF-8");
-        if (Convertible(env)) return std::string(env);
+        if (!env || !*env)
+            return std::string("UTF-8");
+        if (Convertible(env))
+            return std::string(env);
         std::fprintf(stderr, "KVT_ANSI_CODEPAGE=%s: no such code page here; UTF-8 is used\n", env);
         return std::string("UTF-8");
     }();
@@ -225,7 +233,8 @@ std::string AnsiCodePageName()
 {
     {
         std::lock_guard<std::mutex> lock(g_cpMutex);
-        if (g_cpOverrideSet) return g_cpOverride;
+        if (g_cpOverrideSet)
+            return g_cpOverride;
     }
     return CodePageOfEnvironment();
 }
@@ -313,8 +322,7 @@ std::string EncodeCodePage(UINT codePage, const std::wstring& s)
 
 }  // namespace kvt
 
-int MultiByteToWideChar(UINT codePage, DWORD flags, const char* src, int cbMultiByte, wchar_t* dst,
-                        int cchWideChar)
+int MultiByteToWideChar(UINT codePage, DWORD flags, const char* src, int cbMultiByte, wchar_t* dst, int cchWideChar)
 {
     if (!src || cbMultiByte == 0 || cchWideChar < 0 || (cchWideChar > 0 && !dst)) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -327,7 +335,8 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, const char* src, int cbMulti
         SetLastError(ERROR_NO_UNICODE_TRANSLATION);
         return 0;
     }
-    if (cchWideChar == 0) return static_cast<int>(w.size());
+    if (cchWideChar == 0)
+        return static_cast<int>(w.size());
     if (w.size() > static_cast<size_t>(cchWideChar)) {
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return 0;
@@ -336,8 +345,8 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, const char* src, int cbMulti
     return static_cast<int>(w.size());
 }
 
-int WideCharToMultiByte(UINT codePage, DWORD /*flags*/, const wchar_t* src, int cchWideChar, char* dst,
-                        int cbMultiByte, const char* defaultChar, BOOL* usedDefaultChar)
+int WideCharToMultiByte(UINT codePage, DWORD /*flags*/, const wchar_t* src, int cchWideChar, char* dst, int cbMultiByte,
+                        const char* defaultChar, BOOL* usedDefaultChar)
 {
     if (!src || cchWideChar == 0 || cbMultiByte < 0 || (cbMultiByte > 0 && !dst)) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -346,8 +355,10 @@ int WideCharToMultiByte(UINT codePage, DWORD /*flags*/, const wchar_t* src, int 
     size_t n = cchWideChar < 0 ? std::wcslen(src) + 1 : static_cast<size_t>(cchWideChar);
     bool used = false;
     std::string a = kvt::Encode(kvt::NameOf(codePage), src, n, defaultChar, used);
-    if (usedDefaultChar) *usedDefaultChar = used ? TRUE : FALSE;
-    if (cbMultiByte == 0) return static_cast<int>(a.size());
+    if (usedDefaultChar)
+        *usedDefaultChar = used ? TRUE : FALSE;
+    if (cbMultiByte == 0)
+        return static_cast<int>(a.size());
     if (a.size() > static_cast<size_t>(cbMultiByte)) {
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return 0;

@@ -17,10 +17,9 @@
 // Win32 semantics: cbMultiByte/cchWideChar -1 means NUL-terminated (the
 // terminator is converted and counted); a zero output size returns the size
 // needed; 0 on failure with GetLastError set.
-int MultiByteToWideChar(UINT codePage, DWORD flags, const char* src, int cbMultiByte, wchar_t* dst,
-                        int cchWideChar);
-int WideCharToMultiByte(UINT codePage, DWORD flags, const wchar_t* src, int cchWideChar, char* dst,
-                        int cbMultiByte, const char* defaultChar, BOOL* usedDefaultChar);
+int MultiByteToWideChar(UINT codePage, DWORD flags, const char* src, int cbMultiByte, wchar_t* dst, int cchWideChar);
+int WideCharToMultiByte(UINT codePage, DWORD flags, const wchar_t* src, int cchWideChar, char* dst, int cbMultiByte,
+                        const char* defaultChar, BOOL* usedDefaultChar);
 
 namespace kvt {
 // The iconv name of the ANSI code page now in force ("UTF-8" by default).

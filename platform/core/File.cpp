@@ -30,9 +30,15 @@ BOOL CFile::Open(LPCWSTR fileName, UINT openFlags, CFileException*)
     }
     int flags = O_CLOEXEC;
     switch (openFlags & 0x3) {
-    case modeWrite: flags |= O_WRONLY; break;
-    case modeReadWrite: flags |= O_RDWR; break;
-    default: flags |= O_RDONLY; break;
+        case modeWrite:
+            flags |= O_WRONLY;
+            break;
+        case modeReadWrite:
+            flags |= O_RDWR;
+            break;
+        default:
+            flags |= O_RDONLY;
+            break;
     }
     if (openFlags & modeCreate) {
         flags |= O_CREAT;

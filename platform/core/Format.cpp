@@ -1,10 +1,10 @@
 #include "Format.h"
 
+#include <locale.h>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
-#include <locale.h>
 
 #include "CodePage.h"
 
@@ -62,9 +62,11 @@ template <typename Ch>
 void Pad(std::basic_string<Ch>& out, const std::basic_string<Ch>& body, int width, bool left)
 {
     int n = static_cast<int>(body.size());
-    if (!left && width > n) out.append(width - n, Ch(' '));
+    if (!left && width > n)
+        out.append(width - n, Ch(' '));
     out += body;
-    if (left && width > n) out.append(width - n, Ch(' '));
+    if (left && width > n)
+        out.append(width - n, Ch(' '));
 }
 
 template <typename Ch>
@@ -72,7 +74,8 @@ std::basic_string<Ch> FormatImpl(const Ch* fmt, va_list args)
 {
     using Str = std::basic_string<Ch>;
     Str out;
-    if (!fmt) return out;
+    if (!fmt)
+        return out;
     va_list ap;
     va_copy(ap, args);
     for (const Ch* p = fmt; *p;) {
@@ -99,7 +102,8 @@ std::basic_string<Ch> FormatImpl(const Ch* fmt, va_list args)
             ++p;
         } else if (*p >= Ch('0') && *p <= Ch('9')) {
             width = 0;
-            while (*p >= Ch('0') && *p <= Ch('9')) width = width * 10 + (*p++ - Ch('0'));
+            while (*p >= Ch('0') && *p <= Ch('9'))
+                width = width * 10 + (*p++ - Ch('0'));
         }
         int prec = -1;
         if (*p == Ch('.')) {
@@ -109,7 +113,8 @@ std::basic_string<Ch> FormatImpl(const Ch* fmt, va_list args)
                 prec = va_arg(ap, int);
                 ++p;
             } else {
-                while (*p >= Ch('0') && *p <= Ch('9')) prec = prec * 10 + (*p++ - Ch('0'));
+                while (*p >= Ch('0') && *p <= Ch('9'))
+                    prec = prec * 10 + (*p++ - Ch('0'));
             }
         }
         Len len = Len::None;
@@ -163,109 +168,121 @@ std::basic_string<Ch> FormatImpl(const Ch* fmt, va_list args)
         ++p;
         bool left = flags.find('-') != std::string::npos;
         std::string numFmt = "%" + flags;
-        if (width >= 0) numFmt += std::to_string(width);
-        if (prec >= 0) numFmt += "." + std::to_string(prec);
+        if (width >= 0)
+            numFmt += std::to_string(width);
+        if (prec >= 0)
+            numFmt += "." + std::to_string(prec);
         switch (conv) {
-        case Ch('d'):
-        case Ch('i'):
-        case Ch('u'):
-        case Ch('o'):
-        case Ch('x'):
-        case Ch('X'): {
-            bool isSigned = conv == Ch('d') || conv == Ch('i');
-            std::string s;
-            char c = static_cast<char>(conv);
-            // Windows: 'l' is 32 bits, like int.
-            if (len == Len::ll || len == Len::I64 || len == Len::Isize) {
-                if (isSigned)
-                    s = CFormatNumber((numFmt + "ll" + c).c_str(), va_arg(ap, long long));
-                else
-                    s = CFormatNumber((numFmt + "ll" + c).c_str(), va_arg(ap, unsigned long long));
-            } else {
+            case Ch('d'):
+            case Ch('i'):
+            case Ch('u'):
+            case Ch('o'):
+            case Ch('x'):
+            case Ch('X'): {
+                bool isSigned = conv == Ch('d') || conv == Ch('i');
+                std::string s;
+                char c = static_cast<char>(conv);
+                // Windows: 'l' is 32 bits, like int.
+                if (len == Len::ll || len == Len::I64 || len == Len::Isize) {
+                    if (isSigned)
+                        s = CFormatNumber((numFmt + "ll" + c).c_str(), va_arg(ap, long long));
+                    else
+                        s = CFormatNumber((numFmt + "ll" + c).c_str(), va_arg(ap, unsigned long long));
+                } else {
+                    int v = va_arg(ap, int);
+                    if (len == Len::h)
+                        v = isSigned ? static_cast<short>(v) : static_cast<unsigned short>(v);
+                    if (len == Len::hh)
+                        v = isSigned ? static_cast<signed char>(v) : static_cast<unsigned char>(v);
+                    if (isSigned)
+                        s = CFormatNumber((numFmt + c).c_str(), v);
+                    else
+                        s = CFormatNumber((numFmt + c).c_str(), static_cast<unsigned>(v));
+                }
+                out += Text<Ch>::FromAscii(s);
+                break;
+            }
+            case Ch('f'):
+            case Ch('F'):
+            case Ch('e'):
+            case Ch('E'):
+            case Ch('g'):
+            case Ch('G'):
+            case Ch('a'):
+            case Ch('A'): {
+                double v = va_arg(ap, double);  // Windows' long double is a double
+                out += Text<Ch>::FromAscii(CFormatNumber((numFmt + static_cast<char>(conv)).c_str(), v));
+                break;
+            }
+            case Ch('p'): {
+                void* v = va_arg(ap, void*);
+                Str body = Text<Ch>::FromAscii(CFormatNumber("%016llX", (unsigned long long)(uintptr_t)v));
+                Pad(out, body, width, left);
+                break;
+            }
+            case Ch('c'):
+            case Ch('C'): {
                 int v = va_arg(ap, int);
-                if (len == Len::h) v = isSigned ? static_cast<short>(v) : static_cast<unsigned short>(v);
-                if (len == Len::hh) v = isSigned ? static_cast<signed char>(v) : static_cast<unsigned char>(v);
-                if (isSigned)
-                    s = CFormatNumber((numFmt + c).c_str(), v);
-                else
-                    s = CFormatNumber((numFmt + c).c_str(), static_cast<unsigned>(v));
-            }
-            out += Text<Ch>::FromAscii(s);
-            break;
-        }
-        case Ch('f'):
-        case Ch('F'):
-        case Ch('e'):
-        case Ch('E'):
-        case Ch('g'):
-        case Ch('G'):
-        case Ch('a'):
-        case Ch('A'): {
-            double v = va_arg(ap, double);  // Windows' long double is a double
-            out += Text<Ch>::FromAscii(CFormatNumber((numFmt + static_cast<char>(conv)).c_str(), v));
-            break;
-        }
-        case Ch('p'): {
-            void* v = va_arg(ap, void*);
-            Str body = Text<Ch>::FromAscii(CFormatNumber("%016llX", (unsigned long long)(uintptr_t)v));
-            Pad(out, body, width, left);
-            break;
-        }
-        case Ch('c'):
-        case Ch('C'): {
-            int v = va_arg(ap, int);
-            // In a wide format %c is wide and %C narrow; in a narrow one the other way round.
-            bool argWide = (conv == Ch('c')) == (sizeof(Ch) == sizeof(wchar_t));
-            if (narrowStr) argWide = false;
-            if (wideStr) argWide = true;
-            Str body;
-            if (argWide) {
-                wchar_t w[2] = {static_cast<wchar_t>(v), 0};
-                body = Text<Ch>::FromWideArg(w);
-            } else {
-                char a[2] = {static_cast<char>(v), 0};
-                body = Text<Ch>::FromNarrowArg(a);
-            }
-            Pad(out, body, width, left);
-            break;
-        }
-        case Ch('s'):
-        case Ch('S'):
-        case Ch('Z'): {
-            bool argWide = (conv == Ch('s')) == (sizeof(Ch) == sizeof(wchar_t));
-            if (narrowStr) argWide = false;
-            if (wideStr) argWide = true;
-            Str body;
-            if (argWide) {
-                const wchar_t* s = va_arg(ap, const wchar_t*);
-                if (!s) s = L"(null)";
-                if (prec >= 0) {
-                    size_t n = 0;
-                    while (n < static_cast<size_t>(prec) && s[n]) ++n;
-                    body = Text<Ch>::FromWideArg(std::wstring(s, n).c_str());
+                // In a wide format %c is wide and %C narrow; in a narrow one the other way round.
+                bool argWide = (conv == Ch('c')) == (sizeof(Ch) == sizeof(wchar_t));
+                if (narrowStr)
+                    argWide = false;
+                if (wideStr)
+                    argWide = true;
+                Str body;
+                if (argWide) {
+                    wchar_t w[2] = {static_cast<wchar_t>(v), 0};
+                    body = Text<Ch>::FromWideArg(w);
                 } else {
-                    body = Text<Ch>::FromWideArg(s);
+                    char a[2] = {static_cast<char>(v), 0};
+                    body = Text<Ch>::FromNarrowArg(a);
                 }
-            } else {
-                const char* s = va_arg(ap, const char*);
-                if (!s) s = "(null)";
-                if (prec >= 0) {
-                    size_t n = 0;
-                    while (n < static_cast<size_t>(prec) && s[n]) ++n;
-                    body = Text<Ch>::FromNarrowArg(std::string(s, n).c_str());
-                } else {
-                    body = Text<Ch>::FromNarrowArg(s);
-                }
+                Pad(out, body, width, left);
+                break;
             }
-            Pad(out, body, width, left);
-            break;
-        }
-        case Ch('n'):
-            (void)va_arg(ap, void*);  // never written: a format must not write memory
-            break;
-        default:  // unknown conversion: print it as it stands
-            out.append(start, p);
-            break;
+            case Ch('s'):
+            case Ch('S'):
+            case Ch('Z'): {
+                bool argWide = (conv == Ch('s')) == (sizeof(Ch) == sizeof(wchar_t));
+                if (narrowStr)
+                    argWide = false;
+                if (wideStr)
+                    argWide = true;
+                Str body;
+                if (argWide) {
+                    const wchar_t* s = va_arg(ap, const wchar_t*);
+                    if (!s)
+                        s = L"(null)";
+                    if (prec >= 0) {
+                        size_t n = 0;
+                        while (n < static_cast<size_t>(prec) && s[n])
+                            ++n;
+                        body = Text<Ch>::FromWideArg(std::wstring(s, n).c_str());
+                    } else {
+                        body = Text<Ch>::FromWideArg(s);
+                    }
+                } else {
+                    const char* s = va_arg(ap, const char*);
+                    if (!s)
+                        s = "(null)";
+                    if (prec >= 0) {
+                        size_t n = 0;
+                        while (n < static_cast<size_t>(prec) && s[n])
+                            ++n;
+                        body = Text<Ch>::FromNarrowArg(std::string(s, n).c_str());
+                    } else {
+                        body = Text<Ch>::FromNarrowArg(s);
+                    }
+                }
+                Pad(out, body, width, left);
+                break;
+            }
+            case Ch('n'):
+                (void)va_arg(ap, void*);  // never written: a format must not write memory
+                break;
+            default:  // unknown conversion: print it as it stands
+                out.append(start, p);
+                break;
         }
     }
     va_end(ap);
@@ -274,7 +291,10 @@ std::basic_string<Ch> FormatImpl(const Ch* fmt, va_list args)
 
 }  // namespace
 
-std::wstring FormatV(const wchar_t* fmt, va_list args) { return FormatImpl<wchar_t>(fmt, args); }
+std::wstring FormatV(const wchar_t* fmt, va_list args)
+{
+    return FormatImpl<wchar_t>(fmt, args);
+}
 
 std::wstring Format(const wchar_t* fmt, ...)
 {
@@ -285,7 +305,10 @@ std::wstring Format(const wchar_t* fmt, ...)
     return s;
 }
 
-std::string FormatVA(const char* fmt, va_list args) { return FormatImpl<char>(fmt, args); }
+std::string FormatVA(const char* fmt, va_list args)
+{
+    return FormatImpl<char>(fmt, args);
+}
 
 std::string FormatA(const char* fmt, ...)
 {
@@ -299,36 +322,42 @@ std::string FormatA(const char* fmt, ...)
 long long ParseInt(const wchar_t* s, const wchar_t** end, int base)
 {
     if (!s) {
-        if (end) *end = s;
+        if (end)
+            *end = s;
         return 0;
     }
     wchar_t* e = nullptr;
     long long v = wcstoll(s, &e, base);  // saturates on overflow
-    if (end) *end = e;
+    if (end)
+        *end = e;
     return v;
 }
 
 double ParseDouble(const wchar_t* s, const wchar_t** end)
 {
     if (!s) {
-        if (end) *end = s;
+        if (end)
+            *end = s;
         return 0.0;
     }
     wchar_t* e = nullptr;
     double v = wcstod_l(s, &e, CLocale());
-    if (end) *end = e;
+    if (end)
+        *end = e;
     return v;
 }
 
 double ParseDoubleA(const char* s, const char** end)
 {
     if (!s) {
-        if (end) *end = s;
+        if (end)
+            *end = s;
         return 0.0;
     }
     char* e = nullptr;
     double v = strtod_l(s, &e, CLocale());
-    if (end) *end = e;
+    if (end)
+        *end = e;
     return v;
 }
 

@@ -183,10 +183,14 @@ HANDLE OpenObject(Kind kind, LPCWSTR name)
 bool IsSignaled(const Object& o, DWORD tid)
 {
     switch (o.kind) {
-    case Kind::Event: return o.signaled;
-    case Kind::Mutex: return o.recursion == 0 || o.owner == tid;
-    case Kind::Semaphore: return o.count > 0;
-    case Kind::Thread: return o.ended;
+        case Kind::Event:
+            return o.signaled;
+        case Kind::Mutex:
+            return o.recursion == 0 || o.owner == tid;
+        case Kind::Semaphore:
+            return o.count > 0;
+        case Kind::Thread:
+            return o.ended;
     }
     return false;
 }
@@ -196,18 +200,21 @@ bool Acquire(Object& o, DWORD tid)
 {
     bool abandoned = false;
     switch (o.kind) {
-    case Kind::Event:
-        if (!o.manualReset)
-            o.signaled = false;
-        break;
-    case Kind::Mutex:
-        abandoned = o.abandoned;
-        o.abandoned = false;
-        o.owner = tid;
-        ++o.recursion;
-        break;
-    case Kind::Semaphore: --o.count; break;
-    case Kind::Thread: break;
+        case Kind::Event:
+            if (!o.manualReset)
+                o.signaled = false;
+            break;
+        case Kind::Mutex:
+            abandoned = o.abandoned;
+            o.abandoned = false;
+            o.owner = tid;
+            ++o.recursion;
+            break;
+        case Kind::Semaphore:
+            --o.count;
+            break;
+        case Kind::Thread:
+            break;
     }
     return abandoned;
 }
@@ -494,8 +501,7 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE start,
     return h;
 }
 
-uintptr_t _beginthreadex(void*, unsigned, unsigned (*start)(void*), void* arg, unsigned initFlag,
-                         unsigned* threadId)
+uintptr_t _beginthreadex(void*, unsigned, unsigned (*start)(void*), void* arg, unsigned initFlag, unsigned* threadId)
 {
     DWORD id = 0;
     HANDLE h = CreateThread(nullptr, 0, start, arg, initFlag, &id);

@@ -87,11 +87,11 @@ BOOL CloseHandle(HANDLE h);
 
 // Threads run on std::thread. flags other than 0 are not supported
 // (CREATE_SUSPENDED fails with ERROR_INVALID_PARAMETER); stackSize is ignored.
-HANDLE CreateThread(LPSECURITY_ATTRIBUTES sa, SIZE_T stackSize, LPTHREAD_START_ROUTINE start, LPVOID param,
-                    DWORD flags, LPDWORD threadId);
+HANDLE CreateThread(LPSECURITY_ATTRIBUTES sa, SIZE_T stackSize, LPTHREAD_START_ROUTINE start, LPVOID param, DWORD flags,
+                    LPDWORD threadId);
 // The C runtime's form; the result is the HANDLE as an integer, 0 on failure.
-uintptr_t _beginthreadex(void* security, unsigned stackSize, unsigned (*start)(void*), void* arg,
-                         unsigned initFlag, unsigned* threadId);
+uintptr_t _beginthreadex(void* security, unsigned stackSize, unsigned (*start)(void*), void* arg, unsigned initFlag,
+                         unsigned* threadId);
 BOOL GetExitCodeThread(HANDLE h, LPDWORD exitCode);  // STILL_ACTIVE while running
 DWORD GetCurrentThreadId();
 DWORD GetCurrentProcessId();
@@ -111,8 +111,14 @@ void LeaveCriticalSection(LPCRITICAL_SECTION cs);
 void DeleteCriticalSection(LPCRITICAL_SECTION cs);
 
 // Interlocked operations: full barriers, result as Windows gives it.
-inline LONG InterlockedIncrement(LONG volatile* p) { return __atomic_add_fetch(p, 1, __ATOMIC_SEQ_CST); }
-inline LONG InterlockedDecrement(LONG volatile* p) { return __atomic_sub_fetch(p, 1, __ATOMIC_SEQ_CST); }
+inline LONG InterlockedIncrement(LONG volatile* p)
+{
+    return __atomic_add_fetch(p, 1, __ATOMIC_SEQ_CST);
+}
+inline LONG InterlockedDecrement(LONG volatile* p)
+{
+    return __atomic_sub_fetch(p, 1, __ATOMIC_SEQ_CST);
+}
 inline LONG InterlockedExchange(LONG volatile* p, LONG value)
 {
     return __atomic_exchange_n(p, value, __ATOMIC_SEQ_CST);

@@ -99,9 +99,12 @@ std::wstring Decode(const std::string& bytes, Encoding& encoding)
 std::string Bom(Encoding encoding)
 {
     switch (encoding) {
-    case Encoding::Utf16LeBom: return "\xFF\xFE";
-    case Encoding::Utf8Bom: return "\xEF\xBB\xBF";
-    case Encoding::Ansi: break;
+        case Encoding::Utf16LeBom:
+            return "\xFF\xFE";
+        case Encoding::Utf8Bom:
+            return "\xEF\xBB\xBF";
+        case Encoding::Ansi:
+            break;
     }
     return std::string();
 }
@@ -109,16 +112,18 @@ std::string Bom(Encoding encoding)
 std::string EncodeText(const std::wstring& text, Encoding encoding)
 {
     switch (encoding) {
-    case Encoding::Utf16LeBom: {
-        std::string out;
-        for (char16_t u : kvt::WideToUtf16(text)) {
-            out += static_cast<char>(u & 0xFF);
-            out += static_cast<char>(u >> 8);
+        case Encoding::Utf16LeBom: {
+            std::string out;
+            for (char16_t u : kvt::WideToUtf16(text)) {
+                out += static_cast<char>(u & 0xFF);
+                out += static_cast<char>(u >> 8);
+            }
+            return out;
         }
-        return out;
-    }
-    case Encoding::Utf8Bom: return kvt::WideToUtf8Str(text);
-    case Encoding::Ansi: break;
+        case Encoding::Utf8Bom:
+            return kvt::WideToUtf8Str(text);
+        case Encoding::Ansi:
+            break;
     }
     return kvt::WideToAnsiStr(text);
 }

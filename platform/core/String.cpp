@@ -1,16 +1,19 @@
 #include "String.h"
 
-#include <algorithm>
-#include <cstring>
 #include <locale.h>
 #include <wctype.h>
+#include <algorithm>
+#include <cstring>
 
 #include "CodePage.h"
 #include "Format.h"
 
 namespace {
 
-bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n' || c == L'\v' || c == L'\f'; }
+bool IsBlank(wchar_t c)
+{
+    return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n' || c == L'\v' || c == L'\f';
+}
 
 // Case rules of their own rather than the process locale's: Qt switches the
 // locale at start-up, and a name lower-cased before must still match after.
@@ -20,10 +23,19 @@ locale_t CaseLocale()
     return loc;
 }
 
-wchar_t Lower(wchar_t c) { return kvt::ToLowerChar(c); }
-wchar_t Upper(wchar_t c) { return kvt::ToUpperChar(c); }
+wchar_t Lower(wchar_t c)
+{
+    return kvt::ToLowerChar(c);
+}
+wchar_t Upper(wchar_t c)
+{
+    return kvt::ToUpperChar(c);
+}
 
-int Sign(int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
+int Sign(int v)
+{
+    return v < 0 ? -1 : (v > 0 ? 1 : 0);
+}
 
 }  // namespace
 
@@ -54,7 +66,10 @@ void CStringW::Format(const wchar_t* fmt, ...)
     va_end(ap);
 }
 
-void CStringW::FormatV(const wchar_t* fmt, va_list args) { m_s = kvt::FormatV(fmt, args); }
+void CStringW::FormatV(const wchar_t* fmt, va_list args)
+{
+    m_s = kvt::FormatV(fmt, args);
+}
 
 void CStringW::AppendFormat(const wchar_t* fmt, ...)
 {
@@ -64,9 +79,15 @@ void CStringW::AppendFormat(const wchar_t* fmt, ...)
     va_end(ap);
 }
 
-void CStringW::AppendFormatV(const wchar_t* fmt, va_list args) { m_s += kvt::FormatV(fmt, args); }
+void CStringW::AppendFormatV(const wchar_t* fmt, va_list args)
+{
+    m_s += kvt::FormatV(fmt, args);
+}
 
-int CStringW::Compare(const wchar_t* s) const { return Sign(m_s.compare(s ? s : L"")); }
+int CStringW::Compare(const wchar_t* s) const
+{
+    return Sign(m_s.compare(s ? s : L""));
+}
 
 int CStringW::CompareNoCase(const wchar_t* s) const
 {
@@ -74,31 +95,42 @@ int CStringW::CompareNoCase(const wchar_t* s) const
     const wchar_t* b = s ? s : L"";
     for (;; ++a, ++b) {
         wchar_t ca = Lower(*a), cb = Lower(*b);
-        if (ca != cb) return ca < cb ? -1 : 1;
-        if (!ca) return 0;
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+        if (!ca)
+            return 0;
     }
 }
 
 CStringW CStringW::Left(int n) const
 {
-    if (n <= 0) return CStringW();
+    if (n <= 0)
+        return CStringW();
     return CStringW(m_s.substr(0, static_cast<size_t>(n)));
 }
 
 CStringW CStringW::Right(int n) const
 {
-    if (n <= 0) return CStringW();
-    if (n >= GetLength()) return *this;
+    if (n <= 0)
+        return CStringW();
+    if (n >= GetLength())
+        return *this;
     return CStringW(m_s.substr(m_s.size() - n));
 }
 
-CStringW CStringW::Mid(int first) const { return Mid(first, GetLength()); }
+CStringW CStringW::Mid(int first) const
+{
+    return Mid(first, GetLength());
+}
 
 CStringW CStringW::Mid(int first, int count) const
 {
-    if (first < 0) first = 0;
-    if (count < 0) count = 0;
-    if (first >= GetLength()) return CStringW();
+    if (first < 0)
+        first = 0;
+    if (count < 0)
+        count = 0;
+    if (first >= GetLength())
+        return CStringW();
     return CStringW(m_s.substr(first, count));
 }
 
@@ -132,14 +164,24 @@ CStringW& CStringW::MakeReverse()
     return *this;
 }
 
-CStringW& CStringW::Trim() { return TrimRight().TrimLeft(); }
-CStringW& CStringW::Trim(wchar_t ch) { return TrimRight(ch).TrimLeft(ch); }
-CStringW& CStringW::Trim(const wchar_t* set) { return TrimRight(set).TrimLeft(set); }
+CStringW& CStringW::Trim()
+{
+    return TrimRight().TrimLeft();
+}
+CStringW& CStringW::Trim(wchar_t ch)
+{
+    return TrimRight(ch).TrimLeft(ch);
+}
+CStringW& CStringW::Trim(const wchar_t* set)
+{
+    return TrimRight(set).TrimLeft(set);
+}
 
 CStringW& CStringW::TrimLeft()
 {
     size_t i = 0;
-    while (i < m_s.size() && IsBlank(m_s[i])) ++i;
+    while (i < m_s.size() && IsBlank(m_s[i]))
+        ++i;
     m_s.erase(0, i);
     return *this;
 }
@@ -147,14 +189,16 @@ CStringW& CStringW::TrimLeft()
 CStringW& CStringW::TrimLeft(wchar_t ch)
 {
     size_t i = 0;
-    while (i < m_s.size() && m_s[i] == ch) ++i;
+    while (i < m_s.size() && m_s[i] == ch)
+        ++i;
     m_s.erase(0, i);
     return *this;
 }
 
 CStringW& CStringW::TrimLeft(const wchar_t* set)
 {
-    if (!set) return *this;
+    if (!set)
+        return *this;
     size_t i = m_s.find_first_not_of(set);
     m_s.erase(0, i == std::wstring::npos ? m_s.size() : i);
     return *this;
@@ -163,7 +207,8 @@ CStringW& CStringW::TrimLeft(const wchar_t* set)
 CStringW& CStringW::TrimRight()
 {
     size_t n = m_s.size();
-    while (n > 0 && IsBlank(m_s[n - 1])) --n;
+    while (n > 0 && IsBlank(m_s[n - 1]))
+        --n;
     m_s.resize(n);
     return *this;
 }
@@ -171,14 +216,16 @@ CStringW& CStringW::TrimRight()
 CStringW& CStringW::TrimRight(wchar_t ch)
 {
     size_t n = m_s.size();
-    while (n > 0 && m_s[n - 1] == ch) --n;
+    while (n > 0 && m_s[n - 1] == ch)
+        --n;
     m_s.resize(n);
     return *this;
 }
 
 CStringW& CStringW::TrimRight(const wchar_t* set)
 {
-    if (!set) return *this;
+    if (!set)
+        return *this;
     size_t i = m_s.find_last_not_of(set);
     m_s.resize(i == std::wstring::npos ? 0 : i + 1);
     return *this;
@@ -186,14 +233,16 @@ CStringW& CStringW::TrimRight(const wchar_t* set)
 
 int CStringW::Find(wchar_t ch, int start) const
 {
-    if (start < 0 || start > GetLength()) return -1;
+    if (start < 0 || start > GetLength())
+        return -1;
     size_t i = m_s.find(ch, start);
     return i == std::wstring::npos ? -1 : static_cast<int>(i);
 }
 
 int CStringW::Find(const wchar_t* sub, int start) const
 {
-    if (!sub || start < 0 || start > GetLength()) return -1;
+    if (!sub || start < 0 || start > GetLength())
+        return -1;
     size_t i = m_s.find(sub, start);
     return i == std::wstring::npos ? -1 : static_cast<int>(i);
 }
@@ -206,7 +255,8 @@ int CStringW::ReverseFind(wchar_t ch) const
 
 int CStringW::FindOneOf(const wchar_t* set) const
 {
-    if (!set) return -1;
+    if (!set)
+        return -1;
     size_t i = m_s.find_first_of(set);
     return i == std::wstring::npos ? -1 : static_cast<int>(i);
 }
@@ -224,7 +274,8 @@ int CStringW::Replace(wchar_t oldCh, wchar_t newCh)
 
 int CStringW::Replace(const wchar_t* oldText, const wchar_t* newText)
 {
-    if (!oldText || !*oldText) return 0;
+    if (!oldText || !*oldText)
+        return 0;
     std::wstring from(oldText), to(newText ? newText : L"");
     int n = 0;
     for (size_t pos = 0; (pos = m_s.find(from, pos)) != std::wstring::npos; pos += to.size()) {
@@ -251,20 +302,24 @@ int CStringW::Insert(int index, wchar_t ch)
 int CStringW::Insert(int index, const wchar_t* s)
 {
     index = std::clamp(index, 0, GetLength());
-    if (s) m_s.insert(index, s);
+    if (s)
+        m_s.insert(index, s);
     return GetLength();
 }
 
 int CStringW::Delete(int index, int count)
 {
-    if (index < 0) index = 0;
-    if (count > 0 && index < GetLength()) m_s.erase(index, count);
+    if (index < 0)
+        index = 0;
+    if (count > 0 && index < GetLength())
+        m_s.erase(index, count);
     return GetLength();
 }
 
 CStringW CStringW::Tokenize(const wchar_t* delims, int& start) const
 {
-    if (start < 0) return CStringW();
+    if (start < 0)
+        return CStringW();
     if (!delims || !*delims) {
         if (start < GetLength()) {
             CStringW rest = Mid(start);
@@ -280,7 +335,8 @@ CStringW CStringW::Tokenize(const wchar_t* delims, int& start) const
         return CStringW();
     }
     size_t to = m_s.find_first_of(delims, from);
-    if (to == std::wstring::npos) to = m_s.size();
+    if (to == std::wstring::npos)
+        to = m_s.size();
     start = static_cast<int>(std::min(to + 1, m_s.size()));
     return CStringW(m_s.substr(from, to - from));
 }
@@ -288,7 +344,8 @@ CStringW CStringW::Tokenize(const wchar_t* delims, int& start) const
 wchar_t* CStringW::GetBuffer(int minLength)
 {
     m_buf = m_s;
-    if (minLength > static_cast<int>(m_buf.size())) m_buf.resize(minLength);
+    if (minLength > static_cast<int>(m_buf.size()))
+        m_buf.resize(minLength);
     m_buf.push_back(L'\0');
     m_inBuffer = true;
     return m_buf.data();
@@ -305,7 +362,8 @@ wchar_t* CStringW::GetBufferSetLength(int length)
 void CStringW::ReleaseBuffer(int newLength)
 {
     if (!m_inBuffer) {
-        if (newLength >= 0 && newLength < GetLength()) m_s.resize(newLength);
+        if (newLength >= 0 && newLength < GetLength())
+            m_s.resize(newLength);
         return;
     }
     size_t cap = m_buf.size() - 1;
@@ -336,31 +394,40 @@ void CStringA::AppendFormat(const char* fmt, ...)
 
 int CStringA::Find(char ch, int start) const
 {
-    if (start < 0 || start > GetLength()) return -1;
+    if (start < 0 || start > GetLength())
+        return -1;
     size_t i = m_s.find(ch, start);
     return i == std::string::npos ? -1 : static_cast<int>(i);
 }
 
 int CStringA::Find(const char* sub, int start) const
 {
-    if (!sub || start < 0 || start > GetLength()) return -1;
+    if (!sub || start < 0 || start > GetLength())
+        return -1;
     size_t i = m_s.find(sub, start);
     return i == std::string::npos ? -1 : static_cast<int>(i);
 }
 
-CStringA CStringA::Left(int n) const { return n <= 0 ? CStringA() : CStringA(m_s.substr(0, n)); }
+CStringA CStringA::Left(int n) const
+{
+    return n <= 0 ? CStringA() : CStringA(m_s.substr(0, n));
+}
 
 CStringA CStringA::Mid(int first, int count) const
 {
-    if (first < 0) first = 0;
-    if (first >= GetLength()) return CStringA();
+    if (first < 0)
+        first = 0;
+    if (first >= GetLength())
+        return CStringA();
     return CStringA(count < 0 ? m_s.substr(first) : m_s.substr(first, count));
 }
 
 CStringA CStringA::Right(int n) const
 {
-    if (n <= 0) return CStringA();
-    if (n >= GetLength()) return *this;
+    if (n <= 0)
+        return CStringA();
+    if (n >= GetLength())
+        return *this;
     return CStringA(m_s.substr(m_s.size() - n));
 }
 
@@ -375,20 +442,23 @@ CStringA& CStringA::Trim()
 CStringA& CStringA::MakeLower()
 {
     for (auto& c : m_s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
     return *this;
 }
 
 CStringA& CStringA::MakeUpper()
 {
     for (auto& c : m_s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
     return *this;
 }
 
 int CStringA::Replace(const char* oldText, const char* newText)
 {
-    if (!oldText || !*oldText) return 0;
+    if (!oldText || !*oldText)
+        return 0;
     std::string from(oldText), to(newText ? newText : "");
     int n = 0;
     for (size_t pos = 0; (pos = m_s.find(from, pos)) != std::string::npos; pos += to.size()) {
@@ -400,7 +470,8 @@ int CStringA::Replace(const char* oldText, const char* newText)
 
 char* CStringA::GetBuffer(int minLength)
 {
-    if (minLength > GetLength()) m_s.resize(minLength);
+    if (minLength > GetLength())
+        m_s.resize(minLength);
     m_inBuffer = true;
     return m_s.data();
 }
@@ -412,24 +483,84 @@ void CStringA::ReleaseBuffer(int newLength)
     m_inBuffer = false;
 }
 
-CStringW operator+(const CStringW& a, const CStringW& b) { return CStringW(a.str() + b.str()); }
-CStringW operator+(const CStringW& a, const wchar_t* b) { return CStringW(a.str() + (b ? b : L"")); }
-CStringW operator+(const wchar_t* a, const CStringW& b) { return CStringW((a ? a : L"") + b.str()); }
-CStringW operator+(const CStringW& a, wchar_t b) { return CStringW(a.str() + b); }
-CStringW operator+(wchar_t a, const CStringW& b) { return CStringW(a + b.str()); }
-CStringA operator+(const CStringA& a, const CStringA& b) { return CStringA(a.str() + b.str()); }
-CStringA operator+(const CStringA& a, const char* b) { return CStringA(a.str() + (b ? b : "")); }
-CStringA operator+(const char* a, const CStringA& b) { return CStringA((a ? a : "") + b.str()); }
+CStringW operator+(const CStringW& a, const CStringW& b)
+{
+    return CStringW(a.str() + b.str());
+}
+CStringW operator+(const CStringW& a, const wchar_t* b)
+{
+    return CStringW(a.str() + (b ? b : L""));
+}
+CStringW operator+(const wchar_t* a, const CStringW& b)
+{
+    return CStringW((a ? a : L"") + b.str());
+}
+CStringW operator+(const CStringW& a, wchar_t b)
+{
+    return CStringW(a.str() + b);
+}
+CStringW operator+(wchar_t a, const CStringW& b)
+{
+    return CStringW(a + b.str());
+}
+CStringA operator+(const CStringA& a, const CStringA& b)
+{
+    return CStringA(a.str() + b.str());
+}
+CStringA operator+(const CStringA& a, const char* b)
+{
+    return CStringA(a.str() + (b ? b : ""));
+}
+CStringA operator+(const char* a, const CStringA& b)
+{
+    return CStringA((a ? a : "") + b.str());
+}
 
-bool operator==(const CStringW& a, const CStringW& b) { return a.str() == b.str(); }
-bool operator==(const CStringW& a, const wchar_t* b) { return a.str() == (b ? b : L""); }
-bool operator==(const wchar_t* a, const CStringW& b) { return b == a; }
-bool operator!=(const CStringW& a, const CStringW& b) { return !(a == b); }
-bool operator!=(const CStringW& a, const wchar_t* b) { return !(a == b); }
-bool operator!=(const wchar_t* a, const CStringW& b) { return !(b == a); }
-bool operator<(const CStringW& a, const CStringW& b) { return a.str() < b.str(); }
-bool operator>(const CStringW& a, const CStringW& b) { return a.str() > b.str(); }
-bool operator==(const CStringA& a, const CStringA& b) { return a.str() == b.str(); }
-bool operator==(const CStringA& a, const char* b) { return a.str() == (b ? b : ""); }
-bool operator!=(const CStringA& a, const CStringA& b) { return !(a == b); }
-bool operator<(const CStringA& a, const CStringA& b) { return a.str() < b.str(); }
+bool operator==(const CStringW& a, const CStringW& b)
+{
+    return a.str() == b.str();
+}
+bool operator==(const CStringW& a, const wchar_t* b)
+{
+    return a.str() == (b ? b : L"");
+}
+bool operator==(const wchar_t* a, const CStringW& b)
+{
+    return b == a;
+}
+bool operator!=(const CStringW& a, const CStringW& b)
+{
+    return !(a == b);
+}
+bool operator!=(const CStringW& a, const wchar_t* b)
+{
+    return !(a == b);
+}
+bool operator!=(const wchar_t* a, const CStringW& b)
+{
+    return !(b == a);
+}
+bool operator<(const CStringW& a, const CStringW& b)
+{
+    return a.str() < b.str();
+}
+bool operator>(const CStringW& a, const CStringW& b)
+{
+    return a.str() > b.str();
+}
+bool operator==(const CStringA& a, const CStringA& b)
+{
+    return a.str() == b.str();
+}
+bool operator==(const CStringA& a, const char* b)
+{
+    return a.str() == (b ? b : "");
+}
+bool operator!=(const CStringA& a, const CStringA& b)
+{
+    return !(a == b);
+}
+bool operator<(const CStringA& a, const CStringA& b)
+{
+    return a.str() < b.str();
+}

@@ -26,13 +26,34 @@ public:
 
     CStringW& operator=(const CStringW&) = default;
     CStringW& operator=(CStringW&&) noexcept = default;
-    CStringW& operator=(const wchar_t* s) { m_s = s ? s : L""; return *this; }
-    CStringW& operator=(wchar_t ch) { m_s.assign(1, ch); return *this; }
+    CStringW& operator=(const wchar_t* s)
+    {
+        m_s = s ? s : L"";
+        return *this;
+    }
+    CStringW& operator=(wchar_t ch)
+    {
+        m_s.assign(1, ch);
+        return *this;
+    }
     CStringW& operator=(const char* s) { return *this = CStringW(s); }
 
-    CStringW& operator+=(const CStringW& s) { m_s += s.m_s; return *this; }
-    CStringW& operator+=(const wchar_t* s) { if (s) m_s += s; return *this; }
-    CStringW& operator+=(wchar_t ch) { m_s += ch; return *this; }
+    CStringW& operator+=(const CStringW& s)
+    {
+        m_s += s.m_s;
+        return *this;
+    }
+    CStringW& operator+=(const wchar_t* s)
+    {
+        if (s)
+            m_s += s;
+        return *this;
+    }
+    CStringW& operator+=(wchar_t ch)
+    {
+        m_s += ch;
+        return *this;
+    }
 
     operator const wchar_t*() const { return m_s.c_str(); }
     const wchar_t* GetString() const { return m_s.c_str(); }
@@ -43,15 +64,27 @@ public:
     bool IsEmpty() const { return m_s.empty(); }
     void Empty() { m_s.clear(); }
     wchar_t GetAt(int i) const { return (i >= 0 && i < GetLength()) ? m_s[i] : L'\0'; }
-    void SetAt(int i, wchar_t ch) { if (i >= 0 && i < GetLength()) m_s[i] = ch; }
+    void SetAt(int i, wchar_t ch)
+    {
+        if (i >= 0 && i < GetLength())
+            m_s[i] = ch;
+    }
     wchar_t operator[](int i) const { return GetAt(i); }
 
     void Format(const wchar_t* fmt, ...);
     void FormatV(const wchar_t* fmt, va_list args);
     void AppendFormat(const wchar_t* fmt, ...);
     void AppendFormatV(const wchar_t* fmt, va_list args);
-    void Append(const wchar_t* s) { if (s) m_s += s; }
-    void Append(const wchar_t* s, int n) { if (s && n > 0) m_s.append(s, n); }
+    void Append(const wchar_t* s)
+    {
+        if (s)
+            m_s += s;
+    }
+    void Append(const wchar_t* s, int n)
+    {
+        if (s && n > 0)
+            m_s.append(s, n);
+    }
     void AppendChar(wchar_t ch) { m_s += ch; }
 
     int Compare(const wchar_t* s) const;
@@ -97,8 +130,16 @@ public:
     wchar_t* GetBuffer(int minLength = 0);
     wchar_t* GetBufferSetLength(int length);
     void ReleaseBuffer(int newLength = -1);
-    void Truncate(int length) { if (length >= 0 && length < GetLength()) m_s.resize(length); }
-    void Preallocate(int n) { if (n > 0) m_s.reserve(n); }
+    void Truncate(int length)
+    {
+        if (length >= 0 && length < GetLength())
+            m_s.resize(length);
+    }
+    void Preallocate(int n)
+    {
+        if (n > 0)
+            m_s.reserve(n);
+    }
 
 private:
     std::wstring m_s;
@@ -118,9 +159,22 @@ public:
     CStringA(const wchar_t* s);
     CStringA(const CStringW& s) : CStringA(s.GetString()) {}
 
-    CStringA& operator+=(const CStringA& s) { m_s += s.m_s; return *this; }
-    CStringA& operator+=(const char* s) { if (s) m_s += s; return *this; }
-    CStringA& operator+=(char ch) { m_s += ch; return *this; }
+    CStringA& operator+=(const CStringA& s)
+    {
+        m_s += s.m_s;
+        return *this;
+    }
+    CStringA& operator+=(const char* s)
+    {
+        if (s)
+            m_s += s;
+        return *this;
+    }
+    CStringA& operator+=(char ch)
+    {
+        m_s += ch;
+        return *this;
+    }
 
     operator const char*() const { return m_s.c_str(); }
     const char* GetString() const { return m_s.c_str(); }

@@ -61,10 +61,11 @@ int64_t NowUtcMs()
         std::lock_guard<std::mutex> guard(seam.lock);
         source = seam.source;
     }
-    int64_t now = source ? source()
-                         : std::chrono::duration_cast<std::chrono::milliseconds>(
-                               std::chrono::system_clock::now().time_since_epoch())
-                               .count();
+    int64_t now =
+        source
+            ? source()
+            : std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+                  .count();
     return now + seam.offsetMs.load();
 }
 

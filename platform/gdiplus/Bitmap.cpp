@@ -26,4 +26,4 @@ Status Bitmap::SetPixel(int x, int y, const Color& c)
     return Ok;
 }
 
-} // namespace Gdiplus
+}  // namespace Gdiplus

@@ -24,4 +24,4 @@ private:
     QImage m_img;
 };
 
-} // namespace Gdiplus
+}  // namespace Gdiplus

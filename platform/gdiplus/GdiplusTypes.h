@@ -11,8 +11,13 @@ typedef uint32_t ARGB;
 
 enum Status { Ok = 0, GenericError = 1, InvalidParameter = 2, OutOfMemory = 3, NotImplemented = 6 };
 enum FillMode { FillModeAlternate = 0, FillModeWinding = 1 };
-enum SmoothingMode { SmoothingModeDefault = 0, SmoothingModeHighSpeed = 1, SmoothingModeHighQuality = 2,
-                     SmoothingModeNone = 3, SmoothingModeAntiAlias = 4 };
+enum SmoothingMode {
+    SmoothingModeDefault = 0,
+    SmoothingModeHighSpeed = 1,
+    SmoothingModeHighQuality = 2,
+    SmoothingModeNone = 3,
+    SmoothingModeAntiAlias = 4
+};
 enum MatrixOrder { MatrixOrderPrepend = 0, MatrixOrderAppend = 1 };
 
 struct PointF {
@@ -42,7 +47,11 @@ struct RectF {
     REAL GetTop() const { return Y; }
     REAL GetRight() const { return X + Width; }
     REAL GetBottom() const { return Y + Height; }
-    void GetLocation(PointF* p) const { p->X = X; p->Y = Y; }
+    void GetLocation(PointF* p) const
+    {
+        p->X = X;
+        p->Y = Y;
+    }
     void GetBounds(RectF* r) const { *r = *this; }
     bool IsEmptyArea() const { return Width <= 1.1920929e-7f || Height <= 1.1920929e-7f; }
     bool Equals(const RectF& r) const { return X == r.X && Y == r.Y && Width == r.Width && Height == r.Height; }
@@ -52,8 +61,18 @@ struct RectF {
     {
         return X <= r.X && r.GetRight() <= GetRight() && Y <= r.Y && r.GetBottom() <= GetBottom();
     }
-    void Inflate(REAL dx, REAL dy) { X -= dx; Y -= dy; Width += 2 * dx; Height += 2 * dy; }
-    void Offset(REAL dx, REAL dy) { X += dx; Y += dy; }
+    void Inflate(REAL dx, REAL dy)
+    {
+        X -= dx;
+        Y -= dy;
+        Width += 2 * dx;
+        Height += 2 * dy;
+    }
+    void Offset(REAL dx, REAL dy)
+    {
+        X += dx;
+        Y += dy;
+    }
     bool IntersectsWith(const RectF& r) const
     {
         return GetLeft() < r.GetRight() && GetTop() < r.GetBottom() && GetRight() > r.GetLeft() &&
@@ -99,4 +118,4 @@ private:
     ARGB m_argb;
 };
 
-} // namespace Gdiplus
+}  // namespace Gdiplus

@@ -18,7 +18,7 @@ QPolygonF ToPolygon(const PointF* pts, int count)
         poly.append(QPointF(pts[i].X, pts[i].Y));
     return poly;
 }
-} // namespace
+}  // namespace
 
 Graphics::Graphics(QPainter* painter) : m_pPainter(painter) {}
 
@@ -37,14 +37,25 @@ Graphics::~Graphics()
 // Pen widths are in world units as in GDI+; width 0 is one device pixel.
 QPen Graphics::ToQPen(const Pen* pen) const
 {
-    QPen p(ToQColor([&] { Color c; pen->GetColor(&c); return c; }()));
+    QPen p(ToQColor([&] {
+        Color c;
+        pen->GetColor(&c);
+        return c;
+    }()));
     p.setWidthF(pen->GetWidth());
     p.setCosmetic(pen->GetWidth() <= 0);
     switch (pen->GetDashStyle()) {
-    case DashStyleDash: p.setStyle(Qt::DashLine); break;
-    case DashStyleDot: p.setStyle(Qt::DotLine); break;
-    case DashStyleDashDot: p.setStyle(Qt::DashDotLine); break;
-    default: break;
+        case DashStyleDash:
+            p.setStyle(Qt::DashLine);
+            break;
+        case DashStyleDot:
+            p.setStyle(Qt::DotLine);
+            break;
+        case DashStyleDashDot:
+            p.setStyle(Qt::DashDotLine);
+            break;
+        default:
+            break;
     }
     p.setCapStyle(pen->GetEndCap() == LineCapRound ? Qt::RoundCap : Qt::FlatCap);
     return p;
@@ -222,4 +233,4 @@ Status Graphics::SetSmoothingMode(SmoothingMode mode)
     return Ok;
 }
 
-} // namespace Gdiplus
+}  // namespace Gdiplus

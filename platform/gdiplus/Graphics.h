@@ -23,7 +23,7 @@ public:
     Graphics(const Graphics&) = delete;
     Graphics& operator=(const Graphics&) = delete;
 
-    static Graphics* FromImage(Bitmap* bmp) { return new Graphics(&bmp->qt()); } // caller owns it
+    static Graphics* FromImage(Bitmap* bmp) { return new Graphics(&bmp->qt()); }  // caller owns it
 
     Status Clear(const Color& c);
     Status DrawLine(const Pen* pen, REAL x1, REAL y1, REAL x2, REAL y2);
@@ -36,7 +36,10 @@ public:
     Status DrawPath(const Pen* pen, const GraphicsPath* path);
     Status FillPath(const Brush* brush, const GraphicsPath* path);
     Status FillRectangle(const Brush* brush, REAL x, REAL y, REAL w, REAL h);
-    Status FillRectangle(const Brush* brush, const RectF& r) { return FillRectangle(brush, r.X, r.Y, r.Width, r.Height); }
+    Status FillRectangle(const Brush* brush, const RectF& r)
+    {
+        return FillRectangle(brush, r.X, r.Y, r.Width, r.Height);
+    }
     Status FillEllipse(const Brush* brush, REAL x, REAL y, REAL w, REAL h);
     Status DrawImage(const Bitmap* bmp, const RectF& dest);
     Status DrawImage(const QImage& img, const RectF& dest);
@@ -60,4 +63,4 @@ private:
     SmoothingMode m_smoothing = SmoothingModeDefault;
 };
 
-} // namespace Gdiplus
+}  // namespace Gdiplus

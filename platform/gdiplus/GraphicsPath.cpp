@@ -185,4 +185,4 @@ Status GraphicsPath::GetLastPoint(PointF* p) const
     return Ok;
 }
 
-} // namespace Gdiplus
+}  // namespace Gdiplus

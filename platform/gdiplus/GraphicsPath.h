@@ -14,9 +14,13 @@ public:
     explicit GraphicsPath(FillMode mode = FillModeAlternate);
     explicit GraphicsPath(const QPainterPath& p) : m_path(p) {}
 
-    GraphicsPath* Clone() const { return new GraphicsPath(m_path); } // caller owns the copy
+    GraphicsPath* Clone() const { return new GraphicsPath(m_path); }  // caller owns the copy
     Status Reset();
-    Status StartFigure() { m_bNewFigure = true; return Ok; }
+    Status StartFigure()
+    {
+        m_bNewFigure = true;
+        return Ok;
+    }
     Status CloseFigure();
     Status AddLine(REAL x1, REAL y1, REAL x2, REAL y2);
     Status AddLine(const PointF& a, const PointF& b) { return AddLine(a.X, a.Y, b.X, b.Y); }
@@ -46,4 +50,4 @@ private:
     bool m_bNewFigure = true;
 };
 
-} // namespace Gdiplus
+}  // namespace Gdiplus

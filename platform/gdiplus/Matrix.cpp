@@ -79,10 +79,13 @@ Status Matrix::GetElements(REAL* m) const
 {
     if (!m)
         return InvalidParameter;
-    m[0] = REAL(m_t.m11()); m[1] = REAL(m_t.m12());
-    m[2] = REAL(m_t.m21()); m[3] = REAL(m_t.m22());
-    m[4] = REAL(m_t.dx());  m[5] = REAL(m_t.dy());
+    m[0] = REAL(m_t.m11());
+    m[1] = REAL(m_t.m12());
+    m[2] = REAL(m_t.m21());
+    m[3] = REAL(m_t.m22());
+    m[4] = REAL(m_t.dx());
+    m[5] = REAL(m_t.dy());
     return Ok;
 }
 
-} // namespace Gdiplus
+}  // namespace Gdiplus

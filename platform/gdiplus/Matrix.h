@@ -13,8 +13,12 @@ public:
     Matrix(REAL m11, REAL m12, REAL m21, REAL m22, REAL dx, REAL dy) : m_t(m11, m12, m21, m22, dx, dy) {}
     explicit Matrix(const QTransform& t) : m_t(t) {}
 
-    Matrix* Clone() const { return new Matrix(m_t); } // caller owns the copy
-    Status Reset() { m_t.reset(); return Ok; }
+    Matrix* Clone() const { return new Matrix(m_t); }  // caller owns the copy
+    Status Reset()
+    {
+        m_t.reset();
+        return Ok;
+    }
     Status Translate(REAL dx, REAL dy, MatrixOrder order = MatrixOrderPrepend);
     Status Scale(REAL sx, REAL sy, MatrixOrder order = MatrixOrderPrepend);
     Status Rotate(REAL degrees, MatrixOrder order = MatrixOrderPrepend);
@@ -37,4 +41,4 @@ private:
     QTransform m_t;
 };
 
-} // namespace Gdiplus
+}  // namespace Gdiplus

@@ -11,14 +11,36 @@ enum LineCap { LineCapFlat = 0, LineCapSquare = 1, LineCapRound = 2, LineCapArro
 class Pen {
 public:
     explicit Pen(const Color& c, REAL width = 1.0f) : m_color(c), m_width(width) {}
-    Pen* Clone() const { return new Pen(*this); } // caller owns the copy
-    Status SetColor(const Color& c) { m_color = c; return Ok; }
-    Status GetColor(Color* c) const { if (!c) return InvalidParameter; *c = m_color; return Ok; }
-    Status SetWidth(REAL w) { m_width = w; return Ok; }
+    Pen* Clone() const { return new Pen(*this); }  // caller owns the copy
+    Status SetColor(const Color& c)
+    {
+        m_color = c;
+        return Ok;
+    }
+    Status GetColor(Color* c) const
+    {
+        if (!c)
+            return InvalidParameter;
+        *c = m_color;
+        return Ok;
+    }
+    Status SetWidth(REAL w)
+    {
+        m_width = w;
+        return Ok;
+    }
     REAL GetWidth() const { return m_width; }
-    Status SetDashStyle(DashStyle s) { m_dash = s; return Ok; }
+    Status SetDashStyle(DashStyle s)
+    {
+        m_dash = s;
+        return Ok;
+    }
     DashStyle GetDashStyle() const { return m_dash; }
-    Status SetEndCap(LineCap c) { m_endCap = c; return Ok; }
+    Status SetEndCap(LineCap c)
+    {
+        m_endCap = c;
+        return Ok;
+    }
     LineCap GetEndCap() const { return m_endCap; }
 
 private:
@@ -28,4 +50,4 @@ private:
     LineCap m_endCap = LineCapFlat;
 };
 
-} // namespace Gdiplus
+}  // namespace Gdiplus

@@ -2,11 +2,20 @@
 
 #include "CmdTarget.h"
 
-void CCmdUI::Enable(BOOL bOn) { m_bEnabled = bOn ? TRUE : FALSE; }
+void CCmdUI::Enable(BOOL bOn)
+{
+    m_bEnabled = bOn ? TRUE : FALSE;
+}
 
-void CCmdUI::SetCheck(int nCheck) { m_nCheck = nCheck; }
+void CCmdUI::SetCheck(int nCheck)
+{
+    m_nCheck = nCheck;
+}
 
-void CCmdUI::SetRadio(BOOL bOn) { SetCheck(bOn ? 1 : 0); }
+void CCmdUI::SetRadio(BOOL bOn)
+{
+    SetCheck(bOn ? 1 : 0);
+}
 
 void CCmdUI::SetText(LPCTSTR lpszText)
 {

@@ -111,7 +111,7 @@ int CButton::GetCheck() const
 {
     return OnUi<int>([&] {
         if (auto* c = As<QCheckBox>(this))
-            return c->checkState() == Qt::Checked ? BST_CHECKED
+            return c->checkState() == Qt::Checked            ? BST_CHECKED
                    : c->checkState() == Qt::PartiallyChecked ? BST_INDETERMINATE
                                                              : BST_UNCHECKED;
         auto* b = As<QAbstractButton>(this);
@@ -123,7 +123,7 @@ void CButton::SetCheck(int nCheck)
 {
     OnUiVoid([&] {
         if (auto* c = As<QCheckBox>(this))
-            c->setCheckState(nCheck == BST_CHECKED ? Qt::Checked
+            c->setCheckState(nCheck == BST_CHECKED         ? Qt::Checked
                              : nCheck == BST_INDETERMINATE ? Qt::PartiallyChecked
                                                            : Qt::Unchecked);
         else if (auto* b = As<QAbstractButton>(this))
@@ -170,12 +170,18 @@ void CComboBox::ResetContent()
 
 int CComboBox::GetCount() const
 {
-    return OnUi<int>([&] { auto* c = As<QComboBox>(this); return c ? c->count() : CB_ERR; });
+    return OnUi<int>([&] {
+        auto* c = As<QComboBox>(this);
+        return c ? c->count() : CB_ERR;
+    });
 }
 
 int CComboBox::GetCurSel() const
 {
-    return OnUi<int>([&] { auto* c = As<QComboBox>(this); return c ? c->currentIndex() : CB_ERR; });
+    return OnUi<int>([&] {
+        auto* c = As<QComboBox>(this);
+        return c ? c->currentIndex() : CB_ERR;
+    });
 }
 
 int CComboBox::SetCurSel(int nSelect)
@@ -301,12 +307,18 @@ void CListBox::ResetContent()
 
 int CListBox::GetCount() const
 {
-    return OnUi<int>([&] { auto* l = As<QListWidget>(this); return l ? l->count() : LB_ERR; });
+    return OnUi<int>([&] {
+        auto* l = As<QListWidget>(this);
+        return l ? l->count() : LB_ERR;
+    });
 }
 
 int CListBox::GetCurSel() const
 {
-    return OnUi<int>([&] { auto* l = As<QListWidget>(this); return l ? l->currentRow() : LB_ERR; });
+    return OnUi<int>([&] {
+        auto* l = As<QListWidget>(this);
+        return l ? l->currentRow() : LB_ERR;
+    });
 }
 
 int CListBox::SetCurSel(int nSelect)

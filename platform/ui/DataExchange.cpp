@@ -27,7 +27,10 @@ void CDataExchange::Fail()
 }
 
 namespace {
-bool Skip(CDataExchange* pDX) { return !pDX || pDX->m_bFailed; }
+bool Skip(CDataExchange* pDX)
+{
+    return !pDX || pDX->m_bFailed;
+}
 
 void ParseFail(CDataExchange* pDX, const wchar_t* text)
 {

@@ -77,69 +77,69 @@ std::unique_ptr<CWnd> MakeControl(QWidget* parent, const kvt::DialogControl& c)
     std::unique_ptr<CWnd> wrapper;
     const int id = c.id;
     switch (c.kind) {
-    case kvt::CtrlKind::Static:
-    case kvt::CtrlKind::Picture: {
-        auto* l = new QLabel(text, parent);
-        l->setWordWrap(true);
-        w = l;
-        wrapper = std::make_unique<CStatic>();
-        break;
-    }
-    case kvt::CtrlKind::Edit: {
-        if (c.style & ES_MULTILINE) {
-            auto* p = new QPlainTextEdit(text, parent);
-            p->setReadOnly(c.style & ES_READONLY);
-            w = p;
-        } else {
-            auto* e = new QLineEdit(text, parent);
-            if (c.style & ES_PASSWORD)
-                e->setEchoMode(QLineEdit::Password);
-            e->setReadOnly(c.style & ES_READONLY);
-            QObject::connect(e, &QLineEdit::textChanged, e, [e, id] { Notify(e, id, EN_CHANGE); });
-            w = e;
+        case kvt::CtrlKind::Static:
+        case kvt::CtrlKind::Picture: {
+            auto* l = new QLabel(text, parent);
+            l->setWordWrap(true);
+            w = l;
+            wrapper = std::make_unique<CStatic>();
+            break;
         }
-        wrapper = std::make_unique<CEdit>();
-        break;
-    }
-    case kvt::CtrlKind::Button:
-    case kvt::CtrlKind::CheckBox:
-    case kvt::CtrlKind::Radio: {
-        QAbstractButton* b;
-        if (c.kind == kvt::CtrlKind::CheckBox)
-            b = new QCheckBox(text, parent);
-        else if (c.kind == kvt::CtrlKind::Radio)
-            b = new QRadioButton(text, parent);
-        else {
-            auto* pb = new QPushButton(text, parent);
-            pb->setAutoDefault(false);
-            pb->setDefault(c.style & BS_DEFPUSHBUTTON);
-            b = pb;
+        case kvt::CtrlKind::Edit: {
+            if (c.style & ES_MULTILINE) {
+                auto* p = new QPlainTextEdit(text, parent);
+                p->setReadOnly(c.style & ES_READONLY);
+                w = p;
+            } else {
+                auto* e = new QLineEdit(text, parent);
+                if (c.style & ES_PASSWORD)
+                    e->setEchoMode(QLineEdit::Password);
+                e->setReadOnly(c.style & ES_READONLY);
+                QObject::connect(e, &QLineEdit::textChanged, e, [e, id] { Notify(e, id, EN_CHANGE); });
+                w = e;
+            }
+            wrapper = std::make_unique<CEdit>();
+            break;
         }
-        QObject::connect(b, &QAbstractButton::clicked, b, [b, id] { Notify(b, id, BN_CLICKED); });
-        w = b;
-        wrapper = std::make_unique<CButton>();
-        break;
-    }
-    case kvt::CtrlKind::GroupBox:
-        w = new QGroupBox(text, parent);
-        wrapper = std::make_unique<CButton>();
-        break;
-    case kvt::CtrlKind::ComboBox: {
-        auto* cb = new QComboBox(parent);
-        cb->setEditable((c.style & 0x3) == CBS_DROPDOWN);
-        QObject::connect(cb, &QComboBox::activated, cb, [cb, id] { Notify(cb, id, CBN_SELCHANGE); });
-        w = cb;
-        wrapper = std::make_unique<CComboBox>();
-        break;
-    }
-    case kvt::CtrlKind::ListBox: {
-        auto* lw = new QListWidget(parent);
-        QObject::connect(lw, &QListWidget::currentRowChanged, lw, [lw, id] { Notify(lw, id, LBN_SELCHANGE); });
-        QObject::connect(lw, &QListWidget::itemDoubleClicked, lw, [lw, id] { Notify(lw, id, LBN_DBLCLK); });
-        w = lw;
-        wrapper = std::make_unique<CListBox>();
-        break;
-    }
+        case kvt::CtrlKind::Button:
+        case kvt::CtrlKind::CheckBox:
+        case kvt::CtrlKind::Radio: {
+            QAbstractButton* b;
+            if (c.kind == kvt::CtrlKind::CheckBox)
+                b = new QCheckBox(text, parent);
+            else if (c.kind == kvt::CtrlKind::Radio)
+                b = new QRadioButton(text, parent);
+            else {
+                auto* pb = new QPushButton(text, parent);
+                pb->setAutoDefault(false);
+                pb->setDefault(c.style & BS_DEFPUSHBUTTON);
+                b = pb;
+            }
+            QObject::connect(b, &QAbstractButton::clicked, b, [b, id] { Notify(b, id, BN_CLICKED); });
+            w = b;
+            wrapper = std::make_unique<CButton>();
+            break;
+        }
+        case kvt::CtrlKind::GroupBox:
+            w = new QGroupBox(text, parent);
+            wrapper = std::make_unique<CButton>();
+            break;
+        case kvt::CtrlKind::ComboBox: {
+            auto* cb = new QComboBox(parent);
+            cb->setEditable((c.style & 0x3) == CBS_DROPDOWN);
+            QObject::connect(cb, &QComboBox::activated, cb, [cb, id] { Notify(cb, id, CBN_SELCHANGE); });
+            w = cb;
+            wrapper = std::make_unique<CComboBox>();
+            break;
+        }
+        case kvt::CtrlKind::ListBox: {
+            auto* lw = new QListWidget(parent);
+            QObject::connect(lw, &QListWidget::currentRowChanged, lw, [lw, id] { Notify(lw, id, LBN_SELCHANGE); });
+            QObject::connect(lw, &QListWidget::itemDoubleClicked, lw, [lw, id] { Notify(lw, id, LBN_DBLCLK); });
+            w = lw;
+            wrapper = std::make_unique<CListBox>();
+            break;
+        }
     }
     w->setGeometry(c.x, c.y, c.cx, c.cy);
     if (c.style & WS_DISABLED)
@@ -147,12 +147,21 @@ std::unique_ptr<CWnd> MakeControl(QWidget* parent, const kvt::DialogControl& c)
     // The window classes of the system's controls (the key routing reads them).
     const wchar_t* cls = L"Button";
     switch (c.kind) {
-    case kvt::CtrlKind::Static:
-    case kvt::CtrlKind::Picture: cls = L"Static"; break;
-    case kvt::CtrlKind::Edit: cls = L"Edit"; break;
-    case kvt::CtrlKind::ComboBox: cls = L"ComboBox"; break;
-    case kvt::CtrlKind::ListBox: cls = L"ListBox"; break;
-    default: break;
+        case kvt::CtrlKind::Static:
+        case kvt::CtrlKind::Picture:
+            cls = L"Static";
+            break;
+        case kvt::CtrlKind::Edit:
+            cls = L"Edit";
+            break;
+        case kvt::CtrlKind::ComboBox:
+            cls = L"ComboBox";
+            break;
+        case kvt::CtrlKind::ListBox:
+            cls = L"ListBox";
+            break;
+        default:
+            break;
     }
     wrapper->AttachWidget(w, (UINT)id, false, cls);
     return wrapper;
@@ -176,9 +185,9 @@ ModalDialogHook SetModalDialogHook(ModalDialogHook hook)
 }  // namespace kvt
 
 BEGIN_MESSAGE_MAP(CDialog, CWnd)
-    ON_COMMAND(IDOK, OnOK)
-    ON_COMMAND(IDCANCEL, OnCancel)
-    ON_WM_CLOSE()
+ON_COMMAND(IDOK, OnOK)
+ON_COMMAND(IDCANCEL, OnCancel)
+ON_WM_CLOSE()
 END_MESSAGE_MAP()
 
 CDialog::CDialog(UINT nIDTemplate, CWnd* pParentWnd) : m_nIDTemplate(nIDTemplate), m_pParentWnd(pParentWnd) {}
@@ -308,6 +317,12 @@ void CDialog::OnOK()
     EndDialog(IDOK);
 }
 
-void CDialog::OnCancel() { EndDialog(IDCANCEL); }
+void CDialog::OnCancel()
+{
+    EndDialog(IDCANCEL);
+}
 
-void CDialog::OnClose() { OnCancel(); }
+void CDialog::OnClose()
+{
+    OnCancel();
+}

@@ -40,9 +40,9 @@ public:
     UINT GetResourceID() const { return m_nIDResource; }
 
     UINT m_nIDResource;
-    CString m_strDocName;                // base of new documents' titles; empty: the language's "Untitled"
-    CString m_strFilterExt;              // e.g. ".qdx"
-    CString m_strFilter;                 // file dialog filter
+    CString m_strDocName;    // base of new documents' titles; empty: the language's "Untitled"
+    CString m_strFilterExt;  // e.g. ".qdx"
+    CString m_strFilter;     // file dialog filter
 
 protected:
     const CRuntimeClass* m_pDocClass;

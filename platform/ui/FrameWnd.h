@@ -96,7 +96,6 @@ public:
     HMENU m_hMenuDefault = nullptr;  // m_pMenuDefault's handle
 
 protected:
-
     DECLARE_MESSAGE_MAP()
 
 private:

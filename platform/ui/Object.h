@@ -28,9 +28,9 @@ public:
 
 #define RUNTIME_CLASS(cls) (&cls::class##cls)
 
-#define DECLARE_DYNAMIC(cls)                                   \
-public:                                                        \
-    static const CRuntimeClass class##cls;                     \
+#define DECLARE_DYNAMIC(cls)               \
+public:                                    \
+    static const CRuntimeClass class##cls; \
     const CRuntimeClass* GetRuntimeClass() const override;
 
 #define DECLARE_DYNCREATE(cls) \
@@ -39,9 +39,18 @@ public:                                                        \
 
 #define IMPLEMENT_DYNAMIC(cls, base)                                                         \
     const CRuntimeClass cls::class##cls = {#cls, sizeof(cls), nullptr, RUNTIME_CLASS(base)}; \
-    const CRuntimeClass* cls::GetRuntimeClass() const { return RUNTIME_CLASS(cls); }
+    const CRuntimeClass* cls::GetRuntimeClass() const                                        \
+    {                                                                                        \
+        return RUNTIME_CLASS(cls);                                                           \
+    }
 
-#define IMPLEMENT_DYNCREATE(cls, base)                                                                \
-    CObject* cls::CreateObject() { return new cls; }                                                 \
+#define IMPLEMENT_DYNCREATE(cls, base)                                                                  \
+    CObject* cls::CreateObject()                                                                        \
+    {                                                                                                   \
+        return new cls;                                                                                 \
+    }                                                                                                   \
     const CRuntimeClass cls::class##cls = {#cls, sizeof(cls), &cls::CreateObject, RUNTIME_CLASS(base)}; \
-    const CRuntimeClass* cls::GetRuntimeClass() const { return RUNTIME_CLASS(cls); }
+    const CRuntimeClass* cls::GetRuntimeClass() const                                                   \
+    {                                                                                                   \
+        return RUNTIME_CLASS(cls);                                                                      \
+    }

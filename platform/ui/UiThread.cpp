@@ -157,8 +157,7 @@ DWORD WaitWhilePumping(const std::function<bool()>& ready, DWORD timeoutMs)
             QCoreApplication::processEvents(QEventLoop::AllEvents);
         if (ready())
             return WAIT_OBJECT_0;
-        if (timeoutMs != INFINITE &&
-            Clock::now() - start >= std::chrono::milliseconds(timeoutMs))
+        if (timeoutMs != INFINITE && Clock::now() - start >= std::chrono::milliseconds(timeoutMs))
             return WAIT_TIMEOUT;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

@@ -10,9 +10,15 @@
 
 namespace kvt {
 
-QString ToQString(const wchar_t* s) { return s ? QString::fromWCharArray(s) : QString(); }
+QString ToQString(const wchar_t* s)
+{
+    return s ? QString::fromWCharArray(s) : QString();
+}
 
-std::wstring FromQString(const QString& s) { return s.toStdWString(); }
+std::wstring FromQString(const QString& s)
+{
+    return s.toStdWString();
+}
 
 QString GetWidgetText(const QWidget* w)
 {

@@ -1,5 +1,8 @@
 #include "WinApp.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -7,9 +10,6 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QWheelEvent>
-#include <fcntl.h>
-#include <signal.h>
-#include <unistd.h>
 
 #include <cstdlib>
 

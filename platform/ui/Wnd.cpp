@@ -2,17 +2,17 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
-#include <QContextMenuEvent>
-#include <QKeyEvent>
-#include <QMouseEvent>
-#include <QWheelEvent>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QDateTime>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QWidget>
 
 #include "FrameWnd.h"
@@ -20,8 +20,8 @@
 #include "MsgBox.h"
 #include "OnUi.h"
 #include "UiThread.h"
-#include "WinApp.h"
 #include "WidgetText.h"
+#include "WinApp.h"
 #include "WndRegistry.h"
 
 namespace {
@@ -45,25 +45,25 @@ public:
         if (watched != m_pWnd->m_pWidget)
             return false;
         switch (event->type()) {
-        case QEvent::Close: {
-            // The map decides; the default handler destroys the window.
-            event->ignore();
-            HWND h = m_pWnd->m_hWnd;
-            ++m_pWnd->m_nEventDepth;
-            m_pWnd->SendMessage(WM_CLOSE);
-            // The window object may be gone now: only touch it when its handle lives.
-            if (CWnd* p = CWnd::FromHandle(h))
-                --p->m_nEventDepth;
-            return true;
-        }
-        case QEvent::Resize: {
-            auto* re = static_cast<QResizeEvent*>(event);
-            m_pWnd->SendMessage(WM_SIZE, 0, MAKELPARAM(re->size().width(), re->size().height()));
-            return false;
-        }
-        default:
-            // A scroll area's input was delivered from its viewport already.
-            return qobject_cast<QAbstractScrollArea*>(m_pWnd->m_pWidget) ? false : InputMessage(event);
+            case QEvent::Close: {
+                // The map decides; the default handler destroys the window.
+                event->ignore();
+                HWND h = m_pWnd->m_hWnd;
+                ++m_pWnd->m_nEventDepth;
+                m_pWnd->SendMessage(WM_CLOSE);
+                // The window object may be gone now: only touch it when its handle lives.
+                if (CWnd* p = CWnd::FromHandle(h))
+                    --p->m_nEventDepth;
+                return true;
+            }
+            case QEvent::Resize: {
+                auto* re = static_cast<QResizeEvent*>(event);
+                m_pWnd->SendMessage(WM_SIZE, 0, MAKELPARAM(re->size().width(), re->size().height()));
+                return false;
+            }
+            default:
+                // A scroll area's input was delivered from its viewport already.
+                return qobject_cast<QAbstractScrollArea*>(m_pWnd->m_pWidget) ? false : InputMessage(event);
         }
     }
 
@@ -93,67 +93,79 @@ private:
     bool InputMessage(QEvent* event)
     {
         switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::MouseMove: {
-            auto* me = static_cast<QMouseEvent*>(event);
-            const QPoint p = me->position().toPoint();
-            const LPARAM l = MAKELPARAM((WORD)(SHORT)p.x(), (WORD)(SHORT)p.y());
-            const WPARAM w = KeyFlags(me->buttons(), me->modifiers());
-            UINT base = 0;
-            switch (me->button()) {
-            case Qt::LeftButton: base = WM_LBUTTONDOWN; break;
-            case Qt::RightButton: base = WM_RBUTTONDOWN; break;
-            case Qt::MiddleButton: base = WM_MBUTTONDOWN; break;
-            default: break;
-            }
-            if (event->type() == QEvent::MouseMove)
-                Deliver(WM_MOUSEMOVE, w, l);
-            else if (base)
-                Deliver(base + (event->type() == QEvent::MouseButtonPress     ? 0
-                                : event->type() == QEvent::MouseButtonRelease ? 1
-                                                                              : 2),
-                        w, l);
-            return false;
-        }
-        case QEvent::Wheel: {
-            auto* we = static_cast<QWheelEvent*>(event);
-            const QPoint d = we->angleDelta();
-            const bool horizontal = d.x() != 0 && d.y() == 0;
-            const QPointF g = we->globalPosition();
-            Deliver(horizontal ? WM_MOUSEHWHEEL : WM_MOUSEWHEEL,
-                    MAKEWPARAM((WORD)KeyFlags(we->buttons(), we->modifiers()),
-                               (WORD)(SHORT)(horizontal ? d.x() : d.y())),
-                    MAKELPARAM((WORD)(SHORT)g.x(), (WORD)(SHORT)g.y()));
-            return false;
-        }
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease: {
-            auto* ke = static_cast<QKeyEvent*>(event);
-            const int vk = kvt::QtKeyToVk(ke->key());
-            const LPARAM l = 1 | (ke->isAutoRepeat() ? 0x40000000 : 0);
-            if (event->type() == QEvent::KeyRelease) {
-                if (vk)
-                    Deliver(WM_KEYUP, (WPARAM)vk, l | 0xC0000000);
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::MouseMove: {
+                auto* me = static_cast<QMouseEvent*>(event);
+                const QPoint p = me->position().toPoint();
+                const LPARAM l = MAKELPARAM((WORD)(SHORT)p.x(), (WORD)(SHORT)p.y());
+                const WPARAM w = KeyFlags(me->buttons(), me->modifiers());
+                UINT base = 0;
+                switch (me->button()) {
+                    case Qt::LeftButton:
+                        base = WM_LBUTTONDOWN;
+                        break;
+                    case Qt::RightButton:
+                        base = WM_RBUTTONDOWN;
+                        break;
+                    case Qt::MiddleButton:
+                        base = WM_MBUTTONDOWN;
+                        break;
+                    default:
+                        break;
+                }
+                if (event->type() == QEvent::MouseMove)
+                    Deliver(WM_MOUSEMOVE, w, l);
+                else if (base)
+                    Deliver(base + (event->type() == QEvent::MouseButtonPress     ? 0
+                                    : event->type() == QEvent::MouseButtonRelease ? 1
+                                                                                  : 2),
+                            w, l);
                 return false;
             }
-            if (vk)
-                Deliver(WM_KEYDOWN, (WPARAM)vk, l);
-            for (QChar c : ke->text())
-                if (c.unicode() >= 0x20 || c == QLatin1Char('\r') || c == QLatin1Char('\b'))
-                    Deliver(WM_CHAR, (WPARAM)c.unicode(), l);
-            return false;
-        }
-        case QEvent::FocusIn: Deliver(WM_SETFOCUS, 0, 0); return false;
-        case QEvent::FocusOut: Deliver(WM_KILLFOCUS, 0, 0); return false;
-        case QEvent::ContextMenu: {
-            auto* ce = static_cast<QContextMenuEvent*>(event);
-            Deliver(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(m_pWnd->m_hWnd),
-                    MAKELPARAM((WORD)(SHORT)ce->globalPos().x(), (WORD)(SHORT)ce->globalPos().y()));
-            return false;
-        }
-        default: return false;
+            case QEvent::Wheel: {
+                auto* we = static_cast<QWheelEvent*>(event);
+                const QPoint d = we->angleDelta();
+                const bool horizontal = d.x() != 0 && d.y() == 0;
+                const QPointF g = we->globalPosition();
+                Deliver(horizontal ? WM_MOUSEHWHEEL : WM_MOUSEWHEEL,
+                        MAKEWPARAM((WORD)KeyFlags(we->buttons(), we->modifiers()),
+                                   (WORD)(SHORT)(horizontal ? d.x() : d.y())),
+                        MAKELPARAM((WORD)(SHORT)g.x(), (WORD)(SHORT)g.y()));
+                return false;
+            }
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease: {
+                auto* ke = static_cast<QKeyEvent*>(event);
+                const int vk = kvt::QtKeyToVk(ke->key());
+                const LPARAM l = 1 | (ke->isAutoRepeat() ? 0x40000000 : 0);
+                if (event->type() == QEvent::KeyRelease) {
+                    if (vk)
+                        Deliver(WM_KEYUP, (WPARAM)vk, l | 0xC0000000);
+                    return false;
+                }
+                if (vk)
+                    Deliver(WM_KEYDOWN, (WPARAM)vk, l);
+                for (QChar c : ke->text())
+                    if (c.unicode() >= 0x20 || c == QLatin1Char('\r') || c == QLatin1Char('\b'))
+                        Deliver(WM_CHAR, (WPARAM)c.unicode(), l);
+                return false;
+            }
+            case QEvent::FocusIn:
+                Deliver(WM_SETFOCUS, 0, 0);
+                return false;
+            case QEvent::FocusOut:
+                Deliver(WM_KILLFOCUS, 0, 0);
+                return false;
+            case QEvent::ContextMenu: {
+                auto* ce = static_cast<QContextMenuEvent*>(event);
+                Deliver(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(m_pWnd->m_hWnd),
+                        MAKELPARAM((WORD)(SHORT)ce->globalPos().x(), (WORD)(SHORT)ce->globalPos().y()));
+                return false;
+            }
+            default:
+                return false;
         }
     }
 
@@ -171,7 +183,10 @@ CWnd::~CWnd()
         DestroyWindow();
 }
 
-CWnd* CWnd::FromHandle(HWND hWnd) { return hWnd ? kvt::LookupWindowHandle(hWnd) : nullptr; }
+CWnd* CWnd::FromHandle(HWND hWnd)
+{
+    return hWnd ? kvt::LookupWindowHandle(hWnd) : nullptr;
+}
 
 CWnd* CWnd::FromWidget(const QWidget* w)
 {
@@ -184,12 +199,18 @@ CWnd* CWnd::FromWidget(const QWidget* w)
     return nullptr;
 }
 
-QWidget* CWnd::GetWidget() const { return m_pWidget; }
+QWidget* CWnd::GetWidget() const
+{
+    return m_pWidget;
+}
 
-QWidget* CWnd::CreateWidget(QWidget* pParent) { return new QWidget(pParent); }
+QWidget* CWnd::CreateWidget(QWidget* pParent)
+{
+    return new QWidget(pParent);
+}
 
-BOOL CWnd::Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
-                  CWnd* pParentWnd, UINT nID, void* pContext)
+BOOL CWnd::Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd,
+                  UINT nID, void* pContext)
 {
     return CreateEx(0, lpszClassName, lpszWindowName, dwStyle, rect.left, rect.top, rect.right - rect.left,
                     rect.bottom - rect.top, pParentWnd ? pParentWnd->m_hWnd : nullptr, nID, pContext);
@@ -217,8 +238,8 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowNa
             w->setGeometry(x, y, nWidth, nHeight);
         kvt::SetWidgetText(w, kvt::ToQString(lpszWindowName));
         AttachWidget(w, nID, true, lpszClassName);
-        CREATESTRUCT cs{lpParam, nullptr, nullptr, hWndParent, nHeight, nWidth, y, x, (LONG)dwStyle,
-                        lpszWindowName, lpszClassName, dwExStyle};
+        CREATESTRUCT cs{lpParam, nullptr, nullptr,       hWndParent,     nHeight,       nWidth,
+                        y,       x,       (LONG)dwStyle, lpszWindowName, lpszClassName, dwExStyle};
         if (SendMessage(WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == (LRESULT)-1) {
             DestroyWindow();
             return;
@@ -442,12 +463,15 @@ BOOL CWnd::OnCommand(WPARAM wParam, LPARAM /*lParam*/)
 LRESULT CWnd::DefWindowProc(UINT message, WPARAM /*wParam*/, LPARAM lParam)
 {
     switch (message) {
-    case WM_CLOSE: DestroyWindow(); return 0;
-    case WM_SETTEXT:
-        if (m_pWidget)
-            kvt::SetWidgetText(m_pWidget, kvt::ToQString(reinterpret_cast<const wchar_t*>(lParam)));
-        return TRUE;
-    default: return 0;
+        case WM_CLOSE:
+            DestroyWindow();
+            return 0;
+        case WM_SETTEXT:
+            if (m_pWidget)
+                kvt::SetWidgetText(m_pWidget, kvt::ToQString(reinterpret_cast<const wchar_t*>(lParam)));
+            return TRUE;
+        default:
+            return 0;
     }
 }
 
@@ -459,14 +483,26 @@ LRESULT CWnd::Default()
     return DefWindowProc(m.message, m.wParam, m.lParam);
 }
 
-BOOL CWnd::PreTranslateMessage(MSG* /*pMsg*/) { return FALSE; }
+BOOL CWnd::PreTranslateMessage(MSG* /*pMsg*/)
+{
+    return FALSE;
+}
 
-int CWnd::OnCreate(LPCREATESTRUCT) { return 0; }
+int CWnd::OnCreate(LPCREATESTRUCT)
+{
+    return 0;
+}
 void CWnd::OnDestroy() {}
-void CWnd::OnClose() { DefWindowProc(WM_CLOSE, 0, 0); }
+void CWnd::OnClose()
+{
+    DefWindowProc(WM_CLOSE, 0, 0);
+}
 void CWnd::OnTimer(UINT_PTR) {}
 void CWnd::OnSize(UINT, int, int) {}
-BOOL CWnd::OnCopyData(CWnd*, COPYDATASTRUCT*) { return FALSE; }
+BOOL CWnd::OnCopyData(CWnd*, COPYDATASTRUCT*)
+{
+    return FALSE;
+}
 void CWnd::OnDropFiles(void*) {}
 
 UINT_PTR CWnd::SetTimer(UINT_PTR nIDEvent, UINT nElapse, TIMERPROC lpfnTimer)
@@ -513,13 +549,23 @@ BOOL CWnd::ShowWindow(int nCmdShow)
             return FALSE;
         const BOOL was = m_pWidget->isVisible();
         switch (nCmdShow) {
-        case SW_HIDE: m_pWidget->hide(); break;
-        case SW_SHOWMAXIMIZED: m_pWidget->showMaximized(); break;
-        case SW_SHOWMINIMIZED:
-        case SW_MINIMIZE: m_pWidget->showMinimized(); break;
-        case SW_RESTORE:
-        case SW_SHOWNORMAL: m_pWidget->showNormal(); break;
-        default: m_pWidget->show(); break;
+            case SW_HIDE:
+                m_pWidget->hide();
+                break;
+            case SW_SHOWMAXIMIZED:
+                m_pWidget->showMaximized();
+                break;
+            case SW_SHOWMINIMIZED:
+            case SW_MINIMIZE:
+                m_pWidget->showMinimized();
+                break;
+            case SW_RESTORE:
+            case SW_SHOWNORMAL:
+                m_pWidget->showNormal();
+                break;
+            default:
+                m_pWidget->show();
+                break;
         }
         return was;
     });
@@ -579,7 +625,10 @@ CString CWnd::GetWindowTextString() const
     return s;
 }
 
-int CWnd::GetWindowTextLength() const { return GetWindowTextString().GetLength(); }
+int CWnd::GetWindowTextLength() const
+{
+    return GetWindowTextString().GetLength();
+}
 
 void CWnd::SetDlgItemText(int nID, LPCTSTR lpszString)
 {
@@ -612,7 +661,10 @@ CWnd* CWnd::GetDlgItem(int nID) const
     });
 }
 
-int CWnd::GetDlgCtrlID() const { return (int)m_nID; }
+int CWnd::GetDlgCtrlID() const
+{
+    return (int)m_nID;
+}
 
 void CWnd::SetDlgCtrlID(int nID)
 {
@@ -643,7 +695,10 @@ CFrameWnd* CWnd::GetParentFrame() const
     });
 }
 
-CString CWnd::GetClassName() const { return m_strClassName; }
+CString CWnd::GetClassName() const
+{
+    return m_strClassName;
+}
 
 void CWnd::MoveWindow(int x, int y, int nWidth, int nHeight, BOOL /*bRepaint*/)
 {
@@ -716,9 +771,8 @@ BOOL CWnd::SetWindowPos(const CWnd* pWndInsertAfter, int x, int y, int cx, int c
 
 BOOL CWnd::IsTopMost() const
 {
-    return OnUi<BOOL>([&] {
-        return m_pWidget && m_pWidget->windowFlags().testFlag(Qt::WindowStaysOnTopHint) ? TRUE : FALSE;
-    });
+    return OnUi<BOOL>(
+        [&] { return m_pWidget && m_pWidget->windowFlags().testFlag(Qt::WindowStaysOnTopHint) ? TRUE : FALSE; });
 }
 
 void CWnd::CenterWindow(CWnd* pAlternateOwner)
@@ -795,9 +849,15 @@ void CWnd::UpdateWindow()
     });
 }
 
-void CWnd::RedrawWindow() { UpdateWindow(); }
+void CWnd::RedrawWindow()
+{
+    UpdateWindow();
+}
 
-HICON CWnd::SetIcon(HICON hIcon, BOOL /*bBigIcon*/) { return hIcon; }
+HICON CWnd::SetIcon(HICON hIcon, BOOL /*bBigIcon*/)
+{
+    return hIcon;
+}
 
 void CWnd::DragAcceptFiles(BOOL bAccept)
 {

@@ -38,8 +38,8 @@ public:
     // as the window's class name). WM_CREATE goes to the map; -1 fails.
     virtual BOOL Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
                         CWnd* pParentWnd, UINT nID, void* pContext = nullptr);
-    BOOL CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle,
-                  int x, int y, int nWidth, int nHeight, HWND hWndParent, UINT nID, void* lpParam = nullptr);
+    BOOL CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, int x, int y,
+                  int nWidth, int nHeight, HWND hWndParent, UINT nID, void* lpParam = nullptr);
     // Binds an existing widget (made by the layer) to this object and gives it a handle.
     BOOL AttachWidget(QWidget* pWidget, UINT nID, bool bOwnsWidget, const wchar_t* className = L"");
     // Moves a live handle (and its widget) to this object; Detach gives it up.

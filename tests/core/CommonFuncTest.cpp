@@ -29,8 +29,9 @@ TEST(CommonFuncTest, TextConversions)
     EXPECT_EQ(WideToAnsiAlloc(nullptr), nullptr);
     kvt::SetAnsiCodePage("CP936");
     char* gbk = WideToAnsiAlloc(L"中A");
-    EXPECT_STREQ(gbk, "\xD6\xD0"
-                      "A");
+    EXPECT_STREQ(gbk,
+                 "\xD6\xD0"
+                 "A");
     delete[] gbk;
     EXPECT_EQ(WideToAnsi(L"文"), "\xCE\xC4");
     kvt::SetAnsiCodePage("");
@@ -74,9 +75,8 @@ TEST(CommonFuncTest, PointSide)
         int side;
     };
     const Case cases[] = {
-        {{0, 1}, {1, 0}, {0, 0}, -1},       {{0, -1}, {1, 0}, {0, 0}, 1},
-        {{5, 0}, {1, 0}, {0, 0}, 0},        {{0.0004f, 5}, {0, 1}, {0, 0}, 0},
-        {{0.0006f, 5}, {0, 1}, {0, 0}, 1},  {{-0.0006f, 5}, {0, 1}, {0, 0}, -1},
+        {{0, 1}, {1, 0}, {0, 0}, -1},       {{0, -1}, {1, 0}, {0, 0}, 1},      {{5, 0}, {1, 0}, {0, 0}, 0},
+        {{0.0004f, 5}, {0, 1}, {0, 0}, 0},  {{0.0006f, 5}, {0, 1}, {0, 0}, 1}, {{-0.0006f, 5}, {0, 1}, {0, 0}, -1},
         {{-0.0004f, 5}, {0, 1}, {0, 0}, 0},
     };
     for (const Case& c : cases)
@@ -107,8 +107,8 @@ TEST(CommonFuncTest, UnionRectF)
     };
     const Case cases[] = {
         {{}, {0, 10, 10, 10}, {5, 20, 10, 5}, true, {0, 20, 15, 20}},
-        {{}, {0, 10, 0, 10}, {0, 0, 0, 0}, true, {0, 10, 1e-6f, 10}},  // a vertical line
-        {{}, {0, 0, 0, 0}, {1, 5, 4, 0}, true, {1, 5, 4, 1e-6f}},      // a horizontal line
+        {{}, {0, 10, 0, 10}, {0, 0, 0, 0}, true, {0, 10, 1e-6f, 10}},      // a vertical line
+        {{}, {0, 0, 0, 0}, {1, 5, 4, 0}, true, {1, 5, 4, 1e-6f}},          // a horizontal line
         {{1, 2, 3, 4}, {0, 0, 0, 0}, {0, 0, -1, -1}, true, {1, 2, 3, 4}},  // both empty: result kept
         {{}, {0, 0, 0, 0}, {0, 0, 0, 0}, false, {}},
         {{}, {-5, -5, 2, 2}, {3, 3, 1, 1}, true, {-5, 3, 9, 10}},

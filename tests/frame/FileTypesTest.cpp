@@ -12,19 +12,22 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const fs::path& path) {
+std::string ReadAll(const fs::path& path)
+{
     std::ifstream in(path);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
 }
 
-TEST(FileTypesTest, ExecLineQuotesTheProgramPath) {
+TEST(FileTypesTest, ExecLineQuotesTheProgramPath)
+{
     EXPECT_STREQ(L"\"/opt/Kvt App/KvtApp\" %f", DesktopExecLine(L"/opt/Kvt App/KvtApp"));
     EXPECT_STREQ(L"\"/a\\\"b/\\$x\\`y\\\\z\" %f", DesktopExecLine(L"/a\"b/$x`y\\z"));
 }
 
-TEST(FileTypesTest, WritesAMimePackageAndADesktopEntryForTheUser) {
+TEST(FileTypesTest, WritesAMimePackageAndADesktopEntryForTheUser)
+{
     const fs::path data = fs::temp_directory_path() / ("kvt-xdg-" + std::to_string(::getpid()));
     ::setenv("XDG_DATA_HOME", data.c_str(), 1);
     ASSERT_TRUE(RegisterFileTypeForUser(L".qdxx", L"/opt/Kvt App/KvtApp", L"New Orv Cad FILE",

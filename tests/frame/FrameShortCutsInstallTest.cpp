@@ -14,24 +14,33 @@ namespace fs = std::filesystem;
 
 class FrameShortCutsInstallTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         static int serial = 0;
-        m_dir = fs::temp_directory_path() /
-                ("kvt-install-" + std::to_string(::getpid()) + "-" + std::to_string(++serial));
+        m_dir =
+            fs::temp_directory_path() / ("kvt-install-" + std::to_string(::getpid()) + "-" + std::to_string(++serial));
         fs::create_directories(m_dir / "config");
         SetCoreProgramFolderForTests(CString(m_dir.wstring().c_str()));
         BaseShortCutMgr::s_mapShortCutFun.clear();
         for (const tagFrameShortCut& row : FrameShortCutTable())
-            m_mgr.RegisterFunc(row.uid, [this, uid = row.uid] { m_calls.push_back(uid); return true; }, row.pszDescKey);
+            m_mgr.RegisterFunc(
+                row.uid,
+                [this, uid = row.uid] {
+                    m_calls.push_back(uid);
+                    return true;
+                },
+                row.pszDescKey);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         SetCoreProgramFolderForTests(CString());
         std::error_code ec;
         fs::remove_all(m_dir, ec);
     }
     CString ConfigPath() const { return CString((m_dir / "config" / "KvtCAD.cfg").wstring().c_str()); }
     // The file as a fresh reader sees it on disk.
-    std::unique_ptr<CIniFile> Disk() {
+    std::unique_ptr<CIniFile> Disk()
+    {
         auto file = std::make_unique<CIniFile>();
         file->SetPath(ConfigPath());
         file->Parse();
@@ -44,7 +53,8 @@ protected:
     std::vector<tagFuncUID> m_calls;
 };
 
-TEST_F(FrameShortCutsInstallTest, FirstStartInstallsAndWritesTheFactoryKeys) {
+TEST_F(FrameShortCutsInstallTest, FirstStartInstallsAndWritesTheFactoryKeys)
+{
     BYTE snapshot = 0xEE;
     EXPECT_EQ(SC_ERR_NOT_REGISTERED, InstallFrameShortCuts(m_mgr, snapshot));
     std::vector<tagShortCut> set;
@@ -71,7 +81,8 @@ TEST_F(FrameShortCutsInstallTest, FirstStartInstallsAndWritesTheFactoryKeys) {
     EXPECT_EQ(46, next.GetShortCuts(set));
 }
 
-TEST_F(FrameShortCutsInstallTest, AnUnknownEntryKeepsTheUsersOtherKeys) {
+TEST_F(FrameShortCutsInstallTest, AnUnknownEntryKeepsTheUsersOtherKeys)
+{
     // The user's file: mark moved to F12, save on Ctrl+S, and one entry of a
     // function this program does not have.
     CIniFile* file = &CBaseMarkMgr::InstanceOfIni(L"config/KvtCAD.cfg");
@@ -104,7 +115,8 @@ TEST_F(FrameShortCutsInstallTest, AnUnknownEntryKeepsTheUsersOtherKeys) {
     EXPECT_EQ(4660, disk->GetInt(L"ShortCut", L"2", -1));
 }
 
-TEST_F(FrameShortCutsInstallTest, AFactoryKeyTakenByTheUserStaysWithTheUser) {
+TEST_F(FrameShortCutsInstallTest, AFactoryKeyTakenByTheUserStaysWithTheUser)
+{
     // The user put save-as on F2, the mark's factory key; mark is not in the file.
     CIniFile* file = &CBaseMarkMgr::InstanceOfIni(L"config/KvtCAD.cfg");
     file->SetInt(L"ShortCut", L"Count", 2);
@@ -120,7 +132,8 @@ TEST_F(FrameShortCutsInstallTest, AFactoryKeyTakenByTheUserStaysWithTheUser) {
     EXPECT_EQ(std::vector<tagFuncUID>({0x5003}), m_calls);
 }
 
-TEST_F(FrameShortCutsInstallTest, FactoryTableIsFilledOnce) {
+TEST_F(FrameShortCutsInstallTest, FactoryTableIsFilledOnce)
+{
     std::vector<tagShortCut> first, second;
     ASSERT_EQ(46, FrameDefaultShortCuts(first));
     // Registering again changes the registry, not the filled table.

@@ -10,7 +10,6 @@
 #include "MDIFrameWndEx.h"
 #include "WinApp.h"
 
-
 TEST(FrameStartupTest, StartUpOpensOneEmptyDocumentInATabbedChildFrame)
 {
     kvt::EnsureApplication();

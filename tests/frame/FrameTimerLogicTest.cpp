@@ -12,7 +12,9 @@ protected:
     CFrameTimerLogic MakeLogic()
     {
         CFrameTimerLogic::Callbacks callbacks;
-        callbacks.setTimer = [this](UINT_PTR id, UINT ms) { m_calls.push_back(kvt::FormatA("set %u %u", unsigned(id), ms)); };
+        callbacks.setTimer = [this](UINT_PTR id, UINT ms) {
+            m_calls.push_back(kvt::FormatA("set %u %u", unsigned(id), ms));
+        };
         callbacks.killTimer = [this](UINT_PTR id) { m_calls.push_back(kvt::FormatA("kill %u", unsigned(id))); };
         callbacks.isAutoSaveAllowed = [this] { return m_autoSaveAllowed; };
         callbacks.checkAutoSaves = [this] { m_calls.push_back("check auto-saves"); };
@@ -50,8 +52,7 @@ TEST_F(FrameTimerLogicTest, BackupCopiesOnlyCompleteFiles)
     logic.OnTimer(ID_TIMER_CFG_BACKUP);
     EXPECT_EQ(m_calls, (std::vector<std::string>{"kill 113", "set 113 300000"}));
     EXPECT_EQ(ReadBytes(At("config/AutoSave/KvtCAD.cfg")), complete);
-    EXPECT_EQ(ReadBytes(At("config/AutoSave/ZdcPar.cfg")),
-              "[FileBegin]\r\n[S]\r\nk=last good\r\n[FileEnd]\r\n")
+    EXPECT_EQ(ReadBytes(At("config/AutoSave/ZdcPar.cfg")), "[FileBegin]\r\n[S]\r\nk=last good\r\n[FileEnd]\r\n")
         << "the last complete copy stays";
     EXPECT_FALSE(Exists(At("config/AutoSave/plain.ini")));
     EXPECT_FALSE(Exists(At("config/AutoSave/empty.cfg")));

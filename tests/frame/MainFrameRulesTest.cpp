@@ -10,7 +10,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(MainFrameRulesTest, ConfigIniGatesTheDevices) {
+TEST(MainFrameRulesTest, ConfigIniGatesTheDevices)
+{
     const fs::path ini = fs::temp_directory_path() / ("kvt-config-" + std::to_string(::getpid()) + ".ini");
     struct Case {
         const char* content;  // nullptr: no file
@@ -32,7 +33,8 @@ TEST(MainFrameRulesTest, ConfigIniGatesTheDevices) {
     fs::remove(ini);
 }
 
-TEST(MainFrameRulesTest, DisplayScaleAndStatusPanes) {
+TEST(MainFrameRulesTest, DisplayScaleAndStatusPanes)
+{
     EXPECT_EQ(1.25f, DpiScaleFor(120, 120));
     EXPECT_EQ(1.5f, DpiScaleFor(144, 144));
     EXPECT_EQ(2.0f, DpiScaleFor(192, 192));
@@ -42,7 +44,8 @@ TEST(MainFrameRulesTest, DisplayScaleAndStatusPanes) {
     EXPECT_EQ((std::array<int, 6>{377, 225, 337, 157, 45, 45}), StatusPaneWidths(1.25f));
 }
 
-TEST(MainFrameRulesTest, PromptsOnlyForTheTable) {
+TEST(MainFrameRulesTest, PromptsOnlyForTheTable)
+{
     EXPECT_STREQ(L"IDS_READY", FramePromptKey(57345));
     EXPECT_STREQ(L"ID_FILL_SHAPE_32796", FramePromptKey(32795));
     EXPECT_EQ(nullptr, FramePromptKey(32787));
@@ -51,7 +54,8 @@ TEST(MainFrameRulesTest, PromptsOnlyForTheTable) {
     EXPECT_EQ(nullptr, FramePromptFixedText(57345));
 }
 
-TEST(MainFrameRulesTest, TabCyclesThroughTheDocuments) {
+TEST(MainFrameRulesTest, TabCyclesThroughTheDocuments)
+{
     EXPECT_EQ(0, NextDocumentTab(2, 3, false));
     EXPECT_EQ(2, NextDocumentTab(0, 3, true));
     EXPECT_EQ(1, NextDocumentTab(0, 3, false));
@@ -59,7 +63,8 @@ TEST(MainFrameRulesTest, TabCyclesThroughTheDocuments) {
     EXPECT_EQ(-1, NextDocumentTab(0, 0, false));
 }
 
-TEST(MainFrameRulesTest, HandedOverPathHasNoTerminator) {
+TEST(MainFrameRulesTest, HandedOverPathHasNoTerminator)
+{
     std::u16string units = u"/tmp/a b/\u4e2d.qdx";
     COPYDATASTRUCT data{0, static_cast<DWORD>(units.size() * 2), units.data()};
     EXPECT_STREQ(L"/tmp/a b/\u4e2d.qdx", PathFromCopyData(&data));

@@ -297,7 +297,8 @@ TEST_F(MainFrameTest, DevicesOpenOnlyWithServiceSetupAndConfigIni)
         g_calls.deviceService = c.service;
         g_calls.setupDone = c.setup;
         CreateFrame();
-        EXPECT_EQ(c.opened, int(Traced(L"InitDevices"))) << c.service << c.setup << (c.configIni ? c.configIni : "none");
+        EXPECT_EQ(c.opened, int(Traced(L"InitDevices")))
+            << c.service << c.setup << (c.configIni ? c.configIni : "none");
         m_frame->DestroyWindow();
         m_frame.reset();
     }
@@ -466,8 +467,8 @@ IMPLEMENT_DYNCREATE(CSavingDoc, COrvCADDoc)
 TEST_F(MainFrameTest, SaveRequestSavesOnlyModifiedDocumentsWhoseFileExists)
 {
     CreateFrame();
-    auto* drawings = new CMultiDocTemplate(113, RUNTIME_CLASS(CSavingDoc), RUNTIME_CLASS(CMDIChildWndEx),
-                                           RUNTIME_CLASS(CTestView));
+    auto* drawings =
+        new CMultiDocTemplate(113, RUNTIME_CLASS(CSavingDoc), RUNTIME_CLASS(CMDIChildWndEx), RUNTIME_CLASS(CTestView));
     m_app->AddDocTemplate(drawings);
     for (int i = 0; i < 3; ++i)
         drawings->OpenDocumentFile(nullptr);

@@ -19,27 +19,37 @@ const WORD kF1 = 0x70, kF2 = 0x71, kF3 = 0x72, kDelete = 0x2E;
 
 class ShortCutMgrTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         BaseShortCutMgr::s_mapShortCutFun.clear();
         static int serial = 0;
-        m_dir = fs::temp_directory_path() /
-                ("kvt-shortcut-" + std::to_string(::getpid()) + "-" + std::to_string(++serial));
+        m_dir =
+            fs::temp_directory_path() / ("kvt-shortcut-" + std::to_string(::getpid()) + "-" + std::to_string(++serial));
         fs::create_directories(m_dir / "config");
         SetCoreProgramFolderForTests(CString(m_dir.wstring().c_str()));
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         SetCoreProgramFolderForTests(CString());
         std::error_code ec;
         fs::permissions(m_dir / "config" / "KvtCAD.cfg", fs::perms::owner_all, ec);
         fs::remove_all(m_dir, ec);
     }
     // Registers a function that counts its calls and answers result.
-    void Register(ShortCutMgr& mgr, tagFuncUID uid, bool result = true, const wchar_t* desc = L"desc") {
-        ASSERT_EQ(0, mgr.RegisterFunc(uid, [this, uid, result] { m_calls.push_back(uid); return result; }, desc));
+    void Register(ShortCutMgr& mgr, tagFuncUID uid, bool result = true, const wchar_t* desc = L"desc")
+    {
+        ASSERT_EQ(0, mgr.RegisterFunc(
+                         uid,
+                         [this, uid, result] {
+                             m_calls.push_back(uid);
+                             return result;
+                         },
+                         desc));
     }
     CString ConfigPath() const { return CString((m_dir / "config" / "KvtCAD.cfg").wstring().c_str()); }
     // A fresh reader of the file as it is on disk.
-    int DiskInt(const wchar_t* section, const wchar_t* key) {
+    int DiskInt(const wchar_t* section, const wchar_t* key)
+    {
         CIniFile file;
         file.SetPath(ConfigPath());
         file.Parse();
@@ -50,9 +60,11 @@ protected:
     std::vector<tagFuncUID> m_calls;
 };
 
-TEST_F(ShortCutMgrTest, RegistrationAndBindingCodes) {
+TEST_F(ShortCutMgrTest, RegistrationAndBindingCodes)
+{
     ShortCutMgr mgr;
-    EXPECT_EQ(SC_ERR_ZERO_ID, mgr.RegisterFunc(0, [] { return true; }, L"x"));
+    EXPECT_EQ(SC_ERR_ZERO_ID, mgr.RegisterFunc(
+                                  0, [] { return true; }, L"x"));
     EXPECT_EQ(SC_ERR_EMPTY_FUNC, mgr.RegisterFunc(5, std::function<bool()>(), L"x"));
     Register(mgr, 1);
     Register(mgr, 2);
@@ -70,7 +82,8 @@ TEST_F(ShortCutMgrTest, RegistrationAndBindingCodes) {
     EXPECT_EQ(0, other.SetShortCut(1, kF1, false, false, false, false));
 }
 
-TEST_F(ShortCutMgrTest, DispatchTakesFirstEnabledMatchInIdOrder) {
+TEST_F(ShortCutMgrTest, DispatchTakesFirstEnabledMatchInIdOrder)
+{
     ShortCutMgr mgr;
     Register(mgr, 10);
     Register(mgr, 20, false);
@@ -113,18 +126,22 @@ TEST_F(ShortCutMgrTest, DispatchTakesFirstEnabledMatchInIdOrder) {
     EXPECT_EQ(kDelete, all[0].key.wKey);
 }
 
-TEST_F(ShortCutMgrTest, OnlyF1AndF2ReachAManagerThatIsRunningAShortcut) {
+TEST_F(ShortCutMgrTest, OnlyF1AndF2ReachAManagerThatIsRunningAShortcut)
+{
     ShortCutMgr mgr;
     std::vector<std::pair<WORD, bool>> nested;
     Register(mgr, 1);  // F1
     Register(mgr, 2);  // F2
     Register(mgr, 3);  // Delete
-    ASSERT_EQ(0, mgr.RegisterFunc(4, [&] {
-        // Keys pressed while this function's dialog runs.
-        for (WORD key : {kF1, kF2, kDelete})
-            nested.emplace_back(key, mgr.ProcessKey(key, false, false, false, false));
-        return true;
-    }, L"modal"));
+    ASSERT_EQ(0, mgr.RegisterFunc(
+                     4,
+                     [&] {
+                         // Keys pressed while this function's dialog runs.
+                         for (WORD key : {kF1, kF2, kDelete})
+                             nested.emplace_back(key, mgr.ProcessKey(key, false, false, false, false));
+                         return true;
+                     },
+                     L"modal"));
     ASSERT_EQ(0, mgr.SetShortCut(1, kF1, false, false, false, false));
     ASSERT_EQ(0, mgr.SetShortCut(2, kF2, false, false, false, false));
     ASSERT_EQ(0, mgr.SetShortCut(3, kDelete, false, false, false, false));
@@ -136,13 +153,20 @@ TEST_F(ShortCutMgrTest, OnlyF1AndF2ReachAManagerThatIsRunningAShortcut) {
 
     // The key that started the running shortcut is not run again inside it.
     m_calls.clear();
-    ASSERT_EQ(0, mgr.RegisterFunc(2, [&] { m_calls.push_back(2); return mgr.ProcessKey(kF2, false, false, false, false); }, L"again"));
+    ASSERT_EQ(0, mgr.RegisterFunc(
+                     2,
+                     [&] {
+                         m_calls.push_back(2);
+                         return mgr.ProcessKey(kF2, false, false, false, false);
+                     },
+                     L"again"));
     ASSERT_EQ(0, mgr.SetShortCut(2, kF2, false, false, false, false));
     EXPECT_FALSE(mgr.ProcessKey(kF2, false, false, false, false));
     EXPECT_EQ(std::vector<tagFuncUID>({2}), m_calls);
 }
 
-TEST_F(ShortCutMgrTest, SaveAndLoadRoundTripOnARealFile) {
+TEST_F(ShortCutMgrTest, SaveAndLoadRoundTripOnARealFile)
+{
     {
         ShortCutMgr mgr;
         Register(mgr, 0x9020, true, L"registered");
@@ -174,7 +198,8 @@ TEST_F(ShortCutMgrTest, SaveAndLoadRoundTripOnARealFile) {
     EXPECT_STREQ(L"registered", all[1].func.szDescription);
 }
 
-TEST_F(ShortCutMgrTest, LoadKeepsTheBindingsWhenTheFileHasNoUsableSet) {
+TEST_F(ShortCutMgrTest, LoadKeepsTheBindingsWhenTheFileHasNoUsableSet)
+{
     ShortCutMgr mgr;
     Register(mgr, 1);
     Register(mgr, 2);
@@ -207,7 +232,8 @@ TEST_F(ShortCutMgrTest, LoadKeepsTheBindingsWhenTheFileHasNoUsableSet) {
     EXPECT_EQ(kF3, set[0].key.wKey);
 }
 
-TEST_F(ShortCutMgrTest, SaveLeavesOldHigherEntriesAndRefusesBadPaths) {
+TEST_F(ShortCutMgrTest, SaveLeavesOldHigherEntriesAndRefusesBadPaths)
+{
     ShortCutMgr mgr;
     Register(mgr, 1);
     Register(mgr, 2);
@@ -229,7 +255,8 @@ TEST_F(ShortCutMgrTest, SaveLeavesOldHigherEntriesAndRefusesBadPaths) {
     EXPECT_EQ(SC_ERR_NOT_WRITABLE, mgr.Save(L"config/KvtCAD.cfg", false));
 }
 
-TEST_F(ShortCutMgrTest, SnapshotsStoreRestoreAndReuseEqualSets) {
+TEST_F(ShortCutMgrTest, SnapshotsStoreRestoreAndReuseEqualSets)
+{
     ShortCutMgr mgr;
     Register(mgr, 1);
     ASSERT_EQ(0, mgr.SetShortCut(1, kF1, false, false, false, false));
@@ -254,7 +281,8 @@ TEST_F(ShortCutMgrTest, SnapshotsStoreRestoreAndReuseEqualSets) {
     EXPECT_EQ(SC_ERR_NO_SNAPSHOT, mgr.GetSnapshot(first, set));
 }
 
-TEST_F(ShortCutMgrTest, UnboundFunctionsAndKeyNames) {
+TEST_F(ShortCutMgrTest, UnboundFunctionsAndKeyNames)
+{
     ShortCutMgr mgr;
     Register(mgr, 1);
     Register(mgr, 2);

@@ -15,7 +15,8 @@ namespace fs = std::filesystem;
 
 class ToolBarTipsTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
+    static void SetUpTestSuite()
+    {
         const fs::path file = fs::temp_directory_path() / ("kvt-tips-" + std::to_string(::getpid()) + ".lang");
         std::ofstream(file) << "ID_TOOL_VECTORS_32804=Import vector file\n"
                                "IDC_MOVESHAPE_CENTER_32849=Move to centre\n"
@@ -25,7 +26,8 @@ protected:
     }
 };
 
-TEST_F(ToolBarTipsTest, TextKeyThenShortcutPart) {
+TEST_F(ToolBarTipsTest, TextKeyThenShortcutPart)
+{
     struct Case {
         UINT cmd;
         const wchar_t* base;
@@ -42,11 +44,14 @@ TEST_F(ToolBarTipsTest, TextKeyThenShortcutPart) {
         EXPECT_STREQ(c.expected, ToolBarTipText(c.cmd, c.base, nullptr)) << c.cmd << " " << c.base;
 }
 
-TEST_F(ToolBarTipsTest, ImportAndCentreNameTheirShortcutKeys) {
+TEST_F(ToolBarTipsTest, ImportAndCentreNameTheirShortcutKeys)
+{
     BaseShortCutMgr::s_mapShortCutFun.clear();
     ShortCutMgr mgr;
-    ASSERT_EQ(0, mgr.RegisterFunc(0x5004, [] { return true; }, L"import"));
-    ASSERT_EQ(0, mgr.RegisterFunc(0x9028, [] { return true; }, L"centre"));
+    ASSERT_EQ(0, mgr.RegisterFunc(
+                     0x5004, [] { return true; }, L"import"));
+    ASSERT_EQ(0, mgr.RegisterFunc(
+                     0x9028, [] { return true; }, L"centre"));
     ASSERT_EQ(0, mgr.SetShortCut(0x5004, 'B', true, false, false, false));
     ASSERT_EQ(0, mgr.SetShortCut(0x9028, 'C', false, false, false, true));
     EXPECT_STREQ(L"Import vector file Ctrl+B(Ctrl+I)", ToolBarTipText(32803, L"initial (Ctrl+I)", &mgr));
@@ -56,7 +61,8 @@ TEST_F(ToolBarTipsTest, ImportAndCentreNameTheirShortcutKeys) {
     BaseShortCutMgr::s_mapShortCutFun.clear();
 }
 
-TEST_F(ToolBarTipsTest, TableHoldsTheSeventyNineCommands) {
+TEST_F(ToolBarTipsTest, TableHoldsTheSeventyNineCommands)
+{
     int count = 0;
     for (UINT id = 30000; id < 60000; ++id)
         count += ToolBarTipKey(id) != nullptr;

@@ -1,14 +1,14 @@
 #include "CardLan.h"
 
 #include <arpa/inet.h>
-#include <cerrno>
-#include <chrono>
-#include <cstring>
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/socket.h>
-#include <thread>
 #include <unistd.h>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
 
 #include "NetNamespace.h"
 
@@ -65,9 +65,9 @@ CCardLan::CCardLan(const std::string& name, const std::string& hostIp, const std
         return;
     }
     m_bLinked = true;
-    bool ok = Run("ip link set " + peer + " netns " + m_strNsPath) && Run("ip addr add " + hostIp + "/24 dev " + name) &&
-              Run("ip link set " + name + " up") && RunInLan("ip link set lo up") &&
-              RunInLan("ip link set " + peer + " up");
+    bool ok = Run("ip link set " + peer + " netns " + m_strNsPath) &&
+              Run("ip addr add " + hostIp + "/24 dev " + name) && Run("ip link set " + name + " up") &&
+              RunInLan("ip link set lo up") && RunInLan("ip link set " + peer + " up");
     for (const auto& ip : cardIps)
         ok = ok && AddAddress(ip);
     if (!ok) {
@@ -92,11 +92,20 @@ CCardLan::~CCardLan()
         ::close(m_nsFd);
 }
 
-bool CCardLan::Run(const std::string& cmd) { return tessnet_test::RunCommand(cmd); }
+bool CCardLan::Run(const std::string& cmd)
+{
+    return tessnet_test::RunCommand(cmd);
+}
 
-bool CCardLan::RunInLan(const std::string& cmd) { return Run("nsenter --net=" + m_strNsPath + " " + cmd); }
+bool CCardLan::RunInLan(const std::string& cmd)
+{
+    return Run("nsenter --net=" + m_strNsPath + " " + cmd);
+}
 
-bool CCardLan::AddAddress(const std::string& ip) { return RunInLan("ip addr add " + ip + "/24 dev " + m_strName + "c"); }
+bool CCardLan::AddAddress(const std::string& ip)
+{
+    return RunInLan("ip addr add " + ip + "/24 dev " + m_strName + "c");
+}
 
 int CCardLan::MakeSocket(const std::string& ip, unsigned short port) const
 {

@@ -1,11 +1,11 @@
 #include "CardSim.h"
 
 #include <arpa/inet.h>
-#include <chrono>
-#include <cstring>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <chrono>
+#include <cstring>
 
 namespace {
 long long NowMs()
@@ -36,7 +36,10 @@ std::string IpText(const unsigned char* b)
 }
 }  // namespace
 
-std::string SSimFrame::FromIp() const { return IpText(reinterpret_cast<const unsigned char*>(&from.sin_addr.s_addr)); }
+std::string SSimFrame::FromIp() const
+{
+    return IpText(reinterpret_cast<const unsigned char*>(&from.sin_addr.s_addr));
+}
 
 std::vector<unsigned char> CCardSim::Frame(const std::vector<unsigned char>& body, unsigned char flags)
 {
@@ -53,7 +56,10 @@ std::vector<unsigned char> CCardSim::Frame(const std::vector<unsigned char>& bod
     return f;
 }
 
-std::string CCardSim::MacText(int n) { return "02:00:00:00:00:" + std::to_string(n); }
+std::string CCardSim::MacText(int n)
+{
+    return "02:00:00:00:00:" + std::to_string(n);
+}
 
 CCardSim::CCardSim(CCardLan& lan) : m_lan(lan)
 {
@@ -172,7 +178,8 @@ void CCardSim::Loop()
                 continue;
             sockaddr_in from{};
             socklen_t len = sizeof from;
-            const ssize_t n = ::recvfrom(fds[k].fd, buf.data(), buf.size(), 0, reinterpret_cast<sockaddr*>(&from), &len);
+            const ssize_t n =
+                ::recvfrom(fds[k].fd, buf.data(), buf.size(), 0, reinterpret_cast<sockaddr*>(&from), &len);
             if (n > 0)
                 Handle(std::vector<unsigned char>(buf.begin(), buf.begin() + n), from, owners[k]);
         }

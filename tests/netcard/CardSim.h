@@ -6,12 +6,12 @@
 // result codes. Every frame received is recorded with its bytes.
 #pragma once
 
+#include <netinet/in.h>
 #include <array>
 #include <atomic>
 #include <deque>
 #include <functional>
 #include <mutex>
-#include <netinet/in.h>
 #include <string>
 #include <thread>
 #include <vector>

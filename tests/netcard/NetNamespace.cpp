@@ -1,14 +1,14 @@
 #include "NetNamespace.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <net/if.h>
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
 
 namespace tessnet_test {
 namespace {
@@ -77,8 +77,14 @@ bool EnterPrivateNetNs(std::string& why)
     return false;
 }
 
-bool InPrivateNetNs() { return g_bInNs; }
-const std::string& NetNsProblem() { return g_strProblem; }
+bool InPrivateNetNs()
+{
+    return g_bInNs;
+}
+const std::string& NetNsProblem()
+{
+    return g_strProblem;
+}
 
 bool RunCommand(const std::string& cmd)
 {

@@ -1,14 +1,14 @@
 // Frames of the card protocol: golden bytes, validity, builders, reply
 // predicates, file blocks, and moving frames through loopback sockets.
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <vector>
 
 #include "File.h"
@@ -48,7 +48,10 @@ Bytes CardFrame(const Bytes& body, unsigned char control = 0x00, unsigned char f
     return f;
 }
 
-Bytes Repeat(unsigned char v, size_t n = 12) { return Bytes(n, v); }
+Bytes Repeat(unsigned char v, size_t n = 12)
+{
+    return Bytes(n, v);
+}
 }  // namespace
 
 TEST(PackageTest, TourFrameMatchesGoldenBytes)
@@ -158,8 +161,8 @@ TEST(PackageTest, ControlByteOperations)
 
 TEST(PackageTest, ReplyPredicates)
 {
-    Bytes tourReply = {0xF0, 0x13, 0x00, 0x07, 192, 0, 2, 10, 255, 255, 255, 0, 192, 0, 2, 254,
-                       2, 0, 0, 0, 0, 10, 0x55, 1, 192, 0, 2, 1};
+    Bytes tourReply = {0xF0, 0x13, 0x00, 0x07, 192, 0, 2, 10, 255,  255, 255, 0, 192, 0,
+                       2,    254,  2,    0,    0,   0, 0, 10, 0x55, 1,   192, 0, 2,   1};
     const Bytes good = CardFrame(tourReply);
     ASSERT_EQ(good.size(), 36u);
 
@@ -211,19 +214,19 @@ TEST(PackageTest, CheckIpComputesTheFlags)
 {
     struct SCase {
         unsigned char bind;
-        unsigned char host3;   // last octet of the card's host address
-        unsigned char net2;    // third octet of the card address
+        unsigned char host3;  // last octet of the card's host address
+        unsigned char net2;   // third octet of the card address
         bool sameIp, newProtocol, localNet;
     };
     const SCase cases[] = {
-        {2, 1, 2, false, false, true},  {1, 1, 2, true, true, true},   {3, 1, 2, true, false, true},
-        {1, 9, 2, false, true, true},   {0, 1, 7, false, true, false},
+        {2, 1, 2, false, false, true}, {1, 1, 2, true, true, true},   {3, 1, 2, true, false, true},
+        {1, 9, 2, false, true, true},  {0, 1, 7, false, true, false},
     };
     in_addr adapter{};
     inet_pton(AF_INET, "192.0.2.1", &adapter);
     for (const SCase& c : cases) {
-        Bytes body = {0xF0, 0x13, 0, 0, 192, 0, c.net2, 10, 255, 255, 255, 0, 0, 0, 0, 0,
-                      2, 0, 0, 0, 0, 10, 0x55, c.bind, 192, 0, 2, c.host3};
+        Bytes body = {0xF0, 0x13, 0, 0, 192, 0, c.net2, 10, 255,  255,    255, 0, 0, 0,
+                      0,    0,    2, 0, 0,   0, 0,      10, 0x55, c.bind, 192, 0, 2, c.host3};
         tagIPandHost rec{};
         ReplyOf(CardFrame(body)).CheckIp(adapter, rec);
         EXPECT_EQ(rec.szIp[2], c.net2);
@@ -258,7 +261,8 @@ TEST(PackageTest, DeepCopiesOwnTheirBuffers)
 
 TEST(PackageTest, FileBlocksCoverTheFileInOrder)
 {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("tessnet-blocks-" + std::to_string(getpid()));
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("tessnet-blocks-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     struct SCase {
         size_t size;
@@ -365,7 +369,8 @@ TEST_F(LoopbackPair, ZeroTimeoutBecomes100Milliseconds)
     int result = 0;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(got.RecvFrom(in, tv, result));
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(tv.tv_sec, 0);
     EXPECT_EQ(tv.tv_usec, 100000);
     EXPECT_GE(ms, 90);

@@ -1,15 +1,15 @@
 // Card records, the bound-card file "config/udp.cfg", sockets and the
 // re-entrant lock.
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <gtest/gtest.h>
 #include <sstream>
 #include <thread>
-#include <unistd.h>
 
 #include "AutoCS.h"
 #include "SocketHC.h"
@@ -45,9 +45,9 @@ class BindFileTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_dir = std::filesystem::temp_directory_path() /
-                ("tessnet-cfg-" + std::to_string(getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        m_dir =
+            std::filesystem::temp_directory_path() / ("tessnet-cfg-" + std::to_string(getpid()) + "-" +
+                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(m_dir);
         std::filesystem::create_directories(m_dir / "config");
         m_cfg = m_dir / "config" / "udp.cfg";
@@ -320,7 +320,7 @@ TEST_F(BindFileTest, HandEditedValuesAreCutOrClamped)
     };
     replace("m_bSameIp0=0", "m_bSameIp0=7");
     replace("szIp0Ip[0]=192", "szIp0Ip[0]=449");  // 449 & 0xFF = 193
-    replace("szCardMac0CardMac[0]=2\r\n", "");   // missing key reads 0
+    replace("szCardMac0CardMac[0]=2\r\n", "");    // missing key reads 0
     WriteCfg(text);
     const auto recs = Service()->GetBindDevsInfo();
     ASSERT_EQ(recs.size(), 1u);

@@ -1,12 +1,15 @@
 #include "ServiceFixture.h"
 
 #include <arpa/inet.h>
-#include <cstring>
 #include <unistd.h>
+#include <cstring>
 
 #include "NetNamespace.h"
 
-CListener::CListener() : m_target(std::make_shared<kvt::CMessageQueueTarget>()) { m_hWnd = m_target->Register(); }
+CListener::CListener() : m_target(std::make_shared<kvt::CMessageQueueTarget>())
+{
+    m_hWnd = m_target->Register();
+}
 
 CListener::~CListener()
 {
@@ -40,8 +43,8 @@ void CServiceFixture::SetUp()
     // Services enumerate adapters and bind the protocol's ports: never outside the private namespace.
     if (!tessnet_test::InPrivateNetNs())
         GTEST_SKIP() << "no private network namespace: " << tessnet_test::NetNsProblem();
-    m_dir = std::filesystem::temp_directory_path() /
-            ("tessnet-svc-" + std::to_string(getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    m_dir = std::filesystem::temp_directory_path() / ("tessnet-svc-" + std::to_string(getpid()) + "-" +
+                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(m_dir);
     std::filesystem::create_directories(m_dir / "config");
     m_cfg = m_dir / "config" / "udp.cfg";

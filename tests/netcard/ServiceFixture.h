@@ -2,10 +2,10 @@
 // LANs with simulators, a service with short timings and listener windows.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <chrono>
 #include <filesystem>
 #include <functional>
-#include <gtest/gtest.h>
 #include <memory>
 #include <thread>
 #include <vector>

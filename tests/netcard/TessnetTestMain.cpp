@@ -2,8 +2,8 @@
 // first, before GoogleTest or any test makes a thread or a socket. Without
 // it every test is skipped: a program that links Tessnet never runs on the
 // machine's own adapters.
-#include <cstdio>
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <string>
 
 #include "NetNamespace.h"

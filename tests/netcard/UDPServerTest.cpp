@@ -2,6 +2,8 @@
 // own network namespaces: discovery, binding, the three pass modes, heart
 // beats and presence notices, and datagrams from a rogue sender.
 #include <arpa/inet.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,8 +11,6 @@
 #include <future>
 #include <set>
 #include <sstream>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "ServiceFixture.h"
 
@@ -128,7 +128,7 @@ TEST_F(UDPServerTest, DiscoveryRebindsSavedCardsThatLostTheirBinding)
     CCardSim* a = AddLan("kvta", "192.0.2.1");
     REQUIRE_LAN(a);
     SSimCard lost = Card("192.0.2.10", 10, 2, "192.0.2.1");  // older protocol, unbound
-    lost.bindCodes = {0, 0};                                // answers the bind twice
+    lost.bindCodes = {0, 0};                                 // answers the bind twice
     SSimCard kept = Card("192.0.2.11", 11, 1, "192.0.2.1");
     SaveRecords({lost, kept});
     a->AddCard(lost);
@@ -149,7 +149,7 @@ TEST_F(UDPServerTest, DiscoveryRebindsSavedCardsThatLostTheirBinding)
     const auto binds = FramesOf(*a, 0xFA);
     ASSERT_EQ(binds.size(), 1u);  // the card bound to this host is left alone
     const Bytes golden = {0xFE, 0xFF, 0x00, 0x1A, 0x80, 0x10, 0xF0, 0xFA, 0x01, 0x00, 0x02, 0x00, 0x00,
-                          0x00, 0x00, 0x0A, 192, 0, 2, 1, 192, 0, 2, 10, 0x00, 0xF6};
+                          0x00, 0x00, 0x0A, 192,  0,    2,    1,    192,  0,    2,    10,   0x00, 0xF6};
     EXPECT_EQ(binds[0].bytes, golden);
     EXPECT_TRUE(binds[0].broadcast);
 }
@@ -179,7 +179,7 @@ TEST_F(UDPServerTest, BindUnbindAndSetAddressCommands)
     EXPECT_FALSE(binds[0].broadcast);
     EXPECT_EQ(ntohs(binds[0].from.sin_port), 1999);
     const Bytes golden = {0xFE, 0xFF, 0x00, 0x1A, 0x80, 0x00, 0xF0, 0xFA, 0x01, 0x00, 0x02, 0x00, 0x00,
-                          0x00, 0x00, 0x0A, 192, 0, 2, 1, 192, 0, 2, 10, 0x00, 0xF6};
+                          0x00, 0x00, 0x0A, 192,  0,    2,    1,    192,  0,    2,    10,   0x00, 0xF6};
     EXPECT_EQ(binds[0].bytes, golden);
     ASSERT_EQ(s->GetBindDevsInfo().size(), 1u);
     EXPECT_EQ(s->GetBindDevsInfo()[0].szHostAddr[3], 1);
@@ -355,7 +355,7 @@ TEST_F(UDPServerTest, OneCardModeConnectsOnlyCardsItMayUse)
     EXPECT_EQ(n.rec.szHostAddr[3], 1);
     EXPECT_EQ(FramesOf(*a, 0xFA).size(), 1u);
     ASSERT_TRUE(frame.Next(n));
-    EXPECT_EQ(n.code, 2u);  // back at its next tour, now under this host
+    EXPECT_EQ(n.code, 2u);                   // back at its next tour, now under this host
     EXPECT_FALSE(s->ControlIP(ip.c_str()));  // bound here: nothing to take over
     s->Stop();
 }
@@ -391,7 +391,7 @@ TEST_F(UDPServerTest, BoundModeAsksOnlyWhileACardIsMissing)
         auto lock = s->LockNetCMDAndData();
         for (int i = 0; i < 3; ++i)
             s->CheckClientHeartBeat();  // the second card is dead now, the first too
-        s->SetAlive();                    // dead cards stay dead
+        s->SetAlive();                  // dead cards stay dead
         EXPECT_EQ(s->DeviceCount(), 0u);
     }
     std::set<int> asked;

@@ -20,8 +20,14 @@ std::string Text(CDialog* d, int id)
     return kvt::WideToUtf8Str(text.str());
 }
 
-CButton* Button(CDialog* d, int id) { return static_cast<CButton*>(d->GetDlgItem(id)); }
-CComboBox* Combo(CDialog* d, int id) { return static_cast<CComboBox*>(d->GetDlgItem(id)); }
+CButton* Button(CDialog* d, int id)
+{
+    return static_cast<CButton*>(d->GetDlgItem(id));
+}
+CComboBox* Combo(CDialog* d, int id)
+{
+    return static_cast<CComboBox*>(d->GetDlgItem(id));
+}
 
 }  // namespace
 
@@ -99,10 +105,11 @@ TEST_F(DlgTcpMarkTest, FreshSettingsShowTheirDefaults)
         struct {
             int id;
             std::vector<std::string> items;
-        } combos[] = {{2138, {"110", "130", "600", "1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200"}},
-                      {2139, {"7", "8"}},
-                      {2140, {"1", "1.5", "2"}},
-                      {2141, {"NO", "ODD", "EVEN", "MARK", "SPACE"}}};
+        } combos[] = {
+            {2138, {"110", "130", "600", "1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200"}},
+            {2139, {"7", "8"}},
+            {2140, {"1", "1.5", "2"}},
+            {2141, {"NO", "ODD", "EVEN", "MARK", "SPACE"}}};
         for (const auto& c : combos) {
             std::vector<std::string> items;
             for (int i = 0; i < Combo(d, c.id)->GetCount(); ++i) {

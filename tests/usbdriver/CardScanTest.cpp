@@ -11,7 +11,12 @@ CUsbDeviceTree TreeOf(const FakeSysfs& fake)
     return CUsbDeviceTree(kvt::Utf8ToWideStr(fake.Root()), CUdevRule(kvt::Utf8ToWideStr(fake.RulesDir())));
 }
 
-FakeUsbDevice Card(const std::string& name) { FakeUsbDevice d; d.name = name; return d; }
+FakeUsbDevice Card(const std::string& name)
+{
+    FakeUsbDevice d;
+    d.name = name;
+    return d;
+}
 
 struct RowWant {
     std::wstring text;
@@ -69,7 +74,8 @@ std::vector<ScanCase> Cases()
          {Card("1-1"), gone},
          true,
          CARDSCAN_USABLE,
-         {{kHealthy, CARD_ROW_BLUE}, {L"USB Marking Card 版本: 日期:2-9-2021 状态:未插入 配置:已启用 ", CARD_ROW_BLACK}}},
+         {{kHealthy, CARD_ROW_BLUE},
+          {L"USB Marking Card 版本: 日期:2-9-2021 状态:未插入 配置:已启用 ", CARD_ROW_BLACK}}},
         {"invalid data counts as plugged in and shows its code",
          {badData},
          true,
@@ -81,7 +87,12 @@ std::vector<ScanCase> Cases()
          CARDSCAN_ABNORMAL,
          {{kHealthy, CARD_ROW_BLUE}, {L"USB Marking Card " + tail + L"状态:已安装 配置:已启用 代码:10", CARD_ROW_RED}}},
         {"healthy node after a problem node makes it usable again",
-         {[] { FakeUsbDevice d = Card("1-0"); d.configuration = ""; return d; }(), Card("1-1")},
+         {[] {
+              FakeUsbDevice d = Card("1-0");
+              d.configuration = "";
+              return d;
+          }(),
+          Card("1-1")},
          true,
          CARDSCAN_USABLE,
          {{L"USB Marking Card " + tail + L"状态:已安装 配置:已启用 代码:10", CARD_ROW_RED}, {kHealthy, CARD_ROW_BLUE}}},
@@ -140,10 +151,14 @@ TEST(CardScanTest, StateAndConfigurationTables)
         const wchar_t* text;
         bool notPlugged;
     } states[] = {
-        {ERROR_NO_SUCH_DEVINST, 0, L"未插入", true},  {ERROR_INVALID_DATA, 0, L"0000000D", false},
-        {ERROR_ACCESS_DENIED, 0, L"00000005", false}, {0, 0, L"已安装", false},
-        {0, 1, L"需要重新安装", false},               {0, 2, L"安装失败", false},
-        {0, 3, L"安装未完成", false},                 {0, 0x10003, L"安装未完成", false},
+        {ERROR_NO_SUCH_DEVINST, 0, L"未插入", true},
+        {ERROR_INVALID_DATA, 0, L"0000000D", false},
+        {ERROR_ACCESS_DENIED, 0, L"00000005", false},
+        {0, 0, L"已安装", false},
+        {0, 1, L"需要重新安装", false},
+        {0, 2, L"安装失败", false},
+        {0, 3, L"安装未完成", false},
+        {0, 0x10003, L"安装未完成", false},
         {0, 0x2a, L"state:2a", false},
     };
     for (const auto& s : states) {
@@ -156,8 +171,12 @@ TEST(CardScanTest, StateAndConfigurationTables)
     struct {
         DWORD error, value;
         const wchar_t* text;
-    } configs[] = {{ERROR_NO_SUCH_DEVINST, 0, L"E000020B"}, {0, 0, L"已启用"},   {0, 1, L"已禁用"},
-                   {0, 0x20, L"待插入"},                    {0, 0x40, L"安装失败"}, {0, 0x60, L"待安装"},
+    } configs[] = {{ERROR_NO_SUCH_DEVINST, 0, L"E000020B"},
+                   {0, 0, L"已启用"},
+                   {0, 1, L"已禁用"},
+                   {0, 0x20, L"待插入"},
+                   {0, 0x40, L"安装失败"},
+                   {0, 0x60, L"待安装"},
                    {0, 0x401, L"state:401"}};
     for (const auto& c : configs) {
         tagDevProperty p;

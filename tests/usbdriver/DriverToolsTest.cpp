@@ -13,14 +13,17 @@
 
 namespace {
 
-CString W(const std::string& s) { return CString(kvt::Utf8ToWideStr(s)); }
+CString W(const std::string& s)
+{
+    return CString(kvt::Utf8ToWideStr(s));
+}
 
 TEST(DriverToolsTest, VersionCodesAndTheListTheyOffer)
 {
     struct {
         DWORD major, minor;
         int code;
-    } codes[] = {{5, 0, 1}, {5, 1, 2}, {5, 2, 3}, {5, 3, 4}, {4, 9, 4}, {6, 0, 5},  {6, 1, 6},
+    } codes[] = {{5, 0, 1}, {5, 1, 2}, {5, 2, 3}, {5, 3, 4},   {4, 9, 4},   {6, 0, 5},  {6, 1, 6},
                  {6, 2, 7}, {6, 3, 8}, {6, 4, 9}, {10, 0, 10}, {10, 5, 10}, {7, 0, 11}, {11, 0, 11}};
     for (const auto& c : codes)
         EXPECT_EQ(OsVersionCode(c.major, c.minor), c.code) << c.major << "." << c.minor;
@@ -63,10 +66,14 @@ TEST(DriverToolsTest, X64FoldersAreRemovedAsWholeParts)
         const wchar_t* in;
         const wchar_t* out;
     } cases[] = {
-        {L"/opt/kvt/x64", L"/opt/kvt"},         {L"/opt/kvt/x64/", L"/opt/kvt"},
-        {L"/opt/x64/kvt/x64", L"/opt/kvt"},     {L"/opt/x64tools/kvt", L"/opt/x64tools/kvt"},
-        {L"/opt/kvt_x64/bin", L"/opt/kvt_x64/bin"}, {L"/x64", L"/"},
-        {L"rel/x64/dir", L"rel/dir"},           {L"x64", L"."},
+        {L"/opt/kvt/x64", L"/opt/kvt"},
+        {L"/opt/kvt/x64/", L"/opt/kvt"},
+        {L"/opt/x64/kvt/x64", L"/opt/kvt"},
+        {L"/opt/x64tools/kvt", L"/opt/x64tools/kvt"},
+        {L"/opt/kvt_x64/bin", L"/opt/kvt_x64/bin"},
+        {L"/x64", L"/"},
+        {L"rel/x64/dir", L"rel/dir"},
+        {L"x64", L"."},
         {L"/opt//kvt/", L"/opt/kvt"},
     };
     for (const auto& c : cases)
@@ -173,7 +180,7 @@ TEST(DriverToolsTest, RemoveCardDeviceReportsEachOutcome)
     std::filesystem::create_directory(fake.Root() + "/bus/usb/drivers/usb/unbind");
     RemoveCardDevice(nullptr, tree, CARD_HARDWARE_ID, L"1-1", true);
     EXPECT_EQ(texts, (std::vector<std::wstring>{L"卸载成功！|INFO", L"未找到驱动！|INFO", L"未找到驱动！|INFO",
-                                               L"卸载失败！code=5|INFO"}));
+                                                L"卸载失败！code=5|INFO"}));
     kvt::SetMessageBoxHandler(nullptr);
 }
 

@@ -54,7 +54,10 @@ void FakeSysfs::AddDevice(const FakeUsbDevice& d)
     fs::create_directories(dir + "/" + d.name + ":1.0");
 }
 
-void FakeSysfs::RemoveDevice(const std::string& name) { fs::remove_all(Root() + "/bus/usb/devices/" + name); }
+void FakeSysfs::RemoveDevice(const std::string& name)
+{
+    fs::remove_all(Root() + "/bus/usb/devices/" + name);
+}
 
 void FakeSysfs::InstallRule()
 {

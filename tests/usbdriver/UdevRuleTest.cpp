@@ -16,10 +16,18 @@ TEST(UdevRuleTest, OnlyRulesThatSelectTheCardAndSetAccessAreAccepted)
         std::string text;
         bool ok;
     } cases[] = {
-        {card + R"(, MODE="0660", TAG+="uaccess")" "\n", true},
-        {"# comment\n\n" + card + R"(, MODE="0666")" "\r\n", true},
+        {card + R"(, MODE="0660", TAG+="uaccess")"
+                "\n",
+         true},
+        {"# comment\n\n" + card +
+             R"(, MODE="0666")"
+             "\r\n",
+         true},
         {R"(ATTRS{idVendor}=="04B4", ATTRS{idProduct}=="1004", GROUP="plugdev")", true},
-        {R"(SUBSYSTEM=="usb", \)" "\n" R"(  ATTR{idVendor}=="04b4", ATTR{idProduct}=="1004", MODE="0660")", true},
+        {R"(SUBSYSTEM=="usb", \)"
+         "\n"
+         R"(  ATTR{idVendor}=="04b4", ATTR{idProduct}=="1004", MODE="0660")",
+         true},
         {card + R"(, RUN+="/bin/sh -c 'rm -rf /'")", false},
         {card + R"(, PROGRAM="/usr/bin/id")", false},
         {card + R"(, IMPORT{program}="/usr/bin/x")", false},
@@ -28,14 +36,17 @@ TEST(UdevRuleTest, OnlyRulesThatSelectTheCardAndSetAccessAreAccepted)
         {card + R"(, OPTIONS+="last_rule")", false},
         {card + R"(, GOTO="end")", false},
         {card + R"(, ENV{ID_X}=="1", SYMLINK+="kvtcard", OWNER="root", GROUP="plugdev")", true},
-        {R"(SUBSYSTEM=="usb", MODE="0666")", false},               // every USB device
-        {R"(ATTR{idVendor}=="04b4", MODE="0666")", false},          // every device of the vendor
+        {R"(SUBSYSTEM=="usb", MODE="0666")", false},        // every USB device
+        {R"(ATTR{idVendor}=="04b4", MODE="0666")", false},  // every device of the vendor
         {R"(ATTR{idVendor}!="04b4", ATTR{idProduct}=="1004", MODE="0666")", false},
-        {card + ", MODE=0666", false},                               // not a rule
-        {card + R"(, MODE="0660")" "\n" R"(SUBSYSTEM=="usb", MODE="0666")", false},
+        {card + ", MODE=0666", false},  // not a rule
+        {card + R"(, MODE="0660")"
+                "\n"
+                R"(SUBSYSTEM=="usb", MODE="0666")",
+         false},
         {"# only comments\n", false},
         {"", false},
-        {card + R"(, MODE="0660" \)", false},                       // continued into nothing
+        {card + R"(, MODE="0660" \)", false},  // continued into nothing
     };
     for (const auto& c : cases)
         EXPECT_EQ(CUdevRule::IsAcceptable(c.text), c.ok) << c.text;

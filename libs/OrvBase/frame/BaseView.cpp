@@ -90,7 +90,10 @@ void CBaseView::UpdateClientRectF()
     m_rcfClient = Gdiplus::RectF(tl.x, tl.y, float(c.cx / s), float(c.cy / s));
 }
 
-CBaseDoc* CBaseView::GetDocument() const { return dynamic_cast<CBaseDoc*>(m_pDocument); }
+CBaseDoc* CBaseView::GetDocument() const
+{
+    return dynamic_cast<CBaseDoc*>(m_pDocument);
+}
 
 void CBaseView::OnDraw(CDC* pDC)
 {

@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "AppStartup.h"
 #include "DialogEx.h"
 #include "DialogTemplate.h"
 #include "Document.h"
@@ -22,7 +23,6 @@
 #include "MFCToolBar.h"
 #include "MultiDocTemplate.h"
 #include "OrvCADApp.h"
-#include "AppStartup.h"
 #include "View.h"
 
 namespace {

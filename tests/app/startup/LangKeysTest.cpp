@@ -142,7 +142,8 @@ TEST(LangKeysTest, TheLiteralScanKnowsTheFormsTextsTakeToTheScreen)
 
 TEST(LangKeysTest, LanguageFileRules)
 {
-    const auto t = CLang::Parse("\xEF\xBB\xBF; note\n[LANG]\nA=one\r\nB = two words \nC=x\\ny\nA=again\nnoequals\n=v\n");
+    const auto t =
+        CLang::Parse("\xEF\xBB\xBF; note\n[LANG]\nA=one\r\nB = two words \nC=x\\ny\nA=again\nnoequals\n=v\n");
     EXPECT_EQ(3u, t.size());
     EXPECT_EQ(L"again", t.at(L"A"));
     EXPECT_EQ(L"two words", t.at(L"B"));

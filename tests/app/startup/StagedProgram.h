@@ -27,7 +27,10 @@ inline std::string EnterPrivateNetwork()
     return {};
 }
 
-inline QString BuiltProgram() { return qEnvironmentVariable("KVT_TEST_BIN_DIR") + "/KvtApp"; }
+inline QString BuiltProgram()
+{
+    return qEnvironmentVariable("KVT_TEST_BIN_DIR") + "/KvtApp";
+}
 
 // False when a file could not be put in place.
 inline bool StageProgram(const QString& prog)

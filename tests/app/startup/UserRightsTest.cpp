@@ -59,7 +59,7 @@ TEST_F(UserRightsTest, ThreeWrongPasswordsCancelAndADesignerLoginIsStoredAsADige
     EXPECT_EQ(0, again.CheckLogin(0, L"bad"));
     EXPECT_EQ(IDCANCEL, again.CheckLogin(0, L"bad"));
     EXPECT_EQ((std::vector<std::wstring>{L"密码错误，请重新输入！", L"密码错误，请重新输入！",
-                                          L"密码错误次数过多，登录已取消！"}),
+                                         L"密码错误次数过多，登录已取消！"}),
               boxes);
 }
 

@@ -53,10 +53,10 @@ void DeleteFirst(TestDoc& doc)
     p->listBefore = doc.list;
     doc.core->AddUndoItem(new CUND_Delete(p));
     doc.list.erase(doc.list.begin());
-    p->listAfter = doc.list; // filled late, as deletion does
+    p->listAfter = doc.list;  // filled late, as deletion does
 }
 
-} // namespace
+}  // namespace
 
 TEST(CoreTest, ParameterRecordsRoundTrip)
 {
@@ -67,17 +67,44 @@ TEST(CoreTest, ParameterRecordsRoundTrip)
         std::function<void(CBaseShape&, const tagUndoShapeParams&)> apply;
     };
     const std::vector<Case> cases = {
-        {"move", [](auto* p) { return new CUND_Move(p); }, [](auto& p) { p.fX = 3; p.fY = -2; },
+        {"move", [](auto* p) { return new CUND_Move(p); },
+         [](auto& p) {
+             p.fX = 3;
+             p.fY = -2;
+         },
          [](CBaseShape& s, const auto& p) { s.Move(p.fX, p.fY); }},
-        {"rotate", [](auto* p) { return new CUND_Rotate(p); }, [](auto& p) { p.fX = 1; p.fY = 1; p.dA = 33; },
+        {"rotate", [](auto* p) { return new CUND_Rotate(p); },
+         [](auto& p) {
+             p.fX = 1;
+             p.fY = 1;
+             p.dA = 33;
+         },
          [](CBaseShape& s, const auto& p) { s.Rotate(p.fX, p.fY, p.dA); }},
-        {"zoom", [](auto* p) { return new CUND_Zoom(p); }, [](auto& p) { p.fX = 2; p.fY = 0; p.dA = 2.5; p.dB = -0.5; },
+        {"zoom", [](auto* p) { return new CUND_Zoom(p); },
+         [](auto& p) {
+             p.fX = 2;
+             p.fY = 0;
+             p.dA = 2.5;
+             p.dB = -0.5;
+         },
          [](CBaseShape& s, const auto& p) { s.Zoom(p.fX, p.fY, p.dA, p.dB); }},
-        {"slope", [](auto* p) { return new CUND_Slope(p); }, [](auto& p) { p.dA = 20; p.dB = 10; },
+        {"slope", [](auto* p) { return new CUND_Slope(p); },
+         [](auto& p) {
+             p.dA = 20;
+             p.dB = 10;
+         },
          [](CBaseShape& s, const auto& p) { s.Slope(p.fX, p.fY, p.dA, p.dB); }},
-        {"mirror", [](auto* p) { return new CUND_Mirror(p); }, [](auto& p) { p.fX = 4; p.nFlags = 3; },
+        {"mirror", [](auto* p) { return new CUND_Mirror(p); },
+         [](auto& p) {
+             p.fX = 4;
+             p.nFlags = 3;
+         },
          [](CBaseShape& s, const auto& p) { s.Mirror(p.fX, p.fY, p.nFlags); }},
-        {"align", [](auto* p) { return new CUND_Align(p); }, [](auto& p) { p.vecOffX = {1.5f}; p.vecOffY = {-4}; },
+        {"align", [](auto* p) { return new CUND_Align(p); },
+         [](auto& p) {
+             p.vecOffX = {1.5f};
+             p.vecOffY = {-4};
+         },
          [](CBaseShape& s, const auto& p) { s.Move(p.vecOffX[0], p.vecOffY[0]); }},
     };
     for (const Case& c : cases) {
@@ -85,7 +112,7 @@ TEST(CoreTest, ParameterRecordsRoundTrip)
         CBaseShape* s = doc.Add(new CRectangle(Gdiplus::RectF(0, 10, 20, 10)));
         const Gdiplus::RectF before = Box(s);
         auto* p = new tagUndoShapeParams;
-        p->vecGUID = {s->GetBaseID(), CBaseShape::MakeGUID()}; // the second no longer resolves
+        p->vecGUID = {s->GetBaseID(), CBaseShape::MakeGUID()};  // the second no longer resolves
         c.fill(*p);
         c.apply(*s, *p);
         const Gdiplus::RectF after = Box(s);
@@ -161,7 +188,7 @@ TEST(CoreTest, ListRecordsRestoreOrderAndOwnShapesOutOfTheDocument)
     CBaseShape* c = doc.Add(new CCircle(9, 0, 1));
     GroupFirstTwo(doc);
     ASSERT_EQ(doc.list.size(), 2u);
-    DeleteFirst(doc); // the group goes
+    DeleteFirst(doc);  // the group goes
     ASSERT_EQ(doc.list, std::vector<CBaseShape*>({c}));
     EXPECT_TRUE(doc.core->OnEditUndo());
     EXPECT_EQ(doc.list.size(), 2u);
@@ -182,8 +209,8 @@ TEST(CoreTest, NewEditAfterUndoDropsTheRedoBranchSafely)
     doc.Add(new CCircle(0, 0, 1));
     doc.Add(new CCircle(5, 0, 1));
     GroupFirstTwo(doc);
-    EXPECT_TRUE(doc.core->OnEditUndo()); // the members are back in the list, the group out
-    DeleteFirst(doc);                    // drops the group record: the group dies, its members live
+    EXPECT_TRUE(doc.core->OnEditUndo());  // the members are back in the list, the group out
+    DeleteFirst(doc);                     // drops the group record: the group dies, its members live
     EXPECT_FALSE(doc.core->IsAbleToRedo());
     EXPECT_EQ(doc.list.size(), 1u);
     EXPECT_NEAR(Box(doc.list[0]).X, 4, 1e-3);
@@ -272,7 +299,7 @@ TEST(CoreTest, FillRecordsRestoreParameters)
     doc.core->AddUndoItem(new CUND_Fill(pf));
     EXPECT_TRUE(doc.core->OnEditUndo());
     EXPECT_EQ(doc.list.back(), r);
-    doc.core->ClearUndoInfo(0); // the wrapper dies, the rectangle lives on
+    doc.core->ClearUndoInfo(0);  // the wrapper dies, the rectangle lives on
     EXPECT_EQ(doc.list.back(), r);
     EXPECT_NEAR(Box(r).X, 20, 1e-3);
 }
@@ -315,7 +342,7 @@ TEST(CoreTest, LongGuidListsResolveInOnePass)
     p->vecGUID = ids;
     p->fX = 1;
     doc.core->AddUndoItem(new CUND_Move(p));
-    ASSERT_TRUE(doc.core->OnEditUndo()); // a move of +1 undone, in and out of the group
+    ASSERT_TRUE(doc.core->OnEditUndo());  // a move of +1 undone, in and out of the group
     EXPECT_NEAR(found[3]->GetRectangle().X, 2.5 - 1, 1e-4);
     EXPECT_NEAR(found[4]->GetRectangle().X, 3.5 - 1, 1e-4);
 }

@@ -20,7 +20,7 @@ QPainterPath SquareWithHole()
     p.setFillRule(Qt::OddEvenFill);
     return p;
 }
-} // namespace
+}  // namespace
 
 TEST(FilledShapeTest, HatchOfASquareWithAHoleLeavesTheHoleEmpty)
 {
@@ -40,7 +40,7 @@ TEST(FilledShapeTest, HatchOfASquareWithAHoleLeavesTheHoleEmpty)
         EXPECT_LE(std::max(l[0].x(), l[1].x()), 10 + 1e-6);
         total += std::fabs(l[1].x() - l[0].x());
     }
-    EXPECT_NEAR(total, 10 * 10 - 4 * 4, 1e-3); // area / spacing
+    EXPECT_NEAR(total, 10 * 10 - 4 * 4, 1e-3);  // area / spacing
 }
 
 TEST(FilledShapeTest, AnglesSpacingsAndSetsCombine)
@@ -48,13 +48,13 @@ TEST(FilledShapeTest, AnglesSpacingsAndSetsCombine)
     struct Case {
         double angle, spacing;
         bool second;
-        double expectLength; // total line length inside a 10 x 10 square
+        double expectLength;  // total line length inside a 10 x 10 square
     };
     const std::vector<Case> cases = {
         {0, 0.5, false, 200},
         {90, 1, false, 100},
         {45, 1, false, 100},
-        {0, 1, true, 200}, // a second set across doubles the length
+        {0, 1, true, 200},  // a second set across doubles the length
     };
     QPainterPath square;
     square.addRect(QRectF(0, 0, 10, 10));
@@ -73,7 +73,7 @@ TEST(FilledShapeTest, AnglesSpacingsAndSetsCombine)
         EXPECT_NEAR(total, c.expectLength, c.expectLength * 0.03) << c.angle << " " << c.spacing;
     }
     FILLED_PARS none;
-    none.sets[0].dSpacing = 0; // unusable spacing gives no lines, not a hang
+    none.sets[0].dSpacing = 0;  // unusable spacing gives no lines, not a hang
     EXPECT_TRUE(ComputeHatchLines(square, none).empty());
 }
 
@@ -89,11 +89,11 @@ TEST(FilledShapeTest, FilledShapeOrdersOutlineAndHatchAndConvertsToLines)
     std::vector<std::vector<tagPOINTF>> polys;
     f.GetFlattenPathPoints(polys, 0.01);
     ASSERT_EQ(polys.size(), 1u + 5u);
-    EXPECT_GT(polys.front().size(), 2u); // the outline first
+    EXPECT_GT(polys.front().size(), 2u);  // the outline first
     par.nOutlineFirst = 0;
     f.FillShape(par);
     f.GetFlattenPathPoints(polys, 0.01);
-    EXPECT_GT(polys.back().size(), 2u); // the outline last
+    EXPECT_GT(polys.back().size(), 2u);  // the outline last
     par.nOutline = 0;
     f.FillShape(par);
     f.GetFlattenPathPoints(polys, 0.01);
@@ -140,7 +140,7 @@ TEST(FilledShapeTest, ParametersSurviveTheConfigurationFile)
     FILLED_PARS b;
     ASSERT_TRUE(b.ReadFromIni(&ini));
     EXPECT_TRUE(a == b);
-    ini.SetString(L"FILLPARA", L"SPACE0", L"0"); // unusable: back to the default
+    ini.SetString(L"FILLPARA", L"SPACE0", L"0");  // unusable: back to the default
     ASSERT_TRUE(b.ReadFromIni(&ini));
     EXPECT_GT(b.sets[0].dSpacing, 0);
     EXPECT_FALSE(b.ReadFromIni(nullptr));

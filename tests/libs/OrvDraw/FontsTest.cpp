@@ -26,7 +26,7 @@ protected:
         return t;
     }
 };
-} // namespace
+}  // namespace
 
 TEST_F(FontsTest, CapitalHeightAndBaselineAreInMillimetres)
 {
@@ -35,8 +35,8 @@ TEST_F(FontsTest, CapitalHeightAndBaselineAreInMillimetres)
     auto t = Text(L"H", fp);
     ASSERT_TRUE(t->GetLastError().IsEmpty()) << t->GetLastError().GetString();
     const Gdiplus::RectF r = t->GetRectangle();
-    EXPECT_NEAR(r.Height, 10, 0.2);   // an H is cap height tall
-    EXPECT_NEAR(r.Y - r.Height, 0, 0.2); // standing on the base line, y up
+    EXPECT_NEAR(r.Height, 10, 0.2);       // an H is cap height tall
+    EXPECT_NEAR(r.Y - r.Height, 0, 0.2);  // standing on the base line, y up
     EXPECT_TRUE(t->IsMe({r.X + 0.3f, r.Y - 5}));
     EXPECT_EQ(t->GetChars().size(), 1u);
 }
@@ -85,7 +85,7 @@ TEST_F(FontsTest, BarcodeHasModulesOfTheGivenWidth)
     FONTS_PAR fp;
     fp.nTextKind = TEXT_KIND_BARCODE;
     CODEBAR_PAR cp;
-    cp.nSymbology = 20; // Code 128
+    cp.nSymbology = 20;  // Code 128
     cp.dModuleWidth = 0.5;
     cp.dHeight = 8;
     auto t = Text(L"ABC123", fp, cp);
@@ -99,7 +99,7 @@ TEST_F(FontsTest, BarcodeHasModulesOfTheGivenWidth)
     EXPECT_NEAR(std::fmod(w, 0.5), 0, 1e-3);
     EXPECT_FALSE(t->SetFontFill(FILLED_PARS(), true, true)) << "barcodes are never filled";
 
-    cp.nSymbology = 58; // QR code
+    cp.nSymbology = 58;  // QR code
     auto qr = Text(L"https://example.invalid/", fp, cp);
     ASSERT_TRUE(qr->GetLastError().IsEmpty());
     EXPECT_NEAR(qr->GetRectangle().Width, qr->GetRectangle().Height, 0.01);
@@ -147,7 +147,7 @@ TEST_F(FontsTest, LinesAlignAgainstTheWidest)
     fp.dHeight = 5;
     struct Case {
         int align;
-        double expectShift; // of the short line's left edge, in widths of the difference
+        double expectShift;  // of the short line's left edge, in widths of the difference
     };
     for (const Case& c : {Case{0, 0}, Case{1, 0.5}, Case{2, 1}}) {
         fp.nAlign = c.align;
@@ -212,7 +212,7 @@ TEST_F(FontsTest, ArcTextsStandOnTheirCircle)
     // Centred on the top: symmetric about the y axis.
     const Gdiplus::RectF r = t->GetRectangle();
     EXPECT_NEAR(r.X + r.Width / 2, 0, 0.2);
-    ASSERT_TRUE(t->SetArcPath({5, 5}, 10, 270)); // now at the bottom of a circle about (5, 5)
+    ASSERT_TRUE(t->SetArcPath({5, 5}, 10, 270));  // now at the bottom of a circle about (5, 5)
     tagPOINTF c;
     double radius, angle;
     ASSERT_TRUE(t->GetArcPath(c, radius, angle));
@@ -223,7 +223,7 @@ TEST_F(FontsTest, ArcTextsStandOnTheirCircle)
             const double d = std::hypot(q.x() - 5, q.y() - 5);
             EXPECT_GT(d, 10 - 0.05);
             EXPECT_LT(d, 13 + 0.05);
-            EXPECT_LT(q.y(), 5); // below the centre
+            EXPECT_LT(q.y(), 5);  // below the centre
         }
     EXPECT_FALSE(t->SetArcPath({0, 0}, -1, 0));
 }
@@ -263,7 +263,7 @@ TEST_F(FontsTest, NextMarkStepsTheSerialInPlace)
     t->GetFonts(text, n, font, fp, cp, now);
     EXPECT_EQ(now.GetText(1), CString(L"02"));
     const Gdiplus::RectF after = t->GetRectangle();
-    EXPECT_NEAR(after.X, before.X, 0.5); // laid out again where it stood
+    EXPECT_NEAR(after.X, before.X, 0.5);  // laid out again where it stood
     EXPECT_NEAR(after.Y - after.Height, before.Y - before.Height, 0.5);
     EXPECT_FALSE(Text(L"plain", fp)->UpdateToNextShape());
 }

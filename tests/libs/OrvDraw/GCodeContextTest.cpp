@@ -8,8 +8,8 @@
 
 #include "GCodeContext.h"
 #include "GroupShape.h"
-#include "PolyLine.h"
 #include "Points.h"
+#include "PolyLine.h"
 
 TEST(GCodeContextTest, ShapesWriteTheirPathsInBothDialects)
 {
@@ -27,7 +27,8 @@ TEST(GCodeContextTest, ShapesWriteTheirPathsInBothDialects)
     group.AddChild(new CPolyLine({{0, 0}, {2.5f, -1}}, false));
     group.AddChild(new CPoints({{1, 1}}));
     ASSERT_TRUE(group.ExportGCodeToBuff(&h));
-    EXPECT_EQ(h.vecLines, (std::vector<std::wstring>{L"PU0,0;", L"PD100,-40;", L"PU;", L"PU40,40;", L"PD40,40;", L"PU;"}));
+    EXPECT_EQ(h.vecLines,
+              (std::vector<std::wstring>{L"PU0,0;", L"PD100,-40;", L"PU;", L"PU40,40;", L"PD40,40;", L"PU;"}));
     EXPECT_FALSE(square.ExportGCodeToBuff(nullptr));
 }
 

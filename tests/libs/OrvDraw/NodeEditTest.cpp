@@ -15,7 +15,7 @@ QPainterPath Square()
 {
     return RectPath(10, 10);
 }
-} // namespace
+}  // namespace
 
 TEST(NodeEditTest, PolylineNodes)
 {
@@ -31,7 +31,7 @@ TEST(NodeEditTest, PolylineNodes)
     EXPECT_TRUE(line.RemovePoint_Mutli(del, 2));
     EXPECT_EQ(line.GetPoints().size(), 3u);
     line.m_vecSelected = {0, 2};
-    EXPECT_TRUE(line.EditPointAligh(1)); // right: x of both to 10
+    EXPECT_TRUE(line.EditPointAligh(1));  // right: x of both to 10
     EXPECT_FLOAT_EQ(line.GetPoints()[0].x, 10);
     line.SortPath();
     EXPECT_FLOAT_EQ(line.GetPoints()[0].y, 10);
@@ -108,11 +108,11 @@ TEST(NodeEditTest, SegmentsChangeKindAndDirection)
     CBezierCurve half;
     QPainterPath hp;
     hp.moveTo(-5, 0);
-    hp.cubicTo(-5, 20.0 / 3, 5, 20.0 / 3, 5, 0); // its top is at (0, 5)
+    hp.cubicTo(-5, 20.0 / 3, 5, 20.0 / 3, 5, 0);  // its top is at (0, 5)
     half.SetPath(hp);
     half.m_vecClicked = {{0, 5}};
     ASSERT_TRUE(half.ModifyToArc(true));
-    EXPECT_NEAR(half.GetRectangle().Height, 5, 0.01); // a half circle of radius 5
+    EXPECT_NEAR(half.GetRectangle().Height, 5, 0.01);  // a half circle of radius 5
     half.SortPath();
     std::vector<tagPOINTF> nodes;
     half.GetEditPoint(nodes);

@@ -9,7 +9,10 @@
 
 namespace {
 
-tagPOINTF P(float x, float y) { return tagPOINTF{x, y}; }
+tagPOINTF P(float x, float y)
+{
+    return tagPOINTF{x, y};
+}
 const POINT kDev{};
 
 // A small document and view: real shapes, the selection rules of the drawing
@@ -19,8 +22,8 @@ class FakeHost : public CPickToolHost {
 public:
     FakeHost()
     {
-        shapes.push_back(std::make_unique<CRectangle>(Gdiplus::RectF(0, 10, 10, 10)));  // x 0..10, y 0..10
-        shapes.push_back(std::make_unique<CRectangle>(Gdiplus::RectF(20, 10, 10, 10))); // x 20..30
+        shapes.push_back(std::make_unique<CRectangle>(Gdiplus::RectF(0, 10, 10, 10)));   // x 0..10, y 0..10
+        shapes.push_back(std::make_unique<CRectangle>(Gdiplus::RectF(20, 10, 10, 10)));  // x 20..30
     }
     int SelectByTool(const tagPOINTF& a, const tagPOINTF& b, int keys) override
     {
@@ -130,15 +133,17 @@ TEST(PickTool, TrackerHitCodes)
     FakeHost host;
     CPickTool tool(nullptr, &host);
     EXPECT_EQ(tool.GetCadToolKind(), CAD_TOOL_PICK);
-    EXPECT_EQ(tool.HitTest(P(5, 5)), PICK_HIT_NONE); // no tracker without a selection
+    EXPECT_EQ(tool.HitTest(P(5, 5)), PICK_HIT_NONE);  // no tracker without a selection
     host.shapes[0]->SetSelectFlag(1, true);           // tracker x 0..10, y 0..10
     const struct {
         float x, y;
         int hit;
-    } cases[] = {{0, 10, PICK_HIT_TOPLEFT},  {10.9f, 9.2f, PICK_HIT_TOPRIGHT}, {10, 0, PICK_HIT_BOTTOMRIGHT},
-                 {-1, -1, PICK_HIT_BOTTOMLEFT}, {5, 10.5f, PICK_HIT_TOP},   {10, 5, PICK_HIT_RIGHT},
-                 {5, 0, PICK_HIT_BOTTOM},    {0, 5, PICK_HIT_LEFT},          {3, 7, PICK_HIT_MIDDLE},
-                 {12, 5, PICK_HIT_NONE},     {5, -1.5f, PICK_HIT_NONE},      {NAN, 5, PICK_HIT_NONE}};
+    } cases[] = {{0, 10, PICK_HIT_TOPLEFT},     {10.9f, 9.2f, PICK_HIT_TOPRIGHT},
+                 {10, 0, PICK_HIT_BOTTOMRIGHT}, {-1, -1, PICK_HIT_BOTTOMLEFT},
+                 {5, 10.5f, PICK_HIT_TOP},      {10, 5, PICK_HIT_RIGHT},
+                 {5, 0, PICK_HIT_BOTTOM},       {0, 5, PICK_HIT_LEFT},
+                 {3, 7, PICK_HIT_MIDDLE},       {12, 5, PICK_HIT_NONE},
+                 {5, -1.5f, PICK_HIT_NONE},     {NAN, 5, PICK_HIT_NONE}};
     for (const auto& c : cases)
         EXPECT_EQ(tool.HitTest(P(c.x, c.y)), c.hit) << c.x << "," << c.y;
 }
@@ -147,10 +152,10 @@ TEST(PickTool, ClickPicksAndJitterStaysAClick)
 {
     FakeHost host;
     CPickTool tool(nullptr, &host);
-    EXPECT_FALSE(tool.OnLButtonDown(0, P(10, 5), kDev)); // not a tracker press
+    EXPECT_FALSE(tool.OnLButtonDown(0, P(10, 5), kDev));  // not a tracker press
     tool.OnLButtonUp(0, P(10.4f, 5.3f), kDev);
     ASSERT_EQ(host.calls.size(), 1u);
-    EXPECT_EQ(host.calls[0].b.x, 10.0f); // the press point, not a sliver rectangle
+    EXPECT_EQ(host.calls[0].b.x, 10.0f);  // the press point, not a sliver rectangle
     EXPECT_EQ(host.calls[0].b.y, 5.0f);
     EXPECT_TRUE(host.shapes[0]->IsSelected());
     EXPECT_FALSE(host.shapes[1]->IsSelected());
@@ -165,7 +170,7 @@ TEST(PickTool, RubberBandDirectionsAndKeys)
         const char* name;
         tagPOINTF a, b;
         UINT flags;
-        bool first, second; // selection afterwards; the second starts selected
+        bool first, second;  // selection afterwards; the second starts selected
     };
     const Case cases[] = {
         {"left to right encloses", P(-1, 11), P(15, -1), 0, true, false},
@@ -177,7 +182,7 @@ TEST(PickTool, RubberBandDirectionsAndKeys)
         FakeHost host;
         host.shapes[1]->SetSelectFlag(1, true);
         CPickTool tool(nullptr, &host);
-        tool.OnLButtonDown(0, c.a, kDev); // outside the tracker of the second shape
+        tool.OnLButtonDown(0, c.a, kDev);  // outside the tracker of the second shape
         tool.OnMouseMove(MK_LBUTTON, c.b, kDev);
         EXPECT_TRUE(host.previewOn) << c.name;
         EXPECT_EQ(host.lastPreview.nHit, PICK_HIT_NONE) << c.name;
@@ -204,7 +209,7 @@ TEST(PickTool, MoveDragAppliesOnceWithRecord)
     EXPECT_TRUE(host.previewOn);
     EXPECT_FLOAT_EQ(host.lastPreview.dx, 7);
     EXPECT_FLOAT_EQ(host.lastPreview.dy, 4);
-    ExpectRect(*host.shapes[0], 0, 10, 10, 10); // only previewed so far
+    ExpectRect(*host.shapes[0], 0, 10, 10, 10);  // only previewed so far
     tool.OnLButtonUp(0, P(12, 9), kDev);
     EXPECT_EQ(host.edits, 1);
     EXPECT_TRUE(host.calls.empty());
@@ -218,7 +223,7 @@ TEST(PickTool, HandleDragsResizeAboutTheOppositeSide)
     struct Case {
         const char* name;
         tagPOINTF down, up;
-        float x, y, w, h; // bounds afterwards
+        float x, y, w, h;  // bounds afterwards
         int edits;
     };
     const Case cases[] = {
@@ -243,11 +248,11 @@ TEST(PickTool, ClickOnTrackerPicksAndRightButtonCancels)
 {
     FakeHost host;
     host.shapes[0]->SetSelectFlag(1, true);
-    host.shapes[1]->SetSelectFlag(1, true); // tracker x 0..30
+    host.shapes[1]->SetSelectFlag(1, true);  // tracker x 0..30
     CPickTool tool(nullptr, &host);
     ASSERT_TRUE(tool.OnLButtonDown(0, P(25, 5), kDev));
     tool.OnLButtonUp(0, P(25.5f, 5), kDev);
-    ASSERT_EQ(host.calls.size(), 1u); // a click, not a move
+    ASSERT_EQ(host.calls.size(), 1u);  // a click, not a move
     EXPECT_EQ(host.edits, 0);
     EXPECT_FALSE(host.shapes[0]->IsSelected());
     EXPECT_TRUE(host.shapes[1]->IsSelected());
@@ -283,4 +288,4 @@ TEST(PickTool, PlainToolDeclinesEverything)
     EXPECT_FALSE(plain.OnSetCursor());
 }
 
-} // namespace
+}  // namespace

@@ -3,9 +3,9 @@
 
 #include <memory>
 
+#include "FilledShape.h"
 #include "GroupShape.h"
 #include "Rectangle.h"
-#include "FilledShape.h"
 #include "ShapeOverlay.h"
 
 namespace {
@@ -21,12 +21,12 @@ double Area(const CGroupShape& g)
     }
     return std::fabs(a / 2);
 }
-} // namespace
+}  // namespace
 
 TEST(ShapeOverlayTest, WeldTrimIntersectOfTwoSquares)
 {
-    CRectangle a(Gdiplus::RectF(0, 10, 10, 10)); // 0..10
-    CRectangle b(Gdiplus::RectF(5, 15, 10, 10)); // 5..15 x 5..15
+    CRectangle a(Gdiplus::RectF(0, 10, 10, 10));  // 0..10
+    CRectangle b(Gdiplus::RectF(5, 15, 10, 10));  // 5..15 x 5..15
     const Gdiplus::RectF ra = a.GetRectangle();
     struct Case {
         int mode;
@@ -65,7 +65,7 @@ TEST(ShapeOverlayTest, FarCoordinatesGiveNoResultInsteadOfAThrow)
     CRectangle far(Gdiplus::RectF(1e30f, 1e30f, 1e29f, 1e29f));
     EXPECT_EQ(DoExecuteShapeOverlay({&far}, &far, OVERLAY_WELD), nullptr);
     std::unique_ptr<CGroupShape> kept(DoExecuteShapeOverlay({&far}, &a, OVERLAY_WELD));
-    ASSERT_TRUE(kept); // the far square is left out
+    ASSERT_TRUE(kept);  // the far square is left out
     EXPECT_NEAR(kept->GetRectangle().Width, 10, 1e-3);
     EXPECT_EQ(OffsetShapePath(&far, 1), nullptr);
     FILLED_PARS par;

@@ -4,9 +4,9 @@
 
 #include "TestSupport.h"
 
+#include <sys/stat.h>
 #include <QFile>
 #include <QTemporaryDir>
-#include <sys/stat.h>
 
 #include <cmath>
 #include <functional>
@@ -14,9 +14,9 @@
 
 #include "BezierCurve.h"
 #include "Circle.h"
-#include "FileUtil.h"
 #include "CombineShape.h"
 #include "EllipseArc.h"
+#include "FileUtil.h"
 #include "GroupShape.h"
 #include "Picture.h"
 #include "Points.h"
@@ -48,12 +48,18 @@ CBaseShape* MakeGroup(CGroupShape* g)
 const std::vector<Maker>& Makers()
 {
     static const std::vector<Maker> m = {
-        {"polyline", CAD_SHAPE_POLYLINE, [] { return new CPolyLine({{0, 0}, {20, 0}, {20, 10}, {0, 10}}, true); }},
+        {"polyline", CAD_SHAPE_POLYLINE,
+         [] {
+             return new CPolyLine({{0, 0}, {20, 0}, {20, 10}, {0, 10}}, true);
+         }},
         {"rectangle", CAD_SHAPE_RECTANGLE, [] { return new CRectangle(Gdiplus::RectF(0, 10, 20, 10)); }},
         {"ellipse", CAD_SHAPE_ELLIPSE, [] { return new CEllipseArc(Gdiplus::RectF(0, 10, 20, 10)); }},
         {"curve", CAD_SHAPE_CURVE, MakeCurve},
         {"polygon", CAD_SHAPE_POLYGON, [] { return new CPolygon(Gdiplus::RectF(0, 10, 20, 10), 4); }},
-        {"points", CAD_SHAPE_POINTS, [] { return new CPoints({{0, 0}, {20, 10}}); }},
+        {"points", CAD_SHAPE_POINTS,
+         [] {
+             return new CPoints({{0, 0}, {20, 10}});
+         }},
         {"group", CAD_SHAPE_GROUP, [] { return MakeGroup(new CGroupShape()); }},
         {"combine", CAD_SHAPE_COMBINE, [] { return MakeGroup(new CCombineShape()); }},
         {"picture", CAD_SHAPE_PICTURE,
@@ -77,7 +83,7 @@ void ExpectRect(const Gdiplus::RectF& r, float x, float y, float w, float h, con
     EXPECT_NEAR(r.Height, h, tol) << what;
 }
 
-} // namespace
+}  // namespace
 
 TEST(ShapeTest, EveryKindAnswersItsBoxAndKind)
 {
@@ -109,14 +115,14 @@ TEST(ShapeTest, TransformsMoveTheBoundsAsExpected)
     };
     for (const Maker& m : Makers()) {
         if (m.kind == CAD_SHAPE_ELLIPSE || m.kind == CAD_SHAPE_GROUP || m.kind == CAD_SHAPE_COMBINE)
-            continue; // curved outlines: covered below where the box is exact
+            continue;  // curved outlines: covered below where the box is exact
         for (const Case& c : cases) {
             std::unique_ptr<CBaseShape> s(m.make());
             c.apply(*s);
             const std::string what = std::string(m.name) + ": " + c.what;
             if ((m.kind == CAD_SHAPE_POINTS || m.kind == CAD_SHAPE_POLYGON) &&
                 std::string(c.what).rfind("slope", 0) == 0)
-                continue; // dots and a diamond shear to a different box
+                continue;  // dots and a diamond shear to a different box
             ExpectRect(s->GetRectangle(), c.x, c.y, c.w, c.h, what.c_str());
         }
     }
@@ -131,7 +137,7 @@ TEST(ShapeTest, CurvedShapesKeepTheirExtentUnderTransforms)
         EXPECT_NEAR(r.Width, 10, 0.05) << m.name;
         EXPECT_NEAR(r.Height, 20, 0.05) << m.name;
         s->Move(-1, 1);
-        s->Zoom(0, 0, -1, 1); // a negative factor mirrors
+        s->Zoom(0, 0, -1, 1);  // a negative factor mirrors
         const Gdiplus::RectF r2 = s->GetRectangle();
         EXPECT_NEAR(r2.X, -(r.X - 1) - r.Width, 0.05) << m.name;
     }
@@ -140,10 +146,10 @@ TEST(ShapeTest, CurvedShapesKeepTheirExtentUnderTransforms)
 TEST(ShapeTest, HitTestsFollowTheOutline)
 {
     CRectangle rect(Gdiplus::RectF(0, 10, 20, 10));
-    EXPECT_TRUE(rect.IsMe({0.2f, 5}));          // on the edge
-    EXPECT_TRUE(rect.IsMe({10, 5}));            // inside a closed outline
-    EXPECT_FALSE(rect.IsMe({25, 5}));           // outside
-    EXPECT_FALSE(rect.IsMe({20.6f, 5}, 0.5));   // just beyond the tolerance
+    EXPECT_TRUE(rect.IsMe({0.2f, 5}));         // on the edge
+    EXPECT_TRUE(rect.IsMe({10, 5}));           // inside a closed outline
+    EXPECT_FALSE(rect.IsMe({25, 5}));          // outside
+    EXPECT_FALSE(rect.IsMe({20.6f, 5}, 0.5));  // just beyond the tolerance
     CPolyLine open({{0, 0}, {20, 0}, {20, 10}}, false);
     EXPECT_TRUE(open.IsMe({20, 5}));
     EXPECT_FALSE(open.IsMe({15, 2})) << "an open polyline has no inside";
@@ -254,7 +260,7 @@ TEST(ShapeTest, GroupsReleaseAndDetachMembers)
     EXPECT_EQ(g.ReleaseChild(a), nullptr);
     EXPECT_EQ(g.DetachMembers({b}), 1);
     EXPECT_EQ(g.GetChildCount(), 0u);
-    delete b; // given up by the group
+    delete b;  // given up by the group
 }
 
 TEST(ShapeTest, PreviewsLeaveTheShapeAndBoundsCoverAll)
@@ -292,18 +298,18 @@ TEST(ShapeTest, ShapesDrawThroughTheGdiplusLayerWithYUp)
         // 10 pixels per millimetre, y up, origin at the bottom-left.
         Gdiplus::Matrix view(10, 0, 0, -10, 0, 100);
         g.SetTransform(&view);
-        CRectangle r(Gdiplus::RectF(1, 9, 8, 2)); // x 1..9, y 7..9
+        CRectangle r(Gdiplus::RectF(1, 9, 8, 2));  // x 1..9, y 7..9
         r.DrawToGraphics(&g, Gdiplus::Color(255, 0, 0), 0);
         CPicture pic;
         QImage red(2, 2, QImage::Format_ARGB32);
         red.fill(Qt::blue);
-        pic.SetImage(red, Gdiplus::RectF(1, 3, 2, 2)); // x 1..3, y 1..3
+        pic.SetImage(red, Gdiplus::RectF(1, 3, 2, 2));  // x 1..3, y 1..3
         pic.DrawToGraphics(&g, Gdiplus::Color(0, 0, 0), 0);
     }
-    EXPECT_EQ(img.pixelColor(50, 10), QColor(255, 0, 0)); // top edge y = 9 -> row 10
-    EXPECT_EQ(img.pixelColor(50, 20).red(), 255);         // inside stays white
+    EXPECT_EQ(img.pixelColor(50, 10), QColor(255, 0, 0));  // top edge y = 9 -> row 10
+    EXPECT_EQ(img.pixelColor(50, 20).red(), 255);          // inside stays white
     EXPECT_EQ(img.pixelColor(50, 20).green(), 255);
-    EXPECT_EQ(img.pixelColor(20, 80), QColor(0, 0, 255)); // picture at y 2 -> row 80
+    EXPECT_EQ(img.pixelColor(20, 80), QColor(0, 0, 255));  // picture at y 2 -> row 80
 }
 
 TEST(ShapeTest, PicturesLoadWhatQtReadsAndRefuseTheRest)
@@ -341,17 +347,17 @@ TEST(ShapeTest, PicturesLoadWhatQtReadsAndRefuseTheRest)
 
 TEST(ShapeBookkeeping, CaptionNumbersPerKind)
 {
-    const int kind = 1234; // a kind of its own: other tests' numbering stays apart
+    const int kind = 1234;  // a kind of its own: other tests' numbering stays apart
     EXPECT_EQ(CBaseShape::NextCountNum(kind), 1);
     EXPECT_EQ(CBaseShape::NextCountNum(kind), 2);
     CBaseShape::MinusCountNum(kind);
     EXPECT_EQ(CBaseShape::NextCountNum(kind), 2);
     for (int i = 0; i < 3; ++i)
-        CBaseShape::MinusCountNum(kind); // never below zero
+        CBaseShape::MinusCountNum(kind);  // never below zero
     EXPECT_EQ(CBaseShape::NextCountNum(kind), 1);
     CBaseShape::NextCountNum(CAD_SHAPE_RECTANGLE);
     CRectangle r(Gdiplus::RectF(0, 1, 1, 1));
-    r.AllDelCountNum(); // the last of its kind went
+    r.AllDelCountNum();  // the last of its kind went
     EXPECT_EQ(CBaseShape::NextCountNum(CAD_SHAPE_RECTANGLE), 1);
 }
 
@@ -379,6 +385,6 @@ TEST(ShapeBookkeeping, ContainersHandOutAndFreeTheirMembers)
     EXPECT_FLOAT_EQ(bounds.X, 0);
     EXPECT_FLOAT_EQ(bounds.Width, 30);
     EXPECT_FLOAT_EQ(bounds.Height, 30);
-    outer.FreeShapePtr(); // members freed before the container goes (ASan checks)
+    outer.FreeShapePtr();  // members freed before the container goes (ASan checks)
     EXPECT_EQ(outer.GetChildCount(), 0u);
 }

@@ -50,7 +50,7 @@ void ExpectSameBox(const CBaseShape& a, const CBaseShape& b, const char* what)
     EXPECT_NEAR(ra.Width, rb.Width, 1e-3) << what;
     EXPECT_NEAR(ra.Height, rb.Height, 1e-3) << what;
 }
-} // namespace
+}  // namespace
 
 TEST(ShapeXmlTest, EveryKindWritesItsElement)
 {
@@ -65,10 +65,11 @@ TEST(ShapeXmlTest, EveryKindWritesItsElement)
     bp.lineTo(4, 4);
     struct Case {
         std::unique_ptr<CBaseShape> shape;
-        std::vector<QString> first; // leading element names
+        std::vector<QString> first;  // leading element names
     };
     std::vector<Case> cases;
-    cases.push_back({std::make_unique<CPolyLine>(std::vector<tagPOINTF>{{0, 0}, {1, 1}}, true), {"PolyLine", "Point", "P"}});
+    cases.push_back(
+        {std::make_unique<CPolyLine>(std::vector<tagPOINTF>{{0, 0}, {1, 1}}, true), {"PolyLine", "Point", "P"}});
     cases.push_back({std::make_unique<CPoints>(std::vector<tagPOINTF>{{1, 2}}), {"Point"}});
     cases.push_back({std::make_unique<CRectangle>(Gdiplus::RectF(0, 5, 5, 5)), {"Rectangle", "PointArc1"}});
     cases.push_back({std::make_unique<CCircle>(1, 1, 1), {"Circle", "Point", "P"}});
@@ -76,7 +77,8 @@ TEST(ShapeXmlTest, EveryKindWritesItsElement)
     cases.push_back({std::make_unique<CBezierCurve>(bp), {"BezierCurve", "Bezier", "P1", "P2", "P3", "P4"}});
     cases.push_back({std::make_unique<CPolygon>(Gdiplus::RectF(0, 5, 5, 5), 6), {"Polygon"}});
     cases.push_back({std::unique_ptr<CBaseShape>(comb.Clone()), {"Combine", "Circle"}});
-    cases.push_back({std::unique_ptr<CBaseShape>(filled.Clone()), {"Filled", "PARAMS", "PAR0", "PAR1", "PAR2", "Rectangle"}});
+    cases.push_back(
+        {std::unique_ptr<CBaseShape>(filled.Clone()), {"Filled", "PARAMS", "PAR0", "PAR1", "PAR2", "Rectangle"}});
     for (const Case& c : cases) {
         const std::vector<QString> names = Elements(Xml(*c.shape));
         ASSERT_GE(names.size(), c.first.size() + 1) << c.first[0].toStdString();
@@ -173,7 +175,7 @@ TEST(ShapeXmlTest, TextsWriteTheirCharacterOutlines)
     EXPECT_EQ(names[1], "Fonts");
     EXPECT_EQ(names[2], "list");
     EXPECT_EQ(std::count(names.begin(), names.end(), QString("Type")), 2);
-    EXPECT_EQ(names.back(), "P"); // inside FourPoint
+    EXPECT_EQ(names.back(), "P");  // inside FourPoint
     // The reader's rebuild from the characters keeps the outline in place.
     std::vector<FONTSCHAR> placed;
     for (const FONTSCHAR& fc : t.GetChars()) {
@@ -248,7 +250,7 @@ TEST(ShapeXmlTest, HatchBlocksRoundTrip)
     }
     EXPECT_TRUE(a == b);
     unsigned char junk[192];
-    std::fill(junk, junk + 192, 0xFF); // NaN doubles
+    std::fill(junk, junk + 192, 0xFF);  // NaN doubles
     b.FromBlock(0, junk);
     EXPECT_GT(b.sets[0].dSpacing, 0);
 }

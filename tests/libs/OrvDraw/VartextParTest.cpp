@@ -102,7 +102,7 @@ TEST_F(VartextParTest, SnPlusStepsByTheResetRule)
         {10, 4, -3, 2, 0, L"", 2, L"7"},
         {10, 3, 1, 5, 0, L"", 2, L"5"},  // below a start past the reset: steps up to the reset first
         {10, 3, 1, 5, 0, L"", 4, L"10"},
-        {10, 3, 1, 5, 0, L"", 6, L"10"},  // from the start every step passes the reset
+        {10, 3, 1, 5, 0, L"", 6, L"10"},     // from the start every step passes the reset
         {8, 9, 1, 0, 0, L"", -20, L"8"},     // back, never before the start
         {1, 1, 1, 0, 3, L"042", 1, L"043"},  // from the text the part shows
         {1, 7, 1, 0, 0, L"x", 0, L"7"},      // text no number: llCurrent
@@ -539,8 +539,8 @@ TEST_F(VartextParTest, StoreValuesGoBackOnlyIntoPartsOfTheirType)
     t->SetFonts(serial.GetText(1), 0, L"DejaVu Sans", FONTS_PAR(), CODEBAR_PAR(), serial);
     ASSERT_TRUE(CFileUtil::SaveQdx(Path("e.qdxx"), CDocParam(), shapes));
     const GUID g = t->GetBaseID();
-    const QUuid id(g.Data1, g.Data2, g.Data3, g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4],
-                   g.Data4[5], g.Data4[6], g.Data4[7]);
+    const QUuid id(g.Data1, g.Data2, g.Data3, g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5],
+                   g.Data4[6], g.Data4[7]);
     WriteFile("VarCurValue.dat", id.toString(QUuid::WithoutBraces).toUtf8() + " 0 42\n");
     EXPECT_EQ(loadedText(), CString(L"42"));
     delete t;

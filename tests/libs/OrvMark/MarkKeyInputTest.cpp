@@ -31,8 +31,8 @@ public:
     {
         ++calls;
         onUi = onUi && kvt::IsUiThread();
-        args = {bExactLen, nExactLen, bMin, static_cast<int>(ullMin), bMax, static_cast<int>(ullMax), nStored,
-                nInputNo};
+        args = {bExactLen, nExactLen, bMin, static_cast<int>(ullMin), bMax, static_cast<int>(ullMax),
+                nStored,   nInputNo};
         stored = strStored;
         if (answer)
             strOut = typed;

@@ -30,7 +30,6 @@ protected:
             names.push_back(e.name + (e.isDirectory ? L"/" : L""));
         return names;
     }
-
 };
 
 TEST_F(FilesTest, ModuleFilesOfTheProgramAndOfTheLibrary)

@@ -18,8 +18,7 @@ TEST(Format, WindowsRulesTable)
         {kvt::Format(L"%d|%5d|%-5d|%05d", 42, 42, 42, -42), L"42|   42|42   |-0042"},
         {kvt::Format(L"%s and %S", L"wide", "narrow"), L"wide and narrow"},
         {kvt::Format(L"%hs|%ls|%ws", "h", L"l", L"w"), L"h|l|w"},
-        {kvt::Format(L"%I64d %I64u %lld", (long long)-9000000000LL, 18000000000ULL, 5LL),
-         L"-9000000000 18000000000 5"},
+        {kvt::Format(L"%I64d %I64u %lld", (long long)-9000000000LL, 18000000000ULL, 5LL), L"-9000000000 18000000000 5"},
         {kvt::Format(L"%ld %lu %lx", (LONG)-7, (DWORD)7, (DWORD)255), L"-7 7 ff"},
         {kvt::Format(L"%e", 1.5), L"1.500000e+00"},
         {kvt::Format(L"%f|%.3f|%.0f|%g", 2.25, 1.0005, 2.5, 0.0001), L"2.250000|1.000|2|0.0001"},
@@ -32,7 +31,8 @@ TEST(Format, WindowsRulesTable)
         {kvt::Format(L"%04d%02d%02d", 2026, 3, 7), L"20260307"},
         {kvt::Format(L"%q tail%"), L"%q tail%"},
     };
-    for (const auto& c : cases) EXPECT_EQ(c.got, c.want);
+    for (const auto& c : cases)
+        EXPECT_EQ(c.got, c.want);
 }
 
 TEST(Format, PercentNWritesNothing)
@@ -53,7 +53,8 @@ TEST(Format, NumbersIgnoreTheLocale)
     // A locale with a decimal comma must not change the output or the parsing.
     const char* old = setlocale(LC_NUMERIC, nullptr);
     std::string saved = old ? old : "C";
-    if (!setlocale(LC_NUMERIC, "de_DE.UTF-8")) GTEST_SKIP() << "no de_DE locale installed";
+    if (!setlocale(LC_NUMERIC, "de_DE.UTF-8"))
+        GTEST_SKIP() << "no de_DE locale installed";
     EXPECT_EQ(kvt::Format(L"%.2f", 1.25), L"1.25");
     EXPECT_DOUBLE_EQ(kvt::ParseDouble(L"3.75"), 3.75);
     setlocale(LC_NUMERIC, saved.c_str());

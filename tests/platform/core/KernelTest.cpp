@@ -3,10 +3,10 @@
 #include <sys/wait.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <chrono>
 #include <thread>
 #include <vector>
 

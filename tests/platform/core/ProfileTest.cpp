@@ -6,8 +6,8 @@
 
 #include "CodePage.h"
 #include "Files.h"
-#include "TempFolder.h"
 #include "Profile.h"
+#include "TempFolder.h"
 
 namespace {
 
@@ -93,16 +93,20 @@ TEST_F(ProfileTest, ReadsValuesByTheWindowsRules)
         const wchar_t* key;
         INT def;
         UINT expected;
-    } ints[] = {{L"Num", 5, static_cast<UINT>(-42)}, {L"Plus", 5, 7}, {L"Word", 5, 0},
-                {L"Empty", 5, 5},                    {L"None", 5, 5}, {L"Name", 5, 0}};
+    } ints[] = {{L"Num", 5, static_cast<UINT>(-42)},
+                {L"Plus", 5, 7},
+                {L"Word", 5, 0},
+                {L"Empty", 5, 5},
+                {L"None", 5, 5},
+                {L"Name", 5, 0}};
     for (const IntCase& c : ints)
         EXPECT_EQ(GetPrivateProfileIntW(L"General", c.key, c.def, m_file.c_str()), c.expected) << c.key;
     EXPECT_EQ(GetPrivateProfileIntW(L"General", L"Num", 3, (m_dir + L"none.ini").c_str()), 3u);
 
     char narrow[8];
-    EXPECT_EQ(GetPrivateProfileStringA("General", "Plus", "0", narrow, sizeof narrow,
-                                       kvt::WideToUtf8Str(m_file).c_str()),
-              2u);
+    EXPECT_EQ(
+        GetPrivateProfileStringA("General", "Plus", "0", narrow, sizeof narrow, kvt::WideToUtf8Str(m_file).c_str()),
+        2u);
     EXPECT_STREQ(narrow, "+7");
 }
 

@@ -73,7 +73,8 @@ TEST(CString, TokenizeSkipsEmptyFields)
     CString s(L",192.0.2.1,,255,");
     int pos = 0;
     std::vector<std::wstring> got;
-    for (CString t = s.Tokenize(L",", pos); pos != -1; t = s.Tokenize(L",", pos)) got.push_back(t.str());
+    for (CString t = s.Tokenize(L",", pos); pos != -1; t = s.Tokenize(L",", pos))
+        got.push_back(t.str());
     EXPECT_EQ(got, (std::vector<std::wstring>{L"192.0.2.1", L"255"}));
 }
 

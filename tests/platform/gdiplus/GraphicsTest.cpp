@@ -10,15 +10,15 @@ using namespace Gdiplus;
 TEST(GdiplusTest, MatrixOrderFollowsGdiplus)
 {
     Matrix m;
-    m.Translate(10, 0);                    // prepend: applied last of the two below
-    m.Scale(2, 2);                         // prepend: applied first
+    m.Translate(10, 0);  // prepend: applied last of the two below
+    m.Scale(2, 2);       // prepend: applied first
     PointF p(1, 1);
     m.TransformPoints(&p);
     EXPECT_FLOAT_EQ(p.X, 12);
     EXPECT_FLOAT_EQ(p.Y, 2);
     Matrix a;
     a.Scale(2, 2);
-    a.Translate(10, 0, MatrixOrderAppend); // scale, then translate
+    a.Translate(10, 0, MatrixOrderAppend);  // scale, then translate
     PointF q(1, 1);
     a.TransformPoints(&q);
     EXPECT_FLOAT_EQ(q.X, 12);
@@ -39,7 +39,7 @@ TEST(GdiplusTest, PathsJoinFiguresAndFlatten)
 {
     GraphicsPath p;
     p.AddLine(0, 0, 10, 0);
-    p.AddLine(10, 0, 10, 10); // joins the figure
+    p.AddLine(10, 0, 10, 10);  // joins the figure
     p.CloseFigure();
     p.AddEllipse(20, 0, 10, 10);
     RectF b;
@@ -68,14 +68,14 @@ TEST(GdiplusTest, GraphicsPaintsThroughQPainter)
         g.TranslateTransform(0, -20);
         SolidBrush red(Color(255, 0, 0));
         GraphicsPath sq;
-        sq.AddRectangle(RectF(2, 2, 5, 5)); // y 2..7 up, x 2..7
+        sq.AddRectangle(RectF(2, 2, 5, 5));  // y 2..7 up, x 2..7
         g.FillPath(&red, &sq);
         Pen blue(Color(0, 0, 255), 0);
         g.DrawLine(&blue, 0, 15, 20, 15);
     }
-    EXPECT_EQ(img.pixelColor(9, 30), QColor(255, 0, 0));   // x 4.5, y 5 up
+    EXPECT_EQ(img.pixelColor(9, 30), QColor(255, 0, 0));  // x 4.5, y 5 up
     EXPECT_EQ(img.pixelColor(30, 30), QColor(255, 255, 255));
-    EXPECT_EQ(img.pixelColor(20, 10).blue(), 255);          // the line at y 15 up = row 10
+    EXPECT_EQ(img.pixelColor(20, 10).blue(), 255);  // the line at y 15 up = row 10
     Bitmap bmp(3, 3);
     Color c;
     EXPECT_EQ(bmp.SetPixel(1, 1, Color(1, 2, 3)), Ok);

@@ -47,7 +47,7 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(CTestDlg, CDialogEx)
-    ON_BN_CLICKED(IDC_APPLY, OnApply)
+ON_BN_CLICKED(IDC_APPLY, OnApply)
 END_MESSAGE_MAP()
 
 class DialogTest : public ::testing::Test {
@@ -134,8 +134,8 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(CTestFrame, CFrameWnd)
-    ON_COMMAND(ID_FILE_NEW, OnNew)
-    ON_UPDATE_COMMAND_UI(ID_FILE_NEW, OnUpdateNew)
+ON_COMMAND(ID_FILE_NEW, OnNew)
+ON_UPDATE_COMMAND_UI(ID_FILE_NEW, OnUpdateNew)
 END_MESSAGE_MAP()
 
 TEST_F(DialogTest, FrameActionsFollowTheirUpdateHandlers)

@@ -49,11 +49,11 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(CTestWnd, CWnd)
-    ON_MESSAGE(WM_TEST_ORDER, OnOrder)
-    ON_MESSAGE(WM_TEST_SEND, OnSend)
-    ON_COMMAND(ID_TEST_CMD, OnTestCmd)
-    ON_UPDATE_COMMAND_UI(ID_TEST_CMD, OnUpdateTestCmd)
-    ON_WM_TIMER()
+ON_MESSAGE(WM_TEST_ORDER, OnOrder)
+ON_MESSAGE(WM_TEST_SEND, OnSend)
+ON_COMMAND(ID_TEST_CMD, OnTestCmd)
+ON_UPDATE_COMMAND_UI(ID_TEST_CMD, OnUpdateTestCmd)
+ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 class WndTest : public ::testing::Test {
@@ -75,8 +75,8 @@ TEST_F(WndTest, PostsFromManyThreadsArriveInOrderOnTheUiThread)
         });
     for (auto& w : workers)
         w.join();
-    ASSERT_EQ(WAIT_OBJECT_0, kvt::WaitWhilePumping([&] { return wnd.received.size() == kThreads * kPerThread; },
-                                                   10000));
+    ASSERT_EQ(WAIT_OBJECT_0,
+              kvt::WaitWhilePumping([&] { return wnd.received.size() == kThreads * kPerThread; }, 10000));
     std::vector<LPARAM> last(kThreads, -1);
     for (const auto& [t, i] : wnd.received) {
         EXPECT_EQ(last[t] + 1, i) << "thread " << t;
