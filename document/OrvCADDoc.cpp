@@ -224,6 +224,27 @@ bool SameKindLeft(const std::vector<CBaseShape*>& list, int kind)
 {
     return std::any_of(list.begin(), list.end(), [kind](CBaseShape* s) { return s->GetShapeKind() == kind; });
 }
+
+// Takes the shapes of gone out of the list and the selection; the diff
+// holds each with its former place, for the undo record.
+tagShapeListDiff TakeOutOfList(std::vector<CBaseShape*>& list, std::vector<CBaseShape*>& selection,
+                               const std::unordered_set<CBaseShape*>& gone)
+{
+    tagShapeListDiff diff;
+    std::vector<CBaseShape*> kept;
+    kept.reserve(list.size());
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (gone.count(list[i]))
+            diff.vecRemoved.emplace_back(i, list[i]);
+        else
+            kept.push_back(list[i]);
+    }
+    if (!diff.vecRemoved.empty()) {
+        list.swap(kept);
+        std::erase_if(selection, [&](CBaseShape* s) { return gone.count(s) != 0; });
+    }
+    return diff;
+}
 }  // namespace
 
 int COrvCADDoc::DeleteSelected()
@@ -244,18 +265,8 @@ int COrvCADDoc::DeleteSelected()
         for (CBaseShape* s : list)
             if (s->GetBaseID() == id)
                 gone.insert(s);
-    tagShapeListDiff diff;
-    std::vector<CBaseShape*> kept;
-    kept.reserve(list.size());
-    for (size_t i = 0; i < list.size(); ++i) {
-        if (gone.count(list[i]))
-            diff.vecRemoved.emplace_back(i, list[i]);
-        else
-            kept.push_back(list[i]);
-    }
+    tagShapeListDiff diff = TakeOutOfList(list, SelectionList(), gone);
     if (!diff.vecRemoved.empty()) {
-        list.swap(kept);
-        std::erase_if(SelectionList(), [&](CBaseShape* s) { return gone.count(s) != 0; });
         for (const auto& r : diff.vecRemoved) {
             r.second->SetSelectFlag(0, false);
             // The automatic numbering of a kind restarts when its last shape goes.
@@ -283,17 +294,8 @@ int COrvCADDoc::DeleteShape(CBaseShape* shape)
                 gone.insert(s);
     if (!shape->IsLocked())
         gone.insert(shape);
-    tagShapeListDiff diff;
-    std::vector<CBaseShape*> kept;
-    for (size_t i = 0; i < list.size(); ++i) {
-        if (gone.count(list[i]))
-            diff.vecRemoved.emplace_back(i, list[i]);
-        else
-            kept.push_back(list[i]);
-    }
+    tagShapeListDiff diff = TakeOutOfList(list, SelectionList(), gone);
     if (!diff.vecRemoved.empty()) {
-        list.swap(kept);
-        std::erase_if(SelectionList(), [&](CBaseShape* s) { return gone.count(s) != 0; });
         if (gone.count(shape) && !SameKindLeft(list, shape->GetShapeKind()))
             shape->AllDelCountNum();
         AddUndoItem(new CUND_Delete(ListPayload(std::move(diff))));
