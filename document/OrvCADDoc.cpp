@@ -26,6 +26,8 @@ int NextDocumentNumber()
 
 COrvCADDoc::COrvCADDoc()
 {
+    const std::vector<tagPenPar>& pens = CParaMgr::Instance()->m_vecPens;
+    GetDocParam().SetPenList(pens.data(), int(pens.size()));
     m_nDocID = NextDocumentNumber();
 }
 
@@ -54,6 +56,12 @@ void COrvCADDoc::Redraw()
         v->Invalidate();
     if (CBaseFrame* f = Frame())
         f->m_bRedraw = 1;
+}
+
+void COrvCADDoc::DeleteContents()
+{
+    m_pCurShape = m_pPrevShape = nullptr;
+    CBaseDoc::DeleteContents();
 }
 
 void COrvCADDoc::ForgetShapes()

@@ -22,6 +22,9 @@ public:
 
     // ---- lifecycle and files ----
     BOOL OnNewDocument() override;
+    // Binds the document to the first card when the system parameters ask
+    // for it and no card holds it yet; bOnlyWithDevices: only while cards are present.
+    void AssocFirstDev(bool bOnlyWithDevices);
     BOOL OnOpenDocument(LPCTSTR lpszPathName) override;
     BOOL OnSaveDocument(LPCTSTR lpszPathName) override;
     void OnCloseDocument() override;
@@ -58,6 +61,8 @@ public:
     virtual int DeleteShape(CBaseShape* shape);
     // Frees every shape and clears the undo core (whose records may name them).
     virtual int DeleteAllShapes();
+    // Frees every shape; the current and previous shape go with them.
+    void DeleteContents() override;
 
     // ---- selection and hit tests ----
     virtual void ClearSelection();

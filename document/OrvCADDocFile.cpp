@@ -17,6 +17,7 @@
 #include "ModuleFolder.h"
 #include "MsgBox.h"
 #include "OrvCADDoc.h"
+#include "ParaMgr.h"
 #include "UndoRecords.h"
 #include "WinApp.h"
 
@@ -58,6 +59,18 @@ CBaseView* FirstView(const CDocument* doc)
 
 }  // namespace
 
+void COrvCADDoc::AssocFirstDev(bool bOnlyWithDevices)
+{
+    // A document bound to no card could never be marked from the main window.
+    CBaseFrame* f = Frame();
+    if (!f || !f->GetMarkMgr() || !CParaMgr::Instance()->m_SysPar.bAssocFirstDev)
+        return;
+    if (bOnlyWithDevices && !f->m_bDevicesPresent)
+        return;
+    if (f->GetMarkMgr()->GetDevNoByDocId(m_strPathName).IsEmpty())
+        f->GetMarkMgr()->AssocDocToFirstDev(m_strPathName);
+}
+
 BOOL COrvCADDoc::OnNewDocument()
 {
     if (IsAbleToUndo() || IsAbleToRedo()) {
@@ -95,6 +108,7 @@ BOOL COrvCADDoc::OnNewDocument()
     }
     m_strPathName = path;
     SetTitle(title);
+    AssocFirstDev(true);
     NewCore(FirstView(this));
     m_pCurShape = m_pPrevShape = nullptr;
     SetSelectionRect({});
@@ -135,6 +149,7 @@ BOOL COrvCADDoc::OnOpenDocument(LPCTSTR lpszPathName)
     NewCore(FirstView(this));
     m_pCurShape = m_pPrevShape = nullptr;
     ClearSelection();
+    AssocFirstDev(false);
     SetModifiedFlag(FALSE);
     m_bJustOpened = true;
     Redraw();

@@ -3,6 +3,8 @@
 // configuration by InitOrvParaDLL.
 #pragma once
 
+#include "PenPar.h"
+
 #include <vector>
 
 #include "DrawPar.h"
@@ -25,6 +27,10 @@ public:
     tagSysPar m_SysPar;
     tagDrawPar m_DrawPar;
     std::vector<tagZdcPar> m_vecZdcPar;
+    // The system pen list new documents start with; its count fits the
+    // pen-count byte of the documents.
+    static constexpr int kPenCount = 255;
+    std::vector<tagPenPar> m_vecPens = std::vector<tagPenPar>(kPenCount);
 };
 
 // Starts the parameter library: loads the manager from "config/KvtCAD.cfg".

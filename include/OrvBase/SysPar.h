@@ -21,6 +21,8 @@ struct tagSysPar {
     int bDeviceService = 1;
     // A network card that goes offline is shown in a message box.
     int bShowOffline = 1;
+    // New and opened documents are bound to the first card when none holds them.
+    int bAssocFirstDev = 1;
     int bAutoSave = 0;
     int nAutoSaveMinutes = 10;
     int nAppLook = 0;

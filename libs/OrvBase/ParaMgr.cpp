@@ -43,6 +43,7 @@ void CParaMgr::Load(CIniFile& ini)
     s.mapNetDevSel = ParseSelections(ini.GetString(kSys, L"NetDevSel", L""));
     s.bDeviceService = ini.GetInt(kSys, L"DeviceService", s.bDeviceService);
     s.bShowOffline = ini.GetInt(kSys, L"ShowOffline", s.bShowOffline);
+    s.bAssocFirstDev = ini.GetInt(kSys, L"AssocFirstDev", s.bAssocFirstDev);
     s.bAutoSave = ini.GetInt(kSys, L"AutoSave", s.bAutoSave);
     s.nAutoSaveMinutes = ini.GetInt(kSys, L"AutoSaveMinutes", s.nAutoSaveMinutes);
     s.nAppLook = ini.GetInt(kSys, L"AppLook", s.nAppLook);

@@ -16,6 +16,7 @@
 #include "MarkShapeBinding.h"
 #include "MsgBox.h"
 #include "MultiDocTemplate.h"
+#include "OrvCADDoc.h"
 #include "ParaMgr.h"
 #include "Rectangle.h"
 #include "SimCard.h"
@@ -117,6 +118,29 @@ protected:
     CString m_id;
     std::vector<std::wstring> m_boxes;
 };
+
+// A drawing made new while a card is present is bound to it and starts with
+// the system pens, so what is drawn on it can be marked at once; with the
+// setting off it stays unbound.
+TEST_F(MarkingFrameTest, ANewDrawingIsBoundToTheFirstCardWithTheSystemPens)
+{
+    auto* drawings = new CMultiDocTemplate(112, RUNTIME_CLASS(COrvCADDoc), RUNTIME_CLASS(CMDIChildWndEx),
+                                           RUNTIME_CLASS(CMarkTestView));
+    m_app->AddDocTemplate(drawings);
+    for (int assoc : {1, 0}) {
+        CParaMgr::Instance()->m_SysPar.bAssocFirstDev = assoc;
+        auto* doc = dynamic_cast<COrvCADDoc*>(drawings->OpenDocumentFile(nullptr));
+        ASSERT_NE(doc, nullptr);
+        EXPECT_EQ(doc->GetDocParam().GetPenList().size(), size_t(CParaMgr::kPenCount));
+        EXPECT_EQ(m_mgr->GetDevNoByDocId(doc->GetPathName()) == m_id, assoc == 1) << assoc;
+        doc->AddShape(std::make_unique<CRectangle>(Gdiplus::RectF(0.0f, 10.0f, 20.0f, 10.0f)));
+        std::vector<tagDevDocs> list;
+        m_frame->GetValidShapeList(doc->m_nDocID, &list, false, true);
+        EXPECT_EQ(list.size(), assoc == 1 ? 1u : 0u) << assoc;
+        doc->OnCloseDocument();
+    }
+    CParaMgr::Instance()->m_SysPar.bAssocFirstDev = 1;
+}
 
 TEST_F(MarkingFrameTest, AStartInputEdgeMarksTheBoundDocumentOnce)
 {

@@ -260,7 +260,7 @@ TEST_F(WinAppExTest, DamagedOrForeignStatesAreDroppedAndTheDefaultLayoutKept)
         {"a layout saved without its names", ownState, {}, {}},
         {"a cut blob", cut, ownWidgets, {}},
         {"a scrambled blob", flipped, ownWidgets, {}},
-        {"not a layout at all", QByteArray("\x00\x00\x00\xff garbage", 14), ownWidgets, {}},
+        {"not a layout at all", QByteArray("\x00\x00\x00\xff garbage", 12), ownWidgets, {}},
         {"a placement of something else", ownState, ownWidgets, QByteArray("\x12\x34\x56\x78 placement")},
     };
     for (const Case& c : cases) {
