@@ -39,11 +39,3 @@ KVT_FRAME_CALL CDialog* NewDlgIOState(CMainFrame* pFrame);
 // The serial laser source of a parameter set switched on or off: -1 the
 // port did not answer, 0 the switch failed, 1 done.
 KVT_FRAME_CALL int LaserSourceSwitch(const tagZdcPar* pPar, bool bOn);
-// The network card service's search for new cards (Tessnet).
-KVT_FRAME_CALL void SetNeedFindCard(bool bNeed);
-// Network cards of the card service served to the marking manager.
-KVT_FRAME_CALL void InstallMarkNetCards();
-// Ends the card service's threads before the process's statics go.
-KVT_FRAME_CALL void StopCardService();
-// The drawing library's shapes flattened, filled and saved for marking.
-KVT_FRAME_CALL void InstallMarkShapes();

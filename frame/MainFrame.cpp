@@ -15,6 +15,7 @@
 #include "ExeAttachPrag.h"
 #include "FileTypes.h"
 #include "Files.h"
+#include "FrameCardService.h"
 #include "FrameMarkState.h"
 #include "FrameMenus.h"
 #include "FrameShortCuts.h"
@@ -171,8 +172,7 @@ CMainFrame::~CMainFrame()
         if (*h && !JoinWorker(*h, 5000))
             Log(1, L"CMainFrame worker thread did not end");
     // The card service's poll thread must be gone before the statics it reads.
-    if (IsLinked(&StopCardService))
-        StopCardService();
+    CFrameCardService::Get().StopCardService();
     for (CBaseShape* shape : m_listClipboard) {
         shape->FreeShapePtr();
         delete shape;

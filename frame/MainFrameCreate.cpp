@@ -16,6 +16,7 @@
 #include "ExeAttachPrag.h"
 #include "FileTypes.h"
 #include "Files.h"
+#include "FrameCardService.h"
 #include "FrameMarkState.h"
 #include "FrameMenus.h"
 #include "FrameShortCuts.h"
@@ -94,10 +95,8 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct)
     Trace(L"MarkMgr");
     // The manager's links to the drawing shapes and the network cards,
     // before any card opens or the first mark.
-    if (IsLinked(&InstallMarkShapes))
-        InstallMarkShapes();
-    if (IsLinked(&InstallMarkNetCards))
-        InstallMarkNetCards();
+    CFrameCardService::Get().InstallMarkShapes();
+    CFrameCardService::Get().InstallMarkNetCards();
     Trace(L"MarkLinks");
 
     if (CBaseFrame::OnCreate(lpCreateStruct) == -1)
@@ -263,8 +262,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct)
     Trace(L"ShortCuts");
 
     if (sys.bDeviceService) {
-        if (IsLinked(&SetNeedFindCard))
-            SetNeedFindCard(!sys.bDeviceSetupDone);
+        CFrameCardService::Get().SetNeedFindCard(!sys.bDeviceSetupDone);
         m_pMarkMgr->UDPInit(m_hWnd, WM_UDP_DEVICE_CHANGED);
         Trace(L"UDPInit");
     }
