@@ -139,6 +139,9 @@ BOOL COrvCADDoc::OnOpenDocument(LPCTSTR lpszPathName)
     DeleteAllShapes();
     if (!vec.empty() && vec.front()->GetShapeKind() == CAD_SHAPE_DOCPARAM) {
         GetDocParam() = static_cast<CDocParamShape*>(vec.front())->m_param;
+        // A file saved without pens takes the system pens, as a new drawing does.
+        if (GetDocParam().GetPenList().empty())
+            GetDocParam().GetPenList() = CParaMgr::Instance()->m_vecPens;
         delete vec.front();
         vec.erase(vec.begin());
     }

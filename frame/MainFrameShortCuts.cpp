@@ -214,8 +214,6 @@ bool CMainFrame::RunShortCutAction(tagFuncUID uid)
         }
         case SCID_EDIT_GROUP:
             return Call(this, &CMainFrame::OnEditGroup);
-        case SCID_EDIT_UNGROUP:
-            return doc != nullptr;  // ungroup is not built yet
         case SCID_EDIT_COMBINE:
             return Call(this, &CMainFrame::OnEditCombine);
         case SCID_EDIT_UNCOMBINE:

@@ -56,7 +56,7 @@ void CMainFrame::StartWorkers()
                    {IoTestThreadProc, &m_hIoTestThread},
                    {LaserAlarmThreadProc, &m_hLaserAlarmThread}};
     for (const Worker& w : workers)
-        if (IsLinked(w.proc) && !*w.handle)
+        if (!*w.handle)
             *w.handle = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, w.proc, this, 0, nullptr));
 }
 

@@ -21,7 +21,7 @@ CView* CViewFrameLink::GetActiveView()
 
 int CViewFrameLink::GetCurDevWorkState()
 {
-    return IsLinked(&CMainFrame::GetCurDevWorkState) ? m_pFrame->GetCurDevWorkState() : 0;
+    return m_pFrame->GetCurDevWorkState();
 }
 
 void CViewFrameLink::HideSortBar()

@@ -18,6 +18,9 @@ public:
     virtual bool IsPauseRequested() const = 0;
     // Called by the card when it enters or leaves a pause.
     virtual void OnPaused(bool paused) = 0;
+    // Called by the card once its pass has taken its start time, so that a
+    // caller who sees the job marking never moves the clock before it.
+    virtual void OnPassStarted() {}
     virtual void SetProgress(int percent) = 0;
     // Sleeps up to ms real time or until a stop or pause change wakes it.
     virtual void WaitTick(int ms) = 0;

@@ -63,6 +63,7 @@ private:
     bool IsStopRequested() const override;
     bool IsPauseRequested() const override;
     void OnPaused(bool paused) override;
+    void OnPassStarted() override;
     void SetProgress(int percent) override;
     void WaitTick(int ms) override;
 

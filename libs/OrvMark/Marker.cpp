@@ -138,6 +138,11 @@ void CMarker::OnPaused(bool paused)
     m_nState = paused ? MARK_STATE_PAUSED : MARK_STATE_MARKING;
 }
 
+void CMarker::OnPassStarted()
+{
+    m_nState = m_nPaused ? MARK_STATE_PAUSED : MARK_STATE_MARKING;
+}
+
 void CMarker::SetProgress(int percent)
 {
     m_nProgress = percent;
@@ -177,7 +182,7 @@ void CMarker::ThreadProc()
 
 int CMarker::RunJob(CMarkJob& job)
 {
-    m_nState = m_nPaused ? MARK_STATE_PAUSED : MARK_STATE_MARKING;
+    // The state turns to marking when the card starts its pass (OnPassStarted).
     const bool endless = job.IsRedLight() || job.m_ctl.nContinuous != 0;
     const int passes = job.m_ctl.nRepeat > 1 ? job.m_ctl.nRepeat : 1;
     for (int pass = 0; endless || pass < passes; ++pass) {

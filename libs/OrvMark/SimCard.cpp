@@ -118,6 +118,7 @@ int CSimCard::RunPass(const CMarkJob& job, IMarkPassControl& ctl)
 
     double progress = 0.0;
     double last = CMarkClock::NowMs();
+    ctl.OnPassStarted();
     bool paused = false;
     size_t next = 1;
     for (;;) {

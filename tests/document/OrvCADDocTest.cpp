@@ -16,6 +16,7 @@
 #include "DocFileKind.h"
 #include "GroupShape.h"
 #include "MsgBox.h"
+#include "ParaMgr.h"
 #include "Points.h"
 #include "Rectangle.h"
 #include "UndoRecords.h"
@@ -259,6 +260,20 @@ TEST_F(DocFixture, SaveAndReopenGiveTheSameDrawing)
     ASSERT_TRUE(old.OnOpenDocument(Path("old.QDX")));
     old.SetPathName(Path("old.QDX"));
     EXPECT_EQ(Path("old.QDXx"), old.GetPathName());
+
+    // Pens travel with the drawing; a file saved without any takes the system pens.
+    m_doc.GetDocParam().GetPenList().resize(3);
+    m_doc.GetDocParam().GetPenList()[2].nEnable = 0;
+    ASSERT_TRUE(m_doc.OnSaveDocument(path));
+    COrvCADDoc pens;
+    ASSERT_TRUE(pens.OnOpenDocument(path));
+    ASSERT_EQ(3u, pens.GetDocParam().GetPenList().size());
+    EXPECT_EQ(0, pens.GetDocParam().GetPenList()[2].nEnable);
+    m_doc.GetDocParam().GetPenList().clear();
+    ASSERT_TRUE(m_doc.OnSaveDocument(path));
+    COrvCADDoc none;
+    ASSERT_TRUE(none.OnOpenDocument(path));
+    EXPECT_EQ(size_t(CParaMgr::kPenCount), none.GetDocParam().GetPenList().size());
 }
 
 // A save that cannot write keeps the old file and the modified flag, and says so.
