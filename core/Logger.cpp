@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdarg>
+#include <cstdlib>
 #include <cwctype>
 #include <vector>
 
@@ -20,7 +22,13 @@
 #include "SysTime.h"
 
 namespace {
+// How long a caller waits for room in a full queue, and Flush for the writer.
 const DWORD kLockWaitMs = 10000;
+// The queue's bound: at a stalled disk, callers wait rather than fill memory.
+const size_t kMaxQueuedBytes = 16u << 20;
+// The writer gathers lines this long, or until this much is queued.
+const int kGatherMs = 5;
+const size_t kGatherBytes = 256u << 10;
 const size_t kMaxMessage = 2046;  // a 2047-character buffer with its terminating zero
 const int64_t kCleanUpPeriod = 86400;
 const int kLeaveDays[] = {1, 7, 15, 30, 99999};
@@ -81,13 +89,17 @@ bool SameFile(const struct stat& a, const struct stat& b)
 
 CLogger* CLogger::Instance()
 {
-    static CLogger* const s_instance = new CLogger;
+    static CLogger* const s_instance = [] {
+        CLogger* logger = new CLogger;
+        // The writer thread must not outlive main's return with lines queued.
+        std::atexit([] { Instance()->GoSynchronous(); });
+        return logger;
+    }();
     return s_instance;
 }
 
 CLogger::CLogger()
 {
-    m_hLock = CreateEventW(nullptr, FALSE, TRUE, nullptr);
     m_strLogDir = CoreProgramFolder() + L"Log/";
     {
         CIniFile ini(L"config/KvtCAD.cfg");
@@ -98,12 +110,14 @@ CLogger::CLogger()
         m_nMaxDayBytes = maxMb > 0 ? static_cast<int64_t>(maxMb) * 1024 * 1024 : 0;
     }
     m_tLastClean = SecondsOf(kvt::NowUtcMs());
+    m_writer = std::thread([this] { WriterLoop(); });
 }
 
 CLogger::~CLogger()
 {
+    GoSynchronous();
+    std::lock_guard<std::mutex> file(m_fileLock);
     CloseDayFile();
-    CloseHandle(m_hLock);
 }
 
 int CLogger::LeaveDaysOfIndex(int index)
@@ -143,7 +157,7 @@ void CLogger::Log(int level, const wchar_t* format, ...)
     va_end(args);
     if (message.size() > kMaxMessage)
         message.resize(kMaxMessage);
-    WriteLine(message);
+    WriteLine(std::move(message));
 }
 
 void CLogger::LogText(const wchar_t* text)
@@ -153,29 +167,140 @@ void CLogger::LogText(const wchar_t* text)
     WriteLine(text);
 }
 
-void CLogger::WriteLine(const std::wstring& message)
+void CLogger::WriteLine(std::wstring message)
 {
-    if (WaitForSingleObject(m_hLock, kLockWaitMs) != WAIT_OBJECT_0)
+    Line line{kvt::NowUtcMs(), std::move(message)};
+    const size_t bytes = line.text.size() * sizeof(wchar_t);
+    std::unique_lock<std::mutex> lock(m_queueLock);
+    // A line larger than the bound still goes into an empty queue.
+    auto hasRoom = [&] { return m_bSync || m_lines.empty() || m_nQueuedBytes + bytes <= kMaxQueuedBytes; };
+    if (!hasRoom() && !m_written.wait_for(lock, std::chrono::milliseconds(kLockWaitMs), hasRoom)) {
+        ++m_nDropped;
+        m_queued.notify_one();
         return;
-    const int64_t nowMs = kvt::NowUtcMs();
+    }
+    if (m_bSync) {
+        lock.unlock();
+        std::lock_guard<std::mutex> file(m_fileLock);
+        WriteBatch(std::deque<Line>{std::move(line)}, 0);
+        return;
+    }
+    m_lines.push_back(std::move(line));
+    m_nQueuedBytes += bytes;
+    ++m_nPushed;
+    // The writer looks at the queue again after each batch: wake it only when
+    // idle, or once when it should stop gathering.
+    const bool bWake = m_lines.size() == 1 || (m_nQueuedBytes >= kGatherBytes && m_nQueuedBytes - bytes < kGatherBytes);
+    lock.unlock();
+    if (bWake)
+        m_queued.notify_one();
+}
+
+void CLogger::WriterLoop()
+{
+    std::unique_lock<std::mutex> lock(m_queueLock);
+    for (;;) {
+        m_queued.wait(lock, [this] { return m_bStop || !m_lines.empty() || m_nDropped > 0; });
+        if (m_lines.empty() && m_nDropped == 0)
+            return;  // stopped with nothing left
+        // Gather the lines of a few milliseconds into one write: a busy
+        // server then wakes this thread a few hundred times a second at most,
+        // not for every line.
+        m_queued.wait_for(lock, std::chrono::milliseconds(kGatherMs),
+                          [this] { return m_bStop || m_nFlushWaiters > 0 || m_nQueuedBytes >= kGatherBytes; });
+        std::deque<Line> batch;
+        batch.swap(m_lines);
+        m_nQueuedBytes = 0;
+        const uint64_t dropped = m_nDropped;
+        m_nDropped = 0;
+        lock.unlock();
+        m_written.notify_all();  // room for callers that wait
+        {
+            std::lock_guard<std::mutex> file(m_fileLock);
+            WriteBatch(batch, dropped);
+        }
+        lock.lock();
+        m_nDone += batch.size();
+        m_written.notify_all();
+    }
+}
+
+void CLogger::Flush()
+{
+    std::unique_lock<std::mutex> lock(m_queueLock);
+    const uint64_t target = m_nPushed;
+    ++m_nFlushWaiters;
+    m_queued.notify_one();
+    m_written.wait_for(lock, std::chrono::milliseconds(kLockWaitMs), [&] { return m_bSync || m_nDone >= target; });
+    --m_nFlushWaiters;
+}
+
+void CLogger::GoSynchronous()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_queueLock);
+        if (m_bSync)
+            return;
+        m_bStop = true;
+    }
+    m_queued.notify_all();
+    if (m_writer.joinable())
+        m_writer.join();
+    std::deque<Line> rest;
+    uint64_t dropped = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_queueLock);
+        m_bSync = true;
+        rest.swap(m_lines);
+        m_nQueuedBytes = 0;
+        dropped = m_nDropped;
+        m_nDropped = 0;
+        m_nDone += rest.size();
+    }
+    m_written.notify_all();
+    std::lock_guard<std::mutex> file(m_fileLock);
+    WriteBatch(rest, dropped);
+}
+
+void CLogger::WriteBatch(const std::deque<Line>& lines, uint64_t dropped)
+{
+    std::string out;
+    CString outDay;
+    bool bOpen = false;
+    if (dropped > 0) {
+        const Line notice{kvt::NowUtcMs(), kvt::Format(L"%llu lines were lost: the run log could not be written "
+                                                       L"for %u s",
+                                                       static_cast<unsigned long long>(dropped),
+                                                       static_cast<unsigned>(kLockWaitMs / 1000))};
+        AppendLine(notice, out, outDay, bOpen);
+    }
+    for (const Line& line : lines)
+        AppendLine(line, out, outDay, bOpen);
+    WriteOut(out);
+}
+
+void CLogger::AppendLine(const Line& line, std::string& out, CString& outDay, bool& bOpen)
+{
     SYSTEMTIME st;
-    kvt::UtcMsToLocalTime(nowMs, st);
+    kvt::UtcMsToLocalTime(line.utcMs, st);
     const std::wstring stamp = Stamp(st);
     const CString dayName = stamp.substr(1, 4) + stamp.substr(6, 2) + stamp.substr(9, 2);
-    // Opening makes today's folder, which the clean-up counts.
-    const bool bOpen = OpenDayFile(dayName);
-
-    const int64_t now = SecondsOf(nowMs);
-    if (!m_bCleaned) {
-        CleanUp(dayName);
-        m_tLastClean = now;
-        m_bCleaned = true;
-    } else if (m_tLastClean + kCleanUpPeriod < now) {
-        m_bCleaned = false;
+    if (outDay.IsEmpty() || dayName != outDay) {
+        WriteOut(out);
+        // Opening makes today's folder, which the clean-up counts.
+        bOpen = OpenDayFile(dayName);
+        outDay = dayName;
+        const int64_t now = SecondsOf(line.utcMs);
+        if (!m_bCleaned) {
+            CleanUp(dayName);
+            m_tLastClean = now;
+            m_bCleaned = true;
+        } else if (m_tLastClean + kCleanUpPeriod < now) {
+            m_bCleaned = false;
+        }
     }
     if (bOpen)
-        WriteWithinCap(kvt::WideToAnsiStr(stamp + WithCrLf(message) + L"\r\n"), kvt::WideToAnsiStr(stamp));
-    SetEvent(m_hLock);
+        AddWithinCap(kvt::WideToAnsiStr(stamp + WithCrLf(line.text) + L"\r\n"), kvt::WideToAnsiStr(stamp), out);
 }
 
 bool CLogger::OpenDayFile(const CString& dayName)
@@ -183,9 +308,8 @@ bool CLogger::OpenDayFile(const CString& dayName)
     const CString path = m_strLogDir + dayName + L"/run.log";
     const uint64_t tick = GetTickCount64();
     if (m_nFd >= 0 && dayName == m_strFileDay) {
-        // Every syscall counts at three lines a remote request: look at the
-        // file now and then. A removed file has no links left; its size
-        // counts the lines of other processes too.
+        // Look at the file now and then, not for every batch. A removed file
+        // has no links left; its size counts the lines of other processes too.
         if (tick - m_tLinkCheck < kLinkCheckMs)
             return true;
         m_tLinkCheck = tick;
@@ -222,7 +346,7 @@ void CLogger::CloseDayFile()
     m_nFd = -1;
 }
 
-bool CLogger::WriteWithinCap(const std::string& bytes, const std::string& stamp)
+bool CLogger::AddWithinCap(const std::string& bytes, const std::string& stamp, std::string& out)
 {
     if (m_nMaxDayBytes > 0 && m_nFileBytes + static_cast<int64_t>(bytes.size()) > m_nMaxDayBytes) {
         if (!m_bCapReached) {
@@ -232,18 +356,22 @@ bool CLogger::WriteWithinCap(const std::string& bytes, const std::string& stamp)
                             "run.log reached its cap of %lld MB (ILOGDAYMAXMB): the day's further lines "
                             "are dropped\r\n",
                             static_cast<long long>(m_nMaxDayBytes / (1024 * 1024)));
-            WriteAllToFd(m_nFd, notice.data(), notice.size());
+            out += notice;
             m_nFileBytes += static_cast<int64_t>(notice.size());
         }
         return false;
     }
-    // One write per line, so lines of other writers to the file never tear it.
-    if (!WriteAllToFd(m_nFd, bytes.data(), bytes.size())) {
-        CloseDayFile();  // the next line opens it again
-        return false;
-    }
+    out += bytes;
     m_nFileBytes += static_cast<int64_t>(bytes.size());
     return true;
+}
+
+void CLogger::WriteOut(std::string& out)
+{
+    // Whole lines in one write, so lines of other writers to the file never tear it.
+    if (!out.empty() && m_nFd >= 0 && !WriteAllToFd(m_nFd, out.data(), out.size()))
+        CloseDayFile();  // the next batch opens it again
+    out.clear();
 }
 
 void CLogger::CleanUp(const CString& todayName)

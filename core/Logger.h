@@ -2,14 +2,22 @@
 // stamped line per message, filtered by level, with a daily removal of old
 // day folders and a cap on a day's file size.
 //
-// The day's file stays open (append mode, one write per line, so lines of
-// other threads and processes never tear it); it is opened again when the
-// day changes or when the file was removed or replaced.
+// Callers only format and queue their line; a writer thread of the logger
+// stamps nothing new (each line keeps the time it was logged), writes what is
+// queued in whole lines and keeps the day's file open (append mode, so lines
+// of other processes never tear it). The file is opened again when the day
+// changes or when it was removed or replaced. The queue is bounded: a caller
+// that finds it full waits for room, so a line is lost only when the disk
+// stalls for seconds, and that is written into the log.
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "String.h"
 #include "WinTypes.h"
@@ -18,7 +26,8 @@ class CLogger {
 public:
     // The one instance, made on first use from any thread. It is never
     // destroyed, so lines logged by other objects' destructors at exit are
-    // safe; it holds nothing that needs flushing (each line is written at once).
+    // safe: at exit its queue is written out and later lines go straight to
+    // the file.
     static CLogger* Instance();
 
     // Reads ILOGLEVEL, ILOGLEAVEDAY and ILOGDAYMAXMB of section SYSPAR in
@@ -50,16 +59,44 @@ public:
 
     CString GetLogFolder() const { return m_strLogDir; }
 
+    // Returns once every line logged before the call is in the file (or
+    // after 10 s of a stalled disk). For readers of the file in this process.
+    void Flush();
+
 private:
-    void WriteLine(const std::wstring& message);
+    struct Line {
+        int64_t utcMs;
+        std::wstring text;
+    };
+    void WriteLine(std::wstring message);
+    void WriterLoop();
+    // Writes one batch; the file's state is the writer's own (m_fileLock held).
+    void WriteBatch(const std::deque<Line>& lines, uint64_t dropped);
+    // Stops the writer after writing what is queued; later lines are written by their caller.
+    void GoSynchronous();
+    void AppendLine(const Line& line, std::string& out, CString& outDay, bool& bOpen);
     void CleanUp(const CString& todayName);
     // With the lock held: the day's file open; false when it cannot be opened.
     bool OpenDayFile(const CString& dayName);
     void CloseDayFile();
-    // With the lock held: writes bytes within the day's cap; false when dropped.
-    bool WriteWithinCap(const std::string& bytes, const std::string& stamp);
+    // Adds bytes to out within the day's cap; false when dropped.
+    bool AddWithinCap(const std::string& bytes, const std::string& stamp, std::string& out);
+    void WriteOut(std::string& out);
 
-    HANDLE m_hLock = nullptr;  // unnamed auto-reset event serialising whole lines
+    std::mutex m_queueLock;
+    std::condition_variable m_queued;   // a line arrived, or stop
+    std::condition_variable m_written;  // the writer took a batch, or wrote one
+    std::deque<Line> m_lines;
+    size_t m_nQueuedBytes = 0;
+    uint64_t m_nPushed = 0;   // lines queued so far
+    uint64_t m_nDone = 0;     // of them written (or dropped)
+    uint64_t m_nDropped = 0;  // lines no room was found for, not yet noted in the file
+    int m_nFlushWaiters = 0;  // callers of Flush: the writer stops gathering
+    bool m_bStop = false;
+    bool m_bSync = false;  // no writer: callers write their own line
+    std::thread m_writer;
+
+    std::mutex m_fileLock;  // the file's state below
     CString m_strLogDir;
     std::atomic<int> m_nLevel{2};
     std::atomic<int> m_nLeaveDays{99999};

@@ -53,6 +53,7 @@ inline CString Wide(const std::string& utf8)
 // Every line the process-wide run log holds, over all its day folders.
 inline std::string ReadWholeRunLog()
 {
+    CLogger::Instance()->Flush();
     const std::string folder = kvt::WideToUtf8Str(CLogger::Instance()->GetLogFolder().str());
     std::string all;
     std::error_code ec;

@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include "CmdLineArgs.h"
+#include "Logger.h"
 #include "MsgBox.h"
 #include "TempProgramFolder.h"
 #include "WinApp.h"
@@ -105,6 +106,7 @@ TEST(AppStartupTest, StartAndExitRunInOrderAndTheLayoutResetRunsOnce)
     EXPECT_TRUE(boxes.empty() || boxes.size() == 1);  // the refused second start may report
 
     // The run log holds the start and the exit line.
+    CLogger::Instance()->Flush();
     QString log;
     QDirIterator it(folder.dir.path() + "/Log", {"*.log"}, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
