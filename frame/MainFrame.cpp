@@ -11,6 +11,7 @@
 #include "BaseShape.h"
 #include "DlgMarkMcd.h"
 #include "DlgMarkMgr.h"
+#include "DlgMarkMulStatus.h"
 #include "Document.h"
 #include "ExeAttachPrag.h"
 #include "FileTypes.h"
@@ -163,6 +164,8 @@ CMainFrame::~CMainFrame()
     m_mapDeviceEvents.clear();
     if (m_pMarkMgr)
         SwitchLaserSource(false);
+    if (m_pDlgMulStatus)
+        m_pDlgMulStatus->DestroyWindow();  // clears the pointer
     if (m_pDlgIOState && m_pDlgIOState->m_hWnd)
         m_pDlgIOState->DestroyWindow();
     m_pDlgIOState.reset();

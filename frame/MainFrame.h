@@ -32,6 +32,7 @@
 class CBaseShape;
 class CDlgMarkMcd;
 class CDlgMarkMgr;
+class CDlgMarkMulStatus;
 class CDocument;
 class CFrameTimerLogic;
 class CMarkMgr;
@@ -170,7 +171,12 @@ public:
     static unsigned LaserAlarmThreadProc(void* pFrame);
     int GetValidShapeList(int nDocID, std::vector<tagDevDocs>* pOut, bool bSelOnly, bool bSplitGroup);
     int GetOrderedShapeList(int nDocID, std::vector<tagDevDocs>* pOut, bool bSelOnly);
-    int BuildIoMarkDevDocs(std::vector<tagDevDocs>* pOut, const std::vector<tagIoMarkRequest>& requests, bool bSelOnly);
+    // Shows the multi-device status window of IO marks, made on first use.
+    void ShowIoMarkStatus(CDlgMarkMcd* dlg);
+    // Sets the modified flag of documents whose variable texts a mark steps.
+    void MarkVarTextDocsModified(bool bActiveOnly);
+    int BuildIoMarkDevDocs(std::vector<tagDevDocs>* pOut, const std::vector<tagIoMarkRequest>& requests,
+                           bool bActiveOnly, bool bSelOnly);
     bool SuspendIoMark();
     void SetIoMarkEnable(bool bEnable);
     bool NeedFirmwareUpdate(const CString& id);
@@ -191,6 +197,9 @@ public:
     LRESULT OnDeviceChange(WPARAM wParam, LPARAM lParam);
     int m_nConnectedCount = 0;
     bool m_bIoMarkIssued = false;
+    // The multi-device status window of IO marks: made by the first, then
+    // shown again; it clears this pointer when it goes.
+    CDlgMarkMulStatus* m_pDlgMulStatus = nullptr;
     std::unique_ptr<CFrameMarkState> m_pMarkState;
 
     // Command handlers of the editing side.

@@ -17,6 +17,7 @@
 #include "MarkSafety.h"
 #include "MsgBox.h"
 #include "OnUi.h"
+#include "ParaMgr.h"
 #include "UiThread.h"
 #include "WinApp.h"
 
@@ -39,6 +40,9 @@ struct tagIoView {
     HWND hDialog = nullptr;
     CString strActiveDoc;  // empty without an active document
     bool bActiveHasShapes = false;
+    bool bActiveDocOnly = false;  // IO starts mark the active document only
+    int nMasterCard = 0;          // master-card mode
+    int nMasterParam = 0;
 };
 
 tagIoView TakeIoView(CMainFrame* frame)
@@ -58,6 +62,11 @@ tagIoView TakeIoView(CMainFrame* frame)
         if (auto* doc = dynamic_cast<CBaseDoc*>(frame->GetActiveDoc())) {
             v.strActiveDoc = doc->GetPathName().IsEmpty() ? CString(L"?") : doc->GetPathName();
             v.bActiveHasShapes = !doc->GetShapeVector().empty();
+        }
+        if (const CParaMgr* par = frame->m_pParaMgr) {
+            v.bActiveDocOnly = par->m_SysPar.bIoMarkActiveDoc != 0;
+            v.nMasterCard = par->m_SysPar.bMasterCard;
+            v.nMasterParam = par->m_SysPar.nMasterParam;
         }
         return v;
     });
@@ -105,6 +114,13 @@ int IoStateCycle(CMainFrame* frame, CIoInputWatch& watch, tagMarkCtlData& ctl)
         const WORD in = mgr->GetInPortState(id, false);
         Follow(mgr, watch, slot, id, par, in);
         const tagIoInputResult r = watch.Poll(slot, id, par, in, view.bStartByIO);
+        if (r.bStart) {
+            // Single-card mode always marks the active document.
+            kvt::PostToUiThread([frame] {
+                if (frame->m_pParaMgr)
+                    frame->m_pParaMgr->m_SysPar.bIoMarkActiveDoc = 1;
+            });
+        }
         if (r.bStart && view.bActiveHasShapes) {
             CString why;
             if (kvt::marking::MayMarkOnCard(*mgr, id, why)) {
@@ -122,6 +138,12 @@ int IoStateCycle(CMainFrame* frame, CIoInputWatch& watch, tagMarkCtlData& ctl)
     ctl.bMultiCard = 1;
     std::vector<tagIoMarkRequest> starts, reds;
     const std::vector<tagDevPar> devs = mgr->GetAllDevices(1, 1);
+    // In master-card mode only the master's start input counts; it starts every card.
+    const tagDevPar* master = nullptr;
+    if (view.nMasterCard) {
+        auto it = std::find_if(devs.begin(), devs.end(), [](const tagDevPar& d) { return d.nMaster != 0; });
+        master = it == devs.end() ? nullptr : &*it;
+    }
     for (size_t i = 0; i < devs.size() && int(i) < CIoInputWatch::kSlots; ++i) {
         const CString& id = devs[i].strDevID;
         tagZdcPar par;
@@ -135,8 +157,11 @@ int IoStateCycle(CMainFrame* frame, CIoInputWatch& watch, tagMarkCtlData& ctl)
         if (par.nFollowIn >= 0)
             Follow(mgr, watch, int(i), id, par, in);
         const tagIoInputResult r = watch.Poll(int(i), id, par, in, view.bStartByIO);
-        if (r.bStart)
+        if (r.bStart && !view.nMasterCard)
             starts.push_back({id, par.nOptimizeOrder});
+        else if (r.bStart && master == &devs[i])
+            for (const tagDevPar& d : devs)
+                starts.push_back({d.strDevID, par.nOptimizeOrder});
         if (r.bRedLight)
             reds.push_back({id, par.nOptimizeOrder});
     }
@@ -144,12 +169,15 @@ int IoStateCycle(CMainFrame* frame, CIoInputWatch& watch, tagMarkCtlData& ctl)
         ctl.nRepeat = 1;
         ctl.nRedLight = 1;
         ctl.nContinuous = 1;
+        ctl.nMasterCard = ctl.nMasterParam = 0;
         frame->SendMessage(WM_IO_MARK, reinterpret_cast<WPARAM>(&reds), reinterpret_cast<LPARAM>(&ctl));
     }
     if (!starts.empty()) {
         ctl.nRepeat = 1;
         ctl.nRedLight = 0;
         ctl.nContinuous = view.nContinuousMark;
+        ctl.nMasterCard = view.nMasterCard;
+        ctl.nMasterParam = view.nMasterParam;
         frame->SendMessage(WM_IO_MARK, reinterpret_cast<WPARAM>(&starts), reinterpret_cast<LPARAM>(&ctl));
     }
     return 10;

@@ -7,6 +7,7 @@
 #include "BurnwellIds.h"
 #include "DlgMarkMcd.h"
 #include "DlgMarkMulStatus.h"
+#include "Fonts.h"
 #include "FrameMarkState.h"
 #include "GroupShape.h"
 #include "Kernel.h"
@@ -17,6 +18,7 @@
 #include "MarkMgr.h"
 #include "MarkSafety.h"
 #include "MsgBox.h"
+#include "ParaMgr.h"
 #include "ShapeOrder.h"
 #include "UiThread.h"
 
@@ -118,15 +120,28 @@ int CMainFrame::GetOrderedShapeList(int nDocID, std::vector<tagDevDocs>* pOut, b
 }
 
 int CMainFrame::BuildIoMarkDevDocs(std::vector<tagDevDocs>* pOut, const std::vector<tagIoMarkRequest>& requests,
-                                   bool bSelOnly)
+                                   bool bActiveOnly, bool bSelOnly)
 {
     std::vector<tagDevDocs> all;
-    GetValidShapeList(-1, &all, bSelOnly, true);
+    pOut->clear();
+    if (bActiveOnly) {
+        auto* active = dynamic_cast<CBaseDoc*>(GetActiveDoc());
+        if (!active)
+            return 0;
+        GetValidShapeList(active->m_nDocID, &all, bSelOnly, true);
+    } else {
+        GetValidShapeList(-1, &all, bSelOnly, true);
+    }
     pOut->clear();
     for (tagDevDocs& dev : all) {
         auto req = std::find_if(requests.begin(), requests.end(),
                                 [&](const tagIoMarkRequest& r) { return r.strDevID.CompareNoCase(dev.strDevID) == 0; });
         if (req == requests.end())
+            continue;
+        // One entry per card: a document list of one card must not mark twice.
+        auto same = std::find_if(pOut->begin(), pOut->end(),
+                                 [&](const tagDevDocs& d) { return d.strDevID.CompareNoCase(dev.strDevID) == 0; });
+        if (same != pOut->end())
             continue;
         if (req->nOptimizeOrder)
             for (tagDocShape& doc : dev.vecDocShapes) {
@@ -259,11 +274,14 @@ LRESULT CMainFrame::OnIoMark(WPARAM wParam, LPARAM lParam)
             kvt::WaitWhilePumping([h] { return WaitForSingleObject(h, 0) == WAIT_OBJECT_0; }, 2000);
     }
     m_bAutoSaveAllowed = 0;
-    if (dlg->m_bContinueRedLight && !ctl.nRedLight)
+    const bool bActiveOnly = m_pParaMgr && m_pParaMgr->m_SysPar.bIoMarkActiveDoc;
+    if (dlg->m_bContinueRedLight && !ctl.nRedLight) {
+        MarkVarTextDocsModified(bActiveOnly);
         return 0;
+    }
     // The shapes are collected here, on the UI thread that owns the documents.
     std::vector<tagDevDocs> list;
-    BuildIoMarkDevDocs(&list, requests, dlg->m_bSelShapesOnly != 0);
+    BuildIoMarkDevDocs(&list, requests, bActiveOnly && !ctl.nRedLight, dlg->m_bSelShapesOnly != 0);
     if (!ctl.nRedLight)
         list.erase(std::remove_if(list.begin(), list.end(),
                                   [&](const tagDevDocs& d) {
@@ -283,11 +301,73 @@ LRESULT CMainFrame::OnIoMark(WPARAM wParam, LPARAM lParam)
         return 0;
     }
     Log(L"OnIoMark DoMark");
+    if (!ctl.nRedLight && dlg->m_nMultiCardMode && dlg->m_pDlgMulStatus) {
+        dlg->m_pDlgMulStatus->OnClose();  // the frame's window shows these cards
+        dlg->m_pDlgMulStatus = nullptr;
+    }
     m_pMarkMgr->DoMark(list, &ctl, nullptr, false);
     m_bIoMarkIssued = true;
-    if (!ctl.nRedLight)
+    if (!ctl.nRedLight) {
         dlg->SetMarkStatus(1);
+        ShowIoMarkStatus(dlg);
+        MarkVarTextDocsModified(bActiveOnly);
+    }
     return 0;
+}
+
+void CMainFrame::ShowIoMarkStatus(CDlgMarkMcd* dlg)
+{
+    if (!m_pDlgMulStatus) {
+        auto* status = new CDlgMarkMulStatus(dlg);  // deletes itself with its window
+        status->m_nRefreshCount = 0;
+        if (!status->Create(IDD_DLG_MARKMULSTATUS, this)) {
+            delete status;
+            return;
+        }
+        status->SetHolder(&m_pDlgMulStatus);
+        m_pDlgMulStatus = status;
+        status->ShowWindow(SW_SHOWNORMAL);
+        status->CenterWindow();
+        status->SetFocus();
+        Log(L"OnIoMark 003");
+    } else {
+        m_pDlgMulStatus->ShowWindow(SW_SHOW);
+        Log(L"OnIoMark 002");
+    }
+    m_pDlgMulStatus->UpdateTaskList();
+    m_pDlgMulStatus->OnSetTimer();
+}
+
+void CMainFrame::MarkVarTextDocsModified(bool bActiveOnly)
+{
+    // A mark steps serial numbers, files and VINs of variable texts: their
+    // documents change with it.
+    std::vector<CBaseDoc*> docs;
+    if (bActiveOnly) {
+        if (auto* doc = dynamic_cast<CBaseDoc*>(GetActiveDoc()))
+            docs.push_back(doc);
+    } else {
+        for (CDocument* d : GetAllDocs())
+            if (auto* doc = dynamic_cast<CBaseDoc*>(d))
+                docs.push_back(doc);
+    }
+    for (CBaseDoc* doc : docs) {
+        for (CBaseShape* shape : doc->GetShapeVector()) {
+            if (doc->IsModified())
+                break;
+            if (!bActiveOnly && !shape->IsVisible())
+                continue;
+            auto* text = dynamic_cast<CFonts*>(shape);
+            if (!text || !text->IsVarText())
+                continue;
+            const auto& parts = text->GetVartextPar().vecParts;
+            if (std::any_of(parts.begin(), parts.end(), [](const std::unique_ptr<TEXT_BASE_PAR>& p) {
+                    return p && (p->nType == VARTEXT_ITEM_SERIAL || p->nType == VARTEXT_ITEM_TEXT_FILES ||
+                                 p->nType == VARTEXT_ITEM_CARVIN);
+                }))
+                doc->SetModifiedFlag(TRUE);
+        }
+    }
 }
 
 void CMainFrame::CancelCardJobs()

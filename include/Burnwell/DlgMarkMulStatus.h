@@ -15,6 +15,10 @@ public:
     explicit CDlgMarkMulStatus(CDlgMarkMcd* owner);
     BOOL Create(UINT nIDTemplate = 267, CWnd* pParentWnd = nullptr) override;
 
+    // A further pointer to this window that is cleared when it goes (the
+    // frame keeps one of its own).
+    void SetHolder(CDlgMarkMulStatus** holder) { m_ppHolder = holder; }
+
     void UpdateTaskList();
     // Refreshes the rows every 200 ms until no card is busy.
     void OnSetTimer();
@@ -32,4 +36,5 @@ protected:
 
 private:
     CDlgMarkMcd* m_pOwner;
+    CDlgMarkMulStatus** m_ppHolder = nullptr;
 };

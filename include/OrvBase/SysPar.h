@@ -23,6 +23,12 @@ struct tagSysPar {
     int bShowOffline = 1;
     // New and opened documents are bound to the first card when none holds them.
     int bAssocFirstDev = 1;
+    // Master-card mode: only the master card's start input counts, and it
+    // starts every card; the parameter goes to the marking manager with it.
+    int bMasterCard = 0;
+    int nMasterParam = 0;
+    // IO starts mark the active document only (set by a start in single-card mode).
+    int bIoMarkActiveDoc = 0;
     int bAutoSave = 0;
     int nAutoSaveMinutes = 10;
     int nAppLook = 0;

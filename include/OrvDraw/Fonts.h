@@ -67,6 +67,7 @@ public:
                      const CString& text, const CString& fontType);
     bool ExportXmlToBuff(tagXmlBuff* buff) const override;
     bool IsVarText() const { return m_vp.nMode != 0; }
+    const VARTEXT_PAR& GetVartextPar() const { return m_vp; }
     CString GetText() const { return m_strText; }
     // Last layout or barcode error (empty when fine).
     CString GetLastError() const { return m_strError; }

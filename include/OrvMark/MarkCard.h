@@ -37,6 +37,8 @@ public:
     // Alias and parameter-set name are kept; the rest describes the card.
     void SetAlias(const CString& alias);
     void SetZdcParName(const CString& name);
+    // Non-zero: the master card of master-card mode.
+    void SetMaster(int master);
     virtual bool IsConnected() const = 0;
     virtual bool IsFault() const { return false; }
 

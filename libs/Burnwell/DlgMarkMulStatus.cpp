@@ -122,5 +122,7 @@ void CDlgMarkMulStatus::PostNcDestroy()
 {
     if (m_pOwner && m_pOwner->m_pDlgMulStatus == this)
         m_pOwner->m_pDlgMulStatus = nullptr;
+    if (m_ppHolder && *m_ppHolder == this)
+        *m_ppHolder = nullptr;
     delete this;
 }

@@ -44,6 +44,9 @@ void CParaMgr::Load(CIniFile& ini)
     s.bDeviceService = ini.GetInt(kSys, L"DeviceService", s.bDeviceService);
     s.bShowOffline = ini.GetInt(kSys, L"ShowOffline", s.bShowOffline);
     s.bAssocFirstDev = ini.GetInt(kSys, L"AssocFirstDev", s.bAssocFirstDev);
+    s.bMasterCard = ini.GetInt(kSys, L"MasterCard", s.bMasterCard);
+    s.nMasterParam = ini.GetInt(kSys, L"MasterCardParam", s.nMasterParam);
+    s.bIoMarkActiveDoc = ini.GetInt(kSys, L"IoMarkActiveDoc", s.bIoMarkActiveDoc);
     s.bAutoSave = ini.GetInt(kSys, L"AutoSave", s.bAutoSave);
     s.nAutoSaveMinutes = ini.GetInt(kSys, L"AutoSaveMinutes", s.nAutoSaveMinutes);
     s.nAppLook = ini.GetInt(kSys, L"AppLook", s.nAppLook);

@@ -89,6 +89,7 @@ BOOL CMarkAdaptor::SetDevPar(const tagDevPar& par)
         return FALSE;
     m_card->SetAlias(par.strAlias);
     m_card->SetZdcParName(par.strZdcParName);
+    m_card->SetMaster(par.nMaster);
     return TRUE;
 }
 

@@ -12,6 +12,12 @@ void CMarkCard::SetAlias(const CString& alias)
     m_dev.strAlias = alias;
 }
 
+void CMarkCard::SetMaster(int master)
+{
+    std::lock_guard<std::mutex> lock(m_devMutex);
+    m_dev.nMaster = master;
+}
+
 void CMarkCard::SetZdcParName(const CString& name)
 {
     std::lock_guard<std::mutex> lock(m_devMutex);

@@ -85,6 +85,7 @@ int CMarkMgr::OpenCards()
             if (ad->m_bUsable)
                 continue;
             f.card->SetAlias(sim.GetString(kAliasSection, f.strId, L""));
+            f.card->SetMaster(sim.GetInt(kMasterSection, f.strId, 0));
             if (f.card->GetDevPar().strZdcParName.IsEmpty())
                 f.card->SetZdcParName(firstSet);
             m_nLastIn[ad->GetIndex()] = -1;

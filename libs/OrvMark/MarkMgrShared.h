@@ -20,6 +20,7 @@ namespace kvt::markmgr {
 inline const wchar_t* const kSimFile = L"config/MarkSim.cfg";
 inline const wchar_t* const kSimSection = L"MarkSim";
 inline const wchar_t* const kAliasSection = L"Alias";
+inline const wchar_t* const kMasterSection = L"Master";
 inline const wchar_t* const kZdcFile = L"config/ZdcPar.cfg";
 inline const wchar_t* const kZdcList = L"ZdcParList";
 

@@ -6,6 +6,8 @@
 
 #include "BaseDoc.h"
 #include "DlgMarkMcd.h"
+#include "DlgMarkMulStatus.h"
+#include "Fonts.h"
 #include "FrameTestFolder.h"
 #include "IPandHost.h"
 #include "Kernel.h"
@@ -45,7 +47,8 @@ protected:
     {
         m_folder = std::make_unique<FrameTestFolder>("kvt-marking-");
         const auto config = m_folder->Dir() / "config";
-        std::ofstream(config / "MarkSim.cfg") << "[FileBegin]\r\n[MarkSim]\r\nEnable=1\r\nCount=1\r\n[FileEnd]\r\n";
+        std::ofstream(config / "MarkSim.cfg") << "[FileBegin]\r\n[MarkSim]\r\nEnable=1\r\nCount=" << m_nCards
+                                              << "\r\n[Master]\r\nSIMCARD02=1\r\n[FileEnd]\r\n";
         std::ofstream(config / "ZdcPar.cfg")
             << "[FileBegin]\r\n[ZdcParList]\r\nCount=1\r\nName0=Fiber\r\n[Fiber]\r\nSTART_IN=0\r\nEDGE_ONLY=1\r\n"
                "IN_FILTER_MS=0\r\nDOOR_IN=3\r\nSTOP_IN_HIGH=16\r\nSTOP_TEXT4=E-stop\r\n[FileEnd]\r\n";
@@ -73,9 +76,10 @@ protected:
         m_doc->GetDocParam().GetPenList().resize(1);  // pen 0, enabled
         m_mgr = m_frame->GetMarkMgr();
         const std::vector<tagDevPar> devs = m_mgr->GetAllDevices();
-        ASSERT_EQ(devs.size(), 1u) << "the cards open with the window";
+        ASSERT_EQ(devs.size(), size_t(m_nCards)) << "the cards open with the window";
         m_id = devs[0].strDevID;
-        ASSERT_NE(m_mgr->AssocDocToDev(path, m_id), 0);
+        for (const tagDevPar& d : devs)
+            ASSERT_NE(m_mgr->AssocDocToDev(path, d.strDevID), 0);
         m_card = m_mgr->GetSimCard(m_id);
         m_frame->GetMarkMcdDlg()->m_bStartByIO = 1;
         ASSERT_TRUE(Pump([&] { return m_frame->GetCurDevIDCopy() == m_id; }));
@@ -109,6 +113,7 @@ protected:
     }
     bool Told(const CString& text) { return std::count(m_boxes.begin(), m_boxes.end(), std::wstring(text)) > 0; }
 
+    int m_nCards = 1;
     std::unique_ptr<FrameTestFolder> m_folder;
     std::unique_ptr<CWinApp> m_app;
     std::unique_ptr<CMainFrame> m_frame;
@@ -202,6 +207,57 @@ TEST_F(MarkingFrameTest, ACardRemovedDuringAMarkEndsItAndComesBackInOrder)
     ASSERT_TRUE(m_frame->WaitDeviceChanges(5000));
     EXPECT_EQ(m_frame->m_bDevicesPresent.load(), 1);
     EXPECT_TRUE(Pump([&] { return m_frame->GetCurDevIDCopy() == m_id; }));
+}
+
+// Two cards in multi-card mode, the second of them the master card.
+class TwoCardFrameTest : public MarkingFrameTest {
+protected:
+    TwoCardFrameTest() { m_nCards = 2; }
+    void TearDown() override
+    {
+        CParaMgr::Instance()->m_SysPar.bMasterCard = 0;
+        MarkingFrameTest::TearDown();
+    }
+    int MarksOf(int card) { return m_mgr->GetMarkCount(card == 1 ? L"SIMCARD01" : L"SIMCARD02"); }
+};
+
+// In master-card mode only the master's start input counts, and it starts
+// every card; without it each card starts itself. An IO mark shows the
+// frame's status window and marks documents whose serial numbers it steps
+// as changed.
+TEST_F(TwoCardFrameTest, TheMasterCardStartsEveryCard)
+{
+    m_frame->GetMarkMcdDlg()->m_nMultiCardMode = 1;
+    VARTEXT_PAR serial;
+    serial.nMode = 1;
+    serial.AddPart(TEXT_BASE_PAR::CreatePart(VARTEXT_ITEM_SERIAL));
+    auto text = std::make_unique<CFonts>();
+    text->SetFonts(serial.GetText(1), 0, L"DejaVu Sans", FONTS_PAR(), CODEBAR_PAR(), serial);
+    m_doc->AddShape(std::move(text));
+    m_doc->SetModifiedFlag(FALSE);
+
+    CParaMgr::Instance()->m_SysPar.bMasterCard = 1;
+    CSimCard* first = m_mgr->GetSimCard(L"SIMCARD01");
+    CSimCard* second = m_mgr->GetSimCard(L"SIMCARD02");
+    ASSERT_TRUE(first && second);
+    first->SetInPorts(kStart);
+    EXPECT_FALSE(Pump([&] { return MarksOf(1) + MarksOf(2) > 0; }, 400)) << "not the master";
+    EXPECT_FALSE(m_doc->IsModified());
+    second->SetInPorts(kStart);
+    ASSERT_TRUE(Pump([&] { return MarksOf(1) == 1 && MarksOf(2) == 1; }));
+    EXPECT_TRUE(m_doc->IsModified()) << "its serial number moved on";
+    ASSERT_NE(m_frame->m_pDlgMulStatus, nullptr);
+    EXPECT_TRUE(m_frame->m_pDlgMulStatus->IsWindowVisible());
+    m_frame->m_pDlgMulStatus->SendMessage(WM_COMMAND, IDCANCEL, 0);
+    EXPECT_EQ(m_frame->m_pDlgMulStatus, nullptr) << "a closed window is forgotten";
+
+    first->SetInPorts(0);
+    second->SetInPorts(0);
+    CParaMgr::Instance()->m_SysPar.bMasterCard = 0;
+    EXPECT_FALSE(Pump([&] { return MarksOf(1) + MarksOf(2) > 2; }, 200));
+    first->SetInPorts(kStart);
+    ASSERT_TRUE(Pump([&] { return MarksOf(1) == 2; }));
+    EXPECT_FALSE(Pump([&] { return MarksOf(2) > 1; }, 300)) << "each card starts itself";
 }
 
 TEST_F(MarkingFrameTest, ANetworkNoticeRecordIsFreedWhateverItsCode)
