@@ -12,6 +12,7 @@
 #include "DlgMarkMcd.h"
 #include "DlgMarkMgr.h"
 #include "DlgMarkMulStatus.h"
+#include "DlgMsgBox.h"
 #include "Document.h"
 #include "ExeAttachPrag.h"
 #include "FileTypes.h"
@@ -166,6 +167,9 @@ CMainFrame::~CMainFrame()
         SwitchLaserSource(false);
     if (m_pDlgMulStatus)
         m_pDlgMulStatus->DestroyWindow();  // clears the pointer
+    if (m_pDlgWait && m_pDlgWait->m_hWnd)
+        m_pDlgWait->DestroyWindow();
+    m_pDlgWait.reset();
     if (m_pDlgIOState && m_pDlgIOState->m_hWnd)
         m_pDlgIOState->DestroyWindow();
     m_pDlgIOState.reset();

@@ -33,6 +33,7 @@ class CBaseShape;
 class CDlgMarkMcd;
 class CDlgMarkMgr;
 class CDlgMarkMulStatus;
+class CDlgMsgBox;
 class CDocument;
 class CFrameTimerLogic;
 class CMarkMgr;
@@ -181,7 +182,11 @@ public:
     void SetIoMarkEnable(bool bEnable);
     bool NeedFirmwareUpdate(const CString& id);
     // Queues a card arrival or removal; the queue owns pAddress from now on.
-    void QueueDeviceChange(int nType, const CString& name, int nAdded, tagIPandHost* pAddress);
+    // noticeKey: the language key of the please-wait text shown until the task ends.
+    void QueueDeviceChange(int nType, const CString& name, int nAdded, tagIPandHost* pAddress,
+                           const wchar_t* noticeKey = nullptr);
+    // The please-wait box of card changes (made on first use), or null.
+    CDlgMsgBox* GetWaitBox() const { return m_pDlgWait.get(); }
     bool WaitDeviceChanges(DWORD nTimeoutMs);
     LRESULT OnGlobalHotKey(WPARAM wParam, LPARAM lParam);
     LRESULT OnIoMark(WPARAM wParam, LPARAM lParam);
@@ -200,6 +205,7 @@ public:
     // The multi-device status window of IO marks: made by the first, then
     // shown again; it clears this pointer when it goes.
     CDlgMarkMulStatus* m_pDlgMulStatus = nullptr;
+    std::unique_ptr<CDlgMsgBox> m_pDlgWait;
     std::unique_ptr<CFrameMarkState> m_pMarkState;
 
     // Command handlers of the editing side.

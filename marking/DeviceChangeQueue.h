@@ -21,6 +21,7 @@ struct tagDeviceChangeTask {
     CString strName;
     int nAdded = 0;
     std::unique_ptr<tagIPandHost> pAddress;
+    bool bNotice = false;  // the please-wait box shows until this task ends
 };
 
 class CDeviceChangeQueue {

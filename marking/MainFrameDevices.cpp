@@ -1,6 +1,7 @@
 // The main frame's devices: the first opening of the cards, the current
 // card, and the device-change queue fed by USB and network card notices.
 #include "DlgMarkMcd.h"
+#include "DlgMsgBox.h"
 #include "Document.h"
 #include "FrameMarkState.h"
 #include "Lang.h"
@@ -45,6 +46,8 @@ void CMainFrame::StartMarking()
         // While the frame closes the cards are re-read, nothing else.
         if (m_pMarkMgr->m_byClosing)
             return;
+        if (task.bNotice && m_pDlgWait)
+            m_pDlgWait->EndNotice();
         m_bDevicesPresent = n > 0 ? 1 : 0;
         if (task.nAdded)
             ++m_nConnectedCount;
@@ -108,15 +111,33 @@ CString CMainFrame::GetCurDevIDCopy() const
 // (WM_DEVICECHANGE); nothing needs registering for them here.
 void CMainFrame::RegisterUsbNotification() {}
 
-void CMainFrame::QueueDeviceChange(int nType, const CString& name, int nAdded, tagIPandHost* pAddress)
+void CMainFrame::QueueDeviceChange(int nType, const CString& name, int nAdded, tagIPandHost* pAddress,
+                                   const wchar_t* noticeKey)
 {
     tagDeviceChangeTask task;
     task.nType = nType;
     task.strName = name;
     task.nAdded = nAdded;
     task.pAddress.reset(pAddress);
-    if (!m_pMarkState || !m_pMarkState->m_pDeviceQueue || !m_pMarkState->m_pDeviceQueue->Push(std::move(task)))
+    if (noticeKey) {
+        const CString text = CLang::Instance()->GetString(noticeKey);
+        CLogger::Instance()->Log(3, L"%s", text.GetString());
+        if (!m_pDlgWait) {
+            auto box = std::make_unique<CDlgMsgBox>();
+            if (box->Create(IDD_DLG_MSGBOX, nullptr))
+                m_pDlgWait = std::move(box);
+        }
+        if (m_pDlgWait) {
+            m_pDlgWait->BeginNotice(text);
+            task.bNotice = true;
+        }
+    }
+    const bool bNotice = task.bNotice;
+    if (!m_pMarkState || !m_pMarkState->m_pDeviceQueue || !m_pMarkState->m_pDeviceQueue->Push(std::move(task))) {
         CLogger::Instance()->Log(3, L"device change of %s dropped", name.GetString());
+        if (bNotice)
+            m_pDlgWait->EndNotice();
+    }
 }
 
 bool CMainFrame::WaitDeviceChanges(DWORD nTimeoutMs)
@@ -146,7 +167,7 @@ LRESULT CMainFrame::OnUDPDeviceChanged(WPARAM wParam, LPARAM lParam)
     if (code == 1 || code == 2) {
         if (address)
             CLogger::Instance()->Log(1, L"网络打标卡上线:%s", ip.GetString());
-        QueueDeviceChange(4, ip, 1, address.release());
+        QueueDeviceChange(4, ip, 1, address.release(), L"IDS_MSG_ADD_NEW_DEV");
     } else {
         if (code == 0) {
             CLogger::Instance()->Log(1, L"网络打标卡服务停止");
@@ -167,7 +188,7 @@ LRESULT CMainFrame::OnUDPDeviceChanged(WPARAM wParam, LPARAM lParam)
             PostMessage(WM_CARD_OFFLINE, 0, reinterpret_cast<LPARAM>(new CString(id)));  // the handler frees it
         if (!id.IsEmpty())
             m_pMarkMgr->StopMark(id, 1);
-        QueueDeviceChange(4, ip, 0, address.release());
+        QueueDeviceChange(4, ip, 0, address.release(), L"IDS_MSG_CLEAR_DEV");
     }
     SetIoMarkEnable(true);
     CLogger::Instance()->Log(3, L"OnUDPDeviceChanged out...");
@@ -182,8 +203,7 @@ LRESULT CMainFrame::OnDeviceChange(WPARAM wParam, LPARAM lParam)
         return 0;
     if (wParam == 0x8000) {
         SuspendIoMark();
-        CLogger::Instance()->Log(3, L"%s", CLang::Instance()->GetString(L"IDS_MSG_ADD_NEW_DEV").GetString());
-        QueueDeviceChange(3, path, 1, nullptr);
+        QueueDeviceChange(3, path, 1, nullptr, L"IDS_MSG_ADD_NEW_DEV");
         SetIoMarkEnable(true);
     } else if (wParam == 0x8004) {
         SuspendIoMark();
@@ -193,8 +213,7 @@ LRESULT CMainFrame::OnDeviceChange(WPARAM wParam, LPARAM lParam)
                 m_pMarkMgr->StopMark(ad->GetDevID(), 1);
                 ad->m_bOnline = false;
             }
-        CLogger::Instance()->Log(3, L"%s", CLang::Instance()->GetString(L"IDS_MSG_CLEAR_DEV").GetString());
-        QueueDeviceChange(3, path, 0, nullptr);
+        QueueDeviceChange(3, path, 0, nullptr, L"IDS_MSG_CLEAR_DEV");
         SetIoMarkEnable(true);
     }
     return TRUE;

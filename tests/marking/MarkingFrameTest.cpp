@@ -5,8 +5,10 @@
 #include <fstream>
 
 #include "BaseDoc.h"
+#include "DevBroadcast.h"
 #include "DlgMarkMcd.h"
 #include "DlgMarkMulStatus.h"
+#include "DlgMsgBox.h"
 #include "Fonts.h"
 #include "FrameTestFolder.h"
 #include "IPandHost.h"
@@ -258,6 +260,22 @@ TEST_F(TwoCardFrameTest, TheMasterCardStartsEveryCard)
     first->SetInPorts(kStart);
     ASSERT_TRUE(Pump([&] { return MarksOf(1) == 2; }));
     EXPECT_FALSE(Pump([&] { return MarksOf(2) > 1; }, 300)) << "each card starts itself";
+}
+
+// A USB notice shows the please-wait box until the cards are open again.
+TEST_F(MarkingFrameTest, TheWaitBoxShowsWhileTheCardsAreOpenedAgain)
+{
+    const std::wstring path = L"usb#9-9";
+    m_frame->SendMessage(WM_DEVICECHANGE, DBT_DEVICEREMOVECOMPLETE, reinterpret_cast<LPARAM>(path.c_str()));
+    CDlgMsgBox* box = m_frame->GetWaitBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->IsWindowVisible());
+    EXPECT_EQ(box->m_strText, CLang::Instance()->GetString(L"IDS_MSG_CLEAR_DEV"));
+    m_frame->SendMessage(WM_DEVICECHANGE, DBT_DEVICEARRIVAL, reinterpret_cast<LPARAM>(path.c_str()));
+    EXPECT_EQ(box->GetPendingCount(), 2);
+    ASSERT_TRUE(m_frame->WaitDeviceChanges(5000));
+    EXPECT_TRUE(Pump([&] { return box->GetPendingCount() == 0 && !box->IsWindowVisible(); }));
+    EXPECT_EQ(m_frame->GetWaitBox(), box) << "kept for the next notice";
 }
 
 TEST_F(MarkingFrameTest, ANetworkNoticeRecordIsFreedWhateverItsCode)
