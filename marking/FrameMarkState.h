@@ -9,6 +9,7 @@
 
 #include "DeviceChangeQueue.h"
 #include "String.h"
+#include "UsbHotplugWatch.h"
 
 // One card that the IO-state thread wants marked or red-lit.
 struct tagIoMarkRequest {
@@ -50,6 +51,7 @@ public:
         m_setRefused.erase(id);
     }
 
+    std::unique_ptr<CUsbHotplugWatch> m_pUsbWatch;  // USB card arrivals and removals
     std::unique_ptr<CDeviceChangeQueue> m_pDeviceQueue;
     // Every opening and re-initialisation of the cards by the frame.
     std::mutex m_mtxDevices;

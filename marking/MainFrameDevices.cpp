@@ -1,5 +1,6 @@
 // The main frame's devices: the first opening of the cards, the current
 // card, and the device-change queue fed by USB and network card notices.
+#include "DevBroadcast.h"
 #include "DlgMarkMcd.h"
 #include "DlgMsgBox.h"
 #include "Document.h"
@@ -11,6 +12,7 @@
 #include "MarkMgr.h"
 #include "MarkSafety.h"
 #include "ParaMgr.h"
+#include "UiThread.h"
 
 namespace {
 
@@ -60,6 +62,8 @@ void CMainFrame::StartMarking()
 
 void CMainFrame::StopMarking()
 {
+    if (m_pMarkState && m_pMarkState->m_pUsbWatch)
+        m_pMarkState->m_pUsbWatch->Stop();
     if (m_pMarkState && m_pMarkState->m_pDeviceQueue)
         m_pMarkState->m_pDeviceQueue->Stop();
 }
@@ -107,9 +111,23 @@ CString CMainFrame::GetCurDevIDCopy() const
     return m_pMarkState ? m_pMarkState->GetCurDevID() : CString();
 }
 
-// USB cards come and go through the platform's device notices
-// (WM_DEVICECHANGE); nothing needs registering for them here.
-void CMainFrame::RegisterUsbNotification() {}
+// USB cards come and go as hot-plug events of the watcher's thread; each
+// reaches the UI thread as the platform's device notice.
+void CMainFrame::RegisterUsbNotification()
+{
+    if (!m_pMarkState || m_pMarkState->m_pUsbWatch)
+        return;
+    const HWND hFrame = m_hWnd;
+    m_pMarkState->m_pUsbWatch = std::make_unique<CUsbHotplugWatch>([hFrame](const CString& id, bool bArrived) {
+        kvt::PostToUiThread([hFrame, id, bArrived] {
+            if (auto* frame = dynamic_cast<CMainFrame*>(CWnd::FromHandle(hFrame)))
+                frame->SendMessage(WM_DEVICECHANGE, bArrived ? DBT_DEVICEARRIVAL : DBT_DEVICEREMOVECOMPLETE,
+                                   reinterpret_cast<LPARAM>(id.GetString()));
+        });
+    });
+    if (!m_pMarkState->m_pUsbWatch->Start())
+        m_pMarkState->m_pUsbWatch.reset();
+}
 
 void CMainFrame::QueueDeviceChange(int nType, const CString& name, int nAdded, tagIPandHost* pAddress,
                                    const wchar_t* noticeKey)

@@ -2,11 +2,6 @@
 
 #include <libusb.h>
 
-namespace {
-const uint16_t kVendor = 0x04B4;
-const uint16_t kProduct = 0x1004;
-}  // namespace
-
 CUsbCard::CUsbCard(const CString& devId, const CString& path)
 {
     m_dev.strDevID = devId;
@@ -29,18 +24,23 @@ std::vector<CString> CUsbCard::Enumerate()
             continue;
         if (desc.idVendor != kVendor || desc.idProduct != kProduct)
             continue;
-        uint8_t ports[8];
-        int depth = libusb_get_port_numbers(list[i], ports, sizeof ports);
-        CString id;
-        id.Format(L"usb#%u-", static_cast<unsigned>(libusb_get_bus_number(list[i])));
-        for (int p = 0; p < depth; ++p)
-            id.AppendFormat(p ? L".%u" : L"%u", static_cast<unsigned>(ports[p]));
-        ids.push_back(id);
+        ids.push_back(DeviceId(list[i]));
     }
     if (list)
         libusb_free_device_list(list, 1);
     libusb_exit(ctx);
     return ids;
+}
+
+CString CUsbCard::DeviceId(libusb_device* dev)
+{
+    uint8_t ports[8];
+    const int depth = libusb_get_port_numbers(dev, ports, sizeof ports);
+    CString id;
+    id.Format(L"usb#%u-", static_cast<unsigned>(libusb_get_bus_number(dev)));
+    for (int p = 0; p < depth; ++p)
+        id.AppendFormat(p ? L".%u" : L"%u", static_cast<unsigned>(ports[p]));
+    return id;
 }
 
 // The card's marking protocol is not part of this system: report an error
