@@ -164,6 +164,8 @@ public:
     void RegisterUsbNotification();
     void CancelCardJobs();
     void OnMarkParam();
+    // The mark, red-light and marking-parameter items: enabled while a card is there.
+    void OnUpdateMarkCmd(CCmdUI* pCmdUI);
     void OnLaserMark();
     void OnMultiMark();
     void OnMultiRedLight();

@@ -139,6 +139,9 @@ const IconRow s_icons[] = {
     {46054, OWN("sql-reset")},
     {45060, THEME("input-keyboard")},
     // Marking
+    {46024, OWN("mark-laser")},
+    {46026, OWN("mark-redlight")},
+    {46027, THEME("preferences-other")},
     {32972, OWN("mark-rotate")},
     {32820, OWN("draw-axis")},
     {40062, OWN("mark-text")},

@@ -251,6 +251,15 @@ void CMainFrame::OnLaserMark()
     dlg->OnBnClickedButtonMark(true);
 }
 
+void CMainFrame::OnUpdateMarkCmd(CCmdUI* pCmdUI)
+{
+    const wchar_t* key = pCmdUI->m_nID == ID_LASER_MARK       ? L"MENU_LAS_MARK"
+                         : pCmdUI->m_nID == ID_MULTI_REDLIGHT ? L"MENU_LAS_REDLIGHT"
+                                                              : L"MENU_LAS_MARKPARAM";
+    pCmdUI->SetText(CLang::Instance()->GetString(key));
+    pCmdUI->Enable(GetMarkMcdDlg() && m_pMarkMgr && (pCmdUI->m_nID == ID_MARK_PARAM || m_bDevicesPresent));
+}
+
 void CMainFrame::OnMarkParam()
 {
     if (CDlgMarkMcd* dlg = GetMarkMcdDlg())

@@ -163,7 +163,10 @@ TEST_F(FrameMenusTest, FilledMenusHoldTheirCommandsAndUnbuiltOnesAreDisabled)
           {45060, "Set quick-print button"}}},
         {6, {{46011, "Rotary axis motion test"}}},
         {7,
-         {{32972, "Rotary angle marking"},
+         {{46024, "Mark"},
+          {46026, "Red light"},
+          {46027, "Marking parameters"},
+          {32972, "Rotary angle marking"},
           {32820, "Rotary split marking"},
           {40062, "Rotary text marking"},
           {33006, "Ring marking"},
@@ -184,8 +187,9 @@ TEST_F(FrameMenusTest, FilledMenusHoldTheirCommandsAndUnbuiltOnesAreDisabled)
         for (size_t i = 0; i < items.size(); ++i) {
             EXPECT_EQ(m.items[i].first, kvt::GetActionCommand(items[i]));
             EXPECT_EQ(m.items[i].second, items[i]->text());
-            // Their handlers are the marking side's, not linked here.
-            EXPECT_FALSE(items[i]->isEnabled()) << m.items[i].first;
+            // Their handlers are not built yet; without a card the mark
+            // and red-light items are off, the marking parameters open.
+            EXPECT_EQ(m.items[i].first == 46027, items[i]->isEnabled()) << m.items[i].first;
         }
     }
     // The window menu shows and hides the bars (the focusing item goes
