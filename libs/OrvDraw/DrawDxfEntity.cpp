@@ -57,12 +57,16 @@ public:
     }
     void addPoint(const DL_PointData& d) override
     {
+        if (!m_sink.CheckPoint(d.x, d.y))
+            return;
         QPainterPath p;
         p.moveTo(d.x, d.y);
         Add(p);
     }
     void addLine(const DL_LineData& d) override
     {
+        if (!m_sink.CheckPoint(d.x1, d.y1) || !m_sink.CheckPoint(d.x2, d.y2))
+            return;
         QPainterPath p;
         p.moveTo(d.x1, d.y1);
         p.lineTo(d.x2, d.y2);
@@ -93,6 +97,8 @@ public:
     {
         if (!m_bPoly)
             return;
+        if (!m_sink.CheckPoint(d.x, d.y))
+            return;
         if (m_vecVertices.size() >= VECTOR_MAX_POINTS) {
             m_sink.Fail(L"a polyline holds too many points");
             return;
@@ -109,12 +115,12 @@ public:
     }
     void addControlPoint(const DL_ControlPointData& d) override
     {
-        if (m_bSpline && m_vecCtrl.size() < 100000)
+        if (m_bSpline && m_sink.CheckPoint(d.x, d.y) && m_vecCtrl.size() < 100000)
             m_vecCtrl.push_back({d.x, d.y, d.w > 0 && std::isfinite(d.w) ? d.w : 1.0});
     }
     void addFitPoint(const DL_FitPointData& d) override
     {
-        if (m_bSpline && m_vecFit.size() < 100000)
+        if (m_bSpline && m_sink.CheckPoint(d.x, d.y) && m_vecFit.size() < 100000)
             m_vecFit.emplace_back(d.x, d.y);
     }
     void addKnot(const DL_KnotData& d) override
@@ -174,6 +180,10 @@ private:
     void Add(const QPainterPath& p)
     {
         FlushPolyline();
+        AddItem(p);
+    }
+    void AddItem(const QPainterPath& p)
+    {
         if (m_nItems++ > VECTOR_MAX_SHAPES) {
             m_sink.Fail(L"the file holds too many shapes");
             return;
@@ -200,6 +210,9 @@ private:
     void Quad(const T& d)
     {
         // The third and fourth corners of a solid run crosswise.
+        for (int i = 0; i < 4; ++i)
+            if (!m_sink.CheckPoint(d.x[i], d.y[i]))
+                return;
         QPainterPath p;
         p.moveTo(d.x[0], d.y[0]);
         p.lineTo(d.x[1], d.y[1]);
@@ -211,6 +224,8 @@ private:
 
     void Text(const QString& text, QPointF ip, double height, double xScale, double angleDeg)
     {
+        if (!m_sink.CheckPoint(ip.x(), ip.y()) || !m_sink.CheckPoint(height, 0))
+            return;
         if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()) || text.isEmpty() || !(height > 0) ||
             !std::isfinite(height) || !std::isfinite(angleDeg) || !std::isfinite(xScale) || text.size() > 10000)
             return;
@@ -396,6 +411,22 @@ bool CheckDxfCounts(const std::string& data)
             entity = value;
             while (!entity.empty() && (entity.back() == '\r' || entity.back() == ' '))
                 entity.pop_back();
+            continue;
+        }
+        if ((g >= 10 && g <= 59) || (g >= 110 && g <= 149) || (g >= 210 && g <= 239)) {
+            // Reals: dxflib reads what is not a number as 0.
+            std::string t = value;
+            while (!t.empty() && (t.back() == '\r' || t.back() == ' ' || t.back() == '\t'))
+                t.pop_back();
+            const char* b = t.c_str();
+            while (*b == ' ' || *b == '\t')
+                ++b;
+            char* e = nullptr;
+            const double d = std::strtod(b, &e);
+            if (e == b || *e || !std::isfinite(d)) {
+                SetVectorReadError(L"a number in the file is damaged");
+                return false;
+            }
             continue;
         }
         const bool count = (entity == "LWPOLYLINE" && g == 90) ||

@@ -113,6 +113,8 @@ private:
 // it draws, its references counted in full.
 class CSvgCheck {
 public:
+    // The root's width and height in Qt's user units (0 when not given).
+    QSizeF m_size;
     bool Run(const QByteArray& data)
     {
         QXmlStreamReader xml(data);
@@ -123,6 +125,9 @@ public:
             if (tok == QXmlStreamReader::StartElement) {
                 if (++elements > VECTOR_MAX_SHAPES || stack.size() > size_t(VECTOR_MAX_DEPTH))
                     return Refuse(L"the file is nested too deeply or holds too many elements");
+                if (elements == 1)
+                    m_size = QSizeF(Length(xml.attributes().value(QLatin1String("width"))),
+                                    Length(xml.attributes().value(QLatin1String("height"))));
                 tagFrame f;
                 f.id = xml.attributes().value(QLatin1String("id")).toString();
                 f.count = 1;
@@ -170,6 +175,25 @@ private:
         int state = 0;  // 0 new, 1 on the path, 2 done
         double cost = 0;
     };
+    // Qt's factors to its user unit (1/90 inch); percentages count as not given.
+    static double Length(QStringView v)
+    {
+        static const struct {
+            const char* unit;
+            double f;
+        } units[] = {{"mm", 90 / 25.4}, {"cm", 900 / 25.4}, {"in", 90}, {"pt", 1.25}, {"pc", 15}, {"px", 1}};
+        QString t = v.trimmed().toString();
+        double f = 1;
+        for (const auto& u : units)
+            if (t.endsWith(QLatin1String(u.unit))) {
+                f = u.f;
+                t.chop(2);
+                break;
+            }
+        bool ok = false;
+        const double d = t.toDouble(&ok);
+        return ok && std::isfinite(d) && d > 0 && d < 1e7 ? d * f : 0;
+    }
     bool Refuse(const wchar_t* why)
     {
         SetVectorReadError(why);
@@ -217,7 +241,8 @@ CGroupShape* CGroupShape::ParserSvgFile(const CString& path)
         return nullptr;
     }
     const QByteArray data = f.readAll();
-    if (!CSvgCheck().Run(data))
+    CSvgCheck check;
+    if (!check.Run(data))
         return nullptr;
     QSvgRenderer renderer;
     if (!renderer.load(data) || !renderer.isValid()) {
@@ -229,7 +254,15 @@ CGroupShape* CGroupShape::ParserSvgFile(const CString& path)
     {
         CRecordingDevice dev(sink);
         QPainter painter(&dev);
-        renderer.render(&painter);
+        // The drawing at its own size: the view box fills the root's width
+        // and height (the view box alone when they are not given).
+        QSizeF size = check.m_size;
+        const QRectF vb = renderer.viewBoxF();
+        if (size.width() <= 0)
+            size.setWidth(vb.width() > 0 ? vb.width() : renderer.defaultSize().width());
+        if (size.height() <= 0)
+            size.setHeight(vb.height() > 0 ? vb.height() : renderer.defaultSize().height());
+        renderer.render(&painter, QRectF(QPointF(0, 0), size));
     }
     if (sink.Failed())
         return nullptr;
