@@ -14,6 +14,7 @@
 class CBaseFrame;
 class CDocFrameLink;
 class CGroupShape;
+struct tagAIPT;
 
 // The text after the last "/" (or "\"), the whole text when there is none.
 CString FileNameFromPath(const CString& path);
@@ -57,6 +58,9 @@ public:
     static CGroupShape* ParseDxfFile(COrvCADDoc* doc, const CString& path, bool bInch);
     // A new group owned by the caller, in millimetres and within the work area; null when refused.
     static CGroupShape* ParseAiFile(COrvCADDoc* doc, const CString& path, bool bCenter);
+    // The Illustrator point records as polylines and curves of a new group
+    // (owned by the caller; doc may be null).
+    static CGroupShape* BuildAiGroup(const std::vector<tagAIPT>& pts, COrvCADDoc* doc);
     // Moves the group into the work area when needed; false: too large.
     bool CheckImportBounds(CGroupShape* group, bool bCenter);
     // Appends the group (the document owns it then) with its undo record.

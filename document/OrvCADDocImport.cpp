@@ -73,8 +73,9 @@ private:
     bool m_bSet = false;
 };
 
-// The AI point records as polylines and curves of a new group.
-std::unique_ptr<CGroupShape> BuildAiGroup(const std::vector<tagAIPT>& pts, COrvCADDoc* doc)
+}  // namespace
+
+CGroupShape* COrvCADDoc::BuildAiGroup(const std::vector<tagAIPT>& pts, COrvCADDoc* doc)
 {
     auto group = std::make_unique<CGroupShape>();
     group->SetDocView(doc, DocView(doc));
@@ -124,10 +125,8 @@ std::unique_ptr<CGroupShape> BuildAiGroup(const std::vector<tagAIPT>& pts, COrvC
         }
     }
     endLine();
-    return group;
+    return group.release();
 }
-
-}  // namespace
 
 CString FileNameFromPath(const CString& path)
 {
@@ -266,7 +265,7 @@ CGroupShape* COrvCADDoc::ParseAiFile(COrvCADDoc* doc, const CString& path, bool 
         TellReadFailed(path);
         return nullptr;
     }
-    std::unique_ptr<CGroupShape> group = BuildAiGroup(pts, doc);
+    std::unique_ptr<CGroupShape> group(BuildAiGroup(pts, doc));
     group->SetCaption(FileNameFromPath(path));
     // Typographic points to millimetres, for drawings larger than 3 x 3.
     const Gdiplus::RectF r = group->GetRectangle();
