@@ -8,11 +8,11 @@
 
 #include "BaseMarkMgr.h"
 #include "BaseView.h"
-#include "IniFile.h"
 #include "BezierCurve.h"
 #include "DocFileKind.h"
 #include "DrawDxfEntity.h"
 #include "GroupShape.h"
+#include "IniFile.h"
 #include "Lang.h"
 #include "Logger.h"
 #include "MsgBox.h"
@@ -169,8 +169,8 @@ bool COrvCADDoc::CheckImportBounds(CGroupShape* group, bool bCenter)
         Tell(L"IDS_VERTEX_FILE_SIZE_TOO_LARGE");
         return false;
     }
-    const bool inside = r.X >= -kWorkArea && r.Y <= kWorkArea && r.X + r.Width <= kWorkArea &&
-                        r.Y - r.Height >= -kWorkArea;
+    const bool inside =
+        r.X >= -kWorkArea && r.Y <= kWorkArea && r.X + r.Width <= kWorkArea && r.Y - r.Height >= -kWorkArea;
     if (!bCenter && inside)
         return true;
     if (!bCenter)
@@ -205,8 +205,7 @@ static CGroupShape* PlaceRecorded(COrvCADDoc* doc, CGroupShape* group, const CSt
 }
 
 // A parsed group (DXF, SVG, PLT, Gerber): checked, recorded and selected.
-static CGroupShape* PlaceParsed(COrvCADDoc* doc, std::unique_ptr<CGroupShape> group, const CString& path,
-                                bool bCenter)
+static CGroupShape* PlaceParsed(COrvCADDoc* doc, std::unique_ptr<CGroupShape> group, const CString& path, bool bCenter)
 {
     if (!group || group->GetChildCount() == 0) {
         TellReadFailed(path);

@@ -49,8 +49,8 @@ private:
 };
 }  // namespace
 
-CCustOpenFileDlg::CCustOpenFileDlg(BOOL, LPCTSTR, LPCTSTR, DWORD dwFlags, LPCTSTR lpszFilter, CWnd* pParentWnd,
-                                   DWORD, BOOL, int nHideMask)
+CCustOpenFileDlg::CCustOpenFileDlg(BOOL, LPCTSTR, LPCTSTR, DWORD dwFlags, LPCTSTR lpszFilter, CWnd* pParentWnd, DWORD,
+                                   BOOL, int nHideMask)
     : CFileDialog(TRUE, nullptr, nullptr, dwFlags | OFN_EXPLORER | OFN_HIDEREADONLY, lpszFilter, pParentWnd),
       m_nHideMask(nHideMask)
 {

@@ -64,8 +64,8 @@ int PrintBitmapFile(CString file, CString device, short nPaperWidth, short nPape
         return Refuse(L"no printer named " + device);
     QPrinter printer(info, QPrinter::HighResolution);
     if (nPaperWidth > 0 && nPaperLength > 0)
-        printer.setPageSize(QPageSize(QSizeF(nPaperWidth / 10.0, nPaperLength / 10.0), QPageSize::Millimeter,
-                                      QString(), QPageSize::ExactMatch));
+        printer.setPageSize(QPageSize(QSizeF(nPaperWidth / 10.0, nPaperLength / 10.0), QPageSize::Millimeter, QString(),
+                                      QPageSize::ExactMatch));
     if (!PrintBitmapFileOn(printer, file))
         return Refuse(L"the job did not start: " + file);
     return 1;

@@ -429,11 +429,11 @@ bool CheckDxfCounts(const std::string& data)
             }
             continue;
         }
-        const bool count = (entity == "LWPOLYLINE" && g == 90) ||
-                           (entity == "SPLINE" && (g == 72 || g == 73 || g == 74)) || (entity == "LEADER" && g == 76) ||
-                           (entity == "HATCH" && (g == 91 || g == 92 || g == 93 || g == 72 || g == 73 || g == 94 ||
-                                                  g == 95 || g == 96 || g == 97 || g == 98 || g == 75 || g == 76 ||
-                                                  g == 78 || g == 79));
+        const bool count =
+            (entity == "LWPOLYLINE" && g == 90) || (entity == "SPLINE" && (g == 72 || g == 73 || g == 74)) ||
+            (entity == "LEADER" && g == 76) ||
+            (entity == "HATCH" && (g == 91 || g == 92 || g == 93 || g == 72 || g == 73 || g == 94 || g == 95 ||
+                                   g == 96 || g == 97 || g == 98 || g == 75 || g == 76 || g == 78 || g == 79));
         if (!count)
             continue;
         char* end = nullptr;

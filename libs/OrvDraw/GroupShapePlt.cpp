@@ -154,15 +154,16 @@ private:
 
     void SkipSeparators()
     {
-        while (m_pos < m_data.size() &&
-               (std::isspace(static_cast<unsigned char>(m_data[m_pos])) || m_data[m_pos] == ';' || m_data[m_pos] == ','))
+        while (m_pos < m_data.size() && (std::isspace(static_cast<unsigned char>(m_data[m_pos])) ||
+                                         m_data[m_pos] == ';' || m_data[m_pos] == ','))
             ++m_pos;
     }
 
     void SkipEscape()
     {
         ++m_pos;
-        while (m_pos < m_data.size() && m_data[m_pos] != ':' && !std::isalpha(static_cast<unsigned char>(m_data[m_pos])))
+        while (m_pos < m_data.size() && m_data[m_pos] != ':' &&
+               !std::isalpha(static_cast<unsigned char>(m_data[m_pos])))
             ++m_pos;
         ++m_pos;
     }
@@ -171,9 +172,8 @@ private:
     bool Params(std::vector<double>& v)
     {
         for (;;) {
-            while (m_pos < m_data.size() &&
-                   (m_data[m_pos] == ',' || m_data[m_pos] == ' ' || m_data[m_pos] == '\t' || m_data[m_pos] == '\r' ||
-                    m_data[m_pos] == '\n'))
+            while (m_pos < m_data.size() && (m_data[m_pos] == ',' || m_data[m_pos] == ' ' || m_data[m_pos] == '\t' ||
+                                             m_data[m_pos] == '\r' || m_data[m_pos] == '\n'))
                 ++m_pos;
             if (m_pos >= m_data.size() || m_data[m_pos] == ';' ||
                 std::isalpha(static_cast<unsigned char>(m_data[m_pos])) || m_data[m_pos] == '\x1b')

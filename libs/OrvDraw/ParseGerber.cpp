@@ -294,7 +294,8 @@ private:
             const double r = a.p[0] * u / 2, rot = a.p[2] * M_PI / 180;
             std::vector<QPointF> pts;
             for (int i = 0; i < n; ++i)
-                pts.emplace_back(c.x() + r * std::cos(rot + 2 * M_PI * i / n), c.y() + r * std::sin(rot + 2 * M_PI * i / n));
+                pts.emplace_back(c.x() + r * std::cos(rot + 2 * M_PI * i / n),
+                                 c.y() + r * std::sin(rot + 2 * M_PI * i / n));
             m_sink.AddPolyline(pts, true);
             return;
         }

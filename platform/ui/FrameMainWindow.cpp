@@ -1,11 +1,11 @@
 #include "FrameMainWindow.h"
 
 #include <QContextMenuEvent>
+#include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QMimeData>
-#include <QDockWidget>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QToolBar>
 
 #include "DropFiles.h"

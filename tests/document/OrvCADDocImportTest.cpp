@@ -69,8 +69,8 @@ TEST_F(DocImportTest, ReaderByExtensionCaseIgnored)
         QByteArray bytes;
         bool imported;
     } cases[] = {
-        {"LOGO.DXF", dxf, true},   {"a.Plt", kPlt, true},  {"b.GTL", gbr, true},  {"c.274x", gbr, true},
-        {"d.cs", gbr, true},       {"e.csv", gbr, false},  {"f.dxf.bak", dxf, false},
+        {"LOGO.DXF", dxf, true}, {"a.Plt", kPlt, true}, {"b.GTL", gbr, true},      {"c.274x", gbr, true},
+        {"d.cs", gbr, true},     {"e.csv", gbr, false}, {"f.dxf.bak", dxf, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -96,13 +96,14 @@ TEST_F(DocImportTest, WorkAreaRules)
         const wchar_t* box;  // null: no message
         bool moved;
     } cases[] = {
-        {0, 10, 200000, 0, false, true, L"IDS_VERTEX_FILE_POS_OUT_RECT", true},  // 200000 wide: accepted, but past the right edge
-        {-100000, 10, 100000, 0, false, true, nullptr, false},                   // 200000 wide, inside
+        {0, 10, 200000, 0, false, true, L"IDS_VERTEX_FILE_POS_OUT_RECT",
+         true},                                                 // 200000 wide: accepted, but past the right edge
+        {-100000, 10, 100000, 0, false, true, nullptr, false},  // 200000 wide, inside
         {-100000, 10, 100000.5f, 0, false, false, L"IDS_VERTEX_FILE_SIZE_TOO_LARGE", false},
-        {0, 10, 100000, 0, false, true, nullptr, false},        // right edge on the limit
+        {0, 10, 100000, 0, false, true, nullptr, false},  // right edge on the limit
         {0, 10, 100001, 0, false, true, L"IDS_VERTEX_FILE_POS_OUT_RECT", true},
-        {10, 20, 30, 10, true, true, nullptr, true},            // centre flag: silent, centred
-        {0, 100000, 1, 200000, false, true, nullptr, false},    // bottom edge on the limit
+        {10, 20, 30, 10, true, true, nullptr, true},          // centre flag: silent, centred
+        {0, 100000, 1, 200000, false, true, nullptr, false},  // bottom edge on the limit
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.x1);
@@ -161,11 +162,13 @@ TEST_F(DocImportTest, NothingReadIsSaidAndNothingAdded)
 
 TEST_F(DocImportTest, IllustratorPointsBecomeMillimetres)
 {
-    CGroupShape* big = m_doc.LoadVectors(Write("big.ai", "%!PS-Adobe-3.0\n0 0 m\n720 0 l\n720 72 l\nS\n"), 0, true, false);
+    CGroupShape* big =
+        m_doc.LoadVectors(Write("big.ai", "%!PS-Adobe-3.0\n0 0 m\n720 0 l\n720 72 l\nS\n"), 0, true, false);
     ASSERT_TRUE(big);
     EXPECT_NEAR(big->GetRectangle().Width, 254, 0.01);
     EXPECT_NEAR(big->GetRectangle().Height, 25.4, 0.01);
-    CGroupShape* small = m_doc.LoadVectors(Write("small.ai", "%!PS-Adobe-3.0\n0 0 m\n2 0 l\n2 2 l\nS\n"), 0, true, false);
+    CGroupShape* small =
+        m_doc.LoadVectors(Write("small.ai", "%!PS-Adobe-3.0\n0 0 m\n2 0 l\n2 2 l\nS\n"), 0, true, false);
     ASSERT_TRUE(small);
     EXPECT_NEAR(small->GetRectangle().Width, 2, 1e-4);
     auto* pl = dynamic_cast<CPolyLine*>(small->GetChild(0));

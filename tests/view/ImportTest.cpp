@@ -80,8 +80,8 @@ protected:
     kvt::FileDialogHandler m_prevFile;
 };
 
-const QByteArray kSquare = "IN;PU0,0;PD400,0,400,400,0,400,0,0;PU;";        // 10 mm square
-const QByteArray kBigSquare = "IN;PU0,0;PD800,0,800,800,0,800,0,0;PU;";     // 20 mm square
+const QByteArray kSquare = "IN;PU0,0;PD400,0,400,400,0,400,0,0;PU;";     // 10 mm square
+const QByteArray kBigSquare = "IN;PU0,0;PD800,0,800,800,0,800,0,0;PU;";  // 20 mm square
 
 }  // namespace
 

@@ -116,8 +116,9 @@ const QByteArray kGerberGood =
     "G04 test*\n%FSLAX24Y24*%\n%MOMM*%\n%ADD10C,1*%\n%ADD11R,2X1*%\nD10*\nX0Y0D02*\nX100000Y0D01*\n"
     "Y50000D01*\nD11*\nX200000Y0D03*\nG36*\nX0Y100000D02*\nX10000Y100000D01*\nX10000Y110000D01*\nG37*\nM02*\n";
 const QByteArray kTextGood = "; outline\n[first]\nP0=0,0\n10,0\n10 5\n0,0\n\n20\t20\n30,20,1\n";
-const QByteArray kAiGood = "%!PS-Adobe-3.0\n%%Creator: test\n/m {moveto} def\n%%EndProlog\n0 0 m\n720 0 L\n"
-                           "720 72 l\nS\n0 100 m\n10 110 20 110 30 100 c\nN\n(text) pop\n";
+const QByteArray kAiGood =
+    "%!PS-Adobe-3.0\n%%Creator: test\n/m {moveto} def\n%%EndProlog\n0 0 m\n720 0 L\n"
+    "720 72 l\nS\n0 100 m\n10 110 20 110 30 100 c\nN\n(text) pop\n";
 
 }  // namespace
 
@@ -240,8 +241,9 @@ TEST_F(VectorReaderTest, DamagedFilesAreRefused)
     for (int i = 0; i < 200; ++i)
         nested += "</g>";
     nested += "</svg>";
-    QByteArray bomb = "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink'>"
-                      "<defs><g id='a0'><rect width='1' height='1'/></g>";
+    QByteArray bomb =
+        "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink'>"
+        "<defs><g id='a0'><rect width='1' height='1'/></g>";
     for (int i = 1; i < 30; ++i)
         bomb += QByteArray("<g id='a") + QByteArray::number(i) + "'><use xlink:href='#a" + QByteArray::number(i - 1) +
                 "'/><use xlink:href='#a" + QByteArray::number(i - 1) + "'/></g>";
@@ -255,13 +257,15 @@ TEST_F(VectorReaderTest, DamagedFilesAreRefused)
         {"count.dxf", Dxf("0\nLWPOLYLINE\n8\n0\n90\n2000000000\n70\n0\n10\n0\n20\n0\n")},
         {"nan.dxf", Dxf("0\nLINE\n8\n0\n10\nnan\n20\n0\n11\n1\n21\n0\n")},
         {"huge.dxf", Dxf("0\nLINE\n8\n0\n10\n1e300\n20\n0\n11\n1\n21\n0\n")},
-        {"loop.dxf", Dxf("0\nINSERT\n8\n0\n2\nB\n10\n0\n20\n0\n",
-                         "0\nBLOCK\n8\n0\n2\nB\n70\n0\n10\n0\n20\n0\n0\nINSERT\n8\n0\n2\nB\n10\n1\n20\n0\n0\nENDBLK\n")},
+        {"loop.dxf",
+         Dxf("0\nINSERT\n8\n0\n2\nB\n10\n0\n20\n0\n",
+             "0\nBLOCK\n8\n0\n2\nB\n70\n0\n10\n0\n20\n0\n0\nINSERT\n8\n0\n2\nB\n10\n1\n20\n0\n0\nENDBLK\n")},
         {"text.svg", "not xml at all"},
         {"cut.svg", kSvgGood.left(kSvgGood.size() / 2)},
         {"deep.svg", nested},
-        {"self.svg", "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink'><g id='a'>"
-                     "<use xlink:href='#a'/></g></svg>"},
+        {"self.svg",
+         "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink'><g id='a'>"
+         "<use xlink:href='#a'/></g></svg>"},
         {"bomb.svg", bomb},
         {"huge.svg", "<svg xmlns='http://www.w3.org/2000/svg'><path d='M0 0 L1e30 0' stroke='black'/></svg>"},
         {"empty.plt", ""},
@@ -296,7 +300,7 @@ TEST_F(VectorReaderTest, MutatedFilesNeverCrash)
     const struct {
         const char* name;
         QByteArray bytes;
-    } fixtures[] = {{"m.dxf", kDxfGood}, {"m.svg", kSvgGood}, {"m.plt", kPltGood},
+    } fixtures[] = {{"m.dxf", kDxfGood},    {"m.svg", kSvgGood},  {"m.plt", kPltGood},
                     {"m.gbr", kGerberGood}, {"m.txt", kTextGood}, {"m.ai", kAiGood}};
     QRandomGenerator rng(17);
     const char* junk[] = {"-", "9", "99999999999", "nan", "\n", "0\n", "%", "*", "<g>", "1e308", ",", ";"};
