@@ -451,14 +451,9 @@ bool CheckDxfCounts(const std::string& data)
 bool CDrawDxfEntity::InitPara(const CString& path, CGroupShape* group, bool bInch, bool bPreview)
 {
     (void)bPreview;
-    if (!group || !CheckVectorFileSize(path))
+    QByteArray bytes;
+    if (!group || !ReadVectorFile(path, bytes))
         return false;
-    QFile f(QString::fromWCharArray(path.GetString()));
-    if (!f.open(QIODevice::ReadOnly)) {
-        SetVectorReadError(L"the file cannot be read");
-        return false;
-    }
-    const QByteArray bytes = f.readAll();
     std::string data(bytes.constData(), size_t(bytes.size()));
     if (!CheckDxfCounts(data))
         return false;
@@ -478,10 +473,8 @@ bool CDrawDxfEntity::InitPara(const CString& path, CGroupShape* group, bool bInc
     }
     if (!reader.Finish(bInch ? 25.4 : 1.0))
         return false;
-    if (read.GetChildCount() == 0) {
-        SetVectorReadError(L"the file holds no drawing");
+    if (!HasVectorShapes(read))
         return false;
-    }
     group->TakeChildrenFrom(read);
     return true;
 }

@@ -214,21 +214,14 @@ private:
 
 CGroupShape* CGroupShape::ParserPltFile(const CString& path)
 {
-    if (!CheckVectorFileSize(path))
+    QByteArray data;
+    if (!ReadVectorFile(path, data))
         return nullptr;
-    QFile f(QString::fromWCharArray(path.GetString()));
-    if (!f.open(QIODevice::ReadOnly)) {
-        SetVectorReadError(L"the file cannot be read");
-        return nullptr;
-    }
-    const QByteArray data = f.readAll();
     auto group = std::make_unique<CGroupShape>();
     CVectorShapeSink sink(group.get());
     if (!CPltReader(data, sink).Run())
         return nullptr;
-    if (group->GetChildCount() == 0) {
-        SetVectorReadError(L"the file holds no drawing");
+    if (!HasVectorShapes(*group))
         return nullptr;
-    }
     return group.release();
 }

@@ -229,18 +229,13 @@ private:
 
 CGroupShape* CGroupShape::ParserSvgFile(const CString& path)
 {
-    if (!CheckVectorFileSize(path))
-        return nullptr;
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         SetVectorReadError(L"SVG files are read only in the program");
         return nullptr;
     }
-    QFile f(QString::fromWCharArray(path.GetString()));
-    if (!f.open(QIODevice::ReadOnly)) {
-        SetVectorReadError(L"the file cannot be read");
+    QByteArray data;
+    if (!ReadVectorFile(path, data))
         return nullptr;
-    }
-    const QByteArray data = f.readAll();
     CSvgCheck check;
     if (!check.Run(data))
         return nullptr;
@@ -266,9 +261,7 @@ CGroupShape* CGroupShape::ParserSvgFile(const CString& path)
     }
     if (sink.Failed())
         return nullptr;
-    if (group->GetChildCount() == 0) {
-        SetVectorReadError(L"the file holds no drawing");
+    if (!HasVectorShapes(*group))
         return nullptr;
-    }
     return group.release();
 }

@@ -3,7 +3,7 @@
 // start a new polyline, "key=x,y" lines give their value, lines starting
 // with ';' or '#' are comments. A polyline that ends on its first point is
 // closed. The file is opened read-only and never written.
-#include <QFile>
+#include <QBuffer>
 
 #include <cmath>
 
@@ -32,13 +32,11 @@ bool ParseNumbers(const QByteArray& text, std::vector<double>& out)
 
 CGroupShape* CGroupShape::ParserTextFile(const CString& path)
 {
-    if (!CheckVectorFileSize(path))
+    QByteArray data;
+    if (!ReadVectorFile(path, data))
         return nullptr;
-    QFile f(QString::fromWCharArray(path.GetString()));
-    if (!f.open(QIODevice::ReadOnly)) {
-        SetVectorReadError(L"the file cannot be read");
-        return nullptr;
-    }
+    QBuffer f(&data);
+    f.open(QIODevice::ReadOnly);
     auto group = std::make_unique<CGroupShape>();
     CVectorShapeSink sink(group.get());
     std::vector<QPointF> fig;
@@ -85,9 +83,7 @@ CGroupShape* CGroupShape::ParserTextFile(const CString& path)
         flush();
     if (sink.Failed())
         return nullptr;
-    if (group->GetChildCount() == 0) {
-        SetVectorReadError(L"the file holds no drawing");
+    if (!HasVectorShapes(*group))
         return nullptr;
-    }
     return group.release();
 }

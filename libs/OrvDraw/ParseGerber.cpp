@@ -324,22 +324,15 @@ private:
 bool CParseGerber::ParseFile(const CString& path, CGroupShape* group, int& count)
 {
     count = 0;
-    if (!group || !CheckVectorFileSize(path))
+    QByteArray data;
+    if (!group || !ReadVectorFile(path, data))
         return false;
-    QFile f(QString::fromWCharArray(path.GetString()));
-    if (!f.open(QIODevice::ReadOnly)) {
-        SetVectorReadError(L"the file cannot be read");
-        return false;
-    }
-    const QByteArray data = f.readAll();
     CGroupShape read;
     CVectorShapeSink sink(&read);
     if (!CGerberReader(data, sink).Run())
         return false;
-    if (read.GetChildCount() == 0) {
-        SetVectorReadError(L"the file holds no drawing");
+    if (!HasVectorShapes(read))
         return false;
-    }
     group->TakeChildrenFrom(read);
     count = int(sink.GetShapeCount());
     return true;

@@ -14,6 +14,7 @@
 #include <qpdf/QPDFPageObjectHelper.hh>
 
 #include "VectorLimits.h"
+#include "VectorShapeSink.h"
 
 namespace {
 constexpr size_t kMaxOperators = 20000000;
@@ -165,12 +166,12 @@ private:
     std::vector<double> m_operands;
 };
 
-bool ParsePdf(const CString& path, CAiPathBuilder& b)
+bool ParsePdf(const QByteArray& data, CAiPathBuilder& b)
 {
     try {
         QPDF pdf;
         pdf.setSuppressWarnings(true);
-        pdf.processFile(QString::fromWCharArray(path.GetString()).toLocal8Bit().constData());
+        pdf.processMemoryFile("drawing", data.constData(), size_t(data.size()));
         std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(pdf).getAllPages();
         if (pages.empty()) {
             SetVectorReadError(L"the file has no page");
@@ -260,22 +261,16 @@ bool ParsePostScript(const QByteArray& data, CAiPathBuilder& b)
 bool CParserAIFile::ParseAI(const CString& path)
 {
     m_vecPoints.clear();
-    if (!CheckVectorFileSize(path))
+    QByteArray data;
+    if (!ReadVectorFile(path, data))
         return false;
-    QFile f(QString::fromWCharArray(path.GetString()));
-    if (!f.open(QIODevice::ReadOnly)) {
-        SetVectorReadError(L"the file cannot be read");
-        return false;
-    }
-    const QByteArray head = f.peek(1024);
     std::vector<tagAIPT> pts;
     CAiPathBuilder b(pts);
     bool ok = false;
-    if (head.startsWith("%PDF")) {
-        f.close();
-        ok = ParsePdf(path, b);
-    } else if (head.startsWith("%!PS-Adobe")) {
-        ok = ParsePostScript(f.readAll(), b);
+    if (data.startsWith("%PDF")) {
+        ok = ParsePdf(data, b);
+    } else if (data.startsWith("%!PS-Adobe")) {
+        ok = ParsePostScript(data, b);
     } else {
         SetVectorReadError(L"the file is not an Illustrator drawing");
         return false;

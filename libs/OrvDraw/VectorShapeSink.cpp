@@ -1,5 +1,6 @@
 #include "VectorShapeSink.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -45,6 +46,28 @@ bool CheckVectorFileSize(const CString& path)
         return false;
     }
     SetVectorReadError(CString());
+    return true;
+}
+
+bool ReadVectorFile(const CString& path, QByteArray& data)
+{
+    if (!CheckVectorFileSize(path))
+        return false;
+    QFile f(QString::fromWCharArray(path.GetString()));
+    if (!f.open(QIODevice::ReadOnly)) {
+        SetVectorReadError(L"the file cannot be read");
+        return false;
+    }
+    data = f.readAll();
+    return true;
+}
+
+bool HasVectorShapes(const CGroupShape& group)
+{
+    if (group.GetChildCount() == 0) {
+        SetVectorReadError(L"the file holds no drawing");
+        return false;
+    }
     return true;
 }
 

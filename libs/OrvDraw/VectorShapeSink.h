@@ -11,6 +11,12 @@
 #include "String.h"
 
 class CGroupShape;
+class QByteArray;
+
+// The whole file within the readers' size limit; false with the reason set.
+bool ReadVectorFile(const CString& path, QByteArray& data);
+// True when the group holds a shape; else false with the reason set.
+bool HasVectorShapes(const CGroupShape& group);
 
 class CVectorShapeSink {
 public:
