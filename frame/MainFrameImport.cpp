@@ -78,6 +78,9 @@ void CMainFrame::OnDropFiles(void* hDropInfo)
             CIniFile& ini = CBaseMarkMgr::InstanceOfIni(L"config/DlgPar.cfg");
             doc->LoadVectors(path, ini.GetInt(L"CUSTOPENFILEDLG", L"nDxfInch", 0),
                              ini.GetInt(L"CUSTOPENFILEDLG", L"nCenter", 1) != 0, true);
+            for (CView* v : doc->GetViews())
+                if (auto* view = dynamic_cast<COrvCADView*>(v))
+                    view->InvalidateShapeCache();
         }
     }
     DragFinish(static_cast<HDROP>(hDropInfo));

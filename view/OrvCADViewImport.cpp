@@ -68,7 +68,9 @@ void COrvCADView::ImportVectorFile(int bReplace)
         } else if (bReplace && old) {
             doc->SelectShape(old, false);
         }
-        Invalidate();
+        m_bTrackerShown = 1;
+        InvalidateShapeCache();
+        Redraw();
     }
     ini.SetInt(kDlgSection, L"nCenter", dlg.m_nCenter ? 1 : 0);
     ini.SetInt(kDlgSection, L"nPreView", dlg.m_nPreView ? 1 : 0);
@@ -125,6 +127,8 @@ bool COrvCADView::InsertPictureFile(CString path, CBaseView* pView)
     doc->SelectShape(p, false);
     doc->SetSelectionRect(p->GetRectangle());
     doc->RefreshObjectList();
-    Invalidate();
+    m_bTrackerShown = 1;
+    InvalidateShapeCache();
+    Redraw();
     return true;
 }
