@@ -13,6 +13,11 @@
 
 class CBaseFrame;
 class CDocFrameLink;
+class CGroupShape;
+struct tagAIPT;
+
+// The text after the last "/" (or "\"), the whole text when there is none.
+CString FileNameFromPath(const CString& path);
 
 class COrvCADDoc : public CBaseDoc {
     DECLARE_DYNCREATE(COrvCADDoc)
@@ -38,6 +43,35 @@ public:
     // when the file cannot be written.
     virtual int ExportGCode(const CString& path);
     virtual int ExportPlt(const CString& path);
+
+    // ---- vector-file import (OrvCADDocImport.cpp) ----
+    // The file's drawing as one new group at the end of the list, selected,
+    // one undo step; null (and a message) when nothing was imported.
+    virtual CGroupShape* LoadVectors(CString path, int bDxfInch, bool bCenter, bool bRefresh);
+    CGroupShape* ImportDxf(const CString& path, bool bInch, bool bCenter);
+    CGroupShape* ImportSvg(const CString& path, bool bCenter);
+    CGroupShape* ImportPlt(const CString& path, bool bCenter);
+    CGroupShape* ImportAi(const CString& path, bool bCenter);
+    CGroupShape* ImportGerber(const CString& path, bool bCenter);
+    CGroupShape* ImportTextFile(const CString& path);
+    // A new group owned by the caller; null when the file gave nothing.
+    static CGroupShape* ParseDxfFile(COrvCADDoc* doc, const CString& path, bool bInch);
+    // A new group owned by the caller, in millimetres and within the work area; null when refused.
+    static CGroupShape* ParseAiFile(COrvCADDoc* doc, const CString& path, bool bCenter);
+    // The Illustrator point records as polylines and curves of a new group
+    // (owned by the caller; doc may be null).
+    static CGroupShape* BuildAiGroup(const std::vector<tagAIPT>& pts, COrvCADDoc* doc);
+    // Moves the group into the work area when needed; false: too large.
+    bool CheckImportBounds(CGroupShape* group, bool bCenter);
+    // Appends the group (the document owns it then) with its undo record.
+    void RecordVectorImport(CGroupShape* group);
+    // Without a parent the shape joins the list; a group or filled parent takes
+    // it as a member, a combined one as a part; others take nothing (the
+    // shape is freed). The document or parent owns it afterwards.
+    static void AddImportedShape(COrvCADDoc* doc, CBaseShape* shape, CBaseShape* parent);
+    // Opening a vector file: its drawing in this (new) document, with the
+    // import options of "config/DlgPar.cfg"; FALSE when nothing was read.
+    BOOL OpenVectorDocument(const CString& path);
 
     // ---- undo ----
     virtual void AddUndoItem(CUND_Base* rec);  // takes ownership
@@ -156,6 +190,7 @@ protected:
 
 private:
     bool m_bJustOpened = false;
+    bool m_bVectorOpened = false;
     static CDocFrameLink* s_pFrameLink;
     static CString s_strUntitledFolder;
 };

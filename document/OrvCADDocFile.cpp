@@ -124,9 +124,10 @@ BOOL COrvCADDoc::OnOpenDocument(LPCTSTR lpszPathName)
     SetSelectionRect({});
     const CString path = lpszPathName ? lpszPathName : L"";
     const DOC_FILE_KIND kind = GetDocFileKind(path);
+    if (kind == DOCFILE_VECTOR)
+        return OpenVectorDocument(path);
     if (kind != DOCFILE_NATIVE) {
-        // Vector files are imported into a document, never opened as one
-        // here; any other type is refused with a message, not opened empty.
+        // Any other type is refused with a message, not opened empty.
         AfxMessageBox((Text(L"IDS_OPEN_UNKNOWN_TYPE") + L"\n" + path).GetString(), MB_OK | MB_ICONEXCLAMATION);
         return FALSE;
     }
@@ -162,6 +163,18 @@ BOOL COrvCADDoc::OnOpenDocument(LPCTSTR lpszPathName)
 
 void COrvCADDoc::SetPathName(LPCTSTR lpszPathName, BOOL bAddToMRU)
 {
+    if (m_bVectorOpened) {
+        // The drawing of "logo.dxf" is saved as "logo.qdxx" beside it; the
+        // title stays the file's name and the vector file never joins the
+        // recent files.
+        m_bVectorOpened = false;
+        CBaseDoc::SetPathName(lpszPathName, FALSE);
+        const CString name = FileNameFromPath(m_strPathName);
+        const int dot = name.Find(L'.');
+        m_strPathName = m_strPathName.Left(m_strPathName.GetLength() - name.GetLength()) +
+                        (dot < 0 ? name : name.Left(dot)) + L".qdxx";
+        return;
+    }
     CBaseDoc::SetPathName(lpszPathName, bAddToMRU);
     if (!m_bJustOpened)
         return;

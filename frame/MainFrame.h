@@ -214,8 +214,13 @@ public:
     KVT_FRAME_CALL void OnFilePrint();
     void OnFileNew();
     void OnFileOpen();
-    KVT_FRAME_CALL void OnImportVectorFile();
-    KVT_FRAME_CALL void OnDrawPicture();
+    // Vector files and pictures (MainFrameImport.cpp).
+    void OnImportVectorFile();
+    void OnReplaceVectorFile();
+    void OnDrawPicture();
+    LRESULT OnReplaceVectorFileMsg(WPARAM wParam, LPARAM lParam);
+    void OnUpdateImportCmd(CCmdUI* pCmdUI);
+    void OnDropFiles(void* hDropInfo);
     KVT_FRAME_CALL void OnModiTransform();
     void OnEditDelete();
     KVT_FRAME_CALL void OnEditGroup();

@@ -1,6 +1,7 @@
 // The main frame's file and edit commands: new, open (or activate an open
 // document), the rights of the document's own file commands, and the edit
 // shortcuts, all handed to the active drawing document.
+#include "CustOpenFileDlg.h"
 #include "FileDialog.h"
 #include "MainFrame.h"
 #include "OrvCADDoc.h"
@@ -30,8 +31,14 @@ void CMainFrame::OnFileNew()
 
 void CMainFrame::OnFileOpen()
 {
-    CFileDialog dlg(TRUE, L".qdxx", nullptr, OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST,
-                    L"New Orv Cad FILE(*.qdxx)|*.qdxx|Orv Cad FILE(*.qdx)|*.qdx||");
+    // Vector files open too, as new drawings of their own.
+    CCustOpenFileDlg dlg(
+        TRUE, L".qdxx", nullptr, OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST,
+        L"New Orv Cad FILE(*.qdxx)|*.qdxx|Orv Cad FILE(*.qdx)|*.qdx|Vector files "
+        L"(*.dxf;*.svg;*.plt;*.ai;*.gbr;*.gbx;*.274x;*.txt)|*.dxf;*.svg;*.plt;*.ai;*.cs;*.gbr;*.gbx;*.274x;*."
+        L"di;*.gbl;*.gbo;*.gbs;*.gko;*.gtl;*.gto;*.gts;*.txt||",
+        this, 0, FALSE, 5);
+    dlg.m_nCenter = 0;
     if (dlg.DoModal() == IDOK)
         OpenOrActivateDocument(dlg.GetPathName());
 }

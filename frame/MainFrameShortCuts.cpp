@@ -141,9 +141,11 @@ bool CMainFrame::RunShortCutAction(tagFuncUID uid)
         case SCID_SYSTEM_FILE_OPEN:
             return Call(this, &CMainFrame::OnFileOpen);
         case SCID_FILE_IMPORT_VECTOR:
-            return Call(this, &CMainFrame::OnImportVectorFile);
+            OnImportVectorFile();
+            return true;
         case SCID_DRAW_PICTURE:
-            return Call(this, &CMainFrame::OnDrawPicture);
+            OnDrawPicture();
+            return true;
         case SCID_EDIT_TRANSFORM:
             return Call(this, &CMainFrame::OnModiTransform);
         case SCID_SYSTEM_FILE_SAVE:

@@ -80,6 +80,15 @@ public:
     void SetBarcodeTool();
     void SetPolygonTool();
     void SetPointTool();
+    // Vector files and pictures (OrvCADViewImport.cpp). bReplace: the one
+    // selected vector group gives way to the new file, keeping its settings
+    // and place; it goes only once the new drawing is in.
+    virtual void ImportVectorFile(int bReplace);
+    void SetPictureTool();
+    // Places a picture file in the document (pView: this view when null).
+    bool InsertPictureFile(CString path, CBaseView* pView);
+    // Asks for a picture file: 0 and the path in *(CString*)lParam when one was chosen.
+    LRESULT OnPictureFileDialog(WPARAM wParam, LPARAM lParam);
     // Finishing a drawing (the end-draw shortcut and the tools' menus).
     void OnEndDraw();
     void OnFinishPolyLine();

@@ -64,6 +64,8 @@ public:
     int NodeCount() const { return int(m_vecNodes.size()); }
 
     std::vector<BEZIER_4POINTF> m_vecNodes;
+    // Set on curves built from Illustrator paths (kept for the marking side).
+    int m_nSegFlag = 0;
     std::vector<tagPOINTF> m_vecClicked;
     std::vector<int> m_vecSelected;
     int m_bClosed = 0;

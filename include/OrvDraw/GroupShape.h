@@ -2,6 +2,8 @@
 // members.
 #pragma once
 
+#include <string>
+
 #include "BaseShape.h"
 
 class CGroupShape : public CBaseShape {
@@ -31,6 +33,8 @@ public:
     void AddChild(CBaseShape* shape);
     // Takes ownership of shape; index past the end appends.
     void InsertChild(size_t index, CBaseShape* shape);
+    // Moves every member of other to the end of this group's members.
+    void TakeChildrenFrom(CGroupShape& other);
     // Hands the member back to the caller, who owns it from then on; null when absent.
     CBaseShape* ReleaseChild(CBaseShape* shape);
     size_t GetChildCount() const { return m_vecChildren.size(); }
@@ -38,9 +42,32 @@ public:
     // All leaf shapes below this one, depth first (not owned by the caller).
     void GetBasicShapeList(std::vector<CBaseShape*>& out) const;
 
+    // ---- vector files (each reader in a file of its own) ----
+    // A new group (the caller owns it) with the figures of the file in
+    // millimetres, y up; null when the file cannot be read or holds nothing
+    // (GetVectorReadError says why).
+    static CGroupShape* ParserSvgFile(const CString& path);
+    static CGroupShape* ParserPltFile(const CString& path);
+    // The coordinate text is only read: the user's file is never written.
+    static CGroupShape* ParserTextFile(const CString& path);
+
+    // Settings of a group read from a vector file, carried over when its file
+    // is replaced: the file, numeric settings, a text setting, the auto-line flag.
+    std::wstring m_strSourcePath;
+    int m_nVecFilePar[4] = {};
+    CString m_strVecText;
+    int m_bAutoLine = 0;
+    // Joins member polylines whose ends meet within tol into one.
+    void MakeAutoLine(double tol);
+    // The place of the group this one replaces (empty: none).
+    void SetLastGroupShapeRect(const Gdiplus::RectF& r) { m_rcLastGroup = r; }
+    // Puts the group where the replaced one stood (centre on centre).
+    void ReInitGroupDynaic();
+
 protected:
     CGroupShape(const CGroupShape& o);
     bool SaveChildren(CShapeArchiveOut& ar) const;
     bool ReadChildren(CShapeArchiveIn& ar);
     std::vector<std::unique_ptr<CBaseShape>> m_vecChildren;
+    Gdiplus::RectF m_rcLastGroup{};
 };

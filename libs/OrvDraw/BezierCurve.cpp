@@ -107,6 +107,7 @@ CBezierCurve::CBezierCurve(const QPainterPath& path) : m_nID(s_nextID++)
 CBezierCurve::CBezierCurve(const CBezierCurve& o)
     : CBaseShape(o),
       m_vecNodes(o.m_vecNodes),
+      m_nSegFlag(o.m_nSegFlag),
       m_vecClicked(o.m_vecClicked),
       m_vecSelected(o.m_vecSelected),
       m_bClosed(o.m_bClosed),

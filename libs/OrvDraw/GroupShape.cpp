@@ -9,8 +9,14 @@
 
 CGroupShape::~CGroupShape() = default;
 
-CGroupShape::CGroupShape(const CGroupShape& o) : CBaseShape(o)
+CGroupShape::CGroupShape(const CGroupShape& o)
+    : CBaseShape(o),
+      m_strSourcePath(o.m_strSourcePath),
+      m_strVecText(o.m_strVecText),
+      m_bAutoLine(o.m_bAutoLine),
+      m_rcLastGroup(o.m_rcLastGroup)
 {
+    std::copy(std::begin(o.m_nVecFilePar), std::end(o.m_nVecFilePar), std::begin(m_nVecFilePar));
     for (const auto& c : o.m_vecChildren)
         m_vecChildren.emplace_back(c->Clone());
 }

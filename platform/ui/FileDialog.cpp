@@ -38,6 +38,8 @@ FileDialogAnswer ShowQtFileDialog(const FileDialogRequest& req)
         dlg.setDefaultSuffix(QString::fromStdWString(req.defExt).remove(0, req.defExt[0] == L'.' ? 1 : 0));
     if (!req.fileName.empty())
         dlg.selectFile(QString::fromStdWString(req.fileName));
+    if (req.customize)
+        req.customize(dlg);
     if (dlg.exec() != QDialog::Accepted)
         return answer;
     answer.result = IDOK;
@@ -132,6 +134,7 @@ INT_PTR CFileDialog::DoModal()
     req.defExt = m_strDefExt.GetString();
     req.filter = m_strFilter.GetString();
     req.flags = m_ofn.Flags;
+    req.customize = [this](QFileDialog& dlg) { CustomizeQtDialog(dlg); };
     const kvt::FileDialogAnswer answer = kvt::ShowFileDialog(req);
     m_paths.clear();
     if (answer.result != IDOK || answer.paths.empty())

@@ -9,6 +9,8 @@
 
 #include "Dialog.h"
 
+class QFileDialog;
+
 struct OPENFILENAME {
     DWORD Flags = 0;
     LPCWSTR lpstrTitle = nullptr;
@@ -26,6 +28,9 @@ struct FileDialogRequest {
     std::wstring defExt;
     std::wstring filter;  // "Text (*.txt)|*.txt|All (*.*)|*.*||"
     DWORD flags = 0;
+    // Called with the Qt dialog before it is shown (extra panes); tests'
+    // handlers never see a dialog.
+    std::function<void(QFileDialog&)> customize;
 };
 struct FileDialogAnswer {
     int result = IDCANCEL;
@@ -58,6 +63,10 @@ public:
     CString GetNextPathName(POSITION& pos) const;
 
     OPENFILENAME m_ofn;
+
+protected:
+    // A dialog of this kind adds its own controls to the Qt dialog here.
+    virtual void CustomizeQtDialog(QFileDialog& dlg) { (void)dlg; }
 
 private:
     BOOL m_bOpen;

@@ -13,5 +13,8 @@ public:
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
+    // Local files dropped on the window go to the frame as WM_DROPFILES.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 };
 }  // namespace kvt

@@ -1,0 +1,480 @@
+#include "DrawDxfEntity.h"
+
+#include <QFile>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QTransform>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
+#include <sstream>
+
+#include <dxflib/dl_creationadapter.h>
+#include <dxflib/dl_dxf.h>
+
+#include "GroupShape.h"
+#include "VectorLimits.h"
+#include "VectorShapeSink.h"
+
+namespace {
+
+// An entity of model space or of a block: a figure, or a block placed.
+struct tagDxfItem {
+    QPainterPath path;
+    bool bInsert = false;
+    DL_InsertData insert{"", 0, 0, 0, 1, 1, 1, 0, 1, 1, 0, 0};
+};
+
+struct tagDxfBlock {
+    QPointF base;
+    std::vector<tagDxfItem> items;
+};
+
+double NormSweep(double a)
+{
+    const double t = std::fmod(a, 2 * M_PI);
+    return t <= 1e-12 ? t + 2 * M_PI : t;
+}
+
+class CDxfReader : public DL_CreationAdapter {
+public:
+    explicit CDxfReader(CVectorShapeSink& sink) : m_sink(sink) {}
+
+    void addBlock(const DL_BlockData& d) override
+    {
+        FlushPolyline();
+        m_pBlock = &m_mapBlocks[d.name];
+        m_pBlock->items.clear();
+        m_pBlock->base = QPointF(d.bpx, d.bpy);
+    }
+    void endBlock() override
+    {
+        FlushPolyline();
+        m_pBlock = nullptr;
+    }
+    void addPoint(const DL_PointData& d) override
+    {
+        if (!m_sink.CheckPoint(d.x, d.y))
+            return;
+        QPainterPath p;
+        p.moveTo(d.x, d.y);
+        Add(p);
+    }
+    void addLine(const DL_LineData& d) override
+    {
+        if (!m_sink.CheckPoint(d.x1, d.y1) || !m_sink.CheckPoint(d.x2, d.y2))
+            return;
+        QPainterPath p;
+        p.moveTo(d.x1, d.y1);
+        p.lineTo(d.x2, d.y2);
+        Add(p);
+    }
+    void addArc(const DL_ArcData& d) override
+    {
+        const double a0 = d.angle1 * M_PI / 180;
+        Arc(QPointF(d.cx, d.cy), d.radius, d.radius, 0, a0, NormSweep(d.angle2 * M_PI / 180 - a0), false);
+    }
+    void addCircle(const DL_CircleData& d) override
+    {
+        Arc(QPointF(d.cx, d.cy), d.radius, d.radius, 0, 0, 2 * M_PI, true);
+    }
+    void addEllipse(const DL_EllipseData& d) override
+    {
+        const double rx = std::hypot(d.mx, d.my);
+        const double sweep = NormSweep(d.angle2 - d.angle1);
+        Arc(QPointF(d.cx, d.cy), rx, rx * d.ratio, std::atan2(d.my, d.mx), d.angle1, sweep, sweep >= 2 * M_PI - 1e-9);
+    }
+    void addPolyline(const DL_PolylineData& d) override
+    {
+        FlushPolyline();
+        m_bPoly = true;
+        m_bPolyClosed = d.flags & 1;
+    }
+    void addVertex(const DL_VertexData& d) override
+    {
+        if (!m_bPoly)
+            return;
+        if (!m_sink.CheckPoint(d.x, d.y))
+            return;
+        if (m_vecVertices.size() >= VECTOR_MAX_POINTS) {
+            m_sink.Fail(L"a polyline holds too many points");
+            return;
+        }
+        m_vecVertices.push_back(d);
+    }
+    void endSequence() override { FlushPolyline(); }
+    void addSpline(const DL_SplineData& d) override
+    {
+        FlushPolyline();
+        m_bSpline = true;
+        m_nDegree = int(std::clamp(d.degree, 1u, 10u));
+        m_bSplineClosed = d.flags & 1;
+    }
+    void addControlPoint(const DL_ControlPointData& d) override
+    {
+        if (m_bSpline && m_sink.CheckPoint(d.x, d.y) && m_vecCtrl.size() < 100000)
+            m_vecCtrl.push_back({d.x, d.y, d.w > 0 && std::isfinite(d.w) ? d.w : 1.0});
+    }
+    void addFitPoint(const DL_FitPointData& d) override
+    {
+        if (m_bSpline && m_sink.CheckPoint(d.x, d.y) && m_vecFit.size() < 100000)
+            m_vecFit.emplace_back(d.x, d.y);
+    }
+    void addKnot(const DL_KnotData& d) override
+    {
+        if (m_bSpline && m_vecKnots.size() < 100010)
+            m_vecKnots.push_back(d.k);
+    }
+    void addSolid(const DL_SolidData& d) override { Quad(d); }
+    void addTrace(const DL_TraceData& d) override { Quad(d); }
+    void addText(const DL_TextData& d) override
+    {
+        Text(QString::fromStdString(d.text), QPointF(d.ipx, d.ipy), d.height, d.xScaleFactor, d.angle);
+    }
+    void addMText(const DL_MTextData& d) override
+    {
+        QString t = QString::fromStdString(m_strMTextChunks + d.text);
+        m_strMTextChunks.clear();
+        t.replace(QLatin1String("\\P"), QLatin1String("\n"));
+        Text(t, QPointF(d.ipx, d.ipy - d.height), d.height, 1.0, d.angle * 180 / M_PI);
+    }
+    void addMTextChunk(const std::string& text) override
+    {
+        if (m_strMTextChunks.size() < 1000000)
+            m_strMTextChunks += text;
+    }
+    void addInsert(const DL_InsertData& d) override
+    {
+        FlushPolyline();
+        tagDxfItem it;
+        it.bInsert = true;
+        it.insert = d;
+        Items().push_back(std::move(it));
+    }
+    // Any other entity ends a polyline or spline still open.
+    void endEntity() override
+    {
+        if (m_bSpline)
+            FlushSpline();
+    }
+
+    // Model space, with every insert expanded.
+    bool Finish(double unit)
+    {
+        FlushPolyline();
+        if (m_bSpline)
+            FlushSpline();
+        const QTransform t = QTransform::fromScale(unit, unit);
+        for (const tagDxfItem& it : m_vecModel)
+            if (!Emit(it, t, 0))
+                return false;
+        return !m_sink.Failed();
+    }
+
+private:
+    std::vector<tagDxfItem>& Items() { return m_pBlock ? m_pBlock->items : m_vecModel; }
+
+    void Add(const QPainterPath& p)
+    {
+        FlushPolyline();
+        AddItem(p);
+    }
+    void AddItem(const QPainterPath& p)
+    {
+        if (m_nItems++ > VECTOR_MAX_SHAPES) {
+            m_sink.Fail(L"the file holds too many shapes");
+            return;
+        }
+        tagDxfItem it;
+        it.path = p;
+        Items().push_back(std::move(it));
+    }
+
+    void Arc(QPointF c, double rx, double ry, double rot, double a0, double sweep, bool closed)
+    {
+        if (!m_sink.CheckPoint(c.x(), c.y()) || !m_sink.CheckPoint(rx, ry) || !std::isfinite(rot) ||
+            !std::isfinite(a0) || !std::isfinite(sweep))
+            return;
+        QPainterPath p;
+        p.moveTo(CVectorShapeSink::ArcPoint(c, rx, ry, rot, a0));
+        CVectorShapeSink::AppendArc(p, c, rx, ry, rot, a0, sweep);
+        if (closed)
+            p.closeSubpath();
+        Add(p);
+    }
+
+    template <class T>
+    void Quad(const T& d)
+    {
+        // The third and fourth corners of a solid run crosswise.
+        for (int i = 0; i < 4; ++i)
+            if (!m_sink.CheckPoint(d.x[i], d.y[i]))
+                return;
+        QPainterPath p;
+        p.moveTo(d.x[0], d.y[0]);
+        p.lineTo(d.x[1], d.y[1]);
+        p.lineTo(d.x[3], d.y[3]);
+        p.lineTo(d.x[2], d.y[2]);
+        p.closeSubpath();
+        Add(p);
+    }
+
+    void Text(const QString& text, QPointF ip, double height, double xScale, double angleDeg)
+    {
+        if (!m_sink.CheckPoint(ip.x(), ip.y()) || !m_sink.CheckPoint(height, 0))
+            return;
+        if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()) || text.isEmpty() || !(height > 0) ||
+            !std::isfinite(height) || !std::isfinite(angleDeg) || !std::isfinite(xScale) || text.size() > 10000)
+            return;
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(100);
+        const QFontMetricsF fm(font);
+        const double s = height / std::max(1.0, fm.capHeight());
+        QPainterPath glyphs;
+        double y = 0;
+        for (const QString& line : text.split(QLatin1Char('\n'))) {
+            glyphs.addText(0, y, font, line);
+            y += fm.lineSpacing();
+        }
+        QTransform t;
+        t.translate(ip.x(), ip.y());
+        t.rotate(angleDeg);
+        t.scale(s * (xScale > 0 ? xScale : 1), -s);
+        Add(t.map(glyphs));
+    }
+
+    void FlushPolyline()
+    {
+        if (!m_bPoly)
+            return;
+        m_bPoly = false;
+        std::vector<DL_VertexData> v;
+        v.swap(m_vecVertices);
+        if (v.empty())
+            return;
+        QPainterPath p;
+        p.moveTo(v[0].x, v[0].y);
+        const size_t n = v.size();
+        const size_t segs = m_bPolyClosed ? n : n - 1;
+        for (size_t i = 0; i < segs; ++i) {
+            const DL_VertexData& a = v[i];
+            const DL_VertexData& b = v[(i + 1) % n];
+            const double bulge = std::isfinite(a.bulge) ? a.bulge : 0;
+            if (std::fabs(bulge) < 1e-9) {
+                p.lineTo(b.x, b.y);
+                continue;
+            }
+            const double theta = 4 * std::atan(bulge);
+            const QPointF p0(a.x, a.y), p1(b.x, b.y);
+            const QPointF d = p1 - p0;
+            const double len = std::hypot(d.x(), d.y());
+            if (len < 1e-12) {
+                p.lineTo(p1);
+                continue;
+            }
+            const double h = len / 2 / std::tan(theta / 2);
+            const QPointF c = (p0 + p1) / 2 + QPointF(-d.y(), d.x()) / len * h;
+            const double r = std::hypot(p0.x() - c.x(), p0.y() - c.y());
+            CVectorShapeSink::AppendArc(p, c, r, r, 0, std::atan2(p0.y() - c.y(), p0.x() - c.x()), theta);
+        }
+        if (m_bPolyClosed)
+            p.closeSubpath();
+        Add(p);
+    }
+
+    // De Boor on homogeneous points; knots made uniform and clamped when the
+    // file's do not fit.
+    void FlushSpline()
+    {
+        m_bSpline = false;
+        std::vector<std::array<double, 3>> c;
+        c.swap(m_vecCtrl);
+        std::vector<double> k;
+        k.swap(m_vecKnots);
+        std::vector<QPointF> fit;
+        fit.swap(m_vecFit);
+        QPainterPath p;
+        const int deg = std::min<int>(m_nDegree, int(c.size()) - 1);
+        if (c.size() >= 2 && deg >= 1) {
+            const size_t n = c.size();
+            bool good = k.size() == n + size_t(deg) + 1;
+            for (size_t i = 1; good && i < k.size(); ++i)
+                good = std::isfinite(k[i]) && k[i] >= k[i - 1];
+            if (!good || k[n] <= k[size_t(deg)]) {
+                k.assign(n + size_t(deg) + 1, 0);
+                for (size_t i = 0; i < k.size(); ++i)
+                    k[i] = double(std::clamp<long>(long(i) - deg, 0, long(n) - deg));
+            }
+            const double t0 = k[size_t(deg)], t1 = k[n];
+            const size_t samples = std::min<size_t>(n * 16, 200000);
+            for (size_t s = 0; s <= samples; ++s) {
+                const double t = t0 + (t1 - t0) * double(s) / double(samples);
+                size_t span = size_t(deg);
+                while (span < n - 1 && t >= k[span + 1])
+                    ++span;
+                std::array<double, 3> d[11];
+                for (int j = 0; j <= deg; ++j) {
+                    const auto& q = c[span - size_t(deg) + size_t(j)];
+                    d[j] = {q[0] * q[2], q[1] * q[2], q[2]};
+                }
+                for (int r = 1; r <= deg; ++r)
+                    for (int j = deg; j >= r; --j) {
+                        const size_t i = span - size_t(deg) + size_t(j);
+                        const double den = k[i + size_t(deg) + 1 - size_t(r)] - k[i];
+                        const double a = den > 0 ? (t - k[i]) / den : 0;
+                        for (int m = 0; m < 3; ++m)
+                            d[j][m] = (1 - a) * d[j - 1][m] + a * d[j][m];
+                    }
+                const QPointF pt = d[deg][2] != 0 ? QPointF(d[deg][0] / d[deg][2], d[deg][1] / d[deg][2])
+                                                  : QPointF(d[deg][0], d[deg][1]);
+                if (s == 0)
+                    p.moveTo(pt);
+                else
+                    p.lineTo(pt);
+            }
+        } else if (fit.size() >= 2) {
+            p.moveTo(fit[0]);
+            for (size_t i = 1; i < fit.size(); ++i)
+                p.lineTo(fit[i]);
+        } else {
+            return;
+        }
+        if (m_bSplineClosed)
+            p.closeSubpath();
+        Add(p);
+    }
+
+    bool Emit(const tagDxfItem& it, const QTransform& t, int depth)
+    {
+        if (m_sink.Failed())
+            return false;
+        if (!it.bInsert)
+            return m_sink.AddPath(t.map(it.path));
+        if (depth >= VECTOR_MAX_DEPTH)
+            return m_sink.Fail(L"blocks are nested too deeply");
+        const auto b = m_mapBlocks.find(it.insert.name);
+        if (b == m_mapBlocks.end())
+            return true;  // a block the file does not define draws nothing
+        const DL_InsertData& d = it.insert;
+        const int cols = std::max(1, d.cols), rows = std::max(1, d.rows);
+        if (!std::isfinite(d.ipx) || !std::isfinite(d.ipy) || !std::isfinite(d.sx) || !std::isfinite(d.sy) ||
+            !std::isfinite(d.angle) || !std::isfinite(d.colSp) || !std::isfinite(d.rowSp) ||
+            double(cols) * rows > 100000 || (m_nExpanded += size_t(cols) * size_t(rows)) > VECTOR_MAX_SHAPES)
+            return m_sink.Fail(L"a block insert is out of range");
+        for (int r = 0; r < rows; ++r)
+            for (int col = 0; col < cols; ++col) {
+                QTransform local;
+                local.translate(d.ipx, d.ipy);
+                local.rotate(d.angle);
+                local.translate(col * d.colSp, r * d.rowSp);
+                local.scale(d.sx == 0 ? 1 : d.sx, d.sy == 0 ? 1 : d.sy);
+                local.translate(-b->second.base.x(), -b->second.base.y());
+                const QTransform full = local * t;
+                for (const tagDxfItem& sub : b->second.items)
+                    if (!Emit(sub, full, depth + 1))
+                        return false;
+            }
+        return true;
+    }
+
+    CVectorShapeSink& m_sink;
+    std::map<std::string, tagDxfBlock> m_mapBlocks;
+    tagDxfBlock* m_pBlock = nullptr;
+    std::vector<tagDxfItem> m_vecModel;
+    size_t m_nItems = 0, m_nExpanded = 0;
+    bool m_bPoly = false, m_bPolyClosed = false;
+    std::vector<DL_VertexData> m_vecVertices;
+    bool m_bSpline = false, m_bSplineClosed = false;
+    int m_nDegree = 3;
+    std::vector<std::array<double, 3>> m_vecCtrl;
+    std::vector<double> m_vecKnots;
+    std::vector<QPointF> m_vecFit;
+    std::string m_strMTextChunks;
+};
+
+// dxflib sizes its arrays by the counts a file declares: a count that the
+// file could not hold is refused before the library sees it.
+bool CheckDxfCounts(const std::string& data)
+{
+    std::istringstream in(data);
+    std::string code, value, entity;
+    size_t lines = size_t(std::count(data.begin(), data.end(), '\n')) + 1;
+    while (std::getline(in, code) && std::getline(in, value)) {
+        const char* c = code.c_str();
+        while (*c == ' ' || *c == '\t')
+            ++c;
+        const long g = std::strtol(c, nullptr, 10);
+        if (g == 0) {
+            entity = value;
+            while (!entity.empty() && (entity.back() == '\r' || entity.back() == ' '))
+                entity.pop_back();
+            continue;
+        }
+        if ((g >= 10 && g <= 59) || (g >= 110 && g <= 149) || (g >= 210 && g <= 239)) {
+            // Reals: dxflib reads what is not a number as 0.
+            std::string t = value;
+            while (!t.empty() && (t.back() == '\r' || t.back() == ' ' || t.back() == '\t'))
+                t.pop_back();
+            const char* b = t.c_str();
+            while (*b == ' ' || *b == '\t')
+                ++b;
+            char* e = nullptr;
+            const double d = std::strtod(b, &e);
+            if (e == b || *e || !std::isfinite(d)) {
+                SetVectorReadError(L"a number in the file is damaged");
+                return false;
+            }
+            continue;
+        }
+        const bool count =
+            (entity == "LWPOLYLINE" && g == 90) || (entity == "SPLINE" && (g == 72 || g == 73 || g == 74)) ||
+            (entity == "LEADER" && g == 76) ||
+            (entity == "HATCH" && (g == 91 || g == 92 || g == 93 || g == 72 || g == 73 || g == 94 || g == 95 ||
+                                   g == 96 || g == 97 || g == 98 || g == 75 || g == 76 || g == 78 || g == 79));
+        if (!count)
+            continue;
+        char* end = nullptr;
+        const long long v = std::strtoll(value.c_str(), &end, 10);
+        if (v < 0 || size_t(v) > lines) {
+            SetVectorReadError(L"a count in the file is out of range");
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool CDrawDxfEntity::InitPara(const CString& path, CGroupShape* group, bool bInch, bool bPreview)
+{
+    (void)bPreview;
+    QByteArray bytes;
+    if (!group || !ReadVectorFile(path, bytes))
+        return false;
+    std::string data(bytes.constData(), size_t(bytes.size()));
+    if (!CheckDxfCounts(data))
+        return false;
+    CGroupShape read;
+    CVectorShapeSink sink(&read);
+    CDxfReader reader(sink);
+    try {
+        std::istringstream in(data);
+        DL_Dxf dxf;
+        if (!dxf.in(in, &reader)) {
+            SetVectorReadError(L"the file is not a DXF drawing");
+            return false;
+        }
+    } catch (...) {
+        SetVectorReadError(L"the file is damaged");
+        return false;
+    }
+    if (!reader.Finish(bInch ? 25.4 : 1.0))
+        return false;
+    if (!HasVectorShapes(read))
+        return false;
+    group->TakeChildrenFrom(read);
+    return true;
+}

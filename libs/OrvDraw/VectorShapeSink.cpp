@@ -1,0 +1,183 @@
+#include "VectorShapeSink.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+#include <cmath>
+
+#include "BezierCurve.h"
+#include "GroupShape.h"
+#include "PolyLine.h"
+#include "VectorLimits.h"
+
+namespace {
+thread_local CString t_strVectorError;
+
+bool HasCurve(const QPainterPath& p, int from, int to)
+{
+    for (int i = from; i < to; ++i)
+        if (p.elementAt(i).type == QPainterPath::CurveToElement)
+            return true;
+    return false;
+}
+}  // namespace
+
+CString GetVectorReadError()
+{
+    return t_strVectorError;
+}
+
+void SetVectorReadError(const CString& reason)
+{
+    t_strVectorError = reason;
+}
+
+bool CheckVectorFileSize(const CString& path)
+{
+    const QFileInfo fi(QString::fromWCharArray(path.GetString()));
+    if (!fi.isFile() || !fi.isReadable()) {
+        SetVectorReadError(L"the file cannot be read");
+        return false;
+    }
+    if (fi.size() > VECTOR_MAX_FILE_BYTES) {
+        SetVectorReadError(L"the file is too large");
+        return false;
+    }
+    SetVectorReadError(CString());
+    return true;
+}
+
+bool ReadVectorFile(const CString& path, QByteArray& data)
+{
+    if (!CheckVectorFileSize(path))
+        return false;
+    QFile f(QString::fromWCharArray(path.GetString()));
+    if (!f.open(QIODevice::ReadOnly)) {
+        SetVectorReadError(L"the file cannot be read");
+        return false;
+    }
+    data = f.readAll();
+    return true;
+}
+
+bool HasVectorShapes(const CGroupShape& group)
+{
+    if (group.GetChildCount() == 0) {
+        SetVectorReadError(L"the file holds no drawing");
+        return false;
+    }
+    return true;
+}
+
+bool CVectorShapeSink::Fail(const CString& reason)
+{
+    if (!m_bFailed)
+        SetVectorReadError(reason);
+    m_bFailed = true;
+    return false;
+}
+
+bool CVectorShapeSink::CheckPoint(double x, double y)
+{
+    if (!std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > VECTOR_MAX_COORD || std::fabs(y) > VECTOR_MAX_COORD)
+        return Fail(L"a coordinate is out of range");
+    return true;
+}
+
+bool CVectorShapeSink::AddPolyline(const std::vector<QPointF>& pts, bool closed)
+{
+    if (m_bFailed)
+        return false;
+    if (pts.empty())
+        return true;
+    if (++m_nShapes > VECTOR_MAX_SHAPES)
+        return Fail(L"the file holds too many shapes");
+    m_nPoints += pts.size();
+    if (m_nPoints > VECTOR_MAX_POINTS)
+        return Fail(L"the file holds too many points");
+    std::vector<tagPOINTF> v;
+    v.reserve(pts.size());
+    for (const QPointF& p : pts) {
+        if (!CheckPoint(p.x(), p.y()))
+            return false;
+        v.push_back({float(p.x()), float(p.y())});
+    }
+    // A closing point that repeats the first is the closed flag's job.
+    if (closed && v.size() > 2 && v.front().x == v.back().x && v.front().y == v.back().y)
+        v.pop_back();
+    m_pGroup->AddChild(new CPolyLine(v, closed && v.size() > 2));
+    return true;
+}
+
+bool CVectorShapeSink::AddPath(const QPainterPath& path)
+{
+    const int n = path.elementCount();
+    int start = 0;
+    while (start < n && !m_bFailed) {
+        int end = start + 1;
+        while (end < n && path.elementAt(end).type != QPainterPath::MoveToElement)
+            ++end;
+        const QPointF first = path.elementAt(start);
+        const QPointF last = path.elementAt(end - 1);
+        const bool closed = end - start > 2 && first == last;
+        if (!HasCurve(path, start, end)) {
+            std::vector<QPointF> pts;
+            pts.reserve(size_t(end - start));
+            for (int i = start; i < end; ++i)
+                pts.push_back(path.elementAt(i));
+            AddPolyline(pts, closed);
+        } else {
+            QPainterPath sub;
+            for (int i = start; i < end; ++i) {
+                const auto e = path.elementAt(i);
+                if (!CheckPoint(e.x, e.y))
+                    return false;
+                if (e.type == QPainterPath::MoveToElement)
+                    sub.moveTo(e);
+                else if (e.type == QPainterPath::LineToElement)
+                    sub.lineTo(e);
+                else if (e.type == QPainterPath::CurveToElement && i + 2 < end) {
+                    sub.cubicTo(e, path.elementAt(i + 1), path.elementAt(i + 2));
+                    i += 2;
+                }
+            }
+            if (++m_nShapes > VECTOR_MAX_SHAPES)
+                return Fail(L"the file holds too many shapes");
+            m_nPoints += size_t(end - start);
+            if (m_nPoints > VECTOR_MAX_POINTS)
+                return Fail(L"the file holds too many points");
+            m_pGroup->AddChild(new CBezierCurve(sub));
+        }
+        start = end;
+    }
+    return !m_bFailed;
+}
+
+QPointF CVectorShapeSink::ArcPoint(QPointF c, double rx, double ry, double rot, double a)
+{
+    const double x = rx * std::cos(a), y = ry * std::sin(a);
+    const double cr = std::cos(rot), sr = std::sin(rot);
+    return {c.x() + x * cr - y * sr, c.y() + x * sr + y * cr};
+}
+
+void CVectorShapeSink::AppendArc(QPainterPath& path, QPointF c, double rx, double ry, double rot, double a0,
+                                 double sweep)
+{
+    if (!std::isfinite(sweep) || !std::isfinite(a0) || sweep == 0)
+        return;
+    const int segs = std::clamp(int(std::ceil(std::fabs(sweep) / (M_PI / 2) - 1e-9)), 1, 8);
+    const double step = sweep / segs;
+    const double k = 4.0 / 3.0 * std::tan(step / 4);
+    const double cr = std::cos(rot), sr = std::sin(rot);
+    auto map = [&](double x, double y) { return QPointF(c.x() + x * cr - y * sr, c.y() + x * sr + y * cr); };
+    for (int i = 0; i < segs; ++i) {
+        const double t0 = a0 + i * step, t1 = t0 + step;
+        const double x0 = rx * std::cos(t0), y0 = ry * std::sin(t0);
+        const double x1 = rx * std::cos(t1), y1 = ry * std::sin(t1);
+        const QPointF c1 = map(x0 - k * rx * std::sin(t0), y0 + k * ry * std::cos(t0));
+        const QPointF c2 = map(x1 + k * rx * std::sin(t1), y1 - k * ry * std::cos(t1));
+        path.cubicTo(c1, c2, map(x1, y1));
+    }
+}

@@ -1,0 +1,50 @@
+// CVectorShapeSink: turns the figures a vector-file reader finds into the
+// polylines and curves of a group, within the readers' limits.
+#pragma once
+
+#include <QPainterPath>
+#include <QPointF>
+#include <QTransform>
+
+#include <vector>
+
+#include "String.h"
+
+class CGroupShape;
+class QByteArray;
+
+// The whole file within the readers' size limit; false with the reason set.
+bool ReadVectorFile(const CString& path, QByteArray& data);
+// True when the group holds a shape; else false with the reason set.
+bool HasVectorShapes(const CGroupShape& group);
+
+class CVectorShapeSink {
+public:
+    // group: receives the shapes (not owned).
+    explicit CVectorShapeSink(CGroupShape* group) : m_pGroup(group) {}
+
+    // One figure of straight segments; fewer than two points are dropped,
+    // except a single point (a dot).
+    bool AddPolyline(const std::vector<QPointF>& pts, bool closed);
+    // Every figure of the path: only lines make a polyline, any curve a curve.
+    bool AddPath(const QPainterPath& path);
+    // Appends an elliptic arc about c (radii rx, ry, the x radius turned by
+    // rot radians) from angle a0 over sweep (radians, counter-clockwise with
+    // y up) as cubic segments; the path's current point is left alone, so
+    // the caller moves or lines to the start first.
+    static void AppendArc(QPainterPath& path, QPointF c, double rx, double ry, double rot, double a0, double sweep);
+    static QPointF ArcPoint(QPointF c, double rx, double ry, double rot, double a);
+
+    // Marks the read failed with a reason; always false.
+    bool Fail(const CString& reason);
+    bool Failed() const { return m_bFailed; }
+    size_t GetShapeCount() const { return m_nShapes; }
+    // Checks a coordinate pair; false (and failed) when it cannot be one.
+    bool CheckPoint(double x, double y);
+
+private:
+    CGroupShape* m_pGroup;
+    size_t m_nShapes = 0;
+    size_t m_nPoints = 0;
+    bool m_bFailed = false;
+};

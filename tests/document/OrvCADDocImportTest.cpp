@@ -1,0 +1,206 @@
+// Vector files imported into the drawing document: the reader by extension,
+// the work-area rules, one undo step, and reads that give nothing.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "GroupShape.h"
+#include "MsgBox.h"
+#include "OrvCADDoc.h"
+#include "PolyLine.h"
+
+namespace {
+
+class DocImportTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_prev = kvt::SetMessageBoxHandler([this](const kvt::MessageBoxRequest& r) {
+            m_boxes.push_back(r.text);
+            return IDOK;
+        });
+        COrvCADDoc::SetUntitledFolder(CString(m_dir.path().toStdWString().c_str()));
+        m_doc.OnNewDocument();
+    }
+    void TearDown() override { kvt::SetMessageBoxHandler(m_prev); }
+
+    CString Write(const QString& name, const QByteArray& bytes)
+    {
+        const QString p = m_dir.filePath(name);
+        QFile f(p);
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        return CString(p.toStdWString().c_str());
+    }
+    // A group holding one line from (x0, y) to (x1, y - h).
+    static std::unique_ptr<CGroupShape> Box(float x0, float y, float x1, float h)
+    {
+        auto g = std::make_unique<CGroupShape>();
+        g->AddChild(new CPolyLine({{x0, y}, {x1, y - h}}, false));
+        return g;
+    }
+    bool BoxShown(const wchar_t* key) const
+    {
+        for (const std::wstring& t : m_boxes)
+            if (t.find(key) != std::wstring::npos)
+                return true;
+        return false;
+    }
+
+    QTemporaryDir m_dir;
+    COrvCADDoc m_doc;
+    std::vector<std::wstring> m_boxes;
+    kvt::MessageBoxHandler m_prev;
+};
+
+const QByteArray kPlt = "IN;PU0,0;PD400,0,400,400;PU;";
+
+}  // namespace
+
+TEST_F(DocImportTest, ReaderByExtensionCaseIgnored)
+{
+    const QByteArray dxf = "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n0\n20\n0\n11\n10\n21\n0\n0\nENDSEC\n0\nEOF\n";
+    const QByteArray gbr = "%FSLAX24Y24*%\n%MOMM*%\nX0Y0D02*\nX100000Y0D01*\nM02*\n";
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        bool imported;
+    } cases[] = {
+        {"LOGO.DXF", dxf, true}, {"a.Plt", kPlt, true}, {"b.GTL", gbr, true},      {"c.274x", gbr, true},
+        {"d.cs", gbr, true},     {"e.csv", gbr, false}, {"f.dxf.bak", dxf, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_boxes.clear();
+        const size_t before = m_doc.GetShapeVector().size();
+        CGroupShape* g = m_doc.LoadVectors(Write(c.name, c.bytes), 0, false, true);
+        EXPECT_EQ(g != nullptr, c.imported);
+        EXPECT_EQ(m_doc.GetShapeVector().size(), before + (c.imported ? 1 : 0));
+        EXPECT_TRUE(m_boxes.empty());
+        if (g) {
+            EXPECT_EQ(m_doc.GetShapeVector().back(), g);
+            EXPECT_EQ(QString::fromStdWString(g->m_strSourcePath), m_dir.filePath(c.name));
+        }
+    }
+}
+
+TEST_F(DocImportTest, WorkAreaRules)
+{
+    const struct {
+        float x0, y, x1, h;
+        bool centre;
+        bool accepted;
+        const wchar_t* box;  // null: no message
+        bool moved;
+    } cases[] = {
+        {0, 10, 200000, 0, false, true, L"IDS_VERTEX_FILE_POS_OUT_RECT",
+         true},                                                 // 200000 wide: accepted, but past the right edge
+        {-100000, 10, 100000, 0, false, true, nullptr, false},  // 200000 wide, inside
+        {-100000, 10, 100000.5f, 0, false, false, L"IDS_VERTEX_FILE_SIZE_TOO_LARGE", false},
+        {0, 10, 100000, 0, false, true, nullptr, false},  // right edge on the limit
+        {0, 10, 100001, 0, false, true, L"IDS_VERTEX_FILE_POS_OUT_RECT", true},
+        {10, 20, 30, 10, true, true, nullptr, true},          // centre flag: silent, centred
+        {0, 100000, 1, 200000, false, true, nullptr, false},  // bottom edge on the limit
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.x1);
+        m_boxes.clear();
+        auto g = Box(c.x0, c.y, c.x1, c.h);
+        const Gdiplus::RectF before = g->GetRectangle();
+        EXPECT_EQ(m_doc.CheckImportBounds(g.get(), c.centre), c.accepted);
+        EXPECT_EQ(m_boxes.size(), c.box ? 1u : 0u);
+        if (c.box) {
+            EXPECT_TRUE(BoxShown(c.box));
+        }
+        const Gdiplus::RectF r = g->GetRectangle();
+        if (c.moved) {
+            EXPECT_NEAR(r.X + r.Width / 2, 0, 0.05);
+            EXPECT_NEAR(r.Y - r.Height / 2, 0, 0.05);
+        } else {
+            EXPECT_EQ(r.X, before.X);
+            EXPECT_EQ(r.Y, before.Y);
+        }
+    }
+}
+
+TEST_F(DocImportTest, OneUndoTakesTheWholeImport)
+{
+    const CString p = Write("a.plt", kPlt);
+    CGroupShape* g = m_doc.LoadVectors(p, 0, true, false);
+    ASSERT_TRUE(g);
+    EXPECT_EQ(m_doc.GetShapeVector().size(), 1u);
+    EXPECT_EQ(m_doc.GetSelShapeArray(), std::vector<CBaseShape*>{g});
+    EXPECT_EQ(g->GetCaption(), CString(L"a.plt"));
+    EXPECT_TRUE(m_doc.IsModified());
+    EXPECT_TRUE(m_doc.OnEditUndo());
+    EXPECT_TRUE(m_doc.GetShapeVector().empty());
+    EXPECT_FALSE(m_doc.IsAbleToUndo());
+    EXPECT_TRUE(m_doc.OnEditRedo());
+    EXPECT_EQ(m_doc.GetShapeVector().size(), 1u);
+}
+
+// A read that gives nothing says so and leaves no empty group and no undo step.
+TEST_F(DocImportTest, NothingReadIsSaidAndNothingAdded)
+{
+    const char* files[][2] = {{"empty.dxf", "0\nSECTION\n2\nENTITIES\n0\nENDSEC\n0\nEOF\n"},
+                              {"junk.gbr", "this is no gerber file"},
+                              {"junk.svg", "<html/>"},
+                              {"none.ai", "%!PS-Adobe-3.0\n%%EOF\n"},
+                              {"bad.txt", "1,2\nthree,4\n"}};
+    for (const auto& f : files) {
+        SCOPED_TRACE(f[0]);
+        m_boxes.clear();
+        EXPECT_FALSE(m_doc.LoadVectors(Write(f[0], f[1]), 0, false, true));
+        EXPECT_TRUE(m_doc.GetShapeVector().empty());
+        EXPECT_FALSE(m_doc.IsAbleToUndo());
+        EXPECT_TRUE(BoxShown(L"OPEN_VECTOR_FILE_FAIL"));
+    }
+}
+
+TEST_F(DocImportTest, IllustratorPointsBecomeMillimetres)
+{
+    CGroupShape* big =
+        m_doc.LoadVectors(Write("big.ai", "%!PS-Adobe-3.0\n0 0 m\n720 0 l\n720 72 l\nS\n"), 0, true, false);
+    ASSERT_TRUE(big);
+    EXPECT_NEAR(big->GetRectangle().Width, 254, 0.01);
+    EXPECT_NEAR(big->GetRectangle().Height, 25.4, 0.01);
+    CGroupShape* small =
+        m_doc.LoadVectors(Write("small.ai", "%!PS-Adobe-3.0\n0 0 m\n2 0 l\n2 2 l\nS\n"), 0, true, false);
+    ASSERT_TRUE(small);
+    EXPECT_NEAR(small->GetRectangle().Width, 2, 1e-4);
+    auto* pl = dynamic_cast<CPolyLine*>(small->GetChild(0));
+    ASSERT_TRUE(pl);
+    EXPECT_EQ(pl->GetPoints().size(), 3u);
+}
+
+TEST_F(DocImportTest, CoordinateTextStaysWhereItLies)
+{
+    CGroupShape* g = m_doc.LoadVectors(Write("far.txt", "500000,0\n500010,0\n"), 0, false, false);
+    ASSERT_TRUE(g);
+    EXPECT_TRUE(m_boxes.empty());
+    EXPECT_FLOAT_EQ(g->GetRectangle().X, 500000);
+}
+
+TEST_F(DocImportTest, OpeningAVectorFileNamesTheDrawingBesideIt)
+{
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir("a.b"));
+    const CString p = Write("a.b/logo.dxf",
+                            "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n0\n20\n0\n11\n10\n21\n0\n0\nENDSEC\n0\nEOF\n");
+    COrvCADDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(p));
+    doc.SetPathName(p);
+    EXPECT_EQ(doc.GetShapeVector().size(), 1u);
+    EXPECT_FALSE(doc.IsAbleToUndo());
+    EXPECT_EQ(QString::fromWCharArray(doc.GetPathName().GetString()), m_dir.filePath("a.b/logo.qdxx"));
+    EXPECT_EQ(doc.GetTitle(), CString(L"logo.dxf"));
+}
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,96 @@
+// Files dropped on the main frame: documents open, vector files import into
+// the active drawing with an undo step, by the final extension, case ignored.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <filesystem>
+#include <fstream>
+
+#include "DropFiles.h"
+#include "FileDialog.h"
+#include "FrameTestFolder.h"
+#include "MDIChildWndEx.h"
+#include "MainFrame.h"
+#include "MsgBox.h"
+#include "MultiDocTemplate.h"
+#include "OrvCADDoc.h"
+#include "OrvCADView.h"
+#include "ParaMgr.h"
+#include "WinApp.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class FrameDropTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { kvt::EnsureApplication(); }
+    void SetUp() override
+    {
+        m_folder = std::make_unique<FrameTestFolder>("kvt-drop-");
+        kvt::SetMessageBoxHandler([this](const kvt::MessageBoxRequest& r) {
+            m_boxes.push_back(r.text);
+            return int(IDOK);
+        });
+        kvt::SetFileDialogHandler([](const kvt::FileDialogRequest&) { return kvt::FileDialogAnswer(); });
+        COrvCADDoc::SetUntitledFolder(CString(m_folder->Dir().wstring().c_str()));
+        tagSysPar& sys = CParaMgr::Instance()->m_SysPar;
+        sys.bDeviceService = false;
+        sys.bAutoSave = false;
+        m_app = std::make_unique<CWinApp>(L"FrameDropTest");
+        m_frame = std::make_unique<CMainFrame>();
+        ASSERT_TRUE(m_frame->LoadFrame(IDR_MAINFRAME));
+        m_app->m_pMainWnd = m_frame.get();
+        m_app->AddDocTemplate(new CMultiDocTemplate(111, RUNTIME_CLASS(COrvCADDoc), RUNTIME_CLASS(CMDIChildWndEx),
+                                                    RUNTIME_CLASS(COrvCADView)));
+    }
+    void TearDown() override
+    {
+        kvt::SetMessageBoxHandler({});
+        kvt::SetFileDialogHandler({});
+        EndFrameTest(m_app, m_frame);
+        m_folder.reset();
+    }
+    std::wstring Write(const char* name, const std::string& text)
+    {
+        const fs::path p = m_folder->Dir() / name;
+        std::ofstream(p) << text;
+        return p.wstring();
+    }
+    void Drop(const std::vector<std::wstring>& paths)
+    {
+        kvt::tagDropFiles drop;
+        drop.paths = paths;
+        m_frame->SendMessage(WM_DROPFILES, reinterpret_cast<WPARAM>(static_cast<HDROP>(&drop)), 0);
+        EXPECT_TRUE(drop.bFinished);
+    }
+    COrvCADDoc* Active() { return dynamic_cast<COrvCADDoc*>(m_frame->GetActiveDoc()); }
+
+    std::unique_ptr<FrameTestFolder> m_folder;
+    std::unique_ptr<CWinApp> m_app;
+    std::unique_ptr<CMainFrame> m_frame;
+    std::vector<std::wstring> m_boxes;
+};
+
+const char* kPlt = "IN;PU0,0;PD400,0,400,400;PU;";
+
+}  // namespace
+
+TEST_F(FrameDropTest, WithoutADocumentVectorFilesWaitAndTheDropEnds)
+{
+    Drop({Write("a.plt", kPlt)});
+    EXPECT_EQ(Active(), nullptr);
+}
+
+TEST_F(FrameDropTest, VectorFilesByTheirFinalExtensionWithUndo)
+{
+    m_app->OnFileNew();
+    COrvCADDoc* doc = Active();
+    ASSERT_TRUE(doc);
+    Drop({Write("LOGO.PLT", kPlt), Write("x.csv", "1,2\n"), Write("notes.dir.txt.bak", "0,0\n1,1\n")});
+    ASSERT_EQ(doc->GetShapeVector().size(), 1u);
+    EXPECT_TRUE(doc->IsAbleToUndo());
+    EXPECT_TRUE(doc->OnEditUndo());
+    EXPECT_TRUE(doc->GetShapeVector().empty());
+    EXPECT_TRUE(m_boxes.empty());
+}

@@ -1,0 +1,337 @@
+// The vector-file readers on files the tests write: known geometry, damaged
+// files, and random mutations of each good file.
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <memory>
+
+#include "DrawDxfEntity.h"
+#include "GroupShape.h"
+#include "ParseGerber.h"
+#include "ParserAIFile.h"
+#include "PolyLine.h"
+#include "TestSupport.h"
+#include "VectorLimits.h"
+
+namespace {
+
+CString Write(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
+{
+    const QString p = dir.filePath(name);
+    QFile f(p);
+    f.open(QIODevice::WriteOnly);
+    f.write(bytes);
+    f.close();
+    return CString(p.toStdWString().c_str());
+}
+
+// Reads by the file's extension; AI points become one polyline per path.
+std::unique_ptr<CGroupShape> Read(const CString& path, bool inch = false)
+{
+    const QString p = QString::fromWCharArray(path.GetString()).toLower();
+    if (p.endsWith(".dxf")) {
+        auto g = std::make_unique<CGroupShape>();
+        return CDrawDxfEntity::InitPara(path, g.get(), inch, false) ? std::move(g) : nullptr;
+    }
+    if (p.endsWith(".svg"))
+        return std::unique_ptr<CGroupShape>(CGroupShape::ParserSvgFile(path));
+    if (p.endsWith(".plt"))
+        return std::unique_ptr<CGroupShape>(CGroupShape::ParserPltFile(path));
+    if (p.endsWith(".txt"))
+        return std::unique_ptr<CGroupShape>(CGroupShape::ParserTextFile(path));
+    if (p.endsWith(".gbr")) {
+        auto g = std::make_unique<CGroupShape>();
+        int n = 0;
+        return CParseGerber().ParseFile(path, g.get(), n) ? std::move(g) : nullptr;
+    }
+    if (p.endsWith(".ai")) {
+        CParserAIFile ai;
+        if (!ai.ParseAI(path))
+            return nullptr;
+        std::vector<tagAIPT> pts;
+        ai.GetAiPoint(pts);
+        if (pts.empty()) {
+            SetVectorReadError(L"no points");
+            return nullptr;
+        }
+        auto g = std::make_unique<CGroupShape>();
+        std::vector<tagPOINTF> cur;
+        for (const tagAIPT& a : pts) {
+            if (a.bNew && !cur.empty()) {
+                g->AddChild(new CPolyLine(cur, false));
+                cur.clear();
+            }
+            cur.push_back(a.pt[0]);
+            cur.push_back(a.pt[a.cOp == 'c' ? 3 : 1]);
+        }
+        g->AddChild(new CPolyLine(cur, false));
+        return g;
+    }
+    return nullptr;
+}
+
+void ExpectBounds(const CBaseShape& s, float l, float t, float r, float b, float tol = 0.01f)
+{
+    const Gdiplus::RectF rc = s.GetRectangle();
+    EXPECT_NEAR(rc.X, l, tol);
+    EXPECT_NEAR(rc.Y, t, tol);
+    EXPECT_NEAR(rc.X + rc.Width, r, tol);
+    EXPECT_NEAR(rc.Y - rc.Height, b, tol);
+}
+
+QByteArray Dxf(const QByteArray& entities, const QByteArray& blocks = {})
+{
+    QByteArray d = "0\nSECTION\n2\nHEADER\n0\nENDSEC\n";
+    if (!blocks.isEmpty())
+        d += "0\nSECTION\n2\nBLOCKS\n" + blocks + "0\nENDSEC\n";
+    return d + "0\nSECTION\n2\nENTITIES\n" + entities + "0\nENDSEC\n0\nEOF\n";
+}
+
+const QByteArray kDxfGood =
+    Dxf("0\nLINE\n8\n0\n10\n0\n20\n0\n30\n0\n11\n10\n21\n0\n31\n0\n"
+        "0\nCIRCLE\n8\n0\n10\n20\n20\n0\n30\n0\n40\n5\n"
+        "0\nARC\n8\n0\n10\n0\n20\n20\n30\n0\n40\n5\n50\n0\n51\n180\n"
+        "0\nLWPOLYLINE\n8\n0\n90\n2\n70\n0\n10\n0\n20\n-10\n42\n1\n10\n10\n20\n-10\n"
+        "0\nINSERT\n8\n0\n2\nSQ\n10\n100\n20\n100\n30\n0\n41\n2\n42\n2\n",
+        "0\nBLOCK\n8\n0\n2\nSQ\n70\n0\n10\n0\n20\n0\n30\n0\n"
+        "0\nLWPOLYLINE\n8\n0\n90\n4\n70\n1\n10\n0\n20\n0\n10\n1\n20\n0\n10\n1\n20\n1\n10\n0\n20\n1\n"
+        "0\nENDBLK\n");
+
+const QByteArray kSvgGood =
+    "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' width='100mm' "
+    "height='50mm' viewBox='0 0 100 50'><defs><rect id='r' width='20' height='10' fill='none' stroke='black'/>"
+    "</defs><use xlink:href='#r' x='10' y='10'/><g transform='translate(50,0)'><circle cx='10' cy='40' r='5' "
+    "fill='black'/></g></svg>";
+
+const QByteArray kPltGood = "IN;SP1;PU0,0;PD400,0,400,400;PU;PA800,800;CI200;LBtext\x03;PR;PU;";
+const QByteArray kGerberGood =
+    "G04 test*\n%FSLAX24Y24*%\n%MOMM*%\n%ADD10C,1*%\n%ADD11R,2X1*%\nD10*\nX0Y0D02*\nX100000Y0D01*\n"
+    "Y50000D01*\nD11*\nX200000Y0D03*\nG36*\nX0Y100000D02*\nX10000Y100000D01*\nX10000Y110000D01*\nG37*\nM02*\n";
+const QByteArray kTextGood = "; outline\n[first]\nP0=0,0\n10,0\n10 5\n0,0\n\n20\t20\n30,20,1\n";
+const QByteArray kAiGood =
+    "%!PS-Adobe-3.0\n%%Creator: test\n/m {moveto} def\n%%EndProlog\n0 0 m\n720 0 L\n"
+    "720 72 l\nS\n0 100 m\n10 110 20 110 30 100 c\nN\n(text) pop\n";
+
+}  // namespace
+
+class VectorReaderTest : public ::testing::Test {
+protected:
+    void SetUp() override { EnsureGuiApp(); }
+    QTemporaryDir dir;
+};
+
+TEST_F(VectorReaderTest, DxfEntitiesBlocksAndUnits)
+{
+    const CString p = Write(dir, "a.dxf", kDxfGood);
+    auto g = Read(p);
+    ASSERT_TRUE(g) << GetVectorReadError().GetString();
+    ASSERT_EQ(g->GetChildCount(), 5u);
+    ExpectBounds(*g->GetChild(0), 0, 0, 10, 0);
+    ExpectBounds(*g->GetChild(1), 15, 5, 25, -5);
+    ExpectBounds(*g->GetChild(2), -5, 25, 5, 20);
+    // A half-circle bulge from (0,-10) to (10,-10) bows below the chord.
+    ExpectBounds(*g->GetChild(3), 0, -10, 10, -15);
+    // The unit square of the block, doubled, placed at (100, 100).
+    ExpectBounds(*g->GetChild(4), 100, 102, 102, 100);
+    auto inch = Read(p, true);
+    ASSERT_TRUE(inch);
+    ExpectBounds(*inch->GetChild(0), 0, 0, 254, 0, 0.05f);
+}
+
+TEST_F(VectorReaderTest, SvgInMillimetresYUp)
+{
+    auto g = Read(Write(dir, "a.svg", kSvgGood));
+    ASSERT_TRUE(g) << GetVectorReadError().GetString();
+    ASSERT_EQ(g->GetChildCount(), 2u);
+    ExpectBounds(*g->GetChild(0), 10, -10, 30, -20);
+    ExpectBounds(*g->GetChild(1), 55, -35, 65, -45);
+}
+
+TEST_F(VectorReaderTest, PltDrawsAndCircles)
+{
+    auto g = Read(Write(dir, "a.plt", kPltGood));
+    ASSERT_TRUE(g) << GetVectorReadError().GetString();
+    ASSERT_EQ(g->GetChildCount(), 2u);
+    ExpectBounds(*g->GetChild(0), 0, 10, 10, 0);
+    ExpectBounds(*g->GetChild(1), 15, 25, 25, 15);
+    auto* pl = dynamic_cast<CPolyLine*>(g->GetChild(0));
+    ASSERT_TRUE(pl);
+    EXPECT_EQ(pl->GetPoints().size(), 3u);
+}
+
+TEST_F(VectorReaderTest, GerberDrawsFlashesAndRegions)
+{
+    auto g = Read(Write(dir, "a.gbr", kGerberGood));
+    ASSERT_TRUE(g) << GetVectorReadError().GetString();
+    ASSERT_EQ(g->GetChildCount(), 3u);
+    ExpectBounds(*g->GetChild(0), 0, 5, 10, 0);
+    ExpectBounds(*g->GetChild(1), 19, 0.5f, 21, -0.5f);
+    ExpectBounds(*g->GetChild(2), 0, 11, 1, 10);
+    EXPECT_TRUE(dynamic_cast<CPolyLine*>(g->GetChild(2))->IsClosed());
+}
+
+TEST_F(VectorReaderTest, CoordinateTextIsReadAndNeverWritten)
+{
+    const CString p = Write(dir, "a.txt", kTextGood);
+    const QString qp = QString::fromWCharArray(p.GetString());
+    QFile::setPermissions(qp, QFileDevice::ReadOwner);
+    auto g = Read(p);
+    ASSERT_TRUE(g) << GetVectorReadError().GetString();
+    ASSERT_EQ(g->GetChildCount(), 2u);
+    auto* a = dynamic_cast<CPolyLine*>(g->GetChild(0));
+    ASSERT_TRUE(a);
+    EXPECT_TRUE(a->IsClosed());
+    EXPECT_EQ(a->GetPoints().size(), 3u);
+    ExpectBounds(*g->GetChild(1), 20, 20, 30, 20);
+    g.reset();
+    QFile f(qp);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), kTextGood);
+}
+
+TEST_F(VectorReaderTest, IllustratorPostScriptAndPdf)
+{
+    CParserAIFile ai;
+    ASSERT_TRUE(ai.ParseAI(Write(dir, "old.ai", kAiGood))) << GetVectorReadError().GetString();
+    std::vector<tagAIPT> pts;
+    ai.GetAiPoint(pts);
+    ASSERT_EQ(pts.size(), 3u);
+    EXPECT_TRUE(pts[0].bNew);
+    EXPECT_EQ(pts[0].cOp, 'L');
+    EXPECT_FALSE(pts[1].bNew);
+    EXPECT_FLOAT_EQ(pts[1].pt[1].x, 720);
+    EXPECT_FLOAT_EQ(pts[1].pt[1].y, 72);
+    EXPECT_TRUE(pts[2].bNew);
+    EXPECT_EQ(pts[2].cOp, 'c');
+    EXPECT_FLOAT_EQ(pts[2].pt[3].x, 30);
+
+    // A PDF-based file: one line drawn by Qt's PDF writer on an A4 page.
+    const QString pdf = dir.filePath("new.ai");
+    {
+        QPdfWriter w(pdf);
+        w.setResolution(72);
+        QPainter painter(&w);
+        painter.drawLine(QPointF(100, 100), QPointF(300, 100));
+    }
+    CParserAIFile ai2;
+    ASSERT_TRUE(ai2.ParseAI(CString(pdf.toStdWString().c_str()))) << GetVectorReadError().GetString();
+    ai2.GetAiPoint(pts);
+    ASSERT_FALSE(pts.empty());
+    const tagAIPT& l = pts.front();
+    EXPECT_EQ(l.cOp, 'L');
+    EXPECT_NEAR(std::fabs(l.pt[1].x - l.pt[0].x), 200, 0.5);
+    EXPECT_NEAR(l.pt[0].y, l.pt[1].y, 0.01);
+}
+
+// Every reader refuses what it cannot read, with a reason, and keeps nothing.
+TEST_F(VectorReaderTest, DamagedFilesAreRefused)
+{
+    QByteArray nested = "<svg xmlns='http://www.w3.org/2000/svg'>";
+    for (int i = 0; i < 200; ++i)
+        nested += "<g>";
+    nested += "<rect width='1' height='1'/>";
+    for (int i = 0; i < 200; ++i)
+        nested += "</g>";
+    nested += "</svg>";
+    QByteArray bomb =
+        "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink'>"
+        "<defs><g id='a0'><rect width='1' height='1'/></g>";
+    for (int i = 1; i < 30; ++i)
+        bomb += QByteArray("<g id='a") + QByteArray::number(i) + "'><use xlink:href='#a" + QByteArray::number(i - 1) +
+                "'/><use xlink:href='#a" + QByteArray::number(i - 1) + "'/></g>";
+    bomb += "</defs><use xlink:href='#a29'/></svg>";
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"empty.dxf", ""},
+        {"nothing.dxf", Dxf("")},
+        {"count.dxf", Dxf("0\nLWPOLYLINE\n8\n0\n90\n2000000000\n70\n0\n10\n0\n20\n0\n")},
+        {"nan.dxf", Dxf("0\nLINE\n8\n0\n10\nnan\n20\n0\n11\n1\n21\n0\n")},
+        {"huge.dxf", Dxf("0\nLINE\n8\n0\n10\n1e300\n20\n0\n11\n1\n21\n0\n")},
+        {"loop.dxf",
+         Dxf("0\nINSERT\n8\n0\n2\nB\n10\n0\n20\n0\n",
+             "0\nBLOCK\n8\n0\n2\nB\n70\n0\n10\n0\n20\n0\n0\nINSERT\n8\n0\n2\nB\n10\n1\n20\n0\n0\nENDBLK\n")},
+        {"text.svg", "not xml at all"},
+        {"cut.svg", kSvgGood.left(kSvgGood.size() / 2)},
+        {"deep.svg", nested},
+        {"self.svg",
+         "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink'><g id='a'>"
+         "<use xlink:href='#a'/></g></svg>"},
+        {"bomb.svg", bomb},
+        {"huge.svg", "<svg xmlns='http://www.w3.org/2000/svg'><path d='M0 0 L1e30 0' stroke='black'/></svg>"},
+        {"empty.plt", ""},
+        {"nan.plt", "IN;PD nan,5;"},
+        {"odd.plt", "IN;PD100,100,5;"},
+        {"big.plt", "IN;PD1e300,0;"},
+        {"empty.gbr", ""},
+        {"noformat.gbr", "X100Y100D02*X200Y100D01*M02*"},
+        {"open.gbr", "%FSLAX24Y24*%MOMM*"},
+        {"region.gbr", "%FSLAX24Y24*%\n%MOMM*%\nG36*\nX0Y0D02*\nX100Y0D01*\n"},
+        {"huge.gbr", "%FSLAX99Y99*%\n%MOMM*%\nX1Y1D02*\n"},
+        {"bad.txt", "0,0\n1,abc\n"},
+        {"nan.txt", "0,0\nnan,1\n"},
+        {"empty.txt", "; nothing\n"},
+        {"empty.ai", ""},
+        {"nan.ai", "%!PS-Adobe-3.0\n0 0 m\n1e300 0 l\nS\n"},
+        {"pdf.ai", "%PDF-1.4\ngarbage"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetVectorReadError(CString());
+        EXPECT_FALSE(Read(Write(dir, c.name, c.bytes)));
+        EXPECT_FALSE(GetVectorReadError().IsEmpty());
+    }
+    // A missing file is refused the same way.
+    EXPECT_FALSE(Read(L"/nonexistent/x.dxf"));
+}
+
+// Random damage to each good file: every read ends, with a drawing or a reason.
+TEST_F(VectorReaderTest, MutatedFilesNeverCrash)
+{
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } fixtures[] = {{"m.dxf", kDxfGood},    {"m.svg", kSvgGood},  {"m.plt", kPltGood},
+                    {"m.gbr", kGerberGood}, {"m.txt", kTextGood}, {"m.ai", kAiGood}};
+    QRandomGenerator rng(17);
+    const char* junk[] = {"-", "9", "99999999999", "nan", "\n", "0\n", "%", "*", "<g>", "1e308", ",", ";"};
+    QElapsedTimer clock;
+    clock.start();
+    for (const auto& fx : fixtures) {
+        for (int i = 0; i < 300 && clock.elapsed() < 60000; ++i) {
+            QByteArray b = fx.bytes;
+            const int edits = 1 + int(rng.bounded(4));
+            for (int e = 0; e < edits && !b.isEmpty(); ++e) {
+                const int at = int(rng.bounded(quint32(b.size())));
+                switch (rng.bounded(4)) {
+                    case 0:
+                        b[at] = char(rng.bounded(256));
+                        break;
+                    case 1:
+                        b.truncate(at);
+                        break;
+                    case 2:
+                        b.insert(at, junk[rng.bounded(quint32(std::size(junk)))]);
+                        break;
+                    default:
+                        b.remove(at, 1 + int(rng.bounded(8)));
+                        break;
+                }
+            }
+            SetVectorReadError(CString());
+            auto g = Read(Write(dir, fx.name, b));
+            if (!g) {
+                EXPECT_FALSE(GetVectorReadError().IsEmpty()) << fx.name << " mutation " << i;
+            }
+        }
+    }
+}

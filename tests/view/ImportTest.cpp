@@ -1,0 +1,232 @@
+// The view's vector import with the open dialog scripted, replace mode, the
+// open dialog's preview rules, and printing a picture to a PDF file.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QPrinter>
+#include <QTemporaryDir>
+
+#include "CustOpenFileDlg.h"
+#include "FileDialog.h"
+#include "GroupShape.h"
+#include "IniFile.h"
+#include "ModuleFolder.h"
+#include "MsgBox.h"
+#include "OrvCADDoc.h"
+#include "OrvCADView.h"
+#include "ParaMgr.h"
+#include "PolyLine.h"
+#include "PrintBitmapFile.h"
+#include "WinApp.h"
+
+namespace {
+
+class ImportTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        kvt::EnsureApplication();
+        SetCoreProgramFolderForTests(CString((m_dir.path() + "/").toStdWString().c_str()));
+        QDir(m_dir.path()).mkdir("config");
+        m_prevBox = kvt::SetMessageBoxHandler([this](const kvt::MessageBoxRequest& r) {
+            m_boxes.push_back(r.text);
+            return IDOK;
+        });
+        m_prevFile = kvt::SetFileDialogHandler([this](const kvt::FileDialogRequest& r) {
+            m_requests.push_back(r);
+            kvt::FileDialogAnswer a;
+            if (!m_answer.isEmpty()) {
+                a.result = IDOK;
+                a.paths.push_back(m_answer.toStdWString());
+            }
+            return a;
+        });
+        COrvCADDoc::SetUntitledFolder(CString(m_dir.path().toStdWString().c_str()));
+        m_pDoc = new COrvCADDoc;
+        m_pView = new COrvCADView;
+        CCreateContext ctx;
+        ctx.m_pCurrentDoc = m_pDoc;
+        const RECT r{0, 0, 400, 300};
+        m_pView->Create(nullptr, nullptr, WS_VISIBLE, r, nullptr, 0, &ctx);
+        m_pView->OnInitialUpdate();
+        m_pDoc->OnNewDocument();
+    }
+    void TearDown() override
+    {
+        m_pView->DestroyWindow();
+        kvt::SetFileDialogHandler(m_prevFile);
+        kvt::SetMessageBoxHandler(m_prevBox);
+    }
+    QString Write(const QString& name, const QByteArray& bytes)
+    {
+        const QString p = m_dir.filePath(name);
+        QFile f(p);
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        return p;
+    }
+
+    QTemporaryDir m_dir;
+    COrvCADDoc* m_pDoc = nullptr;
+    COrvCADView* m_pView = nullptr;
+    QString m_answer;
+    std::vector<kvt::FileDialogRequest> m_requests;
+    std::vector<std::wstring> m_boxes;
+    kvt::MessageBoxHandler m_prevBox;
+    kvt::FileDialogHandler m_prevFile;
+};
+
+const QByteArray kSquare = "IN;PU0,0;PD400,0,400,400,0,400,0,0;PU;";     // 10 mm square
+const QByteArray kBigSquare = "IN;PU0,0;PD800,0,800,800,0,800,0,0;PU;";  // 20 mm square
+
+}  // namespace
+
+TEST_F(ImportTest, ImportKeepsTheDialogChoicesEvenWhenCancelled)
+{
+    m_answer.clear();
+    m_pView->ImportVectorFile(0);
+    ASSERT_EQ(m_requests.size(), 1u);
+    EXPECT_NE(m_requests[0].filter.find(L"*.dxf"), std::wstring::npos);
+    EXPECT_TRUE(m_pDoc->GetShapeVector().empty());
+    CIniFile ini(L"config/DlgPar.cfg");
+    EXPECT_EQ(ini.GetInt(L"CUSTOPENFILEDLG", L"nCenter", -1), 1);
+    EXPECT_EQ(ini.GetInt(L"CUSTOPENFILEDLG", L"nPreView", -1), 0);
+    EXPECT_EQ(ini.GetInt(L"CUSTOPENFILEDLG", L"nDxfInch", -1), 0);
+
+    m_answer = Write("a.plt", kSquare);
+    m_pView->ImportVectorFile(0);
+    ASSERT_EQ(m_pDoc->GetShapeVector().size(), 1u);
+    // Centred by default.
+    const Gdiplus::RectF r = m_pDoc->GetShapeVector().front()->GetRectangle();
+    EXPECT_NEAR(r.X, -5, 0.01);
+    EXPECT_NEAR(r.Y, 5, 0.01);
+}
+
+TEST_F(ImportTest, ReplaceKeepsSettingsAndPlaceAndNeedsANewDrawing)
+{
+    m_answer = Write("a.plt", kSquare);
+    m_pView->ImportVectorFile(0);
+    auto* old = dynamic_cast<CGroupShape*>(m_pDoc->GetShapeVector().front());
+    ASSERT_TRUE(old);
+    old->Move(30, 40);
+    old->m_nVecFilePar[1] = 7;
+    old->m_strVecText = L"keep";
+
+    // A file that cannot be read leaves the group in place.
+    m_answer = Write("bad.plt", "not hpgl 12,");
+    m_pView->ImportVectorFile(1);
+    ASSERT_EQ(m_pDoc->GetShapeVector().size(), 1u);
+    EXPECT_EQ(m_pDoc->GetShapeVector().front(), old);
+
+    m_pDoc->SelectShape(old, false);
+    m_answer = Write("b.plt", kBigSquare);
+    m_pView->ImportVectorFile(1);
+    ASSERT_EQ(m_pDoc->GetShapeVector().size(), 1u);
+    auto* now = dynamic_cast<CGroupShape*>(m_pDoc->GetShapeVector().front());
+    ASSERT_TRUE(now);
+    EXPECT_NE(now, old);
+    EXPECT_EQ(now->m_nVecFilePar[1], 7);
+    EXPECT_EQ(now->m_strVecText, CString(L"keep"));
+    EXPECT_EQ(QString::fromStdWString(now->m_strSourcePath), m_answer);
+    const Gdiplus::RectF r = now->GetRectangle();
+    EXPECT_NEAR(r.X + r.Width / 2, 30, 0.01);
+    EXPECT_NEAR(r.Y - r.Height / 2, 40, 0.01);
+    EXPECT_NEAR(r.Width, 20, 0.01);
+}
+
+TEST_F(ImportTest, ReplaceWithoutOneGroupIsAPlainImport)
+{
+    m_answer = Write("a.plt", kSquare);
+    m_pView->ImportVectorFile(1);
+    ASSERT_EQ(m_pDoc->GetShapeVector().size(), 1u);
+    // Nothing selected: the new drawing joins the old one, centred as imported.
+    m_pDoc->ClearSelection();
+    m_pView->ImportVectorFile(1);
+    ASSERT_EQ(m_pDoc->GetShapeVector().size(), 2u);
+    const Gdiplus::RectF r = m_pDoc->GetShapeVector().back()->GetRectangle();
+    EXPECT_NEAR(r.X, -5, 0.01);
+}
+
+TEST_F(ImportTest, PreviewScaleAndBoxes)
+{
+    const struct {
+        double fit, want;
+    } cases[] = {{0.25, 0.24}, {2.0, 1.9}, {0.3, 0.3}, {0.005, 0.005 * 0.97}};
+    for (const auto& c : cases)
+        EXPECT_NEAR(CCustOpenFileDlg::PreviewScale(100 * c.fit, 100 * c.fit, Gdiplus::RectF(0, 100, 100, 100)), c.want,
+                    1e-9)
+            << c.fit;
+    CCustOpenFileDlg open(TRUE, nullptr, nullptr, 0, L"", nullptr, 0, FALSE, 5);
+    EXPECT_TRUE(open.IsBoxShown(0));
+    EXPECT_FALSE(open.IsBoxShown(1));
+    EXPECT_FALSE(open.IsBoxShown(2));
+    CCustOpenFileDlg import(TRUE, nullptr, nullptr, 0, L"", nullptr, 0, FALSE, 0);
+    EXPECT_TRUE(import.IsBoxShown(0) && import.IsBoxShown(1) && import.IsBoxShown(2));
+}
+
+TEST_F(ImportTest, PreviewReadsByExtension)
+{
+    CCustOpenFileDlg dlg(TRUE, nullptr, nullptr, 0, L"", nullptr, 0, FALSE, 0);
+    EXPECT_TRUE(dlg.PreviewFile(CString(Write("A.PLT", kSquare).toStdWString().c_str())));
+    ASSERT_EQ(dlg.GetPreviewShapes().size(), 1u);
+    QImage img(40, 20, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    img.save(m_dir.filePath("p.png"));
+    EXPECT_TRUE(dlg.PreviewFile(CString(m_dir.filePath("p.png").toStdWString().c_str())));
+    EXPECT_TRUE(dlg.GetPreviewShapes().empty());
+    EXPECT_EQ(dlg.GetPreviewImage().size(), QSize(40, 20));
+    EXPECT_FALSE(dlg.PreviewFile(CString(m_dir.filePath("missing.dxf").toStdWString().c_str())));
+    EXPECT_FALSE(dlg.PreviewFile(CString(Write("a.xyz", "x").toStdWString().c_str())));
+    // Too large for the work area: said, nothing shown.
+    EXPECT_FALSE(dlg.PreviewFile(CString(Write("big.txt", "0,0\n200001,0\n").toStdWString().c_str())) &&
+                 !dlg.GetPreviewShapes().empty());
+    m_boxes.clear();
+    EXPECT_FALSE(dlg.PreviewFile(CString(Write("big.plt", "IN;PU0,0;PD8000040,0;").toStdWString().c_str())));
+    EXPECT_EQ(m_boxes.size(), 1u);
+    // Drawn fitted: the square's outline reaches near the pane's edge.
+    dlg.PreviewFile(CString(Write("s.plt", kSquare).toStdWString().c_str()));
+    QImage pane(200, 100, QImage::Format_RGB32);
+    QPainter p(&pane);
+    dlg.DrawPreview(p, pane.rect());
+    p.end();
+    int dark = 0;
+    for (int x = 0; x < 200; ++x)
+        dark += qGray(pane.pixel(x, 50)) < 128;
+    EXPECT_GE(dark, 2);
+}
+
+TEST_F(ImportTest, PrintsToPdfAndRefusesUnknownPrinters)
+{
+    QImage img(300, 100, QImage::Format_RGB32);
+    img.fill(Qt::black);
+    const QString png = m_dir.filePath("p.png");
+    img.save(png);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(m_dir.filePath("out.pdf"));
+    EXPECT_TRUE(PrintBitmapFileOn(printer, CString(png.toStdWString().c_str())));
+    QFile pdf(m_dir.filePath("out.pdf"));
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdf.read(5).startsWith("%PDF"));
+    m_boxes.clear();
+    EXPECT_EQ(PrintBitmapFile(CString(png.toStdWString().c_str()), L"no such printer here", 2100, 2970), 0);
+    EXPECT_EQ(m_boxes.size(), 1u);
+    QPrinter notAPicture(QPrinter::HighResolution);
+    notAPicture.setOutputFormat(QPrinter::PdfFormat);
+    notAPicture.setOutputFileName(m_dir.filePath("none.pdf"));
+    EXPECT_FALSE(PrintBitmapFileOn(notAPicture, CString(Write("x.png", "no png").toStdWString().c_str())));
+
+    QImage fit(100, 100, QImage::Format_RGB32);
+    fit.fill(Qt::white);
+    QPainter p(&fit);
+    EXPECT_TRUE(DrawBitmapFileFitted(p, QRect(10, 10, 60, 60), CString(png.toStdWString().c_str())));
+    p.end();
+    // 300 x 100 fitted into 60 x 60 from the top-left: 60 x 20.
+    EXPECT_EQ(qGray(fit.pixel(15, 15)), 0);
+    EXPECT_EQ(qGray(fit.pixel(15, 35)), 255);
+    EXPECT_EQ(qGray(fit.pixel(75, 15)), 255);
+}

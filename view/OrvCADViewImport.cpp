@@ -1,0 +1,134 @@
+// The view's vector-file import (also replacing a vector group's file) and
+// its picture command.
+#include <QFileInfo>
+#include <QImageReader>
+
+#include "BaseMarkMgr.h"
+#include "CustOpenFileDlg.h"
+#include "GroupShape.h"
+#include "IniFile.h"
+#include "OrvCADDoc.h"
+#include "OrvCADView.h"
+#include "Picture.h"
+#include "UndoRecords.h"
+#include "ViewFrameCalls.h"
+
+namespace {
+const wchar_t* const kDlgSection = L"CUSTOPENFILEDLG";
+const wchar_t* const kVectorFilter =
+    L"All vector Files "
+    L"(*.plt;*.svg;*.dxf;*.ai;*.cs;*.gbr;*.gbx;*.274x;*.di;*.gbl;*.gbo;*.gbs;*.gko;*.gtl;*.gto;*.gts;*.txt)|*.plt;*."
+    L"svg;*.dxf;*.ai;*.cs;*.gbr;*.gbx;*.274x;*.di;*.gbl;*.gbo;*.gbs;*.gko;*.gtl;*.gto;*.gts;*.txt|DXF "
+    L"file(*.dxf)|*.dxf|AI file(*.ai)|*.ai|HPGL files(*.plt)|*.plt|Gerber "
+    L"files(*.cs,*.gbr,*.gbx,*.274x,*.di,*.gbl,*.gbo,*.gbs,*.gko,*.gtl,*.gto,*.gts)|*.cs;*.gbr;*.gbx;*.274x;*.di;*."
+    L"gbl;*.gbo;*.gbs;*.gko;*.gtl;*.gto;*.gts|Svg files|*.svg|Coordinate text(*.txt)|*.txt||";
+const wchar_t* const kPictureFilter =
+    L"Picture Files (*.bmp;*.jpg;*.jpeg;*gif;*.png;*.tif;*.tiff;*.emf)|*.bmp;*.jpg;*.jpeg;*gif;*.png;*.tif;*.tiff;*."
+    L"emf|JPG Files (*.jpg;*.jpeg)|*.jpg;*.jpeg|BMP Files (*.bmp)|*.bmp|GIF Files (*.gif)|*.gif|PNG Files "
+    L"(*.png)|*.png|TIF Files (*.tif;*.tiff|*.tif;*.tiff|EMF FILES (*.emf)|*.emf||";
+}  // namespace
+
+void COrvCADView::ImportVectorFile(int bReplace)
+{
+    auto* doc = dynamic_cast<COrvCADDoc*>(GetDocument());
+    if (!doc)
+        return;
+    SetViewMode(1);
+    CIniFile& ini = CBaseMarkMgr::InstanceOfIni(L"config/DlgPar.cfg");
+    CCustOpenFileDlg dlg(TRUE, L"", L"", OFN_FILEMUSTEXIST, kVectorFilter, this, 0, FALSE, 0);
+    dlg.m_nCenter = ini.GetInt(kDlgSection, L"nCenter", 1);
+    dlg.m_nPreView = ini.GetInt(kDlgSection, L"nPreView", 0);
+    dlg.m_nDxfInch = ini.GetInt(kDlgSection, L"nDxfInch", 0);
+    if (dlg.DoModal() == IDOK) {
+        const CString path = dlg.GetPathName();
+        CGroupShape* old = nullptr;
+        const std::vector<CBaseShape*> sel = doc->GetSelShapeArray();
+        if (bReplace && sel.size() == 1 && sel.front()->GetShapeKind() == CAD_SHAPE_GROUP)
+            old = static_cast<CGroupShape*>(sel.front());
+        doc->ClearSelection();
+        const bool refresh = !(old && old->m_nVecFilePar[0] != 0);
+        // Import first: a file that cannot be read leaves the old group in place.
+        CGroupShape* g = doc->LoadVectors(path, dlg.m_nDxfInch, dlg.m_nCenter != 0, refresh);
+        if (bReplace && g) {
+            Gdiplus::RectF last{};
+            if (old) {
+                std::copy(std::begin(old->m_nVecFilePar), std::end(old->m_nVecFilePar), std::begin(g->m_nVecFilePar));
+                g->m_strVecText = old->m_strVecText;
+                g->m_bAutoLine = old->m_bAutoLine;
+                last = old->GetRectangle();
+                doc->DeleteShape(old);
+            }
+            g->m_strSourcePath = path.GetString();
+            if (g->m_bAutoLine)
+                g->MakeAutoLine(0.1);
+            g->SetLastGroupShapeRect(last);
+            g->ReInitGroupDynaic();
+            doc->ClearSelection();
+            doc->SelectShape(g, false);
+        } else if (bReplace && old) {
+            doc->SelectShape(old, false);
+        }
+        m_bTrackerShown = 1;
+        InvalidateShapeCache();
+        Redraw();
+    }
+    ini.SetInt(kDlgSection, L"nCenter", dlg.m_nCenter ? 1 : 0);
+    ini.SetInt(kDlgSection, L"nPreView", dlg.m_nPreView ? 1 : 0);
+    ini.SetInt(kDlgSection, L"nDxfInch", dlg.m_nDxfInch ? 1 : 0);
+    ini.Save();
+    SetPickTool();
+}
+
+LRESULT COrvCADView::OnPictureFileDialog(WPARAM wParam, LPARAM lParam)
+{
+    if (wParam != 1 || !lParam)
+        return 1;
+    CCustOpenFileDlg dlg(TRUE, nullptr, nullptr, OFN_FILEMUSTEXIST, kPictureFilter, this, 0, FALSE, 5);
+    dlg.m_nPreView = 1;
+    if (dlg.DoModal() != IDOK)
+        return 1;
+    *reinterpret_cast<CString*>(lParam) = dlg.GetPathName();
+    return 0;
+}
+
+void COrvCADView::SetPictureTool()
+{
+    SetViewMode(17);
+    m_nToolState = 0;
+    CString path;
+    if (OnPictureFileDialog(1, reinterpret_cast<LPARAM>(&path)) == 0 && !path.IsEmpty())
+        InsertPictureFile(path, this);
+    SetPickTool();
+}
+
+bool COrvCADView::InsertPictureFile(CString path, CBaseView* pView)
+{
+    auto* doc = dynamic_cast<COrvCADDoc*>(GetDocument());
+    const QString qpath = QString::fromWCharArray(path.GetString());
+    if (!doc || !QFileInfo(qpath).isFile())
+        return false;
+    // The picture's own size at its resolution (96 dpi when it names none).
+    QImageReader reader(qpath);
+    const QImage probe = reader.read();
+    if (probe.isNull())
+        return false;
+    const double dpmx = probe.dotsPerMeterX() > 0 ? probe.dotsPerMeterX() : 96 / 0.0254;
+    const double dpmy = probe.dotsPerMeterY() > 0 ? probe.dotsPerMeterY() : 96 / 0.0254;
+    const float w = float(probe.width() * 1000.0 / dpmx), h = float(probe.height() * 1000.0 / dpmy);
+    auto pic = std::make_unique<CPicture>();
+    pic->SetDocView(doc, pView ? pView : this);
+    pic->SetCaption(FileNameFromPath(path));
+    pic->SetImage(probe, Gdiplus::RectF(-w / 2, h / 2, w, h));
+    CPicture* p = pic.get();
+    doc->AddShape(std::move(pic));
+    doc->AddNewShape(p);
+    doc->AddUndoItem(new CUND_Create(p, doc->GetShapeVector()));
+    doc->ClearSelection();
+    doc->SelectShape(p, false);
+    doc->SetSelectionRect(p->GetRectangle());
+    doc->RefreshObjectList();
+    m_bTrackerShown = 1;
+    InvalidateShapeCache();
+    Redraw();
+    return true;
+}
