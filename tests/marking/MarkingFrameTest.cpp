@@ -239,6 +239,7 @@ TEST_F(TwoCardFrameTest, TheMasterCardStartsEveryCard)
     m_doc->SetModifiedFlag(FALSE);
 
     CParaMgr::Instance()->m_SysPar.bMasterCard = 1;
+    Pump([] { return false; }, 100);  // a poll cycle begun in single-card mode ends
     CSimCard* first = m_mgr->GetSimCard(L"SIMCARD01");
     CSimCard* second = m_mgr->GetSimCard(L"SIMCARD02");
     ASSERT_TRUE(first && second);
