@@ -13,6 +13,7 @@
 
 class CBaseFrame;
 class CDocFrameLink;
+class CFilledShape;
 class CGroupShape;
 struct tagAIPT;
 
@@ -65,6 +66,14 @@ public:
     bool CheckImportBounds(CGroupShape* group, bool bCenter);
     // Appends the group (the document owns it then) with its undo record.
     void RecordVectorImport(CGroupShape* group);
+
+    // ---- dynamic-file groups (OrvCADDocDynamic.cpp) ----
+    // Reads every visible dynamic-file group (only selected ones when
+    // bSelOnly) again from its file, in its place, before a mark. A missing
+    // file is said and its group kept; false when a file could not be read
+    // (said; its old content stays).
+    bool ReloadDynamicFiles(bool bSelOnly);
+    bool ReloadFilledDynamicChildren(CFilledShape* filled);
     // Without a parent the shape joins the list; a group or filled parent takes
     // it as a member, a combined one as a part; others take nothing (the
     // shape is freed). The document or parent owns it afterwards.

@@ -18,6 +18,7 @@
 #include "MarkMgr.h"
 #include "MarkSafety.h"
 #include "MsgBox.h"
+#include "OrvCADDoc.h"
 #include "ParaMgr.h"
 #include "ShapeOrder.h"
 #include "UiThread.h"
@@ -88,6 +89,14 @@ int CMainFrame::GetValidShapeList(int nDocID, std::vector<tagDevDocs>* pOut, boo
                 break;
         }
     if (docs.empty() || !m_pMarkMgr)
+        return 0;
+    // Dynamic files are read again in every open document; a file that could
+    // not be read stops the mark (the user was told).
+    bool bRead = true;
+    for (CDocument* d : GetAllDocs())
+        if (auto* doc = dynamic_cast<COrvCADDoc*>(d))
+            bRead = doc->ReloadDynamicFiles(bSelOnly) && bRead;
+    if (!bRead)
         return 0;
     for (CMarkAdaptor* ad : m_pMarkMgr->m_pAdaptor) {
         if (!ad || !ad->m_bUsable)

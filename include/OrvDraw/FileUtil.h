@@ -12,7 +12,8 @@
 #include "DocParam.h"
 
 // 2: variable texts as typed parts (version 1: flat items, still read).
-#define QDX_VERSION 2
+// 3: groups keep their vector-file settings (file, dynamic flag, auto line).
+#define QDX_VERSION 3
 #define QDX_MAX_RECORDS 1000000u
 #define QDX_MAX_DEPTH 64
 

@@ -57,6 +57,9 @@ public:
     int m_nVecFilePar[4] = {};
     CString m_strVecText;
     int m_bAutoLine = 0;
+    // A dynamic-file group is read again from its file before every mark
+    // (the first numeric setting).
+    bool IsDynamicFile() const { return m_nVecFilePar[0] != 0 && !m_strSourcePath.empty(); }
     // Joins member polylines whose ends meet within tol into one.
     void MakeAutoLine(double tol);
     // The place of the group this one replaces (empty: none).

@@ -184,12 +184,29 @@ bool CGroupShape::ReadChildren(CShapeArchiveIn& ar)
 bool CGroupShape::Save(CShapeArchiveOut& ar) const
 {
     SaveBase(ar);
-    return SaveChildren(ar);
+    if (!SaveChildren(ar))
+        return false;
+    ar.Text(CString(m_strSourcePath.c_str()));
+    for (int v : m_nVecFilePar)
+        ar.I32(v);
+    ar.Text(m_strVecText);
+    ar.I32(m_bAutoLine);
+    return true;
 }
 
 bool CGroupShape::Read(CShapeArchiveIn& ar)
 {
-    return ReadBase(ar) && ReadChildren(ar);
+    if (!ReadBase(ar) || !ReadChildren(ar))
+        return false;
+    // Files before version 3 have no vector-file settings.
+    if (ar.m_nVersion != 0 && ar.m_nVersion < 3)
+        return true;
+    m_strSourcePath = ar.Text().GetString();
+    for (int& v : m_nVecFilePar)
+        v = ar.I32();
+    m_strVecText = ar.Text();
+    m_bAutoLine = ar.I32();
+    return ar.Ok();
 }
 
 bool CGroupShape::ExportXmlToBuff(tagXmlBuff* buff) const

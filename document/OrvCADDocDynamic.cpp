@@ -1,0 +1,151 @@
+// Dynamic-file groups: before a mark each is read again from its vector
+// file, so the mark takes what the file holds now. The new content is read
+// first; the old one goes only when the new one is there.
+#include <filesystem>
+
+#include "DocFileKind.h"
+#include "FilledShape.h"
+#include "GroupShape.h"
+#include "Lang.h"
+#include "Logger.h"
+#include "MsgBox.h"
+#include "OrvCADDoc.h"
+#include "ParseGerber.h"
+#include "VectorLimits.h"
+
+namespace {
+
+bool FileExists(const std::wstring& path)
+{
+    std::error_code ec;
+    return std::filesystem::is_regular_file(std::filesystem::path(path), ec);
+}
+
+void TellMissing(const std::wstring& path)
+{
+    CString text;
+    text.Format(CLang::Instance()->GetString(L"IDS_FILE_NOTEXIST").GetString(), path.c_str());
+    AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+}
+
+void TellUnreadable(const CString& path)
+{
+    CLogger::Instance()->Log(2, L"dynamic file %s: %s", path.GetString(), GetVectorReadError().GetString());
+    AfxMessageBox(CLang::Instance()->GetString(L"OPEN_VECTOR_FILE_FAIL") + L"\n" + path, MB_OK | MB_ICONEXCLAMATION);
+}
+
+// The file's drawing as a new group (the caller owns it), read by its
+// extension; null when it gave nothing.
+CGroupShape* ParseByExtension(COrvCADDoc* doc, const CString& path)
+{
+    const CString ext = GetFileExtLower(path);
+    if (ext == L".dxf")
+        return COrvCADDoc::ParseDxfFile(doc, path, false);
+    if (ext == L".svg")
+        return CGroupShape::ParserSvgFile(path);
+    if (ext == L".plt")
+        return CGroupShape::ParserPltFile(path);
+    if (ext == L".ai")
+        return COrvCADDoc::ParseAiFile(nullptr, path, false);
+    if (ext == L".txt")
+        return CGroupShape::ParserTextFile(path);
+    if (GetDocFileKind(path) == DOCFILE_VECTOR) {
+        auto group = std::make_unique<CGroupShape>();
+        int count = 0;
+        if (CParseGerber().ParseFile(path, group.get(), count) && group->GetChildCount() > 0)
+            return group.release();
+    }
+    return nullptr;
+}
+
+// The settings of the group a new one replaces, and its place.
+void TakeOver(CGroupShape& fresh, const CGroupShape& old, const Gdiplus::RectF& place)
+{
+    fresh.m_strSourcePath = old.m_strSourcePath;
+    std::copy(std::begin(old.m_nVecFilePar), std::end(old.m_nVecFilePar), std::begin(fresh.m_nVecFilePar));
+    fresh.m_strVecText = old.m_strVecText;
+    fresh.m_bAutoLine = old.m_bAutoLine;
+    fresh.SetPen(static_cast<unsigned char>(old.GetPenIndex()));
+    if (fresh.m_bAutoLine)
+        fresh.MakeAutoLine(0.1);
+    fresh.SetLastGroupShapeRect(place);
+    fresh.ReInitGroupDynaic();
+}
+
+}  // namespace
+
+bool COrvCADDoc::ReloadFilledDynamicChildren(CFilledShape* filled)
+{
+    std::vector<size_t> dynamic;
+    for (size_t i = 0; i < filled->GetChildCount(); ++i)
+        if (auto* g = dynamic_cast<CGroupShape*>(filled->GetChild(i)); g && g->IsDynamicFile())
+            dynamic.push_back(i);
+    if (dynamic.empty())
+        return true;
+    const Gdiplus::RectF place = filled->GetRectangle();
+    filled->DeleteFill(false);
+    bool ok = true;
+    int read = 0;
+    for (size_t i : dynamic) {
+        auto* old = static_cast<CGroupShape*>(filled->GetChild(i));
+        if (!FileExists(old->m_strSourcePath)) {
+            TellMissing(old->m_strSourcePath);
+            continue;
+        }
+        const CString path(old->m_strSourcePath.c_str());
+        std::unique_ptr<CGroupShape> fresh(ParseByExtension(this, path));
+        if (!fresh) {
+            TellUnreadable(path);
+            ok = false;
+            continue;
+        }
+        fresh->SetDocView(this, old->GetShapeView());
+        TakeOver(*fresh, *old, place);
+        std::unique_ptr<CBaseShape> gone(filled->ReleaseChild(old));
+        filled->InsertChild(i, fresh.release());
+        ++read;
+    }
+    if (read != int(dynamic.size()))
+        CLogger::Instance()->Log(3, L"CMainFrame::GetValidShapeList DynaicFileNum = %d CountNum = %d",
+                                 int(dynamic.size()), read);
+    // The fill comes back also when a file was not read: its outline stayed.
+    filled->DoFill(0);
+    return ok;
+}
+
+bool COrvCADDoc::ReloadDynamicFiles(bool bSelOnly)
+{
+    bool ok = true;
+    // A copy: re-reading changes the list, and the new groups are not read again.
+    const std::vector<CBaseShape*> shapes = GetShapeVector();
+    for (CBaseShape* shape : shapes) {
+        if (!shape->IsVisible() || (bSelOnly && !shape->IsSelected()))
+            continue;
+        if (auto* filled = dynamic_cast<CFilledShape*>(shape)) {
+            ok = ReloadFilledDynamicChildren(filled) && ok;
+            continue;
+        }
+        auto* old = dynamic_cast<CGroupShape*>(shape);
+        if (!old || shape->GetShapeKind() != CAD_SHAPE_GROUP || !old->IsDynamicFile())
+            continue;
+        if (old->IsLocked()) {
+            // Deleting it is refused: reading it again would only add a copy.
+            CLogger::Instance()->Log(3, L"dynamic file group %s is locked: not read again",
+                                     old->m_strSourcePath.c_str());
+            continue;
+        }
+        if (!FileExists(old->m_strSourcePath)) {
+            TellMissing(old->m_strSourcePath);
+            continue;
+        }
+        const Gdiplus::RectF place = old->GetRectangle();
+        CGroupShape* fresh = LoadVectors(CString(old->m_strSourcePath.c_str()), 0, true, false);
+        if (!fresh) {
+            ok = false;  // the reader said why; the old group stays
+            continue;
+        }
+        TakeOver(*fresh, *old, place);
+        DeleteShape(old);
+    }
+    return ok;
+}
