@@ -29,3 +29,18 @@ void CViewFrameLink::HideSortBar()
     if (m_pFrame->m_wndSortBar.GetSafeHwnd())
         m_pFrame->m_wndSortBar.ShowPane(FALSE, FALSE, FALSE);
 }
+
+void CViewFrameLink::EditCut()
+{
+    m_pFrame->OnEditCut();
+}
+
+bool CViewFrameLink::GetShortcutCopy()
+{
+    return m_pFrame->m_bShortcutCopy != 0;
+}
+
+void CViewFrameLink::SetShortcutCopy(bool bCopied)
+{
+    m_pFrame->m_bShortcutCopy = bCopied ? 1 : 0;
+}

@@ -14,6 +14,9 @@ public:
     CView* GetActiveView() override;
     int GetCurDevWorkState() override;
     void HideSortBar() override;
+    void EditCut() override;
+    bool GetShortcutCopy() override;
+    void SetShortcutCopy(bool bCopied) override;
 
 private:
     CMainFrame* m_pFrame;  // not owned

@@ -41,6 +41,17 @@ ON_COMMAND(46066, OnCancelSelect)
 ON_COMMAND(32869, OnSnapGrid)
 ON_COMMAND(32916, OnSnapGuideline)
 ON_COMMAND(32868, OnSnapObject)
+ON_UPDATE_COMMAND_UI(32869, OnUpdateSnapCommand)
+ON_UPDATE_COMMAND_UI(32916, OnUpdateSnapCommand)
+ON_UPDATE_COMMAND_UI(32868, OnUpdateSnapCommand)
+ON_UPDATE_COMMAND_UI(40046, OnUpdateTransform)
+ON_COMMAND(57635, OnEditCut)
+ON_COMMAND(57634, OnEditCopy)
+ON_COMMAND(57637, OnEditPaste)
+ON_UPDATE_COMMAND_UI(57635, OnUpdateEditCommand)
+ON_UPDATE_COMMAND_UI(57634, OnUpdateEditCommand)
+ON_UPDATE_COMMAND_UI(57637, OnUpdateEditCommand)
+ON_UPDATE_COMMAND_UI(32871, OnUpdateCloseFinish)
 ON_COMMAND(46031, OnEndDraw)
 ON_COMMAND(46032, OnFinishPolyLine)
 ON_COMMAND(32870, OnFinishCurve)
@@ -335,6 +346,7 @@ void COrvCADView::OnRButtonUp(UINT nFlags, CPoint point)
     m_bZoomMode = 0;
     if (m_pCurTool)
         m_pCurTool->OnRButtonUp(nFlags, point);
+    ShowRightMenu(ToScreen(point));
 }
 
 void COrvCADView::OnMButtonDown(UINT, CPoint point)

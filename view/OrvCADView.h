@@ -12,6 +12,7 @@
 #include <QPainterPath>
 #include <vector>
 
+#include "Menu.h"
 #include "PickTool.h"
 #include "ShapePathCache.h"
 #include "SketchHost.h"
@@ -133,6 +134,18 @@ public:
     // The frame command that repeats last-command code nCode (0: none).
     static UINT RepeatCommandId(int nCode);
 
+    // The right-button menu (OrvCADViewMenu.cpp) and the view's cut, copy, paste.
+    void ShowRightMenu(CPoint screen);
+    static CString GetMenuTextKey(UINT nID);
+    void OnEditCut();
+    void OnEditCopy();
+    void OnEditPaste();
+    void OnUpdateEditCommand(CCmdUI* pCmdUI);
+    void OnUpdateSnapCommand(CCmdUI* pCmdUI);
+    void OnUpdateTransform(CCmdUI* pCmdUI);
+    void OnUpdateCloseFinish(CCmdUI* pCmdUI);
+    CMenu m_Menu;  // menu 290, loaded on first use
+
     // Painting.
     void PaintBuffered(QPainter& p);
     void DrawBackground(QPainter& p);
@@ -190,6 +203,8 @@ private:
     void SetFrameRedraw();
     void NoteShapesChanged();
     void InvalidateDeviceRect(const QRectF& r);
+    void LoadRightMenu();
+    CPoint ToScreen(CPoint p) const;
     QRectF BandDeviceRect() const;
 
     QImage m_imgBack;

@@ -23,6 +23,11 @@ public:
     // Non-zero while the current device marks.
     virtual int GetCurDevWorkState() { return 0; }
     virtual void HideSortBar() {}
+    // The frame's cut command.
+    virtual void EditCut() {}
+    // Set by a copy: until then paste has nothing of ours.
+    virtual bool GetShortcutCopy() { return false; }
+    virtual void SetShortcutCopy(bool bCopied) { (void)bCopied; }
 
     static CViewFrameCalls& Get();
     // Not owned; null restores the default.

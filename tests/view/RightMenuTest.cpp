@@ -1,0 +1,72 @@
+// The view's right-button menu: its items, what is greyed, and that a drawing
+// ended with the right button shows no menu that once.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "Menu.h"
+#include "Rectangle.h"
+#include "ViewTestWindow.h"
+
+namespace {
+
+class RightMenuTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_prev = kvt::SetPopupMenuHandler([this](const kvt::PopupMenuRequest& r) {
+            ++m_nShown;
+            m_vecEnabled.clear();
+            for (const auto& item : r.items)
+                m_vecEnabled.push_back(item.first);
+            return UINT(0);
+        });
+    }
+    void TearDown() override { kvt::SetPopupMenuHandler(m_prev); }
+    bool Enabled(UINT id) const { return std::count(m_vecEnabled.begin(), m_vecEnabled.end(), id) > 0; }
+
+    int m_nShown = 0;
+    std::vector<UINT> m_vecEnabled;
+    kvt::PopupMenuHandler m_prev;
+};
+
+}  // namespace
+
+TEST_F(RightMenuTest, ItemsFollowTheSelectionAndTheLastCopy)
+{
+    CViewTestWindow w;
+    w.Send(WM_RBUTTONUP, 100, 100);
+    ASSERT_EQ(m_nShown, 1);
+    for (UINT id : {40016u, 46066u, 32869u, 32916u, 32868u})
+        EXPECT_TRUE(Enabled(id)) << id;
+    EXPECT_FALSE(Enabled(40046)) << "the transform pane is not built";
+    EXPECT_FALSE(Enabled(57635)) << "nothing selected to cut";
+    EXPECT_FALSE(Enabled(57634));
+    EXPECT_FALSE(Enabled(57637)) << "nothing copied yet";
+
+    w.Doc().AddShape(std::make_unique<CRectangle>(Gdiplus::RectF(0, 10, 20, 10)));
+    w.Doc().SetSelection({w.Doc().GetShapeVector().front()});
+    w.View().m_bTrackerShown = 1;
+    w.Send(WM_RBUTTONUP, 100, 100);
+    EXPECT_TRUE(Enabled(57635));
+    EXPECT_TRUE(Enabled(57634));
+    w.View().m_bEditLocked = 1;
+    w.Send(WM_RBUTTONUP, 100, 100);
+    EXPECT_FALSE(Enabled(57635)) << "editing locked";
+    EXPECT_FALSE(Enabled(57634));
+}
+
+TEST_F(RightMenuTest, ARectangleEndedWithTheRightButtonShowsNoMenuOnce)
+{
+    CViewTestWindow w;
+    w.Command(32792);  // rectangle tool
+    const CPoint a = w.At(0, 0), b = w.At(20, -10);
+    w.Send(WM_LBUTTONDOWN, a.x, a.y, MK_LBUTTON);
+    w.Send(WM_MOUSEMOVE, b.x, b.y, MK_LBUTTON);
+    w.Send(WM_LBUTTONUP, b.x, b.y);
+    w.Send(WM_RBUTTONDOWN, b.x, b.y, MK_RBUTTON);
+    w.Send(WM_RBUTTONUP, b.x, b.y);
+    EXPECT_EQ(m_nShown, 0) << "the right click ended the drawing";
+    w.Send(WM_RBUTTONUP, b.x, b.y);
+    EXPECT_EQ(m_nShown, 1);
+}

@@ -1,0 +1,156 @@
+// COrvCADView: the right-button menu (repeat, cancel selection, the snap
+// toggles, transform, cut, copy, paste) and the view's cut, copy and paste.
+#include <QWidget>
+
+#include "CmdUI.h"
+#include "Lang.h"
+#include "Logger.h"
+#include "Menu.h"
+#include "OrvCADDoc.h"
+#include "OrvCADView.h"
+#include "ViewFrameCalls.h"
+
+namespace {
+
+const UINT kRightMenuId = 290;
+
+struct tagMenuKey {
+    UINT nID;
+    const wchar_t* key;
+};
+const tagMenuKey kMenuKeys[] = {
+    {40016, L"ID_RPOP_REPEAT_COMMAND"}, {46066, L"ID_RPOP_CANCEL_SELECT"}, {32869, L"MENU_VIEW_SNAPGRID"},
+    {32916, L"MENU_VIEW_SNAPGUILD"},    {32868, L"MENU_VIEW_SNAPOBJECT"},  {40046, L"ID_SNAP_ROTATE"},
+    {57635, L"MENU_EDIT_CUT"},          {57634, L"MENU_EDIT_COPY"},        {57637, L"MENU_EDIT_PASTE"},
+};
+
+void RegisterRightMenu()
+{
+    static const bool once = [] {
+        using kvt::MenuItemDef;
+        auto item = [](UINT id) { return MenuItemDef{MF_STRING, id, L"", {}}; };
+        const MenuItemDef sep{MF_SEPARATOR, 0, L"", {}};
+        kvt::RegisterMenuResource(
+            kRightMenuId, {MenuItemDef{MF_POPUP,
+                                       0,
+                                       L"",
+                                       {item(40016), item(46066), sep, item(32869), item(32916), item(32868), sep,
+                                        item(40046), sep, item(57635), item(57634), item(57637)}}});
+        return true;
+    }();
+    (void)once;
+}
+
+CString MenuText(const wchar_t* key)
+{
+    return CLang::Instance()->GetString(key);
+}
+
+}  // namespace
+
+CString COrvCADView::GetMenuTextKey(UINT nID)
+{
+    for (const tagMenuKey& k : kMenuKeys)
+        if (k.nID == nID)
+            return k.key;
+    return CString();
+}
+
+void COrvCADView::LoadRightMenu()
+{
+    RegisterRightMenu();
+    if (!m_Menu.m_hMenu)
+        m_Menu.LoadMenu(kRightMenuId);
+}
+
+void COrvCADView::ShowRightMenu(CPoint screen)
+{
+    LoadRightMenu();
+    CMenu* popup = m_Menu.m_hMenu ? m_Menu.GetSubMenu(0) : nullptr;
+    if (!popup) {
+        CLogger::Instance()->Log(2, L"COrvCADView_ShowRightMenu_m_hMenu == NULL");
+        return;
+    }
+    for (int i = 0; i < popup->GetMenuItemCount(); ++i) {
+        const UINT id = popup->GetMenuItemID(i);
+        if (id != 0 && id != UINT(-1))
+            popup->ModifyMenu(id, MF_BYCOMMAND | MF_STRING, id, MenuText(GetMenuTextKey(id)));
+    }
+    popup->CheckMenuItem(32868, MF_BYCOMMAND | (*m_pbSnapObject ? MF_CHECKED : MF_UNCHECKED));
+    popup->CheckMenuItem(32869, MF_BYCOMMAND | (*m_pbSnapGrid ? MF_CHECKED : MF_UNCHECKED));
+    popup->CheckMenuItem(32916, MF_BYCOMMAND | (*m_pbSnapGuide ? MF_CHECKED : MF_UNCHECKED));
+    // A shape drawn with a right click at its end shows no menu this once.
+    static const int kDrawKinds[] = {3, 5, 6, 7, 11, 12};
+    if (std::find(std::begin(kDrawKinds), std::end(kDrawKinds), m_nMenuToolKind) != std::end(kDrawKinds)) {
+        m_nMenuToolKind = GetToolKind();
+        if (m_nMenuToolKind == 1)
+            return;
+    }
+    popup->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, this);
+}
+
+CPoint COrvCADView::ToScreen(CPoint p) const
+{
+    QWidget* w = GetWidget();
+    if (!w)
+        return p;
+    const QPoint g = w->mapToGlobal(QPoint(p.x, p.y));
+    return CPoint(g.x(), g.y());
+}
+
+void COrvCADView::OnEditCut()
+{
+    CViewFrameCalls::Get().EditCut();
+}
+
+void COrvCADView::OnEditCopy()
+{
+    CViewFrameCalls::Get().SetShortcutCopy(true);
+    if (auto* doc = dynamic_cast<COrvCADDoc*>(GetDocument()))
+        doc->CopyToClipboard();
+}
+
+void COrvCADView::OnEditPaste()
+{
+    auto* doc = dynamic_cast<COrvCADDoc*>(GetDocument());
+    if (!doc)
+        return;
+    doc->PasteFromClipboard();
+    InvalidateShapeCache();
+    Redraw();
+}
+
+void COrvCADView::OnUpdateEditCommand(CCmdUI* pCmdUI)
+{
+    const UINT id = pCmdUI->m_nID;
+    pCmdUI->Enable(TRUE);
+    pCmdUI->SetText(MenuText(GetMenuTextKey(id)));
+    if (!m_Menu.m_hMenu)
+        return;
+    const bool on = id == 57637 ? !m_bEditLocked && CViewFrameCalls::Get().GetShortcutCopy()
+                                : HasSelectedTracker() && !m_bEditLocked;
+    pCmdUI->Enable(on);
+    if (CMenu* popup = m_Menu.GetSubMenu(0))
+        popup->EnableMenuItem(id, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED));
+}
+
+void COrvCADView::OnUpdateSnapCommand(CCmdUI* pCmdUI)
+{
+    const int* setting = pCmdUI->m_nID == 32869   ? m_pbSnapGrid
+                         : pCmdUI->m_nID == 32916 ? m_pbSnapGuide
+                                                  : m_pbSnapObject;
+    pCmdUI->SetCheck(*setting != 0);
+    pCmdUI->SetText(MenuText(GetMenuTextKey(pCmdUI->m_nID)));
+}
+
+void COrvCADView::OnUpdateTransform(CCmdUI* pCmdUI)
+{
+    pCmdUI->SetText(MenuText(L"ID_SNAP_ROTATE"));
+    // The transform pane is not built yet.
+    pCmdUI->Enable(FALSE);
+}
+
+void COrvCADView::OnUpdateCloseFinish(CCmdUI* pCmdUI)
+{
+    pCmdUI->SetText(MenuText(L"MENU_POP_CLOSEFINISH"));
+}
