@@ -73,6 +73,14 @@ public:
     // import options of "config/DlgPar.cfg"; FALSE when nothing was read.
     BOOL OpenVectorDocument(const CString& path);
 
+    // ---- path offset at a click (OrvCADDocOffset.cpp) ----
+    // Offsets the outline of each unlocked selected shape by fLength: inwards
+    // when pt lies within the shape's rectangle, outwards otherwise. Each
+    // result is a new group (the first one selected); with bDeleteOld a shape
+    // whose offset gave something goes. One undo step, which owns what went.
+    // The number of groups made.
+    int OffsetSelectionAtPoint(const tagPOINTF& pt, float fLength, bool bDeleteOld);
+
     // ---- undo ----
     virtual void AddUndoItem(CUND_Base* rec);  // takes ownership
     virtual bool OnEditUndo();
