@@ -151,6 +151,36 @@ TEST_F(ImportTest, ReplaceWithoutOneGroupIsAPlainImport)
     EXPECT_NEAR(r.X, -5, 0.01);
 }
 
+TEST_F(ImportTest, PicturesArePlacedAtTheirSizeWithOneUndoStep)
+{
+    QImage img(96, 48, QImage::Format_RGB32);  // 96 dpi: 25.4 x 12.7 mm
+    img.fill(Qt::blue);
+    img.setDotsPerMeterX(3780);
+    img.setDotsPerMeterY(3780);
+    const QString png = m_dir.filePath("dir/p.png");
+    QDir(m_dir.path()).mkdir("dir");
+    ASSERT_TRUE(img.save(png));
+    ASSERT_TRUE(m_pView->InsertPictureFile(CString(png.toStdWString().c_str()), nullptr));
+    ASSERT_EQ(m_pDoc->GetShapeVector().size(), 1u);
+    CBaseShape* pic = m_pDoc->GetShapeVector().front();
+    EXPECT_EQ(pic->GetShapeKind(), CAD_SHAPE_PICTURE);
+    EXPECT_EQ(pic->GetCaption(), CString(L"p.png"));
+    EXPECT_NEAR(pic->GetRectangle().Width, 25.4, 0.05);
+    EXPECT_EQ(m_pDoc->GetSelShapeArray(), std::vector<CBaseShape*>{pic});
+    EXPECT_TRUE(m_pDoc->OnEditUndo());
+    EXPECT_TRUE(m_pDoc->GetShapeVector().empty());
+    EXPECT_FALSE(m_pView->InsertPictureFile(CString(m_dir.filePath("missing.png").toStdWString().c_str()), nullptr));
+    EXPECT_FALSE(m_pView->InsertPictureFile(CString(Write("bad.png", "no picture").toStdWString().c_str()), nullptr));
+    EXPECT_TRUE(m_pDoc->GetShapeVector().empty());
+
+    // The picture command asks through the picture dialog and places the choice.
+    m_answer = png;
+    m_pView->SetPictureTool();
+    EXPECT_EQ(m_pDoc->GetShapeVector().size(), 1u);
+    ASSERT_FALSE(m_requests.empty());
+    EXPECT_NE(m_requests.back().filter.find(L"*gif"), std::wstring::npos);
+}
+
 TEST_F(ImportTest, PreviewScaleAndBoxes)
 {
     const struct {
