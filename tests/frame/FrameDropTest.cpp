@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "AppMessages.h"
 #include "DropFiles.h"
 #include "FileDialog.h"
 #include "FrameTestFolder.h"
@@ -93,4 +94,26 @@ TEST_F(FrameDropTest, VectorFilesByTheirFinalExtensionWithUndo)
     EXPECT_TRUE(doc->OnEditUndo());
     EXPECT_TRUE(doc->GetShapeVector().empty());
     EXPECT_TRUE(m_boxes.empty());
+}
+
+TEST_F(FrameDropTest, ReplaceMessageSwapsTheSelectedVectorGroup)
+{
+    m_app->OnFileNew();
+    COrvCADDoc* doc = Active();
+    ASSERT_TRUE(doc);
+    Drop({Write("a.plt", kPlt)});
+    ASSERT_EQ(doc->GetShapeVector().size(), 1u);
+    CBaseShape* old = doc->GetShapeVector().front();
+    ASSERT_EQ(doc->GetSelShapeArray(), std::vector<CBaseShape*>{old});
+    const std::wstring next = Write("b.plt", "IN;PU0,0;PD800,0,800,800;PU;");
+    kvt::SetFileDialogHandler([&](const kvt::FileDialogRequest&) {
+        kvt::FileDialogAnswer a;
+        a.result = IDOK;
+        a.paths.push_back(next);
+        return a;
+    });
+    EXPECT_EQ(m_frame->SendMessage(WM_REPLACE_VECTOR_FILE, 0, 0), 0);
+    ASSERT_EQ(doc->GetShapeVector().size(), 1u);
+    EXPECT_NE(doc->GetShapeVector().front(), old);
+    EXPECT_NEAR(doc->GetShapeVector().front()->GetRectangle().Width, 20, 0.01);
 }
