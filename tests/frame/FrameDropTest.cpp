@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+#include <QWidget>
 #include <filesystem>
 #include <fstream>
 
@@ -116,4 +120,23 @@ TEST_F(FrameDropTest, ReplaceMessageSwapsTheSelectedVectorGroup)
     ASSERT_EQ(doc->GetShapeVector().size(), 1u);
     EXPECT_NE(doc->GetShapeVector().front(), old);
     EXPECT_NEAR(doc->GetShapeVector().front()->GetRectangle().Width, 20, 0.01);
+}
+
+// A drop on the window itself (as the desktop delivers it) reaches the frame.
+TEST_F(FrameDropTest, DropEventOnTheWindowImports)
+{
+    m_app->OnFileNew();
+    COrvCADDoc* doc = Active();
+    ASSERT_TRUE(doc);
+    m_frame->DragAcceptFiles(TRUE);  // as the application does at start-up
+    QWidget* window = m_frame->GetWidget();
+    ASSERT_TRUE(window);
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(QString::fromStdWString(Write("w.PLT", kPlt)))});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &drop);
+    EXPECT_EQ(doc->GetShapeVector().size(), 1u);
 }
