@@ -9,9 +9,12 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QTemporaryDir>
+#include <QWidget>
 
+#include "AppMessages.h"
 #include "CustOpenFileDlg.h"
 #include "FileDialog.h"
+#include "Fonts.h"
 #include "GroupShape.h"
 #include "IniFile.h"
 #include "ModuleFolder.h"
@@ -21,6 +24,7 @@
 #include "ParaMgr.h"
 #include "PolyLine.h"
 #include "PrintBitmapFile.h"
+#include "ViewSetFontsMsg.h"
 #include "WinApp.h"
 
 namespace {
@@ -259,4 +263,31 @@ TEST_F(ImportTest, PrintsToPdfAndRefusesUnknownPrinters)
     EXPECT_EQ(qGray(fit.pixel(15, 15)), 0);
     EXPECT_EQ(qGray(fit.pixel(15, 35)), 255);
     EXPECT_EQ(qGray(fit.pixel(75, 15)), 255);
+}
+
+TEST_F(ImportTest, ViewImageAndTheLibrariesMessages)
+{
+    const QString base = m_dir.filePath("view");
+    m_pView->SaveViewImage(CString(base.toStdWString().c_str()), 1);
+    const QImage img(base + ".bmp");
+    ASSERT_FALSE(img.isNull());
+    EXPECT_EQ(img.size(), m_pView->GetWidget()->size());
+
+    CFonts text;
+    tagViewSetFonts rec;
+    rec.strText = L"AB";
+    rec.strFont = L"DejaVu Sans";
+    rec.fp.dHeight = 5;
+    EXPECT_EQ(m_pView->SendMessage(WM_VIEW_SETFONTS, reinterpret_cast<WPARAM>(&text), reinterpret_cast<LPARAM>(&rec)),
+              0);
+    EXPECT_NEAR(text.GetRectangle().Height, 5, 0.5);
+    EXPECT_EQ(m_pView->SendMessage(WM_VIEW_SETFONTS, 0, reinterpret_cast<LPARAM>(&rec)), 0);
+    EXPECT_EQ(m_pView->SendMessage(WM_VIEW_REDRAWSHAPE, reinterpret_cast<WPARAM>(&text), 0), 0);
+
+    // The picture dialog answers 1 unless asked properly.
+    CString chosen;
+    EXPECT_EQ(m_pView->SendMessage(WM_VIEW_PICTUREDIALOG, 0, reinterpret_cast<LPARAM>(&chosen)), 1);
+    m_answer = base + ".bmp";
+    EXPECT_EQ(m_pView->SendMessage(WM_VIEW_PICTUREDIALOG, 1, reinterpret_cast<LPARAM>(&chosen)), 0);
+    EXPECT_EQ(QString::fromWCharArray(chosen.GetString()), m_answer);
 }
