@@ -65,6 +65,9 @@ public:
     bool CheckImportBounds(CGroupShape* group, bool bCenter);
     // Appends the group (the document owns it then) with its undo record.
     void RecordVectorImport(CGroupShape* group);
+    // The group the next LoadVectors replaces: it leaves the list in the
+    // import's undo step, and only when the import succeeds.
+    void SetReplacedGroup(CGroupShape* group) { m_pReplacedGroup = group; }
     // Without a parent the shape joins the list; a group or filled parent takes
     // it as a member, a combined one as a part; others take nothing (the
     // shape is freed). The document or parent owns it afterwards.
@@ -199,6 +202,7 @@ protected:
 private:
     bool m_bJustOpened = false;
     bool m_bVectorOpened = false;
+    CGroupShape* m_pReplacedGroup = nullptr;
     static CDocFrameLink* s_pFrameLink;
     static CString s_strUntitledFolder;
 };

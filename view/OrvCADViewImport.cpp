@@ -50,16 +50,16 @@ void COrvCADView::ImportVectorFile(int bReplace)
             old = static_cast<CGroupShape*>(sel.front());
         doc->ClearSelection();
         const bool refresh = !(old && old->m_nVecFilePar[0] != 0);
-        // Import first: a file that cannot be read leaves the old group in place.
+        const Gdiplus::RectF last = old ? old->GetRectangle() : Gdiplus::RectF{};
+        // The old group goes in the import's own undo step, and only when the
+        // file was read: an unreadable file leaves it in place.
+        doc->SetReplacedGroup(old);
         CGroupShape* g = doc->LoadVectors(path, dlg.m_nDxfInch, dlg.m_nCenter != 0, refresh);
         if (bReplace && g) {
-            Gdiplus::RectF last{};
             if (old) {
                 std::copy(std::begin(old->m_nVecFilePar), std::end(old->m_nVecFilePar), std::begin(g->m_nVecFilePar));
                 g->m_strVecText = old->m_strVecText;
                 g->m_bAutoLine = old->m_bAutoLine;
-                last = old->GetRectangle();
-                doc->DeleteShape(old);
             }
             g->m_strSourcePath = path.GetString();
             if (g->m_bAutoLine)

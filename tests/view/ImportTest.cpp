@@ -140,6 +140,11 @@ TEST_F(ImportTest, ReplaceKeepsSettingsAndPlaceAndNeedsANewDrawing)
     EXPECT_NEAR(r.X + r.Width / 2, 30, 0.01);
     EXPECT_NEAR(r.Y - r.Height / 2, 40, 0.01);
     EXPECT_NEAR(r.Width, 20, 0.01);
+    // One undo step puts the old group back in place of the new one.
+    ASSERT_TRUE(m_pDoc->OnEditUndo());
+    EXPECT_EQ(m_pDoc->GetShapeVector(), std::vector<CBaseShape*>{old});
+    ASSERT_TRUE(m_pDoc->OnEditRedo());
+    EXPECT_EQ(m_pDoc->GetShapeVector(), std::vector<CBaseShape*>{now});
 }
 
 TEST_F(ImportTest, ReplaceWithoutOneGroupIsAPlainImport)
