@@ -74,6 +74,9 @@ public:
     // (said; its old content stays).
     bool ReloadDynamicFiles(bool bSelOnly);
     bool ReloadFilledDynamicChildren(CFilledShape* filled);
+    // The group the next LoadVectors replaces: it leaves the list in the
+    // import's undo step, and only when the import succeeds.
+    void SetReplacedGroup(CGroupShape* group) { m_pReplacedGroup = group; }
     // Without a parent the shape joins the list; a group or filled parent takes
     // it as a member, a combined one as a part; others take nothing (the
     // shape is freed). The document or parent owns it afterwards.
@@ -81,6 +84,14 @@ public:
     // Opening a vector file: its drawing in this (new) document, with the
     // import options of "config/DlgPar.cfg"; FALSE when nothing was read.
     BOOL OpenVectorDocument(const CString& path);
+
+    // ---- path offset at a click (OrvCADDocOffset.cpp) ----
+    // Offsets the outline of each unlocked selected shape by fLength: inwards
+    // when pt lies within the shape's rectangle, outwards otherwise. Each
+    // result is a new group (the first one selected); with bDeleteOld a shape
+    // whose offset gave something goes. One undo step, which owns what went.
+    // The number of groups made.
+    int OffsetSelectionAtPoint(const tagPOINTF& pt, float fLength, bool bDeleteOld);
 
     // ---- undo ----
     virtual void AddUndoItem(CUND_Base* rec);  // takes ownership
@@ -200,6 +211,7 @@ protected:
 private:
     bool m_bJustOpened = false;
     bool m_bVectorOpened = false;
+    CGroupShape* m_pReplacedGroup = nullptr;
     static CDocFrameLink* s_pFrameLink;
     static CString s_strUntitledFolder;
 };

@@ -4,6 +4,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 
+#include <algorithm>
 #include <cmath>
 
 #include "BaseMarkMgr.h"
@@ -152,6 +153,8 @@ CGroupShape* COrvCADDoc::LoadVectors(CString path, int bDxfInch, bool bCenter, b
         group = ImportTextFile(path);
     else if (GetDocFileKind(path) == DOCFILE_VECTOR)
         group = ImportGerber(path, bCenter);
+    m_pReplacedGroup = nullptr;  // a failed import replaces nothing
+    ForgetShapes();
     if (bRefresh && group) {
         Redraw();
         RefreshObjectList();
@@ -183,6 +186,14 @@ void COrvCADDoc::RecordVectorImport(CGroupShape* group)
 {
     tagShapeListDiff diff;
     std::vector<CBaseShape*>& list = ShapeList();
+    const auto old = std::find(list.begin(), list.end(), m_pReplacedGroup);
+    if (m_pReplacedGroup && old != list.end()) {
+        // The replaced group belongs to this record from now on.
+        diff.vecRemoved.emplace_back(size_t(old - list.begin()), *old);
+        std::erase(SelectionList(), *old);
+        list.erase(old);
+    }
+    m_pReplacedGroup = nullptr;
     diff.vecAdded.emplace_back(list.size(), group);
     list.push_back(group);
     tagUndoShapeLists* p = ListPayload(std::move(diff));

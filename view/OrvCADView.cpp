@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "AppMessages.h"
 #include "AxisLine.h"
 #include "BaseDoc.h"
 #include "BaseFrame.h"
@@ -36,6 +37,9 @@ ON_WM_MOUSEMOVE()
 ON_WM_MOUSEWHEEL()
 ON_WM_KEYDOWN()
 ON_WM_KEYUP()
+ON_MESSAGE(WM_VIEW_PICTUREDIALOG, OnPictureFileDialog)
+ON_MESSAGE(WM_VIEW_SETFONTS, OnSetFontsMsg)
+ON_MESSAGE(WM_VIEW_REDRAWSHAPE, OnRedrawShapeMsg)
 ON_COMMAND(40016, OnRepeatCommand)
 ON_COMMAND(46066, OnCancelSelect)
 ON_COMMAND(32869, OnSnapGrid)

@@ -90,6 +90,13 @@ public:
     bool InsertPictureFile(CString path, CBaseView* pView);
     // Asks for a picture file: 0 and the path in *(CString*)lParam when one was chosen.
     LRESULT OnPictureFileDialog(WPARAM wParam, LPARAM lParam);
+    // WM_VIEW_SETFONTS: wParam the text shape, lParam a tagViewSetFonts.
+    LRESULT OnSetFontsMsg(WPARAM wParam, LPARAM lParam);
+    // WM_VIEW_REDRAWSHAPE: wParam the shape drawn anew.
+    LRESULT OnRedrawShapeMsg(WPARAM wParam, LPARAM lParam);
+    // The whole view as path + ".bmp" (nWhole 1); the selection's image-library
+    // entry (0) is the document's export, not built yet.
+    void SaveViewImage(const CString& path, int nWhole) override;
     // Finishing a drawing (the end-draw shortcut and the tools' menus).
     void OnEndDraw();
     void OnFinishPolyLine();

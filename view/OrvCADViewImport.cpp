@@ -2,9 +2,11 @@
 // its picture command.
 #include <QFileInfo>
 #include <QImageReader>
+#include <QWidget>
 
 #include "BaseMarkMgr.h"
 #include "CustOpenFileDlg.h"
+#include "Fonts.h"
 #include "GroupShape.h"
 #include "IniFile.h"
 #include "OrvCADDoc.h"
@@ -12,6 +14,7 @@
 #include "Picture.h"
 #include "UndoRecords.h"
 #include "ViewFrameCalls.h"
+#include "ViewSetFontsMsg.h"
 
 namespace {
 const wchar_t* const kDlgSection = L"CUSTOPENFILEDLG";
@@ -47,16 +50,16 @@ void COrvCADView::ImportVectorFile(int bReplace)
             old = static_cast<CGroupShape*>(sel.front());
         doc->ClearSelection();
         const bool refresh = !(old && old->m_nVecFilePar[0] != 0);
-        // Import first: a file that cannot be read leaves the old group in place.
+        const Gdiplus::RectF last = old ? old->GetRectangle() : Gdiplus::RectF{};
+        // The old group goes in the import's own undo step, and only when the
+        // file was read: an unreadable file leaves it in place.
+        doc->SetReplacedGroup(old);
         CGroupShape* g = doc->LoadVectors(path, dlg.m_nDxfInch, dlg.m_nCenter != 0, refresh);
         if (bReplace && g) {
-            Gdiplus::RectF last{};
             if (old) {
                 std::copy(std::begin(old->m_nVecFilePar), std::end(old->m_nVecFilePar), std::begin(g->m_nVecFilePar));
                 g->m_strVecText = old->m_strVecText;
                 g->m_bAutoLine = old->m_bAutoLine;
-                last = old->GetRectangle();
-                doc->DeleteShape(old);
             }
             g->m_strSourcePath = path.GetString();
             if (g->m_bAutoLine)
@@ -131,4 +134,34 @@ bool COrvCADView::InsertPictureFile(CString path, CBaseView* pView)
     InvalidateShapeCache();
     Redraw();
     return true;
+}
+
+LRESULT COrvCADView::OnSetFontsMsg(WPARAM wParam, LPARAM lParam)
+{
+    auto* fonts = reinterpret_cast<CFonts*>(wParam);
+    const auto* rec = reinterpret_cast<const tagViewSetFonts*>(lParam);
+    if (!fonts || !rec)
+        return 0;
+    fonts->SetFonts(rec->strText, rec->nValue, rec->strFont, rec->fp, rec->cp, rec->vp, 1, rec->nRebuild, false);
+    InvalidateShapeCache();
+    Redraw();
+    return 0;
+}
+
+LRESULT COrvCADView::OnRedrawShapeMsg(WPARAM wParam, LPARAM)
+{
+    if (!wParam)
+        return 0;
+    InvalidateShapeCache();
+    Redraw();
+    return 0;
+}
+
+void COrvCADView::SaveViewImage(const CString& path, int nWhole)
+{
+    if (!nWhole || !GetWidget())
+        return;
+    // What the window shows, at its client size, as a Windows bitmap.
+    const QImage img = GetWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    img.save(QString::fromWCharArray((path + L".bmp").GetString()), "BMP");
 }

@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+#include <QWidget>
 #include <filesystem>
 #include <fstream>
 
+#include "AppMessages.h"
 #include "DropFiles.h"
 #include "FileDialog.h"
 #include "FrameTestFolder.h"
@@ -93,4 +98,45 @@ TEST_F(FrameDropTest, VectorFilesByTheirFinalExtensionWithUndo)
     EXPECT_TRUE(doc->OnEditUndo());
     EXPECT_TRUE(doc->GetShapeVector().empty());
     EXPECT_TRUE(m_boxes.empty());
+}
+
+TEST_F(FrameDropTest, ReplaceMessageSwapsTheSelectedVectorGroup)
+{
+    m_app->OnFileNew();
+    COrvCADDoc* doc = Active();
+    ASSERT_TRUE(doc);
+    Drop({Write("a.plt", kPlt)});
+    ASSERT_EQ(doc->GetShapeVector().size(), 1u);
+    CBaseShape* old = doc->GetShapeVector().front();
+    ASSERT_EQ(doc->GetSelShapeArray(), std::vector<CBaseShape*>{old});
+    const std::wstring next = Write("b.plt", "IN;PU0,0;PD800,0,800,800;PU;");
+    kvt::SetFileDialogHandler([&](const kvt::FileDialogRequest&) {
+        kvt::FileDialogAnswer a;
+        a.result = IDOK;
+        a.paths.push_back(next);
+        return a;
+    });
+    EXPECT_EQ(m_frame->SendMessage(WM_REPLACE_VECTOR_FILE, 0, 0), 0);
+    ASSERT_EQ(doc->GetShapeVector().size(), 1u);
+    EXPECT_NE(doc->GetShapeVector().front(), old);
+    EXPECT_NEAR(doc->GetShapeVector().front()->GetRectangle().Width, 20, 0.01);
+}
+
+// A drop on the window itself (as the desktop delivers it) reaches the frame.
+TEST_F(FrameDropTest, DropEventOnTheWindowImports)
+{
+    m_app->OnFileNew();
+    COrvCADDoc* doc = Active();
+    ASSERT_TRUE(doc);
+    m_frame->DragAcceptFiles(TRUE);  // as the application does at start-up
+    QWidget* window = m_frame->GetWidget();
+    ASSERT_TRUE(window);
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(QString::fromStdWString(Write("w.PLT", kPlt)))});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &drop);
+    EXPECT_EQ(doc->GetShapeVector().size(), 1u);
 }

@@ -9,9 +9,12 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QTemporaryDir>
+#include <QWidget>
 
+#include "AppMessages.h"
 #include "CustOpenFileDlg.h"
 #include "FileDialog.h"
+#include "Fonts.h"
 #include "GroupShape.h"
 #include "IniFile.h"
 #include "ModuleFolder.h"
@@ -21,6 +24,7 @@
 #include "ParaMgr.h"
 #include "PolyLine.h"
 #include "PrintBitmapFile.h"
+#include "ViewSetFontsMsg.h"
 #include "WinApp.h"
 
 namespace {
@@ -136,6 +140,11 @@ TEST_F(ImportTest, ReplaceKeepsSettingsAndPlaceAndNeedsANewDrawing)
     EXPECT_NEAR(r.X + r.Width / 2, 30, 0.01);
     EXPECT_NEAR(r.Y - r.Height / 2, 40, 0.01);
     EXPECT_NEAR(r.Width, 20, 0.01);
+    // One undo step puts the old group back in place of the new one.
+    ASSERT_TRUE(m_pDoc->OnEditUndo());
+    EXPECT_EQ(m_pDoc->GetShapeVector(), std::vector<CBaseShape*>{old});
+    ASSERT_TRUE(m_pDoc->OnEditRedo());
+    EXPECT_EQ(m_pDoc->GetShapeVector(), std::vector<CBaseShape*>{now});
 }
 
 TEST_F(ImportTest, ReplaceWithoutOneGroupIsAPlainImport)
@@ -149,6 +158,36 @@ TEST_F(ImportTest, ReplaceWithoutOneGroupIsAPlainImport)
     ASSERT_EQ(m_pDoc->GetShapeVector().size(), 2u);
     const Gdiplus::RectF r = m_pDoc->GetShapeVector().back()->GetRectangle();
     EXPECT_NEAR(r.X, -5, 0.01);
+}
+
+TEST_F(ImportTest, PicturesArePlacedAtTheirSizeWithOneUndoStep)
+{
+    QImage img(96, 48, QImage::Format_RGB32);  // 96 dpi: 25.4 x 12.7 mm
+    img.fill(Qt::blue);
+    img.setDotsPerMeterX(3780);
+    img.setDotsPerMeterY(3780);
+    const QString png = m_dir.filePath("dir/p.png");
+    QDir(m_dir.path()).mkdir("dir");
+    ASSERT_TRUE(img.save(png));
+    ASSERT_TRUE(m_pView->InsertPictureFile(CString(png.toStdWString().c_str()), nullptr));
+    ASSERT_EQ(m_pDoc->GetShapeVector().size(), 1u);
+    CBaseShape* pic = m_pDoc->GetShapeVector().front();
+    EXPECT_EQ(pic->GetShapeKind(), CAD_SHAPE_PICTURE);
+    EXPECT_EQ(pic->GetCaption(), CString(L"p.png"));
+    EXPECT_NEAR(pic->GetRectangle().Width, 25.4, 0.05);
+    EXPECT_EQ(m_pDoc->GetSelShapeArray(), std::vector<CBaseShape*>{pic});
+    EXPECT_TRUE(m_pDoc->OnEditUndo());
+    EXPECT_TRUE(m_pDoc->GetShapeVector().empty());
+    EXPECT_FALSE(m_pView->InsertPictureFile(CString(m_dir.filePath("missing.png").toStdWString().c_str()), nullptr));
+    EXPECT_FALSE(m_pView->InsertPictureFile(CString(Write("bad.png", "no picture").toStdWString().c_str()), nullptr));
+    EXPECT_TRUE(m_pDoc->GetShapeVector().empty());
+
+    // The picture command asks through the picture dialog and places the choice.
+    m_answer = png;
+    m_pView->SetPictureTool();
+    EXPECT_EQ(m_pDoc->GetShapeVector().size(), 1u);
+    ASSERT_FALSE(m_requests.empty());
+    EXPECT_NE(m_requests.back().filter.find(L"*gif"), std::wstring::npos);
 }
 
 TEST_F(ImportTest, PreviewScaleAndBoxes)
@@ -229,4 +268,31 @@ TEST_F(ImportTest, PrintsToPdfAndRefusesUnknownPrinters)
     EXPECT_EQ(qGray(fit.pixel(15, 15)), 0);
     EXPECT_EQ(qGray(fit.pixel(15, 35)), 255);
     EXPECT_EQ(qGray(fit.pixel(75, 15)), 255);
+}
+
+TEST_F(ImportTest, ViewImageAndTheLibrariesMessages)
+{
+    const QString base = m_dir.filePath("view");
+    m_pView->SaveViewImage(CString(base.toStdWString().c_str()), 1);
+    const QImage img(base + ".bmp");
+    ASSERT_FALSE(img.isNull());
+    EXPECT_EQ(img.size(), m_pView->GetWidget()->size());
+
+    CFonts text;
+    tagViewSetFonts rec;
+    rec.strText = L"AB";
+    rec.strFont = L"DejaVu Sans";
+    rec.fp.dHeight = 5;
+    EXPECT_EQ(m_pView->SendMessage(WM_VIEW_SETFONTS, reinterpret_cast<WPARAM>(&text), reinterpret_cast<LPARAM>(&rec)),
+              0);
+    EXPECT_NEAR(text.GetRectangle().Height, 5, 0.5);
+    EXPECT_EQ(m_pView->SendMessage(WM_VIEW_SETFONTS, 0, reinterpret_cast<LPARAM>(&rec)), 0);
+    EXPECT_EQ(m_pView->SendMessage(WM_VIEW_REDRAWSHAPE, reinterpret_cast<WPARAM>(&text), 0), 0);
+
+    // The picture dialog answers 1 unless asked properly.
+    CString chosen;
+    EXPECT_EQ(m_pView->SendMessage(WM_VIEW_PICTUREDIALOG, 0, reinterpret_cast<LPARAM>(&chosen)), 1);
+    m_answer = base + ".bmp";
+    EXPECT_EQ(m_pView->SendMessage(WM_VIEW_PICTUREDIALOG, 1, reinterpret_cast<LPARAM>(&chosen)), 0);
+    EXPECT_EQ(QString::fromWCharArray(chosen.GetString()), m_answer);
 }
