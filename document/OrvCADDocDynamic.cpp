@@ -1,6 +1,7 @@
 // Dynamic-file groups: before a mark each is read again from its vector
 // file, so the mark takes what the file holds now. The new content is read
 // first; the old one goes only when the new one is there.
+#include <algorithm>
 #include <filesystem>
 
 #include "DocFileKind.h"
@@ -118,8 +119,9 @@ bool COrvCADDoc::ReloadDynamicFiles(bool bSelOnly)
     bool ok = true;
     // A copy: re-reading changes the list, and the new groups are not read again.
     const std::vector<CBaseShape*> shapes = GetShapeVector();
+    const std::vector<CBaseShape*> selected = GetSelShapeArray();
     for (CBaseShape* shape : shapes) {
-        if (!shape->IsVisible() || (bSelOnly && !shape->IsSelected()))
+        if (!shape->IsVisible() || (bSelOnly && std::find(selected.begin(), selected.end(), shape) == selected.end()))
             continue;
         if (auto* filled = dynamic_cast<CFilledShape*>(shape)) {
             ok = ReloadFilledDynamicChildren(filled) && ok;
@@ -128,24 +130,19 @@ bool COrvCADDoc::ReloadDynamicFiles(bool bSelOnly)
         auto* old = dynamic_cast<CGroupShape*>(shape);
         if (!old || shape->GetShapeKind() != CAD_SHAPE_GROUP || !old->IsDynamicFile())
             continue;
-        if (old->IsLocked()) {
-            // Deleting it is refused: reading it again would only add a copy.
-            CLogger::Instance()->Log(3, L"dynamic file group %s is locked: not read again",
-                                     old->m_strSourcePath.c_str());
-            continue;
-        }
         if (!FileExists(old->m_strSourcePath)) {
             TellMissing(old->m_strSourcePath);
             continue;
         }
         const Gdiplus::RectF place = old->GetRectangle();
+        // One undo step: the old group leaves the list only when the new one came.
+        SetReplacedGroup(old);
         CGroupShape* fresh = LoadVectors(CString(old->m_strSourcePath.c_str()), 0, true, false);
         if (!fresh) {
             ok = false;  // the reader said why; the old group stays
             continue;
         }
-        TakeOver(*fresh, *old, place);
-        DeleteShape(old);
+        TakeOver(*fresh, *old, place);  // the old group lives on in the undo step
     }
     return ok;
 }

@@ -78,6 +78,10 @@ TEST_F(DocDynamicTest, TheFilesNewDrawingTakesTheGroupsPlaceAndSettings)
     EXPECT_TRUE(fresh->IsDynamicFile());
     EXPECT_EQ(fresh->GetPenIndex(), 3);
     EXPECT_TRUE(m_boxes.empty());
+    EXPECT_TRUE(m_doc.OnEditUndo()) << "one undo step brings the old drawing back";
+    EXPECT_EQ(m_doc.GetShapeVector(), std::vector<CBaseShape*>{old});
+    EXPECT_TRUE(m_doc.OnEditRedo());
+    EXPECT_EQ(m_doc.GetShapeVector(), std::vector<CBaseShape*>{fresh});
 
     // Not dynamic, invisible, or not selected with bSelOnly: left alone.
     fresh->m_nVecFilePar[0] = 0;
