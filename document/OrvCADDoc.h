@@ -13,6 +13,7 @@
 
 class CBaseFrame;
 class CDocFrameLink;
+class CFilledShape;
 
 class COrvCADDoc : public CBaseDoc {
     DECLARE_DYNCREATE(COrvCADDoc)
@@ -58,6 +59,38 @@ public:
     // (one undo step per shape); the number converted.
     virtual int ConvertToCurve();
     virtual int DeleteSelected();
+    // ---- structure (one undo step each) ----
+    // Takes the shapes out of the list and the selection without destroying
+    // them; empties shapes.
+    int RemoveShapes(std::vector<CBaseShape*>& shapes);
+    // The selection as one new group at the end, unselected; 0 below two shapes.
+    int GroupSelection();
+    // The frame's group: linked shapes join, the group is selected and current.
+    int GroupSelectedShapes();
+    // Breaks selected groups and filled shapes (bTexts: texts take part in the record).
+    int UnGroupShape(bool bTexts);
+    int CombineSelection();
+    int UncombineSelection();
+    // Inserts insert after shape (top level) or before it (inside container),
+    // or takes shape out when insert is null; 1 when found. Records nothing.
+    int ReplaceShape(CBaseShape* container, CBaseShape* shape, CBaseShape* insert);
+    void SelectLastShape();
+    void SelectUndoShapes();
+    // One text per character of each selected text; the number made.
+    int SplitText();
+    // Every text showing strOld shows strNew (one step per text).
+    void SetTextContent(CString strOld, CString strNew);
+
+    // ---- fill ----
+    int SetFillParam(FILLED_PARS par, int nFlag) override;
+    int FillSelectedShapes(FILLED_PARS par, int nFlag, std::vector<CBaseShape*> shapes) override;
+    void DeleteFill(bool bKeepApart) override;
+    // The fill dialog on the selection (the Fill command).
+    virtual void ShowFillDialog(int nReserved);
+    // Unlocked selected shapes the fill can take, and the kind of the last.
+    int FillEnableCount(int* pLastKind) const;
+    // The fill defaults from the fill configuration file.
+    static void LoadFillDefaults();
     virtual int DeleteShape(CBaseShape* shape);
     // Frees every shape and clears the undo core (whose records may name them).
     virtual int DeleteAllShapes();
@@ -153,6 +186,12 @@ protected:
     void MoveWithLinks(CBaseShape* s, float dx, float dy, std::vector<CBaseShape*>& moved,
                        std::unordered_set<CBaseShape*>& seen);
     int ExportVectors(const CString& path, bool bGCode);
+    // A list record with the list before the edit.
+    tagUndoShapeLists* BeginListEdit() const;
+    int MakeGroup(bool bWithLinks, bool bSelect);
+    CFilledShape* NewFilledShape(const FILLED_PARS& par) const;
+    int FillShapesInto(tagUndoMultiFill& p, const FILLED_PARS& par, const std::vector<CBaseShape*>& shapes);
+    void EndFillEdit(tagUndoMultiFill* p, int changed);
 
 private:
     bool m_bJustOpened = false;

@@ -30,6 +30,11 @@ enum : UINT {
     kRotAnti = 32931,
     kRotCw = 32933,
     kToCurve = 32912,
+    kGroup = 32862,
+    kUngroup = 32863,
+    kCombine = 32864,
+    kUncombine = 32865,
+    kFill = 32795,
 };
 
 // Align commands in their order on the toolbar and the mode each passes.
@@ -71,6 +76,8 @@ ON_COMMAND_RANGE(kNudgeUp, kBigRight, OnEditCmd)
 ON_COMMAND_RANGE(kRotAnti, kRotAnti, OnEditCmd)
 ON_COMMAND_RANGE(kRotCw, kRotCw, OnEditCmd)
 ON_COMMAND_RANGE(kToCurve, kToCurve, OnEditCmd)
+ON_COMMAND_RANGE(kGroup, kUncombine, OnEditCmd)
+ON_COMMAND_RANGE(kFill, kFill, OnEditCmd)
 ON_UPDATE_COMMAND_UI_RANGE(kCopy, kCopy, OnUpdateEditCmd)
 ON_UPDATE_COMMAND_UI_RANGE(kCut, kCut, OnUpdateEditCmd)
 ON_UPDATE_COMMAND_UI_RANGE(kPaste, kPaste, OnUpdateEditCmd)
@@ -81,6 +88,8 @@ ON_UPDATE_COMMAND_UI_RANGE(kDistH, kDistV, OnUpdateEditCmd)
 ON_UPDATE_COMMAND_UI_RANGE(kMirrorX, kMirrorY, OnUpdateEditCmd)
 ON_UPDATE_COMMAND_UI_RANGE(kSortRL, kSortBT, OnUpdateEditCmd)
 ON_UPDATE_COMMAND_UI_RANGE(kToCurve, kToCurve, OnUpdateEditCmd)
+ON_UPDATE_COMMAND_UI_RANGE(kGroup, kUncombine, OnUpdateEditCmd)
+ON_UPDATE_COMMAND_UI_RANGE(kFill, kFill, OnUpdateEditCmd)
 END_MESSAGE_MAP()
 
 void COrvCADDoc::OnEditCmd(UINT nID)
@@ -116,6 +125,21 @@ void COrvCADDoc::OnEditCmd(UINT nID)
             break;
         case kToCurve:
             ConvertToCurve();
+            break;
+        case kGroup:
+            GroupSelectedShapes();
+            break;
+        case kUngroup:
+            UnGroupShape(false);
+            break;
+        case kCombine:
+            CombineSelection();
+            break;
+        case kUncombine:
+            UncombineSelection();
+            break;
+        case kFill:
+            ShowFillDialog(0);
             break;
         case kSelectAll:
             SelectAll();
@@ -213,6 +237,24 @@ void COrvCADDoc::OnUpdateEditCmd(CCmdUI* pCmdUI)
         case kSortBT:
             on = edit && HasSelection(2, true);
             break;
+        case kGroup:
+        case kCombine:
+            on = edit && HasSelection(2, false);
+            break;
+        case kUngroup:
+        case kUncombine: {
+            const std::vector<CBaseShape*> sel = GetSelShapeArray();
+            const int kind = sel.empty() ? 0 : sel.front()->GetShapeKind();
+            on = edit && HasSelection(1, false) &&
+                 (id == kUngroup ? kind == CAD_SHAPE_GROUP || kind == CAD_SHAPE_FILLED : kind == CAD_SHAPE_COMBINE);
+            break;
+        }
+        case kFill: {
+            int last = 0;
+            const int n = FillEnableCount(&last);
+            on = edit && (n > 1 || (n == 1 && last != CAD_SHAPE_FILLED));
+            break;
+        }
         default:
             on = edit && HasSelection(1, false);
             break;  // cut, delete, align, mirror, convert to curves

@@ -201,10 +201,11 @@ public:
     KVT_FRAME_CALL void OnDrawPicture();
     KVT_FRAME_CALL void OnModiTransform();
     void OnEditDelete();
-    KVT_FRAME_CALL void OnEditGroup();
-    KVT_FRAME_CALL void OnEditCombine();
-    KVT_FRAME_CALL void OnEditUncombine();
-    KVT_FRAME_CALL void OnEditFill();
+    void OnEditGroup();
+    void OnEditUngroup();
+    void OnEditCombine();
+    void OnEditUncombine();
+    void OnEditFill();
     void OnEditToCurve();
     void OnEditSelectAll();
     void OnEditInvertSelection();

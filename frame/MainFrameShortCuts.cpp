@@ -214,6 +214,8 @@ bool CMainFrame::RunShortCutAction(tagFuncUID uid)
         }
         case SCID_EDIT_GROUP:
             return Call(this, &CMainFrame::OnEditGroup);
+        case SCID_EDIT_UNGROUP:
+            return Call(this, &CMainFrame::OnEditUngroup);
         case SCID_EDIT_COMBINE:
             return Call(this, &CMainFrame::OnEditCombine);
         case SCID_EDIT_UNCOMBINE:
