@@ -2,6 +2,7 @@
 // toolbars, marking-order sorting, nudges and rotation steps. Each asks the
 // editing right (3) and is greyed while it cannot act.
 #include "BaseFrame.h"
+#include "BaseView.h"
 #include "CmdUI.h"
 #include "OrvCADDoc.h"
 #include "UiTypes.h"
@@ -120,9 +121,16 @@ void COrvCADDoc::OnEditCmd(UINT nID)
         case kPaste:
             PasteFromClipboard();
             break;
-        case kDelete:
+        case kDelete: {
+            // With the node-edit tool, Delete takes the selected nodes.
+            for (CView* v : GetViews())
+                if (auto* bv = dynamic_cast<CBaseView*>(v); bv && bv->m_nViewMode == 2) {
+                    bv->OnCmdMsg(40101, CN_COMMAND, nullptr, nullptr);
+                    return;
+                }
             DeleteSelected();
             break;
+        }
         case kToCurve:
             ConvertToCurve();
             break;

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "AxisLine.h"
+#include "NodeEditRules.h"
 #include "BaseDoc.h"
 #include "BaseFrame.h"
 #include "Core.h"
@@ -37,6 +38,8 @@ ON_WM_MOUSEWHEEL()
 ON_WM_KEYDOWN()
 ON_WM_KEYUP()
 ON_COMMAND(40016, OnRepeatCommand)
+ON_COMMAND_RANGE(40100, 40112, OnNodeCommand)
+ON_UPDATE_COMMAND_UI_RANGE(40100, 40112, OnUpdateNodeCommand)
 ON_COMMAND(46066, OnCancelSelect)
 ON_COMMAND(32869, OnSnapGrid)
 ON_COMMAND(32916, OnSnapGuideline)
@@ -265,6 +268,8 @@ void COrvCADView::OnLButtonDown(UINT nFlags, CPoint point)
         m_bPickToolPressed = 1;
     } else if (m_pCurTool) {
         m_pCurTool->OnLButtonDown(nFlags, k == 2 ? m_ptfDown : d, point);
+        if (k == CAD_TOOL_EDITNODE)
+            Redraw();  // the node marks changed
     }
     if (IsOneShot(k)) {
         ReturnToPick();
@@ -651,14 +656,20 @@ void COrvCADView::DrawOverlays(QPainter& p)
     if (m_nViewMode == CAD_TOOL_EDITNODE) {
         p.setPen(QPen(QColor(0, 0, 0xFF), 1));
         p.setBrush(Qt::NoBrush);
-        for (CBaseShape* s : GetSelectedShapes()) {
-            std::vector<tagPOINTF> nodes;
-            s->GetEditPoint(nodes);
-            for (const tagPOINTF& n : nodes) {
-                const QPointF d = xf.map(QPointF(n.x, n.y));
+        for (CBaseShape* s : GetSelectedShapes())
+            for (const tagNodeMark& m : NodeMarks(s)) {
+                const QPointF d = xf.map(QPointF(m.pt.x, m.pt.y));
+                if (m.nKind == 2) {
+                    p.setPen(QPen(QColor(0xFF, 0, 0), 1));
+                    p.drawLine(QPointF(d.x() - kHandle, d.y()), QPointF(d.x() + kHandle, d.y()));
+                    p.drawLine(QPointF(d.x(), d.y() - kHandle), QPointF(d.x(), d.y() + kHandle));
+                    p.setPen(QPen(QColor(0, 0, 0xFF), 1));
+                    continue;
+                }
+                p.setBrush(m.nKind == 1 ? QBrush(QColor(0, 0, 0xFF)) : QBrush(Qt::NoBrush));
                 p.drawRect(QRectF(d.x() - kHandle, d.y() - kHandle, 2 * kHandle, 2 * kHandle));
             }
-        }
+        p.setBrush(Qt::NoBrush);
     }
     if (m_bPickDrag) {
         QRectF band;
