@@ -3,6 +3,7 @@
 // makes through it.
 #pragma once
 
+#include <functional>
 #include <unordered_set>
 #include <vector>
 
@@ -91,6 +92,19 @@ public:
     int FillEnableCount(int* pLastKind) const;
     // The fill defaults from the fill configuration file.
     static void LoadFillDefaults();
+
+    // ---- key-input marking ----
+    // Asks the operator for the text (checks as given); with an input number
+    // 1 to 8 the mark then waits for that card input (low bit = active); a
+    // number outside 0..8 is refused.
+    bool RunKeyInputMark(int bExactLen, int nExactLen, int bMin, unsigned long long ullMin, int bMax,
+                         unsigned long long ullMax, int nStored, CString strStored, int nInputNo,
+                         CString& strOut) override;
+    // Waits, keeping the windows working, until input nInput (1 to 8) of the
+    // first card is active: false when cancelled, timed out or without a card.
+    static bool WaitForInputBit(int nInput, int nTimeoutMs, const std::function<bool()>& cancelled);
+    // How long a key-input mark waits for its input, in milliseconds.
+    static int s_nInputWaitMs;
     virtual int DeleteShape(CBaseShape* shape);
     // Frees every shape and clears the undo core (whose records may name them).
     virtual int DeleteAllShapes();
