@@ -8,17 +8,18 @@
 #include <cmath>
 
 #include "AxisLine.h"
-#include "NodeEditRules.h"
 #include "BaseDoc.h"
 #include "BaseFrame.h"
 #include "Core.h"
 #include "DC.h"
 #include "Lang.h"
+#include "NodeEditRules.h"
 #include "ParaMgr.h"
 #include "RulerSplitterWnd.h"
 #include "SketchTool.h"
 #include "UndoRecords.h"
 #include "ViewFrameCalls.h"
+#include "WinApp.h"
 
 IMPLEMENT_DYNCREATE(COrvCADView, CZoomView)
 
@@ -499,9 +500,15 @@ void COrvCADView::PaintBuffered(QPainter& p)
         return;
     SetClientSize(0, 0);  // the window's size holds from here
     const QTransform xf = GetMapping();
+    // A view made before the main window was known finds it now.
+    if (!m_pFrame)
+        if (CWinApp* app = AfxGetApp())
+            m_pFrame = dynamic_cast<CBaseFrame*>(app->m_pMainWnd);
     const bool frameRedraw = m_pFrame && m_pFrame->m_bRedraw;
-    if (frameRedraw)
+    if (frameRedraw) {
         m_cache.Clear();  // the shapes must be drawn anew
+        m_bBackValid = false;
+    }
     if (CBaseDoc* doc = GetDocument())
         m_cache.Sync(doc->GetShapeList());
     const bool sameGeometry = m_bBackValid && m_imgBack.size() == size;

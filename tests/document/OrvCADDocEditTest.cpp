@@ -271,6 +271,7 @@ TEST_F(EditFixture, FillSeparateKeepsPlacesTogetherGoesLastAndDeleteFillRestores
     EXPECT_EQ(other, list[0]);
     ASSERT_EQ(CAD_SHAPE_FILLED, list[1]->GetShapeKind());
     EXPECT_EQ(3u, list[1]->GetMembers().size());
+    EXPECT_FALSE(static_cast<CFilledShape*>(list[1])->GetHatchLines().empty());
 
     // Refill with other parameters: one step, the old hatch comes back.
     Select({list[1]});
