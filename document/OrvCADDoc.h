@@ -203,6 +203,13 @@ protected:
     // A list record with the list before the edit.
     tagUndoShapeLists* BeginListEdit() const;
     int MakeGroup(bool bWithLinks, bool bSelect);
+    // The list after the edit, the record to the core, then AfterStructureEdit.
+    void EndListEdit(tagUndoShapeLists* p, CUND_Base* rec);
+    // The current shapes checked, panes refreshed, views redrawn.
+    void AfterStructureEdit();
+    // A group's or combined shape's members at the end of the list, selected;
+    // the container and its linked shapes leave the list (records keep them).
+    void BreakIntoMembers(CBaseShape* container);
     CFilledShape* NewFilledShape(const FILLED_PARS& par) const;
     int FillShapesInto(tagUndoMultiFill& p, const FILLED_PARS& par, const std::vector<CBaseShape*>& shapes);
     void EndFillEdit(tagUndoMultiFill* p, int changed);

@@ -1,6 +1,8 @@
 // The document's command handlers: the Edit menu, the align and assist
 // toolbars, marking-order sorting, nudges and rotation steps. Each asks the
 // editing right (3) and is greyed while it cannot act.
+#include <algorithm>
+
 #include "BaseFrame.h"
 #include "BaseView.h"
 #include "CmdUI.h"
@@ -36,6 +38,7 @@ enum : UINT {
     kCombine = 32864,
     kUncombine = 32865,
     kFill = 32795,
+    kSplitText = 32936,
 };
 
 // Align commands in their order on the toolbar and the mode each passes.
@@ -79,6 +82,7 @@ ON_COMMAND_RANGE(kRotCw, kRotCw, OnEditCmd)
 ON_COMMAND_RANGE(kToCurve, kToCurve, OnEditCmd)
 ON_COMMAND_RANGE(kGroup, kUncombine, OnEditCmd)
 ON_COMMAND_RANGE(kFill, kFill, OnEditCmd)
+ON_COMMAND_RANGE(kSplitText, kSplitText, OnEditCmd)
 ON_UPDATE_COMMAND_UI_RANGE(kCopy, kCopy, OnUpdateEditCmd)
 ON_UPDATE_COMMAND_UI_RANGE(kCut, kCut, OnUpdateEditCmd)
 ON_UPDATE_COMMAND_UI_RANGE(kPaste, kPaste, OnUpdateEditCmd)
@@ -91,6 +95,7 @@ ON_UPDATE_COMMAND_UI_RANGE(kSortRL, kSortBT, OnUpdateEditCmd)
 ON_UPDATE_COMMAND_UI_RANGE(kToCurve, kToCurve, OnUpdateEditCmd)
 ON_UPDATE_COMMAND_UI_RANGE(kGroup, kUncombine, OnUpdateEditCmd)
 ON_UPDATE_COMMAND_UI_RANGE(kFill, kFill, OnUpdateEditCmd)
+ON_UPDATE_COMMAND_UI_RANGE(kSplitText, kSplitText, OnUpdateEditCmd)
 END_MESSAGE_MAP()
 
 void COrvCADDoc::OnEditCmd(UINT nID)
@@ -148,6 +153,9 @@ void COrvCADDoc::OnEditCmd(UINT nID)
             break;
         case kFill:
             ShowFillDialog(0);
+            break;
+        case kSplitText:
+            SplitText();
             break;
         case kSelectAll:
             SelectAll();
@@ -255,6 +263,13 @@ void COrvCADDoc::OnUpdateEditCmd(CCmdUI* pCmdUI)
             const int kind = sel.empty() ? 0 : sel.front()->GetShapeKind();
             on = edit && HasSelection(1, false) &&
                  (id == kUngroup ? kind == CAD_SHAPE_GROUP || kind == CAD_SHAPE_FILLED : kind == CAD_SHAPE_COMBINE);
+            break;
+        }
+        case kSplitText: {
+            const std::vector<CBaseShape*> sel = GetSelShapeArray();
+            on = edit && std::any_of(sel.begin(), sel.end(), [](CBaseShape* s) {
+                     return !s->IsLocked() && s->GetShapeKind() == CAD_SHAPE_TEXT;
+                 });
             break;
         }
         case kFill: {

@@ -181,10 +181,7 @@ void COrvCADDoc::EndFillEdit(tagUndoMultiFill* p, int changed)
     }
     BackupShapeList(p->listAfter);
     AddUndoItem(new CUND_MutliFill(p));
-    ForgetShapes();
-    OnSelectionChanged();
-    RefreshObjectList();
-    Redraw();
+    AfterStructureEdit();
 }
 
 int COrvCADDoc::FillSelectedShapes(FILLED_PARS par, int, std::vector<CBaseShape*> shapes)
@@ -248,18 +245,9 @@ void COrvCADDoc::DeleteFill(bool bKeepApart)
     for (CBaseShape* s : sel) {
         if (s->GetShapeKind() != CAD_SHAPE_FILLED)
             continue;
-        auto* f = static_cast<CGroupShape*>(s);
-        for (const GUID& id : s->m_vecLinkGUID)
-            DeleteShapeByUUID(id);
-        m_nFillState = int(f->GetChildCount());
-        s->SetSelectFlag(0, true);
-        DeleteSelShape(s);
-        std::vector<CBaseShape*> pieces = f->GetMembers();
-        for (CBaseShape* c : pieces) {
-            ShapeList().push_back(c);
-            c->SetSelectFlag(1, true);
-            SelectionList().push_back(c);
-        }
+        std::vector<CBaseShape*> pieces = s->GetMembers();
+        m_nFillState = int(pieces.size());
+        BreakIntoMembers(s);
         // Several outlines stay together as a group unless asked apart.
         if (!bKeepApart && pieces.size() > 1) {
             auto* g = new CGroupShape;

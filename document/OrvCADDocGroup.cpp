@@ -48,6 +48,34 @@ tagUndoShapeLists* COrvCADDoc::BeginListEdit() const
     return p;
 }
 
+void COrvCADDoc::AfterStructureEdit()
+{
+    ForgetShapes();
+    OnSelectionChanged();
+    RefreshObjectList();
+    Redraw();
+}
+
+void COrvCADDoc::EndListEdit(tagUndoShapeLists* p, CUND_Base* rec)
+{
+    BackupShapeList(p->listAfter);
+    AddUndoItem(rec);
+    AfterStructureEdit();
+}
+
+void COrvCADDoc::BreakIntoMembers(CBaseShape* container)
+{
+    for (const GUID& id : container->m_vecLinkGUID)
+        DeleteShapeByUUID(id);
+    for (CBaseShape* m : container->GetMembers()) {
+        ShapeList().push_back(m);
+        m->SetSelectFlag(1, true);
+        SelectionList().push_back(m);
+    }
+    container->SetSelectFlag(0, true);
+    DeleteSelShape(container);
+}
+
 int COrvCADDoc::RemoveShapes(std::vector<CBaseShape*>& shapes)
 {
     const std::unordered_set<CBaseShape*> gone(shapes.begin(), shapes.end());
@@ -95,12 +123,7 @@ int COrvCADDoc::MakeGroup(bool bWithLinks, bool bSelect)
         SelectionList().push_back(group);
         m_pCurShape = group;
     }
-    BackupShapeList(p->listAfter);
-    AddUndoItem(new CUND_Group(p));
-    ForgetShapes();
-    OnSelectionChanged();
-    RefreshObjectList();
-    Redraw();
+    EndListEdit(p, new CUND_Group(p));
     return 1;
 }
 
@@ -146,25 +169,12 @@ int COrvCADDoc::UnGroupShape(bool bTexts)
                 SelectionList().push_back(h);
             }
         }
-        for (const GUID& id : s->m_vecLinkGUID)
-            DeleteShapeByUUID(id);
         m_nFillState = int(g->GetChildCount());
-        for (CBaseShape* c : g->GetMembers()) {
-            ShapeList().push_back(c);
-            c->SetSelectFlag(1, true);
-            SelectionList().push_back(c);
-        }
-        s->SetSelectFlag(0, true);
-        DeleteSelShape(s);
+        BreakIntoMembers(s);
     }
-    BackupShapeList(p->listAfter);
     if (bTexts)
         p->vecShapes = sel;
-    AddUndoItem(new CUND_Ungroup(p));
-    ForgetShapes();
-    OnSelectionChanged();
-    RefreshObjectList();
-    Redraw();
+    EndListEdit(p, new CUND_Ungroup(p));
     return 1;
 }
 
@@ -254,12 +264,7 @@ int COrvCADDoc::CombineSelection()
     combine->SetSelectFlag(1, true);
     SelectionList().push_back(combine);
     m_pCurShape = combine;
-    BackupShapeList(p->listAfter);
-    AddUndoItem(new CUND_Group(p));
-    ForgetShapes();
-    OnSelectionChanged();
-    RefreshObjectList();
-    Redraw();
+    EndListEdit(p, new CUND_Group(p));
     return 1;
 }
 
@@ -272,23 +277,9 @@ int COrvCADDoc::UncombineSelection()
     if (combined.empty())
         return 0;
     tagUndoShapeLists* p = BeginListEdit();
-    for (CBaseShape* c : combined) {
-        for (const GUID& id : c->m_vecLinkGUID)
-            DeleteShapeByUUID(id);
-        for (CBaseShape* m : c->GetMembers()) {
-            ShapeList().push_back(m);
-            m->SetSelectFlag(1, true);
-            SelectionList().push_back(m);
-        }
-        c->SetSelectFlag(0, true);
-        DeleteSelShape(c);
-    }
-    BackupShapeList(p->listAfter);
-    AddUndoItem(new CUND_Ungroup(p));
-    ForgetShapes();
-    OnSelectionChanged();
-    RefreshObjectList();
-    Redraw();
+    for (CBaseShape* c : combined)
+        BreakIntoMembers(c);
+    EndListEdit(p, new CUND_Ungroup(p));
     return 1;
 }
 

@@ -54,10 +54,7 @@ int COrvCADDoc::SplitText()
         AddUndoItem(new CUND_SplitText(p));
     }
     ClearSelection();
-    ForgetShapes();
-    OnSelectionChanged();
-    RefreshObjectList();
-    Redraw();
+    AfterStructureEdit();
     return int(made.size());
 }
 
