@@ -79,6 +79,13 @@ public:
     void SelectUndoShapes();
     // One text per character of each selected text; the number made.
     int SplitText();
+    // Weld (1), trim (2) or intersect (3) the stored overlay sources with the
+    // selected shape (for a group or combined shape: its part under pt).
+    // 1 done (one undo step), 0 nothing came of it, -1 no target: the user is
+    // asked whether to go on picking.
+    int ExecuteShapeOverlay(int nMode, int bKeepSource, int bKeepTarget, tagPOINTF pt);
+    std::vector<CBaseShape*> m_vecOverlayShapes;  // the sources (references)
+    int m_bOverlayPicking = 0;                    // waiting for the target click
     // Every text showing strOld shows strNew (one step per text).
     void SetTextContent(CString strOld, CString strNew);
 

@@ -14,10 +14,13 @@
 #include "Fonts.h"
 #include "GroupShape.h"
 #include "IniFile.h"
+#include "Lang.h"
 #include "ModuleFolder.h"
 #include "MsgBox.h"
 #include "OrvCADDoc.h"
+#include "ParaMgr.h"
 #include "Rectangle.h"
+#include "ShapeOverlay.h"
 #include "UndoRecords.h"
 
 namespace {
@@ -340,6 +343,71 @@ TEST_F(EditFixture, FillPassesOverWhatCannotBeFilledAndTouchesNothing)
     m_doc.FillSelectedShapes(FILLED_PARS(), 0, {barcode, barcode});
     EXPECT_EQ(before, State());
     EXPECT_FALSE(m_doc.IsAbleToUndo());
+}
+
+TEST_F(EditFixture, OverlayKeepFlagsAndTheQuestionWithoutATarget)
+{
+    for (int keep = 0; keep < 4; ++keep) {
+        const bool keepSource = keep & 1, keepTarget = keep & 2;
+        COrvCADDoc doc;
+        auto add = [&](float x) {
+            auto* r = new CRectangle(Gdiplus::RectF(x, 10, 10, 10));
+            doc.AddShape(std::unique_ptr<CBaseShape>(r));
+            return r;
+        };
+        CBaseShape* source = add(0);
+        CBaseShape* target = add(5);
+        doc.m_vecOverlayShapes = {source};
+        doc.m_bOverlayPicking = 1;
+        target->SetSelectFlag(1, true);
+        doc.SetSelection({target});
+        ASSERT_EQ(1, doc.ExecuteShapeOverlay(OVERLAY_WELD, keepSource, keepTarget, {6, 6})) << keep;
+        const std::vector<CBaseShape*> list = doc.GetShapeVector();
+        ASSERT_EQ(size_t(1 + keepSource + keepTarget), list.size()) << keep;
+        EXPECT_EQ(CAD_SHAPE_GROUP, list.back()->GetShapeKind());
+        EXPECT_NEAR(15.0f, list.back()->GetRectangle().Width, 0.01);  // the welded outline
+        EXPECT_EQ(0, doc.m_bOverlayPicking);
+        ASSERT_TRUE(doc.OnEditUndo());
+        EXPECT_EQ((std::vector<CBaseShape*>{source, target}), doc.GetShapeVector()) << keep;
+        ASSERT_TRUE(doc.OnEditRedo());
+        EXPECT_EQ(list, doc.GetShapeVector());
+    }
+    // No shape selected: asked; No ends the picking, Yes keeps it, and the
+    // sources are chosen again both ways.
+    CBaseShape* source = Rect(0, 10);
+    for (const int answer : {IDNO, IDYES}) {
+        auto prev = kvt::SetMessageBoxHandler([answer](const kvt::MessageBoxRequest&) { return answer; });
+        m_doc.m_vecOverlayShapes = {source};
+        m_doc.m_bOverlayPicking = 1;
+        Select({});
+        EXPECT_EQ(-1, m_doc.ExecuteShapeOverlay(OVERLAY_TRIM, 0, 0, {0, 0}));
+        EXPECT_EQ(answer == IDYES ? 1 : 0, m_doc.m_bOverlayPicking);
+        EXPECT_EQ(std::vector<CBaseShape*>{source}, m_doc.GetSelShapeArray());
+        kvt::SetMessageBoxHandler(prev);
+    }
+    EXPECT_FALSE(m_doc.IsAbleToUndo());
+}
+
+TEST_F(EditFixture, PasteStepsFurtherEachTimeAndNamesTheCopy)
+{
+    CParaMgr::Instance()->m_DrawPar.fPasteOx = 2;
+    CParaMgr::Instance()->m_DrawPar.fPasteOy = -1;
+    CBaseShape* r = Rect(0, 10);
+    r->SetCaption(L"part");
+    Select({r});
+    m_doc.CopyToClipboard();
+    for (int n = 1; n <= 3; ++n) {
+        m_doc.PasteFromClipboard();
+        CBaseShape* pasted = m_doc.GetShapeVector().back();
+        EXPECT_NEAR(2.0f * float(n), pasted->GetRectangle().X, 1e-4) << n;
+        EXPECT_NEAR(10.0f - float(n), pasted->GetRectangle().Y, 1e-4) << n;
+        EXPECT_EQ(CLang::Instance()->GetString(L"IDS_COPY") + L"(part)", pasted->GetCaption());
+    }
+    CParaMgr::Instance()->m_DrawPar.fPasteOx = 90000;
+    m_doc.PasteFromClipboard();
+    m_doc.PasteFromClipboard();
+    EXPECT_EQ(100000.0f, m_doc.m_ptPasteOffset[0]);  // the offset stops growing here
+    CParaMgr::Instance()->m_DrawPar = tagDrawPar();
 }
 
 int main(int argc, char** argv)
