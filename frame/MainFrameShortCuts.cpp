@@ -307,7 +307,7 @@ bool CMainFrame::ShortcutApply()
     if (!doc)
         return false;
     auto* d = dynamic_cast<COrvCADDoc*>(doc);
-    if (d && d->HasSelection(1, false) && IsLinked(&ObjPropApply) && m_paneObjProp.GetDialog())
+    if (d && d->HasSelection(1, false) && m_paneObjProp.GetDialog())
         ObjPropApply(m_paneObjProp.GetDialog());
     return true;
 }

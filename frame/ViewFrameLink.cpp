@@ -29,3 +29,8 @@ void CViewFrameLink::HideSortBar()
     if (m_pFrame->m_wndSortBar.GetSafeHwnd())
         m_pFrame->m_wndSortBar.ShowPane(FALSE, FALSE, FALSE);
 }
+
+void CViewFrameLink::SelectionChanged()
+{
+    m_pFrame->RefreshObjectList(2);
+}

@@ -14,6 +14,7 @@ public:
     CView* GetActiveView() override;
     int GetCurDevWorkState() override;
     void HideSortBar() override;
+    void SelectionChanged() override;
 
 private:
     CMainFrame* m_pFrame;  // not owned

@@ -23,6 +23,8 @@ public:
     // Non-zero while the current device marks.
     virtual int GetCurDevWorkState() { return 0; }
     virtual void HideSortBar() {}
+    // The view changed the selection or its shapes (panes follow).
+    virtual void SelectionChanged() {}
 
     static CViewFrameCalls& Get();
     // Not owned; null restores the default.

@@ -10,6 +10,7 @@
 
 #include "BaseMarkMgr.h"
 #include "CombineShape.h"
+#include "DlgObjProp.h"
 #include "FilledShape.h"
 #include "Fonts.h"
 #include "GroupShape.h"
@@ -408,6 +409,36 @@ TEST_F(EditFixture, PasteStepsFurtherEachTimeAndNamesTheCopy)
     m_doc.PasteFromClipboard();
     EXPECT_EQ(100000.0f, m_doc.m_ptPasteOffset[0]);  // the offset stops growing here
     CParaMgr::Instance()->m_DrawPar = tagDrawPar();
+}
+
+TEST_F(EditFixture, PropertyDialogShowsTheSelectionFrameAndHandsOnTheTypedOne)
+{
+    CBaseShape* a = Rect(0, 10);
+    CBaseShape* b = Rect(20, 30, 5, 5);
+    a->SetCaption(L"first");
+    Select({a, b});
+    CDlgObjProp dlg;
+    tagObjPropValues before, after;
+    dlg.m_fnApply = [&](const tagObjPropValues& x, const tagObjPropValues& y) {
+        before = x;
+        after = y;
+    };
+    dlg.UpdateData(&m_doc, 1, nullptr);
+    const tagObjPropValues& v = dlg.GetValues();
+    EXPECT_EQ(2, v.nCount);
+    EXPECT_EQ(CString(L"first"), v.strCaption);
+    EXPECT_FLOAT_EQ(0, v.rcFrame.X);
+    EXPECT_FLOAT_EQ(30, v.rcFrame.Y);  // the upper edge
+    EXPECT_FLOAT_EQ(25, v.rcFrame.Width);
+    EXPECT_FLOAT_EQ(30, v.rcFrame.Height);
+    dlg.Apply();
+    EXPECT_EQ(2, before.nCount);
+    dlg.UpdateData(&m_doc, 1, nullptr);
+    Select({});
+    dlg.UpdateData(&m_doc, 1, nullptr);
+    after.nCount = -1;
+    dlg.Apply();  // nothing selected: nothing handed on
+    EXPECT_EQ(-1, after.nCount);
 }
 
 int main(int argc, char** argv)
