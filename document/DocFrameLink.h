@@ -15,4 +15,10 @@ public:
     virtual void SetStatusText(const CString& text) = 0;
     // The last document closed: empty panes, no-document menus.
     virtual void OnLastDocumentClosed() = 0;
+    // Key-input marking: the card inputs' own marking start paused (true
+    // when it was on) and resumed; the input port of the first card (-1
+    // without a card).
+    virtual bool SuspendIoMark() { return false; }
+    virtual void SetIoMarkEnable(bool bEnable) { (void)bEnable; }
+    virtual int ReadFirstInputPort() { return -1; }
 };

@@ -6,6 +6,7 @@
 #include "BaseFrame.h"
 #include "BaseView.h"
 #include "DocFrameLink.h"
+#include "Lang.h"
 #include "ParaMgr.h"
 #include "UndoRecords.h"
 #include "WinApp.h"
@@ -179,9 +180,10 @@ void COrvCADDoc::PasteShapes()
     tagShapeListDiff diff;
     std::vector<CBaseShape*>& list = ShapeList();
     std::vector<CBaseShape*> pasted;
+    const CString copyText = CLang::Instance()->GetString(L"IDS_COPY");
     for (const auto& c : clip) {
         CBaseShape* s = c->Clone();
-        s->SetCaption(c->GetCaption());
+        s->SetCaption(copyText + L"(" + c->GetCaption() + L")");
         s->Move(m_ptPasteOffset[0], m_ptPasteOffset[1]);
         diff.vecAdded.emplace_back(list.size(), s);
         list.push_back(s);

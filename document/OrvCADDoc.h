@@ -3,6 +3,7 @@
 // makes through it.
 #pragma once
 
+#include <functional>
 #include <unordered_set>
 #include <vector>
 
@@ -112,6 +113,58 @@ public:
     // (one undo step per shape); the number converted.
     virtual int ConvertToCurve();
     virtual int DeleteSelected();
+    // ---- structure (one undo step each) ----
+    // Takes the shapes out of the list and the selection without destroying
+    // them; empties shapes.
+    int RemoveShapes(std::vector<CBaseShape*>& shapes);
+    // The selection as one new group at the end, unselected; 0 below two shapes.
+    int GroupSelection();
+    // The frame's group: linked shapes join, the group is selected and current.
+    int GroupSelectedShapes();
+    // Breaks selected groups and filled shapes (bTexts: texts take part in the record).
+    int UnGroupShape(bool bTexts);
+    int CombineSelection();
+    int UncombineSelection();
+    // Inserts insert after shape (top level) or before it (inside container),
+    // or takes shape out when insert is null; 1 when found. Records nothing.
+    int ReplaceShape(CBaseShape* container, CBaseShape* shape, CBaseShape* insert);
+    void SelectLastShape();
+    void SelectUndoShapes();
+    // One text per character of each selected text; the number made.
+    int SplitText();
+    // Weld (1), trim (2) or intersect (3) the stored overlay sources with the
+    // selected shape (for a group or combined shape: its part under pt).
+    // 1 done (one undo step), 0 nothing came of it, -1 no target: the user is
+    // asked whether to go on picking.
+    int ExecuteShapeOverlay(int nMode, int bKeepSource, int bKeepTarget, tagPOINTF pt);
+    std::vector<CBaseShape*> m_vecOverlayShapes;  // the sources (references)
+    int m_bOverlayPicking = 0;                    // waiting for the target click
+    // Every text showing strOld shows strNew (one step per text).
+    void SetTextContent(CString strOld, CString strNew);
+
+    // ---- fill ----
+    int SetFillParam(FILLED_PARS par, int nFlag) override;
+    int FillSelectedShapes(FILLED_PARS par, int nFlag, std::vector<CBaseShape*> shapes) override;
+    void DeleteFill(bool bKeepApart) override;
+    // The fill dialog on the selection (the Fill command).
+    virtual void ShowFillDialog(int nReserved);
+    // Unlocked selected shapes the fill can take, and the kind of the last.
+    int FillEnableCount(int* pLastKind) const;
+    // The fill defaults from the fill configuration file.
+    static void LoadFillDefaults();
+
+    // ---- key-input marking ----
+    // Asks the operator for the text (checks as given); with an input number
+    // 1 to 8 the mark then waits for that card input (low bit = active); a
+    // number outside 0..8 is refused.
+    bool RunKeyInputMark(int bExactLen, int nExactLen, int bMin, unsigned long long ullMin, int bMax,
+                         unsigned long long ullMax, int nStored, CString strStored, int nInputNo,
+                         CString& strOut) override;
+    // Waits, keeping the windows working, until input nInput (1 to 8) of the
+    // first card is active: false when cancelled, timed out or without a card.
+    static bool WaitForInputBit(int nInput, int nTimeoutMs, const std::function<bool()>& cancelled);
+    // How long a key-input mark waits for its input, in milliseconds.
+    static int s_nInputWaitMs;
     virtual int DeleteShape(CBaseShape* shape);
     // Frees every shape and clears the undo core (whose records may name them).
     virtual int DeleteAllShapes();
@@ -207,6 +260,19 @@ protected:
     void MoveWithLinks(CBaseShape* s, float dx, float dy, std::vector<CBaseShape*>& moved,
                        std::unordered_set<CBaseShape*>& seen);
     int ExportVectors(const CString& path, bool bGCode);
+    // A list record with the list before the edit.
+    tagUndoShapeLists* BeginListEdit() const;
+    int MakeGroup(bool bWithLinks, bool bSelect);
+    // The list after the edit, the record to the core, then AfterStructureEdit.
+    void EndListEdit(tagUndoShapeLists* p, CUND_Base* rec);
+    // The current shapes checked, panes refreshed, views redrawn.
+    void AfterStructureEdit();
+    // A group's or combined shape's members at the end of the list, selected;
+    // the container and its linked shapes leave the list (records keep them).
+    void BreakIntoMembers(CBaseShape* container);
+    CFilledShape* NewFilledShape(const FILLED_PARS& par) const;
+    int FillShapesInto(tagUndoMultiFill& p, const FILLED_PARS& par, const std::vector<CBaseShape*>& shapes);
+    void EndFillEdit(tagUndoMultiFill* p, int changed);
 
 private:
     bool m_bJustOpened = false;

@@ -1,7 +1,10 @@
 // The document's command handlers: the Edit menu, the align and assist
 // toolbars, marking-order sorting, nudges and rotation steps. Each asks the
 // editing right (3) and is greyed while it cannot act.
+#include <algorithm>
+
 #include "BaseFrame.h"
+#include "BaseView.h"
 #include "CmdUI.h"
 #include "OrvCADDoc.h"
 #include "UiTypes.h"
@@ -30,6 +33,12 @@ enum : UINT {
     kRotAnti = 32931,
     kRotCw = 32933,
     kToCurve = 32912,
+    kGroup = 32862,
+    kUngroup = 32863,
+    kCombine = 32864,
+    kUncombine = 32865,
+    kFill = 32795,
+    kSplitText = 32936,
 };
 
 // Align commands in their order on the toolbar and the mode each passes.
@@ -71,6 +80,9 @@ ON_COMMAND_RANGE(kNudgeUp, kBigRight, OnEditCmd)
 ON_COMMAND_RANGE(kRotAnti, kRotAnti, OnEditCmd)
 ON_COMMAND_RANGE(kRotCw, kRotCw, OnEditCmd)
 ON_COMMAND_RANGE(kToCurve, kToCurve, OnEditCmd)
+ON_COMMAND_RANGE(kGroup, kUncombine, OnEditCmd)
+ON_COMMAND_RANGE(kFill, kFill, OnEditCmd)
+ON_COMMAND_RANGE(kSplitText, kSplitText, OnEditCmd)
 ON_UPDATE_COMMAND_UI_RANGE(kCopy, kCopy, OnUpdateEditCmd)
 ON_UPDATE_COMMAND_UI_RANGE(kCut, kCut, OnUpdateEditCmd)
 ON_UPDATE_COMMAND_UI_RANGE(kPaste, kPaste, OnUpdateEditCmd)
@@ -81,6 +93,9 @@ ON_UPDATE_COMMAND_UI_RANGE(kDistH, kDistV, OnUpdateEditCmd)
 ON_UPDATE_COMMAND_UI_RANGE(kMirrorX, kMirrorY, OnUpdateEditCmd)
 ON_UPDATE_COMMAND_UI_RANGE(kSortRL, kSortBT, OnUpdateEditCmd)
 ON_UPDATE_COMMAND_UI_RANGE(kToCurve, kToCurve, OnUpdateEditCmd)
+ON_UPDATE_COMMAND_UI_RANGE(kGroup, kUncombine, OnUpdateEditCmd)
+ON_UPDATE_COMMAND_UI_RANGE(kFill, kFill, OnUpdateEditCmd)
+ON_UPDATE_COMMAND_UI_RANGE(kSplitText, kSplitText, OnUpdateEditCmd)
 END_MESSAGE_MAP()
 
 void COrvCADDoc::OnEditCmd(UINT nID)
@@ -111,11 +126,36 @@ void COrvCADDoc::OnEditCmd(UINT nID)
         case kPaste:
             PasteFromClipboard();
             break;
-        case kDelete:
+        case kDelete: {
+            // With the node-edit tool, Delete takes the selected nodes.
+            for (CView* v : GetViews())
+                if (auto* bv = dynamic_cast<CBaseView*>(v); bv && bv->m_nViewMode == 2) {
+                    bv->OnCmdMsg(40101, CN_COMMAND, nullptr, nullptr);
+                    return;
+                }
             DeleteSelected();
             break;
+        }
         case kToCurve:
             ConvertToCurve();
+            break;
+        case kGroup:
+            GroupSelectedShapes();
+            break;
+        case kUngroup:
+            UnGroupShape(false);
+            break;
+        case kCombine:
+            CombineSelection();
+            break;
+        case kUncombine:
+            UncombineSelection();
+            break;
+        case kFill:
+            ShowFillDialog(0);
+            break;
+        case kSplitText:
+            SplitText();
             break;
         case kSelectAll:
             SelectAll();
@@ -213,6 +253,31 @@ void COrvCADDoc::OnUpdateEditCmd(CCmdUI* pCmdUI)
         case kSortBT:
             on = edit && HasSelection(2, true);
             break;
+        case kGroup:
+        case kCombine:
+            on = edit && HasSelection(2, false);
+            break;
+        case kUngroup:
+        case kUncombine: {
+            const std::vector<CBaseShape*> sel = GetSelShapeArray();
+            const int kind = sel.empty() ? 0 : sel.front()->GetShapeKind();
+            on = edit && HasSelection(1, false) &&
+                 (id == kUngroup ? kind == CAD_SHAPE_GROUP || kind == CAD_SHAPE_FILLED : kind == CAD_SHAPE_COMBINE);
+            break;
+        }
+        case kSplitText: {
+            const std::vector<CBaseShape*> sel = GetSelShapeArray();
+            on = edit && std::any_of(sel.begin(), sel.end(), [](CBaseShape* s) {
+                     return !s->IsLocked() && s->GetShapeKind() == CAD_SHAPE_TEXT;
+                 });
+            break;
+        }
+        case kFill: {
+            int last = 0;
+            const int n = FillEnableCount(&last);
+            on = edit && (n > 1 || (n == 1 && last != CAD_SHAPE_FILLED));
+            break;
+        }
         default:
             on = edit && HasSelection(1, false);
             break;  // cut, delete, align, mirror, convert to curves

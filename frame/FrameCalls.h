@@ -21,7 +21,6 @@ class CDialog;
 // The dialogs the docking panes host, made by their owners (the caller
 // owns the new dialog).
 KVT_FRAME_CALL CDialog* NewDlgObjList();
-KVT_FRAME_CALL CDialog* NewDlgObjProp();
 KVT_FRAME_CALL CDialog* NewDlgDJ();
 KVT_FRAME_CALL CDialog* NewDialogOffset();
 
@@ -31,9 +30,14 @@ class CWnd;
 class CMainFrame;
 struct tagZdcPar;
 
+// The property dialog of the properties pane (made by the frame; the caller
+// owns it), its apply, and its refresh from the active document.
+CDialog* NewDlgObjProp();
+void ObjPropApply(CDialog* pDlgObjProp);
+void ObjPropRefresh(CDialog* pDlgObjProp, CDocument* pDoc);
+
 // The hosted dialogs' operations.
 KVT_FRAME_CALL void ObjListRefresh(CDialog* pDlgObjList, int nMode);
-KVT_FRAME_CALL void ObjPropApply(CDialog* pDlgObjProp);
 KVT_FRAME_CALL CDialog* NewDlgIOState(CMainFrame* pFrame);
 
 // The serial laser source of a parameter set switched on or off: -1 the

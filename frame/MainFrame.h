@@ -223,10 +223,11 @@ public:
     void OnDropFiles(void* hDropInfo);
     KVT_FRAME_CALL void OnModiTransform();
     void OnEditDelete();
-    KVT_FRAME_CALL void OnEditGroup();
-    KVT_FRAME_CALL void OnEditCombine();
-    KVT_FRAME_CALL void OnEditUncombine();
-    KVT_FRAME_CALL void OnEditFill();
+    void OnEditGroup();
+    void OnEditUngroup();
+    void OnEditCombine();
+    void OnEditUncombine();
+    void OnEditFill();
     void OnEditToCurve();
     void OnEditSelectAll();
     void OnEditInvertSelection();

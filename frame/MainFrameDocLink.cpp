@@ -2,6 +2,7 @@
 // status bar and the no-document state after the last close.
 #include "DocFrameLink.h"
 #include "MainFrame.h"
+#include "MarkMgr.h"
 #include "OrvCADDoc.h"
 #include "WinApp.h"
 
@@ -23,6 +24,25 @@ public:
     {
         if (CMainFrame* f = Main())
             f->SetMessageText(text.GetString());
+    }
+    bool SuspendIoMark() override
+    {
+        CMainFrame* f = Main();
+        return f && f->SuspendIoMark();
+    }
+    void SetIoMarkEnable(bool bEnable) override
+    {
+        if (CMainFrame* f = Main())
+            f->SetIoMarkEnable(bEnable);
+    }
+    int ReadFirstInputPort() override
+    {
+        CMainFrame* f = Main();
+        CMarkMgr* mgr = f ? f->GetMarkMgr() : nullptr;
+        if (!mgr)
+            return -1;
+        const std::vector<tagDevPar> devices = mgr->GetAllDevices(1, 0);
+        return devices.empty() ? -1 : int(mgr->GetInPortState(devices.front().strDevID, false));
     }
     void OnLastDocumentClosed() override
     {

@@ -110,3 +110,23 @@ void CMainFrame::OnEditToCurve()
 {
     SendToDocument(this, 32912);
 }
+void CMainFrame::OnEditGroup()
+{
+    SendToDocument(this, 32862);
+}
+void CMainFrame::OnEditUngroup()
+{
+    SendToDocument(this, 32863);
+}
+void CMainFrame::OnEditCombine()
+{
+    SendToDocument(this, 32864);
+}
+void CMainFrame::OnEditUncombine()
+{
+    SendToDocument(this, 32865);
+}
+void CMainFrame::OnEditFill()
+{
+    SendToDocument(this, 32795);
+}

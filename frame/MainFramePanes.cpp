@@ -191,6 +191,8 @@ BOOL CMainFrame::RefreshObjectList(int nMode)
 {
     if (IsLinked(&ObjListRefresh) && m_paneObjList.GetDialog())
         ObjListRefresh(m_paneObjList.GetDialog(), nMode);
+    if (m_paneObjProp.GetDialog())
+        ObjPropRefresh(m_paneObjProp.GetDialog(), GetActiveDoc());
     return TRUE;
 }
 

@@ -216,6 +216,8 @@ bool CMainFrame::RunShortCutAction(tagFuncUID uid)
         }
         case SCID_EDIT_GROUP:
             return Call(this, &CMainFrame::OnEditGroup);
+        case SCID_EDIT_UNGROUP:
+            return Call(this, &CMainFrame::OnEditUngroup);
         case SCID_EDIT_COMBINE:
             return Call(this, &CMainFrame::OnEditCombine);
         case SCID_EDIT_UNCOMBINE:
@@ -307,7 +309,7 @@ bool CMainFrame::ShortcutApply()
     if (!doc)
         return false;
     auto* d = dynamic_cast<COrvCADDoc*>(doc);
-    if (d && d->HasSelection(1, false) && IsLinked(&ObjPropApply) && m_paneObjProp.GetDialog())
+    if (d && d->HasSelection(1, false) && m_paneObjProp.GetDialog())
         ObjPropApply(m_paneObjProp.GetDialog());
     return true;
 }

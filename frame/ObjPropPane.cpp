@@ -6,7 +6,7 @@
 IMPLEMENT_DYNAMIC(CObjPropPane, CDialogPane)
 
 CObjPropPane::CObjPropPane()
-    : CDialogPane(std::unique_ptr<CDialog>(IsLinked(&NewDlgObjProp) ? NewDlgObjProp() : nullptr), IDD_DLG_OBJPROP, true)
+    : CDialogPane(std::unique_ptr<CDialog>(NewDlgObjProp()), IDD_DLG_OBJPROP, true)
 {
 }
 

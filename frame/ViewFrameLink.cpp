@@ -44,3 +44,8 @@ void CViewFrameLink::SetShortcutCopy(bool bCopied)
 {
     m_pFrame->m_bShortcutCopy = bCopied ? 1 : 0;
 }
+
+void CViewFrameLink::SelectionChanged()
+{
+    m_pFrame->RefreshObjectList(2);
+}

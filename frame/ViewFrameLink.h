@@ -17,6 +17,7 @@ public:
     void EditCut() override;
     bool GetShortcutCopy() override;
     void SetShortcutCopy(bool bCopied) override;
+    void SelectionChanged() override;
 
 private:
     CMainFrame* m_pFrame;  // not owned

@@ -14,11 +14,13 @@
 #include "Core.h"
 #include "DC.h"
 #include "Lang.h"
+#include "NodeEditRules.h"
 #include "ParaMgr.h"
 #include "RulerSplitterWnd.h"
 #include "SketchTool.h"
 #include "UndoRecords.h"
 #include "ViewFrameCalls.h"
+#include "WinApp.h"
 
 IMPLEMENT_DYNCREATE(COrvCADView, CZoomView)
 
@@ -41,6 +43,8 @@ ON_MESSAGE(WM_VIEW_PICTUREDIALOG, OnPictureFileDialog)
 ON_MESSAGE(WM_VIEW_SETFONTS, OnSetFontsMsg)
 ON_MESSAGE(WM_VIEW_REDRAWSHAPE, OnRedrawShapeMsg)
 ON_COMMAND(40016, OnRepeatCommand)
+ON_COMMAND_RANGE(40100, 40112, OnNodeCommand)
+ON_UPDATE_COMMAND_UI_RANGE(40100, 40112, OnUpdateNodeCommand)
 ON_COMMAND(46066, OnCancelSelect)
 ON_COMMAND(32869, OnSnapGrid)
 ON_COMMAND(32916, OnSnapGuideline)
@@ -280,6 +284,8 @@ void COrvCADView::OnLButtonDown(UINT nFlags, CPoint point)
         m_bPickToolPressed = 1;
     } else if (m_pCurTool) {
         m_pCurTool->OnLButtonDown(nFlags, k == 2 ? m_ptfDown : d, point);
+        if (k == CAD_TOOL_EDITNODE)
+            Redraw();  // the node marks changed
     }
     if (IsOneShot(k)) {
         ReturnToPick();
@@ -510,9 +516,15 @@ void COrvCADView::PaintBuffered(QPainter& p)
         return;
     SetClientSize(0, 0);  // the window's size holds from here
     const QTransform xf = GetMapping();
+    // A view made before the main window was known finds it now.
+    if (!m_pFrame)
+        if (CWinApp* app = AfxGetApp())
+            m_pFrame = dynamic_cast<CBaseFrame*>(app->m_pMainWnd);
     const bool frameRedraw = m_pFrame && m_pFrame->m_bRedraw;
-    if (frameRedraw)
+    if (frameRedraw) {
         m_cache.Clear();  // the shapes must be drawn anew
+        m_bBackValid = false;
+    }
     if (CBaseDoc* doc = GetDocument())
         m_cache.Sync(doc->GetShapeList());
     const bool sameGeometry = m_bBackValid && m_imgBack.size() == size;
@@ -667,14 +679,20 @@ void COrvCADView::DrawOverlays(QPainter& p)
     if (m_nViewMode == CAD_TOOL_EDITNODE) {
         p.setPen(QPen(QColor(0, 0, 0xFF), 1));
         p.setBrush(Qt::NoBrush);
-        for (CBaseShape* s : GetSelectedShapes()) {
-            std::vector<tagPOINTF> nodes;
-            s->GetEditPoint(nodes);
-            for (const tagPOINTF& n : nodes) {
-                const QPointF d = xf.map(QPointF(n.x, n.y));
+        for (CBaseShape* s : GetSelectedShapes())
+            for (const tagNodeMark& m : NodeMarks(s)) {
+                const QPointF d = xf.map(QPointF(m.pt.x, m.pt.y));
+                if (m.nKind == 2) {
+                    p.setPen(QPen(QColor(0xFF, 0, 0), 1));
+                    p.drawLine(QPointF(d.x() - kHandle, d.y()), QPointF(d.x() + kHandle, d.y()));
+                    p.drawLine(QPointF(d.x(), d.y() - kHandle), QPointF(d.x(), d.y() + kHandle));
+                    p.setPen(QPen(QColor(0, 0, 0xFF), 1));
+                    continue;
+                }
+                p.setBrush(m.nKind == 1 ? QBrush(QColor(0, 0, 0xFF)) : QBrush(Qt::NoBrush));
                 p.drawRect(QRectF(d.x() - kHandle, d.y() - kHandle, 2 * kHandle, 2 * kHandle));
             }
-        }
+        p.setBrush(Qt::NoBrush);
     }
     if (m_bPickDrag) {
         QRectF band;

@@ -8,6 +8,8 @@
 // OrvCADViewEdit.cpp.
 #pragma once
 
+#include <functional>
+
 #include <QImage>
 #include <QPainterPath>
 #include <vector>
@@ -58,6 +60,18 @@ public:
     void OnRButtonUp(UINT nFlags, CPoint point);
     void OnMButtonDown(UINT nFlags, CPoint point);
     void OnMButtonUp(UINT nFlags, CPoint point);
+
+    // ---- node editing (the node-edit toolbar, 40100 to 40112) ----
+    // The path the node commands work on: the first unlocked selected
+    // polyline, curve or combined shape.
+    CBaseShape* GetNodeShape() const;
+    bool IsNodeCommandEnabled(UINT nID) const;
+    // One undo step; false when nothing changed.
+    bool RunNodeCommand(UINT nID);
+    // Asks the side to align nodes to (0 left .. 3 bottom, -1 none); empty: a dialog.
+    std::function<int()> m_fnAlignSide;
+    // Tool switching (public for the frame and tests).
+    void SetEditTool();
     void OnMButtonDblClk(UINT nFlags, CPoint point);
     void OnMouseMove(UINT nFlags, CPoint point);
     BOOL OnMouseWheel(UINT nFlags, short zDelta, CPoint pt);
@@ -71,7 +85,6 @@ public:
     int GetToolKind() const;
     void SetViewMode(int mode);
     void SetPickTool();
-    void SetEditTool();
     void SetPolyLineTool();
     void SetCircleTool();
     void SetEllipseArcTool();
@@ -106,6 +119,8 @@ public:
     // The Draw menu's tool commands and the zoom commands.
     void OnToolCommand(UINT nID);
     void OnUpdateToolCommand(CCmdUI* pCmdUI);
+    void OnNodeCommand(UINT nID);
+    void OnUpdateNodeCommand(CCmdUI* pCmdUI);
     void OnZoomIn() override;
     void OnZoomOut() override;
     void OnZoomWindow();

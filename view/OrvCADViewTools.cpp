@@ -295,6 +295,7 @@ void COrvCADView::NoteShapesChanged()
 {
     m_bBackValid = false;
     Invalidate(TRUE);
+    CViewFrameCalls::Get().SelectionChanged();
 }
 
 // ---- CPickToolHost ----
@@ -339,6 +340,7 @@ int COrvCADView::SelectByTool(const tagPOINTF& a, const tagPOINTF& b, int keys)
     m_bTrackerShown = picked.empty() ? 0 : 1;
     m_bPickDrag = false;
     Invalidate(FALSE);
+    CViewFrameCalls::Get().SelectionChanged();
     return int(picked.size());
 }
 

@@ -28,6 +28,8 @@ public:
     // Set by a copy: until then paste has nothing of ours.
     virtual bool GetShortcutCopy() { return false; }
     virtual void SetShortcutCopy(bool bCopied) { (void)bCopied; }
+    // The view changed the selection or its shapes (panes follow).
+    virtual void SelectionChanged() {}
 
     static CViewFrameCalls& Get();
     // Not owned; null restores the default.

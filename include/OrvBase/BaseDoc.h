@@ -8,6 +8,7 @@
 
 #include "Core.h"
 #include "DocParam.h"
+#include "FilledPars.h"
 #include "Document.h"
 
 class CBaseDoc : public CDocument, public CShapeListHost {
@@ -71,6 +72,13 @@ public:
     virtual bool RunKeyInputMark(int bExactLen, int nExactLen, int bMin, unsigned long long ullMin, int bMax,
                                  unsigned long long ullMax, int nStored, CString strStored, int nInputNo,
                                  CString& strOut);
+
+    // Fill edits, asked by the fill dialog (the base fills nothing).
+    // Gives the parameters to the selection: refills what is filled, fills the rest.
+    virtual int SetFillParam(FILLED_PARS par, int nFlag);
+    virtual int FillSelectedShapes(FILLED_PARS par, int nFlag, std::vector<CBaseShape*> shapes);
+    // Takes the fill off the selection; bKeepApart: the outlines stay apart.
+    virtual void DeleteFill(bool bKeepApart);
 
 protected:
     // The undo core is made anew (new and open documents) for this view.

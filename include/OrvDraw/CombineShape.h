@@ -21,5 +21,6 @@ public:
     CBezierCurve* m_pActiveCurve = nullptr;
 
 protected:
-    CCombineShape(const CCombineShape& o) : CGroupShape(o) {}
+    // The copy's active sub-curve is its own child in the same place.
+    CCombineShape(const CCombineShape& o);
 };

@@ -89,6 +89,8 @@ struct tagUndoFontFill {
 struct tagUndoSetFill {
     FILLED_PARS parOld, parNew;
     CBaseShape* pShape = nullptr;  // a filled shape or a text
+    // A text's fill before and after (a text may gain or lose its fill).
+    bool bHadFill = true, bNewFill = true;
 };
 
 struct tagUndoMultiFill {

@@ -37,3 +37,10 @@ CBaseShape* CCombineShape::DeletSubShape(uint32_t id)
     }
     return nullptr;
 }
+
+CCombineShape::CCombineShape(const CCombineShape& o) : CGroupShape(o)
+{
+    for (size_t i = 0; i < o.GetChildCount(); ++i)
+        if (o.GetChild(i) == static_cast<CBaseShape*>(o.m_pActiveCurve))
+            m_pActiveCurve = dynamic_cast<CBezierCurve*>(GetChild(i));
+}

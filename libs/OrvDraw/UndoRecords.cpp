@@ -336,7 +336,7 @@ void ApplySetFill(const tagUndoSetFill& s, bool fwd)
         f->SetParam(par);
         f->DoFill(0);
     } else if (auto* t = dynamic_cast<CFonts*>(s.pShape)) {
-        t->SetFontFill(par, true, true);
+        t->SetFontFill(par, fwd ? s.bNewFill : s.bHadFill, true);
     }
 }
 }  // namespace

@@ -178,3 +178,15 @@ bool CBaseDoc::RunKeyInputMark(int, int, int, unsigned long long, int, unsigned 
 {
     return false;
 }
+
+int CBaseDoc::SetFillParam(FILLED_PARS, int)
+{
+    return 0;
+}
+
+int CBaseDoc::FillSelectedShapes(FILLED_PARS, int, std::vector<CBaseShape*>)
+{
+    return 0;
+}
+
+void CBaseDoc::DeleteFill(bool) {}
