@@ -218,6 +218,8 @@ public:
     void OnUpdateFileOpen(CCmdUI* pCmdUI);
     void OnUpdateFileSaveAs(CCmdUI* pCmdUI);
     void OnUpdateFileClose(CCmdUI* pCmdUI);
+    void OnGenerateGCode();
+    void OnUpdateGenerateGCode(CCmdUI* pCmdUI);
 
 protected:
     int OnCreate(LPCREATESTRUCT lpCreateStruct) override;
