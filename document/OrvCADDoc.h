@@ -12,6 +12,7 @@
 #include "UndoPayloads.h"
 
 class CBaseFrame;
+class QImage;
 class CDocFrameLink;
 
 class COrvCADDoc : public CBaseDoc {
@@ -38,6 +39,9 @@ public:
     // when the file cannot be written.
     virtual int ExportGCode(const CString& path);
     virtual int ExportPlt(const CString& path);
+    // The selection as an image-library entry: path + ".xml" and a 90 x 90
+    // thumbnail; false (the user told when the file failed) when none was made.
+    bool ExportSelectionXml(QImage* pThumbnail, const CString& path);
 
     // ---- undo ----
     virtual void AddUndoItem(CUND_Base* rec);  // takes ownership
