@@ -3,6 +3,7 @@
 // makes through it.
 #pragma once
 
+#include <memory>
 #include <unordered_set>
 #include <vector>
 
@@ -61,6 +62,10 @@ public:
     // Replaces each unlocked selected shape by its curve form in its place
     // (one undo step per shape); the number converted.
     virtual int ConvertToCurve();
+    // Replaces each unlocked selected path by a group of its dashes in its
+    // place (one undo step per shape); the number converted, -1 when the
+    // length or gap is below 0.01 (nothing touched).
+    int ConvertToDashed(double length, double gap);
     virtual int DeleteSelected();
     virtual int DeleteShape(CBaseShape* shape);
     // Frees every shape and clears the undo core (whose records may name them).
@@ -157,6 +162,10 @@ protected:
     void MoveWithLinks(CBaseShape* s, float dx, float dy, std::vector<CBaseShape*>& moved,
                        std::unordered_set<CBaseShape*>& seen);
     int ExportVectors(const CString& path, bool bGCode);
+    // Puts repl (taken over) in the place of old in the list and the
+    // selection with one undo record; false when old is not in the list.
+    bool ReplaceInPlace(CBaseShape* old, std::unique_ptr<CBaseShape> repl);
+    int FinishConversion(int converted);
 
 private:
     bool m_bJustOpened = false;

@@ -206,6 +206,8 @@ public:
     KVT_FRAME_CALL void OnEditUncombine();
     KVT_FRAME_CALL void OnEditFill();
     void OnEditToCurve();
+    void OnEditToDashed();
+    void OnUpdateEditToDashed(CCmdUI* pCmdUI);
     void OnEditSelectAll();
     void OnEditInvertSelection();
     void OnEditCut();
