@@ -56,6 +56,13 @@ public:
     int PasteFromClipboard();
     virtual void PasteShapes();
     virtual CBaseShape* GetCurShape() const { return m_pCurShape; }
+    // Steps every variable text's parts: 0 next, 1 previous, 2 back to the
+    // start; the values are stored for the next run.
+    void StepSerialNumbers(int mode);
+    // Database parts of the unlocked variable texts start at their first row again.
+    void ResetSqlTexts();
+    // The caption dialog for the selection, seeded with shape's caption.
+    virtual void EditShapeCaption(CBaseShape* shape);
     virtual void SetSelectionCaption(const CString& caption);
     virtual void SetSelectionPen(unsigned char pen);
     virtual void RefreshObjectList();

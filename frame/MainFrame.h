@@ -208,6 +208,9 @@ public:
     void OnEditToCurve();
     void OnEditToDashed();
     void OnUpdateEditToDashed(CCmdUI* pCmdUI);
+    void OnSerialStep(UINT nID);
+    void OnSqlTextReset();
+    void OnUpdateSerialStep(CCmdUI* pCmdUI);
     void OnEditSelectAll();
     void OnEditInvertSelection();
     void OnEditCut();
