@@ -105,6 +105,9 @@ public:
     virtual void MoveSelectionToPosition();
     virtual int RotateSelection(double angle, tagPOINTF centre, bool bRecord);
     virtual int ResizeSelection(tagPOINTF ref, double fx, double fy, bool bRecord);
+    // While a handle is dragged: each shape to width x height about ref
+    // (a side within 0.001 of the target stays); never recorded.
+    virtual int ResizeSelectionLive(tagPOINTF ref, double width, double height);
     virtual int SlopeSelection(tagPOINTF ref, double sx, double sy, bool bRecord);
     virtual int MirrorSelection(tagPOINTF axis, unsigned int flags, bool bKeepCopy, bool bRecord);
     virtual bool GetReferencePoints(tagPOINTF* pts) const;
@@ -169,6 +172,13 @@ protected:
     void MoveWithLinks(CBaseShape* s, float dx, float dy, std::vector<CBaseShape*>& moved,
                        std::unordered_set<CBaseShape*>& seen);
     int ExportVectors(const CString& path, bool bGCode);
+    // Resizes: each shape changed once, with the point it was zoomed about.
+    using ZoomedList = std::vector<std::pair<CBaseShape*, tagPOINTF>>;
+    // The one selected, unlocked shape whose linked shapes follow it, or null.
+    CBaseShape* LeadShape() const;
+    void ZoomOnce(CBaseShape* s, tagPOINTF ref, double fx, double fy, ZoomedList& zoomed);
+    void ZoomFollowers(CBaseShape* lead, const Gdiplus::RectF& r0, tagPOINTF ref, double fx, double fy,
+                       ZoomedList& zoomed);
     // Puts repl (taken over) in the place of old in the list and the
     // selection with one undo record; false when old is not in the list.
     bool ReplaceInPlace(CBaseShape* old, std::unique_ptr<CBaseShape> repl);
