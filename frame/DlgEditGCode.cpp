@@ -5,6 +5,7 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
+#include "CommandIcons.h"
 #include "DialogTemplate.h"
 #include "FileDialog.h"
 #include "Lang.h"
@@ -74,7 +75,7 @@ void CDlgEditGCode::AddMenu()
         bar->setNativeMenuBar(false);
         QMenu* oper = bar->addMenu(QString::fromWCharArray(Text(L"IDS_MENU_OPER").GetString()));
         const auto add = [&](UINT id, const wchar_t* key) {
-            QAction* a = oper->addAction(QString::fromWCharArray(Text(key).GetString()));
+            QAction* a = oper->addAction(kvt::CommandIcon(id), QString::fromWCharArray(Text(key).GetString()));
             QObject::connect(a, &QAction::triggered, dlg, [this, id] { SendMessage(WM_COMMAND, id, 0); });
         };
         add(ID_GCODE_SAVEAS, L"MENU_FILE_SAVE_AS");
