@@ -13,6 +13,7 @@
 #include "MsgBox.h"
 #include "OrvCADDoc.h"
 #include "Rectangle.h"
+#include "WinApp.h"
 
 // The state a step leaves: the list order by GUID and each shape's box.
 struct Snapshot {
@@ -46,6 +47,7 @@ class DocFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        kvt::EnsureApplication();
         m_prev = kvt::SetMessageBoxHandler([this](const kvt::MessageBoxRequest& r) {
             m_boxes.push_back(r.text);
             return IDNO;

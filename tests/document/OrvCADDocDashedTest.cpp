@@ -1,4 +1,3 @@
-#include <QApplication>
 
 #include "DocFixture.h"
 #include "GroupShape.h"
@@ -53,12 +52,4 @@ TEST_F(DocFixture, ConvertToDashedReplacesEachPathInItsPlace)
     for (int i = 0; i < 3; ++i)
         ASSERT_TRUE(m_doc.OnEditRedo());
     EXPECT_EQ(after, m_doc.GetShapeVector());
-}
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
 }

@@ -1,5 +1,4 @@
 #include <iconv.h>
-#include <QApplication>
 #include <QColor>
 #include <QDir>
 #include <QFile>
@@ -92,12 +91,4 @@ TEST_F(DocFixture, ImageLibraryExportOfLinesPointsAndUnwritablePlaces)
     m_doc.SelectShape(dot, false);
     EXPECT_FALSE(m_doc.ExportSelectionXml(&thumb, Path("dot")));
     EXPECT_FALSE(QFile::exists(m_dir.filePath("dot.xml")));
-}
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
 }

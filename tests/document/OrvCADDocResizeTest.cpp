@@ -1,4 +1,3 @@
-#include <QApplication>
 
 #include "DocFixture.h"
 
@@ -71,12 +70,4 @@ TEST_F(DocFixture, LiveResizeFollowsTheLead)
     EXPECT_NEAR(10, follower->GetRectangle().Height, 1e-4);
     EXPECT_NEAR(40, follower->GetRectangle().X, 1e-3);
     EXPECT_FALSE(m_doc.IsAbleToUndo());
-}
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
 }

@@ -1,4 +1,3 @@
-#include <QApplication>
 #include <QFile>
 
 #include "DlgObjList_ModifyCaption.h"
@@ -119,12 +118,4 @@ TEST_F(SerialFixture, CaptionAndPenChangesAreKept)
     EXPECT_EQ(9, a->GetPenIndex());
     EXPECT_NE(9, b->GetPenIndex());
     EXPECT_TRUE(m_doc.IsModified());
-}
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
 }
