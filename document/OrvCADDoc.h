@@ -162,6 +162,8 @@ protected:
     bool HasRight(int nRight) const;
     // A list-change payload holding only the edit's change.
     static tagUndoShapeLists* ListPayload(tagShapeListDiff diff);
+    // The views show the selection's tracker (or not).
+    void SetTrackerShown(bool bShown);
     // Forgets the current shapes when they leave the document.
     void ForgetShapes();
     std::vector<CBaseShape*> UnlockedSelection() const;

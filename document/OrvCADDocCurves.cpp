@@ -125,6 +125,7 @@ int COrvCADDoc::FinishConversion(int converted)
 {
     if (converted) {
         ForgetShapes();
+        SetTrackerShown(true);  // the converted shapes stay selected
         OnSelectionChanged();
         RefreshObjectList();
     }
