@@ -5,6 +5,7 @@
 
 #include "BaseFrame.h"
 #include "BaseView.h"
+#include "DlgObjList_ModifyCaption.h"
 #include "DocFrameLink.h"
 #include "Lang.h"
 #include "ParaMgr.h"
@@ -203,22 +204,44 @@ void COrvCADDoc::PasteShapes()
 
 // ---- captions and pens ----
 
+void COrvCADDoc::EditShapeCaption(CBaseShape* shape)
+{
+    CDlgObjList_ModifyCaption dlg;
+    if (shape)
+        dlg.m_strCaption = shape->GetCaption();
+    if (dlg.DoModal() != IDOK)
+        return;
+    SetSelectionCaption(dlg.m_strCaption);
+    RefreshObjectList();
+}
+
 void COrvCADDoc::SetSelectionCaption(const CString& caption)
 {
+    // Names are saved with the drawing: a change must not be lost at close.
     for (CBaseShape* s : GetSelShapeArray())
-        s->SetCaption(caption);
+        if (s->GetCaption() != caption) {
+            s->SetCaption(caption);
+            SetModifiedFlag(TRUE);
+        }
 }
 
 void COrvCADDoc::SetSelectionPen(unsigned char pen)
 {
     const std::vector<CBaseShape*> sel = GetSelShapeArray();
+    // Pens decide the marking and are saved with the drawing.
+    const auto setPen = [&](CBaseShape* s) {
+        if (s->GetPenIndex() != pen) {
+            s->SetPen(pen);
+            SetModifiedFlag(TRUE);
+        }
+    };
     for (CBaseShape* s : sel)
         if (!s->IsLocked())
-            s->SetPen(pen);
+            setPen(s);
     if (sel.size() == 1 && sel.front()->m_bFollow)
         for (const GUID& id : sel.front()->m_vecLinkGUID)
             if (CBaseShape* l = GetShapeByUUID(id))
-                l->SetPen(pen);
+                setPen(l);
 }
 
 void COrvCADDoc::RefreshObjectList()

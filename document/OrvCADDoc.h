@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <unordered_set>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "UndoPayloads.h"
 
 class CBaseFrame;
+class QImage;
 class CDocFrameLink;
 class CFilledShape;
 class CGroupShape;
@@ -45,6 +47,9 @@ public:
     // when the file cannot be written.
     virtual int ExportGCode(const CString& path);
     virtual int ExportPlt(const CString& path);
+    // The selection as an image-library entry: path + ".xml" and a 90 x 90
+    // thumbnail; false (the user told when the file failed) when none was made.
+    bool ExportSelectionXml(QImage* pThumbnail, const CString& path);
 
     // ---- vector-file import (OrvCADDocImport.cpp) ----
     // The file's drawing as one new group at the end of the list, selected,
@@ -106,12 +111,23 @@ public:
     int PasteFromClipboard();
     virtual void PasteShapes();
     virtual CBaseShape* GetCurShape() const { return m_pCurShape; }
+    // Steps every variable text's parts: 0 next, 1 previous, 2 back to the
+    // start; the values are stored for the next run.
+    void StepSerialNumbers(int mode);
+    // Database parts of the unlocked variable texts start at their first row again.
+    void ResetSqlTexts();
+    // The caption dialog for the selection, seeded with shape's caption.
+    virtual void EditShapeCaption(CBaseShape* shape);
     virtual void SetSelectionCaption(const CString& caption);
     virtual void SetSelectionPen(unsigned char pen);
     virtual void RefreshObjectList();
     // Replaces each unlocked selected shape by its curve form in its place
     // (one undo step per shape); the number converted.
     virtual int ConvertToCurve();
+    // Replaces each unlocked selected path by a group of its dashes in its
+    // place (one undo step per shape); the number converted, -1 when the
+    // length or gap is below 0.01 (nothing touched).
+    int ConvertToDashed(double length, double gap);
     virtual int DeleteSelected();
     // ---- structure (one undo step each) ----
     // Takes the shapes out of the list and the selection without destroying
@@ -196,6 +212,9 @@ public:
     virtual void MoveSelectionToPosition();
     virtual int RotateSelection(double angle, tagPOINTF centre, bool bRecord);
     virtual int ResizeSelection(tagPOINTF ref, double fx, double fy, bool bRecord);
+    // While a handle is dragged: each shape to width x height about ref
+    // (a side within 0.001 of the target stays); never recorded.
+    virtual int ResizeSelectionLive(tagPOINTF ref, double width, double height);
     virtual int SlopeSelection(tagPOINTF ref, double sx, double sy, bool bRecord);
     virtual int MirrorSelection(tagPOINTF axis, unsigned int flags, bool bKeepCopy, bool bRecord);
     virtual bool GetReferencePoints(tagPOINTF* pts) const;
@@ -250,6 +269,8 @@ protected:
     bool HasRight(int nRight) const;
     // A list-change payload holding only the edit's change.
     static tagUndoShapeLists* ListPayload(tagShapeListDiff diff);
+    // The views show the selection's tracker (or not).
+    void SetTrackerShown(bool bShown);
     // Forgets the current shapes when they leave the document.
     void ForgetShapes();
     std::vector<CBaseShape*> UnlockedSelection() const;
@@ -273,6 +294,17 @@ protected:
     CFilledShape* NewFilledShape(const FILLED_PARS& par) const;
     int FillShapesInto(tagUndoMultiFill& p, const FILLED_PARS& par, const std::vector<CBaseShape*>& shapes);
     void EndFillEdit(tagUndoMultiFill* p, int changed);
+    // Resizes: each shape changed once, with the point it was zoomed about.
+    using ZoomedList = std::vector<std::pair<CBaseShape*, tagPOINTF>>;
+    // The one selected, unlocked shape whose linked shapes follow it, or null.
+    CBaseShape* LeadShape() const;
+    void ZoomOnce(CBaseShape* s, tagPOINTF ref, double fx, double fy, ZoomedList& zoomed);
+    void ZoomFollowers(CBaseShape* lead, const Gdiplus::RectF& r0, tagPOINTF ref, double fx, double fy,
+                       ZoomedList& zoomed);
+    // Puts repl (taken over) in the place of old in the list and the
+    // selection with one undo record; false when old is not in the list.
+    bool ReplaceInPlace(CBaseShape* old, std::unique_ptr<CBaseShape> repl);
+    int FinishConversion(int converted);
 
 private:
     bool m_bJustOpened = false;

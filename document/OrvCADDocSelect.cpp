@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "BaseFrame.h"
+#include "BaseView.h"
 #include "DocFrameLink.h"
 #include "Lang.h"
 #include "OrvCADDoc.h"
@@ -46,6 +47,14 @@ void COrvCADDoc::ClearSelection()
     for (CBaseShape* s : GetSelShapeArray())
         s->SetSelectFlag(0, true);
     CBaseDoc::ClearSelection();
+    SetTrackerShown(false);
+}
+
+void COrvCADDoc::SetTrackerShown(bool bShown)
+{
+    for (CView* v : GetViews())
+        if (auto* bv = dynamic_cast<CBaseView*>(v))
+            bv->m_bTrackerShown = bShown ? 1 : 0;
 }
 
 void COrvCADDoc::SelectShape(CBaseShape* shape, bool bSkip)
@@ -69,6 +78,7 @@ void COrvCADDoc::SelectAll()
         s->SetSelectFlag(1, true);
         sel.push_back(s);
     }
+    SetTrackerShown(!sel.empty());
     OnSelectionChanged();
     Redraw();
 }
@@ -83,7 +93,7 @@ void COrvCADDoc::InvertSelection()
     }
     SelectionList() = sel;
     Gdiplus::RectF r{};
-    GetSelectionBounds(r);
+    SetTrackerShown(GetSelectionBounds(r));
     SetSelectionRect(r);
     OnSelectionChanged();
     Redraw();
@@ -97,6 +107,7 @@ void COrvCADDoc::DeselectAll()
         s->SetSelectFlag(0, true);
     SelectionList().clear();
     SetSelectionRect({});
+    SetTrackerShown(false);
     OnSelectionChanged();
     Redraw();
     if (GetFrameLink())

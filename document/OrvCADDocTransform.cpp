@@ -154,21 +154,91 @@ int COrvCADDoc::RotateSelection(double angle, tagPOINTF c, bool bRecord)
     return 0;
 }
 
+CBaseShape* COrvCADDoc::LeadShape() const
+{
+    const std::vector<CBaseShape*>& sel = GetSelShapeArray();
+    return sel.size() == 1 && sel.front()->m_bFollow && !sel.front()->IsLocked() ? sel.front() : nullptr;
+}
+
+void COrvCADDoc::ZoomFollowers(CBaseShape* lead, const Gdiplus::RectF& r0, tagPOINTF ref, double fx, double fy,
+                               ZoomedList& zoomed)
+{
+    // Each follower of the lead's kind keeps its offset from the lead.
+    for (const GUID& id : lead->m_vecLinkGUID) {
+        CBaseShape* l = GetShapeByUUID(id);
+        if (!l || l->GetShapeKind() != lead->GetShapeKind())
+            continue;
+        const Gdiplus::RectF r = l->GetRectangle();
+        ZoomOnce(l, {r.X - r0.X + ref.x, r.Y - r0.Y + ref.y}, fx, fy, zoomed);
+    }
+}
+
+void COrvCADDoc::ZoomOnce(CBaseShape* s, tagPOINTF ref, double fx, double fy, ZoomedList& zoomed)
+{
+    if (std::any_of(zoomed.begin(), zoomed.end(), [s](const auto& z) { return z.first == s; }))
+        return;
+    s->Zoom(ref.x, ref.y, fx, fy);
+    s->SetZoomAntiState(float(fx), float(fy));
+    zoomed.emplace_back(s, ref);
+}
+
 int COrvCADDoc::ResizeSelection(tagPOINTF ref, double fx, double fy, bool bRecord)
 {
     auto raise = [](double f) { return (f > -1e-6 && f < 1e-6) ? 1e-6 : f; };
     fx = raise(fx), fy = raise(fy);
+    CBaseShape* lead = LeadShape();
+    const Gdiplus::RectF r0 = lead ? lead->GetRectangle() : Gdiplus::RectF{};
     const std::vector<CBaseShape*> shapes = UnlockedSelection();
+    ZoomedList zoomed;
     for (CBaseShape* s : shapes) {
-        s->Zoom(ref.x, ref.y, fx, fy);
-        s->SetZoomAntiState(float(fx), float(fy));
+        ZoomOnce(s, ref, fx, fy, zoomed);
+        if (s->m_nLinkFlag)
+            if (CBaseShape* m = GetShapeByUUID(s->m_guidMaster))
+                ZoomOnce(m, ref, fx, fy, zoomed);
     }
+    if (lead)
+        ZoomFollowers(lead, r0, ref, fx, fy, zoomed);
     UpdateSelectionRect();
-    if (bRecord && !shapes.empty()) {
-        tagUndoShapeParams* p = Params(shapes);
+    if (bRecord && !zoomed.empty()) {
+        // Every shape the resize changed, with the point it was zoomed about.
+        std::vector<CBaseShape*> changed;
+        for (const auto& z : zoomed)
+            changed.push_back(z.first);
+        tagUndoShapeParams* p = Params(changed);
         p->fX = ref.x, p->fY = ref.y, p->dA = fx, p->dB = fy;
+        if (zoomed.size() > shapes.size())
+            for (const auto& z : zoomed) {
+                p->vecOffX.push_back(z.second.x);
+                p->vecOffY.push_back(z.second.y);
+            }
         AddUndoItem(new CUND_Zoom(p));
     }
+    Redraw();
+    return 0;
+}
+
+int COrvCADDoc::ResizeSelectionLive(tagPOINTF ref, double width, double height)
+{
+    CBaseShape* lead = LeadShape();
+    const Gdiplus::RectF r0 = lead ? lead->GetRectangle() : Gdiplus::RectF{};
+    auto factor = [](double target, float now) {
+        return now != 0 && std::fabs(target - now) > 0.001 ? target / now : 1.0;
+    };
+    double leadX = 1, leadY = 1;
+    ZoomedList zoomed;
+    Gdiplus::RectF u{};
+    for (CBaseShape* s : UnlockedSelection()) {
+        const Gdiplus::RectF r = s->GetRectangle();
+        const double fx = factor(width, r.Width), fy = factor(height, r.Height);
+        if (s == lead)
+            leadX = fx, leadY = fy;
+        ZoomOnce(s, ref, fx, fy, zoomed);
+    }
+    if (lead)
+        ZoomFollowers(lead, r0, ref, leadX, leadY, zoomed);
+    std::vector<CBaseShape*> sel = UnlockedSelection();
+    if (GetListBounds(u, sel))
+        SetSelectionRect(u);
     Redraw();
     return 0;
 }

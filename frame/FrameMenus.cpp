@@ -26,7 +26,7 @@ MenuItemDef ViewMenu()
     return Popup(L"MENU_VIEW_STATUS_BAR",
                  {Item(32001, L"MENU_VIEW_RULER"), Item(32798, L"MENU_VIEW_GRID"), Item(32010, L"MENU_VIEW_GUILD"),
                   Separator(), Item(32869, L"MENU_VIEW_SNAPGRID"), Item(32916, L"MENU_VIEW_SNAPGUILD"),
-                  Item(32868, L"MENU_VIEW_SNAPOBJECT")});
+                  Item(32868, L"MENU_VIEW_SNAPOBJECT"), Separator(), Item(46001, L"MENU_VIES_GENCODE")});
 }
 // The toolbars, panes and status bar, each item showing or hiding one.
 std::vector<MenuItemDef> BarItems()

@@ -229,6 +229,11 @@ public:
     void OnEditUncombine();
     void OnEditFill();
     void OnEditToCurve();
+    void OnEditToDashed();
+    void OnUpdateEditToDashed(CCmdUI* pCmdUI);
+    void OnSerialStep(UINT nID);
+    void OnSqlTextReset();
+    void OnUpdateSerialStep(CCmdUI* pCmdUI);
     void OnEditSelectAll();
     void OnEditInvertSelection();
     void OnEditCut();
@@ -241,6 +246,8 @@ public:
     void OnUpdateFileOpen(CCmdUI* pCmdUI);
     void OnUpdateFileSaveAs(CCmdUI* pCmdUI);
     void OnUpdateFileClose(CCmdUI* pCmdUI);
+    void OnGenerateGCode();
+    void OnUpdateGenerateGCode(CCmdUI* pCmdUI);
 
 protected:
     int OnCreate(LPCREATESTRUCT lpCreateStruct) override;

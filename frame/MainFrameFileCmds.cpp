@@ -2,8 +2,12 @@
 // document), the rights of the document's own file commands, and the edit
 // shortcuts, all handed to the active drawing document.
 #include "CustOpenFileDlg.h"
+#include "DialogToDotted.h"
 #include "FileDialog.h"
+#include "IniFile.h"
+#include "Lang.h"
 #include "MainFrame.h"
+#include "MsgBox.h"
 #include "OrvCADDoc.h"
 #include "WinApp.h"
 
@@ -129,4 +133,31 @@ void CMainFrame::OnEditUncombine()
 void CMainFrame::OnEditFill()
 {
     SendToDocument(this, 32795);
+}
+
+void CMainFrame::OnEditToDashed()
+{
+    COrvCADDoc* d = ActiveDrawing(this);
+    if (!d)
+        return;
+    CDialogToDotted dlg;
+    CIniFile* ini = GetIniFilePtr();
+    if (ini) {
+        dlg.m_fLineLength = ini->GetFloat(L"ConvertDotted", L"Length", 2.0f);
+        dlg.m_fLineGap = ini->GetFloat(L"ConvertDotted", L"LineGap", 1.5f);
+    }
+    if (dlg.DoModal() != IDOK)
+        return;
+    if (ini) {
+        ini->SetFloat(L"ConvertDotted", L"Length", dlg.m_fLineLength);
+        ini->SetFloat(L"ConvertDotted", L"LineGap", dlg.m_fLineGap);
+    }
+    if (d->ConvertToDashed(dlg.m_fLineLength, dlg.m_fLineGap) < 0)
+        AfxMessageBox(CLang::Instance()->GetString(L"IDS_GAP_TIP").GetString(), MB_OK);
+}
+
+void CMainFrame::OnUpdateEditToDashed(CCmdUI* pCmdUI)
+{
+    COrvCADDoc* d = ActiveDrawing(this);
+    pCmdUI->Enable(IsHaveUserPower(3) && d && d->HasSelection(1, false));
 }

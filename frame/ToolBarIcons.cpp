@@ -123,6 +123,9 @@ const IconRow s_icons[] = {
     {32815, OWN("zoom-selected")},
     {32816, OWN("zoom-field")},
     {32020, OWN("view-path")},
+    {46001, OWN("view-gcode")},
+    {32893, THEME("document-save-as")},  // G-code viewer: save as
+    {32894, THEME("window-close")},      // G-code viewer: close
     {32021, THEME("view-reveal")},
     {32022, THEME("view-conceal")},
     {32001, OWN("view-ruler")},

@@ -527,7 +527,8 @@ void COrvCADView::PaintBuffered(QPainter& p)
     }
     if (CBaseDoc* doc = GetDocument())
         m_cache.Sync(doc->GetShapeList());
-    const bool sameGeometry = m_bBackValid && m_imgBack.size() == size;
+    // The frame's flag (set by every document edit) means the picture is stale.
+    const bool sameGeometry = !frameRedraw && m_bBackValid && m_imgBack.size() == size;
     if (sameGeometry && xf == m_xfBack) {
         // The buffer is up to date.
     } else if (sameGeometry && xf.m11() == m_xfBack.m11() && xf.m22() == m_xfBack.m22()) {

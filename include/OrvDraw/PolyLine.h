@@ -37,6 +37,10 @@ public:
     // Selected points to the extreme side: 0 left, 1 right, 2 top, 3 bottom.
     bool EditPointAligh(int side);
     bool SortPath() override;
+    // Cuts the line into dashes of length with gaps of gap along it, the
+    // first dash at the first point; the pieces (owned by the caller) are
+    // appended in path order. False when a length or gap is not positive.
+    bool ToDotted(double length, double gap, std::vector<CPolyLine*>& pieces) const;
     // A new curve (owned by the caller) with one straight record per segment.
     CBaseShape* ToBezierEx(int mode) const;
     void MinusCountNum();

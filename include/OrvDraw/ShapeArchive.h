@@ -6,6 +6,7 @@
 #include <QPainterPath>
 #include <QTransform>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -39,13 +40,14 @@ private:
 class CShapeArchiveIn {
 public:
     CShapeArchiveIn(const char* data, size_t size) : m_p(data), m_end(data + size) {}
-    uint8_t U8();
-    uint16_t U16();
-    uint32_t U32();
-    int32_t I32();
-    uint64_t U64();
-    float F32();
-    double F64();
+    // The scalars are read inline: a document is mostly scalars.
+    uint8_t U8() { return Scalar<uint8_t>(); }
+    uint16_t U16() { return Scalar<uint16_t>(); }
+    uint32_t U32() { return Scalar<uint32_t>(); }
+    int32_t I32() { return Scalar<int32_t>(); }
+    uint64_t U64() { return Scalar<uint64_t>(); }
+    float F32() { return Scalar<float>(); }
+    double F64() { return Scalar<double>(); }
     CString Text();
     std::string Bytes();
     GUID Guid();
@@ -81,7 +83,23 @@ public:
     bool IsOverBudget() const { return m_bOverBudget; }
 
 private:
-    bool Take(void* out, size_t n);
+    bool Take(void* out, size_t n)
+    {
+        if (m_bFailed || size_t(m_end - m_p) < n)
+            return TakeShort(out, n);
+        std::memcpy(out, m_p, n);
+        m_p += n;
+        return true;
+    }
+    // Past the end (or after a failure): zeros, and the archive failed.
+    bool TakeShort(void* out, size_t n);
+    template <class T>
+    T Scalar()
+    {
+        T v;
+        Take(&v, sizeof(T));
+        return v;
+    }
     const char* m_p;
     const char* m_end;
     bool m_bFailed = false;

@@ -39,7 +39,7 @@ struct tagUndoShapeParams {
     float fX = 0, fY = 0;                 // move: dx, dy; others: the reference point
     double dA = 0, dB = 0;                // rotate: angle; zoom/slope: x and y values
     unsigned int nFlags = 0;              // mirror flags
-    std::vector<float> vecOffX, vecOffY;  // align/distribute: one pair per GUID; rotate: each centre
+    std::vector<float> vecOffX, vecOffY;  // align/distribute: one pair per GUID; rotate, zoom: each centre
     std::vector<double> vecNew, vecOld;   // arcs: start, end; corners: four radii
 };
 

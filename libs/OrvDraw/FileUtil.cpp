@@ -261,11 +261,15 @@ bool CFileUtil::SaveQdx(const CString& path, const CDocParam& par, const std::ve
     dp.m_param = par;
     WriteShape(ar, dp);
     uint32_t count = 1;
+    const size_t start = ar.Buffer().size();
     for (const CBaseShape* s : vec) {
         if (!s || s->GetShapeKind() == CAD_SHAPE_DOCPARAM)
             continue;
         WriteShape(ar, *s);
-        ++count;
+        // Room for the rest at the size of the first record, so a large
+        // drawing is not copied again and again as the buffer grows.
+        if (++count == 2)
+            ar.Buffer().reserve(start + (ar.Buffer().size() - start) * vec.size() * 5 / 4);
     }
     const std::string& body = ar.Buffer();
     CShapeArchiveOut head;

@@ -96,59 +96,11 @@ bool CShapeArchiveIn::Charge(uint64_t lines, uint64_t pixels)
     return true;
 }
 
-bool CShapeArchiveIn::Take(void* out, size_t n)
+bool CShapeArchiveIn::TakeShort(void* out, size_t n)
 {
-    if (m_bFailed || size_t(m_end - m_p) < n) {
-        Fail("the file ends inside a record");
-        std::memset(out, 0, n);
-        return false;
-    }
-    std::memcpy(out, m_p, n);
-    m_p += n;
-    return true;
-}
-
-uint8_t CShapeArchiveIn::U8()
-{
-    uint8_t v;
-    Take(&v, 1);
-    return v;
-}
-uint16_t CShapeArchiveIn::U16()
-{
-    uint16_t v;
-    Take(&v, 2);
-    return v;
-}
-uint32_t CShapeArchiveIn::U32()
-{
-    uint32_t v;
-    Take(&v, 4);
-    return v;
-}
-int32_t CShapeArchiveIn::I32()
-{
-    int32_t v;
-    Take(&v, 4);
-    return v;
-}
-uint64_t CShapeArchiveIn::U64()
-{
-    uint64_t v;
-    Take(&v, 8);
-    return v;
-}
-float CShapeArchiveIn::F32()
-{
-    float v;
-    Take(&v, 4);
-    return v;
-}
-double CShapeArchiveIn::F64()
-{
-    double v;
-    Take(&v, 8);
-    return v;
+    Fail("the file ends inside a record");
+    std::memset(out, 0, n);
+    return false;
 }
 
 uint32_t CShapeArchiveIn::Count(uint32_t limit)

@@ -137,7 +137,12 @@ bool CUND_Params::Apply(CCore& core, bool fwd)
                     s->Rotate(p.fX, p.fY, sign * p.dA);
                 break;
             case UNDO_ZOOM:
-                if (p.dA != 0 && p.dB != 0)
+                if (p.dA == 0 || p.dB == 0)
+                    break;
+                // Linked shapes zoomed about points of their own.
+                if (i < p.vecOffX.size() && i < p.vecOffY.size())
+                    s->Zoom(p.vecOffX[i], p.vecOffY[i], fwd ? p.dA : 1.0 / p.dA, fwd ? p.dB : 1.0 / p.dB);
+                else
                     s->Zoom(p.fX, p.fY, fwd ? p.dA : 1.0 / p.dA, fwd ? p.dB : 1.0 / p.dB);
                 break;
             case UNDO_SLOPE: {

@@ -27,6 +27,7 @@
 #include "AppLookPalette.h"
 #include "BaseMarkMgr.h"
 #include "ChildFrame.h"
+#include "DlgEditGCode.h"
 #include "Document.h"
 #include "FileDialog.h"
 #include "FrameTestFolder.h"
@@ -39,6 +40,7 @@
 #include "MultiDocTemplate.h"
 #include "OrvCADDoc.h"
 #include "ParaMgr.h"
+#include "Rectangle.h"
 #include "UiThread.h"
 #include "View.h"
 #include "WinApp.h"
@@ -511,6 +513,43 @@ TEST_F(MainFrameTest, ChildFrameTogglesWriteTheDrawingParametersAndKeepTheirOwnC
     frameOf(first)->SendMessage(WM_CLOSE);
     kvt::PumpMessages();
     EXPECT_EQ(1u, m_frame->GetAllDocs().size());
+}
+
+// View > G-code writes the active drawing to the user's runtime folder and
+// shows that file in the viewer; each run writes the file afresh.
+TEST_F(MainFrameTest, GCodeCommandShowsTheDrawingWrittenInTheRuntimeFolder)
+{
+    const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+    const fs::path runtime = m_dir / "run";
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+    qputenv("XDG_RUNTIME_DIR", runtime.string().c_str());
+    CreateFrame();
+    auto* drawings =
+        new CMultiDocTemplate(113, RUNTIME_CLASS(COrvCADDoc), RUNTIME_CLASS(CMDIChildWndEx), RUNTIME_CLASS(CTestView));
+    m_app->AddDocTemplate(drawings);
+    auto* doc = dynamic_cast<COrvCADDoc*>(drawings->OpenDocumentFile(nullptr));
+    ASSERT_NE(nullptr, doc);
+    std::vector<CString> shown;
+    auto prev = kvt::SetModalDialogHook([&](CDialog* d) {
+        CString text;
+        d->GetDlgItemText(IDC_EDIT_GCODE, text);
+        shown.push_back(text);
+        d->EndDialog(IDOK);
+    });
+    m_frame->SendMessage(WM_COMMAND, 46001, 0);
+    doc->AddShape(std::make_unique<CRectangle>(Gdiplus::RectF(0, 10, 10, 10)));
+    m_frame->SendMessage(WM_COMMAND, 46001, 0);
+    kvt::SetModalDialogHook(prev);
+    ASSERT_EQ(2u, shown.size());
+    EXPECT_EQ(CString(L"%%\nM02"), shown[0]);
+    EXPECT_NE(-1, shown[1].Find(L"G1 X10.000 Y10.000"));
+    EXPECT_TRUE(fs::exists(runtime / "Vole.cnc"));
+    EXPECT_TRUE(m_boxes.empty());
+    if (oldRuntime.isEmpty())
+        qunsetenv("XDG_RUNTIME_DIR");
+    else
+        qputenv("XDG_RUNTIME_DIR", oldRuntime);
 }
 
 }  // namespace
