@@ -2,6 +2,7 @@
 #include <cjson/cJSON.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include "FrameLogText.h"
@@ -62,13 +63,24 @@ CTcpMark::CommandHandler CTcpMark::Refusal(const char* pName, const char* pMsg)
 void CTcpMark::InitCommandMap()
 {
     m_mapCommands.clear();
-    // Device and marking commands.
-    for (const char* pName : {"GADS", "GDAD", "CDAD", "GPL", "SDAP", "GDAP", "M", "ST", "MR", "GMS", "GIS", "GOS",
-                              "SOS", "GLMTC", "GP", "SP", "RP", "SETPOS"})
+    using std::placeholders::_1;
+    using std::placeholders::_2;
+    const std::pair<const char*, void (CTcpMark::*)(tagUserInfo*, std::shared_ptr<CJson>&)> handlers[] = {
+        {"GADS", &CTcpMark::OnGADS}, {"GADC", &CTcpMark::OnGADC}, {"ODC", &CTcpMark::OnODC},
+        {"CDC", &CTcpMark::OnCDC},   {"SDC", &CTcpMark::OnSDC},   {"DAD", &CTcpMark::OnDAD},
+        {"CDAD", &CTcpMark::OnCDAD}, {"GDAD", &CTcpMark::OnGDAD}, {"GPL", &CTcpMark::OnGPL},
+        {"SDAP", &CTcpMark::OnSDAP}, {"GDAP", &CTcpMark::OnGDAP}, {"M", &CTcpMark::OnM},
+        {"ST", &CTcpMark::OnST},     {"MR", &CTcpMark::OnMR},     {"ME", &CTcpMark::OnME},
+        {"MSS", &CTcpMark::OnMSS},   {"GMS", &CTcpMark::OnGMS},   {"SOR", &CTcpMark::OnSOR},
+        {"SORM", &CTcpMark::OnSORM},
+    };
+    for (const auto& h : handlers)
+        m_mapCommands[h.first] = std::bind(h.second, this, _1, _2);
+    // Device and marking commands not built yet.
+    for (const char* pName : {"GIS", "GOS", "SOS", "GLMTC", "GP", "SP", "RP", "SETPOS"})
         m_mapCommands[pName] = Refusal(pName, kNoDevice);
-    // Document commands.
-    for (const char* pName :
-         {"GADC", "ODC", "CDC", "SDC", "DAD", "ME", "MSS", "SOR", "SORM", "GTC", "GAEN", "SPI", "SPIJ", "SPIN"})
+    // Document commands not built yet.
+    for (const char* pName : {"GTC", "GAEN", "SPI", "SPIJ", "SPIN"})
         m_mapCommands[pName] = Refusal(pName, kNoDocument);
 }
 
@@ -76,6 +88,8 @@ void CTcpMark::HandleFrame(tagUserInfo* pUser, const char* pFrame, int nLen)
 {
     if (!pFrame || nLen < 0)
         return;
+    // Marks that ended are settled first, so a request sees their cards free.
+    ReapMarkWorkers();
     const std::string frame(pFrame, static_cast<size_t>(nLen));
     const std::wstring line = L"收到TCP指令: " + FrameLogText(frame.data(), frame.size());
     CLogger::Instance()->LogText(line.c_str());

@@ -96,6 +96,9 @@ public:
     // Marking.
     BOOL DoMark(const std::vector<tagDevDocs>& devDocs, const tagMarkCtlData* ctl, void* reserved, bool wait);
     BOOL markByDevId(const CString& id, int a = 1, int b = 0, int c = 0);
+    // As markByDevId, placed with its own offsets (R, X, Y, CX, CY) in place
+    // of the manager's, so that later changes to those leave it as it was.
+    BOOL markByDevIdWithOffsets(const CString& id, const double offsets[5]);
     BOOL MarkMultiShapesByOffsetAndRot(const CString& id, const tagOffsetPara* paras, int count);
     BOOL MarkManyShape(const CString& id, const std::vector<CBaseShape*>& shapes, const std::vector<tagPenPar>& pens,
                        tagZdcPar& zdc, tagMarkCtlData& ctl);
@@ -147,7 +150,8 @@ private:
     void DetachAll();
     CMarkAdaptor* FindAdaptor(const CString& id);
     std::unique_ptr<CMarkJob> BuildJob(const std::vector<tagDocShape>& docs, const tagMarkCtlData& ctl,
-                                       const tagZdcPar& zdc, const std::vector<tagOffsetPara>* offsets);
+                                       const tagZdcPar& zdc, const std::vector<tagOffsetPara>* offsets,
+                                       const double* ownOffsets = nullptr);
     BOOL SubmitAndWait(CMarkAdaptor* ad, std::unique_ptr<CMarkJob> job, bool wait);
     // Before a real mark: the program's safety gate, then the key input of
     // the documents' texts; false refuses the job (nothing submitted, the

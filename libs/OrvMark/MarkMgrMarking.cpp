@@ -4,13 +4,21 @@
 using namespace kvt::markmgr;
 
 std::unique_ptr<CMarkJob> CMarkMgr::BuildJob(const std::vector<tagDocShape>& docs, const tagMarkCtlData& ctl,
-                                             const tagZdcPar& zdc, const std::vector<tagOffsetPara>* offsets)
+                                             const tagZdcPar& zdc, const std::vector<tagOffsetPara>* offsets,
+                                             const double* ownOffsets)
 {
     auto job = std::make_unique<CMarkJob>();
     job->m_ctl = ctl;
     job->m_zdc = zdc;
     double r, x, y, cx, cy;
     GetOffsetValues(&r, &x, &y, &cx, &cy);
+    if (ownOffsets) {
+        r = ownOffsets[0];
+        x = ownOffsets[1];
+        y = ownOffsets[2];
+        cx = ownOffsets[3];
+        cy = ownOffsets[4];
+    }
     std::vector<std::vector<tagMarkPolyline>> shapePaths;  // per shape placed
     int shapeNo = 0;
     for (size_t d = 0; d < docs.size(); ++d) {
@@ -153,6 +161,18 @@ BOOL CMarkMgr::markByDevId(const CString& id, int, int, int)
     if (!MayStartJob(id, docs, tagMarkCtlData()))
         return FALSE;
     return SubmitAndWait(ad, BuildJob(docs, tagMarkCtlData(), zdc, nullptr), true);
+}
+
+BOOL CMarkMgr::markByDevIdWithOffsets(const CString& id, const double offsets[5])
+{
+    CMarkAdaptor* ad = FindAdaptor(id);
+    tagZdcPar zdc;
+    if (!ad || !offsets || !CopyZdcParByDev(id, zdc))
+        return FALSE;
+    const std::vector<tagDocShape> docs = ad->GetDocShapes();
+    if (!MayStartJob(id, docs, tagMarkCtlData()))
+        return FALSE;
+    return SubmitAndWait(ad, BuildJob(docs, tagMarkCtlData(), zdc, nullptr, offsets), true);
 }
 
 BOOL CMarkMgr::MarkMultiShapesByOffsetAndRot(const CString& id, const tagOffsetPara* paras, int count)
