@@ -159,6 +159,7 @@ public:
         bool bOwnOffsets = false;              // "SORM": the five values below
         double dOffsets[5] = {0, 0, 0, 0, 0};  // R, X, Y, CX, CY
         uint64_t nStopEpoch = 0;               // "ST" requests seen when it started
+        unsigned nCardStops = 0;               // the card's stops when it started
         bool bRestoresVisible = true;          // its end puts saved visibilities back
         uint64_t nWorkerId = 0;
     };

@@ -76,6 +76,9 @@ void CTcpMark::StartMarkWorker(std::unique_ptr<tagMarkThreadArg> arg)
     arg->nWorkerId = m_nNextWorker++;
     if (!arg->pMarkMgr)
         arg->pMarkMgr = CommandMarkMgr();
+    // A stop from now on ends this mark, also before its card takes it.
+    if (arg->pMarkMgr)
+        arg->nCardStops = arg->pMarkMgr->GetStopCount(arg->strDevID);
     ++m_nRunningMarks;
     tagWorker& worker = m_mapWorkers[arg->nWorkerId];
     worker.strDevID = arg->strDevID;
@@ -91,16 +94,9 @@ void CTcpMark::MarkThreadProc(tagMarkThreadArg* pArg)
     std::unique_ptr<tagMarkThreadArg> arg(pArg);
     CMarkMgr* mgr = arg->pMarkMgr;
     BOOL done = FALSE;
-    // A stop asked for before the card took the job stops it as well.
-    if (mgr && m_nStopEpoch.load() == arg->nStopEpoch) {
-        if (arg->bOffsetList)
-            done = mgr->MarkMultiShapesByOffsetAndRot(arg->strDevID, arg->vecOffsets.data(),
-                                                      static_cast<int>(arg->vecOffsets.size()));
-        else if (arg->bOwnOffsets)
-            done = mgr->markByDevIdWithOffsets(arg->strDevID, arg->dOffsets);
-        else
-            done = mgr->markByDevId(arg->strDevID, 1, 0, 0);
-    }
+    if (mgr && m_nStopEpoch.load() == arg->nStopEpoch)
+        done = mgr->MarkBoundDocs(arg->strDevID, arg->nCardStops, arg->bOffsetList ? &arg->vecOffsets : nullptr,
+                                  arg->bOwnOffsets ? arg->dOffsets : nullptr);
     const bool stopped = m_nStopEpoch.load() != arg->nStopEpoch;
     if (--m_nRunningMarks == 0 && arg->pUser)
         arg->pUser->m_bStop = 0;
@@ -153,28 +149,25 @@ void CTcpMark::StopMarkWorkers()
 {
     if (m_mapWorkers.empty())
         return;
+    ++m_nStopEpoch;  // a worker whose card has not taken its job yet starts none
     for (auto& w : m_mapWorkers)
         if (w.second.pMarkMgr)
             w.second.pMarkMgr->StopMark(w.second.strDevID, 1);
-    const size_t count = m_mapWorkers.size();
-    kvt::WaitWhilePumping(
-        [&] {
-            std::lock_guard<std::mutex> lock(m_workerLock);
-            return m_vecEndedWorkers.size() >= count;
-        },
-        kWorkerStopMs);
-    std::vector<std::pair<uint64_t, bool>> ended;
+    // A poll step while waiting may join some of them itself.
+    const bool ended =
+        kvt::WaitWhilePumping([&] { return m_nRunningMarks.load() == 0; }, kWorkerStopMs) == WAIT_OBJECT_0;
     {
         std::lock_guard<std::mutex> lock(m_workerLock);
-        ended.swap(m_vecEndedWorkers);
-    }
-    for (const auto& e : ended) {
-        auto it = m_mapWorkers.find(e.first);
-        if (it != m_mapWorkers.end() && it->second.thread.joinable())
-            it->second.thread.join();
-        m_mapWorkers.erase(e.first);
+        m_vecEndedWorkers.clear();
     }
     for (auto& w : m_mapWorkers) {
+        if (!w.second.thread.joinable())
+            continue;
+        // Past its mark a worker only posts and replies: it ends at once.
+        if (ended) {
+            w.second.thread.join();
+            continue;
+        }
         CLogger::Instance()->Log(1, L"CTcpMark mark worker on %ls did not end", w.second.strDevID.GetString());
         w.second.thread.detach();
     }
