@@ -200,6 +200,10 @@ private:
     // Why a mark may not start on the device now ("" when it may).
     std::string MarkRefusal(const CString& id, const char* pStopText);
     bool IsMarking(const CString& id);
+    // Checks every named device before any mark starts; true when one is
+    // refused: refused gets those ids and msg the last refusal.
+    bool RefuseDevices(const std::vector<std::string>& ids, const char* pStopText, bool bNeedShapes,
+                       std::vector<std::string>& refused, std::string& msg);
     // Door closed and stop released for the device (its IO state row).
     bool DoorClosed(const CString& id) const;
     bool StopReleased(const CString& id) const;

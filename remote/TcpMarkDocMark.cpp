@@ -105,17 +105,7 @@ void CTcpMark::MarkDocument(tagUserInfo* pUser, JsonRoot& root, const char* pNam
     // Every device is checked before any is bound or starts.
     const std::vector<std::string> ids = ElementTexts(list);
     std::vector<std::string> refused;
-    std::set<std::string> seen;
-    for (const std::string& ansi : ids) {
-        std::string why = MarkRefusal(WideOf(ansi), "[CodeErr]:The stop signal is opened");
-        if (why.empty() && !seen.insert(ansi).second)
-            why = "Is Marking";
-        if (!why.empty()) {
-            refused.push_back(ansi);
-            msg = why;
-        }
-    }
-    if (!refused.empty()) {
+    if (RefuseDevices(ids, "[CodeErr]:The stop signal is opened", false, refused, msg)) {
         answer(refused, msg, 0);
         return;
     }

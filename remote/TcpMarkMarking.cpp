@@ -68,6 +68,25 @@ std::string CTcpMark::MarkRefusal(const CString& id, const char* pStopText)
     return std::string();
 }
 
+bool CTcpMark::RefuseDevices(const std::vector<std::string>& ids, const char* pStopText, bool bNeedShapes,
+                             std::vector<std::string>& refused, std::string& msg)
+{
+    std::set<std::string> seen;
+    for (const std::string& ansi : ids) {
+        const CString id = WideOf(ansi);
+        std::string why = MarkRefusal(id, pStopText);
+        if (why.empty() && !seen.insert(ansi).second)
+            why = "Is Marking";  // named twice: its first mark would hold the card
+        if (why.empty() && bNeedShapes && !CommandMarkMgr()->IsShapeExist(id))
+            why = "[CodeErr]:no shape exist";
+        if (!why.empty()) {
+            refused.push_back(ansi);
+            msg = why;
+        }
+    }
+    return !refused.empty();
+}
+
 void CTcpMark::StartMarkWorker(std::unique_ptr<tagMarkThreadArg> arg)
 {
     if (arg->pUser)
@@ -257,20 +276,7 @@ void CTcpMark::OnM(tagUserInfo* pUser, JsonRoot& root)
     const std::vector<std::string> ids = ElementTexts(list);
     std::vector<std::string> refused;
     std::string msg;
-    std::set<std::string> seen;
-    for (const std::string& ansi : ids) {
-        const CString id = WideOf(ansi);
-        std::string why = MarkRefusal(id, "[CodeErr]:The Stop Signal is opened");
-        if (why.empty() && !seen.insert(ansi).second)
-            why = "Is Marking";  // named twice: its first mark would hold the card
-        if (why.empty() && !mgr->IsShapeExist(id))
-            why = "[CodeErr]:no shape exist";
-        if (!why.empty()) {
-            refused.push_back(ansi);
-            msg = why;
-        }
-    }
-    if (!refused.empty()) {
+    if (RefuseDevices(ids, "[CodeErr]:The Stop Signal is opened", true, refused, msg)) {
         answer(refused, msg, 0);
         return;
     }

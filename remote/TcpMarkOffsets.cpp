@@ -101,17 +101,7 @@ void CTcpMark::OnMR(tagUserInfo* pUser, JsonRoot& root)
     const std::vector<std::string> ids = ElementTexts(list);
     std::vector<std::string> refused;
     std::string msg;
-    std::set<std::string> seen;
-    for (const std::string& ansi : ids) {
-        std::string why = MarkRefusal(WideOf(ansi), "[CodeErr]:The Stop Signal is opened");
-        if (why.empty() && !seen.insert(ansi).second)
-            why = "Is Marking";
-        if (!why.empty()) {
-            refused.push_back(ansi);
-            msg = why;
-        }
-    }
-    if (!refused.empty()) {
+    if (RefuseDevices(ids, "[CodeErr]:The Stop Signal is opened", false, refused, msg)) {
         answer(refused, msg, 0);
         return;
     }
