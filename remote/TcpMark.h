@@ -186,6 +186,16 @@ private:
     void OnGMS(tagUserInfo* pUser, JsonRoot& root);
     void OnSOR(tagUserInfo* pUser, JsonRoot& root);
     void OnSORM(tagUserInfo* pUser, JsonRoot& root);
+    void OnGIS(tagUserInfo* pUser, JsonRoot& root);
+    void OnGOS(tagUserInfo* pUser, JsonRoot& root);
+    void OnSOS(tagUserInfo* pUser, JsonRoot& root);
+    void OnGTC(tagUserInfo* pUser, JsonRoot& root);
+    void OnGLMTC(tagUserInfo* pUser, JsonRoot& root);
+    void OnGAEN(tagUserInfo* pUser, JsonRoot& root);
+    void OnGP(tagUserInfo* pUser, JsonRoot& root);
+    void OnSETPOS(tagUserInfo* pUser, JsonRoot& root);
+    // GIS and GOS: the port word of each named device that exists.
+    void SendPortWords(tagUserInfo* pUser, JsonRoot& root, const char* pName, const char* pArray, bool bOutputs);
 
     // Shared by the commands.
     CBaseFrame* CommandFrame() const;

@@ -72,15 +72,17 @@ void CTcpMark::InitCommandMap()
         {"SDAP", &CTcpMark::OnSDAP}, {"GDAP", &CTcpMark::OnGDAP}, {"M", &CTcpMark::OnM},
         {"ST", &CTcpMark::OnST},     {"MR", &CTcpMark::OnMR},     {"ME", &CTcpMark::OnME},
         {"MSS", &CTcpMark::OnMSS},   {"GMS", &CTcpMark::OnGMS},   {"SOR", &CTcpMark::OnSOR},
-        {"SORM", &CTcpMark::OnSORM},
+        {"SORM", &CTcpMark::OnSORM}, {"GIS", &CTcpMark::OnGIS},   {"GOS", &CTcpMark::OnGOS},
+        {"SOS", &CTcpMark::OnSOS},   {"GTC", &CTcpMark::OnGTC},   {"GLMTC", &CTcpMark::OnGLMTC},
+        {"GAEN", &CTcpMark::OnGAEN}, {"GP", &CTcpMark::OnGP},     {"SETPOS", &CTcpMark::OnSETPOS},
     };
     for (const auto& h : handlers)
         m_mapCommands[h.first] = std::bind(h.second, this, _1, _2);
     // Device and marking commands not built yet.
-    for (const char* pName : {"GIS", "GOS", "SOS", "GLMTC", "GP", "SP", "RP", "SETPOS"})
+    for (const char* pName : {"SP", "RP"})
         m_mapCommands[pName] = Refusal(pName, kNoDevice);
     // Document commands not built yet.
-    for (const char* pName : {"GTC", "GAEN", "SPI", "SPIJ", "SPIN"})
+    for (const char* pName : {"SPI", "SPIJ", "SPIN"})
         m_mapCommands[pName] = Refusal(pName, kNoDocument);
 }
 

@@ -478,4 +478,65 @@ TEST_F(RemoteMarkTest, OffsetsAreSetAndEachPairMarksWithItsOwn)
     EXPECT_EQ(m_server->GetRunningMarks(), 1);
 }
 
+// Ports through the simulated card's control file: an input set there is
+// read by GIS; outputs set by SOS appear in its ".out" file.
+TEST_F(RemoteMarkTest, PortsAreReadAndSetOnlyOnKnownDevices)
+{
+    const std::string io = (m_folder->Dir() / "card1.io").string();
+    std::ofstream(io) << "IN=5\n";
+    Card(0)->SetIoFile(CString(kvt::AnsiToWideStr(io).c_str()));
+    const std::string a = m_ids[0];
+    struct {
+        std::string request, reply;
+    } cases[] = {
+        {R"({"F":"GIS","DS":[")" + a + R"(","X"]})",
+         R"({"F":"GIS","I":[{"DS":")" + a + R"(","S":5}],"MSG":"","S":1}#)"},
+        {R"({"F":"GIS","DS":[]})", R"({"F":"GIS","I":[],"MSG":"","S":1}#)"},
+        {R"({"F":"GOS"})", R"({"F":"GOS","O":[],"MSG":"[CodeErr]:No Dev","S":0}#)"},
+        {R"({"F":"SOS","DS":[{"DS":")" + a + R"(","P":261}]})",
+         R"({"F":"SOS","O":[{"DS":")" + a + R"(","S":5}],"MSG":"","S":1}#)"},
+        {R"({"F":"SOS","DS":[{"DS":"X","P":255}]})", R"({"F":"SOS","O":[],"MSG":"[CodeErr]:Dev is error","S":0}#)"},
+        {R"({"F":"SOS","DS":[{"DS":"X"},{"DS":")" + a + R"(","P":1}]})",
+         R"({"F":"SOS","O":[{"DS":")" + a + R"(","S":1}],"MSG":"[CodeErr]:No Dev","S":1}#)"},
+        {R"({"F":"GOS","DS":[")" + a + R"("]})", R"({"F":"GOS","O":[{"DS":")" + a + R"(","S":1}],"MSG":"","S":1}#)"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Ask(c.request), c.reply) << c.request;
+    std::ifstream out(io + ".out");
+    std::string text((std::istreambuf_iterator<char>(out)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("OUT=1"), std::string::npos) << text;
+    Card(0)->SetIoFile(L"");
+}
+
+TEST_F(RemoteMarkTest, TextsCaptionsPensAndTheHeadAnswerAsTheProtocolSays)
+{
+    COrvCADDoc* doc = NewDrawing("a.qdxx", {L"R1"});
+    ASSERT_NE(doc, nullptr);
+    const std::string gbk = kvt::EncodeCodePage(936, L"\u6ca1\u6709\u627e\u5230 \u5bf9\u5e94\u7684\u6587\u6863[b]");
+    struct {
+        std::string request, reply;
+    } cases[] = {
+        {R"({"F":"GAEN"})", R"({"F":"GAEN","Doc":"a.qdxx","EName":["R1"],"S":1,"MSG":""}#)"},
+        {R"({"F":"GAEN","Doc":"b"})", R"({"F":"GAEN","EName":[],"S":0,"MSG":")" + gbk + "\"}#"},
+        {R"({"F":"GTC","DC":"a.qdxx"})", R"({"F":"GTC","MSG":"[Code Error]:Not Find TN","S":0}#)"},
+        {R"({"F":"GTC","TN":"R1"})", R"({"F":"GTC","MSG":"[Code Error]:Not Find Doc","S":0}#)"},
+        {R"({"F":"GLMTC","DS":5})", R"({"F":"GLMTC","MSG":"[CodeErr]:Not Send Dev","S":0}#)"},
+        {R"({"F":"GLMTC","DS":"X"})", R"({"F":"GLMTC","MSG":"[CodeErr]:Not find Dev","S":0}#)"},
+        {R"({"F":"GLMTC","DS":")" + m_ids[0] + "\"}", R"({"F":"GLMTC","C":[],"MSG":"","S":1}#)"},
+        {R"({"F":"GP"})", R"({"F":"GP","P":{},"S":0,"MSG":"[CodeErr]:Not Send N"}#)"},
+        {R"({"F":"GP","N":256})", R"({"F":"GP","P":{},"S":0,"MSG":"[CodeErr]:N is Over"}#)"},
+        {R"({"F":"GP","N":-1})", R"({"F":"GP","P":{},"S":0,"MSG":"[CodeErr]:N is Over"}#)"},
+        {R"({"F":"SETPOS","X":1,"Y":2})", R"({"F":"SETPOS","MSG":"[CodeErr]:Not Send Dev","S":0}#)"},
+        {R"({"F":"SETPOS","DS":"A","X":1})", R"({"F":"SETPOS","MSG":"[CodeErr]:Not Send X or Y","S":0}#)"},
+        {R"({"F":"SETPOS","DS":"X","X":1,"Y":2})", R"({"F":"SETPOS","MSG":"","S":0}#)"},
+        {R"({"F":"SETPOS","DS":")" + m_ids[0] + R"(","X":1,"Y":2})", R"({"F":"SETPOS","MSG":"","S":1}#)"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Ask(c.request), c.reply) << c.request;
+    EXPECT_NEAR(Card(0)->GetHeadX(), 1.0, 1e-9);
+    const std::string pen0 = Ask(R"({"F":"GP","N":0})");
+    EXPECT_EQ(pen0.rfind(R"({"F":"GP","P":{"S":)", 0), 0u) << pen0;
+    EXPECT_NE(pen0.find(R"(},"S":1,"MSG":""}#)"), std::string::npos) << pen0;
+}
+
 }  // namespace
