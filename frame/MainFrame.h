@@ -94,6 +94,8 @@ public:
     void ActivateDocTab(int nIndex) override;
     void RefreshShapeLists() override;
     CDlgMarkMcd* GetCommandMarkMcd() override { return GetMarkMcdDlg(); }
+    CDlgMarkMgr* GetCommandMarkMgrDlg() override { return GetMarkMgrDlg(); }
+    int GetCommandDevWorkState() override { return GetCurDevWorkState(); }
 
     // Shortcuts.
     int GetDefaultShortCuts(std::vector<tagShortCut>& shortcuts);

@@ -194,6 +194,8 @@ private:
     void OnGAEN(tagUserInfo* pUser, JsonRoot& root);
     void OnGP(tagUserInfo* pUser, JsonRoot& root);
     void OnSETPOS(tagUserInfo* pUser, JsonRoot& root);
+    void OnSP(tagUserInfo* pUser, JsonRoot& root);
+    void OnRP(tagUserInfo* pUser, JsonRoot& root);
     // GIS and GOS: the port word of each named device that exists.
     void SendPortWords(tagUserInfo* pUser, JsonRoot& root, const char* pName, const char* pArray, bool bOutputs);
 

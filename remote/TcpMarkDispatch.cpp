@@ -18,8 +18,7 @@ struct JsonDeleter {
 };
 typedef std::unique_ptr<cJSON, JsonDeleter> JsonPtr;
 
-// Refusals of the commands whose device or document side this build lacks.
-const char* const kNoDevice = "[CodeErr]:Not Available Dev";
+// The refusal of the commands whose document side this build lacks.
 const char* const kNoDocument = "[Code Error]:No Doc Open";
 
 }  // namespace
@@ -75,12 +74,10 @@ void CTcpMark::InitCommandMap()
         {"SORM", &CTcpMark::OnSORM}, {"GIS", &CTcpMark::OnGIS},   {"GOS", &CTcpMark::OnGOS},
         {"SOS", &CTcpMark::OnSOS},   {"GTC", &CTcpMark::OnGTC},   {"GLMTC", &CTcpMark::OnGLMTC},
         {"GAEN", &CTcpMark::OnGAEN}, {"GP", &CTcpMark::OnGP},     {"SETPOS", &CTcpMark::OnSETPOS},
+        {"SP", &CTcpMark::OnSP},     {"RP", &CTcpMark::OnRP},
     };
     for (const auto& h : handlers)
         m_mapCommands[h.first] = std::bind(h.second, this, _1, _2);
-    // Device and marking commands not built yet.
-    for (const char* pName : {"SP", "RP"})
-        m_mapCommands[pName] = Refusal(pName, kNoDevice);
     // Document commands not built yet.
     for (const char* pName : {"SPI", "SPIJ", "SPIN"})
         m_mapCommands[pName] = Refusal(pName, kNoDocument);

@@ -18,6 +18,7 @@
 
 class CBaseFrame;
 class CDlgMarkMcd;
+class CDlgMarkMgr;
 
 class CTcpMarkHost {
 public:
@@ -39,4 +40,8 @@ public:
     virtual void RefreshShapeLists() {}
     // The embedded marking dialog, whose stop ends every running mark.
     virtual CDlgMarkMcd* GetCommandMarkMcd() { return nullptr; }
+    // The embedded pen dialog (its default-parameter flag and pen list).
+    virtual CDlgMarkMgr* GetCommandMarkMgrDlg() { return nullptr; }
+    // The current card: 0 idle, 1 marking, 2 red light.
+    virtual int GetCommandDevWorkState() { return 0; }
 };

@@ -539,4 +539,50 @@ TEST_F(RemoteMarkTest, TextsCaptionsPensAndTheHeadAnswerAsTheProtocolSays)
     EXPECT_NE(pen0.find(R"(},"S":1,"MSG":""}#)"), std::string::npos) << pen0;
 }
 
+TEST_F(RemoteMarkTest, PensAndTheOutlinePreviewChangeOnlyWhenWhole)
+{
+    COrvCADDoc* other = NewDrawing("b.qdxx");
+    COrvCADDoc* doc = NewDrawing("a.qdxx");
+    ASSERT_TRUE(other && doc);
+    ASSERT_EQ(m_frame->GetActiveDoc(), doc);
+    std::vector<tagPenPar>& pens = doc->GetDocParam().GetPenList();
+    ASSERT_GT(pens.size(), 2u);
+    pens[1].fSpeed = 100;
+    pens[1].fPower = 20;
+    pens[1].fFreq = 30;
+    pens[1].nPulseWidth = 4;
+    pens[1].nColor = 255;
+    struct {
+        std::string request, reply;
+    } cases[] = {
+        {R"({"F":"SP","P":{"W":9}})", R"({"F":"SP","P":{},"S":0,"MSG":"[CodeErr]:Not Send N"}#)"},
+        {R"({"F":"SP","N":256,"P":{"W":9}})", R"({"F":"SP","P":{},"S":0,"MSG":"[CodeErr]:N is Over"}#)"},
+        {R"({"F":"SP","N":1,"DC":"x","P":{"W":9}})", R"({"F":"SP","P":{},"S":0,"MSG":""}#)"},
+        {R"({"F":"SP","N":1,"P":{}})", R"({"F":"SP","P":{},"S":0,"MSG":"[CodeErr]:Not Send P"}#)"},
+        {R"({"F":"SP","N":1,"P":{"W":9}})", R"({"F":"SP","P":{"S":100,"P":20,"F":30,"W":9,"C":255},"S":1,"MSG":""}#)"},
+        {R"({"F":"GP","N":1})", R"({"F":"GP","P":{"S":100,"P":20,"F":30,"W":9,"C":255},"S":1,"MSG":""}#)"},
+        {R"({"F":"RP","OUTLINETYPE":1,"SPEED":500,"OFFSETX":1,"OFFSETY":2,"SCALEX":1})",
+         R"({"F":"RP","S":0,"MSG":"[CodeErr]:Not Send CONTAINS"}#)"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Ask(c.request), c.reply) << c.request;
+    // The preview block changes only whole.
+    const CString path = doc->GetPathName();
+    ASSERT_EQ(Bound(0, "a.qdxx"), R"({"F":"DAD","MSG":"","S":1}#)");
+    tagZdcPar* set = m_mgr->GetZdcParByDocName(path);
+    ASSERT_NE(set, nullptr);
+    EXPECT_FLOAT_EQ(set->fOutlineScaleX, 1.0f) << "the refused request changed nothing";
+    EXPECT_EQ(
+        Ask(R"({"F":"RP","OUTLINETYPE":1,"SPEED":500,"OFFSETX":1,"OFFSETY":2,"SCALEX":3,"SCALEY":4,"CONTAINS":1})"),
+        R"({"F":"RP","S":1,"MSG":""}#)");
+    EXPECT_FLOAT_EQ(set->fOutlineScaleY, 4.0f);
+    EXPECT_EQ(set->nOutlineContains, 1);
+    m_mgr->StopMark(L"", 1);
+
+    // Another document's file takes a pen only whole; the active one keeps its pens.
+    const std::string partial = Ask(R"({"F":"SP","N":1,"DC":"b.qdxx","P":{"S":1,"P":2,"F":3,"W":4}})");
+    EXPECT_NE(partial.find(R"(},"S":0,"MSG":"[CodeErr]:Not Send C"}#)"), std::string::npos) << partial;
+    EXPECT_EQ(pens[1].nPulseWidth, 9);
+}
+
 }  // namespace
