@@ -89,6 +89,8 @@ public:
 
     // Prints a reply unformatted and sends it; the reply stays the caller's.
     void SendJsonReply(tagUserInfo* pUser, const cJSON* pReply);
+    // Adds "MSG" and "S" to the reply and sends it.
+    void SendMsgReply(tagUserInfo* pUser, cJSON* pReply, const char* pMsg, int nOk);
     // Adds "MSG", cut to MAX_MSG_BYTES bytes.
     static void AddMsg(cJSON* pReply, const char* pMsg);
     // Serial side of tagUserInfo::SendReply: queued for the writer thread;

@@ -39,13 +39,18 @@ void CTcpMark::SendJsonReply(tagUserInfo* pUser, const cJSON* pReply)
     pUser->SendReply(text.data(), static_cast<int>(text.size()));
 }
 
+void CTcpMark::SendMsgReply(tagUserInfo* pUser, cJSON* pReply, const char* pMsg, int nOk)
+{
+    AddMsg(pReply, pMsg);
+    cJSON_AddNumberToObject(pReply, "S", nOk);
+    SendJsonReply(pUser, pReply);
+}
+
 void CTcpMark::SendError(tagUserInfo* pUser, const char* pMsg)
 {
     JsonPtr reply(cJSON_CreateObject());
     cJSON_AddStringToObject(reply.get(), "F", "ERR");
-    AddMsg(reply.get(), pMsg);
-    cJSON_AddNumberToObject(reply.get(), "S", 0);
-    SendJsonReply(pUser, reply.get());
+    SendMsgReply(pUser, reply.get(), pMsg, 0);
 }
 
 CTcpMark::CommandHandler CTcpMark::Refusal(const char* pName, const char* pMsg)
@@ -53,9 +58,7 @@ CTcpMark::CommandHandler CTcpMark::Refusal(const char* pName, const char* pMsg)
     return [this, pName, pMsg](tagUserInfo* pUser, std::shared_ptr<CJson>&) {
         JsonPtr reply(cJSON_CreateObject());
         cJSON_AddStringToObject(reply.get(), "F", pName);
-        AddMsg(reply.get(), pMsg);
-        cJSON_AddNumberToObject(reply.get(), "S", 0);
-        SendJsonReply(pUser, reply.get());
+        SendMsgReply(pUser, reply.get(), pMsg, 0);
     };
 }
 
@@ -111,9 +114,7 @@ void CTcpMark::HandleFrame(tagUserInfo* pUser, const char* pFrame, int nLen)
     if (std::strcmp(pName, "L") == 0) {
         JsonPtr reply(cJSON_CreateObject());
         cJSON_AddStringToObject(reply.get(), "F", "L");
-        AddMsg(reply.get(), "Logged in");
-        cJSON_AddNumberToObject(reply.get(), "S", 1);
-        SendJsonReply(pUser, reply.get());
+        SendMsgReply(pUser, reply.get(), "Logged in", 1);
         return;
     }
     auto it = m_mapCommands.find(pName);

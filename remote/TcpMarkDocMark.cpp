@@ -30,9 +30,7 @@ void CTcpMark::MarkDocument(tagUserInfo* pUser, JsonRoot& root, const char* pNam
         if (hidden && !ok)
             RestoreVisible();
         AddTextArray(reply.get(), "DS", ids);
-        AddMsg(reply.get(), msg.c_str());
-        cJSON_AddNumberToObject(reply.get(), "S", ok);
-        SendJsonReply(pUser, reply.get());
+        SendMsgReply(pUser, reply.get(), msg.c_str(), ok);
     };
     std::string title;
     if (!ReadText(root, "DC", title)) {

@@ -109,9 +109,7 @@ void CTcpMark::OnGADS(tagUserInfo* pUser, JsonRoot&)
     for (const CString& id : DeviceIds())
         ids.push_back(AnsiOf(id));
     AddTextArray(reply.get(), "DS", ids);
-    AddMsg(reply.get(), "");
-    cJSON_AddNumberToObject(reply.get(), "S", 1);
-    SendJsonReply(pUser, reply.get());
+    SendMsgReply(pUser, reply.get(), "", 1);
 }
 
 void CTcpMark::OnGADC(tagUserInfo* pUser, JsonRoot&)
@@ -121,9 +119,7 @@ void CTcpMark::OnGADC(tagUserInfo* pUser, JsonRoot&)
     for (CBaseDoc* doc : AllDocs())
         titles.push_back(AnsiOf(doc->GetTitle()));
     AddTextArray(reply.get(), "DC", titles);
-    AddMsg(reply.get(), "");
-    cJSON_AddNumberToObject(reply.get(), "S", 1);
-    SendJsonReply(pUser, reply.get());
+    SendMsgReply(pUser, reply.get(), "", 1);
 }
 
 void CTcpMark::OnODC(tagUserInfo* pUser, JsonRoot& root)
@@ -131,9 +127,7 @@ void CTcpMark::OnODC(tagUserInfo* pUser, JsonRoot& root)
     JsonPtr reply = NewReply("ODC");
     auto answer = [&](const std::string& title, const char* msg, int ok) {
         cJSON_AddStringToObject(reply.get(), "DC", title.c_str());
-        AddMsg(reply.get(), msg);
-        cJSON_AddNumberToObject(reply.get(), "S", ok);
-        SendJsonReply(pUser, reply.get());
+        SendMsgReply(pUser, reply.get(), msg, ok);
     };
     std::string path;
     if (!ReadText(root, "DP", path)) {
@@ -237,9 +231,7 @@ void CTcpMark::OnCDC(tagUserInfo* pUser, JsonRoot& root)
         ok = closed.empty() ? 0 : 1;
     }
     AddTextArray(reply.get(), "DC", closed);
-    AddMsg(reply.get(), msg);
-    cJSON_AddNumberToObject(reply.get(), "S", ok);
-    SendJsonReply(pUser, reply.get());
+    SendMsgReply(pUser, reply.get(), msg, ok);
 }
 
 void CTcpMark::OnSDC(tagUserInfo* pUser, JsonRoot& root)
@@ -262,9 +254,7 @@ void CTcpMark::OnSDC(tagUserInfo* pUser, JsonRoot& root)
     if (list) {
         if (ElementCount(list) == 0 || !cJSON_IsArray(list->GetNode())) {
             AddTextArray(reply.get(), "DC", {});
-            AddMsg(reply.get(), "[Code Error]:Not Send Doc");
-            cJSON_AddNumberToObject(reply.get(), "S", 0);
-            SendJsonReply(pUser, reply.get());
+            SendMsgReply(pUser, reply.get(), "[Code Error]:Not Send Doc", 0);
             return;
         }
         for (const std::string& title : ElementTexts(list))
@@ -279,9 +269,7 @@ void CTcpMark::OnSDC(tagUserInfo* pUser, JsonRoot& root)
         ok = !docs.empty() && !failed;
     }
     AddTextArray(reply.get(), "DC", saved);
-    AddMsg(reply.get(), msg);
-    cJSON_AddNumberToObject(reply.get(), "S", ok);
-    SendJsonReply(pUser, reply.get());
+    SendMsgReply(pUser, reply.get(), msg, ok);
 }
 
 void CTcpMark::OnDAD(tagUserInfo* pUser, JsonRoot& root)
@@ -296,9 +284,7 @@ void CTcpMark::OnDAD(tagUserInfo* pUser, JsonRoot& root)
         msg = "[CodeErr]:Not Send Dev";
     else if (CBaseDoc* doc = FindDocByTitle(title, true); doc && CommandMarkMgr())
         ok = CommandMarkMgr()->AssocDocToDev(doc->GetPathName(), WideOf(id)) != 0;
-    AddMsg(reply.get(), msg);
-    cJSON_AddNumberToObject(reply.get(), "S", ok);
-    SendJsonReply(pUser, reply.get());
+    SendMsgReply(pUser, reply.get(), msg, ok);
 }
 
 void CTcpMark::OnCDAD(tagUserInfo* pUser, JsonRoot& root)
@@ -311,9 +297,7 @@ void CTcpMark::OnCDAD(tagUserInfo* pUser, JsonRoot& root)
         msg = "[CodeErr]:Not Send Devs";
     else if (CMarkMgr* mgr = CommandMarkMgr())
         ok = mgr->DeAllDocFromDev(WideOf(id)) == 0;
-    AddMsg(reply.get(), msg);
-    cJSON_AddNumberToObject(reply.get(), "S", ok);
-    SendJsonReply(pUser, reply.get());
+    SendMsgReply(pUser, reply.get(), msg, ok);
 }
 
 void CTcpMark::OnGDAD(tagUserInfo* pUser, JsonRoot& root)
@@ -321,17 +305,13 @@ void CTcpMark::OnGDAD(tagUserInfo* pUser, JsonRoot& root)
     JsonPtr reply = NewReply("GDAD");
     std::string id;
     if (!ReadText(root, "DS", id)) {
-        AddMsg(reply.get(), "[CodeErr]:Not Send Dev");
-        cJSON_AddNumberToObject(reply.get(), "S", 0);
-        SendJsonReply(pUser, reply.get());
+        SendMsgReply(pUser, reply.get(), "[CodeErr]:Not Send Dev", 0);
         return;
     }
     CMarkMgr* mgr = CommandMarkMgr();
     if (!mgr || mgr->GetDeviceByID(WideOf(id)) == -1) {
         AddTextArray(reply.get(), "DC", {});
-        AddMsg(reply.get(), "[CodeErr]:Not Available Dev");
-        cJSON_AddNumberToObject(reply.get(), "S", 0);
-        SendJsonReply(pUser, reply.get());
+        SendMsgReply(pUser, reply.get(), "[CodeErr]:Not Available Dev", 0);
         return;
     }
     std::vector<std::string> titles;
@@ -341,9 +321,7 @@ void CTcpMark::OnGDAD(tagUserInfo* pUser, JsonRoot& root)
             titles.push_back(title);
     }
     AddTextArray(reply.get(), "DC", titles);
-    AddMsg(reply.get(), "");
-    cJSON_AddNumberToObject(reply.get(), "S", 1);
-    SendJsonReply(pUser, reply.get());
+    SendMsgReply(pUser, reply.get(), "", 1);
 }
 
 void CTcpMark::OnGPL(tagUserInfo* pUser, JsonRoot&)
@@ -390,9 +368,7 @@ void CTcpMark::OnSDAP(tagUserInfo* pUser, JsonRoot& root)
             ok = known && adaptor->SetDevPar(par);
         }
     }
-    AddMsg(reply.get(), msg);
-    cJSON_AddNumberToObject(reply.get(), "S", ok);
-    SendJsonReply(pUser, reply.get());
+    SendMsgReply(pUser, reply.get(), msg, ok);
 }
 
 void CTcpMark::OnGDAP(tagUserInfo* pUser, JsonRoot& root)
@@ -400,9 +376,7 @@ void CTcpMark::OnGDAP(tagUserInfo* pUser, JsonRoot& root)
     JsonPtr reply = NewReply("GDAP");
     std::string id;
     if (!ReadText(root, "DS", id)) {
-        AddMsg(reply.get(), "[CodeErr]:Not Send Dev");
-        cJSON_AddNumberToObject(reply.get(), "S", 0);
-        SendJsonReply(pUser, reply.get());
+        SendMsgReply(pUser, reply.get(), "[CodeErr]:Not Send Dev", 0);
         return;
     }
     CMarkMgr* mgr = CommandMarkMgr();
@@ -410,7 +384,5 @@ void CTcpMark::OnGDAP(tagUserInfo* pUser, JsonRoot& root)
     tagDevPar par;
     const bool ok = adaptor && adaptor->GetDevPar(par);
     cJSON_AddStringToObject(reply.get(), "P", ok ? AnsiOf(par.strZdcParName).c_str() : "");
-    AddMsg(reply.get(), "");
-    cJSON_AddNumberToObject(reply.get(), "S", ok ? 1 : 0);
-    SendJsonReply(pUser, reply.get());
+    SendMsgReply(pUser, reply.get(), "", ok ? 1 : 0);
 }

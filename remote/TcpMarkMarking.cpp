@@ -233,9 +233,7 @@ void CTcpMark::OnM(tagUserInfo* pUser, JsonRoot& root)
     JsonPtr reply = NewReply("M");
     auto answer = [&](const std::vector<std::string>& ids, const std::string& msg, int ok) {
         AddTextArray(reply.get(), "DS", ids);
-        AddMsg(reply.get(), msg.c_str());
-        cJSON_AddNumberToObject(reply.get(), "S", ok);
-        SendJsonReply(pUser, reply.get());
+        SendMsgReply(pUser, reply.get(), msg.c_str(), ok);
     };
     const std::vector<CString> devices = DeviceIds();
     CMarkMgr* mgr = CommandMarkMgr();
@@ -337,7 +335,5 @@ void CTcpMark::OnGMS(tagUserInfo* pUser, JsonRoot& root)
             ok = 1;
         }
     }
-    AddMsg(reply.get(), msg);
-    cJSON_AddNumberToObject(reply.get(), "S", ok);
-    SendJsonReply(pUser, reply.get());
+    SendMsgReply(pUser, reply.get(), msg, ok);
 }

@@ -45,9 +45,7 @@ void CTcpMark::OnMR(tagUserInfo* pUser, JsonRoot& root)
     JsonPtr reply = NewReply("MR");
     auto answer = [&](const std::vector<std::string>& ids, const std::string& msg, int ok) {
         AddTextArray(reply.get(), "DS", ids);
-        AddMsg(reply.get(), msg.c_str());
-        cJSON_AddNumberToObject(reply.get(), "S", ok);
-        SendJsonReply(pUser, reply.get());
+        SendMsgReply(pUser, reply.get(), msg.c_str(), ok);
     };
     std::shared_ptr<CJson> lists = root->GetChild("O");
     if (!lists) {

@@ -234,7 +234,5 @@ void CTcpMark::OnSETPOS(tagUserInfo* pUser, JsonRoot& root)
         msg = "[CodeErr]:Not Send X or Y";
     else
         ok = mgr && mgr->GoToPos(WideOf(id), x, y) ? 1 : 0;  // what the card's move returned
-    AddMsg(reply.get(), msg);
-    cJSON_AddNumberToObject(reply.get(), "S", ok);
-    SendJsonReply(pUser, reply.get());
+    SendMsgReply(pUser, reply.get(), msg, ok);
 }

@@ -41,9 +41,7 @@ void CTcpMark::SendPortWords(tagUserInfo* pUser, JsonRoot& root, const char* pNa
         }
         ok = 1;
     }
-    AddMsg(reply.get(), msg);
-    cJSON_AddNumberToObject(reply.get(), "S", ok);
-    SendJsonReply(pUser, reply.get());
+    SendMsgReply(pUser, reply.get(), msg, ok);
 }
 
 void CTcpMark::OnSOS(tagUserInfo* pUser, JsonRoot& root)
@@ -86,7 +84,5 @@ void CTcpMark::OnSOS(tagUserInfo* pUser, JsonRoot& root)
         if (unknown)
             ok = 0;
     }
-    AddMsg(reply.get(), msg.c_str());
-    cJSON_AddNumberToObject(reply.get(), "S", ok);
-    SendJsonReply(pUser, reply.get());
+    SendMsgReply(pUser, reply.get(), msg.c_str(), ok);
 }

@@ -51,9 +51,7 @@ void CTcpMark::OnGTC(tagUserInfo* pUser, JsonRoot& root)
             ok = 1;
         }
     }
-    AddMsg(reply.get(), msg);
-    cJSON_AddNumberToObject(reply.get(), "S", ok);
-    SendJsonReply(pUser, reply.get());
+    SendMsgReply(pUser, reply.get(), msg, ok);
 }
 
 void CTcpMark::OnGLMTC(tagUserInfo* pUser, JsonRoot& root)
@@ -75,9 +73,7 @@ void CTcpMark::OnGLMTC(tagUserInfo* pUser, JsonRoot& root)
         AddTextArray(reply.get(), "C", texts);
         ok = 1;
     }
-    AddMsg(reply.get(), msg);
-    cJSON_AddNumberToObject(reply.get(), "S", ok);
-    SendJsonReply(pUser, reply.get());
+    SendMsgReply(pUser, reply.get(), msg, ok);
 }
 
 void CTcpMark::OnGAEN(tagUserInfo* pUser, JsonRoot& root)
