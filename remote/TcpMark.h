@@ -229,7 +229,7 @@ private:
     void StartMarkWorker(std::unique_ptr<tagMarkThreadArg> arg);
     void MarkThreadProc(tagMarkThreadArg* arg);
     // Joins the workers that ended and puts visibilities back (UI thread).
-    void ReapMarkWorkers();
+    void ReapMarkWorkers(bool bRestore = true);
     // Stops the marks of every worker and waits for them (bounded).
     void StopMarkWorkers();
     // MSS: hides the document's shapes but those captioned in names, saving
@@ -328,6 +328,7 @@ private:
     CTcpMarkHost* m_pWorkerHost = nullptr;  // under m_workerLock: who wakes the UI thread
     // MSS: visibility before the mark, by document number and shape GUID.
     std::map<std::pair<int, std::string>, bool> m_mapShapeFlags;
+    bool m_bRestorePending = false;  // a worker that restores has ended
     // MR: the offset lists of the last accepted request.
     std::vector<std::vector<tagOffsetPara>> m_vecOffsetLists;
 

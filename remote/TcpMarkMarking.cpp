@@ -32,7 +32,7 @@ std::pair<int, std::string> ShapeKey(const CBaseDoc* doc, const CBaseShape* shap
 
 bool CTcpMark::IsMarking(const CString& id)
 {
-    ReapMarkWorkers();
+    ReapMarkWorkers(false);
     // A worker counts from its start, before its card takes the job.
     for (const auto& w : m_mapWorkers)
         if (w.second.strDevID == id)
@@ -139,16 +139,13 @@ void CTcpMark::MarkThreadProc(tagMarkThreadArg* pArg)
     }
 }
 
-void CTcpMark::ReapMarkWorkers()
+void CTcpMark::ReapMarkWorkers(bool bRestore)
 {
     std::vector<std::pair<uint64_t, bool>> ended;
     {
         std::lock_guard<std::mutex> lock(m_workerLock);
         ended.swap(m_vecEndedWorkers);
     }
-    if (ended.empty())
-        return;
-    bool restore = false;
     for (const auto& e : ended) {
         auto it = m_mapWorkers.find(e.first);
         if (it != m_mapWorkers.end()) {
@@ -156,9 +153,10 @@ void CTcpMark::ReapMarkWorkers()
                 it->second.thread.join();
             m_mapWorkers.erase(it);
         }
-        restore = restore || e.second;
+        m_bRestorePending = m_bRestorePending || e.second;
     }
-    if (restore)
+    // Put back between requests only, never in the middle of one that hides.
+    if (bRestore && m_bRestorePending)
         RestoreVisible();
     if (CDlgMarkMcd* dlg = m_pFrame ? m_pFrame->GetCommandMarkMcd() : nullptr)
         dlg->m_bRemoteMark = m_mapWorkers.empty() ? 0 : 1;
@@ -192,6 +190,7 @@ void CTcpMark::StopMarkWorkers()
     }
     m_mapWorkers.clear();
     m_mapShapeFlags.clear();  // the documents may be gone with the frame
+    m_bRestorePending = false;
 }
 
 void CTcpMark::HideAllBut(CBaseDoc* pDoc, const std::vector<std::string>& names)
@@ -209,6 +208,7 @@ void CTcpMark::HideAllBut(CBaseDoc* pDoc, const std::vector<std::string>& names)
 
 void CTcpMark::RestoreVisible()
 {
+    m_bRestorePending = false;
     if (m_mapShapeFlags.empty())
         return;
     // Looked up by document number and GUID: a document or shape that went
