@@ -225,11 +225,19 @@ TEST_F(RemoteMarkTest, AHostOpensBindsMarksPollsAndMarksWithOffsets)
     const double plain = LaserMinX(0);
     EXPECT_NEAR(plain, 0.0, 0.5);
 
-    // Moved by 5 in x.
+    // Moved by 5 in x; the card's picture of the pass shows it there.
+    std::filesystem::create_directories(m_folder->Dir() / "svg");
+    Card(0)->SetSvgFolder(CString((m_folder->Dir() / "svg").wstring().c_str()));
     EXPECT_EQ(Ask(R"({"F":"MR","DS":[")" + m_ids[0] + R"("],"O":[[{"X":5}]]})"),
               R"({"F":"MR","DS":[")" + m_ids[0] + R"("],"MSG":"","S":1}#)");
     EXPECT_EQ(Replies(*m_client, 1, 50), std::vector<std::string>{Ms("MRS", 0, 1, "MarkDone")});
     EXPECT_NEAR(LaserMinX(0), plain + 5.0, 0.01);
+    std::ifstream svg(m_folder->Dir() / "svg" / (m_ids[0] + ".svg"));
+    const std::string picture((std::istreambuf_iterator<char>(svg)), std::istreambuf_iterator<char>());
+    char corner[64];
+    std::snprintf(corner, sizeof corner, "x1=\"%.4f\"", plain + 5.0);
+    EXPECT_NE(picture.find(corner), std::string::npos) << picture.substr(0, 400);
+    Card(0)->SetSvgFolder(L"");
 
     // A stop ends the mark that runs; its worker says so.
     EXPECT_EQ(Ask(R"({"F":"M"})"), R"({"F":"M","DS":[")" + m_ids[0] + R"("],"MSG":"","S":1}#)");
