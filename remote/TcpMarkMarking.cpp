@@ -35,7 +35,7 @@ bool CTcpMark::IsMarking(const CString& id)
     ReapMarkWorkers(false);
     // A worker counts from its start, before its card takes the job.
     for (const auto& w : m_mapWorkers)
-        if (w.second.strDevID == id)
+        if (w.second.strDevID.CompareNoCase(id) == 0)
             return true;
     CMarkMgr* mgr = CommandMarkMgr();
     tagMarkerState state;
