@@ -90,6 +90,14 @@ public:
 
     // The remote server's posts to the frame (any thread).
     bool PostToFrame(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // What the remote commands act on (UI thread).
+    CBaseFrame* GetCommandFrame() override { return this; }
+    void OpenOrActivateDoc(const CString& path) override { OpenOrActivateDocument(path); }
+    void ActivateDocTab(int nIndex) override;
+    void RefreshShapeLists() override;
+    CDlgMarkMcd* GetCommandMarkMcd() override { return GetMarkMcdDlg(); }
+    CDlgMarkMgr* GetCommandMarkMgrDlg() override { return GetMarkMgrDlg(); }
+    int GetCommandDevWorkState() override { return GetCurDevWorkState(); }
 
     // Shortcuts.
     int GetDefaultShortCuts(std::vector<tagShortCut>& shortcuts);

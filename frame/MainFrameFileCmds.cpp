@@ -59,6 +59,12 @@ void CMainFrame::OpenOrActivateDocument(CString path)
         app->OpenDocumentFile(path);
 }
 
+void CMainFrame::ActivateDocTab(int nIndex)
+{
+    if (nIndex >= 0 && nIndex < int(GetAllDocs().size()))
+        GetMDITabs().SetActiveTab(nIndex);
+}
+
 void CMainFrame::OnUpdateFileNew(CCmdUI* pCmdUI)
 {
     if (!IsHaveUserPower(2))

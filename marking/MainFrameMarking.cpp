@@ -115,6 +115,12 @@ int CMainFrame::GetValidShapeList(int nDocID, std::vector<tagDevDocs>* pOut, boo
     return int(pOut->size());
 }
 
+void CMainFrame::RefreshShapeLists()
+{
+    std::vector<tagDevDocs> list;
+    GetValidShapeList(-1, &list, false, true);
+}
+
 int CMainFrame::GetOrderedShapeList(int nDocID, std::vector<tagDevDocs>* pOut, bool bSelOnly)
 {
     if (GetValidShapeList(nDocID, pOut, bSelOnly, true) == 0)

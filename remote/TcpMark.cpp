@@ -113,6 +113,7 @@ CTcpMark::~CTcpMark()
 {
     CTcpMark* pSelf = this;
     g_pInstance.compare_exchange_strong(pSelf, nullptr);
+    StopMarkWorkers();
     StopTcp();
     CloseCom();
     m_vecClients.clear();
@@ -132,6 +133,10 @@ CIniFile& CTcpMark::GetIni()
 void CTcpMark::Init(CTcpMarkHost* pFrame)
 {
     m_pFrame = pFrame;
+    {
+        std::lock_guard<std::mutex> lock(m_workerLock);
+        m_pWorkerHost = pFrame;
+    }
     if (!m_pFrame)
         return;
     ReadSettings();
@@ -171,6 +176,7 @@ void CTcpMark::ReadSettings()
         m_nMaxClients = DEFAULT_MAX_CLIENTS;
     }
     m_nIdleTimeout = std::max(0, pIni->GetInt(kSection, L"IDLETIMEOUT", 0));
+    m_strOpenFolders = pIni->GetString(kSection, L"ODCFOLDERS", L"");
 }
 
 void CTcpMark::ShowLangMessage(const char* pKey)
@@ -267,6 +273,11 @@ void CTcpMark::StopTcp()
 
 void CTcpMark::Shutdown()
 {
+    StopMarkWorkers();
+    {
+        std::lock_guard<std::mutex> lock(m_workerLock);
+        m_pWorkerHost = nullptr;
+    }
     StopTcp();
     CloseCom();
     m_pFrame = nullptr;  // no thread is left that could post to it
@@ -608,6 +619,7 @@ void CTcpMark::Poll()
     // A handler's nested message loop must not cut the same buffers again.
     if (m_bInPoll)
         return;
+    ReapMarkWorkers();
     if (!m_nListening || !m_bMark) {
         StopWaker();  // nothing to wake for; a pending connection must not spin it
         return;
@@ -738,6 +750,12 @@ void CTcpMark::SetAllowedClients(const CString& strClients)
     m_strAllowedClients = strClients;
     ParseAllowedClients();
     GetIni().SetString(kSection, L"ALLOWEDCLIENTS", strClients);
+}
+
+void CTcpMark::SetOpenFolders(const CString& strFolders)
+{
+    m_strOpenFolders = strFolders;
+    GetIni().SetString(kSection, L"ODCFOLDERS", strFolders);
 }
 
 bool CTcpMark::SaveSettings()

@@ -22,11 +22,15 @@
 #include <poll.h>
 
 #include "AsnComm.h"
+#include "OffsetPara.h"
 #include "String.h"
 #include "UserInfo.h"
 
+class CBaseDoc;
+class CBaseFrame;
 class CIniFile;
 class CJson;
+class CMarkMgr;
 class CTcpMarkHost;
 struct cJSON;
 struct sockaddr_in;
@@ -85,6 +89,8 @@ public:
 
     // Prints a reply unformatted and sends it; the reply stays the caller's.
     void SendJsonReply(tagUserInfo* pUser, const cJSON* pReply);
+    // Adds "MSG" and "S" to the reply and sends it.
+    void SendMsgReply(tagUserInfo* pUser, cJSON* pReply, const char* pMsg, int nOk);
     // Adds "MSG", cut to MAX_MSG_BYTES bytes.
     static void AddMsg(cJSON* pReply, const char* pMsg);
     // Serial side of tagUserInfo::SendReply: queued for the writer thread;
@@ -134,8 +140,103 @@ public:
     size_t GetClientCount() const { return m_vecClients.size(); }
     // The baud rate of a BAUDRATE index (anything unknown: 9600).
     static int BaudRateOfIndex(int nIndex);
+    // Folders "ODC" may open from (ODCFOLDERS, separated by ';'); empty: any.
+    void SetOpenFolders(const CString& strFolders);
+    CString GetOpenFolders() const { return m_strOpenFolders; }
+
+    // Mark workers running now (M, MR, ME, MSS, SORM).
+    int GetRunningMarks() const { return m_nRunningMarks.load(); }
+    // Saved shape visibilities of "MSS" waiting to be put back.
+    size_t GetSavedVisibleCount() const { return m_mapShapeFlags.size(); }
+
+    // One mark a worker runs: the device, the client to tell (null: nobody)
+    // and what the mark carries with it.
+    struct tagMarkThreadArg {
+        CString strDevID;
+        std::shared_ptr<tagUserInfo> pUser;
+        CMarkMgr* pMarkMgr = nullptr;
+        const char* pReplyName = "MS";  // "MRS" for offset lists
+        bool bOffsetList = false;       // "MR": the list below
+        std::vector<tagOffsetPara> vecOffsets;
+        bool bOwnOffsets = false;              // "SORM": the five values below
+        double dOffsets[5] = {0, 0, 0, 0, 0};  // R, X, Y, CX, CY
+        uint64_t nStopEpoch = 0;               // "ST" requests seen when it started
+        unsigned nCardStops = 0;               // the card's stops when it started
+        bool bRestoresVisible = true;          // its end puts saved visibilities back
+        uint64_t nWorkerId = 0;
+    };
 
 private:
+    typedef std::shared_ptr<CJson> JsonRoot;
+    // The commands (UI thread).
+    void OnGADS(tagUserInfo* pUser, JsonRoot& root);
+    void OnGADC(tagUserInfo* pUser, JsonRoot& root);
+    void OnODC(tagUserInfo* pUser, JsonRoot& root);
+    void OnCDC(tagUserInfo* pUser, JsonRoot& root);
+    void OnSDC(tagUserInfo* pUser, JsonRoot& root);
+    void OnDAD(tagUserInfo* pUser, JsonRoot& root);
+    void OnCDAD(tagUserInfo* pUser, JsonRoot& root);
+    void OnGDAD(tagUserInfo* pUser, JsonRoot& root);
+    void OnGPL(tagUserInfo* pUser, JsonRoot& root);
+    void OnSDAP(tagUserInfo* pUser, JsonRoot& root);
+    void OnGDAP(tagUserInfo* pUser, JsonRoot& root);
+    void OnM(tagUserInfo* pUser, JsonRoot& root);
+    void OnST(tagUserInfo* pUser, JsonRoot& root);
+    void OnMR(tagUserInfo* pUser, JsonRoot& root);
+    void OnME(tagUserInfo* pUser, JsonRoot& root);
+    void OnMSS(tagUserInfo* pUser, JsonRoot& root);
+    void OnGMS(tagUserInfo* pUser, JsonRoot& root);
+    void OnSOR(tagUserInfo* pUser, JsonRoot& root);
+    void OnSORM(tagUserInfo* pUser, JsonRoot& root);
+    void OnGIS(tagUserInfo* pUser, JsonRoot& root);
+    void OnGOS(tagUserInfo* pUser, JsonRoot& root);
+    void OnSOS(tagUserInfo* pUser, JsonRoot& root);
+    void OnGTC(tagUserInfo* pUser, JsonRoot& root);
+    void OnGLMTC(tagUserInfo* pUser, JsonRoot& root);
+    void OnGAEN(tagUserInfo* pUser, JsonRoot& root);
+    void OnGP(tagUserInfo* pUser, JsonRoot& root);
+    void OnSETPOS(tagUserInfo* pUser, JsonRoot& root);
+    void OnSP(tagUserInfo* pUser, JsonRoot& root);
+    void OnRP(tagUserInfo* pUser, JsonRoot& root);
+    // GIS and GOS: the port word of each named device that exists.
+    void SendPortWords(tagUserInfo* pUser, JsonRoot& root, const char* pName, const char* pArray, bool bOutputs);
+
+    // Shared by the commands.
+    CBaseFrame* CommandFrame() const;
+    CMarkMgr* CommandMarkMgr() const;
+    // Open documents in frame order.
+    std::vector<CBaseDoc*> AllDocs() const;
+    // The first (or last) open document titled strTitle; null when none.
+    CBaseDoc* FindDocByTitle(const std::string& strTitle, bool bLast) const;
+    bool FindDocTitleByPath(const std::string& strPath, std::string& strTitle) const;
+    // Ids of the present devices in the manager's order.
+    std::vector<CString> DeviceIds() const;
+    // Why a mark may not start on the device now ("" when it may).
+    std::string MarkRefusal(const CString& id, const char* pStopText);
+    bool IsMarking(const CString& id);
+    // Checks every named device before any mark starts; true when one is
+    // refused: refused gets those ids and msg the last refusal.
+    bool RefuseDevices(const std::vector<std::string>& ids, const char* pStopText, bool bNeedShapes,
+                       std::vector<std::string>& refused, std::string& msg);
+    // Door closed and stop released for the device (its IO state row).
+    bool DoorClosed(const CString& id) const;
+    bool StopReleased(const CString& id) const;
+    // ME and MSS (bSelected: only the shapes captioned in "N").
+    void MarkDocument(tagUserInfo* pUser, JsonRoot& root, const char* pName, bool bSelected);
+    // Sets the offsets the document's shapes give (SOR's steps); the report text.
+    std::string ApplyOffsetRequest(JsonRoot& root, CBaseDoc* pDoc);
+    // Starts a worker for the mark.
+    void StartMarkWorker(std::unique_ptr<tagMarkThreadArg> arg);
+    void MarkThreadProc(tagMarkThreadArg* arg);
+    // Joins the workers that ended and puts visibilities back (UI thread).
+    void ReapMarkWorkers(bool bRestore = true);
+    // Stops the marks of every worker and waits for them (bounded).
+    void StopMarkWorkers();
+    // MSS: hides the document's shapes but those captioned in names, saving
+    // each shape's visibility once; RestoreVisible puts them back.
+    void HideAllBut(CBaseDoc* pDoc, const std::vector<std::string>& names);
+    void RestoreVisible();
+
     void InitCommandMap();
     void ReadSettings();
     CIniFile& GetIni();
@@ -210,6 +311,26 @@ private:
     CTcpMarkHost* m_pFrame = nullptr;
     std::vector<int> m_vecComPorts;
     bool m_bInPoll = false;
+    CString m_strOpenFolders;
+
+    // Mark workers: each runs one mark and reports its end.
+    std::atomic<int> m_nRunningMarks{0};
+    std::atomic<uint64_t> m_nStopEpoch{0};
+    std::mutex m_workerLock;
+    struct tagWorker {
+        std::thread thread;
+        CString strDevID;
+        CMarkMgr* pMarkMgr = nullptr;
+    };
+    std::map<uint64_t, tagWorker> m_mapWorkers;                // UI thread only
+    std::vector<std::pair<uint64_t, bool>> m_vecEndedWorkers;  // under m_workerLock: id, restores
+    uint64_t m_nNextWorker = 1;
+    CTcpMarkHost* m_pWorkerHost = nullptr;  // under m_workerLock: who wakes the UI thread
+    // MSS: visibility before the mark, by document number and shape GUID.
+    std::map<std::pair<int, std::string>, bool> m_mapShapeFlags;
+    bool m_bRestorePending = false;  // a worker that restores has ended
+    // MR: the offset lists of the last accepted request.
+    std::vector<std::vector<tagOffsetPara>> m_vecOffsetLists;
 
     std::thread m_wakeThread;
     std::mutex m_wakeLock;

@@ -2,6 +2,7 @@
 #include <cjson/cJSON.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include "FrameLogText.h"
@@ -17,8 +18,7 @@ struct JsonDeleter {
 };
 typedef std::unique_ptr<cJSON, JsonDeleter> JsonPtr;
 
-// Refusals of the commands whose device or document side this build lacks.
-const char* const kNoDevice = "[CodeErr]:Not Available Dev";
+// The refusal of the commands whose document side this build lacks.
 const char* const kNoDocument = "[Code Error]:No Doc Open";
 
 }  // namespace
@@ -39,13 +39,18 @@ void CTcpMark::SendJsonReply(tagUserInfo* pUser, const cJSON* pReply)
     pUser->SendReply(text.data(), static_cast<int>(text.size()));
 }
 
+void CTcpMark::SendMsgReply(tagUserInfo* pUser, cJSON* pReply, const char* pMsg, int nOk)
+{
+    AddMsg(pReply, pMsg);
+    cJSON_AddNumberToObject(pReply, "S", nOk);
+    SendJsonReply(pUser, pReply);
+}
+
 void CTcpMark::SendError(tagUserInfo* pUser, const char* pMsg)
 {
     JsonPtr reply(cJSON_CreateObject());
     cJSON_AddStringToObject(reply.get(), "F", "ERR");
-    AddMsg(reply.get(), pMsg);
-    cJSON_AddNumberToObject(reply.get(), "S", 0);
-    SendJsonReply(pUser, reply.get());
+    SendMsgReply(pUser, reply.get(), pMsg, 0);
 }
 
 CTcpMark::CommandHandler CTcpMark::Refusal(const char* pName, const char* pMsg)
@@ -53,22 +58,31 @@ CTcpMark::CommandHandler CTcpMark::Refusal(const char* pName, const char* pMsg)
     return [this, pName, pMsg](tagUserInfo* pUser, std::shared_ptr<CJson>&) {
         JsonPtr reply(cJSON_CreateObject());
         cJSON_AddStringToObject(reply.get(), "F", pName);
-        AddMsg(reply.get(), pMsg);
-        cJSON_AddNumberToObject(reply.get(), "S", 0);
-        SendJsonReply(pUser, reply.get());
+        SendMsgReply(pUser, reply.get(), pMsg, 0);
     };
 }
 
 void CTcpMark::InitCommandMap()
 {
     m_mapCommands.clear();
-    // Device and marking commands.
-    for (const char* pName : {"GADS", "GDAD", "CDAD", "GPL", "SDAP", "GDAP", "M", "ST", "MR", "GMS", "GIS", "GOS",
-                              "SOS", "GLMTC", "GP", "SP", "RP", "SETPOS"})
-        m_mapCommands[pName] = Refusal(pName, kNoDevice);
-    // Document commands.
-    for (const char* pName :
-         {"GADC", "ODC", "CDC", "SDC", "DAD", "ME", "MSS", "SOR", "SORM", "GTC", "GAEN", "SPI", "SPIJ", "SPIN"})
+    using std::placeholders::_1;
+    using std::placeholders::_2;
+    const std::pair<const char*, void (CTcpMark::*)(tagUserInfo*, std::shared_ptr<CJson>&)> handlers[] = {
+        {"GADS", &CTcpMark::OnGADS}, {"GADC", &CTcpMark::OnGADC}, {"ODC", &CTcpMark::OnODC},
+        {"CDC", &CTcpMark::OnCDC},   {"SDC", &CTcpMark::OnSDC},   {"DAD", &CTcpMark::OnDAD},
+        {"CDAD", &CTcpMark::OnCDAD}, {"GDAD", &CTcpMark::OnGDAD}, {"GPL", &CTcpMark::OnGPL},
+        {"SDAP", &CTcpMark::OnSDAP}, {"GDAP", &CTcpMark::OnGDAP}, {"M", &CTcpMark::OnM},
+        {"ST", &CTcpMark::OnST},     {"MR", &CTcpMark::OnMR},     {"ME", &CTcpMark::OnME},
+        {"MSS", &CTcpMark::OnMSS},   {"GMS", &CTcpMark::OnGMS},   {"SOR", &CTcpMark::OnSOR},
+        {"SORM", &CTcpMark::OnSORM}, {"GIS", &CTcpMark::OnGIS},   {"GOS", &CTcpMark::OnGOS},
+        {"SOS", &CTcpMark::OnSOS},   {"GTC", &CTcpMark::OnGTC},   {"GLMTC", &CTcpMark::OnGLMTC},
+        {"GAEN", &CTcpMark::OnGAEN}, {"GP", &CTcpMark::OnGP},     {"SETPOS", &CTcpMark::OnSETPOS},
+        {"SP", &CTcpMark::OnSP},     {"RP", &CTcpMark::OnRP},
+    };
+    for (const auto& h : handlers)
+        m_mapCommands[h.first] = std::bind(h.second, this, _1, _2);
+    // Document commands not built yet.
+    for (const char* pName : {"SPI", "SPIJ", "SPIN"})
         m_mapCommands[pName] = Refusal(pName, kNoDocument);
 }
 
@@ -76,6 +90,8 @@ void CTcpMark::HandleFrame(tagUserInfo* pUser, const char* pFrame, int nLen)
 {
     if (!pFrame || nLen < 0)
         return;
+    // Marks that ended are settled first, so a request sees their cards free.
+    ReapMarkWorkers();
     const std::string frame(pFrame, static_cast<size_t>(nLen));
     const std::wstring line = L"收到TCP指令: " + FrameLogText(frame.data(), frame.size());
     CLogger::Instance()->LogText(line.c_str());
@@ -98,9 +114,7 @@ void CTcpMark::HandleFrame(tagUserInfo* pUser, const char* pFrame, int nLen)
     if (std::strcmp(pName, "L") == 0) {
         JsonPtr reply(cJSON_CreateObject());
         cJSON_AddStringToObject(reply.get(), "F", "L");
-        AddMsg(reply.get(), "Logged in");
-        cJSON_AddNumberToObject(reply.get(), "S", 1);
-        SendJsonReply(pUser, reply.get());
+        SendMsgReply(pUser, reply.get(), "Logged in", 1);
         return;
     }
     auto it = m_mapCommands.find(pName);

@@ -13,7 +13,12 @@
 
 #include "AppMessages.h"
 #include "Messages.h"
+#include "String.h"
 #include "WinTypes.h"
+
+class CBaseFrame;
+class CDlgMarkMcd;
+class CDlgMarkMgr;
 
 class CTcpMarkHost {
 public:
@@ -23,4 +28,20 @@ public:
     // (CWnd::PostMessage). False when it could not be posted; the caller then
     // keeps ownership of whatever wParam carries.
     virtual bool PostToFrame(UINT message, WPARAM wParam, LPARAM lParam) = 0;
+
+    // What the commands act on, all on the UI thread. Without a frame the
+    // device commands find no device and the document commands no document.
+    virtual CBaseFrame* GetCommandFrame() { return nullptr; }
+    // Opens a document file, or brings its tab to the front when it is open.
+    virtual void OpenOrActivateDoc(const CString& path) { (void)path; }
+    // Brings the tab of the nIndex-th open document to the front.
+    virtual void ActivateDocTab(int nIndex) { (void)nIndex; }
+    // Fills the cards' shape lists from the open documents' visible shapes.
+    virtual void RefreshShapeLists() {}
+    // The embedded marking dialog, whose stop ends every running mark.
+    virtual CDlgMarkMcd* GetCommandMarkMcd() { return nullptr; }
+    // The embedded pen dialog (its default-parameter flag and pen list).
+    virtual CDlgMarkMgr* GetCommandMarkMgrDlg() { return nullptr; }
+    // The current card: 0 idle, 1 marking, 2 red light.
+    virtual int GetCommandDevWorkState() { return 0; }
 };

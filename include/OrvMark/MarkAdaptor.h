@@ -55,6 +55,8 @@ public:
     int m_nSPIMode = 0;
     // The job runner of the bound card, null when none (not owned).
     std::atomic<CMarker*> m_pMarker{nullptr};
+    // Stops asked for this card so far (CMarkMgr::StopMark).
+    std::atomic<unsigned> m_nStopCount{0};
     // Documents bound to the card; hold m_mtxDoc while reading or refilling.
     std::vector<tagDocShape> m_vecDocShape;
     mutable std::mutex m_mtxDoc;

@@ -96,6 +96,15 @@ public:
     // Marking.
     BOOL DoMark(const std::vector<tagDevDocs>& devDocs, const tagMarkCtlData* ctl, void* reserved, bool wait);
     BOOL markByDevId(const CString& id, int a = 1, int b = 0, int c = 0);
+    // Stops asked for the card so far (0 for an unknown card).
+    unsigned GetStopCount(const CString& id);
+    // Marks the documents bound to the card and waits for the end: TRUE when
+    // it finished. A stop asked for the card after it had stopCount stops
+    // ends it even before the card took the job. offsets: an offset list as
+    // MarkMultiShapesByOffsetAndRot takes it; own: five offsets (R, X, Y, CX,
+    // CY) in place of the manager's, so that later changes leave it as it was.
+    BOOL MarkBoundDocs(const CString& id, unsigned stopCount, const std::vector<tagOffsetPara>* offsets = nullptr,
+                       const double* own = nullptr);
     BOOL MarkMultiShapesByOffsetAndRot(const CString& id, const tagOffsetPara* paras, int count);
     BOOL MarkManyShape(const CString& id, const std::vector<CBaseShape*>& shapes, const std::vector<tagPenPar>& pens,
                        tagZdcPar& zdc, tagMarkCtlData& ctl);
@@ -147,7 +156,8 @@ private:
     void DetachAll();
     CMarkAdaptor* FindAdaptor(const CString& id);
     std::unique_ptr<CMarkJob> BuildJob(const std::vector<tagDocShape>& docs, const tagMarkCtlData& ctl,
-                                       const tagZdcPar& zdc, const std::vector<tagOffsetPara>* offsets);
+                                       const tagZdcPar& zdc, const std::vector<tagOffsetPara>* offsets,
+                                       const double* ownOffsets = nullptr);
     BOOL SubmitAndWait(CMarkAdaptor* ad, std::unique_ptr<CMarkJob> job, bool wait);
     // Before a real mark: the program's safety gate, then the key input of
     // the documents' texts; false refuses the job (nothing submitted, the

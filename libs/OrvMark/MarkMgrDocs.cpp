@@ -56,9 +56,16 @@ void CMarkMgr::DeDocFromAllDev(const CString& path)
 
 void CMarkMgr::DelMarkState(const CString& path)
 {
-    // Jobs still running for the document are cancelled.
+    // Jobs still running for the document are cancelled, and the cards
+    // forget its shapes (the binding by path stays): they go with it.
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     for (auto& ad : m_adaptors) {
+        {
+            std::lock_guard<std::mutex> docLock(ad->m_mtxDoc);
+            for (tagDocShape& doc : ad->m_vecDocShape)
+                if (SameText(doc.strDocPath, path))
+                    doc.vecShapes.clear();
+        }
         CMarker* marker = ad->m_pMarker;
         if (!marker || !marker->IsBusy())
             continue;

@@ -1,16 +1,28 @@
 // Building and running marking jobs, stop, pause, counts and offsets.
 #include "MarkMgrShared.h"
 
+#ifdef KVT_HAVE_UI
+#include "UiThread.h"
+#endif
+
 using namespace kvt::markmgr;
 
 std::unique_ptr<CMarkJob> CMarkMgr::BuildJob(const std::vector<tagDocShape>& docs, const tagMarkCtlData& ctl,
-                                             const tagZdcPar& zdc, const std::vector<tagOffsetPara>* offsets)
+                                             const tagZdcPar& zdc, const std::vector<tagOffsetPara>* offsets,
+                                             const double* ownOffsets)
 {
     auto job = std::make_unique<CMarkJob>();
     job->m_ctl = ctl;
     job->m_zdc = zdc;
     double r, x, y, cx, cy;
     GetOffsetValues(&r, &x, &y, &cx, &cy);
+    if (ownOffsets) {
+        r = ownOffsets[0];
+        x = ownOffsets[1];
+        y = ownOffsets[2];
+        cx = ownOffsets[3];
+        cy = ownOffsets[4];
+    }
     std::vector<std::vector<tagMarkPolyline>> shapePaths;  // per shape placed
     int shapeNo = 0;
     for (size_t d = 0; d < docs.size(); ++d) {
@@ -143,29 +155,65 @@ BOOL CMarkMgr::DoMark(const std::vector<tagDevDocs>& devDocs, const tagMarkCtlDa
     return refused ? FALSE : ok;
 }
 
-BOOL CMarkMgr::markByDevId(const CString& id, int, int, int)
+unsigned CMarkMgr::GetStopCount(const CString& id)
 {
     CMarkAdaptor* ad = FindAdaptor(id);
-    tagZdcPar zdc;
-    if (!ad || !CopyZdcParByDev(id, zdc))
+    return ad ? ad->m_nStopCount.load() : 0;
+}
+
+BOOL CMarkMgr::MarkBoundDocs(const CString& id, unsigned stopCount, const std::vector<tagOffsetPara>* offsets,
+                             const double* own)
+{
+    CMarkAdaptor* ad = FindAdaptor(id);
+    if (!ad || (offsets && offsets->empty()))
         return FALSE;
-    const std::vector<tagDocShape> docs = ad->GetDocShapes();
-    if (!MayStartJob(id, docs, tagMarkCtlData()))
+    CMarker* marker = nullptr;
+    unsigned long long seq = 0;
+    bool submitted = false;
+    auto submit = [&] {
+        tagZdcPar zdc;
+        if (ad->m_nStopCount.load() != stopCount || !CopyZdcParByDev(id, zdc))
+            return;
+        const std::vector<tagDocShape> docs = ad->GetDocShapes();
+        if (!MayStartJob(id, docs, tagMarkCtlData()))
+            return;
+        std::unique_ptr<CMarkJob> job = BuildJob(docs, tagMarkCtlData(), zdc, offsets, own);
+        // Nothing to mark is a refusal, not a mark finished at once.
+        if (job->m_vecPaths.empty()) {
+            CLogger::Instance()->Log(3, L"mark on %s not started: nothing to mark", id.GetString());
+            return;
+        }
+        marker = ad->m_pMarker;
+        if (m_byClosing || !marker)
+            return;
+        ad->SetJobDocs(job->m_vecDocPaths);
+        submitted = marker->Submit(std::move(job), &seq);
+    };
+#ifdef KVT_HAVE_UI
+    // The bound shapes belong to the documents on the UI thread: the job is
+    // copied from them there, so a document closed meanwhile is either
+    // copied whole first or already gone from the card's list.
+    if (!kvt::RunOnUiThread(submit))
+        submit();
+#else
+    submit();
+#endif
+    if (!submitted)
         return FALSE;
-    return SubmitAndWait(ad, BuildJob(docs, tagMarkCtlData(), zdc, nullptr), true);
+    return marker->WaitJobEnd(seq) == MARK_STATE_FINISHED ? TRUE : FALSE;
+}
+
+BOOL CMarkMgr::markByDevId(const CString& id, int, int, int)
+{
+    return MarkBoundDocs(id, GetStopCount(id));
 }
 
 BOOL CMarkMgr::MarkMultiShapesByOffsetAndRot(const CString& id, const tagOffsetPara* paras, int count)
 {
-    CMarkAdaptor* ad = FindAdaptor(id);
-    tagZdcPar zdc;
-    if (!ad || !paras || count <= 0 || !CopyZdcParByDev(id, zdc))
+    if (!paras || count <= 0)
         return FALSE;
     const std::vector<tagOffsetPara> offsets(paras, paras + count);
-    const std::vector<tagDocShape> docs = ad->GetDocShapes();
-    if (!MayStartJob(id, docs, tagMarkCtlData()))
-        return FALSE;
-    return SubmitAndWait(ad, BuildJob(docs, tagMarkCtlData(), zdc, &offsets), true);
+    return MarkBoundDocs(id, GetStopCount(id), &offsets);
 }
 
 BOOL CMarkMgr::MarkManyShape(const CString& id, const std::vector<CBaseShape*>& shapes,
@@ -189,6 +237,7 @@ BOOL CMarkMgr::StopMark(const CString& id, int)
     for (auto& ad : m_adaptors) {
         if (!ad->m_bUsable || (!id.IsEmpty() && !SameText(ad->GetDevID(), id)))
             continue;
+        ++ad->m_nStopCount;
         if (CMarker* marker = ad->m_pMarker)
             marker->Stop();
         found = TRUE;

@@ -1,0 +1,119 @@
+// Marking a named document on named devices: ME, and MSS, which marks only
+// the shapes whose captions it names.
+#include <set>
+
+#include "BaseDoc.h"
+#include "BaseFrame.h"
+#include "MarkMgr.h"
+#include "TcpMark.h"
+#include "TcpMarkHost.h"
+#include "TcpMarkReply.h"
+
+using namespace kvt::remote;
+
+void CTcpMark::OnME(tagUserInfo* pUser, JsonRoot& root)
+{
+    MarkDocument(pUser, root, "ME", false);
+}
+
+void CTcpMark::OnMSS(tagUserInfo* pUser, JsonRoot& root)
+{
+    MarkDocument(pUser, root, "MSS", true);
+}
+
+void CTcpMark::MarkDocument(tagUserInfo* pUser, JsonRoot& root, const char* pName, bool bSelected)
+{
+    JsonPtr reply = NewReply(pName);
+    bool hidden = false;
+    auto answer = [&](const std::vector<std::string>& ids, const std::string& msg, int ok) {
+        // A refused MSS shows the document as it was at once.
+        if (hidden && !ok)
+            RestoreVisible();
+        AddTextArray(reply.get(), "DS", ids);
+        SendMsgReply(pUser, reply.get(), msg.c_str(), ok);
+    };
+    std::string title;
+    if (!ReadText(root, "DC", title)) {
+        answer({}, "[CodeErr]:Not Send Doc", 0);
+        return;
+    }
+    CBaseDoc* doc = FindDocByTitle(title, true);
+    if (!doc) {
+        answer({}, "[CodeErr]:No Document Found", 0);
+        return;
+    }
+    if (bSelected) {
+        std::shared_ptr<CJson> names = root->GetChild("N");
+        if (ElementCount(names) == 0) {
+            answer({}, "[CodeErr]:Not Send N", 0);
+            return;
+        }
+        HideAllBut(doc, ElementTexts(names));
+        hidden = true;
+    }
+    const std::vector<CString> devices = DeviceIds();
+    CMarkMgr* mgr = CommandMarkMgr();
+    if (devices.empty() || !mgr) {
+        answer({}, "[CodeErr]:Not Available Dev", 0);
+        return;
+    }
+    const CString path = doc->GetPathName();
+    // Binds the document alone to the device; false after the refusal's text.
+    auto bind = [&](const CString& id, std::string& msg) {
+        if (mgr->DeAllDocFromDev(id) != 0) {
+            msg = "[CodeErr]:Clear Associate fail";
+            return false;
+        }
+        if (mgr->AssocDocToDev(path, id) == 0) {
+            msg = "[CodeErr]:Associate fail";
+            return false;
+        }
+        return true;
+    };
+    auto start = [&](const CString& id) {
+        auto arg = std::make_unique<tagMarkThreadArg>();
+        arg->strDevID = id;
+        arg->pUser = pUser ? pUser->shared_from_this() : nullptr;
+        StartMarkWorker(std::move(arg));
+    };
+    std::string msg;
+    std::shared_ptr<CJson> list = root->GetChild("DS");
+    if (!list) {
+        const CString& id = devices.front();
+        const std::string ansi = AnsiOf(id);
+        if (!DoorClosed(id))
+            answer({ansi}, "[CodeErr]:The security door is opened", 0);
+        else if (!StopReleased(id))
+            answer({ansi}, "[CodeErr]:The Stop Signal is opened", 0);
+        else if (IsMarking(id))
+            answer({}, "", 0);
+        else if (!bind(id, msg))
+            answer({}, msg, 0);
+        else {
+            m_pFrame->RefreshShapeLists();
+            start(id);
+            answer({ansi}, "", 1);
+        }
+        return;
+    }
+    if (ElementCount(list) == 0) {
+        answer({}, "[CodeErr]:Not Send Dev", 0);
+        return;
+    }
+    // Every device is checked before any is bound or starts.
+    const std::vector<std::string> ids = ElementTexts(list);
+    std::vector<std::string> refused;
+    if (RefuseDevices(ids, "[CodeErr]:The stop signal is opened", false, refused, msg)) {
+        answer(refused, msg, 0);
+        return;
+    }
+    for (const std::string& ansi : ids)
+        if (!bind(WideOf(ansi), msg)) {
+            answer({}, msg, 0);
+            return;
+        }
+    m_pFrame->RefreshShapeLists();
+    for (const std::string& ansi : ids)
+        start(WideOf(ansi));
+    answer(ids, "", 1);
+}

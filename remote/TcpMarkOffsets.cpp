@@ -1,0 +1,258 @@
+// Offsets and rotations: MR marks with per-device offset lists, SOR sets the
+// manager's offsets, SORM sets them per pair and marks the pair.
+#include <algorithm>
+#include <cstdio>
+#include <set>
+
+#include "BaseDoc.h"
+#include "BaseFrame.h"
+#include "MarkMgr.h"
+#include "OrvCADDoc.h"
+#include "TcpMark.h"
+#include "TcpMarkHost.h"
+#include "TcpMarkReply.h"
+
+using namespace kvt::remote;
+
+namespace {
+
+// One offset list from an inner array of "O": missing keys are -1 and 0.
+std::vector<tagOffsetPara> OffsetList(cJSON* entries)
+{
+    std::vector<tagOffsetPara> list;
+    const int n = cJSON_IsArray(entries) || cJSON_IsObject(entries) ? cJSON_GetArraySize(entries) : 0;
+    for (int i = 0; i < n; ++i) {
+        cJSON* entry = cJSON_GetArrayItem(entries, i);
+        auto number = [&](const char* key, double fallback) {
+            cJSON* item = cJSON_IsObject(entry) ? cJSON_GetObjectItem(entry, key) : nullptr;
+            return cJSON_IsNumber(item) ? item->valuedouble : fallback;
+        };
+        tagOffsetPara para;
+        cJSON* n32 = cJSON_IsObject(entry) ? cJSON_GetObjectItem(entry, "N") : nullptr;
+        para.N = cJSON_IsNumber(n32) ? n32->valueint : -1;
+        para.X = number("X", 0.0);
+        para.Y = number("Y", 0.0);
+        para.R = number("R", 0.0);
+        list.push_back(para);
+    }
+    return list;
+}
+
+}  // namespace
+
+void CTcpMark::OnMR(tagUserInfo* pUser, JsonRoot& root)
+{
+    JsonPtr reply = NewReply("MR");
+    auto answer = [&](const std::vector<std::string>& ids, const std::string& msg, int ok) {
+        AddTextArray(reply.get(), "DS", ids);
+        SendMsgReply(pUser, reply.get(), msg.c_str(), ok);
+    };
+    std::shared_ptr<CJson> lists = root->GetChild("O");
+    if (!lists) {
+        answer({}, "[CodeErr]:Not send O", 0);
+        return;
+    }
+    const std::vector<CString> devices = DeviceIds();
+    if (devices.empty() || !CommandMarkMgr()) {
+        answer({}, "[CodeErr]:Not Available Dev", 0);
+        return;
+    }
+    m_pFrame->RefreshShapeLists();
+    auto start = [&](const CString& id, const std::vector<tagOffsetPara>& offsets) {
+        auto arg = std::make_unique<tagMarkThreadArg>();
+        arg->strDevID = id;
+        arg->pUser = pUser ? pUser->shared_from_this() : nullptr;
+        arg->pReplyName = "MRS";
+        arg->bOffsetList = true;
+        arg->vecOffsets = offsets;
+        arg->bRestoresVisible = false;
+        StartMarkWorker(std::move(arg));
+    };
+    auto fillLists = [&] {
+        m_vecOffsetLists.clear();
+        for (int i = 0; i < ElementCount(lists); ++i)
+            m_vecOffsetLists.push_back(OffsetList(cJSON_GetArrayItem(lists->GetNode(), i)));
+    };
+    std::shared_ptr<CJson> list = root->GetChild("DS");
+    if (!list) {
+        const CString& id = devices.front();
+        const std::string ansi = AnsiOf(id);
+        if (!DoorClosed(id))
+            answer({ansi}, "[CodeErr]:The security door is opened", 0);
+        else if (!StopReleased(id))
+            answer({ansi}, "[CodeErr]:The Stop Signal is opened", 0);
+        else if (IsMarking(id))
+            answer({}, "", 0);
+        else if (ElementCount(lists) != 1)
+            answer({}, "offset num is not one", 0);
+        else {
+            fillLists();
+            start(id, m_vecOffsetLists[0]);
+            answer({ansi}, "", 1);
+        }
+        return;
+    }
+    if (ElementCount(list) == 0) {
+        answer({}, "[CodeErr]:Not Send Dev", 0);
+        return;
+    }
+    const std::vector<std::string> ids = ElementTexts(list);
+    std::vector<std::string> refused;
+    std::string msg;
+    if (RefuseDevices(ids, "[CodeErr]:The Stop Signal is opened", false, refused, msg)) {
+        answer(refused, msg, 0);
+        return;
+    }
+    if (ElementCount(lists) != static_cast<int>(ids.size())) {
+        answer({}, "dev number is not = offsetValue", 0);
+        return;
+    }
+    fillLists();
+    for (size_t m = 0; m < ids.size(); ++m)
+        start(WideOf(ids[m]), m_vecOffsetLists[m]);
+    answer(ids, "", 1);
+}
+
+std::string CTcpMark::ApplyOffsetRequest(JsonRoot& root, CBaseDoc* pDoc)
+{
+    CMarkMgr* mgr = CommandMarkMgr();
+    if (!mgr)
+        return std::string();
+    Gdiplus::RectF bounds{};
+    if (auto* drawing = dynamic_cast<COrvCADDoc*>(pDoc))
+        drawing->GetShapesBounds(bounds, false);
+    double r, x, y, cx, cy;
+    double value = 0.0;
+    // Each value given replaces the manager's own, the others stay.
+    if (root->GetDouble("X", value)) {
+        mgr->GetOffsetValues(&r, &x, &y, &cx, &cy);
+        mgr->SetOffsetValues(r, value, y, cx, cy);
+    }
+    if (root->GetDouble("Y", value)) {
+        mgr->GetOffsetValues(&r, &x, &y, &cx, &cy);
+        mgr->SetOffsetValues(r, x, value, cx, cy);
+    }
+    if (root->GetDouble("R", value)) {
+        mgr->GetOffsetValues(&r, &x, &y, &cx, &cy);
+        mgr->SetOffsetValues(value, x, y, cx, cy);
+    }
+    double newCx = 0.0, newCy = 0.0;
+    mgr->GetOffsetValues(&r, &x, &y, &cx, &cy);
+    if (root->GetDouble("CX", newCx) && root->GetDouble("CY", newCy)) {
+        mgr->SetOffsetValues(r, x, y, newCx, newCy);
+    } else {
+        // The middle of the document's shapes, moved by the offset.
+        const float halfW = bounds.Width * 0.5f;
+        const float halfH = bounds.Height * 0.5f;
+        mgr->SetOffsetValues(r, x, y, double(bounds.X) + x + double(halfW), double(bounds.Y) + y - double(halfH));
+    }
+    mgr->GetOffsetValues(&r, &x, &y, &cx, &cy);
+    char report[1024];
+    std::snprintf(report, sizeof report, "R = %f,X = %f,Y = %f,CX = %f,CY = %f", r, x, y, cx, cy);
+    return report;
+}
+
+void CTcpMark::OnSOR(tagUserInfo* pUser, JsonRoot& root)
+{
+    JsonPtr reply = NewReply("SOR");
+    std::string title, msg;
+    int ok = 0;
+    CBaseDoc* doc = nullptr;
+    if (!ReadText(root, "DC", title)) {
+        msg = "[Code Error]:Not Send Doc";
+    } else if (!(doc = FindDocByTitle(title, false)) || !CommandMarkMgr()) {
+        char text[1024];
+        std::snprintf(text, sizeof text, "[Code Error]:Not find Doc[%s]", title.c_str());
+        msg = text;
+    } else {
+        msg = ApplyOffsetRequest(root, doc);
+        ok = 1;
+    }
+    cJSON_AddNumberToObject(reply.get(), "S", ok);
+    AddMsg(reply.get(), msg.c_str());
+    SendJsonReply(pUser, reply.get());
+}
+
+void CTcpMark::OnSORM(tagUserInfo* pUser, JsonRoot& root)
+{
+    JsonPtr reply = NewReply("SORM");
+    auto answer = [&](int ok, const std::string& msg) {
+        cJSON_AddNumberToObject(reply.get(), "S", ok);
+        AddMsg(reply.get(), msg.c_str());
+        SendJsonReply(pUser, reply.get());
+    };
+    std::shared_ptr<CJson> pairs = root->GetChild("P");
+    const int count = ElementCount(pairs);
+    const std::vector<CString> devices = DeviceIds();
+    CMarkMgr* mgr = CommandMarkMgr();
+    if (devices.empty() || !mgr) {
+        answer(0, "[Code Error]:Not DEV");
+        return;
+    }
+    if (count == 0) {
+        answer(0, "");
+        return;
+    }
+    // Every pair is checked before any offset is set or any mark starts.
+    struct tagPair {
+        CString strDevID;
+        CBaseDoc* pDoc = nullptr;
+    };
+    std::vector<tagPair> work;
+    std::set<CString> seen;
+    for (int i = 0; i < count; ++i) {
+        std::shared_ptr<CJson> pair = pairs->GetChildAt(i);
+        std::string dev, title;
+        char text[1024];
+        if (!ReadText(pair, "DEV", dev)) {
+            answer(0, "[Code Error]:Not Send DEV");
+            return;
+        }
+        const CString id = WideOf(dev);
+        if (std::find(devices.begin(), devices.end(), id) == devices.end()) {
+            std::snprintf(text, sizeof text, "device %s not found", dev.c_str());
+            answer(0, text);
+            return;
+        }
+        if (!ReadText(pair, "DC", title)) {
+            answer(0, "[Code Error]:Not Send Doc");
+            return;
+        }
+        CBaseDoc* doc = FindDocByTitle(title, false);
+        if (!doc) {
+            std::snprintf(text, sizeof text, "Doc %s not found", title.c_str());
+            answer(0, text);
+            return;
+        }
+        std::string why = MarkRefusal(id, "[CodeErr]:The stop signal is opened");
+        if (why.empty() && !seen.insert(id).second)
+            why = "Is Marking";
+        if (!why.empty()) {
+            answer(0, why);
+            return;
+        }
+        work.push_back({id, doc});
+    }
+    std::string msg;
+    for (const tagPair& pair : work) {
+        // Each mark carries the values set for its own pair.
+        msg = ApplyOffsetRequest(root, pair.pDoc);
+        auto arg = std::make_unique<tagMarkThreadArg>();
+        mgr->GetOffsetValues(&arg->dOffsets[0], &arg->dOffsets[1], &arg->dOffsets[2], &arg->dOffsets[3],
+                             &arg->dOffsets[4]);
+        if (mgr->DeAllDocFromDev(pair.strDevID) != 0) {
+            answer(0, "[CodeErr]:Clear Associate fail");
+            return;
+        }
+        if (mgr->AssocDocToDev(pair.pDoc->GetPathName(), pair.strDevID) == 0) {
+            answer(0, "[CodeErr]:Associate fail");
+            return;
+        }
+        m_pFrame->RefreshShapeLists();
+        arg->strDevID = pair.strDevID;
+        arg->pUser = pUser ? pUser->shared_from_this() : nullptr;
+        arg->bOwnOffsets = true;
+        StartMarkWorker(std::move(arg));
+    }
+    answer(1, msg);
+}

@@ -1,0 +1,88 @@
+// The cards' inputs and outputs: GIS, GOS and SOS.
+#include "MarkMgr.h"
+#include "TcpMark.h"
+#include "TcpMarkReply.h"
+
+using namespace kvt::remote;
+
+void CTcpMark::OnGIS(tagUserInfo* pUser, JsonRoot& root)
+{
+    SendPortWords(pUser, root, "GIS", "I", false);
+}
+
+void CTcpMark::OnGOS(tagUserInfo* pUser, JsonRoot& root)
+{
+    SendPortWords(pUser, root, "GOS", "O", true);
+}
+
+void CTcpMark::SendPortWords(tagUserInfo* pUser, JsonRoot& root, const char* pName, const char* pArray, bool bOutputs)
+{
+    JsonPtr reply = NewReply(pName);
+    cJSON* words = cJSON_AddArrayToObject(reply.get(), pArray);
+    CMarkMgr* mgr = CommandMarkMgr();
+    std::shared_ptr<CJson> list = root->GetChild("DS");
+    const char* msg = "";
+    int ok = 0;
+    if (DeviceIds().empty()) {
+        msg = "[CodeErr]:Not Available Dev";
+    } else if (!list) {
+        msg = "[CodeErr]:No Dev";
+    } else {
+        // An id that names no device is left out.
+        for (const std::string& ansi : ElementTexts(list)) {
+            const CString id = WideOf(ansi);
+            if (mgr->GetDeviceByID(id) == -1)
+                continue;
+            cJSON* item = cJSON_CreateObject();
+            cJSON_AddStringToObject(item, "DS", ansi.c_str());
+            cJSON_AddNumberToObject(item, "S",
+                                    bOutputs ? mgr->GetOutPortState(id, true) : mgr->GetInPortState(id, false));
+            cJSON_AddItemToArray(words, item);
+        }
+        ok = 1;
+    }
+    SendMsgReply(pUser, reply.get(), msg, ok);
+}
+
+void CTcpMark::OnSOS(tagUserInfo* pUser, JsonRoot& root)
+{
+    JsonPtr reply = NewReply("SOS");
+    cJSON* words = cJSON_AddArrayToObject(reply.get(), "O");
+    CMarkMgr* mgr = CommandMarkMgr();
+    std::shared_ptr<CJson> list = root->GetChild("DS");
+    std::string msg;
+    int ok = 0;
+    if (DeviceIds().empty()) {
+        msg = "[CodeErr]:Not Available Dev";
+    } else if (!list) {
+        msg = "[CodeErr]:No Dev";
+    } else {
+        bool unknown = false;
+        for (int i = 0; i < ElementCount(list); ++i) {
+            std::shared_ptr<CJson> item = list->GetChildAt(i);
+            std::string ansi;
+            int bits = 0;
+            if (!ReadText(item, "DS", ansi) || !item->GetInt("P", bits)) {
+                msg = "[CodeErr]:No Dev";
+                continue;
+            }
+            const CString id = WideOf(ansi);
+            // Outputs are set only on a device looked up first: never on a guess.
+            if (mgr->GetDeviceByID(id) == -1) {
+                msg = "[CodeErr]:Dev is error";
+                unknown = true;
+                continue;
+            }
+            ok = 1;
+            for (int j = 0; j < 8; ++j)
+                mgr->SetPortOutput(id, j, (bits >> j) & 1, -1);
+            cJSON* word = cJSON_CreateObject();
+            cJSON_AddStringToObject(word, "DS", ansi.c_str());
+            cJSON_AddNumberToObject(word, "S", mgr->GetOutPortState(id, true));
+            cJSON_AddItemToArray(words, word);
+        }
+        if (unknown)
+            ok = 0;
+    }
+    SendMsgReply(pUser, reply.get(), msg.c_str(), ok);
+}

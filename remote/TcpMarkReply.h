@@ -1,0 +1,78 @@
+// What the command handlers share: reply objects, request lists and the
+// conversions between wire bytes (the ANSI code page) and wide texts.
+#pragma once
+
+#include <cjson/cJSON.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CodePage.h"
+#include "Json.h"
+#include "String.h"
+
+namespace kvt::remote {
+
+struct JsonDeleter {
+    void operator()(cJSON* p) const { cJSON_Delete(p); }
+};
+typedef std::unique_ptr<cJSON, JsonDeleter> JsonPtr;
+
+// A reply object that starts with "F".
+inline JsonPtr NewReply(const char* pName)
+{
+    JsonPtr reply(cJSON_CreateObject());
+    cJSON_AddStringToObject(reply.get(), "F", pName);
+    return reply;
+}
+
+inline CString WideOf(const std::string& ansi)
+{
+    return CString(kvt::AnsiToWideStr(ansi).c_str());
+}
+
+inline std::string AnsiOf(const CString& wide)
+{
+    return kvt::WideToAnsiStr(wide.str());
+}
+
+// The children of a request value as the commands count them: the elements
+// of an array, the members of an object; none for anything else.
+inline int ElementCount(const std::shared_ptr<CJson>& value)
+{
+    cJSON* node = value ? value->GetNode() : nullptr;
+    return node && (cJSON_IsArray(node) || cJSON_IsObject(node)) ? cJSON_GetArraySize(node) : 0;
+}
+
+// Each child's text; a child that is not a string counts as "".
+inline std::vector<std::string> ElementTexts(const std::shared_ptr<CJson>& value)
+{
+    std::vector<std::string> texts;
+    const int n = ElementCount(value);
+    cJSON* node = n > 0 ? value->GetNode() : nullptr;
+    for (int i = 0; i < n; ++i) {
+        cJSON* item = cJSON_GetArrayItem(node, i);
+        texts.emplace_back(cJSON_IsString(item) && item->valuestring ? item->valuestring : "");
+    }
+    return texts;
+}
+
+inline void AddTextArray(cJSON* reply, const char* pKey, const std::vector<std::string>& texts)
+{
+    cJSON* array = cJSON_AddArrayToObject(reply, pKey);
+    for (const std::string& text : texts)
+        cJSON_AddItemToArray(array, cJSON_CreateString(text.c_str()));
+}
+
+// A string member, or false.
+inline bool ReadText(const std::shared_ptr<CJson>& root, const char* pKey, std::string& out)
+{
+    const char* value = nullptr;
+    if (!root || !root->GetString(pKey, value))
+        return false;
+    out = value;
+    return true;
+}
+
+}  // namespace kvt::remote

@@ -1,0 +1,596 @@
+// The remote marking commands end to end: hosts on loopback TCP drive the
+// real main window, its drawings and two simulated cards on the manual mark
+// clock.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "BaseShape.h"
+#include "FrameTestFolder.h"
+#include "Kernel.h"
+#include "MDIChildWndEx.h"
+#include "MainFrame.h"
+#include "MarkClock.h"
+#include "MarkMgr.h"
+#include "MarkShapeBinding.h"
+#include "MsgBox.h"
+#include "MultiDocTemplate.h"
+#include "OrvCADDoc.h"
+#include "ParaMgr.h"
+#include "Rectangle.h"
+#include "RemoteTestSupport.h"
+#include "SimCard.h"
+#include "UiThread.h"
+#include "View.h"
+#include "WinApp.h"
+
+namespace {
+
+class CRemoteTestView : public CView {
+    DECLARE_DYNCREATE(CRemoteTestView)
+public:
+    void OnDraw(CDC*) override {}
+};
+IMPLEMENT_DYNCREATE(CRemoteTestView, CView)
+
+constexpr WORD kDoor = 1u << 3;
+constexpr WORD kStop = 1u << 4;
+
+using remotetest::Client;
+
+class RemoteMarkTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { kvt::EnsureApplication(); }
+
+    void SetUp() override
+    {
+        m_folder = std::make_unique<FrameTestFolder>("kvt-remote-mark-");
+        const auto config = m_folder->Dir() / "config";
+        std::ofstream(config / "MarkSim.cfg") << "[FileBegin]\r\n[MarkSim]\r\nEnable=1\r\nCount=2\r\n[FileEnd]\r\n";
+        std::ofstream(config / "ZdcPar.cfg") << "[FileBegin]\r\n[ZdcParList]\r\nCount=2\r\nName0=Fiber\r\nName1=Co2\r\n"
+                                                "[Fiber]\r\nDOOR_IN=3\r\nSTOP_IN_HIGH=16\r\nSTOP_TEXT4=E-stop\r\n"
+                                                "[Co2]\r\nDOOR_IN=3\r\n[FileEnd]\r\n";
+        CMarkClock::SetManual();
+        InstallMarkShapeBinding();
+        kvt::SetMessageBoxHandler([this](const kvt::MessageBoxRequest& r) {
+            m_boxes.push_back(r.text);
+            return int(IDOK);
+        });
+        tagSysPar& sys = CParaMgr::Instance()->m_SysPar;
+        sys.bDeviceService = 1;
+        sys.bDeviceSetupDone = 1;
+        sys.bAssocFirstDev = 0;
+        m_app = std::make_unique<CWinApp>(L"RemoteMarkTest");
+        m_frame = std::make_unique<CMainFrame>();
+        ASSERT_TRUE(m_frame->LoadFrame(IDR_MAINFRAME));
+        m_app->m_pMainWnd = m_frame.get();
+        m_tmpl = new CMultiDocTemplate(113, RUNTIME_CLASS(COrvCADDoc), RUNTIME_CLASS(CMDIChildWndEx),
+                                       RUNTIME_CLASS(CRemoteTestView));
+        m_app->AddDocTemplate(m_tmpl);
+        m_mgr = m_frame->GetMarkMgr();
+        for (const tagDevPar& d : m_mgr->GetAllDevices())
+            m_ids.push_back(kvt::WideToAnsiStr(d.strDevID.str()));
+        ASSERT_EQ(m_ids.size(), 2u);
+        m_server = CTcpMark::GetInstance();
+        m_port = remotetest::FreePort();
+        m_server->SetPort(m_port);
+        m_server->SetListenAddress(L"127.0.0.1");
+        m_server->SetTcpMark(1);
+        m_server->Start();
+        ASSERT_TRUE(m_server->IsListening());
+        m_client = Connect();
+    }
+    void TearDown() override
+    {
+        m_client.reset();
+        if (m_mgr)
+            m_mgr->StopMark(L"", 1);
+        CMarkClock::SetRealTime(1.0);
+        EndFrameTest(m_app, m_frame);
+        kvt::SetMessageBoxHandler({});
+        m_folder.reset();
+    }
+
+    std::unique_ptr<Client> Connect()
+    {
+        const size_t before = m_server->GetClientCount();
+        auto client = std::make_unique<Client>(m_port);
+        EXPECT_TRUE(client->Connected());
+        Pump([&] { return m_server->GetClientCount() > before; });
+        return client;
+    }
+    // Runs the UI and the mark clock until pred holds (bounded).
+    bool Pump(const std::function<bool()>& pred, int ms = 5000, double clockStep = 0)
+    {
+        for (int waited = 0; waited < ms; waited += 2) {
+            kvt::PumpMessages();
+            m_server->Poll();
+            if (clockStep > 0)
+                CMarkClock::Advance(clockStep);
+            if (pred())
+                return true;
+            Sleep(2);
+        }
+        return false;
+    }
+    // The next n replies to client, with the mark clock standing still.
+    std::vector<std::string> Replies(Client& client, size_t n = 1, double clockStep = 0, int ms = 5000)
+    {
+        std::vector<std::string> replies;
+        Pump(
+            [&] {
+                client.Drain();
+                std::string r;
+                while (replies.size() < n && client.TakeReply(r))
+                    replies.push_back(r);
+                return replies.size() >= n;
+            },
+            ms, clockStep);
+        return replies;
+    }
+    std::string Ask(const std::string& request, Client* client = nullptr)
+    {
+        Client& c = client ? *client : *m_client;
+        c.Send(request + "#");
+        const std::vector<std::string> r = Replies(c);
+        return r.empty() ? std::string() : r[0];
+    }
+
+    // A drawing saved at path (one rectangle 20 x 10 from the origin per caption).
+    COrvCADDoc* NewDrawing(const std::string& name, const std::vector<std::wstring>& captions = {L""})
+    {
+        auto* doc = dynamic_cast<COrvCADDoc*>(m_tmpl->OpenDocumentFile(nullptr));
+        if (!doc)
+            return nullptr;
+        float x = 0.0f;
+        for (const std::wstring& caption : captions) {
+            auto shape = std::make_unique<CRectangle>(Gdiplus::RectF(x, 10.0f, 20.0f, 10.0f));
+            shape->SetCaption(caption.c_str());
+            doc->AddShape(std::move(shape));
+            x += 30.0f;
+        }
+        const CString path = CString((m_folder->Dir() / name).wstring().c_str());
+        EXPECT_TRUE(doc->OnSaveDocument(path));
+        doc->SetPathName(path, FALSE);
+        return doc;
+    }
+    std::string PathOf(const std::string& name) const { return (m_folder->Dir() / name).string(); }
+    CSimCard* Card(int i) { return m_mgr->GetSimCard(CString(kvt::AnsiToWideStr(m_ids[i]).c_str())); }
+    int IoIndex(int i) { return m_mgr->GetDeviceByID(CString(kvt::AnsiToWideStr(m_ids[i]).c_str())); }
+    // Sets a card's inputs and waits until the frame's IO state shows them.
+    void SetInputs(int i, WORD value)
+    {
+        Card(i)->SetInPorts(value);
+        EXPECT_TRUE(Pump([&] {
+            const tagDevIoState s = m_frame->GetDevIoState(IoIndex(i));
+            return s.bDoorClosed == !(value & kDoor) && s.bStopReleased == !(value & kStop);
+        }));
+    }
+    // The lowest x the laser reached in a card's last pass.
+    double LaserMinX(int i)
+    {
+        double x = 1e9;
+        for (const tagMarkVector& v : Card(i)->GetLastVectors())
+            if (v.bLaserOn)
+                x = std::min(x, v.x);
+        return x;
+    }
+    std::string Ms(const char* name, int i, int ok, const char* msg)
+    {
+        return std::string(R"({"F":")") + name + R"(","DS":[")" + m_ids[i] + R"("],"S":)" + std::to_string(ok) +
+               R"(,"MSG":")" + msg + "\"}#";
+    }
+    std::string Bound(int i, const std::string& title)
+    {
+        return Ask(R"({"F":"DAD","DC":")" + title + R"(","DS":")" + m_ids[i] + "\"}");
+    }
+
+    std::unique_ptr<FrameTestFolder> m_folder;
+    std::unique_ptr<CWinApp> m_app;
+    std::unique_ptr<CMainFrame> m_frame;
+    CMultiDocTemplate* m_tmpl = nullptr;
+    CMarkMgr* m_mgr = nullptr;
+    CTcpMark* m_server = nullptr;
+    int m_port = 0;
+    std::unique_ptr<Client> m_client;
+    std::vector<std::string> m_ids;
+    std::vector<std::wstring> m_boxes;
+};
+
+// The host's whole road: open a drawing, bind it, mark it, poll, mark it
+// again moved and turned, and stop.
+TEST_F(RemoteMarkTest, AHostOpensBindsMarksPollsAndMarksWithOffsets)
+{
+    COrvCADDoc* saved = NewDrawing("part.qdxx");
+    ASSERT_NE(saved, nullptr);
+    saved->OnCloseDocument();
+    const std::string path = PathOf("part.qdxx");
+    EXPECT_EQ(Ask(R"({"F":"ODC","DP":")" + path + "\"}"), R"({"F":"ODC","DC":"part.qdxx","MSG":"","S":1}#)");
+    EXPECT_EQ(Ask(R"({"F":"ODC","DP":")" + path + "\"}"),
+              R"({"F":"ODC","DC":"part.qdxx","MSG":"[CodeErr]:File Already Open","S":1}#)");
+    EXPECT_EQ(Ask(R"({"F":"GADC"})"), R"({"F":"GADC","DC":["part.qdxx"],"MSG":"","S":1}#)");
+    EXPECT_EQ(Bound(0, "part.qdxx"), R"({"F":"DAD","MSG":"","S":1}#)");
+    EXPECT_EQ(Ask(R"({"F":"GDAD","DS":")" + m_ids[0] + "\"}"), R"({"F":"GDAD","DC":["part.qdxx"],"MSG":"","S":1}#)");
+
+    const std::string gms = R"({"F":"GMS","DS":[")" + m_ids[0] + R"(",")" + m_ids[1] + "\"]}";
+    EXPECT_EQ(Ask(R"({"F":"M","DS":[")" + m_ids[0] + "\"]}"),
+              R"({"F":"M","DS":[")" + m_ids[0] + R"("],"MSG":"","S":1}#)");
+    EXPECT_EQ(Ask(gms), R"({"F":"GMS","MS":[{"DS":")" + m_ids[0] + R"(","S":1},{"DS":")" + m_ids[1] +
+                            R"(","S":0}],"MSG":"","S":1}#)");
+    EXPECT_EQ(Replies(*m_client, 1, 50), std::vector<std::string>{Ms("MS", 0, 1, "MarkDone")});
+    EXPECT_EQ(Ask(gms).find(R"("S":1},)"), std::string::npos) << "the card is free again";
+    const double plain = LaserMinX(0);
+    EXPECT_NEAR(plain, 0.0, 0.5);
+
+    // Moved by 5 in x; the card's picture of the pass shows it there.
+    std::filesystem::create_directories(m_folder->Dir() / "svg");
+    Card(0)->SetSvgFolder(CString((m_folder->Dir() / "svg").wstring().c_str()));
+    EXPECT_EQ(Ask(R"({"F":"MR","DS":[")" + m_ids[0] + R"("],"O":[[{"X":5}]]})"),
+              R"({"F":"MR","DS":[")" + m_ids[0] + R"("],"MSG":"","S":1}#)");
+    EXPECT_EQ(Replies(*m_client, 1, 50), std::vector<std::string>{Ms("MRS", 0, 1, "MarkDone")});
+    EXPECT_NEAR(LaserMinX(0), plain + 5.0, 0.01);
+    std::ifstream svg(m_folder->Dir() / "svg" / (m_ids[0] + ".svg"));
+    const std::string picture((std::istreambuf_iterator<char>(svg)), std::istreambuf_iterator<char>());
+    char corner[64];
+    std::snprintf(corner, sizeof corner, "x1=\"%.4f\"", plain + 5.0);
+    EXPECT_NE(picture.find(corner), std::string::npos) << picture.substr(0, 400);
+    Card(0)->SetSvgFolder(L"");
+
+    // A stop ends the mark that runs; its worker says so.
+    EXPECT_EQ(Ask(R"({"F":"M"})"), R"({"F":"M","DS":[")" + m_ids[0] + R"("],"MSG":"","S":1}#)");
+    // The stopped worker may tell its end before the stop is answered.
+    m_client->Send(std::string(R"({"F":"ST"})") + "#");
+    std::vector<std::string> stop = Replies(*m_client, 2);
+    std::sort(stop.begin(), stop.end());
+    EXPECT_EQ(stop, (std::vector<std::string>{Ms("MS", 0, 0, "Cancle"), R"({"F":"ST","S":1}#)"}));
+    EXPECT_EQ(m_server->GetRunningMarks(), 0);
+}
+
+TEST_F(RemoteMarkTest, DeviceAndDocumentCommandsAnswerAsTheProtocolSays)
+{
+    COrvCADDoc* doc = NewDrawing("a.qdxx");
+    ASSERT_NE(doc, nullptr);
+    std::ofstream(m_folder->Dir() / "note.xyz") << "x";
+    std::filesystem::create_directories(m_folder->Dir() / "sub.qdxx");
+    const std::string dir = m_folder->Dir().string();
+    const std::string a = m_ids[0];
+    struct {
+        std::string request, reply;
+    } cases[] = {
+        {R"({"F":"GADS"})", R"({"F":"GADS","DS":[")" + a + R"(",")" + m_ids[1] + R"("],"MSG":"","S":1}#)"},
+        {R"({"F":"ODC"})", R"({"F":"ODC","DC":"","MSG":"[CodeErr]:No Path","S":0}#)"},
+        {R"({"F":"ODC","DP":"a.qdxx"})", R"({"F":"ODC","DC":"","MSG":"[CodeErr]:File Not Exists","S":0}#)"},
+        {R"({"F":"ODC","DP":")" + dir + R"(/none.qdxx"})",
+         R"({"F":"ODC","DC":"","MSG":"[CodeErr]:File Not Exists","S":0}#)"},
+        {R"({"F":"ODC","DP":")" + dir + R"(/note.xyz"})",
+         R"({"F":"ODC","DC":"","MSG":"[CodeErr]:File Not Exists","S":0}#)"},
+        {R"({"F":"ODC","DP":")" + dir + R"(/sub.qdxx"})",
+         R"({"F":"ODC","DC":"","MSG":"[CodeErr]:File Not Exists","S":0}#)"},
+        {R"({"F":"ODC","DP":")" + dir + R"(/a.qdxx"})",
+         R"({"F":"ODC","DC":"a.qdxx","MSG":"[CodeErr]:File Already Open","S":1}#)"},
+        {R"({"F":"CDC","DC":[]})", R"({"F":"CDC","MSG":"[Code Error]:Not Send Doc","S":0,"DC":[]}#)"},
+        {R"({"F":"CDC","DC":"a.qdxx"})", R"({"F":"CDC","MSG":"[Code Error]:Not Send Doc","S":0,"DC":[]}#)"},
+        {R"({"F":"CDC","DC":["b"]})", R"({"F":"CDC","DC":[],"MSG":"[Code Error]:No Doc Open","S":0}#)"},
+        {R"({"F":"SDC","DC":["b"]})", R"({"F":"SDC","DC":[],"MSG":"[Code Error]:No Doc Open","S":0}#)"},
+        {R"({"F":"SDC","DC":["a.qdxx"]})", R"({"F":"SDC","DC":["a.qdxx"],"MSG":"Docs are already Save","S":1}#)"},
+        {R"({"F":"DAD","DS":")" + a + "\"}", R"({"F":"DAD","MSG":"[CodeErr]:Not Send Doc","S":0}#)"},
+        {R"({"F":"DAD","DC":"a.qdxx"})", R"({"F":"DAD","MSG":"[CodeErr]:Not Send Dev","S":0}#)"},
+        {R"({"F":"DAD","DC":"b","DS":")" + a + "\"}", R"({"F":"DAD","MSG":"","S":0}#)"},
+        {R"({"F":"DAD","DC":"a.qdxx","DS":")" + a + "\"}", R"({"F":"DAD","MSG":"","S":1}#)"},
+        {R"({"F":"GDAD"})", R"({"F":"GDAD","MSG":"[CodeErr]:Not Send Dev","S":0}#)"},
+        {R"({"F":"GDAD","DS":"X"})", R"({"F":"GDAD","DC":[],"MSG":"[CodeErr]:Not Available Dev","S":0}#)"},
+        {R"({"F":"GDAD","DS":")" + a + "\"}", R"({"F":"GDAD","DC":["a.qdxx"],"MSG":"","S":1}#)"},
+        {R"({"F":"CDAD"})", R"({"F":"CDAD","MSG":"[CodeErr]:Not Send Devs","S":0}#)"},
+        {R"({"F":"CDAD","DS":"X"})", R"({"F":"CDAD","MSG":"","S":0}#)"},
+        {R"({"F":"CDAD","DS":")" + a + "\"}", R"({"F":"CDAD","MSG":"","S":1}#)"},
+        {R"({"F":"GDAD","DS":")" + a + "\"}", R"({"F":"GDAD","DC":[],"MSG":"","S":1}#)"},
+        {R"({"F":"GPL"})", R"({"F":"GPL","PL":["Fiber","Co2"],"MSG":"","S":0}#)"},
+        {R"({"F":"SDAP","P":"Co2"})", R"({"F":"SDAP","MSG":"[CodeErr]:Not Send Dev","S":0}#)"},
+        {R"({"F":"SDAP","DS":")" + a + "\"}", R"({"F":"SDAP","MSG":"[CodeErr]:Not Send Param","S":0}#)"},
+        {R"({"F":"SDAP","DS":"X","P":"Co2"})", R"({"F":"SDAP","MSG":"[CodeErr]:Not Available Dev","S":0}#)"},
+        {R"({"F":"SDAP","DS":")" + a + R"(","P":"Nope"})", R"({"F":"SDAP","MSG":"","S":0}#)"},
+        {R"({"F":"SDAP","DS":")" + a + R"(","P":"Co2"})", R"({"F":"SDAP","MSG":"","S":1}#)"},
+        {R"({"F":"GDAP","DS":")" + a + "\"}", R"({"F":"GDAP","P":"Co2","MSG":"","S":1}#)"},
+        {R"({"F":"GDAP","DS":"X"})", R"({"F":"GDAP","P":"","MSG":"","S":0}#)"},
+        {R"({"F":"GDAP"})", R"({"F":"GDAP","MSG":"[CodeErr]:Not Send Dev","S":0}#)"},
+        {R"({"F":"CDC","DC":["b","a.qdxx"]})", R"({"F":"CDC","DC":["a.qdxx"],"MSG":"Docs are already Closed","S":1}#)"},
+        {R"({"F":"GADC"})", R"({"F":"GADC","DC":[],"MSG":"","S":1}#)"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Ask(c.request), c.reply) << c.request;
+    EXPECT_TRUE(m_boxes.empty()) << "no remote command asks anything";
+}
+
+// ODC opens only from the folders ODCFOLDERS names, canonical paths compared.
+TEST_F(RemoteMarkTest, OpenFoldersLimitWhatHostsMayOpen)
+{
+    COrvCADDoc* doc = NewDrawing("a.qdxx");
+    ASSERT_NE(doc, nullptr);
+    doc->OnCloseDocument();
+    std::filesystem::create_directories(m_folder->Dir() / "jobs");
+    std::filesystem::copy_file(m_folder->Dir() / "a.qdxx", m_folder->Dir() / "jobs" / "b.qdxx");
+    const std::string dir = m_folder->Dir().string();
+    m_server->SetOpenFolders(CString(kvt::AnsiToWideStr(dir + "/jobs;/nonexistent").c_str()));
+    const std::string refused = R"({"F":"ODC","DC":"","MSG":"[CodeErr]:File Not Exists","S":0}#)";
+    EXPECT_EQ(Ask(R"({"F":"ODC","DP":")" + dir + R"(/a.qdxx"})"), refused);
+    EXPECT_EQ(Ask(R"({"F":"ODC","DP":")" + dir + R"(/jobs/../a.qdxx"})"), refused);
+    EXPECT_EQ(Ask(R"({"F":"ODC","DP":")" + dir + R"(/jobs/b.qdxx"})"), R"({"F":"ODC","DC":"b.qdxx","MSG":"","S":1}#)");
+    m_server->SetOpenFolders(L"");
+}
+
+// A document that would ask where to be saved is not saved remotely.
+TEST_F(RemoteMarkTest, SaveRefusesADocumentWithoutAPlace)
+{
+    COrvCADDoc* doc = NewDrawing("a.qdxx");
+    ASSERT_NE(doc, nullptr);
+    doc->SetPathName(L"", FALSE);
+    doc->SetTitle(L"untitled");
+    EXPECT_EQ(Ask(R"({"F":"SDC","DC":["untitled"]})"),
+              R"({"F":"SDC","DC":[],"MSG":"[Code Error]:No Doc Open","S":0}#)");
+    EXPECT_EQ(Ask(R"({"F":"SDC"})"), R"({"F":"SDC","DC":[],"MSG":"","S":0}#)");
+    EXPECT_TRUE(m_boxes.empty());
+}
+
+TEST_F(RemoteMarkTest, MarkStartsOnEveryNamedDeviceOrOnNone)
+{
+    COrvCADDoc* doc = NewDrawing("a.qdxx");
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(Bound(0, "a.qdxx"), R"({"F":"DAD","MSG":"","S":1}#)");
+    ASSERT_EQ(Bound(1, "a.qdxx"), R"({"F":"DAD","MSG":"","S":1}#)");
+    const std::string a = m_ids[0], b = m_ids[1];
+    auto m = [&](const std::string& ds) { return Ask(R"({"F":"M","DS":)" + ds + "}"); };
+    EXPECT_EQ(m("[]"), R"({"F":"M","DS":[],"MSG":"[CodeErr]:Not Send Dev","S":0}#)");
+    EXPECT_EQ(m(R"([")" + a + R"(","X",5])"), R"({"F":"M","DS":["X",""],"MSG":"[CodeErr]:Dev is error","S":0}#)");
+    EXPECT_EQ(m(R"([")" + a + R"(",")" + a + R"("])"), R"({"F":"M","DS":[")" + a + R"("],"MSG":"Is Marking","S":0}#)");
+    SetInputs(1, kStop);
+    EXPECT_EQ(m(R"([")" + a + R"(",")" + b + R"("])"),
+              R"({"F":"M","DS":[")" + b + R"("],"MSG":"[CodeErr]:The Stop Signal is opened","S":0}#)");
+    SetInputs(0, kDoor);
+    EXPECT_EQ(Ask(R"({"F":"M"})"),
+              R"({"F":"M","DS":[")" + a + R"("],"MSG":"[CodeErr]:The security door is opened","S":0}#)");
+    EXPECT_EQ(m_server->GetRunningMarks(), 0) << "nothing started";
+    SetInputs(0, 0);
+    SetInputs(1, 0);
+    EXPECT_EQ(Ask(R"({"F":"CDAD","DS":")" + b + "\"}"), R"({"F":"CDAD","MSG":"","S":1}#)");
+    EXPECT_EQ(m(R"([")" + b + R"("])"), R"({"F":"M","DS":[")" + b + R"("],"MSG":"[CodeErr]:no shape exist","S":0}#)");
+
+    // Both ready: both start, each tells its own end.
+    ASSERT_EQ(Bound(1, "a.qdxx"), R"({"F":"DAD","MSG":"","S":1}#)");
+    EXPECT_EQ(m(R"([")" + a + R"(",")" + b + R"("])"),
+              R"({"F":"M","DS":[")" + a + R"(",")" + b + R"("],"MSG":"","S":1}#)");
+    EXPECT_EQ(m(R"([")" + a + R"("])"), R"({"F":"M","DS":[")" + a + R"("],"MSG":"Is Marking","S":0}#)");
+    std::vector<std::string> ends = Replies(*m_client, 2, 50);
+    std::sort(ends.begin(), ends.end());
+    std::vector<std::string> want{Ms("MS", 0, 1, "MarkDone"), Ms("MS", 1, 1, "MarkDone")};
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(ends, want);
+}
+
+// "ST" from any client stops every mark, and every mark it stopped says so;
+// a host that goes mid-mark leaves nothing behind.
+TEST_F(RemoteMarkTest, StopFromAnotherClientCancelsAndALeavingHostIsHarmless)
+{
+    ASSERT_NE(NewDrawing("a.qdxx"), nullptr);
+    ASSERT_EQ(Bound(0, "a.qdxx"), R"({"F":"DAD","MSG":"","S":1}#)");
+    ASSERT_EQ(Bound(1, "a.qdxx"), R"({"F":"DAD","MSG":"","S":1}#)");
+    auto other = Connect();
+    const std::string both = R"({"F":"M","DS":[")" + m_ids[0] + R"(",")" + m_ids[1] + "\"]}";
+    EXPECT_EQ(Ask(both), R"({"F":"M","DS":[")" + m_ids[0] + R"(",")" + m_ids[1] + R"("],"MSG":"","S":1}#)");
+    EXPECT_EQ(Ask(R"({"F":"ST"})", other.get()), R"({"F":"ST","S":1}#)");
+    std::vector<std::string> ends = Replies(*m_client, 2);
+    std::sort(ends.begin(), ends.end());
+    std::vector<std::string> want{Ms("MS", 0, 0, "Cancle"), Ms("MS", 1, 0, "Cancle")};
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(ends, want);
+    EXPECT_TRUE(other->m_received.empty());
+
+    // The host leaves while its card marks; the mark ends and the server goes on.
+    auto leaving = Connect();
+    leaving->Send(R"({"F":"M","DS":[")" + m_ids[0] + "\"]}#");
+    ASSERT_TRUE(Pump([&] { return m_server->GetRunningMarks() == 1; }));
+    leaving.reset();
+    EXPECT_TRUE(Pump([&] { return m_server->GetRunningMarks() == 0; }, 5000, 50));
+    EXPECT_EQ(Ask(R"({"F":"M","DS":[")" + m_ids[0] + "\"]}"),
+              R"({"F":"M","DS":[")" + m_ids[0] + R"("],"MSG":"","S":1}#)");
+    EXPECT_EQ(Replies(*m_client, 1, 50), std::vector<std::string>{Ms("MS", 0, 1, "MarkDone")});
+}
+
+TEST_F(RemoteMarkTest, MarkingOnlyNamedShapesPutsEveryVisibilityBack)
+{
+    COrvCADDoc* doc = NewDrawing("a.qdxx", {L"L1", L"L2", L"L1"});
+    ASSERT_NE(doc, nullptr);
+    std::vector<CBaseShape*> shapes = doc->GetShapeList();
+    shapes[2]->SetVisible(false);
+    auto visible = [&] {
+        std::string v;
+        for (CBaseShape* s : doc->GetShapeList())
+            v += s->IsVisible() ? '1' : '0';
+        return v;
+    };
+    const std::string mss = R"({"F":"MSS","DC":"a.qdxx","N":["L1"],"DS":[")" + m_ids[0] + "\"]}";
+    EXPECT_EQ(Ask(R"({"F":"MSS","DC":"a.qdxx","N":[]})"), R"({"F":"MSS","DS":[],"MSG":"[CodeErr]:Not Send N","S":0}#)");
+    EXPECT_EQ(Ask(mss), R"({"F":"MSS","DS":[")" + m_ids[0] + R"("],"MSG":"","S":1}#)");
+    EXPECT_EQ(visible(), "101") << "only the named shapes, also one hidden before";
+    // A second request while the first marks keeps the first saved state.
+    EXPECT_EQ(Ask(R"({"F":"MSS","DC":"a.qdxx","N":["L2"],"DS":[")" + m_ids[0] + "\"]}"),
+              R"({"F":"MSS","DS":[")" + m_ids[0] + R"("],"MSG":"Is Marking","S":0}#)");
+    EXPECT_EQ(Replies(*m_client, 1, 50), std::vector<std::string>{Ms("MS", 0, 1, "MarkDone")});
+    EXPECT_EQ(visible(), "110");
+    EXPECT_EQ(m_server->GetSavedVisibleCount(), 0u);
+    // Two laser-on rectangles: the first and the third shape.
+    EXPECT_NEAR(LaserMinX(0), 0.0, 0.5);
+
+    // Refused: the visibilities come back at once.
+    SetInputs(0, kDoor);
+    EXPECT_EQ(Ask(R"({"F":"MSS","DC":"a.qdxx","N":["L2"]})"),
+              R"({"F":"MSS","DS":[")" + m_ids[0] + R"("],"MSG":"[CodeErr]:The security door is opened","S":0}#)");
+    EXPECT_EQ(visible(), "110");
+    SetInputs(0, 0);
+
+    // The document closes while its shapes are hidden: nothing is touched later.
+    EXPECT_EQ(Ask(mss), R"({"F":"MSS","DS":[")" + m_ids[0] + R"("],"MSG":"","S":1}#)");
+    // Closing it ends its mark, which is no mark done.
+    m_client->Send(std::string(R"({"F":"CDC","DC":["a.qdxx"]})") + "#");
+    std::vector<std::string> replies = Replies(*m_client, 2);
+    std::sort(replies.begin(), replies.end());
+    EXPECT_EQ(replies,
+              (std::vector<std::string>{R"({"F":"CDC","DC":["a.qdxx"],"MSG":"Docs are already Closed","S":1}#)",
+                                        Ms("MS", 0, 0, "[CodeErr]:Mark Error")}));
+    EXPECT_TRUE(Pump([&] { return m_server->GetRunningMarks() == 0 && m_server->GetSavedVisibleCount() == 0; }));
+}
+
+TEST_F(RemoteMarkTest, OffsetsAreSetAndEachPairMarksWithItsOwn)
+{
+    ASSERT_NE(NewDrawing("a.qdxx"), nullptr);
+    // Shapes span x 0 to 20 and y 0 to 10.
+    struct {
+        std::string request, reply;
+    } cases[] = {
+        {R"({"F":"SOR"})", R"({"F":"SOR","S":0,"MSG":"[Code Error]:Not Send Doc"}#)"},
+        {R"({"F":"SOR","DC":"b"})", R"({"F":"SOR","S":0,"MSG":"[Code Error]:Not find Doc[b]"}#)"},
+        {R"({"F":"SOR","DC":"a.qdxx","X":10})",
+         R"({"F":"SOR","S":1,"MSG":"R = 0.000000,X = 10.000000,Y = 0.000000,CX = 20.000000,CY = 5.000000"}#)"},
+        {R"({"F":"SOR","DC":"a.qdxx","CX":1})",
+         R"({"F":"SOR","S":1,"MSG":"R = 0.000000,X = 10.000000,Y = 0.000000,CX = 20.000000,CY = 5.000000"}#)"},
+        {R"({"F":"SOR","DC":"a.qdxx","X":0,"R":90,"CX":1,"CY":2})",
+         R"({"F":"SOR","S":1,"MSG":"R = 90.000000,X = 0.000000,Y = 0.000000,CX = 1.000000,CY = 2.000000"}#)"},
+        {R"({"F":"SORM","P":[]})", R"({"F":"SORM","S":0,"MSG":""}#)"},
+        {R"({"F":"SORM","P":[{"DC":"a.qdxx"}]})", R"({"F":"SORM","S":0,"MSG":"[Code Error]:Not Send DEV"}#)"},
+        {R"({"F":"SORM","P":[{"DEV":"X","DC":"a.qdxx"}]})", R"({"F":"SORM","S":0,"MSG":"device X not found"}#)"},
+        {R"({"F":"SORM","P":[{"DEV":")" + m_ids[0] + R"("}]})",
+         R"({"F":"SORM","S":0,"MSG":"[Code Error]:Not Send Doc"}#)"},
+        {R"({"F":"SORM","P":[{"DEV":")" + m_ids[0] + R"(","DC":"a.qdxx"},{"DEV":")" + m_ids[1] + R"(","DC":"b"}]})",
+         R"({"F":"SORM","S":0,"MSG":"Doc b not found"}#)"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Ask(c.request), c.reply) << c.request;
+    EXPECT_EQ(m_server->GetRunningMarks(), 0);
+
+    // Each pair's mark keeps the offsets set for it, though the next pair's
+    // are set before it runs.
+    const std::string pairs = R"({"F":"SORM","X":7,"R":0,"CX":0,"CY":0,"P":[{"DEV":")" + m_ids[0] +
+                              R"(","DC":"a.qdxx"},{"DEV":")" + m_ids[1] + R"(","DC":"a.qdxx"}]})";
+    EXPECT_EQ(Ask(pairs),
+              R"({"F":"SORM","S":1,"MSG":"R = 0.000000,X = 7.000000,Y = 0.000000,CX = 0.000000,CY = 0.000000"}#)");
+    EXPECT_EQ(Ask(R"({"F":"SOR","DC":"a.qdxx","X":-30})").find(R"("S":1)"), 11u);
+    EXPECT_EQ(Replies(*m_client, 2, 50).size(), 2u);
+    EXPECT_NEAR(LaserMinX(0), 7.0, 0.01);
+    EXPECT_NEAR(LaserMinX(1), 7.0, 0.01);
+    // A pair whose card marks is refused, and so is the request.
+    ASSERT_EQ(Ask(R"({"F":"M","DS":[")" + m_ids[0] + "\"]}"),
+              R"({"F":"M","DS":[")" + m_ids[0] + R"("],"MSG":"","S":1}#)");
+    EXPECT_EQ(Ask(pairs), R"({"F":"SORM","S":0,"MSG":"Is Marking"}#)");
+    EXPECT_EQ(m_server->GetRunningMarks(), 1);
+}
+
+// Ports through the simulated card's control file: an input set there is
+// read by GIS; outputs set by SOS appear in its ".out" file.
+TEST_F(RemoteMarkTest, PortsAreReadAndSetOnlyOnKnownDevices)
+{
+    const std::string io = (m_folder->Dir() / "card1.io").string();
+    std::ofstream(io) << "IN=5\n";
+    Card(0)->SetIoFile(CString(kvt::AnsiToWideStr(io).c_str()));
+    const std::string a = m_ids[0];
+    struct {
+        std::string request, reply;
+    } cases[] = {
+        {R"({"F":"GIS","DS":[")" + a + R"(","X"]})",
+         R"({"F":"GIS","I":[{"DS":")" + a + R"(","S":5}],"MSG":"","S":1}#)"},
+        {R"({"F":"GIS","DS":[]})", R"({"F":"GIS","I":[],"MSG":"","S":1}#)"},
+        {R"({"F":"GOS"})", R"({"F":"GOS","O":[],"MSG":"[CodeErr]:No Dev","S":0}#)"},
+        {R"({"F":"SOS","DS":[{"DS":")" + a + R"(","P":261}]})",
+         R"({"F":"SOS","O":[{"DS":")" + a + R"(","S":5}],"MSG":"","S":1}#)"},
+        {R"({"F":"SOS","DS":[{"DS":"X","P":255}]})", R"({"F":"SOS","O":[],"MSG":"[CodeErr]:Dev is error","S":0}#)"},
+        {R"({"F":"SOS","DS":[{"DS":"X"},{"DS":")" + a + R"(","P":1}]})",
+         R"({"F":"SOS","O":[{"DS":")" + a + R"(","S":1}],"MSG":"[CodeErr]:No Dev","S":1}#)"},
+        {R"({"F":"GOS","DS":[")" + a + R"("]})", R"({"F":"GOS","O":[{"DS":")" + a + R"(","S":1}],"MSG":"","S":1}#)"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Ask(c.request), c.reply) << c.request;
+    std::ifstream out(io + ".out");
+    std::string text((std::istreambuf_iterator<char>(out)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("OUT=1"), std::string::npos) << text;
+    Card(0)->SetIoFile(L"");
+}
+
+TEST_F(RemoteMarkTest, TextsCaptionsPensAndTheHeadAnswerAsTheProtocolSays)
+{
+    COrvCADDoc* doc = NewDrawing("a.qdxx", {L"R1"});
+    ASSERT_NE(doc, nullptr);
+    const std::string gbk = kvt::EncodeCodePage(936, L"\u6ca1\u6709\u627e\u5230 \u5bf9\u5e94\u7684\u6587\u6863[b]");
+    struct {
+        std::string request, reply;
+    } cases[] = {
+        {R"({"F":"GAEN"})", R"({"F":"GAEN","Doc":"a.qdxx","EName":["R1"],"S":1,"MSG":""}#)"},
+        {R"({"F":"GAEN","Doc":"b"})", R"({"F":"GAEN","EName":[],"S":0,"MSG":")" + gbk + "\"}#"},
+        {R"({"F":"GTC","DC":"a.qdxx"})", R"({"F":"GTC","MSG":"[Code Error]:Not Find TN","S":0}#)"},
+        {R"({"F":"GTC","TN":"R1"})", R"({"F":"GTC","MSG":"[Code Error]:Not Find Doc","S":0}#)"},
+        {R"({"F":"GLMTC","DS":5})", R"({"F":"GLMTC","MSG":"[CodeErr]:Not Send Dev","S":0}#)"},
+        {R"({"F":"GLMTC","DS":"X"})", R"({"F":"GLMTC","MSG":"[CodeErr]:Not find Dev","S":0}#)"},
+        {R"({"F":"GLMTC","DS":")" + m_ids[0] + "\"}", R"({"F":"GLMTC","C":[],"MSG":"","S":1}#)"},
+        {R"({"F":"GP"})", R"({"F":"GP","P":{},"S":0,"MSG":"[CodeErr]:Not Send N"}#)"},
+        {R"({"F":"GP","N":256})", R"({"F":"GP","P":{},"S":0,"MSG":"[CodeErr]:N is Over"}#)"},
+        {R"({"F":"GP","N":-1})", R"({"F":"GP","P":{},"S":0,"MSG":"[CodeErr]:N is Over"}#)"},
+        {R"({"F":"SETPOS","X":1,"Y":2})", R"({"F":"SETPOS","MSG":"[CodeErr]:Not Send Dev","S":0}#)"},
+        {R"({"F":"SETPOS","DS":"A","X":1})", R"({"F":"SETPOS","MSG":"[CodeErr]:Not Send X or Y","S":0}#)"},
+        {R"({"F":"SETPOS","DS":"X","X":1,"Y":2})", R"({"F":"SETPOS","MSG":"","S":0}#)"},
+        {R"({"F":"SETPOS","DS":")" + m_ids[0] + R"(","X":1,"Y":2})", R"({"F":"SETPOS","MSG":"","S":1}#)"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Ask(c.request), c.reply) << c.request;
+    EXPECT_NEAR(Card(0)->GetHeadX(), 1.0, 1e-9);
+    const std::string pen0 = Ask(R"({"F":"GP","N":0})");
+    EXPECT_EQ(pen0.rfind(R"({"F":"GP","P":{"S":)", 0), 0u) << pen0;
+    EXPECT_NE(pen0.find(R"(},"S":1,"MSG":""}#)"), std::string::npos) << pen0;
+}
+
+TEST_F(RemoteMarkTest, PensAndTheOutlinePreviewChangeOnlyWhenWhole)
+{
+    COrvCADDoc* other = NewDrawing("b.qdxx");
+    COrvCADDoc* doc = NewDrawing("a.qdxx");
+    ASSERT_TRUE(other && doc);
+    ASSERT_EQ(m_frame->GetActiveDoc(), doc);
+    std::vector<tagPenPar>& pens = doc->GetDocParam().GetPenList();
+    ASSERT_GT(pens.size(), 2u);
+    pens[1].fSpeed = 100;
+    pens[1].fPower = 20;
+    pens[1].fFreq = 30;
+    pens[1].nPulseWidth = 4;
+    pens[1].nColor = 255;
+    struct {
+        std::string request, reply;
+    } cases[] = {
+        {R"({"F":"SP","P":{"W":9}})", R"({"F":"SP","P":{},"S":0,"MSG":"[CodeErr]:Not Send N"}#)"},
+        {R"({"F":"SP","N":256,"P":{"W":9}})", R"({"F":"SP","P":{},"S":0,"MSG":"[CodeErr]:N is Over"}#)"},
+        {R"({"F":"SP","N":1,"DC":"x","P":{"W":9}})", R"({"F":"SP","P":{},"S":0,"MSG":""}#)"},
+        {R"({"F":"SP","N":1,"P":{}})", R"({"F":"SP","P":{},"S":0,"MSG":"[CodeErr]:Not Send P"}#)"},
+        {R"({"F":"SP","N":1,"P":{"W":9}})", R"({"F":"SP","P":{"S":100,"P":20,"F":30,"W":9,"C":255},"S":1,"MSG":""}#)"},
+        {R"({"F":"GP","N":1})", R"({"F":"GP","P":{"S":100,"P":20,"F":30,"W":9,"C":255},"S":1,"MSG":""}#)"},
+        {R"({"F":"RP","OUTLINETYPE":1,"SPEED":500,"OFFSETX":1,"OFFSETY":2,"SCALEX":1})",
+         R"({"F":"RP","S":0,"MSG":"[CodeErr]:Not Send CONTAINS"}#)"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Ask(c.request), c.reply) << c.request;
+    // The preview block changes only whole.
+    const CString path = doc->GetPathName();
+    ASSERT_EQ(Bound(0, "a.qdxx"), R"({"F":"DAD","MSG":"","S":1}#)");
+    tagZdcPar* set = m_mgr->GetZdcParByDocName(path);
+    ASSERT_NE(set, nullptr);
+    EXPECT_FLOAT_EQ(set->fOutlineScaleX, 1.0f) << "the refused request changed nothing";
+    EXPECT_EQ(
+        Ask(R"({"F":"RP","OUTLINETYPE":1,"SPEED":500,"OFFSETX":1,"OFFSETY":2,"SCALEX":3,"SCALEY":4,"CONTAINS":1})"),
+        R"({"F":"RP","S":1,"MSG":""}#)");
+    EXPECT_FLOAT_EQ(set->fOutlineScaleY, 4.0f);
+    EXPECT_EQ(set->nOutlineContains, 1);
+    m_mgr->StopMark(L"", 1);
+
+    // Another document's file takes a pen only whole; the active one keeps its pens.
+    const std::string partial = Ask(R"({"F":"SP","N":1,"DC":"b.qdxx","P":{"S":1,"P":2,"F":3,"W":4}})");
+    EXPECT_NE(partial.find(R"(},"S":0,"MSG":"[CodeErr]:Not Send C"}#)"), std::string::npos) << partial;
+    EXPECT_EQ(pens[1].nPulseWidth, 9);
+}
+
+}  // namespace
