@@ -5,10 +5,7 @@
 
 IMPLEMENT_DYNAMIC(CDuiJiaoPane, CDialogPane)
 
-CDuiJiaoPane::CDuiJiaoPane()
-    : CDialogPane(std::unique_ptr<CDialog>(IsLinked(&NewDlgDJ) ? NewDlgDJ() : nullptr), IDD_DLG_DJ, true)
-{
-}
+CDuiJiaoPane::CDuiJiaoPane() : CDialogPane(nullptr, IDD_DLG_DJ, true) {}
 
 void CDuiJiaoPane::AdjustLayout()
 {

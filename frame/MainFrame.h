@@ -172,6 +172,11 @@ public:
     void RegisterUsbNotification();
     void CancelCardJobs();
     void OnMarkParam();
+    // The status bar's zoom pane opens the fixed-ratio menu; TRUE when the
+    // click was on the status bar (MainFrameZoom.cpp).
+    BOOL OnStatusBarClick(POINT ptScreen);
+    void OnZoomInput();
+    void OnUpdateZoomInput(CCmdUI* pCmdUI);
     // The mark, red-light and marking-parameter items: enabled while a card is there.
     void OnUpdateMarkCmd(CCmdUI* pCmdUI);
     void OnLaserMark();
@@ -219,7 +224,6 @@ public:
     std::unique_ptr<CFrameMarkState> m_pMarkState;
 
     // Command handlers of the editing side.
-    KVT_FRAME_CALL void OnFilePrint();
     void OnFileNew();
     void OnFileOpen();
     // Vector files and pictures (MainFrameImport.cpp).
@@ -229,7 +233,6 @@ public:
     LRESULT OnReplaceVectorFileMsg(WPARAM wParam, LPARAM lParam);
     void OnUpdateImportCmd(CCmdUI* pCmdUI);
     void OnDropFiles(void* hDropInfo);
-    KVT_FRAME_CALL void OnModiTransform();
     void OnEditDelete();
     void OnEditGroup();
     void OnEditUngroup();
@@ -248,7 +251,6 @@ public:
     void OnEditPaste();
     void OnEditUndo();
     void OnEditRedo();
-    KVT_FRAME_CALL BOOL OnStatusBarClick(POINT ptScreen);
     void OpenOrActivateDocument(CString path);
     void OnUpdateFileNew(CCmdUI* pCmdUI);
     void OnUpdateFileOpen(CCmdUI* pCmdUI);

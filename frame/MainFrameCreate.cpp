@@ -267,12 +267,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct)
         Trace(L"UDPInit");
     }
 
-    if (IsLinked(&NewDlgIOState)) {
-        m_pDlgIOState.reset(NewDlgIOState(this));
-        if (m_pDlgIOState && m_pDlgIOState->Create(329, nullptr))
-            m_pDlgIOState->ShowWindow(SW_HIDE);
-        Trace(L"IOState");
-    }
+    // The IO monitor dialog is not built yet: m_pDlgIOState stays empty.
     return 0;
 }
 

@@ -103,17 +103,15 @@ BOOL CMainFrame::PreTranslateMessage(MSG* pMsg)
         CWnd* wnd = CWnd::FromHandle(pMsg->hwnd);
         if (!wnd)
             return FALSE;
-        if (IsLinked(&CMainFrame::OnStatusBarClick)) {
-            POINT pt{short(LOWORD(pMsg->lParam)), short(HIWORD(pMsg->lParam))};
-            kvt::OnUiVoid([&] {
-                if (QWidget* w = wnd->GetWidget()) {
-                    const QPoint g = w->mapToGlobal(QPoint(pt.x, pt.y));
-                    pt = POINT{g.x(), g.y()};
-                }
-            });
-            if (OnStatusBarClick(pt))
-                return TRUE;
-        }
+        POINT pt{short(LOWORD(pMsg->lParam)), short(HIWORD(pMsg->lParam))};
+        kvt::OnUiVoid([&] {
+            if (QWidget* w = wnd->GetWidget()) {
+                const QPoint g = w->mapToGlobal(QPoint(pt.x, pt.y));
+                pt = POINT{g.x(), g.y()};
+            }
+        });
+        if (OnStatusBarClick(pt))
+            return TRUE;
     }
     return CBaseFrame::PreTranslateMessage(pMsg);
 }

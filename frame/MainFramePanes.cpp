@@ -189,8 +189,7 @@ void CMainFrame::SetPaneHeight(CDockablePane& pane, unsigned nHeight)
 
 BOOL CMainFrame::RefreshObjectList(int nMode)
 {
-    if (IsLinked(&ObjListRefresh) && m_paneObjList.GetDialog())
-        ObjListRefresh(m_paneObjList.GetDialog(), nMode);
+    (void)nMode;  // the object list's dialog is not built yet
     if (m_paneObjProp.GetDialog())
         ObjPropRefresh(m_paneObjProp.GetDialog(), GetActiveDoc());
     return TRUE;

@@ -77,12 +77,11 @@ bool CMainFrame::RunShortCut(const tagFrameShortCut& row)
 
 namespace {
 
-// Calls a weak member handler when it is linked; answers handled.
+// Runs a frame handler; answers handled.
 template <class F>
 bool Call(CMainFrame* frame, F handler)
 {
-    if (IsLinked(handler))
-        (frame->*handler)();
+    (frame->*handler)();
     return true;
 }
 
@@ -135,7 +134,7 @@ bool CMainFrame::RunShortCutAction(tagFuncUID uid)
                 app->OnResetWorkspaceLayout();
             return true;
         case SCID_GLOBAL_PRINT:
-            return Call(this, &CMainFrame::OnFilePrint);
+            return false;  // not built yet: the key stays free
         case SCID_SYSTEM_FILE_NEW:
             return Call(this, &CMainFrame::OnFileNew);
         case SCID_SYSTEM_FILE_OPEN:
@@ -147,7 +146,7 @@ bool CMainFrame::RunShortCutAction(tagFuncUID uid)
             OnDrawPicture();
             return true;
         case SCID_EDIT_TRANSFORM:
-            return Call(this, &CMainFrame::OnModiTransform);
+            return false;  // not built yet: the key stays free
         case SCID_SYSTEM_FILE_SAVE:
             return CallOnDocument(doc, &COrvCADDoc::FileSave);
         case SCID_SYSTEM_FILE_SAVEAS:

@@ -77,16 +77,13 @@ bool CMainFrame::JoinWorker(HANDLE& hThread, DWORD nTimeoutMs)
 
 void CMainFrame::SwitchLaserSource(bool bOn)
 {
-    if (!m_pMarkMgr || !IsLinked(&LaserSourceSwitch))
+    if (!m_pMarkMgr)
         return;
     const tagZdcPar* p = m_pMarkMgr->GetZdcParByDev(m_strCurDevID);
     if (!p || !p->nLaserCtrlEnable || (bOn && p->nLaserHold != 0))
         return;
-    const int result = LaserSourceSwitch(p, bOn);
-    if (bOn)
-        Log(3, result < 0   ? L"CMainFrame StartCtrl FAIL"
-               : result > 0 ? L"CMainFrame OperatorCtrl SUCCESS"
-                            : L"CMainFrame OperatorCtrl FAIL");
-    else
-        Log(3, result < 0 ? L"CMainFrame Quit StartCtrl FAIL" : L"CMainFrame StopCtrl...");
+    // The serial laser-source controller is not built: say so rather than
+    // pretend the source was switched.
+    Log(2, bOn ? L"CMainFrame StartCtrl FAIL: no laser-source controller"
+               : L"CMainFrame Quit StartCtrl FAIL: no laser-source controller");
 }

@@ -5,11 +5,7 @@
 
 IMPLEMENT_DYNAMIC(CObjListPane, CDialogPane)
 
-CObjListPane::CObjListPane()
-    : CDialogPane(std::unique_ptr<CDialog>(IsLinked(&NewDlgObjList) ? NewDlgObjList() : nullptr), IDD_DLG_OBJLIST,
-                  false)
-{
-}
+CObjListPane::CObjListPane() : CDialogPane(nullptr, IDD_DLG_OBJLIST, false) {}
 
 void CObjListPane::AdjustLayout()
 {

@@ -5,10 +5,7 @@
 
 IMPLEMENT_DYNAMIC(CObjPropPane, CDialogPane)
 
-CObjPropPane::CObjPropPane()
-    : CDialogPane(std::unique_ptr<CDialog>(NewDlgObjProp()), IDD_DLG_OBJPROP, true)
-{
-}
+CObjPropPane::CObjPropPane() : CDialogPane(std::unique_ptr<CDialog>(NewDlgObjProp()), IDD_DLG_OBJPROP, true) {}
 
 void CObjPropPane::AdjustLayout()
 {

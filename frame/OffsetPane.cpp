@@ -5,11 +5,7 @@
 
 IMPLEMENT_DYNAMIC(COffsetPane, CDialogPane)
 
-COffsetPane::COffsetPane()
-    : CDialogPane(std::unique_ptr<CDialog>(IsLinked(&NewDialogOffset) ? NewDialogOffset() : nullptr), IDD_DLG_OFFSET,
-                  true)
-{
-}
+COffsetPane::COffsetPane() : CDialogPane(nullptr, IDD_DLG_OFFSET, true) {}
 
 void COffsetPane::AdjustLayout()
 {

@@ -38,7 +38,9 @@
 #include "ModuleFolder.h"
 #include "MsgBox.h"
 #include "MultiDocTemplate.h"
+#include "Menu.h"
 #include "OrvCADDoc.h"
+#include "OrvCADView.h"
 #include "ParaMgr.h"
 #include "Rectangle.h"
 #include "UiThread.h"
@@ -550,6 +552,52 @@ TEST_F(MainFrameTest, GCodeCommandShowsTheDrawingWrittenInTheRuntimeFolder)
         qunsetenv("XDG_RUNTIME_DIR");
     else
         qputenv("XDG_RUNTIME_DIR", oldRuntime);
+}
+
+
+// A click on the status bar's zoom pane opens the fixed-ratio menu; a click
+// elsewhere on the bar is taken and shows nothing; one off the bar is not taken.
+TEST_F(MainFrameTest, TheZoomPaneOpensTheRatioMenuAndTheChoiceZooms)
+{
+    CreateFrame();
+    auto* drawings = new CMultiDocTemplate(114, RUNTIME_CLASS(COrvCADDoc), RUNTIME_CLASS(CMDIChildWndEx),
+                                           RUNTIME_CLASS(COrvCADView));
+    m_app->AddDocTemplate(drawings);
+    ASSERT_NE(nullptr, drawings->OpenDocumentFile(nullptr));
+    auto* view = dynamic_cast<COrvCADView*>(m_frame->GetActiveView());
+    ASSERT_NE(nullptr, view);
+    std::vector<UINT> offered;
+    auto prev = kvt::SetPopupMenuHandler([&](const kvt::PopupMenuRequest& r) {
+        offered.clear();
+        for (const auto& item : r.items)
+            offered.push_back(item.first);
+        return UINT(46006);  // 2 times
+    });
+    m_frame->ShowWindow(SW_SHOW);
+    m_frame->MoveWindow(0, 0, 1200, 800);
+    kvt::PumpMessages();
+    QStatusBar* bar = m_frame->m_wndStatusBar.GetStatusBar();
+    ASSERT_NE(nullptr, bar);
+    const int zoomPane = m_frame->m_wndStatusBar.CommandToIndex(382);
+    QPoint zoomAt, otherAt;
+    for (int x = 0; x < bar->width(); ++x) {
+        const int hit = m_frame->m_wndStatusBar.HitTest(POINT{x, bar->height() / 2});
+        if (hit == zoomPane && zoomAt.isNull())
+            zoomAt = bar->mapToGlobal(QPoint(x + 2, bar->height() / 2));
+        else if (hit == 0 && otherAt.isNull())
+            otherAt = bar->mapToGlobal(QPoint(x + 2, bar->height() / 2));
+    }
+    ASSERT_FALSE(zoomAt.isNull());
+    EXPECT_TRUE(m_frame->OnStatusBarClick(POINT{otherAt.x(), otherAt.y()}));
+    EXPECT_TRUE(offered.empty()) << "another pane shows nothing";
+    const QPoint off = bar->mapToGlobal(QPoint(0, -50));
+    EXPECT_FALSE(m_frame->OnStatusBarClick(POINT{off.x(), off.y()}));
+    EXPECT_TRUE(m_frame->OnStatusBarClick(POINT{zoomAt.x(), zoomAt.y()}));
+    kvt::PumpMessages();
+    // Fit is greyed on an empty drawing.
+    EXPECT_EQ((std::vector<UINT>{46003, 46004, 46005, 46006, 46007, 46008, 46009}), offered);
+    EXPECT_NEAR(view->m_fZoomScale, 2 * view->GetBaseScale(), 0.001);
+    kvt::SetPopupMenuHandler(prev);
 }
 
 }  // namespace
