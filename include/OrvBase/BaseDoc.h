@@ -8,8 +8,8 @@
 
 #include "Core.h"
 #include "DocParam.h"
-#include "FilledPars.h"
 #include "Document.h"
+#include "FilledPars.h"
 
 class CBaseDoc : public CDocument, public CShapeListHost {
     DECLARE_DYNCREATE(CBaseDoc)

@@ -35,10 +35,10 @@
 #include "Kernel.h"
 #include "Lang.h"
 #include "MDIChildWndEx.h"
+#include "Menu.h"
 #include "ModuleFolder.h"
 #include "MsgBox.h"
 #include "MultiDocTemplate.h"
-#include "Menu.h"
 #include "OrvCADDoc.h"
 #include "OrvCADView.h"
 #include "ParaMgr.h"
@@ -553,7 +553,6 @@ TEST_F(MainFrameTest, GCodeCommandShowsTheDrawingWrittenInTheRuntimeFolder)
     else
         qputenv("XDG_RUNTIME_DIR", oldRuntime);
 }
-
 
 // A click on the status bar's zoom pane opens the fixed-ratio menu; a click
 // elsewhere on the bar is taken and shows nothing; one off the bar is not taken.
