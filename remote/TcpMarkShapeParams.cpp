@@ -253,8 +253,12 @@ void CTcpMark::RestoreFile(const CString& strTitle)
         float cx = 0, cy = 0;
         RectCentre(shape, cx, cy);
         const int kind = shape->GetShapeKind();
-        if (kind == CAD_SHAPE_RECTANGLE || kind == CAD_SHAPE_TEXT)
+        // The centre is taken again after the turn: the bounds of a text turn
+        // about another point than its own, and a pose is its centre and angle.
+        if (kind == CAD_SHAPE_RECTANGLE || kind == CAD_SHAPE_TEXT) {
             shape->Rotate(cx, cy, pose.angle - PoseAngle(shape));
+            RectCentre(shape, cx, cy);
+        }
         shape->Move(static_cast<float>(pose.x - cx), static_cast<float>(pose.y - cy));
     }
     log->Log(2, L"CTcpMark::RestoreFile success.");

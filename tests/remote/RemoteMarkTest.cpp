@@ -731,7 +731,7 @@ TEST_F(RemoteMarkTest, ShapeEditsMoveSizeTurnAndFill)
 
 TEST_F(RemoteMarkTest, ShapeEditsChangeTextsAndPutVectorFilesInPlace)
 {
-    COrvCADDoc* doc = NewDrawing("a.qdxx", {L"R1"});
+    COrvCADDoc* doc = NewDrawing("text.qdxx", {L"R1"});
     ASSERT_NE(doc, nullptr);
     auto plain = std::make_unique<CFonts>();
     plain->SetFonts(L"AB", 0, L"DejaVu Sans", FONTS_PAR(), CODEBAR_PAR(), VARTEXT_PAR());
@@ -744,7 +744,7 @@ TEST_F(RemoteMarkTest, ShapeEditsChangeTextsAndPutVectorFilesInPlace)
     serial->SetFonts(vp.GetText(1), 0, L"DejaVu Sans", FONTS_PAR(), CODEBAR_PAR(), vp);
     doc->AddShape(std::move(serial));
     const std::vector<CBaseShape*>& list = doc->GetShapeList();
-    EXPECT_EQ(Ask(R"({"F":"SPIN","DC":"a.qdxx","P":[{"N":"T1","T":"XYZ","FH":8}]})"),
+    EXPECT_EQ(Ask(R"({"F":"SPIN","DC":"text.qdxx","P":[{"N":"T1","T":"XYZ","FH":8}]})"),
               R"({"F":"SPIN","S":1,"MSG":""}#)");
     auto textOf = [](CBaseShape* shape, double& height) {
         CString text, font;
@@ -760,9 +760,15 @@ TEST_F(RemoteMarkTest, ShapeEditsChangeTextsAndPutVectorFilesInPlace)
     EXPECT_EQ(textOf(list[1], height), "XYZ");
     EXPECT_DOUBLE_EQ(height, 8.0);
     // A variable text keeps its text but takes the height.
-    EXPECT_EQ(Ask(R"({"F":"SPI","DC":"a.qdxx","P":[{"N":2,"T":"XYZ","FH":6}]})"), R"({"F":"SPI","S":1,"MSG":""}#)");
+    EXPECT_EQ(Ask(R"({"F":"SPI","DC":"text.qdxx","P":[{"N":2,"T":"XYZ","FH":6}]})"), R"({"F":"SPI","S":1,"MSG":""}#)");
     EXPECT_EQ(textOf(list[2], height), "SN");
     EXPECT_DOUBLE_EQ(height, 6.0);
+    // A text is turned back to its recorded pose too.
+    const std::string turn = R"({"F":"SPIJ","DC":"text.qdxx","P":[{"N":1,"R":30}]})";
+    EXPECT_EQ(Ask(turn), R"({"F":"SPIJ","S":1,"MSG":""}#)");
+    const std::string turned = Bounds(list[1]);
+    EXPECT_EQ(Ask(turn), R"({"F":"SPIJ","S":1,"MSG":""}#)");
+    EXPECT_EQ(Bounds(list[1]), turned);
 
     // A vector file takes the rectangle's place, corner and size; only from
     // the folders hosts may open from.
@@ -770,7 +776,7 @@ TEST_F(RemoteMarkTest, ShapeEditsChangeTextsAndPutVectorFilesInPlace)
     std::ofstream(svg) << R"(<svg xmlns="http://www.w3.org/2000/svg" width="100mm" height="50mm" viewBox="0 0 100 50">)"
                           R"(<rect x="0" y="0" width="100" height="50" fill="none" stroke="black"/></svg>)";
     const std::string r0 = Bounds(list[0]);
-    const std::string fp = R"({"F":"SPI","DC":"a.qdxx","P":[{"N":0,"FP":")" + svg + "\"}]}";
+    const std::string fp = R"({"F":"SPI","DC":"text.qdxx","P":[{"N":0,"FP":")" + svg + "\"}]}";
     m_server->SetOpenFolders(L"/nonexistent-folder");
     EXPECT_EQ(Ask(fp), R"({"F":"SPI","S":0,"MSG":"[Code Error]:FP path fial"}#)");
     m_server->SetOpenFolders(L"");
