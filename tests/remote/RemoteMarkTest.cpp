@@ -763,6 +763,19 @@ TEST_F(RemoteMarkTest, ShapeEditsChangeTextsAndPutVectorFilesInPlace)
     EXPECT_EQ(Ask(R"({"F":"SPI","DC":"text.qdxx","P":[{"N":2,"T":"XYZ","FH":6}]})"), R"({"F":"SPI","S":1,"MSG":""}#)");
     EXPECT_EQ(textOf(list[2], height), "SN");
     EXPECT_DOUBLE_EQ(height, 6.0);
+    // A code its symbology cannot encode is refused and the code stays.
+    FONTS_PAR codePar;
+    codePar.nTextKind = 1;
+    CODEBAR_PAR ean;
+    ean.nSymbology = 13;  // EAN: digits only
+    auto code = std::make_unique<CFonts>();
+    code->SetFonts(L"123456789012", 0, L"DejaVu Sans", codePar, ean, VARTEXT_PAR());
+    ASSERT_TRUE(code->GetLastError().IsEmpty()) << kvt::WideToAnsiStr(code->GetLastError().str());
+    doc->AddShape(std::move(code));
+    EXPECT_EQ(Ask(R"({"F":"SPI","DC":"text.qdxx","P":[{"N":1,"T":"OK"},{"N":3,"T":"ABC"}]})"),
+              R"({"F":"SPI","S":0,"MSG":"[Code Error]:Bad Value[T]"}#)");
+    EXPECT_EQ(textOf(list[3], height), "123456789012");
+    EXPECT_EQ(textOf(list[1], height), "XYZ") << "nothing changed";
     // A text is turned back to its recorded pose too.
     const std::string turn = R"({"F":"SPIJ","DC":"text.qdxx","P":[{"N":1,"R":30}]})";
     EXPECT_EQ(Ask(turn), R"({"F":"SPIJ","S":1,"MSG":""}#)");
