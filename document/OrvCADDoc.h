@@ -144,6 +144,10 @@ public:
     // Inserts insert after shape (top level) or before it (inside container),
     // or takes shape out when insert is null; 1 when found. Records nothing.
     int ReplaceShape(CBaseShape* container, CBaseShape* shape, CBaseShape* insert);
+    // Puts shape in place of the top-level shape at index and destroys the old
+    // one, recording nothing. The undo history goes first: its steps could
+    // bring the old shape back. False (shape not taken) for a bad index.
+    bool SwapShapeUnrecorded(size_t index, std::unique_ptr<CBaseShape>& shape);
     void SelectLastShape();
     void SelectUndoShapes();
     // One text per character of each selected text; the number made.

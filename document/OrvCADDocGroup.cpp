@@ -364,3 +364,18 @@ void COrvCADDoc::SelectUndoShapes()
     RefreshObjectList();
     Redraw();
 }
+
+bool COrvCADDoc::SwapShapeUnrecorded(size_t index, std::unique_ptr<CBaseShape>& shape)
+{
+    if (!shape || index >= GetShapeList().size())
+        return false;
+    // Dropped while the old shape is still listed, so the core leaves it alone.
+    if (CCore* core = GetCore())
+        core->ClearUndoInfo(0);
+    std::unique_ptr<CBaseShape> old(GetShapeList()[index]);
+    ShapeList()[index] = shape.release();
+    AddNewShape(ShapeList()[index]);
+    std::erase(SelectionList(), old.get());
+    ForgetShapes();
+    return true;
+}

@@ -144,7 +144,14 @@ public:
     void SetOpenFolders(const CString& strFolders);
     CString GetOpenFolders() const { return m_strOpenFolders; }
 
-    // Mark workers running now (M, MR, ME, MSS, SORM).
+    // The poses SPIJ edits from, by document title: 0 when the title is
+    // recorded (now or before), -1 when no open document has it.
+    int RecordFile(const CString& strTitle);
+    // Turns and moves the shapes of that document back to their recorded
+    // poses; a failure is only logged.
+    void RestoreFile(const CString& strTitle);
+
+    // Mark workers running now (M, MR, ME, MSS, SORM, SPI, SPIJ, SPIN).
     int GetRunningMarks() const { return m_nRunningMarks.load(); }
     // Saved shape visibilities of "MSS" waiting to be put back.
     size_t GetSavedVisibleCount() const { return m_mapShapeFlags.size(); }
@@ -198,6 +205,11 @@ private:
     void OnSETPOS(tagUserInfo* pUser, JsonRoot& root);
     void OnSP(tagUserInfo* pUser, JsonRoot& root);
     void OnRP(tagUserInfo* pUser, JsonRoot& root);
+    void OnSPIJ(tagUserInfo* pUser, JsonRoot& root);
+    void OnSPI(tagUserInfo* pUser, JsonRoot& root);
+    void OnSPIN(tagUserInfo* pUser, JsonRoot& root);
+    // SPIJ, SPI and SPIN: the shape edits of one request, then the mark.
+    void EditShapes(tagUserInfo* pUser, JsonRoot& root, const char* pName);
     // GIS and GOS: the port word of each named device that exists.
     void SendPortWords(tagUserInfo* pUser, JsonRoot& root, const char* pName, const char* pArray, bool bOutputs);
 
@@ -221,8 +233,13 @@ private:
     // Door closed and stop released for the device (its IO state row).
     bool DoorClosed(const CString& id) const;
     bool StopReleased(const CString& id) const;
+    // Makes the document at strPath the device's only one; false after the
+    // refusal's text in msg.
+    bool BindDocToDev(const CString& strPath, const CString& id, std::string& msg);
     // ME and MSS (bSelected: only the shapes captioned in "N").
     void MarkDocument(tagUserInfo* pUser, JsonRoot& root, const char* pName, bool bSelected);
+    // The path lies in the folders ODCFOLDERS names (any when it names none).
+    bool InOpenFolders(const std::string& strPath) const;
     // Sets the offsets the document's shapes give (SOR's steps); the report text.
     std::string ApplyOffsetRequest(JsonRoot& root, CBaseDoc* pDoc);
     // Starts a worker for the mark.
@@ -256,7 +273,6 @@ private:
     void ParseAllowedClients();
     bool IsClientAllowed(const sockaddr_in& addr) const;
     void SendError(tagUserInfo* pUser, const char* pMsg);
-    CommandHandler Refusal(const char* pName, const char* pMsg);
     void ComReadThreadProc();
     void StartComWriter();
     void StopComWriter();
@@ -329,6 +345,15 @@ private:
     // MSS: visibility before the mark, by document number and shape GUID.
     std::map<std::pair<int, std::string>, bool> m_mapShapeFlags;
     bool m_bRestorePending = false;  // a worker that restores has ended
+    // SPIJ: one record per title, kept until the program ends.
+    struct tagShapePose {
+        double x = 0, y = 0, angle = 0;
+    };
+    struct tagDocPoseRecord {
+        CString strTitle;
+        std::vector<tagShapePose> vecPoses;
+    };
+    std::vector<tagDocPoseRecord> m_vecPoseRecords;
     // MR: the offset lists of the last accepted request.
     std::vector<std::vector<tagOffsetPara>> m_vecOffsetLists;
 

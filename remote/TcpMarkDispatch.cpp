@@ -18,9 +18,6 @@ struct JsonDeleter {
 };
 typedef std::unique_ptr<cJSON, JsonDeleter> JsonPtr;
 
-// The refusal of the commands whose document side this build lacks.
-const char* const kNoDocument = "[Code Error]:No Doc Open";
-
 }  // namespace
 
 void CTcpMark::AddMsg(cJSON* pReply, const char* pMsg)
@@ -53,15 +50,6 @@ void CTcpMark::SendError(tagUserInfo* pUser, const char* pMsg)
     SendMsgReply(pUser, reply.get(), pMsg, 0);
 }
 
-CTcpMark::CommandHandler CTcpMark::Refusal(const char* pName, const char* pMsg)
-{
-    return [this, pName, pMsg](tagUserInfo* pUser, std::shared_ptr<CJson>&) {
-        JsonPtr reply(cJSON_CreateObject());
-        cJSON_AddStringToObject(reply.get(), "F", pName);
-        SendMsgReply(pUser, reply.get(), pMsg, 0);
-    };
-}
-
 void CTcpMark::InitCommandMap()
 {
     m_mapCommands.clear();
@@ -77,13 +65,11 @@ void CTcpMark::InitCommandMap()
         {"SORM", &CTcpMark::OnSORM}, {"GIS", &CTcpMark::OnGIS},   {"GOS", &CTcpMark::OnGOS},
         {"SOS", &CTcpMark::OnSOS},   {"GTC", &CTcpMark::OnGTC},   {"GLMTC", &CTcpMark::OnGLMTC},
         {"GAEN", &CTcpMark::OnGAEN}, {"GP", &CTcpMark::OnGP},     {"SETPOS", &CTcpMark::OnSETPOS},
-        {"SP", &CTcpMark::OnSP},     {"RP", &CTcpMark::OnRP},
+        {"SP", &CTcpMark::OnSP},     {"RP", &CTcpMark::OnRP},     {"SPIJ", &CTcpMark::OnSPIJ},
+        {"SPI", &CTcpMark::OnSPI},   {"SPIN", &CTcpMark::OnSPIN},
     };
     for (const auto& h : handlers)
         m_mapCommands[h.first] = std::bind(h.second, this, _1, _2);
-    // Document commands not built yet.
-    for (const char* pName : {"SPI", "SPIJ", "SPIN"})
-        m_mapCommands[pName] = Refusal(pName, kNoDocument);
 }
 
 void CTcpMark::HandleFrame(tagUserInfo* pUser, const char* pFrame, int nLen)

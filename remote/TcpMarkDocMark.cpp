@@ -21,6 +21,20 @@ void CTcpMark::OnMSS(tagUserInfo* pUser, JsonRoot& root)
     MarkDocument(pUser, root, "MSS", true);
 }
 
+bool CTcpMark::BindDocToDev(const CString& strPath, const CString& id, std::string& msg)
+{
+    CMarkMgr* mgr = CommandMarkMgr();
+    if (!mgr || mgr->DeAllDocFromDev(id) != 0) {
+        msg = "[CodeErr]:Clear Associate fail";
+        return false;
+    }
+    if (mgr->AssocDocToDev(strPath, id) == 0) {
+        msg = "[CodeErr]:Associate fail";
+        return false;
+    }
+    return true;
+}
+
 void CTcpMark::MarkDocument(tagUserInfo* pUser, JsonRoot& root, const char* pName, bool bSelected)
 {
     JsonPtr reply = NewReply(pName);
@@ -58,18 +72,7 @@ void CTcpMark::MarkDocument(tagUserInfo* pUser, JsonRoot& root, const char* pNam
         return;
     }
     const CString path = doc->GetPathName();
-    // Binds the document alone to the device; false after the refusal's text.
-    auto bind = [&](const CString& id, std::string& msg) {
-        if (mgr->DeAllDocFromDev(id) != 0) {
-            msg = "[CodeErr]:Clear Associate fail";
-            return false;
-        }
-        if (mgr->AssocDocToDev(path, id) == 0) {
-            msg = "[CodeErr]:Associate fail";
-            return false;
-        }
-        return true;
-    };
+    auto bind = [&](const CString& id, std::string& msg) { return BindDocToDev(path, id, msg); };
     auto start = [&](const CString& id) {
         auto arg = std::make_unique<tagMarkThreadArg>();
         arg->strDevID = id;

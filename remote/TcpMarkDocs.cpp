@@ -156,21 +156,9 @@ void CTcpMark::OnODC(tagUserInfo* pUser, JsonRoot& root)
     // A host names an absolute path to an existing drawing or vector file,
     // inside the allowed folders when ODCFOLDERS names some.
     bool allowed = !path.empty() && path[0] == '/' && IsRegularFile(path) && GetDocFileKind(wide) != DOCFILE_UNKNOWN;
-    if (allowed && !CString(m_strOpenFolders).Trim().IsEmpty()) {
-        const std::string real = RealPath(path);
+    if (allowed && !InOpenFolders(path)) {
         allowed = false;
-        std::string folders = AnsiOf(m_strOpenFolders);
-        size_t start = 0;
-        while (!allowed && start <= folders.size()) {
-            size_t end = folders.find(';', start);
-            if (end == std::string::npos)
-                end = folders.size();
-            const std::string folder = RealPath(folders.substr(start, end - start));
-            allowed = !folder.empty() && real.compare(0, folder.size() + 1, folder + "/") == 0;
-            start = end + 1;
-        }
-        if (!allowed)
-            CLogger::Instance()->Log(1, L"CTcpMark ODC refused %ls: outside ODCFOLDERS", wide.GetString());
+        CLogger::Instance()->Log(1, L"CTcpMark ODC refused %ls: outside ODCFOLDERS", wide.GetString());
     }
     if (!allowed) {
         answer("", "[CodeErr]:File Not Exists", 0);
@@ -179,6 +167,25 @@ void CTcpMark::OnODC(tagUserInfo* pUser, JsonRoot& root)
     m_pFrame->OpenOrActivateDoc(wide);
     CBaseDoc* doc = findOpen(nullptr);
     answer(doc ? AnsiOf(doc->GetTitle()) : std::string(), "", doc ? 1 : 0);
+}
+
+bool CTcpMark::InOpenFolders(const std::string& strPath) const
+{
+    if (CString(m_strOpenFolders).Trim().IsEmpty())
+        return true;
+    const std::string real = RealPath(strPath);
+    const std::string folders = AnsiOf(m_strOpenFolders);
+    size_t start = 0;
+    while (start <= folders.size()) {
+        size_t end = folders.find(';', start);
+        if (end == std::string::npos)
+            end = folders.size();
+        const std::string folder = RealPath(folders.substr(start, end - start));
+        if (!folder.empty() && real.compare(0, folder.size() + 1, folder + "/") == 0)
+            return true;
+        start = end + 1;
+    }
+    return false;
 }
 
 void CTcpMark::OnCDC(tagUserInfo* pUser, JsonRoot& root)

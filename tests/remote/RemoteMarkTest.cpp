@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "BaseShape.h"
+#include "Fonts.h"
 #include "FrameTestFolder.h"
 #include "Kernel.h"
 #include "MDIChildWndEx.h"
@@ -20,6 +21,7 @@
 #include "MultiDocTemplate.h"
 #include "OrvCADDoc.h"
 #include "ParaMgr.h"
+#include "PolyLine.h"
 #include "Rectangle.h"
 #include "RemoteTestSupport.h"
 #include "SimCard.h"
@@ -591,6 +593,231 @@ TEST_F(RemoteMarkTest, PensAndTheOutlinePreviewChangeOnlyWhenWhole)
     const std::string partial = Ask(R"({"F":"SP","N":1,"DC":"b.qdxx","P":{"S":1,"P":2,"F":3,"W":4}})");
     EXPECT_NE(partial.find(R"(},"S":0,"MSG":"[CodeErr]:Not Send C"}#)"), std::string::npos) << partial;
     EXPECT_EQ(pens[1].nPulseWidth, 9);
+}
+
+// A shape's bounds as "x,y,w,h" rounded to 0.01 mm, for comparing layouts.
+std::string Bounds(const CBaseShape* shape)
+{
+    const Gdiplus::RectF r = shape->GetRectangle();
+    char buf[128];
+    std::snprintf(buf, sizeof buf, "%.2f,%.2f,%.2f,%.2f", r.X, r.Y, r.Width, r.Height);
+    return buf;
+}
+
+std::vector<std::string> Layout(const CBaseDoc* doc)
+{
+    std::vector<std::string> out;
+    for (const CBaseShape* shape : doc->GetShapeList())
+        out.push_back(Bounds(shape));
+    return out;
+}
+
+// Every refusal leaves the document as it was.
+TEST_F(RemoteMarkTest, ShapeEditsAreRefusedWholeBeforeAnythingChanges)
+{
+    COrvCADDoc* doc = NewDrawing("a.qdxx", {L"R1", L"R2"});
+    ASSERT_NE(doc, nullptr);
+    const std::vector<std::string> before = Layout(doc);
+    const std::string longText(5000, 'x');
+    auto reply = [](const char* name, const std::string& msg) {
+        return std::string(R"({"F":")") + name + R"(","S":0,"MSG":")" + msg + "\"}#";
+    };
+    struct {
+        std::string request, reply;
+    } cases[] = {
+        {R"({"F":"SPIJ","P":[{"N":0,"X":5}]})", reply("SPIJ", "[Code Error]:Not Send Doc")},
+        {R"({"F":"SPIN","P":[{"N":"R1","X":5}]})", reply("SPIN", "[Code Error]:Not Send Doc")},
+        {R"({"F":"SPIJ","DC":"b","P":[{"N":0}]})", reply("SPIJ", "[Code Error]:No Doc[b]")},
+        {R"({"F":"SPI","DC":"b","P":[{"N":0}]})", reply("SPI", "[Code Error]:No Doc[b]")},
+        {R"({"F":"SPIJ","DC":"a.qdxx","M":1,"P":[{"N":0},{"N":1},{"N":0}]})",
+         reply("SPIJ", "[Code Error]:Over Shape Count[2]")},
+        {R"({"F":"SPIJ","DC":"a.qdxx","P":[]})", reply("SPIJ", "[Code Error]:N Error")},
+        {R"({"F":"SPIN","DC":"a.qdxx"})", reply("SPIN", "[Code Error]:N Error")},
+        {R"({"F":"SPI","DC":"a.qdxx","P":[{"N":0,"X":5},{"N":2,"X":5}]})", reply("SPI", "[Code Error]:N Error")},
+        {R"({"F":"SPIJ","DC":"a.qdxx","P":[{"N":-1}]})", reply("SPIJ", "[Code Error]:N Error")},
+        {R"({"F":"SPIJ","DC":"a.qdxx","P":[{"N":"0"}]})", reply("SPIJ", "[Code Error]:N Error")},
+        {R"({"F":"SPIN","DC":"a.qdxx","P":[{"N":0}]})", reply("SPIN", "[Code Error]:N Error")},
+        {R"({"F":"SPIN","DC":"a.qdxx","P":[{"N":"R1","X":5},{"N":"r2","X":5}]})",
+         reply("SPIN", "[Code Error]:text name no find")},
+        {R"({"F":"SPI","DC":"a.qdxx","P":[{"N":0,"X":5},{"N":1,"W":-1,"H":2}]})",
+         reply("SPI", "[Code Error]:Bad Value[W]")},
+        {R"({"F":"SPI","DC":"a.qdxx","P":[{"N":0,"X":5},{"N":1,"W":3,"H":0}]})",
+         reply("SPI", "[Code Error]:Bad Value[H]")},
+        {R"({"F":"SPI","DC":"a.qdxx","P":[{"N":0,"X":"5","Y":1}]})", reply("SPI", "[Code Error]:Bad Value[X]")},
+        {R"({"F":"SPI","DC":"a.qdxx","P":[{"N":0,"X":1e300,"Y":1}]})", reply("SPI", "[Code Error]:Bad Value[X]")},
+        {R"({"F":"SPI","DC":"a.qdxx","P":[{"N":0,"X":5,"Y":1,"FH":0}]})", reply("SPI", "[Code Error]:Bad Value[FH]")},
+        {R"({"F":"SPI","DC":"a.qdxx","P":[{"N":0,"X":5,"Y":1,"T":")" + longText + "\"}]}",
+         reply("SPI", "[Code Error]:Bad Value[T]")},
+        {R"({"F":"SPI","DC":"a.qdxx","P":[{"N":0,"X":5,"Y":1},{"N":1,"FP":"/no/such.dxf"}]})",
+         reply("SPI", "[Code Error]:FP path fial")},
+        {R"({"F":"SPI","DC":"a.qdxx","P":[{"N":0,"X":5,"Y":1},{"N":1,"FP":")" + PathOf("a.qdxx") + "\"}]}",
+         reply("SPI", "[Code Error]:FP path fial")},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Ask(c.request), c.reply) << c.request.substr(0, 200);
+        EXPECT_EQ(Layout(doc), before) << c.request.substr(0, 200);
+    }
+
+    // The first device marking: refused before any edit.
+    ASSERT_EQ(Bound(0, "a.qdxx"), R"({"F":"DAD","MSG":"","S":1}#)");
+    ASSERT_EQ(Ask(R"({"F":"M"})"), R"({"F":"M","DS":[")" + m_ids[0] + R"("],"MSG":"","S":1}#)");
+    EXPECT_EQ(Ask(R"({"F":"SPIJ","DC":"a.qdxx","M":1,"P":[{"N":0,"X":5,"Y":5}]})"),
+              reply("SPIJ", "[Code Error]:Is Marking"));
+    EXPECT_EQ(Layout(doc), before);
+    EXPECT_EQ(Replies(*m_client, 1, 50), std::vector<std::string>{Ms("MS", 0, 1, "MarkDone")});
+
+    // Without "DC" and without an active document.
+    doc->OnCloseDocument();
+    EXPECT_EQ(Ask(R"({"F":"SPI","P":[{"N":0}]})"), reply("SPI", "[Code Error]:No Doc[(null)]"));
+}
+
+// SPIJ edits from the poses it recorded first (the server keeps them for
+// the program's life: each test has a title of its own); SPI from where the
+// shapes stand.
+TEST_F(RemoteMarkTest, ShapeEditsMoveSizeTurnAndFill)
+{
+    COrvCADDoc* doc = NewDrawing("move.qdxx", {L"R1", L"R2"});
+    ASSERT_NE(doc, nullptr);
+    auto line = std::make_unique<CPolyLine>(std::vector<tagPOINTF>{{0, -20}, {10, -20}}, false);
+    line->SetCaption(L"L1");
+    doc->AddShape(std::move(line));
+    const std::vector<CBaseShape*>& list = doc->GetShapeList();
+    const std::string r0 = Bounds(list[0]);
+    auto ok = [](const char* name) { return std::string(R"({"F":")") + name + R"(","S":1,"MSG":""}#)"; };
+    const std::string shift = R"({"F":"SPIJ","DC":"move.qdxx","P":[{"N":0,"AX":1,"AY":2}]})";
+    EXPECT_EQ(Ask(shift), ok("SPIJ"));
+    EXPECT_EQ(Ask(shift), ok("SPIJ"));
+    EXPECT_EQ(Bounds(list[0]), "1.00,12.00,20.00,10.00") << "displaced once from the recorded pose";
+
+    // Turned by 10 from the recorded pose however often SPIJ asks; SPI adds up.
+    std::unique_ptr<CBaseShape> once(list[0]->Clone());
+    once->Move(-1, -2);
+    std::unique_ptr<CBaseShape> twice(once->Clone());
+    float cx = 10, cy = 5;
+    once->Rotate(cx, cy, 10);
+    twice->Rotate(cx, cy, 20);
+    const std::string turn = R"({"F":"SPIJ","DC":"move.qdxx","P":[{"N":0,"R":10}]})";
+    EXPECT_EQ(Ask(turn), ok("SPIJ"));
+    EXPECT_EQ(Ask(turn), ok("SPIJ"));
+    EXPECT_EQ(Bounds(list[0]), Bounds(once.get()));
+    EXPECT_EQ(Ask(R"({"F":"SPI","DC":"move.qdxx","P":[{"N":0,"R":10,"AX":50}]})"), ok("SPI"));
+    EXPECT_EQ(Bounds(list[0]), Bounds(twice.get())) << "SPI turns on and ignores AX";
+    EXPECT_EQ(Ask(R"({"F":"SPIJ","DC":"move.qdxx","P":[{"N":1}]})"), ok("SPIJ"));
+    EXPECT_EQ(Bounds(list[0]), r0) << "back at the recorded pose";
+
+    // Size about the lower-left corner, then the centre; a line keeps no height.
+    EXPECT_EQ(Ask(R"({"F":"SPI","DC":"move.qdxx","P":[{"N":1,"W":40,"H":20,"X":100,"Y":50},{"N":2,"W":30,"H":5}]})"),
+              ok("SPI"));
+    EXPECT_EQ(Bounds(list[1]), "80.00,60.00,40.00,20.00");
+    EXPECT_EQ(Bounds(list[2]), "0.00,-20.00,30.00,0.00");
+    EXPECT_EQ(doc->GetSelection(), std::vector<CBaseShape*>{list[2]}) << "the shape handled last is selected";
+    EXPECT_FALSE(doc->IsModified());
+
+    // By caption, the first shape that has it.
+    EXPECT_EQ(Ask(R"({"F":"SPIN","DC":"move.qdxx","P":[{"N":"R2","X":0,"Y":0}]})"), ok("SPIN"));
+    EXPECT_EQ(Bounds(list[1]), "-20.00,10.00,40.00,20.00");
+
+    // A fill takes the shape's place; a filled shape is not filled again; an
+    // open line cannot be filled.
+    EXPECT_EQ(Ask(R"({"F":"SPI","DC":"move.qdxx","P":[{"N":0,"FL":1}]})"), ok("SPI"));
+    CBaseShape* filled = list[0];
+    EXPECT_EQ(filled->GetShapeKind(), CAD_SHAPE_FILLED);
+    EXPECT_EQ(Ask(R"({"F":"SPI","DC":"move.qdxx","P":[{"N":0,"FL":1}]})"), ok("SPI"));
+    EXPECT_EQ(list[0], filled);
+    EXPECT_EQ(Ask(R"({"F":"SPI","DC":"move.qdxx","P":[{"N":2,"FL":1}]})"),
+              R"({"F":"SPI","S":0,"MSG":"[Code Error]:Bad Value[FL]"}#)");
+    EXPECT_EQ(list[2]->GetShapeKind(), CAD_SHAPE_POLYLINE);
+}
+
+TEST_F(RemoteMarkTest, ShapeEditsChangeTextsAndPutVectorFilesInPlace)
+{
+    COrvCADDoc* doc = NewDrawing("text.qdxx", {L"R1"});
+    ASSERT_NE(doc, nullptr);
+    auto plain = std::make_unique<CFonts>();
+    plain->SetFonts(L"AB", 0, L"DejaVu Sans", FONTS_PAR(), CODEBAR_PAR(), VARTEXT_PAR());
+    plain->SetCaption(L"T1");
+    doc->AddShape(std::move(plain));
+    VARTEXT_PAR vp;
+    vp.nMode = 1;
+    vp.AddPart(std::make_unique<TEXT_FIXED_PAR>())->strText = L"SN";
+    auto serial = std::make_unique<CFonts>();
+    serial->SetFonts(vp.GetText(1), 0, L"DejaVu Sans", FONTS_PAR(), CODEBAR_PAR(), vp);
+    doc->AddShape(std::move(serial));
+    const std::vector<CBaseShape*>& list = doc->GetShapeList();
+    EXPECT_EQ(Ask(R"({"F":"SPIN","DC":"text.qdxx","P":[{"N":"T1","T":"XYZ","FH":8}]})"),
+              R"({"F":"SPIN","S":1,"MSG":""}#)");
+    auto textOf = [](CBaseShape* shape, double& height) {
+        CString text, font;
+        int n = 0;
+        FONTS_PAR fp;
+        CODEBAR_PAR cp;
+        VARTEXT_PAR v;
+        static_cast<CFonts*>(shape)->GetFonts(text, n, font, fp, cp, v);
+        height = fp.dHeight;
+        return kvt::WideToAnsiStr(text.str());
+    };
+    double height = 0;
+    EXPECT_EQ(textOf(list[1], height), "XYZ");
+    EXPECT_DOUBLE_EQ(height, 8.0);
+    // A variable text keeps its text but takes the height.
+    EXPECT_EQ(Ask(R"({"F":"SPI","DC":"text.qdxx","P":[{"N":2,"T":"XYZ","FH":6}]})"), R"({"F":"SPI","S":1,"MSG":""}#)");
+    EXPECT_EQ(textOf(list[2], height), "SN");
+    EXPECT_DOUBLE_EQ(height, 6.0);
+    // A code its symbology cannot encode is refused and the code stays.
+    FONTS_PAR codePar;
+    codePar.nTextKind = 1;
+    CODEBAR_PAR ean;
+    ean.nSymbology = 13;  // EAN: digits only
+    auto code = std::make_unique<CFonts>();
+    code->SetFonts(L"123456789012", 0, L"DejaVu Sans", codePar, ean, VARTEXT_PAR());
+    ASSERT_TRUE(code->GetLastError().IsEmpty()) << kvt::WideToAnsiStr(code->GetLastError().str());
+    doc->AddShape(std::move(code));
+    EXPECT_EQ(Ask(R"({"F":"SPI","DC":"text.qdxx","P":[{"N":1,"T":"OK"},{"N":3,"T":"ABC"}]})"),
+              R"({"F":"SPI","S":0,"MSG":"[Code Error]:Bad Value[T]"}#)");
+    EXPECT_EQ(textOf(list[3], height), "123456789012");
+    EXPECT_EQ(textOf(list[1], height), "XYZ") << "nothing changed";
+    // A text is turned back to its recorded pose too.
+    const std::string turn = R"({"F":"SPIJ","DC":"text.qdxx","P":[{"N":1,"R":30}]})";
+    EXPECT_EQ(Ask(turn), R"({"F":"SPIJ","S":1,"MSG":""}#)");
+    const std::string turned = Bounds(list[1]);
+    EXPECT_EQ(Ask(turn), R"({"F":"SPIJ","S":1,"MSG":""}#)");
+    EXPECT_EQ(Bounds(list[1]), turned);
+
+    // A vector file takes the rectangle's place, corner and size; only from
+    // the folders hosts may open from.
+    const std::string svg = PathOf("logo.svg");
+    std::ofstream(svg) << R"(<svg xmlns="http://www.w3.org/2000/svg" width="100mm" height="50mm" viewBox="0 0 100 50">)"
+                          R"(<rect x="0" y="0" width="100" height="50" fill="none" stroke="black"/></svg>)";
+    const std::string r0 = Bounds(list[0]);
+    const std::string fp = R"({"F":"SPI","DC":"text.qdxx","P":[{"N":0,"FP":")" + svg + "\"}]}";
+    m_server->SetOpenFolders(L"/nonexistent-folder");
+    EXPECT_EQ(Ask(fp), R"({"F":"SPI","S":0,"MSG":"[Code Error]:FP path fial"}#)");
+    m_server->SetOpenFolders(L"");
+    EXPECT_EQ(Ask(fp), R"({"F":"SPI","S":1,"MSG":""}#)");
+    EXPECT_EQ(list[0]->GetShapeKind(), CAD_SHAPE_GROUP);
+    EXPECT_EQ(Bounds(list[0]), r0);
+    EXPECT_EQ(kvt::WideToAnsiStr(list[0]->GetCaption().str()), svg);
+}
+
+// With "M", the edits are made and the document is marked on the first device.
+TEST_F(RemoteMarkTest, ShapeEditsMarkOnTheFirstDeviceAfterEditing)
+{
+    COrvCADDoc* doc = NewDrawing("mark.qdxx", {L"R1"});
+    ASSERT_NE(doc, nullptr);
+    const std::vector<CBaseShape*>& list = doc->GetShapeList();
+    SetInputs(0, kDoor);
+    EXPECT_EQ(Ask(R"({"F":"SPIJ","DC":"mark.qdxx","M":1,"P":[{"N":0,"AX":5,"AY":0}]})"),
+              R"({"F":"SPIJ","S":0,"MSG":"[CodeErr]:The security door is opened"}#)");
+    EXPECT_EQ(Bounds(list[0]), "5.00,10.00,20.00,10.00") << "edited, not marked";
+    SetInputs(0, 0);
+    EXPECT_EQ(Ask(R"({"F":"SPIJ","DC":"mark.qdxx","M":1,"P":[{"N":0,"AX":7,"AY":0}]})"),
+              R"({"F":"SPIJ","S":1,"MSG":""}#)");
+    EXPECT_EQ(Replies(*m_client, 1, 50), std::vector<std::string>{Ms("MS", 0, 1, "MarkDone")});
+    const double moved = LaserMinX(0);
+    EXPECT_EQ(Ask(R"({"F":"SPIJ","DC":"mark.qdxx","M":1,"P":[{"N":0,"AX":0,"AY":0}]})"),
+              R"({"F":"SPIJ","S":1,"MSG":""}#)");
+    EXPECT_EQ(Replies(*m_client, 1, 50), std::vector<std::string>{Ms("MS", 0, 1, "MarkDone")});
+    EXPECT_NEAR(moved - LaserMinX(0), 7.0, 0.01) << "each mark is of the edited document";
 }
 
 }  // namespace

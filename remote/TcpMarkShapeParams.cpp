@@ -1,0 +1,525 @@
+// Shape edits on hosts' request: SPIJ, SPI and SPIN change shapes of an open
+// document in one request (text, font, a vector file in place of a shape,
+// size, place, turn, fill) and may mark it at once on the first device. SPIJ
+// edits from the poses the document's shapes had when it first saw it.
+//
+// Every item and value is checked before anything changes: a refused request
+// leaves the document as it was.
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <numbers>
+#include <optional>
+
+#include "BaseDoc.h"
+#include "BaseFrame.h"
+#include "BaseShape.h"
+#include "Fonts.h"
+#include "GroupShape.h"
+#include "Logger.h"
+#include "MarkMgr.h"
+#include "OrvCADDoc.h"
+#include "OrvDrawParam.h"
+#include "ParamShape.h"
+#include "TcpMark.h"
+#include "TcpMarkHost.h"
+#include "TcpMarkReply.h"
+
+using namespace kvt::remote;
+
+namespace {
+
+// What a host may send at most: one text to mark, a font name, a file path.
+constexpr size_t kMaxTextBytes = 4096;
+constexpr size_t kMaxFontBytes = 256;
+constexpr size_t kMaxPathBytes = 4096;
+// Places and sizes a drawing can hold (millimetres).
+constexpr double kMaxCoord = 100000.0;
+constexpr double kMaxSize = 200000.0;
+
+// One item of "P", read and checked.
+struct tagShapeEdit {
+    size_t nIndex = 0;
+    std::optional<std::string> text, font;
+    std::optional<double> height, rotate;
+    std::optional<std::pair<double, double>> size, shift, centre;
+    std::unique_ptr<CBaseShape> loaded;  // "FP": the file's shape
+    CString strPath;
+    bool bFill = false;
+};
+
+// Why a request is refused; empty while it is not.
+struct tagRefusal {
+    std::string msg;
+    bool Set(const std::string& m)
+    {
+        msg = m;
+        return false;
+    }
+};
+
+std::string BadValue(const char* key)
+{
+    return std::string("[Code Error]:Bad Value[") + key + "]";
+}
+
+// The rotation of a rectangle or text, read from its placement; 0 for others.
+double PoseAngle(const CBaseShape* shape)
+{
+    const int kind = shape->GetShapeKind();
+    const auto* placed = dynamic_cast<const CParamShape*>(shape);
+    if (!placed || (kind != CAD_SHAPE_RECTANGLE && kind != CAD_SHAPE_TEXT))
+        return 0.0;
+    const QTransform& t = placed->GetPlacement();
+    return std::atan2(t.m12(), t.m11()) * 180.0 / std::numbers::pi;
+}
+
+void RectCentre(const CBaseShape* shape, float& cx, float& cy)
+{
+    const Gdiplus::RectF r = shape->GetRectangle();
+    cx = r.X + r.Width / 2;
+    cy = r.Y - r.Height / 2;
+}
+
+// A vector file's shape (DXF, SVG, PLT); null when it cannot be read.
+std::unique_ptr<CBaseShape> LoadVectorFile(const CString& path, COrvCADDoc* doc)
+{
+    std::wstring ext = std::filesystem::path(path.str()).extension().wstring();
+    for (wchar_t& c : ext)
+        c = towlower(c);
+    std::unique_ptr<CGroupShape> group;
+    if (ext == L".dxf")
+        group.reset(COrvCADDoc::ParseDxfFile(doc, path, false));
+    else if (ext == L".svg")
+        group.reset(CGroupShape::ParserSvgFile(path));
+    else if (ext == L".plt")
+        group.reset(CGroupShape::ParserPltFile(path));
+    if (!group || group->GetChildCount() == 0)
+        return nullptr;
+    const Gdiplus::RectF r = group->GetRectangle();
+    if (!std::isfinite(r.Width) || !std::isfinite(r.Height) || r.Width > kMaxSize || r.Height > kMaxSize)
+        return nullptr;
+    group->m_strSourcePath = path.str();
+    group->SetCaption(path);
+    return group;
+}
+
+// The filled shape DoFill makes of shape with par; null when it makes none.
+std::unique_ptr<CBaseShape> FillOf(CMarkMgr* mgr, const FILLED_PARS& par, CBaseShape* shape, const CString& name)
+{
+    std::vector<CBaseShape*> io{shape}, shapes{shape};
+    if (!mgr || !mgr->DoFill(par, io, shapes, name) || io.empty() || io.front() == shape)
+        return nullptr;
+    return std::unique_ptr<CBaseShape>(io.front());
+}
+
+// A text shape's new font data; false when none of "T", "FH", "FT" takes
+// effect on it.
+bool NewFonts(const CFonts* text, const tagShapeEdit& e, CString& value, int& n, CString& font, FONTS_PAR& fp,
+              CODEBAR_PAR& cp, VARTEXT_PAR& vp)
+{
+    text->GetFonts(value, n, font, fp, cp, vp);
+    bool changed = false;
+    if (e.text && vp.nMode == 0) {
+        value = WideOf(*e.text);
+        changed = true;
+    }
+    if (e.height) {
+        fp.dHeight = *e.height;
+        changed = true;
+    }
+    if (e.font) {
+        font = WideOf(*e.font);
+        changed = true;
+    }
+    return changed;
+}
+
+void ApplyFonts(CFonts* text, const tagShapeEdit& e)
+{
+    CString value, font;
+    int n = 0;
+    FONTS_PAR fp;
+    CODEBAR_PAR cp;
+    VARTEXT_PAR vp;
+    if (NewFonts(text, e, value, n, font, fp, cp, vp))
+        text->SetFonts(value, n, font, fp, cp, vp, 0, 1, false);
+}
+
+// The text laid out on a copy: false when the text shape cannot take it (a
+// code its symbology cannot encode, a font it cannot lay out).
+bool FontsFit(const CFonts* text, const tagShapeEdit& e)
+{
+    std::unique_ptr<CBaseShape> copy(text->Clone());
+    auto* t = static_cast<CFonts*>(copy.get());
+    ApplyFonts(t, e);
+    return t->GetLastError().IsEmpty();
+}
+
+bool ReadNumber(const std::shared_ptr<CJson>& item, const char* key, std::optional<double>& out, double limit,
+                tagRefusal& refusal)
+{
+    cJSON* node = item->GetNode();
+    if (!node || !cJSON_GetObjectItem(node, key))
+        return true;
+    double v = 0;
+    if (!item->GetDouble(key, v) || !std::isfinite(v) || std::fabs(v) > limit)
+        return refusal.Set(BadValue(key));
+    out = v;
+    return true;
+}
+
+bool ReadPair(const std::shared_ptr<CJson>& item, const char* kx, const char* ky,
+              std::optional<std::pair<double, double>>& out, double limit, tagRefusal& refusal)
+{
+    std::optional<double> x, y;
+    if (!ReadNumber(item, kx, x, limit, refusal) || !ReadNumber(item, ky, y, limit, refusal))
+        return false;
+    if (x && y)
+        out = std::make_pair(*x, *y);
+    return true;
+}
+
+bool ReadBoundedText(const std::shared_ptr<CJson>& item, const char* key, size_t limit, std::optional<std::string>& out,
+                     tagRefusal& refusal)
+{
+    cJSON* node = item->GetNode();
+    if (!node || !cJSON_GetObjectItem(node, key))
+        return true;
+    std::string value;
+    if (!ReadText(item, key, value) || value.size() > limit)
+        return refusal.Set(BadValue(key));
+    out = std::move(value);
+    return true;
+}
+
+}  // namespace
+
+int CTcpMark::RecordFile(const CString& strTitle)
+{
+    for (const tagDocPoseRecord& r : m_vecPoseRecords)
+        if (r.strTitle == strTitle)
+            return 0;
+    CLogger* log = CLogger::Instance();
+    log->Log(2, L"CTcpMark::RecordFile start,title=%ls", strTitle.GetString());
+    CBaseDoc* doc = FindDocByTitle(AnsiOf(strTitle), false);
+    if (!doc) {
+        log->Log(2, L"CTcpMark::RecordFile fail");
+        return -1;
+    }
+    tagDocPoseRecord record;
+    record.strTitle = strTitle;
+    for (CBaseShape* shape : doc->GetShapeList()) {
+        tagShapePose pose;
+        if (shape) {
+            float cx = 0, cy = 0;
+            RectCentre(shape, cx, cy);
+            pose = {cx, cy, PoseAngle(shape)};
+        }
+        record.vecPoses.push_back(pose);
+    }
+    m_vecPoseRecords.push_back(std::move(record));
+    log->Log(2, L"CTcpMark::RecordFile success.");
+    return 0;
+}
+
+void CTcpMark::RestoreFile(const CString& strTitle)
+{
+    CLogger* log = CLogger::Instance();
+    log->Log(2, L"CTcpMark::RestoreFile start,title=%ls", strTitle.GetString());
+    CBaseDoc* doc = FindDocByTitle(AnsiOf(strTitle), false);
+    if (!doc) {
+        log->Log(2, L"CTcpMark::RestoreFile fail");
+        return;
+    }
+    const tagDocPoseRecord* record = nullptr;
+    for (const tagDocPoseRecord& r : m_vecPoseRecords)
+        if (r.strTitle == strTitle)
+            record = &r;
+    if (!record) {
+        log->Log(2, L"CTcpMark::RestoreFile fail, not found record");
+        return;
+    }
+    const std::vector<CBaseShape*>& shapes = doc->GetShapeList();
+    if (record->vecPoses.size() != shapes.size()) {
+        log->Log(2, L"CTcpMark::RestoreFile fail, item size not match");
+        return;
+    }
+    for (size_t i = 0; i < shapes.size(); ++i) {
+        CBaseShape* shape = shapes[i];
+        if (!shape)
+            continue;
+        const tagShapePose& pose = record->vecPoses[i];
+        float cx = 0, cy = 0;
+        RectCentre(shape, cx, cy);
+        const int kind = shape->GetShapeKind();
+        // The centre is taken again after the turn: the bounds of a text turn
+        // about another point than its own, and a pose is its centre and angle.
+        if (kind == CAD_SHAPE_RECTANGLE || kind == CAD_SHAPE_TEXT) {
+            shape->Rotate(cx, cy, pose.angle - PoseAngle(shape));
+            RectCentre(shape, cx, cy);
+        }
+        shape->Move(static_cast<float>(pose.x - cx), static_cast<float>(pose.y - cy));
+    }
+    log->Log(2, L"CTcpMark::RestoreFile success.");
+}
+
+void CTcpMark::OnSPIJ(tagUserInfo* pUser, JsonRoot& root)
+{
+    EditShapes(pUser, root, "SPIJ");
+}
+
+void CTcpMark::OnSPI(tagUserInfo* pUser, JsonRoot& root)
+{
+    EditShapes(pUser, root, "SPI");
+}
+
+void CTcpMark::OnSPIN(tagUserInfo* pUser, JsonRoot& root)
+{
+    EditShapes(pUser, root, "SPIN");
+}
+
+void CTcpMark::EditShapes(tagUserInfo* pUser, JsonRoot& root, const char* pName)
+{
+    const std::string name = pName;
+    const bool bFromPoses = name == "SPIJ";
+    const bool bByCaption = name == "SPIN";
+    JsonPtr reply = NewReply(pName);
+    auto answer = [&](const std::string& msg, int ok) {
+        cJSON_AddNumberToObject(reply.get(), "S", ok);
+        AddMsg(reply.get(), msg.c_str());
+        SendJsonReply(pUser, reply.get());
+    };
+    auto noDoc = [&](const char* title) {
+        char buf[1024];
+        std::snprintf(buf, sizeof buf, "[Code Error]:No Doc[%s]", title);
+        answer(buf, 0);
+    };
+
+    // The document.
+    std::string title;
+    CBaseDoc* doc = nullptr;
+    if (ReadText(root, "DC", title)) {
+        doc = FindDocByTitle(title, bByCaption);
+    } else if (name != "SPI") {
+        answer("[Code Error]:Not Send Doc", 0);
+        return;
+    } else if (CBaseFrame* frame = CommandFrame()) {
+        doc = dynamic_cast<CBaseDoc*>(frame->GetActiveDoc());
+        if (!doc) {
+            noDoc("(null)");
+            return;
+        }
+    }
+    auto* cad = dynamic_cast<COrvCADDoc*>(doc);
+    if (!cad) {
+        noDoc(title.empty() && name == "SPI" ? "(null)" : title.c_str());
+        return;
+    }
+    const CString docTitle = doc->GetTitle();
+    const std::vector<CBaseShape*>& list = doc->GetShapeList();
+    const std::shared_ptr<CJson> items = root->GetChild("P");
+    const int nItems = ElementCount(items);
+    if (nItems > static_cast<int>(list.size())) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "[Code Error]:Over Shape Count[%d]", static_cast<int>(list.size()));
+        answer(buf, 0);
+        return;
+    }
+
+    // Every item and value before anything changes.
+    std::vector<tagShapeEdit> edits(static_cast<size_t>(nItems));
+    tagRefusal refusal;
+    std::optional<FILLED_PARS> fillPar;
+    CMarkMgr* mgr = CommandMarkMgr();
+    auto check = [&](int i) {
+        std::shared_ptr<CJson> item = items->GetChildAt(i);
+        tagShapeEdit& e = edits[static_cast<size_t>(i)];
+        if (!item || !cJSON_IsObject(item->GetNode()))
+            return refusal.Set("[Code Error]:N Error");
+        if (bByCaption) {
+            std::string caption;
+            if (!ReadText(item, "N", caption))
+                return refusal.Set("[Code Error]:N Error");
+            const CString wanted = WideOf(caption);
+            size_t at = 0;
+            while (at < list.size() && !(list[at] && list[at]->GetCaption() == wanted))
+                ++at;
+            if (at == list.size())
+                return refusal.Set("[Code Error]:text name no find");
+            e.nIndex = at;
+        } else {
+            int n = -1;
+            if (!item->GetInt("N", n) || n < 0 || n >= static_cast<int>(list.size()) || !list[size_t(n)])
+                return refusal.Set("[Code Error]:N Error");
+            e.nIndex = static_cast<size_t>(n);
+        }
+        std::optional<double> fill;
+        std::optional<std::string> path;
+        if (!ReadBoundedText(item, "T", kMaxTextBytes, e.text, refusal) ||
+            !ReadBoundedText(item, "FT", kMaxFontBytes, e.font, refusal) ||
+            !ReadBoundedText(item, "FP", kMaxPathBytes, path, refusal) ||
+            !ReadNumber(item, "FH", e.height, kMaxSize, refusal) ||
+            !ReadPair(item, "W", "H", e.size, kMaxSize, refusal) ||
+            (bFromPoses && !ReadPair(item, "AX", "AY", e.shift, kMaxCoord, refusal)) ||
+            !ReadPair(item, "X", "Y", e.centre, kMaxCoord, refusal) || !ReadNumber(item, "R", e.rotate, 1e6, refusal) ||
+            !ReadNumber(item, "FL", fill, 1e9, refusal))
+            return false;
+        if (e.height && *e.height <= 0)
+            return refusal.Set(BadValue("FH"));
+        CBaseShape* shape = list[e.nIndex];
+        if (path) {
+            e.strPath = WideOf(*path);
+            const std::filesystem::path p(e.strPath.str());
+            std::error_code ec;
+            if (p.is_absolute() && std::filesystem::is_regular_file(p, ec) && InOpenFolders(*path))
+                e.loaded = LoadVectorFile(e.strPath, cad);
+            if (!e.loaded)
+                return refusal.Set("[Code Error]:FP path fial");
+        }
+        // What the later keys act on: the loaded file's shape, when there is one.
+        CBaseShape* target = e.loaded ? e.loaded.get() : shape;
+        if (e.size) {
+            // Sizes are taken as they stand: a dimension the shape has may not
+            // become 0, which nothing could undo.
+            const Gdiplus::RectF r = target->GetRectangle();
+            if (e.size->first < 0 || (e.size->first == 0 && r.Width > 0))
+                return refusal.Set(BadValue("W"));
+            if (e.size->second < 0 || (e.size->second == 0 && r.Height > 0))
+                return refusal.Set(BadValue("H"));
+        }
+        if (const auto* text = dynamic_cast<const CFonts*>(shape);
+            text && !e.loaded && (e.text || e.height || e.font) && !FontsFit(text, e))
+            return refusal.Set(BadValue(e.text ? "T" : e.font ? "FT" : "FH"));
+        e.bFill = fill && static_cast<long long>(*fill) != 0 && target->GetShapeKind() != CAD_SHAPE_FILLED;
+        if (e.bFill) {
+            if (!fillPar) {
+                COrvCADDoc::LoadFillDefaults();
+                fillPar = COrvDrawParam::Instance().m_fillPar;
+            }
+            if (!FillOf(mgr, *fillPar, target, target->GetCaption()))
+                return refusal.Set(BadValue("FL"));
+        }
+        return true;
+    };
+    if (nItems == 0) {
+        answer("[Code Error]:N Error", 0);
+        return;
+    }
+    for (int i = 0; i < nItems; ++i)
+        if (!check(i)) {
+            answer(refusal.msg, 0);
+            return;
+        }
+
+    int mark = 0;
+    const bool bMark = root->GetInt("M", mark) && mark != 0;
+    const std::vector<CString> devices = DeviceIds();
+    if (bMark) {
+        if (devices.empty() || !mgr) {
+            answer("[Code Error]:No Dev", 0);
+            return;
+        }
+        m_pFrame->RefreshShapeLists();
+        if (IsMarking(devices.front())) {
+            answer("[Code Error]:Is Marking", 0);
+            return;
+        }
+    }
+
+    if (bFromPoses) {
+        RecordFile(docTitle);
+        RestoreFile(docTitle);
+    }
+    CBaseShape* last = nullptr;
+    // Puts shape at index in place of what stands there.
+    auto swap = [&](size_t index, std::unique_ptr<CBaseShape> shape) {
+        CBaseShape* raw = shape.get();
+        if (cad->SwapShapeUnrecorded(index, shape))
+            cad->AddNewShapes(raw->GetMembers());
+    };
+    for (tagShapeEdit& e : edits) {
+        CBaseShape* shape = list[e.nIndex];
+        if (auto* text = dynamic_cast<CFonts*>(shape))
+            ApplyFonts(text, e);
+        if (e.loaded) {
+            const Gdiplus::RectF r0 = shape->GetRectangle();
+            FILLED_PARS oldFill;
+            const bool wasFilled = shape->GetShapeKind() == CAD_SHAPE_FILLED && shape->GetFillParam(oldFill);
+            CBaseShape* loaded = e.loaded.get();
+            const Gdiplus::RectF r1 = loaded->GetRectangle();
+            // A loaded shape without width or height keeps that dimension.
+            const float fx = r1.Width > 0 ? r0.Width / r1.Width : 1.0f;
+            const float fy = r1.Height > 0 ? r0.Height / r1.Height : 1.0f;
+            loaded->Zoom(r1.X, r1.Y, fx, fy);
+            const Gdiplus::RectF r2 = loaded->GetRectangle();
+            loaded->Move(r0.X - r2.X, r0.Y - r2.Y);
+            swap(e.nIndex, std::move(e.loaded));
+            if (wasFilled)
+                if (auto filled = FillOf(mgr, oldFill, loaded, e.strPath))
+                    swap(e.nIndex, std::move(filled));
+            shape = list[e.nIndex];
+        }
+        if (e.size) {
+            const Gdiplus::RectF r = shape->GetRectangle();
+            const double fx = r.Width > 0 ? e.size->first / r.Width : e.size->first;
+            const double fy = r.Height > 0 ? e.size->second / r.Height : e.size->second;
+            shape->Zoom(r.X, r.Y - r.Height, fx, fy);
+        }
+        if (e.shift)
+            shape->Move(static_cast<float>(e.shift->first), static_cast<float>(e.shift->second));
+        if (e.centre) {
+            float cx = 0, cy = 0;
+            RectCentre(shape, cx, cy);
+            shape->Move(static_cast<float>(e.centre->first - cx), static_cast<float>(e.centre->second - cy));
+        }
+        if (e.rotate) {
+            float cx = 0, cy = 0;
+            RectCentre(shape, cx, cy);
+            shape->Rotate(cx, cy, *e.rotate);
+        }
+        if (e.bFill && shape->GetShapeKind() != CAD_SHAPE_FILLED)
+            if (auto filled = FillOf(mgr, *fillPar, shape, shape->GetCaption()))
+                swap(e.nIndex, std::move(filled));
+        last = list[e.nIndex];
+    }
+
+    // The result shown with the shape handled last selected; the edits are
+    // neither recorded nor marked as changes to save.
+    cad->ClearSelection();
+    cad->SelectShape(last, false);
+    cad->SetSelectionRect(last->GetRectangle());
+    cad->UpdateAllViews(nullptr);
+    cad->OnSelectionChanged();
+    cad->RefreshObjectList();
+
+    if (!bMark) {
+        answer("", 1);
+        return;
+    }
+    // The edits stay also when the mark is refused now.
+    const std::vector<CString> now = DeviceIds();
+    if (now.empty()) {
+        answer("[Code Error]:No Dev", 0);
+        return;
+    }
+    const CString& id = now.front();
+    m_pFrame->RefreshShapeLists();
+    std::string msg;
+    if (!DoorClosed(id))
+        answer("[CodeErr]:The security door is opened", 0);
+    else if (!StopReleased(id))
+        answer("[CodeErr]:The stop signal is opened", 0);
+    else if (IsMarking(id))
+        answer("[Code Error]:Is Marking", 0);
+    else if (!BindDocToDev(doc->GetPathName(), id, msg))
+        answer(msg, 0);
+    else {
+        m_pFrame->RefreshShapeLists();
+        auto arg = std::make_unique<tagMarkThreadArg>();
+        arg->strDevID = id;
+        arg->pUser = pUser ? pUser->shared_from_this() : nullptr;
+        StartMarkWorker(std::move(arg));
+        answer("", 1);
+    }
+}
