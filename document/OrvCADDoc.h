@@ -15,6 +15,8 @@
 
 class CBaseFrame;
 class QImage;
+class QPainter;
+class QTransform;
 class CDocFrameLink;
 class CFilledShape;
 class CGroupShape;
@@ -238,6 +240,18 @@ public:
     // Puts the selection at the head of the marking order in a serpentine
     // order along (dx, dy); false when the order did not change.
     bool SortSelectionByDirection(double dx, double dy);
+    // The sort tool's order: lead's shapes become the first of the selected,
+    // unlocked, real shapes, in lead's order, the rest follow in their
+    // current order; they keep their places in the list. When nJoinStep is
+    // the newest undo step (an earlier call's), the change joins it, so that
+    // a sort session is one step. The step's id, 0 when nothing changed.
+    unsigned OrderSelection(const std::vector<CBaseShape*>& lead, unsigned nJoinStep);
+    // The selected, real, visible shapes in marking order: the
+    // chain the sort tool's arrows show.
+    std::vector<CBaseShape*> GetSortChain() const;
+    // The sort tool's arrows from each shape of the chain to the next, over
+    // the shapes, xf mapping drawing units to device pixels.
+    void DrawSortArrows(QPainter& p, const QTransform& xf) const;
     // 0 left, 1 right, 2 down, 3 up (other values do nothing); big: the big step.
     void NudgeSelection(int nDirection, bool bBig = false);
     void RotateStep(bool bClockwise);

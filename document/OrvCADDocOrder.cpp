@@ -164,3 +164,66 @@ void COrvCADDoc::RotateStep(bool bClockwise)
     const double a = CParaMgr::Instance()->m_DrawPar.fRotate;
     RotateSelection(bClockwise ? -a : a, c, true);
 }
+
+namespace {
+// A sort session's order step; its serial tells it apart from any other
+// record (an address may be reused once a record is gone).
+class CUND_MarkOrder final : public CUND_Group {
+public:
+    CUND_MarkOrder(tagUndoShapeLists* payload, unsigned serial) : CUND_Group(payload), m_nSerial(serial) {}
+    const unsigned m_nSerial;
+};
+unsigned g_nOrderSerial = 0;
+}  // namespace
+
+unsigned COrvCADDoc::OrderSelection(const std::vector<CBaseShape*>& lead, unsigned nJoinStep)
+{
+    std::vector<CBaseShape*> list = GetShapeVector();
+    std::unordered_set<CBaseShape*> set;
+    for (CBaseShape* s : GetSelShapeArray())
+        if (!s->IsLocked() && s->IsRealShape())
+            set.insert(s);
+    // The set's places in the list and the order they are to hold.
+    std::vector<size_t> places;
+    std::vector<CBaseShape*> order;
+    std::unordered_set<CBaseShape*> placed;
+    for (CBaseShape* s : lead)
+        if (set.count(s) && placed.insert(s).second)
+            order.push_back(s);
+    for (size_t i = 0; i < list.size(); ++i)
+        if (set.count(list[i])) {
+            places.push_back(i);
+            if (placed.insert(list[i]).second)
+                order.push_back(list[i]);
+        }
+    if (places.size() != order.size())
+        return 0;  // a lead shape outside the list
+    // Joining: the session's step is taken back first (the set's places are
+    // the same before and after it), then made anew with the whole change.
+    CCore* core = GetCore();
+    const auto* last = core ? dynamic_cast<const CUND_MarkOrder*>(core->PeekUndo()) : nullptr;
+    if (nJoinStep && last && last->m_nSerial == nJoinStep && core->GetRedoCount() == 0) {
+        core->OnEditUndo();
+        list = GetShapeVector();
+    }
+    tagShapeListDiff diff;
+    diff.bValid = true;
+    std::vector<CBaseShape*> after = list;
+    for (size_t k = 0; k < places.size(); ++k)
+        after[places[k]] = order[k];
+    for (size_t k = 0; k < places.size(); ++k)
+        if (after[places[k]] != list[places[k]]) {
+            diff.vecRemoved.emplace_back(places[k], list[places[k]]);
+            diff.vecAdded.emplace_back(places[k], after[places[k]]);
+        }
+    if (diff.vecAdded.empty()) {
+        Redraw();
+        return 0;
+    }
+    SetShapeVector(after);
+    const unsigned serial = ++g_nOrderSerial ? g_nOrderSerial : ++g_nOrderSerial;
+    AddUndoItem(new CUND_MarkOrder(ListPayload(std::move(diff)), serial));
+    RefreshObjectList();
+    Redraw();
+    return serial;
+}

@@ -239,6 +239,9 @@ public:
     void OnEditCombine();
     void OnEditUncombine();
     void OnEditFill();
+    // The sort tool on the active view, with the sort toolbar shown or hidden.
+    void OnModiSort();
+    void OnUpdateModiSort(CCmdUI* pCmdUI);
     void OnEditToCurve();
     void OnEditToDashed();
     void OnUpdateEditToDashed(CCmdUI* pCmdUI);

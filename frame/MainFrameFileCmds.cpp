@@ -9,6 +9,7 @@
 #include "MainFrame.h"
 #include "MsgBox.h"
 #include "OrvCADDoc.h"
+#include "OrvCADView.h"
 #include "WinApp.h"
 
 namespace {
@@ -139,6 +140,26 @@ void CMainFrame::OnEditUncombine()
 void CMainFrame::OnEditFill()
 {
     SendToDocument(this, 32795);
+}
+
+void CMainFrame::OnModiSort()
+{
+    COrvCADDoc* d = ActiveDrawing(this);
+    auto* view = dynamic_cast<COrvCADView*>(GetActiveView());
+    if (!d || !view)
+        return;
+    view->m_nLastCmdKind = 39;
+    view->StartSortTool();
+    if (m_wndSortBar.GetSafeHwnd())
+        ShowPane(&m_wndSortBar, !m_wndSortBar.IsVisible(), FALSE, TRUE);
+    RecalcLayout();
+}
+
+void CMainFrame::OnUpdateModiSort(CCmdUI* pCmdUI)
+{
+    pCmdUI->SetText(CLang::Instance()->GetString(L"MENU_MODI_RESORT"));
+    COrvCADDoc* d = ActiveDrawing(this);
+    pCmdUI->Enable(IsHaveUserPower(3) && d && d->HasSelection(2, true));
 }
 
 void CMainFrame::OnEditToDashed()

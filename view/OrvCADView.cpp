@@ -15,6 +15,7 @@
 #include "DC.h"
 #include "Lang.h"
 #include "NodeEditRules.h"
+#include "OrvCADDoc.h"
 #include "ParaMgr.h"
 #include "RulerSplitterWnd.h"
 #include "SketchTool.h"
@@ -695,6 +696,9 @@ void COrvCADView::DrawOverlays(QPainter& p)
             }
         p.setBrush(Qt::NoBrush);
     }
+    if (GetToolKind() == CAD_TOOL_SORT)
+        if (auto* doc = dynamic_cast<const COrvCADDoc*>(GetDocument()))
+            doc->DrawSortArrows(p, xf);
     if (m_bPickDrag) {
         QRectF band;
         if (m_pickDrag.nHit == PICK_HIT_NONE) {

@@ -94,6 +94,8 @@ public:
     void SetBarcodeTool();
     void SetPolygonTool();
     void SetPointTool();
+    // The sort tool (view mode 18): clicks put the selection in marking order.
+    void StartSortTool();
     // Vector files and pictures (OrvCADViewImport.cpp). bReplace: the one
     // selected vector group gives way to the new file, keeping its settings
     // and place; it goes only once the new drawing is in.
@@ -191,6 +193,7 @@ public:
     std::vector<CBaseShape*> GetSelectedShapes() const override;
     double GetPixelSize() const override;
     void ToolFinished() override;
+    unsigned SetMarkOrder(const std::vector<CBaseShape*>& lead, unsigned nJoinStep) override;
 
     // CPickToolHost.
     int SelectByTool(const tagPOINTF& a, const tagPOINTF& b, int keys) override;

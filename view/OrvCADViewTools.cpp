@@ -13,12 +13,14 @@
 #include "EllipseArcTool.h"
 #include "FontsTool.h"
 #include "Lang.h"
+#include "OrvCADDoc.h"
 #include "OrvCADView.h"
 #include "ParaMgr.h"
 #include "PointTool.h"
 #include "PolyLineTool.h"
 #include "PolygonTool.h"
 #include "RectangleTool.h"
+#include "SortTool.h"
 #include "UndoRecords.h"
 #include "ViewFrameCalls.h"
 
@@ -157,6 +159,17 @@ void COrvCADView::SetBarcodeTool()
     m_nLastCmdKind = CAD_TOOL_BARCODE;
 }
 
+void COrvCADView::StartSortTool()
+{
+    // The sort toolbar stays: the frame's sort command shows it.
+    m_nViewMode = CAD_TOOL_SORT;
+    m_nToolState = 0;
+    m_pCurTool.reset();
+    m_pCurTool = std::make_unique<CSortTool>(this, this);
+    Redraw();
+    CViewFrameCalls::Get().SetStatusText(0, CLang::Instance()->GetString(L"IDS_SORT_DRAW"));
+}
+
 void COrvCADView::OnEndDraw()
 {
     const int k = GetToolKind();
@@ -289,6 +302,17 @@ double COrvCADView::GetPixelSize() const
 void COrvCADView::ToolFinished()
 {
     ReturnToPick();
+}
+
+unsigned COrvCADView::SetMarkOrder(const std::vector<CBaseShape*>& lead, unsigned nJoinStep)
+{
+    auto* doc = dynamic_cast<COrvCADDoc*>(GetDocument());
+    if (!doc)
+        return 0;
+    const unsigned step = doc->OrderSelection(lead, nJoinStep);
+    Invalidate(FALSE);  // the arrows follow the order
+    CViewFrameCalls::Get().SelectionChanged();
+    return step;
 }
 
 void COrvCADView::NoteShapesChanged()

@@ -26,4 +26,15 @@ public:
     // The tool ended by itself (one-shot tools, a cancelling right click):
     // the view returns to the pick tool.
     virtual void ToolFinished() = 0;
+    // Marking order of the selection (the sort tool): lead's shapes become
+    // the first of the selected, unlocked, real shapes, in lead's order, the
+    // rest follow in their old order; they keep their places in the list. A
+    // step returned earlier that is still the newest undo step takes the
+    // change in; the step's id, 0 when nothing changed.
+    virtual unsigned SetMarkOrder(const std::vector<CBaseShape*>& lead, unsigned nJoinStep)
+    {
+        (void)lead;
+        (void)nJoinStep;
+        return 0;
+    }
 };

@@ -600,3 +600,42 @@ TEST_F(MainFrameTest, TheZoomPaneOpensTheRatioMenuAndTheChoiceZooms)
 }
 
 }  // namespace
+
+// The sort command: enabled with two real shapes selected; it records its
+// repeat code, starts the view's sort tool and shows the sort toolbar (a
+// second run hides it again).
+TEST_F(MainFrameTest, SortCommandStartsTheSortToolWithItsToolbar)
+{
+    CreateFrame();
+    auto* drawings = new CMultiDocTemplate(115, RUNTIME_CLASS(COrvCADDoc), RUNTIME_CLASS(CMDIChildWndEx),
+                                           RUNTIME_CLASS(COrvCADView));
+    m_app->AddDocTemplate(drawings);
+    auto* doc = dynamic_cast<COrvCADDoc*>(drawings->OpenDocumentFile(nullptr));
+    ASSERT_NE(nullptr, doc);
+    auto* view = dynamic_cast<COrvCADView*>(m_frame->GetActiveView());
+    ASSERT_NE(nullptr, view);
+    m_frame->ShowWindow(SW_SHOW);
+    kvt::PumpMessages();
+    auto enabled = [&] {
+        CCmdUI ui;
+        ui.m_nID = 32899;
+        m_frame->OnUpdateModiSort(&ui);
+        return ui.m_bEnabled;
+    };
+    for (float x : {0.0f, 20.0f})
+        doc->AddShape(std::make_unique<CRectangle>(Gdiplus::RectF(x, 10, 10, 10)));
+    doc->SelectShape(doc->GetShapeVector()[0], false);
+    EXPECT_FALSE(enabled());
+    doc->SelectShape(doc->GetShapeVector()[1], false);
+    EXPECT_TRUE(enabled());
+
+    const bool shown = m_frame->m_wndSortBar.IsVisible();
+    m_frame->SendMessage(WM_COMMAND, 32899, 0);
+    kvt::PumpMessages();
+    EXPECT_EQ(18, view->GetToolKind());
+    EXPECT_EQ(39, view->m_nLastCmdKind);
+    EXPECT_NE(shown, bool(m_frame->m_wndSortBar.IsVisible()));
+    m_frame->SendMessage(WM_COMMAND, 32899, 0);
+    kvt::PumpMessages();
+    EXPECT_EQ(shown, bool(m_frame->m_wndSortBar.IsVisible()));
+}

@@ -12,11 +12,12 @@
 
 class CViewTestWindow {
 public:
-    CViewTestWindow(int cx = 400, int cy = 300)
+    // doc: made with new (a base document when null); ends with its last view.
+    CViewTestWindow(int cx = 400, int cy = 300, CBaseDoc* doc = nullptr)
     {
         kvt::EnsureApplication();
         CParaMgr::Instance()->m_DrawPar = tagDrawPar();
-        m_pDoc = new CBaseDoc;      // ends with its last view
+        m_pDoc = doc ? doc : new CBaseDoc;
         m_pView = new COrvCADView;  // deletes itself with its window
         CCreateContext ctx;
         ctx.m_pCurrentDoc = m_pDoc;
