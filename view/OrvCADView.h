@@ -94,6 +94,12 @@ public:
     void SetBarcodeTool();
     void SetPolygonTool();
     void SetPointTool();
+    // Control elements, one per click.
+    void SetDelayTimerTool();
+    void SetInputPortTool();
+    void SetOutputPortTool();
+    void SetEncoderDistanceTool();
+    void SetExtAxisTool();
     // Vector files and pictures (OrvCADViewImport.cpp). bReplace: the one
     // selected vector group gives way to the new file, keeping its settings
     // and place; it goes only once the new drawing is in.

@@ -9,11 +9,16 @@
 #include "BezierCurveTool.h"
 #include "CircleTool.h"
 #include "Core.h"
+#include "DelayedTimerTool.h"
 #include "EditTool.h"
 #include "EllipseArcTool.h"
+#include "EncoderDistanceTool.h"
+#include "ExtAxiTool.h"
 #include "FontsTool.h"
+#include "InputTool.h"
 #include "Lang.h"
 #include "OrvCADView.h"
+#include "OutputTool.h"
 #include "ParaMgr.h"
 #include "PointTool.h"
 #include "PolyLineTool.h"
@@ -45,6 +50,15 @@ const wchar_t* StatusKey(int kind)
             return L"IDS_POLY_DRAW";
         case 12:
             return L"IDS_POINT_DRAW";
+        case 13:
+            return L"IDS_DELAY_DRAW";
+        case 14:
+            return L"IDS_INPORT_DRAW";
+        case 15:
+            return L"IDS_OUTPORT_DRAW";
+        case 16:
+        case 19:
+            return L"IDS_ENCODEDIT_DRAW";
         default:
             return nullptr;
     }
@@ -144,6 +158,27 @@ void COrvCADView::SetPolygonTool()
 void COrvCADView::SetPointTool()
 {
     SwitchTool<CPointTool>(CAD_TOOL_POINT);
+}
+
+void COrvCADView::SetDelayTimerTool()
+{
+    SwitchTool<CDelayedTimerTool>(CAD_TOOL_TIMER);
+}
+void COrvCADView::SetInputPortTool()
+{
+    SwitchTool<CInputTool>(CAD_TOOL_INPUT);
+}
+void COrvCADView::SetOutputPortTool()
+{
+    SwitchTool<COutputTool>(CAD_TOOL_OUTPUT);
+}
+void COrvCADView::SetEncoderDistanceTool()
+{
+    SwitchTool<CEncoderDistanceTool>(CAD_TOOL_ENCODER);
+}
+void COrvCADView::SetExtAxisTool()
+{
+    SwitchTool<CExtAxiTool>(CAD_TOOL_EXTAXIS);
 }
 
 void COrvCADView::SetTextTool()

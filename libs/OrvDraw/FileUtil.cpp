@@ -22,6 +22,7 @@
 #include "FilledShape.h"
 #include "Fonts.h"
 #include "Picture.h"
+#include "ElementShape.h"
 #include "Points.h"
 #include "PolyLine.h"
 #include "Polygon.h"
@@ -142,7 +143,8 @@ CBaseShape* CFileUtil::CreateShape(int kind)
         case CAD_SHAPE_DOCPARAM:
             return new CDocParamShape();
         default:
-            return nullptr;
+            // Elements come with version 4.
+            return CElementShape::IsElementKind(kind) ? new CElementShape(kind) : nullptr;
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "BaseShape.h"
 #include "Core.h"
+#include "ElementShape.h"
 #include "PolyLine.h"
 #include "Rectangle.h"
 #include "SketchTool.h"
@@ -64,6 +65,12 @@ TEST(DrawToolsTest, EachToolMakesOneShapeAsOneUndoStep)
         {32876, CAD_SHAPE_POINTS, Drag(5, 5, 5, 5), {}},
         {32802, CAD_SHAPE_TEXT, Drag(0, 0, 0, 0), {}},
         {32804, CAD_SHAPE_TEXT, Drag(0, 0, 0, 0), {}},
+        // Control elements: a marker of 4 mm about the click.
+        {32805, CAD_SHAPE_DELAY, Drag(5, 5, 5, 5), {3, 7, 4, 4}},
+        {32807, CAD_SHAPE_INPUT, Drag(5, 5, 5, 5), {3, 7, 4, 4}},
+        {32818, CAD_SHAPE_OUTPUT, Drag(5, 5, 5, 5), {3, 7, 4, 4}},
+        {32985, CAD_SHAPE_ENCODER, Drag(5, 5, 5, 5), {3, 7, 4, 4}},
+        {45050, CAD_SHAPE_EXTAXIS, Drag(5, 5, 5, 5), {3, 7, 4, 4}},
     };
     for (const Case& c : cases) {
         CViewTestWindow w;
