@@ -3,6 +3,7 @@
 #include <future>
 #include <set>
 
+#include "ElementShape.h"
 #include "FileUtil.h"
 #include "FilledShape.h"
 #include "MarkClock.h"
@@ -53,6 +54,30 @@ TEST_F(MarkShapeBindingTest, ARectangleIsMarkedAlongItsOutline)
         corners.insert({static_cast<int>(std::lround(v.x)), static_cast<int>(std::lround(v.y))});
     }
     EXPECT_TRUE(corners.count({0, 0}) && corners.count({20, 0}) && corners.count({20, 10}) && corners.count({0, 10}));
+}
+
+// An output element of the document sets the card's output when its turn comes.
+TEST_F(MarkShapeBindingTest, AnOutputElementSetsTheCardsOutput)
+{
+    WriteSim(1);
+    CMarkMgr mgr;
+    int connected = 0;
+    ASSERT_EQ(mgr.InitDevices(connected), 1);
+    const CString id = mgr.GetAllDevices()[0].strDevID;
+    CRectangle rect(Gdiplus::RectF(0.0f, 10.0f, 20.0f, 10.0f));
+    CElementShape out(CAD_SHAPE_OUTPUT, {30, 0});
+    out.SetPort(6);
+    ASSERT_NE(mgr.AssocDocToDev(L"/d/r.qdx", id), 0);
+    {
+        CMarkAdaptor* ad = mgr.GetAdaptorById(id);
+        std::lock_guard<std::mutex> lock(ad->m_mtxDoc);
+        ad->m_vecDocShape[0].vecShapes = {&rect, &out};
+    }
+    auto done = std::async(std::launch::async, [&] { return mgr.markByDevId(id); });
+    while (done.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
+        CMarkClock::Advance(20);
+    ASSERT_EQ(done.get(), TRUE);
+    EXPECT_EQ(mgr.GetSimCard(id)->GetOutPorts() & 0x40, 0x40);
 }
 
 TEST_F(MarkShapeBindingTest, DoFillPutsTheFilledShapeFirst)
