@@ -118,6 +118,9 @@ public:
     void SaveViewImage(const CString& path, int nWhole) override;
     // Finishing a drawing (the end-draw shortcut and the tools' menus).
     void OnEndDraw();
+    // The spiral dialog about the first selected, unlocked real shape.
+    void DrawSpiral();
+    void OnUpdateDrawSpiral(CCmdUI* pCmdUI);
     void OnFinishPolyLine();
     void OnFinishCurve();
     void OnCloseFinishCurve();

@@ -10,6 +10,7 @@
 #include "CircleTool.h"
 #include "Core.h"
 #include "DelayedTimerTool.h"
+#include "DlgScrew.h"
 #include "EditTool.h"
 #include "EllipseArcTool.h"
 #include "EncoderDistanceTool.h"
@@ -17,7 +18,9 @@
 #include "FontsTool.h"
 #include "InputTool.h"
 #include "Lang.h"
+#include "MsgBox.h"
 #include "OrvCADView.h"
+#include "OrvDrawParam.h"
 #include "OutputTool.h"
 #include "ParaMgr.h"
 #include "PointTool.h"
@@ -190,6 +193,38 @@ void COrvCADView::SetBarcodeTool()
 {
     SwitchTool<CFontsTool>(CAD_TOOL_BARCODE, true, CLang::Instance()->GetString(L"IDS_NEW_BARCODE"));
     m_nLastCmdKind = CAD_TOOL_BARCODE;
+}
+
+void COrvCADView::DrawSpiral()
+{
+    CBaseDoc* doc = GetDocument();
+    CBaseShape* target = nullptr;
+    if (doc) {
+        const std::vector<CBaseShape*>& sel = doc->GetSelection();
+        for (CBaseShape* s : doc->GetShapeVector())
+            if (std::find(sel.begin(), sel.end(), s) != sel.end() && !s->IsLocked() && s->IsRealShape()) {
+                target = s;
+                break;
+            }
+    }
+    if (!target) {
+        AfxMessageBox(CLang::Instance()->GetString(L"IDS_SELECT_ENTITY").GetString(), MB_OK);
+        return;
+    }
+    m_nLastCmdKind = 20;
+    CDlgScrew dlg;
+    dlg.SetParam(COrvDrawParam::Instance().m_screwPar);
+    dlg.m_pDoc = doc;
+    dlg.m_pView = this;
+    dlg.m_pHost = this;
+    dlg.m_pShape = target;
+    dlg.DoModal();
+}
+
+void COrvCADView::OnUpdateDrawSpiral(CCmdUI* pCmdUI)
+{
+    pCmdUI->SetText(CLang::Instance()->GetString(L"MENU_DRAW_SCREW"));
+    pCmdUI->Enable(!m_pFrame || m_pFrame->IsHaveUserPower(3));
 }
 
 void COrvCADView::OnEndDraw()

@@ -155,8 +155,12 @@ TEST_F(SimCardTest, ControlStepsDelaySetOutputsAndWaitForInputs)
 
     // Two 10 mm lines at 500 mm/s: 40 ms; the delay adds 200 ms.
     FakeShape shape;
-    shape.paths = {Line(0, 10), Step(MARK_CTL_DELAY, 200), Step(MARK_CTL_OUTPUT, 0, 3, 1),
-                   Step(MARK_CTL_EXTAXIS, 5, 1), Step(MARK_CTL_ENCODER, 5), Line(10, 20)};
+    shape.paths = {Line(0, 10),
+                   Step(MARK_CTL_DELAY, 200),
+                   Step(MARK_CTL_OUTPUT, 0, 3, 1),
+                   Step(MARK_CTL_EXTAXIS, 5, 1),
+                   Step(MARK_CTL_ENCODER, 5),
+                   Line(10, 20)};
     ASSERT_TRUE(mgr.MarkManyShape(id, {shape.Ptr()}, {}, zdc, ctl));
     ASSERT_TRUE(WaitFor([&] { return state() == MARK_STATE_MARKING; }));
     CMarkClock::Advance(50);
