@@ -21,27 +21,34 @@ protected:
         MarkTestEnv::SetUp();
         InstallMarkShapeBinding();
     }
+    // The shapes as the one document of the first simulated card, marked
+    // once with the clock driven; the card's id.
+    CString MarkOnce(CMarkMgr& mgr, const std::vector<CBaseShape*>& shapes)
+    {
+        WriteSim(1);
+        int connected = 0;
+        EXPECT_EQ(mgr.InitDevices(connected), 1);
+        const CString id = mgr.GetAllDevices()[0].strDevID;
+        EXPECT_NE(mgr.AssocDocToDev(L"/d/r.qdx", id), 0);
+        {
+            CMarkAdaptor* ad = mgr.GetAdaptorById(id);
+            std::lock_guard<std::mutex> lock(ad->m_mtxDoc);
+            ad->m_vecDocShape[0].vecShapes = shapes;
+        }
+        auto done = std::async(std::launch::async, [&] { return mgr.markByDevId(id); });
+        while (done.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
+            CMarkClock::Advance(20);
+        EXPECT_EQ(done.get(), TRUE);
+        return id;
+    }
 };
 
 TEST_F(MarkShapeBindingTest, ARectangleIsMarkedAlongItsOutline)
 {
-    WriteSim(1);
     CMarkMgr mgr;
-    int connected = 0;
-    ASSERT_EQ(mgr.InitDevices(connected), 1);
-    const CString id = mgr.GetAllDevices()[0].strDevID;
     CRectangle rect(Gdiplus::RectF(0.0f, 10.0f, 20.0f, 10.0f));  // top-based: y 0..10
     rect.SetPen(2);
-    ASSERT_NE(mgr.AssocDocToDev(L"/d/r.qdx", id), 0);
-    {
-        CMarkAdaptor* ad = mgr.GetAdaptorById(id);
-        std::lock_guard<std::mutex> lock(ad->m_mtxDoc);
-        ad->m_vecDocShape[0].vecShapes = {&rect};
-    }
-    auto done = std::async(std::launch::async, [&] { return mgr.markByDevId(id); });
-    while (done.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
-        CMarkClock::Advance(20);
-    ASSERT_EQ(done.get(), TRUE);
+    const CString id = MarkOnce(mgr, {&rect});
     std::set<std::pair<int, int>> corners;
     for (const tagMarkVector& v : mgr.GetSimCard(id)->GetLastVectors()) {
         if (!v.bLaserOn)
@@ -59,24 +66,11 @@ TEST_F(MarkShapeBindingTest, ARectangleIsMarkedAlongItsOutline)
 // An output element of the document sets the card's output when its turn comes.
 TEST_F(MarkShapeBindingTest, AnOutputElementSetsTheCardsOutput)
 {
-    WriteSim(1);
     CMarkMgr mgr;
-    int connected = 0;
-    ASSERT_EQ(mgr.InitDevices(connected), 1);
-    const CString id = mgr.GetAllDevices()[0].strDevID;
     CRectangle rect(Gdiplus::RectF(0.0f, 10.0f, 20.0f, 10.0f));
     CElementShape out(CAD_SHAPE_OUTPUT, {30, 0});
     out.SetPort(6);
-    ASSERT_NE(mgr.AssocDocToDev(L"/d/r.qdx", id), 0);
-    {
-        CMarkAdaptor* ad = mgr.GetAdaptorById(id);
-        std::lock_guard<std::mutex> lock(ad->m_mtxDoc);
-        ad->m_vecDocShape[0].vecShapes = {&rect, &out};
-    }
-    auto done = std::async(std::launch::async, [&] { return mgr.markByDevId(id); });
-    while (done.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
-        CMarkClock::Advance(20);
-    ASSERT_EQ(done.get(), TRUE);
+    const CString id = MarkOnce(mgr, {&rect, &out});
     EXPECT_EQ(mgr.GetSimCard(id)->GetOutPorts() & 0x40, 0x40);
 }
 
