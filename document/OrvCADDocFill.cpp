@@ -26,7 +26,7 @@ const wchar_t kFillConfig[] = L"config/FillPara.cfg";
 bool NeverFilled(const CBaseShape* s)
 {
     const int k = s->GetShapeKind();
-    return k == 10 || (k >= 17 && k <= 20);
+    return k == 10 || (k >= 17 && k <= 20) || !s->IsRealShape();
 }
 
 // Bar codes and dot texts carry no fill.

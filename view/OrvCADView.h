@@ -96,6 +96,12 @@ public:
     void SetPointTool();
     // The sort tool (view mode 18): clicks put the selection in marking order.
     void StartSortTool();
+    // Control elements, one per click.
+    void SetDelayTimerTool();
+    void SetInputPortTool();
+    void SetOutputPortTool();
+    void SetEncoderDistanceTool();
+    void SetExtAxisTool();
     // Vector files and pictures (OrvCADViewImport.cpp). bReplace: the one
     // selected vector group gives way to the new file, keeping its settings
     // and place; it goes only once the new drawing is in.
@@ -114,6 +120,9 @@ public:
     void SaveViewImage(const CString& path, int nWhole) override;
     // Finishing a drawing (the end-draw shortcut and the tools' menus).
     void OnEndDraw();
+    // The spiral dialog about the first selected, unlocked real shape.
+    void DrawSpiral();
+    void OnUpdateDrawSpiral(CCmdUI* pCmdUI);
     void OnFinishPolyLine();
     void OnFinishCurve();
     void OnCloseFinishCurve();

@@ -36,6 +36,11 @@ const tagToolCmd kToolCmds[] = {
     {32801, 11, L"MENU_DRAW_POLY", &COrvCADView::SetPolygonTool},
     {32802, 9, L"MENU_DRAW_TEXT", &COrvCADView::SetTextTool},
     {32804, 10, L"ID_TOOL_BARCODE_32805", &COrvCADView::SetBarcodeTool},
+    {32805, 13, L"MENU_DRAW_TIMER", &COrvCADView::SetDelayTimerTool},
+    {32807, 14, L"MENU_DRAW_INPUT", &COrvCADView::SetInputPortTool},
+    {32818, 15, L"MENU_DRAW_OUTPUT", &COrvCADView::SetOutputPortTool},
+    {45050, 19, L"ID_DRAW_EXTAXI", &COrvCADView::SetExtAxisTool},
+    {32985, 16, L"MENU_DRAW_ENCODERDIST", &COrvCADView::SetEncoderDistanceTool},
 };
 
 const tagToolCmd* FindToolCmd(UINT id)

@@ -9,12 +9,20 @@
 #include "BezierCurveTool.h"
 #include "CircleTool.h"
 #include "Core.h"
+#include "DelayedTimerTool.h"
+#include "DlgScrew.h"
 #include "EditTool.h"
 #include "EllipseArcTool.h"
+#include "EncoderDistanceTool.h"
+#include "ExtAxiTool.h"
 #include "FontsTool.h"
+#include "InputTool.h"
 #include "Lang.h"
+#include "MsgBox.h"
 #include "OrvCADDoc.h"
 #include "OrvCADView.h"
+#include "OrvDrawParam.h"
+#include "OutputTool.h"
 #include "ParaMgr.h"
 #include "PointTool.h"
 #include "PolyLineTool.h"
@@ -47,6 +55,15 @@ const wchar_t* StatusKey(int kind)
             return L"IDS_POLY_DRAW";
         case 12:
             return L"IDS_POINT_DRAW";
+        case 13:
+            return L"IDS_DELAY_DRAW";
+        case 14:
+            return L"IDS_INPORT_DRAW";
+        case 15:
+            return L"IDS_OUTPORT_DRAW";
+        case 16:
+        case 19:
+            return L"IDS_ENCODEDIT_DRAW";
         default:
             return nullptr;
     }
@@ -148,6 +165,27 @@ void COrvCADView::SetPointTool()
     SwitchTool<CPointTool>(CAD_TOOL_POINT);
 }
 
+void COrvCADView::SetDelayTimerTool()
+{
+    SwitchTool<CDelayedTimerTool>(CAD_TOOL_TIMER);
+}
+void COrvCADView::SetInputPortTool()
+{
+    SwitchTool<CInputTool>(CAD_TOOL_INPUT);
+}
+void COrvCADView::SetOutputPortTool()
+{
+    SwitchTool<COutputTool>(CAD_TOOL_OUTPUT);
+}
+void COrvCADView::SetEncoderDistanceTool()
+{
+    SwitchTool<CEncoderDistanceTool>(CAD_TOOL_ENCODER);
+}
+void COrvCADView::SetExtAxisTool()
+{
+    SwitchTool<CExtAxiTool>(CAD_TOOL_EXTAXIS);
+}
+
 void COrvCADView::SetTextTool()
 {
     SwitchTool<CFontsTool>(CAD_TOOL_TEXT, false, CLang::Instance()->GetString(L"IDS_NEW_TEXT"));
@@ -168,6 +206,38 @@ void COrvCADView::StartSortTool()
     m_pCurTool = std::make_unique<CSortTool>(this, this);
     Redraw();
     CViewFrameCalls::Get().SetStatusText(0, CLang::Instance()->GetString(L"IDS_SORT_DRAW"));
+}
+
+void COrvCADView::DrawSpiral()
+{
+    CBaseDoc* doc = GetDocument();
+    CBaseShape* target = nullptr;
+    if (doc) {
+        const std::vector<CBaseShape*>& sel = doc->GetSelection();
+        for (CBaseShape* s : doc->GetShapeVector())
+            if (std::find(sel.begin(), sel.end(), s) != sel.end() && !s->IsLocked() && s->IsRealShape()) {
+                target = s;
+                break;
+            }
+    }
+    if (!target) {
+        AfxMessageBox(CLang::Instance()->GetString(L"IDS_SELECT_ENTITY").GetString(), MB_OK);
+        return;
+    }
+    m_nLastCmdKind = 20;
+    CDlgScrew dlg;
+    dlg.SetParam(COrvDrawParam::Instance().m_screwPar);
+    dlg.m_pDoc = doc;
+    dlg.m_pView = this;
+    dlg.m_pHost = this;
+    dlg.m_pShape = target;
+    dlg.DoModal();
+}
+
+void COrvCADView::OnUpdateDrawSpiral(CCmdUI* pCmdUI)
+{
+    pCmdUI->SetText(CLang::Instance()->GetString(L"MENU_DRAW_SCREW"));
+    pCmdUI->Enable(!m_pFrame || m_pFrame->IsHaveUserPower(3));
 }
 
 void COrvCADView::OnEndDraw()

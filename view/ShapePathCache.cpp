@@ -29,6 +29,12 @@ CShapePathCache::Entry CShapePathCache::Build(const CBaseShape* s)
         e.bounds = QRectF(r.X, r.Y - r.Height, r.Width, r.Height);
         return e;
     }
+    // Control elements have nothing to mark; the view shows their marker.
+    if (!s->IsRealShape()) {
+        e.path = s->GetPath();
+        e.bounds = e.path.boundingRect();
+        return e;
+    }
     std::vector<std::vector<tagPOINTF>> lines;
     s->GetFlattenPathPoints(lines, kFlattenTol);
     for (const std::vector<tagPOINTF>& line : lines) {

@@ -31,8 +31,9 @@ public:
     bool IsPenEnabled(int table, int pen) const;
     // The moves of one pass from the head at (x0, y0): a laser-off move to
     // each path's start, then laser-on moves along it (laser off throughout
-    // for red light). Disabled pens are left out. durations gets each
-    // move's time in ms (the start entry 0).
+    // for red light). Disabled pens are left out. A control step is a move
+    // in place carrying it, its time the delay (none for red light).
+    // durations gets each move's time in ms (the start entry 0).
     std::vector<tagMarkVector> BuildMoves(double x0, double y0, std::vector<double>& durations) const;
     // Duration in ms of a move; table is the pen table of the move's path.
     double MoveMs(const tagMarkVector& from, const tagMarkVector& to, int table) const;

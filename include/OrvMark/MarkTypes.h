@@ -71,11 +71,29 @@ struct tagMarkPoint {
     double x = 0.0;
     double y = 0.0;
 };
+// Control steps of the marking order: a path without points that makes the
+// card wait, set an output or wait for an input when its turn comes.
+enum {
+    MARK_CTL_NONE = 0,
+    MARK_CTL_DELAY = 1,    // dValue ms on the mark clock
+    MARK_CTL_INPUT = 2,    // wait until input nPort is at nLevel
+    MARK_CTL_OUTPUT = 3,   // output nPort to nLevel
+    MARK_CTL_EXTAXIS = 4,  // move axis nPort by dValue mm
+    MARK_CTL_ENCODER = 5,  // wait for dValue mm of encoder travel
+};
+struct tagMarkControl {
+    int nKind = MARK_CTL_NONE;
+    double dValue = 0.0;
+    int nPort = 0;
+    int nLevel = 0;
+};
 struct tagMarkPolyline {
     std::vector<tagMarkPoint> vecPoints;
     int nPen = 0;
     bool bClosed = false;
     int nPenTable = 0;  // which document's pens (set by the manager)
+    tagMarkControl control;
+    bool IsControl() const { return control.nKind != MARK_CTL_NONE; }
 };
 
 // One recorded move of a card: to (x, y) in device coordinates (mm), with
@@ -85,6 +103,8 @@ struct tagMarkVector {
     double y = 0.0;
     bool bLaserOn = false;
     int nPen = -1;
+    // A control step at the head's place (no move); its time is its delay.
+    tagMarkControl control;
 };
 
 // Factory command: 2-byte big-endian code, 10 parameter bytes.

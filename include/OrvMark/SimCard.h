@@ -1,7 +1,9 @@
 // A simulated card: runs passes for the time their moves take at the pens'
 // speeds on CMarkClock, records the moves of its last pass in device
 // coordinates, has 16 inputs and 16 outputs, laser-state bits, a fault flag
-// and a small flash with status, version and flash-id registers.
+// and a small flash with status, version and flash-id registers. Control
+// steps of a job run at their turn: delays on the clock, outputs set, inputs
+// waited for (until the stop); axis and encoder steps are logged and skipped.
 //
 // Its inputs can also be driven from outside the process through an IO
 // control file (named in the simulation settings): lines "IN=<number>",

@@ -18,6 +18,7 @@
 #include "BezierCurve.h"
 #include "Circle.h"
 #include "CombineShape.h"
+#include "ElementShape.h"
 #include "EllipseArc.h"
 #include "FilledShape.h"
 #include "Fonts.h"
@@ -142,7 +143,8 @@ CBaseShape* CFileUtil::CreateShape(int kind)
         case CAD_SHAPE_DOCPARAM:
             return new CDocParamShape();
         default:
-            return nullptr;
+            // Elements come with version 4.
+            return CElementShape::IsElementKind(kind) ? new CElementShape(kind) : nullptr;
     }
 }
 

@@ -47,6 +47,16 @@ std::vector<tagMarkVector> CMarkJob::BuildMoves(double x0, double y0, std::vecto
     durations.push_back(0.0);
     const bool red = IsRedLight();
     for (const tagMarkPolyline& path : m_vecPaths) {
+        // Red light only traces: control steps are left out.
+        if (path.IsControl() && !red) {
+            tagMarkVector v;
+            v.x = moves.back().x;
+            v.y = moves.back().y;
+            v.control = path.control;
+            durations.push_back(path.control.nKind == MARK_CTL_DELAY ? path.control.dValue : 0.0);
+            moves.push_back(v);
+            continue;
+        }
         if (path.vecPoints.empty() || !IsPenEnabled(path.nPenTable, path.nPen))
             continue;
         int loops = red ? 1 : GetPenLoops(path.nPenTable, path.nPen);

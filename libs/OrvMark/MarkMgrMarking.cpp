@@ -45,6 +45,8 @@ std::unique_ptr<CMarkJob> CMarkMgr::BuildJob(const std::vector<tagDocShape>& doc
             for (const tagOffsetPara* o : uses) {
                 std::vector<tagMarkPolyline> placed;
                 for (tagMarkPolyline path : paths) {
+                    if (path.IsControl() && ctl.nRedLight != 0)
+                        continue;
                     path.nPenTable = static_cast<int>(d);
                     for (tagMarkPoint& p : path.vecPoints) {
                         if (o)

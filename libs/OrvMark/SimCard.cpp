@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "Logger.h"
 #include "MarkClock.h"
 #include "MarkJob.h"
 
@@ -118,6 +119,29 @@ int CSimCard::RunPass(const CMarkJob& job, IMarkPassControl& ctl)
 
     double progress = 0.0;
     double last = CMarkClock::NowMs();
+    bool outChanged = false;
+    bool loggedSkip = false;
+    // Runs a control step under the card's lock; false while an input wait goes on.
+    const auto RunControl = [&](const tagMarkControl& c) {
+        const WORD bit = static_cast<WORD>(c.nPort >= 0 && c.nPort < 16 ? 1u << c.nPort : 0u);
+        switch (c.nKind) {
+            case MARK_CTL_OUTPUT:
+                m_wOut = static_cast<WORD>(c.nLevel ? (m_wOut | bit) : (m_wOut & ~bit));
+                outChanged = true;
+                return true;
+            case MARK_CTL_INPUT:
+                return bit == 0 || ((m_wIn & bit) != 0) == (c.nLevel != 0);
+            case MARK_CTL_EXTAXIS:
+            case MARK_CTL_ENCODER:
+                if (!loggedSkip) {
+                    loggedSkip = true;
+                    CLogger::Instance()->Log(1, L"simulated card: extension axis and encoder distance steps skipped");
+                }
+                return true;
+            default:
+                return true;
+        }
+    };
     ctl.OnPassStarted();
     bool paused = false;
     size_t next = 1;
@@ -133,16 +157,32 @@ int CSimCard::RunPass(const CMarkJob& job, IMarkPassControl& ctl)
         if (!paused && now > last)
             progress += now - last;
         last = now;
+        bool waiting = false;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             if (!m_bConnected)
                 return PASS_ERROR;
             for (; next < moves.size() && progress >= ends[next]; ++next) {
-                m_vecLast.push_back(moves[next]);
-                m_dHeadX = moves[next].x;
-                m_dHeadY = moves[next].y;
+                const tagMarkControl& c = moves[next].control;
+                if (c.nKind == MARK_CTL_NONE) {
+                    m_vecLast.push_back(moves[next]);
+                    m_dHeadX = moves[next].x;
+                    m_dHeadY = moves[next].y;
+                } else if (!RunControl(c)) {
+                    // Waiting for an input: the pass stands here until it
+                    // comes or the stop flag is set.
+                    progress = ends[next];
+                    waiting = true;
+                    break;
+                }
             }
         }
+        if (outChanged) {
+            outChanged = false;
+            WriteOutFile();
+        }
+        if (waiting)
+            PollIoFile();
         ctl.SetProgress(static_cast<int>(progress >= total ? 100 : progress * 100.0 / total));
         if (progress >= total && next >= moves.size())
             break;

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 #include "BaseShape.h"
 #include "Core.h"
+#include "DlgScrew.h"
+#include "ElementShape.h"
+#include "MsgBox.h"
 #include "PolyLine.h"
 #include "Rectangle.h"
 #include "SketchTool.h"
@@ -64,6 +68,12 @@ TEST(DrawToolsTest, EachToolMakesOneShapeAsOneUndoStep)
         {32876, CAD_SHAPE_POINTS, Drag(5, 5, 5, 5), {}},
         {32802, CAD_SHAPE_TEXT, Drag(0, 0, 0, 0), {}},
         {32804, CAD_SHAPE_TEXT, Drag(0, 0, 0, 0), {}},
+        // Control elements: a marker of 4 mm about the click.
+        {32805, CAD_SHAPE_DELAY, Drag(5, 5, 5, 5), {3, 7, 4, 4}},
+        {32807, CAD_SHAPE_INPUT, Drag(5, 5, 5, 5), {3, 7, 4, 4}},
+        {32818, CAD_SHAPE_OUTPUT, Drag(5, 5, 5, 5), {3, 7, 4, 4}},
+        {32985, CAD_SHAPE_ENCODER, Drag(5, 5, 5, 5), {3, 7, 4, 4}},
+        {45050, CAD_SHAPE_EXTAXIS, Drag(5, 5, 5, 5), {3, 7, 4, 4}},
     };
     for (const Case& c : cases) {
         CViewTestWindow w;
@@ -232,4 +242,58 @@ TEST(DrawToolsTest, FinishingCommandsCheckTheToolAndEndDrawFollowsTheKind)
     ASSERT_EQ(1u, w.Doc().GetShapeVector().size());
     EXPECT_EQ(CAD_SHAPE_POLYLINE, w.Doc().GetShapeVector()[0]->GetShapeKind());
     EXPECT_EQ(CAD_TOOL_PICK, w.View().GetToolKind());
+}
+
+// The spiral needs a selected shape: without one a message and nothing
+// else; with one the dialog's OK centres a spiral on it as one undo step,
+// and parameters that give no spiral (or far too many points) give none.
+TEST(DrawToolsTest, SpiralIsCentredOnTheSelectedShape)
+{
+    CViewTestWindow w;
+    int boxes = 0;
+    auto prevBox = kvt::SetMessageBoxHandler([&](const kvt::MessageBoxRequest&) {
+        ++boxes;
+        return IDOK;
+    });
+    auto prevDlg = kvt::SetModalDialogHook([](CDialog* d) { d->SendMessage(WM_COMMAND, IDOK, 0); });
+    w.Command(32967);
+    EXPECT_EQ(1, boxes);
+    EXPECT_TRUE(w.Doc().GetShapeVector().empty());
+
+    w.Command(32792);
+    Drag(10, 30, 30, 10)(w);
+    ASSERT_EQ(1u, w.Doc().GetSelection().size());
+    w.Command(32967);
+    const std::vector<CBaseShape*> shapes = w.Doc().GetShapeVector();
+    ASSERT_EQ(2u, shapes.size());
+    EXPECT_EQ(CAD_SHAPE_POLYLINE, shapes[1]->GetShapeKind());
+    EXPECT_EQ(2u, w.Doc().GetCore()->GetUndoCount());
+    EXPECT_EQ(20, w.View().m_nLastCmdKind);
+    const SCREW_PAR par;  // the defaults: radius 1 to 10, 1 mm a turn
+    const Gdiplus::RectF r = shapes[1]->GetRectangle();
+    EXPECT_NEAR(r.X + r.Width / 2, 20, 0.3);
+    EXPECT_NEAR(r.Y - r.Height / 2, 20, 0.3);
+    EXPECT_NEAR(r.Width, 2 * par.dOuterRadius - par.dPitch / 2, 0.1);  // ends at angle 0
+    EXPECT_TRUE(w.Doc().GetCore()->OnEditUndo());
+    EXPECT_EQ(1u, w.Doc().GetShapeVector().size());
+    kvt::SetModalDialogHook(prevDlg);
+    kvt::SetMessageBoxHandler(prevBox);
+
+    SCREW_PAR bad;
+    bad.dOuterRadius = bad.dInnerRadius;
+    EXPECT_FALSE(CDlgScrew::MakeSpiral(bad, {0, 0}));
+    bad = SCREW_PAR();
+    bad.dOuterRadius = 1000;
+    bad.dPitch = 0.001;
+    EXPECT_FALSE(CDlgScrew::MakeSpiral(bad, {0, 0}));
+    bad = SCREW_PAR();
+    bad.nInnerLoops = 2;
+    bad.nOuterLoops = 1;
+    std::unique_ptr<CBaseShape> s = CDlgScrew::MakeSpiral(bad, {0, 0});
+    ASSERT_TRUE(s);
+    std::vector<std::vector<tagPOINTF>> pts;
+    s->GetFlattenPathPoints(pts);
+    ASSERT_EQ(1u, pts.size());
+    EXPECT_NEAR(std::hypot(pts[0].front().x, pts[0].front().y), bad.dInnerRadius, 1e-4);
+    EXPECT_NEAR(std::hypot(pts[0].back().x, pts[0].back().y), bad.dOuterRadius, 1e-4);
 }

@@ -4,6 +4,7 @@
 
 #include "BaseMarkMgr.h"
 #include "BaseShape.h"
+#include "ElementShape.h"
 #include "FileUtil.h"
 #include "FilledShape.h"
 #include "Fonts.h"
@@ -12,10 +13,45 @@
 namespace {
 const double kFlattenTolerance = 0.01;  // mm
 
+// A control element becomes one control step of the marking order.
+bool ElementStep(const CElementShape& e, tagMarkPolyline& path)
+{
+    switch (e.GetShapeKind()) {
+        case CAD_SHAPE_DELAY:
+            path.control.nKind = MARK_CTL_DELAY;
+            break;
+        case CAD_SHAPE_INPUT:
+            path.control.nKind = MARK_CTL_INPUT;
+            break;
+        case CAD_SHAPE_OUTPUT:
+            path.control.nKind = MARK_CTL_OUTPUT;
+            break;
+        case CAD_SHAPE_EXTAXIS:
+            path.control.nKind = MARK_CTL_EXTAXIS;
+            break;
+        case CAD_SHAPE_ENCODER:
+            path.control.nKind = MARK_CTL_ENCODER;
+            break;
+        default:
+            return false;
+    }
+    path.control.dValue = e.GetValue();
+    path.control.nPort = e.GetPort();
+    path.control.nLevel = e.GetLevel();
+    return true;
+}
+
 bool FlattenShape(CBaseShape* shape, std::vector<tagMarkPolyline>& paths, std::wstring& text)
 {
     if (!shape->IsVisible())
         return false;
+    if (const CElementShape* e = dynamic_cast<const CElementShape*>(shape)) {
+        tagMarkPolyline step;
+        if (!ElementStep(*e, step))
+            return false;
+        paths.push_back(step);
+        return true;
+    }
     std::vector<std::vector<tagPOINTF>> polys;
     shape->GetFlattenPathPoints(polys, kFlattenTolerance);
     for (const std::vector<tagPOINTF>& poly : polys) {

@@ -14,6 +14,7 @@
 #include "BezierCurve.h"
 #include "Circle.h"
 #include "CombineShape.h"
+#include "ElementShape.h"
 #include "EllipseArc.h"
 #include "FileUtil.h"
 #include "FilledShape.h"
@@ -171,6 +172,41 @@ TEST_F(FileUtilTest, EveryKindRoundTrips)
     auto* text = dynamic_cast<CFonts*>(loaded.v[10]);
     ASSERT_TRUE(text);
     EXPECT_EQ(text->GetText(), CString(L"Ab1"));
+}
+
+// Control elements keep their kind, place and values; a value out of range
+// refuses the file whole.
+TEST_F(FileUtilTest, ElementsRoundTripAndOutOfRangeValuesAreRefused)
+{
+    std::vector<std::unique_ptr<CBaseShape>> v;
+    const int kinds[] = {CAD_SHAPE_DELAY, CAD_SHAPE_INPUT, CAD_SHAPE_OUTPUT, CAD_SHAPE_ENCODER, CAD_SHAPE_EXTAXIS};
+    for (int i = 0; i < 5; ++i) {
+        auto e = std::make_unique<CElementShape>(kinds[i], tagPOINTF{float(i), -3});
+        e->SetPort(i + 1);
+        e->SetLevel(i % 2);
+        e->SetValue(100 + i);
+        v.push_back(std::move(e));
+    }
+    Save(v);
+    Owned loaded;
+    ASSERT_TRUE(CFileUtil::LoadQdx(Path("a.qdxx"), loaded.v, nullptr, nullptr))
+        << CFileUtil::GetLastError().GetString();
+    ASSERT_EQ(loaded.v.size(), 6u);
+    for (int i = 0; i < 5; ++i) {
+        auto* e = dynamic_cast<CElementShape*>(loaded.v[i + 1]);
+        ASSERT_TRUE(e) << i;
+        EXPECT_EQ(e->GetShapeKind(), kinds[i]);
+        EXPECT_FALSE(e->IsRealShape());
+        EXPECT_EQ(e->GetPosition().x, float(i));
+        EXPECT_EQ(e->GetPort(), i + 1);
+        EXPECT_EQ(e->GetLevel(), i % 2);
+        EXPECT_EQ(e->GetValue(), 100 + i);
+    }
+    static_cast<CElementShape*>(v[2].get())->SetPort(99);
+    Save(v);
+    Owned bad;
+    EXPECT_FALSE(CFileUtil::LoadQdx(Path("a.qdxx"), bad.v, nullptr, nullptr));
+    EXPECT_TRUE(bad.v.empty());
 }
 
 TEST_F(FileUtilTest, DamagedFilesAreRefusedWhole)

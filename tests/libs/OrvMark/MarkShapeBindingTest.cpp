@@ -3,6 +3,7 @@
 #include <future>
 #include <set>
 
+#include "ElementShape.h"
 #include "FileUtil.h"
 #include "FilledShape.h"
 #include "MarkClock.h"
@@ -20,27 +21,34 @@ protected:
         MarkTestEnv::SetUp();
         InstallMarkShapeBinding();
     }
+    // The shapes as the one document of the first simulated card, marked
+    // once with the clock driven; the card's id.
+    CString MarkOnce(CMarkMgr& mgr, const std::vector<CBaseShape*>& shapes)
+    {
+        WriteSim(1);
+        int connected = 0;
+        EXPECT_EQ(mgr.InitDevices(connected), 1);
+        const CString id = mgr.GetAllDevices()[0].strDevID;
+        EXPECT_NE(mgr.AssocDocToDev(L"/d/r.qdx", id), 0);
+        {
+            CMarkAdaptor* ad = mgr.GetAdaptorById(id);
+            std::lock_guard<std::mutex> lock(ad->m_mtxDoc);
+            ad->m_vecDocShape[0].vecShapes = shapes;
+        }
+        auto done = std::async(std::launch::async, [&] { return mgr.markByDevId(id); });
+        while (done.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
+            CMarkClock::Advance(20);
+        EXPECT_EQ(done.get(), TRUE);
+        return id;
+    }
 };
 
 TEST_F(MarkShapeBindingTest, ARectangleIsMarkedAlongItsOutline)
 {
-    WriteSim(1);
     CMarkMgr mgr;
-    int connected = 0;
-    ASSERT_EQ(mgr.InitDevices(connected), 1);
-    const CString id = mgr.GetAllDevices()[0].strDevID;
     CRectangle rect(Gdiplus::RectF(0.0f, 10.0f, 20.0f, 10.0f));  // top-based: y 0..10
     rect.SetPen(2);
-    ASSERT_NE(mgr.AssocDocToDev(L"/d/r.qdx", id), 0);
-    {
-        CMarkAdaptor* ad = mgr.GetAdaptorById(id);
-        std::lock_guard<std::mutex> lock(ad->m_mtxDoc);
-        ad->m_vecDocShape[0].vecShapes = {&rect};
-    }
-    auto done = std::async(std::launch::async, [&] { return mgr.markByDevId(id); });
-    while (done.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
-        CMarkClock::Advance(20);
-    ASSERT_EQ(done.get(), TRUE);
+    const CString id = MarkOnce(mgr, {&rect});
     std::set<std::pair<int, int>> corners;
     for (const tagMarkVector& v : mgr.GetSimCard(id)->GetLastVectors()) {
         if (!v.bLaserOn)
@@ -53,6 +61,17 @@ TEST_F(MarkShapeBindingTest, ARectangleIsMarkedAlongItsOutline)
         corners.insert({static_cast<int>(std::lround(v.x)), static_cast<int>(std::lround(v.y))});
     }
     EXPECT_TRUE(corners.count({0, 0}) && corners.count({20, 0}) && corners.count({20, 10}) && corners.count({0, 10}));
+}
+
+// An output element of the document sets the card's output when its turn comes.
+TEST_F(MarkShapeBindingTest, AnOutputElementSetsTheCardsOutput)
+{
+    CMarkMgr mgr;
+    CRectangle rect(Gdiplus::RectF(0.0f, 10.0f, 20.0f, 10.0f));
+    CElementShape out(CAD_SHAPE_OUTPUT, {30, 0});
+    out.SetPort(6);
+    const CString id = MarkOnce(mgr, {&rect, &out});
+    EXPECT_EQ(mgr.GetSimCard(id)->GetOutPorts() & 0x40, 0x40);
 }
 
 TEST_F(MarkShapeBindingTest, DoFillPutsTheFilledShapeFirst)

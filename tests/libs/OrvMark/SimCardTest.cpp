@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
+#include "MarkClock.h"
 #include "MarkTestEnv.h"
 #include "SimCard.h"
 
@@ -108,6 +111,85 @@ TEST_F(SimCardTest, GoToMovesTheHead)
     EXPECT_EQ(mgr.GetSimCard(id)->GetHeadX(), 12.5);
     EXPECT_EQ(mgr.GetSimCard(id)->GetHeadY(), -3.0);
     EXPECT_FALSE(mgr.GoToPos(L"nope", 0, 0));
+}
+
+tagMarkPolyline Line(double x0, double x1)
+{
+    tagMarkPolyline p;
+    p.vecPoints = {{x0, 0}, {x1, 0}};
+    return p;
+}
+
+tagMarkPolyline Step(int kind, double value, int port = 0, int level = 0)
+{
+    tagMarkPolyline p;
+    p.control.nKind = kind;
+    p.control.dValue = value;
+    p.control.nPort = port;
+    p.control.nLevel = level;
+    return p;
+}
+
+// Control steps run at their turn: a delay lengthens the pass by its time
+// on the mark clock, an output step sets the card's output, an input step
+// holds the pass until the input comes (or the stop), and the axis and
+// encoder steps are passed over.
+TEST_F(SimCardTest, ControlStepsDelaySetOutputsAndWaitForInputs)
+{
+    WriteSim(1);
+    CMarkMgr mgr;
+    int connected = 0;
+    ASSERT_EQ(mgr.InitDevices(connected), 1);
+    const CString id = mgr.GetAllDevices()[0].strDevID;
+    CSimCard* card = mgr.GetSimCard(id);
+    tagZdcPar zdc;
+    tagMarkCtlData ctl;
+    const auto state = [&] {
+        tagMarkerState st;
+        return mgr.GetMarkState(id, st) ? st.nState : -1;
+    };
+    const auto stillMarking = [&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        return state() == MARK_STATE_MARKING;
+    };
+
+    // Two 10 mm lines at 500 mm/s: 40 ms; the delay adds 200 ms.
+    FakeShape shape;
+    shape.paths = {Line(0, 10),
+                   Step(MARK_CTL_DELAY, 200),
+                   Step(MARK_CTL_OUTPUT, 0, 3, 1),
+                   Step(MARK_CTL_EXTAXIS, 5, 1),
+                   Step(MARK_CTL_ENCODER, 5),
+                   Line(10, 20)};
+    ASSERT_TRUE(mgr.MarkManyShape(id, {shape.Ptr()}, {}, zdc, ctl));
+    ASSERT_TRUE(WaitFor([&] { return state() == MARK_STATE_MARKING; }));
+    CMarkClock::Advance(50);
+    EXPECT_TRUE(stillMarking());
+    EXPECT_EQ(card->GetOutPorts() & 8, 0);
+    CMarkClock::Advance(180);
+    EXPECT_TRUE(stillMarking());
+    CMarkClock::Advance(20);
+    ASSERT_TRUE(WaitFor([&] { return state() == MARK_STATE_FINISHED; }));
+    EXPECT_EQ(card->GetOutPorts() & 8, 8);
+    EXPECT_EQ(card->GetLastVectors().size(), 4u);  // the steps are no moves
+
+    // Input 2 high: the pass waits however long the clock runs.
+    shape.paths = {Step(MARK_CTL_INPUT, 0, 2, 1), Line(0, 10)};
+    ASSERT_TRUE(mgr.MarkManyShape(id, {shape.Ptr()}, {}, zdc, ctl));
+    ASSERT_TRUE(WaitFor([&] { return state() == MARK_STATE_MARKING; }));
+    CMarkClock::Advance(1000);
+    EXPECT_TRUE(stillMarking());
+    card->SetInPorts(4);
+    CMarkClock::Advance(30);
+    ASSERT_TRUE(WaitFor([&] { return state() == MARK_STATE_FINISHED; }));
+
+    // A wait that never ends is ended by the stop.
+    card->SetInPorts(0);
+    ASSERT_TRUE(mgr.MarkManyShape(id, {shape.Ptr()}, {}, zdc, ctl));
+    ASSERT_TRUE(WaitFor([&] { return state() == MARK_STATE_MARKING; }));
+    CMarkClock::Advance(1000);
+    EXPECT_TRUE(mgr.StopMark(id));
+    ASSERT_TRUE(WaitFor([&] { return state() != MARK_STATE_MARKING; }));
 }
 
 }  // namespace
