@@ -466,9 +466,34 @@ BOOL COrvCADView::OnSetCursor()
         return TRUE;
     if (m_pCurTool && m_pCurTool->OnSetCursor())
         return TRUE;
-    if (QWidget* w = GetWidget())
-        w->setCursor(k >= 4 && k <= 19 ? Qt::CrossCursor : Qt::ArrowCursor);
+    if (QWidget* w = GetWidget()) {
+        if (k == 1 && IsOverShape(m_ptfCursor))
+            w->setCursor(Qt::PointingHandCursor);  // the pick tool would take this shape
+        else
+            w->setCursor(k >= 4 && k <= 19 ? Qt::CrossCursor : Qt::ArrowCursor);
+    }
     return TRUE;
+}
+
+bool COrvCADView::IsOverShape(const tagPOINTF& q) const
+{
+    const CBaseDoc* doc = GetDocument();
+    if (!doc)
+        return false;
+    // Twice the selection accuracy, in drawing units at this zoom.
+    const float t = 2 * CParaMgr::Instance()->m_DrawPar.fSelectACC;
+    const double m = m_fZoomScale > 0 ? t * GetBaseScale() / m_fZoomScale : t;
+    for (const CBaseShape* shape : doc->GetShapeVector()) {
+        if (!shape->IsVisible())
+            continue;
+        const Gdiplus::RectF r = shape->GetRectangle();  // y up: Y is the top edge
+        if (q.x < r.X - m || q.x > r.X + r.Width + m || q.y > r.Y + m || q.y < r.Y - r.Height - m)
+            continue;
+        const bool inside = q.x >= r.X && q.x <= r.X + r.Width && q.y <= r.Y && q.y >= r.Y - r.Height;
+        if (shape->GetShapeKind() == CAD_SHAPE_FILLED ? inside : shape->IsMe(q, m))
+            return true;
+    }
+    return false;
 }
 
 // ---- status bar and rulers ----

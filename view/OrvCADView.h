@@ -80,6 +80,8 @@ public:
     void OnSize(UINT nType, int cx, int cy);
     void OnTimer(UINT_PTR nIDEvent);
     BOOL OnSetCursor();
+    // A visible shape lies under the drawing point q (the hover cursor).
+    bool IsOverShape(const tagPOINTF& q) const;
 
     // Tool switching (one operation per tool kind).
     int GetToolKind() const;

@@ -1,0 +1,33 @@
+// The pick tool's hover cursor: over a shape the hand, off it the arrow;
+// other tools keep their own cursor.
+#include <gtest/gtest.h>
+
+#include <QWidget>
+
+#include "Rectangle.h"
+#include "ViewTestWindow.h"
+
+TEST(HoverCursor, TheHandShowsOverAShapeOnlyWithThePickTool)
+{
+    CViewTestWindow w;
+    w.Doc().AddShape(std::make_unique<CRectangle>(Gdiplus::RectF(0, 10, 20, 10)));
+    w.Command(32787);  // pick tool
+    const struct {
+        float x, y;
+        Qt::CursorShape shape;
+    } cases[] = {
+        {0, 5, Qt::PointingHandCursor},    // on the left edge
+        {10, 10, Qt::PointingHandCursor},  // on the top edge
+        {60, 40, Qt::ArrowCursor},         // far off
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.x);
+        const CPoint p = w.At(c.x, c.y);
+        w.Send(WM_MOUSEMOVE, p.x, p.y);
+        EXPECT_EQ(w.View().GetWidget()->cursor().shape(), c.shape);
+    }
+    w.Command(32792);  // rectangle tool: its cross, also over the shape
+    const CPoint p = w.At(0, 5);
+    w.Send(WM_MOUSEMOVE, p.x, p.y);
+    EXPECT_EQ(w.View().GetWidget()->cursor().shape(), Qt::CrossCursor);
+}
