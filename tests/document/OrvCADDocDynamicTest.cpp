@@ -5,12 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QTemporaryDir>
 
+#include "DocFixture.h"
 #include "FilledShape.h"
 #include "GroupShape.h"
-#include "MsgBox.h"
-#include "OrvCADDoc.h"
 
 namespace {
 
@@ -18,18 +16,13 @@ namespace {
 const QByteArray kSmall = "IN;PU0,0;PD400,0,400,400,0,400,0,0;PU;";  // 10 mm square
 const QByteArray kLarge = "IN;PU0,0;PD800,0,800,800,0,800,0,0;PU;";  // 20 mm square
 
-class DocDynamicTest : public ::testing::Test {
+class DocDynamicTest : public DocFixture {
 protected:
     void SetUp() override
     {
-        m_prev = kvt::SetMessageBoxHandler([this](const kvt::MessageBoxRequest& r) {
-            m_boxes.push_back(r.text);
-            return IDOK;
-        });
-        COrvCADDoc::SetUntitledFolder(CString(m_dir.path().toStdWString().c_str()));
+        DocFixture::SetUp();
         m_doc.OnNewDocument();
     }
-    void TearDown() override { kvt::SetMessageBoxHandler(m_prev); }
 
     CString Write(const QString& name, const QByteArray& bytes)
     {
@@ -54,11 +47,6 @@ protected:
         const Gdiplus::RectF r = s->GetRectangle();
         return r.X + r.Width / 2;
     }
-
-    QTemporaryDir m_dir;
-    COrvCADDoc m_doc;
-    std::vector<std::wstring> m_boxes;
-    kvt::MessageBoxHandler m_prev;
 };
 
 }  // namespace
@@ -147,7 +135,7 @@ TEST_F(DocDynamicTest, TheSettingsAreSavedWithTheDrawing)
     CGroupShape* g = Dynamic(path, 0);
     g->m_bAutoLine = 1;
     g->m_strVecText = L"标记";
-    const CString file = CString(m_dir.filePath("d.qdx").toStdWString().c_str());
+    const CString file = Path("d.qdx");
     ASSERT_TRUE(m_doc.OnSaveDocument(file));
     COrvCADDoc again;
     ASSERT_TRUE(again.OnOpenDocument(file));
