@@ -230,6 +230,10 @@ private:
     // refused: refused gets those ids and msg the last refusal.
     bool RefuseDevices(const std::vector<std::string>& ids, const char* pStopText, bool bNeedShapes,
                        std::vector<std::string>& refused, std::string& msg);
+    // The devices a mark request names, all checked before any starts; false
+    // when none is named or one is refused (refused and msg then answer it).
+    bool TakeMarkDevices(const std::shared_ptr<CJson>& list, const char* pStopText, bool bNeedShapes,
+                         std::vector<std::string>& ids, std::vector<std::string>& refused, std::string& msg);
     // Door closed and stop released for the device (its IO state row).
     bool DoorClosed(const CString& id) const;
     bool StopReleased(const CString& id) const;

@@ -99,14 +99,9 @@ void CTcpMark::MarkDocument(tagUserInfo* pUser, JsonRoot& root, const char* pNam
         }
         return;
     }
-    if (ElementCount(list) == 0) {
-        answer({}, "[CodeErr]:Not Send Dev", 0);
-        return;
-    }
     // Every device is checked before any is bound or starts.
-    const std::vector<std::string> ids = ElementTexts(list);
-    std::vector<std::string> refused;
-    if (RefuseDevices(ids, "[CodeErr]:The stop signal is opened", false, refused, msg)) {
+    std::vector<std::string> ids, refused;
+    if (!TakeMarkDevices(list, "[CodeErr]:The stop signal is opened", false, ids, refused, msg)) {
         answer(refused, msg, 0);
         return;
     }

@@ -68,6 +68,17 @@ std::string CTcpMark::MarkRefusal(const CString& id, const char* pStopText)
     return std::string();
 }
 
+bool CTcpMark::TakeMarkDevices(const std::shared_ptr<CJson>& list, const char* pStopText, bool bNeedShapes,
+                               std::vector<std::string>& ids, std::vector<std::string>& refused, std::string& msg)
+{
+    if (ElementCount(list) == 0) {
+        msg = "[CodeErr]:Not Send Dev";
+        return false;
+    }
+    ids = ElementTexts(list);
+    return !RefuseDevices(ids, pStopText, bNeedShapes, refused, msg);
+}
+
 bool CTcpMark::RefuseDevices(const std::vector<std::string>& ids, const char* pStopText, bool bNeedShapes,
                              std::vector<std::string>& refused, std::string& msg)
 {
@@ -266,15 +277,10 @@ void CTcpMark::OnM(tagUserInfo* pUser, JsonRoot& root)
         }
         return;
     }
-    if (ElementCount(list) == 0) {
-        answer({}, "[CodeErr]:Not Send Dev", 0);
-        return;
-    }
     // Every device is checked before any starts: all start, or none.
-    const std::vector<std::string> ids = ElementTexts(list);
-    std::vector<std::string> refused;
+    std::vector<std::string> ids, refused;
     std::string msg;
-    if (RefuseDevices(ids, "[CodeErr]:The Stop Signal is opened", true, refused, msg)) {
+    if (!TakeMarkDevices(list, "[CodeErr]:The Stop Signal is opened", true, ids, refused, msg)) {
         answer(refused, msg, 0);
         return;
     }

@@ -92,14 +92,9 @@ void CTcpMark::OnMR(tagUserInfo* pUser, JsonRoot& root)
         }
         return;
     }
-    if (ElementCount(list) == 0) {
-        answer({}, "[CodeErr]:Not Send Dev", 0);
-        return;
-    }
-    const std::vector<std::string> ids = ElementTexts(list);
-    std::vector<std::string> refused;
+    std::vector<std::string> ids, refused;
     std::string msg;
-    if (RefuseDevices(ids, "[CodeErr]:The Stop Signal is opened", false, refused, msg)) {
+    if (!TakeMarkDevices(list, "[CodeErr]:The Stop Signal is opened", false, ids, refused, msg)) {
         answer(refused, msg, 0);
         return;
     }
