@@ -21,6 +21,7 @@
 #include "SketchTool.h"
 #include "UndoRecords.h"
 #include "ViewFrameCalls.h"
+#include "ViewWidget.h"
 #include "WinApp.h"
 
 IMPLEMENT_DYNCREATE(COrvCADView, CZoomView)
@@ -131,31 +132,6 @@ bool IsOneShot(int k)
 }
 }  // namespace
 
-// The view's surface: the back buffer, then what lies on top of it.
-class CViewWidget : public QWidget {
-public:
-    CViewWidget(COrvCADView* view, QWidget* parent) : QWidget(parent), m_pView(view)
-    {
-        setFocusPolicy(Qt::StrongFocus);
-        setMouseTracking(true);
-        setAttribute(Qt::WA_OpaquePaintEvent);
-        setCursor(Qt::ArrowCursor);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        if (CWnd::FromWidget(this) != m_pView)
-            return;
-        QPainter p(this);
-        m_pView->PaintBuffered(p);
-        m_pView->DrawOverlays(p);
-    }
-
-private:
-    COrvCADView* m_pView;
-};
-
 COrvCADView::COrvCADView()
 {
     m_nLastHScrollCode = 8;
@@ -189,7 +165,12 @@ LRESULT COrvCADView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 void COrvCADView::OnInitialUpdate()
 {
     const SIZE c = GetClientSize();
+    constexpr SIZE kStep{400, 400};
+    if (auto* w = dynamic_cast<CViewWidget*>(GetWidget()))
+        w->SetScrollSizes(m_sizeExtent, kStep, kStep);
     m_ptScrollPos = POINT{(m_sizeExtent.cx - c.cx) / 2, (m_sizeExtent.cy - c.cy) / 2};
+    if (auto* w = dynamic_cast<CViewWidget*>(GetWidget()))
+        w->SetScrollPositions(m_ptScrollPos);
     if (auto* splitter = dynamic_cast<CRulerSplitterWnd*>(GetParent()))
         splitter->ShowRulers(CParaMgr::Instance()->m_DrawPar.bShowRuler);
     OnUpdate(nullptr, 0, nullptr);
@@ -255,8 +236,8 @@ void COrvCADView::PaintWindow(int)
 void COrvCADView::Redraw()
 {
     Invalidate(TRUE);
-    if (GetWidget())
-        GetWidget()->repaint();
+    if (GetClientWidget())
+        GetClientWidget()->repaint();
 }
 
 void COrvCADView::SetFrameRedraw()
@@ -424,7 +405,7 @@ BOOL COrvCADView::OnMouseWheel(UINT nFlags, short zDelta, CPoint pt)
         return FALSE;
     // The drawing point under the cursor stays there.
     CPoint client = pt;
-    if (QWidget* w = GetWidget()) {
+    if (QWidget* w = GetClientWidget()) {
         const QPoint q = w->mapFromGlobal(QPoint(pt.x, pt.y));
         client = CPoint(q.x(), q.y());
     }
@@ -466,7 +447,7 @@ BOOL COrvCADView::OnSetCursor()
         return TRUE;
     if (m_pCurTool && m_pCurTool->OnSetCursor())
         return TRUE;
-    if (QWidget* w = GetWidget()) {
+    if (QWidget* w = GetClientWidget()) {
         if (k == 1 && IsOverShape(m_ptfCursor))
             w->setCursor(Qt::PointingHandCursor);  // the pick tool would take this shape
         else
@@ -507,7 +488,7 @@ CString COrvCADView::FormatSnapStatus(int grid, int guide, int object, CLang* la
 
 void COrvCADView::UpdateStatusBar()
 {
-    QWidget* w = GetWidget();
+    QWidget* w = GetClientWidget();
     if (!w)
         return;
     const QPoint q = w->mapFromGlobal(QCursor::pos());
@@ -548,7 +529,7 @@ void COrvCADView::UpdateRulers(int kind, CPoint, CPoint second)
 
 void COrvCADView::PaintBuffered(QPainter& p)
 {
-    QWidget* w = GetWidget();
+    QWidget* w = GetClientWidget();
     const QSize size = w ? w->size() : QSize(GetClientSize().cx, GetClientSize().cy);
     if (size.isEmpty())
         return;

@@ -189,6 +189,12 @@ public:
     void DrawWorkArea(QPainter& p, bool bEllipse);
     void DrawShapes(QPainter& p);
     void DrawOverlays(QPainter& p);
+    // A scroll bar's request (codes of the scroll messages, the thumb's
+    // position for the thumb codes); returns where the bar now stands.
+    int OnScrollBar(bool horizontal, UINT code, int nTrackPos);
+    // After painting the bars follow the view: the client centre's place in
+    // the extent, unless the horizontal thumb was just let go.
+    void SyncScrollBars();
     // The newest back buffer of this view.
     const QImage& GetBackBuffer() const { return m_imgBack; }
     // The shapes changed in a way the view cannot see: draw them anew.

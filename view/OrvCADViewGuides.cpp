@@ -55,7 +55,7 @@ bool COrvCADView::GuidePress(CPoint p)
 bool COrvCADView::GuideMove(UINT nFlags, CPoint p, const tagPOINTF& d)
 {
     const int k = GetToolKind();
-    QWidget* w = GetWidget();
+    QWidget* w = GetClientWidget();
     if ((k == 1 || k == 2) && w) {
         bool over = false;
         for (float g : m_vecVGuides)

@@ -159,9 +159,9 @@ LRESULT COrvCADView::OnRedrawShapeMsg(WPARAM wParam, LPARAM)
 
 void COrvCADView::SaveViewImage(const CString& path, int nWhole)
 {
-    if (!nWhole || !GetWidget())
+    if (!nWhole || !GetClientWidget())
         return;
     // What the window shows, at its client size, as a Windows bitmap.
-    const QImage img = GetWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage img = GetClientWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     img.save(QString::fromWCharArray((path + L".bmp").GetString()), "BMP");
 }

@@ -91,7 +91,7 @@ void COrvCADView::ShowRightMenu(CPoint screen)
 
 CPoint COrvCADView::ToScreen(CPoint p) const
 {
-    QWidget* w = GetWidget();
+    QWidget* w = GetClientWidget();
     if (!w)
         return p;
     const QPoint g = w->mapToGlobal(QPoint(p.x, p.y));

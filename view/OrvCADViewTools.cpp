@@ -302,7 +302,7 @@ QRectF COrvCADView::BandDeviceRect() const
 
 void COrvCADView::InvalidateDeviceRect(const QRectF& r)
 {
-    QWidget* w = GetWidget();
+    QWidget* w = GetClientWidget();
     if (w && !r.isNull())
         w->update(r.toAlignedRect().adjusted(-3, -3, 3, 3));
 }
@@ -515,7 +515,7 @@ void COrvCADView::ShowPickPreview(const tagPickDrag* drag)
 
 bool COrvCADView::SetTrackerCursor(int hit)
 {
-    QWidget* w = GetWidget();
+    QWidget* w = GetClientWidget();
     if (!w)
         return false;
     switch (hit) {

@@ -48,9 +48,14 @@ void CZoomView::SetZoomScale(float scale)
 {
     const float lo = GetMinZoom(), hi = GetMaxZoom();
     m_fZoomScale = lo >= scale ? lo : (scale >= hi ? hi : scale);
+    UpdateOrigin();
+    CViewFrameCalls::Get().SetStatusText(382, FormatZoomText());
+}
+
+void CZoomView::UpdateOrigin()
+{
     m_ptOrigin.x = -(int(std::trunc(double(m_fZoomScale) * m_ptfCenter.x)) + m_ptScrollOffset.x);
     m_ptOrigin.y = int(std::trunc(double(m_fZoomScale) * m_ptfCenter.y)) - m_ptScrollOffset.y;
-    CViewFrameCalls::Get().SetStatusText(382, FormatZoomText());
 }
 
 QTransform CZoomView::GetMapping() const
@@ -184,6 +189,9 @@ void CZoomView::ScrollStep(bool horizontal, UINT code, int nTrackPos, int nRange
                 m_ptfCenter.y = float(m_ptScrollOffset.y / s);
                 pos.y = nTrackPos;
             }
+            // Offset and centre were both set from the thumb: the origin must
+            // agree with them, else the picture jumps by the old centre.
+            UpdateOrigin();
             break;
         default:
             return;
@@ -276,7 +284,7 @@ void CZoomView::OnLButtonUp(UINT, CPoint point)
 
 BOOL CZoomView::OnSetCursor()
 {
-    QWidget* w = GetWidget();
+    QWidget* w = GetClientWidget();
     if (m_nViewMode == VIEW_MODE_PAN) {
         if (w)
             w->setCursor(Qt::OpenHandCursor);

@@ -87,6 +87,8 @@ protected:
     POINT m_ptScrollPos{20000, 20000};
 
 private:
+    // The origin correction that puts m_ptfCenter at the client centre.
+    void UpdateOrigin();
     void ScrollStep(bool horizontal, UINT code, int nTrackPos, int nRangeMax);
     // Last pan repaint and offsets, per view.
     qint64 m_nLastPanTick = 0;

@@ -100,6 +100,8 @@ int main(int argc, char** argv)
     ctx.m_pCurrentDoc = doc;
     view->Create(nullptr, nullptr, WS_VISIBLE, RECT{0, 0, kW, kH}, nullptr, 0, &ctx);
     view->GetWidget()->resize(kW, kH);
+    const QSize bars = view->GetWidget()->size() - view->GetClientWidget()->size();
+    view->GetWidget()->resize(kW + bars.width(), kH + bars.height());  // the client area is kW x kH
     AddShapes(*doc);
     view->SetZoomScale(3.2f);  // all of them in the window
 

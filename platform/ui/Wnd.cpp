@@ -61,8 +61,14 @@ public:
                 m_pWnd->SendMessage(WM_SIZE, 0, MAKELPARAM(re->size().width(), re->size().height()));
                 return false;
             }
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease:
+            case QEvent::FocusIn:
+            case QEvent::FocusOut:
+                // A scroll area keeps the focus itself: its keys come from here.
+                return InputMessage(event);
             default:
-                // A scroll area's input was delivered from its viewport already.
+                // A scroll area's mouse input was delivered from its viewport already.
                 return qobject_cast<QAbstractScrollArea*>(m_pWnd->m_pWidget) ? false : InputMessage(event);
         }
     }
@@ -201,6 +207,13 @@ CWnd* CWnd::FromWidget(const QWidget* w)
 
 QWidget* CWnd::GetWidget() const
 {
+    return m_pWidget;
+}
+
+QWidget* CWnd::GetClientWidget() const
+{
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(m_pWidget))
+        return area->viewport();
     return m_pWidget;
 }
 
@@ -720,8 +733,9 @@ void CWnd::GetClientRect(LPRECT lpRect) const
         return;
     *lpRect = RECT{0, 0, 0, 0};
     OnUiVoid([&] {
-        if (m_pWidget)
-            *lpRect = RECT{0, 0, m_pWidget->width(), m_pWidget->height()};
+        // Scroll bars are not client area.
+        if (QWidget* w = GetClientWidget())
+            *lpRect = RECT{0, 0, w->width(), w->height()};
     });
 }
 
@@ -835,9 +849,10 @@ CWnd* CWnd::SetFocus()
 
 void CWnd::Invalidate(BOOL /*bErase*/)
 {
+    // The client area: a scroll area's viewport is not repainted with the area.
     OnUiVoid([&] {
-        if (m_pWidget)
-            m_pWidget->update();
+        if (QWidget* w = GetClientWidget())
+            w->update();
     });
 }
 
@@ -846,6 +861,8 @@ void CWnd::UpdateWindow()
     OnUiVoid([&] {
         if (m_pWidget)
             m_pWidget->repaint();
+        if (QWidget* client = GetClientWidget(); client && client != m_pWidget)
+            client->repaint();
     });
 }
 

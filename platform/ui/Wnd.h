@@ -48,6 +48,8 @@ public:
     virtual BOOL DestroyWindow();
 
     QWidget* GetWidget() const;
+    // The client area: a scroll area's viewport, else the window's widget.
+    QWidget* GetClientWidget() const;
 
     // Messages.
     LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);

@@ -24,10 +24,10 @@ TEST(HoverCursor, TheHandShowsOverAShapeOnlyWithThePickTool)
         SCOPED_TRACE(c.x);
         const CPoint p = w.At(c.x, c.y);
         w.Send(WM_MOUSEMOVE, p.x, p.y);
-        EXPECT_EQ(w.View().GetWidget()->cursor().shape(), c.shape);
+        EXPECT_EQ(w.View().GetClientWidget()->cursor().shape(), c.shape);
     }
     w.Command(32792);  // rectangle tool: its cross, also over the shape
     const CPoint p = w.At(0, 5);
     w.Send(WM_MOUSEMOVE, p.x, p.y);
-    EXPECT_EQ(w.View().GetWidget()->cursor().shape(), Qt::CrossCursor);
+    EXPECT_EQ(w.View().GetClientWidget()->cursor().shape(), Qt::CrossCursor);
 }

@@ -276,7 +276,7 @@ TEST_F(ImportTest, ViewImageAndTheLibrariesMessages)
     m_pView->SaveViewImage(CString(base.toStdWString().c_str()), 1);
     const QImage img(base + ".bmp");
     ASSERT_FALSE(img.isNull());
-    EXPECT_EQ(img.size(), m_pView->GetWidget()->size());
+    EXPECT_EQ(img.size(), m_pView->GetClientWidget()->size());
 
     CFonts text;
     tagViewSetFonts rec;

@@ -23,7 +23,11 @@ public:
         ctx.m_pCurrentDoc = m_pDoc;
         const RECT r{0, 0, cx, cy};
         m_pView->Create(nullptr, nullptr, WS_VISIBLE, r, nullptr, 0, &ctx);
-        m_pView->GetWidget()->resize(cx, cy);
+        // The client area (without the scroll bars) gets the size asked for.
+        QWidget* w = m_pView->GetWidget();
+        w->resize(cx, cy);
+        const QSize bars = w->size() - m_pView->GetClientWidget()->size();
+        w->resize(cx + bars.width(), cy + bars.height());
         QApplication::processEvents();
         m_pView->OnInitialUpdate();
     }

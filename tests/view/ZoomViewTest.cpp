@@ -127,7 +127,7 @@ TEST(ZoomViewTest, ZoomCommandsStepTheScaleAndTheWheelKeepsThePointUnderTheCurso
     w.Command(46007);  // four times
     EXPECT_FLOAT_EQ(4, v.m_fZoomScale);
 
-    const QPoint global = v.GetWidget()->mapToGlobal(QPoint(300, 80));
+    const QPoint global = v.GetClientWidget()->mapToGlobal(QPoint(300, 80));
     const tagPOINTF before = v.DP2LP(POINT{300, 80});
     EXPECT_TRUE(v.OnMouseWheel(0, 120, CPoint(global.x(), global.y())));
     EXPECT_FLOAT_EQ(5, v.m_fZoomScale);

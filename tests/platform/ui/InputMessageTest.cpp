@@ -54,11 +54,13 @@ public:
     {
         g_seen.push_back("view " + std::to_string(pt.x) + "," + std::to_string(pt.y));
     }
+    void OnKeyDown(UINT nChar, UINT, UINT) { g_seen.push_back("view key " + std::to_string(nChar)); }
     DECLARE_MESSAGE_MAP()
 };
 IMPLEMENT_DYNCREATE(CInputScrollView, CScrollView)
 BEGIN_MESSAGE_MAP(CInputScrollView, CScrollView)
 ON_WM_LBUTTONDOWN()
+ON_WM_KEYDOWN()
 END_MESSAGE_MAP()
 
 void Mouse(QWidget* w, QEvent::Type type, Qt::MouseButton button, QPoint at, Qt::KeyboardModifiers mods = {})
@@ -103,7 +105,15 @@ TEST(InputMessageTest, ScrollViewsTakeInputFromTheirClientArea)
     auto* area = qobject_cast<QAbstractScrollArea*>(view->GetWidget());
     ASSERT_NE(nullptr, area);
     Mouse(area->viewport(), QEvent::MouseButtonPress, Qt::LeftButton, {11, 12});
-    EXPECT_EQ(std::vector<std::string>{"view 11,12"}, g_seen);
+    // The area holds the focus: its keys are the view's, once each.
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_B, Qt::NoModifier, QStringLiteral("b"));
+    QApplication::sendEvent(area, &key);
+    EXPECT_EQ((std::vector<std::string>{"view 11,12", "view key 66"}), g_seen);
+    // The client rectangle leaves the scroll bars out.
+    RECT rc;
+    view->GetClientRect(&rc);
+    EXPECT_EQ(area->viewport()->width(), rc.right);
+    EXPECT_EQ(area->viewport()->height(), rc.bottom);
     view->DestroyWindow();
 }
 
