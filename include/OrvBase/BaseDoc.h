@@ -27,9 +27,10 @@ public:
     void AddShape(std::unique_ptr<CBaseShape> shape);
 
     const std::vector<CBaseShape*>& GetSelection() const { return m_vecSelected; }
-    // Selects the given shapes of the list; others are ignored.
+    // Selects the given shapes of the list; others are ignored. The shapes'
+    // own selected flags follow the list (edits and marks read them).
     void SetSelection(const std::vector<CBaseShape*>& shapes);
-    void ClearSelection() { m_vecSelected.clear(); }
+    void ClearSelection() { SetSelection({}); }
 
     // A shape of the list (or inside a container) by GUID; null when absent.
     // Top-level shapes are found through an index, so an edit of one shape

@@ -8,6 +8,7 @@
 #include "DlgScrew.h"
 #include "ElementShape.h"
 #include "MsgBox.h"
+#include "OrvCADDoc.h"
 #include "PolyLine.h"
 #include "Rectangle.h"
 #include "SketchTool.h"
@@ -169,6 +170,28 @@ TEST(DrawToolsTest, PickToolMovesTheSelectionAndNodeEditMovesOneNode)
     EXPECT_EQ(undo + 1, w.Doc().GetCore()->GetUndoCount());
     EXPECT_TRUE(w.Doc().GetCore()->OnEditUndo());
     EXPECT_EQ(line, w.Doc().GetShapeVector().back());
+}
+
+TEST(DrawToolsTest, ShapesPickedWithTheMouseAreSelectedForTheEditsThatFollow)
+{
+    auto* doc = new COrvCADDoc;
+    CViewTestWindow w(400, 300, doc);
+    for (float x : {0.0f, 10.0f})
+        doc->AddShape(std::make_unique<CRectangle>(Gdiplus::RectF(x, 10, 5, 5)));
+    const std::vector<CBaseShape*> both = doc->GetShapeVector();
+    w.Command(32787);
+    Drag(-5, 20, 20, 0)(w);  // a band around both
+    ASSERT_EQ(2u, doc->GetSelection().size());
+    for (CBaseShape* s : both)
+        EXPECT_TRUE(s->IsSelected());
+    // Group reads the shapes' own flags: it takes both.
+    EXPECT_EQ(1, doc->GroupSelection());
+    EXPECT_EQ(1u, doc->GetShapeVector().size());
+    // A click beside them lets go.
+    ASSERT_TRUE(doc->GetCore()->OnEditUndo());
+    Drag(-40, 30, -40, 30)(w);
+    for (CBaseShape* s : both)
+        EXPECT_FALSE(s->IsSelected());
 }
 
 namespace {

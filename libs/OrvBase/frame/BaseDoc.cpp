@@ -35,7 +35,14 @@ void CBaseDoc::SetShapeVector(const std::vector<CBaseShape*>& shapes)
     if (m_vecSelected.empty())
         return;
     const std::unordered_set<CBaseShape*> inList(m_vecShapes.begin(), m_vecShapes.end());
-    std::erase_if(m_vecSelected, [&](CBaseShape* s) { return !inList.count(s); });
+    // A shape that left is alive (the undo core holds it); should it come
+    // back it must not claim a selection it no longer has.
+    std::erase_if(m_vecSelected, [&](CBaseShape* s) {
+        if (inList.count(s))
+            return false;
+        s->SetSelectFlag(0, false);
+        return true;
+    });
 }
 
 void CBaseDoc::AddShape(std::unique_ptr<CBaseShape> shape)
@@ -156,11 +163,16 @@ void CBaseDoc::DeleteSelShapeByUUID(const GUID& id)
 
 void CBaseDoc::SetSelection(const std::vector<CBaseShape*>& shapes)
 {
+    for (CBaseShape* s : m_vecSelected)
+        s->SetSelectFlag(0, false);
     m_vecSelected.clear();
+    const std::unordered_set<CBaseShape*> inList(m_vecShapes.begin(), m_vecShapes.end());
+    std::unordered_set<CBaseShape*> taken;
     for (CBaseShape* s : shapes)
-        if (s && std::find(m_vecShapes.begin(), m_vecShapes.end(), s) != m_vecShapes.end() &&
-            std::find(m_vecSelected.begin(), m_vecSelected.end(), s) == m_vecSelected.end())
+        if (s && inList.count(s) && taken.insert(s).second) {
             m_vecSelected.push_back(s);
+            s->SetSelectFlag(1, false);
+        }
 }
 
 void CBaseDoc::DeleteContents()

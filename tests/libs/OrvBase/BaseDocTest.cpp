@@ -29,12 +29,16 @@ TEST(BaseDocTest, DeletionUndoesAndRedoesWithTheModifiedFlag)
     doc.SetShapeVector({b});
     p->listAfter = doc.GetShapeVector();
     EXPECT_TRUE(doc.IsModified());
-    // The deleted shape left the selection with the list.
+    // The deleted shape left the selection with the list, flag and all.
     EXPECT_EQ(std::vector<CBaseShape*>{b}, doc.GetSelection());
+    EXPECT_FALSE(a->IsSelected());
 
     ASSERT_TRUE(doc.GetCore()->OnEditUndo());
     EXPECT_EQ((std::vector<CBaseShape*>{a, b}), doc.GetShapeVector());
     EXPECT_EQ(a, doc.FindShapeByGUID(a->GetBaseID()));
+    // Back, but not selected: its flag agrees with the list.
+    EXPECT_FALSE(a->IsSelected());
+    EXPECT_TRUE(b->IsSelected());
     ASSERT_TRUE(doc.GetCore()->OnEditRedo());
     EXPECT_EQ(std::vector<CBaseShape*>{b}, doc.GetShapeVector());
     // Destruction frees the deleted shape through the core (AddressSanitizer
@@ -46,10 +50,19 @@ TEST(BaseDocTest, SelectionTakesOnlyShapesOfTheListOnce)
     CBaseDoc doc;
     CBaseShape* a = AddRect(doc, 0);
     CRectangle stranger(Gdiplus::RectF(0, 0, 1, 1));
+    CBaseShape* b = AddRect(doc, 10);
     doc.SetSelection({a, nullptr, &stranger, a});
     EXPECT_EQ(std::vector<CBaseShape*>{a}, doc.GetSelection());
+    // The shapes' own flags follow the list (edits and marks read them).
+    EXPECT_TRUE(a->IsSelected());
+    EXPECT_FALSE(stranger.IsSelected());
+    doc.SetSelection({b});
+    EXPECT_FALSE(a->IsSelected());
+    EXPECT_TRUE(b->IsSelected());
+    doc.ClearSelection();
+    EXPECT_FALSE(b->IsSelected());
     doc.AddShape(nullptr);
-    EXPECT_EQ(1u, doc.GetShapeVector().size());
+    EXPECT_EQ(2u, doc.GetShapeVector().size());
 }
 
 TEST(BaseDocTest, NewDocumentEmptiesListSelectionAndUndo)
