@@ -88,12 +88,34 @@ protected:
     void TearDown() override
     {
         m_client.reset();
-        if (m_mgr)
+        if (m_mgr) {
             m_mgr->StopMark(L"", 1);
+            ForgetManagerSettings();
+        }
+        if (m_server)
+            m_server->SetOpenFolders(L"");
         CMarkClock::SetRealTime(1.0);
         EndFrameTest(m_app, m_frame);
         kvt::SetMessageBoxHandler({});
         m_folder.reset();
+    }
+
+    // The marking manager and the server outlive the frame (one of each per
+    // process): what a test set on the manager goes back to what a fresh one
+    // holds, or the next test marks with an earlier test's offsets.
+    void ForgetManagerSettings()
+    {
+        m_mgr->SetOffsetValues(0, 0, 0, 0, 0);
+        {
+            auto lock = m_mgr->ZdcParLock();
+            for (int i = 0; i < m_mgr->GetZdcParCount(); ++i) {
+                tagZdcPar* set = m_mgr->GetZdcParByIndex(i);
+                const CString name = set->strName;
+                *set = tagZdcPar();
+                set->strName = name;
+            }
+        }
+        m_mgr->LoadZdcPars();
     }
 
     std::unique_ptr<Client> Connect()
