@@ -166,13 +166,25 @@ void CBaseDoc::SetSelection(const std::vector<CBaseShape*>& shapes)
     for (CBaseShape* s : m_vecSelected)
         s->SetSelectFlag(0, false);
     m_vecSelected.clear();
-    const std::unordered_set<CBaseShape*> inList(m_vecShapes.begin(), m_vecShapes.end());
-    std::unordered_set<CBaseShape*> taken;
-    for (CBaseShape* s : shapes)
-        if (s && inList.count(s) && taken.insert(s).second) {
+    if (shapes.empty())
+        return;
+    // A click picks one shape: searching the lists is cheaper than indexes.
+    const bool many = shapes.size() > 8;
+    std::unordered_set<CBaseShape*> inList, taken;
+    if (many)
+        inList.insert(m_vecShapes.begin(), m_vecShapes.end());
+    for (CBaseShape* s : shapes) {
+        if (!s)
+            continue;
+        const bool listed =
+            many ? inList.count(s) != 0 : std::find(m_vecShapes.begin(), m_vecShapes.end(), s) != m_vecShapes.end();
+        const bool fresh = many ? taken.insert(s).second
+                                : std::find(m_vecSelected.begin(), m_vecSelected.end(), s) == m_vecSelected.end();
+        if (listed && fresh) {
             m_vecSelected.push_back(s);
             s->SetSelectFlag(1, false);
         }
+    }
 }
 
 void CBaseDoc::DeleteContents()

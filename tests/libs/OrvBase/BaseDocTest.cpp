@@ -61,6 +61,10 @@ TEST(BaseDocTest, SelectionTakesOnlyShapesOfTheListOnce)
     EXPECT_TRUE(b->IsSelected());
     doc.ClearSelection();
     EXPECT_FALSE(b->IsSelected());
+    // A long list (a band over many shapes) follows the same rules.
+    doc.SetSelection({b, a, b, a, &stranger, nullptr, b, a, b});
+    EXPECT_EQ((std::vector<CBaseShape*>{b, a}), doc.GetSelection());
+    EXPECT_FALSE(stranger.IsSelected());
     doc.AddShape(nullptr);
     EXPECT_EQ(2u, doc.GetShapeVector().size());
 }
