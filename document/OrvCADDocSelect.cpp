@@ -256,8 +256,12 @@ void COrvCADDoc::OnSelectionChanged()
         CString text;
         text.Format(L"%s: %d%s ", lang->GetString(L"IDS_SELECT").GetString(), int(sel.size()),
                     lang->GetString(L"IDS_OBJECT_SELECTED").GetString());
-        if (sel.size() == 1)
-            text += lang->GetString(L"IDS_OBJECT") + sel.front()->GetTypeName();
+        if (sel.size() == 1) {
+            // The type's name in the user's language; an unlisted type by its own name.
+            const CString type = sel.front()->GetTypeName();
+            const CString key = L"IDS_SHAPE_TYPE_" + type;
+            text += lang->GetString(L"IDS_OBJECT") + (lang->HasString(key) ? lang->GetString(key) : type);
+        }
         CString size;
         size.Format(L" %s: %.3f , %.3f ", lang->GetString(L"IDS_SIZE").GetString(), double(m_rcSelect.Width),
                     double(m_rcSelect.Height));

@@ -15,7 +15,9 @@
 #include "Circle.h"
 #include "DocFileKind.h"
 #include "DocFixture.h"
+#include "DocFrameLink.h"
 #include "GroupShape.h"
+#include "Lang.h"
 #include "MsgBox.h"
 #include "ParaMgr.h"
 #include "Points.h"
@@ -413,4 +415,30 @@ TEST_F(DocFixture, ConvertToCurveKeepsPlacesAndSkipsWhatGivesNothing)
     ASSERT_TRUE(m_doc.OnEditRedo());
     ASSERT_TRUE(m_doc.OnEditRedo());
     ExpectSame(curves, Take(m_doc), "redo");
+}
+
+// One selected shape is named in the status bar by its type, in the
+// user's language.
+TEST_F(DocFixture, StatusTextNamesTheSelectedShapesTypeInTheUsersLanguage)
+{
+    struct CStatusLink : CDocFrameLink {
+        void RefreshObjectList(int) override {}
+        void SetStatusText(const CString& t) override { text = t; }
+        void OnLastDocumentClosed() override {}
+        CString text;
+    } link;
+    COrvCADDoc::SetFrameLink(&link);
+    CBaseShape* rect = Add(new CRectangle(Gdiplus::RectF(0, 10, 5, 5)));
+    const QString langs = qEnvironmentVariable("KVT_SOURCE_DIR") + "/dist/lang/";
+    const struct {
+        const char* file;
+        const wchar_t* type;
+    } cases[] = {{"lang_en.ini", L"Rectangle"}, {"lang_chs.ini", L"矩形"}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(0, CLang::Instance()->LoadLangIni(CString((langs + c.file).toStdWString().c_str())));
+        m_doc.SelectShape(rect, false);
+        m_doc.OnSelectionChanged();
+        EXPECT_NE(-1, link.text.Find(CLang::Instance()->GetString(L"IDS_OBJECT") + c.type)) << c.file;
+    }
+    COrvCADDoc::SetFrameLink(nullptr);
 }
