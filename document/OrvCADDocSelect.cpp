@@ -259,7 +259,8 @@ void COrvCADDoc::OnSelectionChanged()
         if (sel.size() == 1) {
             // The type's name in the user's language; an unlisted type by its own name.
             const CString type = sel.front()->GetTypeName();
-            const CString key = L"IDS_SHAPE_TYPE_" + type;
+            CString key;
+            key.Format(L"IDS_SHAPE_TYPE_%s", type.GetString());
             text += lang->GetString(L"IDS_OBJECT") + (lang->HasString(key) ? lang->GetString(key) : type);
         }
         CString size;
