@@ -63,6 +63,10 @@ public:
     CGroupShape* ImportAi(const CString& path, bool bCenter);
     CGroupShape* ImportGerber(const CString& path, bool bCenter);
     CGroupShape* ImportTextFile(const CString& path);
+    // Any vector file, read by its extension without asking anything (a
+    // new group owned by the caller; null when it gave nothing): for marks
+    // and hosts, where no one may be there to answer a message.
+    static CGroupShape* LoadVectorFileCore(COrvCADDoc* doc, const CString& path);
     // A new group owned by the caller; null when the file gave nothing.
     static CGroupShape* ParseDxfFile(COrvCADDoc* doc, const CString& path, bool bInch);
     // A new group owned by the caller, in millimetres and within the work area; null when refused.

@@ -35,30 +35,6 @@ void TellUnreadable(const CString& path)
     AfxMessageBox(CLang::Instance()->GetString(L"OPEN_VECTOR_FILE_FAIL") + L"\n" + path, MB_OK | MB_ICONEXCLAMATION);
 }
 
-// The file's drawing as a new group (the caller owns it), read by its
-// extension; null when it gave nothing.
-CGroupShape* ParseByExtension(COrvCADDoc* doc, const CString& path)
-{
-    const CString ext = GetFileExtLower(path);
-    if (ext == L".dxf")
-        return COrvCADDoc::ParseDxfFile(doc, path, false);
-    if (ext == L".svg")
-        return CGroupShape::ParserSvgFile(path);
-    if (ext == L".plt")
-        return CGroupShape::ParserPltFile(path);
-    if (ext == L".ai")
-        return COrvCADDoc::ParseAiFile(nullptr, path, false);
-    if (ext == L".txt")
-        return CGroupShape::ParserTextFile(path);
-    if (GetDocFileKind(path) == DOCFILE_VECTOR) {
-        auto group = std::make_unique<CGroupShape>();
-        int count = 0;
-        if (CParseGerber().ParseFile(path, group.get(), count) && group->GetChildCount() > 0)
-            return group.release();
-    }
-    return nullptr;
-}
-
 // The settings of the group a new one replaces, and its place.
 void TakeOver(CGroupShape& fresh, const CGroupShape& old, const Gdiplus::RectF& place)
 {
@@ -94,7 +70,7 @@ bool COrvCADDoc::ReloadFilledDynamicChildren(CFilledShape* filled)
             continue;
         }
         const CString path(old->m_strSourcePath.c_str());
-        std::unique_ptr<CGroupShape> fresh(ParseByExtension(this, path));
+        std::unique_ptr<CGroupShape> fresh(LoadVectorFileCore(this, path));
         if (!fresh) {
             TellUnreadable(path);
             ok = false;
@@ -145,4 +121,26 @@ bool COrvCADDoc::ReloadDynamicFiles(bool bSelOnly)
         TakeOver(*fresh, *old, place);  // the old group lives on in the undo step
     }
     return ok;
+}
+
+CGroupShape* COrvCADDoc::LoadVectorFileCore(COrvCADDoc* doc, const CString& path)
+{
+    const CString ext = GetFileExtLower(path);
+    if (ext == L".dxf")
+        return COrvCADDoc::ParseDxfFile(doc, path, false);
+    if (ext == L".svg")
+        return CGroupShape::ParserSvgFile(path);
+    if (ext == L".plt")
+        return CGroupShape::ParserPltFile(path);
+    if (ext == L".ai")
+        return COrvCADDoc::ParseAiFile(nullptr, path, false);
+    if (ext == L".txt")
+        return CGroupShape::ParserTextFile(path);
+    if (GetDocFileKind(path) == DOCFILE_VECTOR) {
+        auto group = std::make_unique<CGroupShape>();
+        int count = 0;
+        if (CParseGerber().ParseFile(path, group.get(), count) && group->GetChildCount() > 0)
+            return group.release();
+    }
+    return nullptr;
 }

@@ -81,19 +81,10 @@ void RectCentre(const CBaseShape* shape, float& cx, float& cy)
     cy = r.Y - r.Height / 2;
 }
 
-// A vector file's shape (DXF, SVG, PLT); null when it cannot be read.
+// A vector file's shape (any format the program reads); null when it cannot be read.
 std::unique_ptr<CBaseShape> LoadVectorFile(const CString& path, COrvCADDoc* doc)
 {
-    std::wstring ext = std::filesystem::path(path.str()).extension().wstring();
-    for (wchar_t& c : ext)
-        c = towlower(c);
-    std::unique_ptr<CGroupShape> group;
-    if (ext == L".dxf")
-        group.reset(COrvCADDoc::ParseDxfFile(doc, path, false));
-    else if (ext == L".svg")
-        group.reset(CGroupShape::ParserSvgFile(path));
-    else if (ext == L".plt")
-        group.reset(CGroupShape::ParserPltFile(path));
+    std::unique_ptr<CGroupShape> group(COrvCADDoc::LoadVectorFileCore(doc, path));
     if (!group || group->GetChildCount() == 0)
         return nullptr;
     const Gdiplus::RectF r = group->GetRectangle();

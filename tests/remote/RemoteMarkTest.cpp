@@ -819,6 +819,13 @@ TEST_F(RemoteMarkTest, ShapeEditsChangeTextsAndPutVectorFilesInPlace)
     EXPECT_EQ(list[0]->GetShapeKind(), CAD_SHAPE_GROUP);
     EXPECT_EQ(Bounds(list[0]), r0);
     EXPECT_EQ(kvt::WideToAnsiStr(list[0]->GetCaption().str()), svg);
+    // Every vector format the program reads will do: here coordinate text.
+    const std::string txt = PathOf("outline.txt");
+    std::ofstream(txt) << "0,0\n40,0\n40,10\n0,0\n";
+    EXPECT_EQ(Ask(R"({"F":"SPI","DC":"text.qdxx","P":[{"N":0,"FP":")" + txt + "\"}]}"),
+              R"({"F":"SPI","S":1,"MSG":""}#)");
+    EXPECT_EQ(kvt::WideToAnsiStr(list[0]->GetCaption().str()), txt);
+    EXPECT_EQ(Bounds(list[0]), r0);
 }
 
 // With "M", the edits are made and the document is marked on the first device.
