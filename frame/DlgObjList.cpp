@@ -368,11 +368,11 @@ void CDlgObjList::OnListRename(COrvCADDoc* doc)
         f->m_bRedraw = 1;
 }
 
-void CDlgObjList::MoveSelectionTo(int nDrop)
+bool CDlgObjList::PlanMove(int nDrop, bool bToEnd, bool bTop)
 {
     COrvCADDoc* doc = ActiveDoc();
     if (!doc || !m_pList)
-        return;
+        return false;
     const std::vector<CBaseShape*> list = doc->GetShapeVector();
     const std::vector<CBaseShape*> rows = kvt::frame::ObjListRows(list);
     const std::vector<CBaseShape*> chosen = SelectedRowShapes(doc);
@@ -382,32 +382,26 @@ void CDlgObjList::MoveSelectionTo(int nDrop)
         selected.push_back(picked.count(s) > 0);
     std::vector<CBaseShape*> after;
     const auto resolve = [doc](const GUID& g) { return doc->GetShapeByUUID(g); };
-    if (!kvt::frame::MoveRowsTo(list, rows, selected, nDrop, resolve, after) || !doc->SetShapeOrder(after, true))
+    const bool moved = bToEnd ? kvt::frame::MoveRowsToEnd(list, rows, selected, bTop, resolve, after)
+                              : kvt::frame::MoveRowsTo(list, rows, selected, nDrop, resolve, after);
+    // Every reorder is recorded: the undo steps name places in the list, so
+    // an unrecorded move would misplace the older steps.
+    return moved && doc->SetShapeOrder(after, true);
+}
+
+void CDlgObjList::MoveSelectionTo(int nDrop)
+{
+    if (!PlanMove(nDrop, false, false))
         return;
     RefreshList(1);
-    const std::vector<CView*>& views = doc->GetViews();
+    const std::vector<CView*>& views = ActiveDoc()->GetViews();
     if (!views.empty())
         views.front()->SetFocus();
 }
 
 void CDlgObjList::MoveSelectionToEnd(bool bTop)
 {
-    COrvCADDoc* doc = ActiveDoc();
-    if (!doc || !m_pList)
-        return;
-    const std::vector<CBaseShape*> list = doc->GetShapeVector();
-    const std::vector<CBaseShape*> rows = kvt::frame::ObjListRows(list);
-    const std::vector<CBaseShape*> chosen = SelectedRowShapes(doc);
-    const std::unordered_set<CBaseShape*> picked(chosen.begin(), chosen.end());
-    std::vector<bool> selected;
-    for (CBaseShape* s : rows)
-        selected.push_back(picked.count(s) > 0);
-    std::vector<CBaseShape*> after;
-    const auto resolve = [doc](const GUID& g) { return doc->GetShapeByUUID(g); };
-    // Recorded like every other reorder: the undo steps name places in the
-    // list, so an unrecorded move would misplace the older steps.
-    if (kvt::frame::MoveRowsToEnd(list, rows, selected, bTop, resolve, after))
-        doc->SetShapeOrder(after, true);
+    PlanMove(0, true, bTop);
     RefreshList(1);
 }
 

@@ -79,6 +79,9 @@ private:
     void OnListRightClick(COrvCADDoc* doc);
     void OnListRename(COrvCADDoc* doc);
     void MoveSelectionToEnd(bool bTop);
+    // Moves the selected rows before row nDrop, or to the head (bTop) or
+    // tail with bToEnd, as one undo step; false when nothing moved.
+    bool PlanMove(int nDrop, bool bToEnd, bool bTop);
     void SetRowsLock(bool bLock);
     // Whether a selected row's shape passes the test.
     bool AnySelected(const std::function<bool(const CBaseShape*)>& test) const;
