@@ -30,7 +30,9 @@ public:
         setDragEnabled(true);
         setAcceptDrops(true);
         setDropIndicatorShown(true);
-        setDragDropMode(QAbstractItemView::InternalMove);
+        // Copy: the widget never takes a dragged row away itself.
+        setDragDropMode(QAbstractItemView::DragDrop);
+        setDefaultDropAction(Qt::CopyAction);
         setIconSize(QSize(16, 16));
         header()->setSectionsClickable(false);
         header()->setSectionsMovable(false);
@@ -86,6 +88,16 @@ protected:
                 QTreeWidget::keyPressEvent(e);
         }
     }
+    void startDrag(Qt::DropActions) override { QTreeWidget::startDrag(Qt::CopyAction); }
+    void dragEnterEvent(QDragEnterEvent* e) override
+    {
+        if (e->source() != this) {
+            e->ignore();
+            return;
+        }
+        e->setDropAction(Qt::CopyAction);
+        e->accept();
+    }
     void dragMoveEvent(QDragMoveEvent* e) override
     {
         if (e->source() != this) {
@@ -93,7 +105,8 @@ protected:
             return;
         }
         QTreeWidget::dragMoveEvent(e);
-        e->acceptProposedAction();
+        e->setDropAction(Qt::CopyAction);
+        e->accept();
     }
     void dropEvent(QDropEvent* e) override
     {
