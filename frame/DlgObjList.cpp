@@ -298,6 +298,15 @@ void CDlgObjList::WriteSelectionBack(COrvCADDoc* doc)
     Publish(doc);
 }
 
+BOOL CDlgObjList::PreTranslateMessage(MSG* pMsg)
+{
+    if (!ActiveDoc())
+        return TRUE;
+    if (pMsg->message == WM_KEYDOWN && (pMsg->wParam == VK_RETURN || pMsg->wParam == VK_ESCAPE))
+        return TRUE;
+    return CDialogEx::PreTranslateMessage(pMsg);
+}
+
 BOOL CDlgObjList::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     if (LOWORD(wParam) != IDC_OBJLIST || !m_pList || lParam != reinterpret_cast<LPARAM>(m_pList->m_hWnd))

@@ -57,6 +57,10 @@ public:
     void OnMoveToBottom();
     void OnAddReverseCode();
 
+    // Without a document every key is taken; Return and Escape never close
+    // the dialog; the list itself steps and deletes.
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+
 protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     LRESULT OnObjListSync(WPARAM wParam, LPARAM lParam);

@@ -7,7 +7,9 @@
 #include <QScrollBar>
 #include <QTreeWidget>
 
+#include "KeyTarget.h"
 #include "OnUi.h"
+#include "VirtualKeys.h"
 #include "WidgetText.h"
 
 using kvt::OnUi;
@@ -38,6 +40,10 @@ public:
         header()->setSectionsMovable(false);
         header()->setDefaultAlignment(Qt::AlignCenter);
         setColumnCount(0);
+        // The list steps, deletes and stays open with these keys; the main
+        // window's shortcuts must not take them first.
+        setProperty(kvt::kOwnKeysProperty,
+                    QVariantList{VK_UP, VK_DOWN, VK_LEFT, VK_RIGHT, VK_RETURN, VK_ESCAPE, VK_DELETE});
     }
     std::vector<QIcon> m_icons;
 

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
+#include "AppMessages.h"
 #include "Core.h"
 #include "DlgObjList.h"
 #include "Fonts.h"
@@ -141,7 +142,16 @@ TEST_F(DlgObjListTest, RowsAndRefreshModes)
     EXPECT_EQ(Rows(), "B|A");
     EXPECT_EQ(m_list->GetSelectedItems(), std::vector<int>{0});
 
+    EXPECT_EQ(m_dlg.SendMessage(WM_OBJLIST_SYNC, 1, 0), 1);
+    EXPECT_EQ(Rows(), "B|A");
+
+    // Return and Escape never close the dialog; without a document every key is taken.
+    MSG key{m_list->m_hWnd, WM_KEYDOWN, VK_RETURN, 0, 0, {}};
+    EXPECT_TRUE(m_dlg.PreTranslateMessage(&key));
+    key.wParam = VK_DOWN;
+    EXPECT_FALSE(m_dlg.PreTranslateMessage(&key));
     m_bNoDoc = true;
+    EXPECT_TRUE(m_dlg.PreTranslateMessage(&key));
     m_dlg.RefreshList(1);
     EXPECT_EQ(m_list->GetItemCount(), 0);
 }

@@ -9,6 +9,7 @@
 
 #include "DialogEx.h"
 #include "DialogTemplate.h"
+#include "KeyTarget.h"
 #include "ListCtrl.h"
 #include "WinApp.h"
 
@@ -125,4 +126,14 @@ TEST_F(ListCtrlTest, ClickAndKeysNotifyParent)
     ASSERT_EQ(m_dlg.notes.size(), 2u);
     EXPECT_EQ(m_dlg.notes[0].first, LCN_KEYSELECT);
     EXPECT_EQ(m_dlg.notes[1].first, LCN_KEYSELECT);
+}
+
+// The keys the list steps, deletes and stays open with are its own, not the
+// main window's shortcuts; others are not.
+TEST_F(ListCtrlTest, KeepsItsKeysFromTheShortcuts)
+{
+    for (UINT key : {VK_UP, VK_DOWN, VK_LEFT, VK_RIGHT, VK_RETURN, VK_ESCAPE, VK_DELETE})
+        EXPECT_TRUE(kvt::OwnsKey(Tree()->viewport(), key)) << key;
+    EXPECT_FALSE(kvt::OwnsKey(Tree(), 'Z'));
+    EXPECT_FALSE(kvt::OwnsKey(m_dlg.GetWidget(), VK_UP));
 }
