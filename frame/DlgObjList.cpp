@@ -181,13 +181,18 @@ COrvCADDoc* CDlgObjList::ActiveDoc() const
     return frame ? dynamic_cast<COrvCADDoc*>(frame->GetActiveDoc()) : nullptr;
 }
 
-CBaseShape* CDlgObjList::RowShape(COrvCADDoc* doc, int nRow) const
+std::unordered_set<CBaseShape*> CDlgObjList::LiveShapes(COrvCADDoc* doc)
+{
+    const std::vector<CBaseShape*>& list = doc->GetShapeList();
+    return std::unordered_set<CBaseShape*>(list.begin(), list.end());
+}
+
+CBaseShape* CDlgObjList::RowShape(const std::unordered_set<CBaseShape*>& live, int nRow) const
 {
     // Rows may outlive their shapes until the next rebuild: only a shape
     // still in the list is ever touched.
     auto* s = reinterpret_cast<CBaseShape*>(m_pList->GetItemData(nRow));
-    const std::vector<CBaseShape*>& list = doc->GetShapeList();
-    return s && std::find(list.begin(), list.end(), s) != list.end() ? s : nullptr;
+    return s && live.count(s) ? s : nullptr;
 }
 
 std::vector<CBaseShape*> CDlgObjList::SelectedRowShapes(COrvCADDoc* doc) const
@@ -195,10 +200,9 @@ std::vector<CBaseShape*> CDlgObjList::SelectedRowShapes(COrvCADDoc* doc) const
     std::vector<CBaseShape*> out;
     if (!m_pList)
         return out;
-    const std::vector<CBaseShape*>& list = doc->GetShapeList();
-    const std::unordered_set<CBaseShape*> inList(list.begin(), list.end());
+    const std::unordered_set<CBaseShape*> live = LiveShapes(doc);
     for (int row : m_pList->GetSelectedItems())
-        if (auto* s = reinterpret_cast<CBaseShape*>(m_pList->GetItemData(row)); s && inList.count(s))
+        if (CBaseShape* s = RowShape(live, row))
             out.push_back(s);
     return out;
 }
@@ -257,8 +261,9 @@ void CDlgObjList::SyncSelection()
     COrvCADDoc* doc = ActiveDoc();
     if (!doc || !m_pList)
         return;
+    const std::unordered_set<CBaseShape*> live = LiveShapes(doc);
     for (int i = 0; i < m_pList->GetItemCount(); ++i) {
-        CBaseShape* s = RowShape(doc, i);
+        CBaseShape* s = RowShape(live, i);
         m_pList->SetItemState(i, s && s->IsSelected() ? kStateMask : 0, kStateMask);
     }
 }
@@ -344,7 +349,7 @@ BOOL CDlgObjList::OnCommand(WPARAM wParam, LPARAM lParam)
 void CDlgObjList::OnListRightClick(COrvCADDoc* doc)
 {
     const int row = m_pList->GetNotifyItem();
-    CBaseShape* s = row >= 0 ? RowShape(doc, row) : nullptr;
+    CBaseShape* s = row >= 0 ? RowShape(LiveShapes(doc), row) : nullptr;
     if (!s)
         return;
     doc->SetSelection({s});
@@ -365,7 +370,7 @@ void CDlgObjList::OnListRightClick(COrvCADDoc* doc)
 void CDlgObjList::OnListRename(COrvCADDoc* doc)
 {
     const int row = m_pList->GetNotifyItem();
-    if (row >= 0 && RowShape(doc, row)) {
+    if (row >= 0 && RowShape(LiveShapes(doc), row)) {
         CDlgObjList_ModifyCaption dlg;
         dlg.m_strCaption = m_pList->GetItemText(row, 0);
         if (dlg.DoModal() == IDOK) {
@@ -450,8 +455,9 @@ void CDlgObjList::SetRowsLock(bool bLock)
     if (!doc || !m_pList)
         return;
     bool changed = false;
+    const std::unordered_set<CBaseShape*> live = LiveShapes(doc);
     for (int row : m_pList->GetSelectedItems()) {
-        CBaseShape* s = RowShape(doc, row);
+        CBaseShape* s = RowShape(live, row);
         if (!s || s->IsLocked() == bLock)
             continue;
         s->SetLock(bLock);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <unordered_set>
 #include <vector>
 
 #include "DialogEx.h"
@@ -74,7 +75,8 @@ protected:
 private:
     COrvCADDoc* ActiveDoc() const;
     // The row's shape when it is still one of the document's, else null.
-    CBaseShape* RowShape(COrvCADDoc* doc, int nRow) const;
+    static std::unordered_set<CBaseShape*> LiveShapes(COrvCADDoc* doc);
+    CBaseShape* RowShape(const std::unordered_set<CBaseShape*>& live, int nRow) const;
     std::vector<CBaseShape*> SelectedRowShapes(COrvCADDoc* doc) const;
     // The document selects the shapes of the selected rows, then publishes.
     void WriteSelectionBack(COrvCADDoc* doc);
