@@ -207,14 +207,6 @@ std::vector<CBaseShape*> CDlgObjList::SelectedRowShapes(COrvCADDoc* doc) const
     return out;
 }
 
-void CDlgObjList::FillRow(int nRow, CBaseShape* s)
-{
-    m_pList->InsertItem(nRow, s->GetCaption(), IconIndexOf(s));
-    m_pList->SetItemText(nRow, 1, TypeText(s));
-    m_pList->SetItemText(nRow, 2, s->IsLocked() ? Text(L"IDS_LOCK") : CString());
-    m_pList->SetItemData(nRow, reinterpret_cast<DWORD_PTR>(s));
-}
-
 void CDlgObjList::RefreshList(int nMode)
 {
     COrvCADDoc* doc = ActiveDoc();
@@ -231,25 +223,25 @@ void CDlgObjList::RefreshList(int nMode)
     for (size_t i = 0; same && i < rows.size(); ++i)
         same = reinterpret_cast<CBaseShape*>(m_pList->GetItemData(int(i))) == rows[i];
     if (nMode == 2 && same) {
+        std::vector<UINT> states;
+        states.reserve(rows.size());
+        for (CBaseShape* s : rows)
+            states.push_back(s->IsSelected() ? kStateMask : 0u);
         m_pList->SetRedraw(FALSE);
-        for (size_t i = 0; i < rows.size(); ++i) {
-            const bool sel = rows[i]->IsSelected();
-            m_pList->SetItemState(int(i), sel ? kStateMask : 0, kStateMask);
-            if (sel)
-                m_pList->EnsureVisible(int(i), FALSE);
-        }
+        m_pList->SetItemStates(states);
     } else {
         if (same && nMode == 0)
             return;
+        std::vector<CListCtrl::tagRow> table;
+        table.reserve(rows.size());
+        const CString locked = Text(L"IDS_LOCK");
+        for (CBaseShape* s : rows)
+            table.push_back({{s->GetCaption(), TypeText(s), s->IsLocked() ? locked : CString()},
+                             IconIndexOf(s),
+                             reinterpret_cast<DWORD_PTR>(s),
+                             s->IsSelected() ? kStateMask : 0u});
         m_pList->SetRedraw(FALSE);
-        m_pList->DeleteAllItems();
-        for (size_t i = 0; i < rows.size(); ++i) {
-            FillRow(int(i), rows[i]);
-            if (rows[i]->IsSelected()) {
-                m_pList->SetItemState(int(i), kStateMask, kStateMask);
-                m_pList->EnsureVisible(int(i), FALSE);
-            }
-        }
+        m_pList->SetRows(table);
     }
     m_pList->SetRedraw(TRUE);
     m_pList->Invalidate(TRUE);
@@ -262,10 +254,12 @@ void CDlgObjList::SyncSelection()
     if (!doc || !m_pList)
         return;
     const std::unordered_set<CBaseShape*> live = LiveShapes(doc);
+    std::vector<UINT> states;
     for (int i = 0; i < m_pList->GetItemCount(); ++i) {
         CBaseShape* s = RowShape(live, i);
-        m_pList->SetItemState(i, s && s->IsSelected() ? kStateMask : 0, kStateMask);
+        states.push_back(s && s->IsSelected() ? kStateMask : 0u);
     }
+    m_pList->SetItemStates(states);
 }
 
 LRESULT CDlgObjList::OnObjListSync(WPARAM wParam, LPARAM)

@@ -81,7 +81,6 @@ private:
     // The document selects the shapes of the selected rows, then publishes.
     void WriteSelectionBack(COrvCADDoc* doc);
     void Publish(COrvCADDoc* doc);
-    void FillRow(int nRow, CBaseShape* shape);
     void OnListRightClick(COrvCADDoc* doc);
     void OnListRename(COrvCADDoc* doc);
     void MoveSelectionToEnd(bool bTop);

@@ -2,6 +2,7 @@
 
 #include <QDropEvent>
 #include <QHeaderView>
+#include <QItemSelection>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -216,6 +217,69 @@ int CListCtrl::InsertItem(int nItem, LPCTSTR lpszItem, int nImage)
             it->setIcon(0, w->m_icons[size_t(nImage)]);
         w->insertTopLevelItem(at, it);
         return at;
+    });
+}
+
+void CListCtrl::SetRows(const std::vector<tagRow>& rows)
+{
+    OnUiVoid([&] {
+        auto* w = W(this);
+        if (!w)
+            return;
+        w->clear();
+        QList<QTreeWidgetItem*> items;
+        items.reserve(qsizetype(rows.size()));
+        for (const tagRow& r : rows) {
+            auto* it = new QTreeWidgetItem;
+            it->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled);
+            for (size_t c = 0; c < r.texts.size(); ++c) {
+                it->setText(int(c), kvt::ToQString(r.texts[c]));
+                it->setTextAlignment(int(c), Qt::AlignCenter);
+            }
+            if (r.nImage >= 0 && size_t(r.nImage) < w->m_icons.size())
+                it->setIcon(0, w->m_icons[size_t(r.nImage)]);
+            it->setData(0, Qt::UserRole, QVariant::fromValue<qulonglong>(r.dwData));
+            items.append(it);
+        }
+        w->addTopLevelItems(items);
+    });
+    // Selection after the rows are in (a free item cannot be selected).
+    std::vector<UINT> states;
+    states.reserve(rows.size());
+    for (const tagRow& r : rows)
+        states.push_back(r.nState);
+    SetItemStates(states);
+}
+
+void CListCtrl::SetItemStates(const std::vector<UINT>& states)
+{
+    OnUiVoid([&] {
+        auto* w = W(this);
+        if (!w)
+            return;
+        QItemSelection sel;
+        int focused = -1;
+        const int n = std::min(int(states.size()), w->topLevelItemCount());
+        for (int i = 0; i < n; ++i) {
+            if (states[size_t(i)] & LVIS_SELECTED) {
+                // Runs of selected rows as one range each.
+                int j = i;
+                while (j + 1 < n && (states[size_t(j + 1)] & LVIS_SELECTED))
+                    ++j;
+                sel.select(w->model()->index(i, 0), w->model()->index(j, 0));
+                for (int k = i; k <= j; ++k)
+                    if (states[size_t(k)] & LVIS_FOCUSED)
+                        focused = k;
+                i = j;
+            } else if (states[size_t(i)] & LVIS_FOCUSED) {
+                focused = i;
+            }
+        }
+        w->selectionModel()->select(sel, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        if (focused >= 0) {
+            w->setCurrentItem(w->topLevelItem(focused), 0, QItemSelectionModel::NoUpdate);
+            w->scrollToItem(w->topLevelItem(focused));
+        }
     });
 }
 

@@ -32,6 +32,15 @@ public:
     void SetImageIcons(const std::vector<QIcon>& icons);
     // Appends at nItem (the end when beyond it); the row's index or -1.
     int InsertItem(int nItem, LPCTSTR lpszItem, int nImage = -1);
+    // One row's texts (column by column), icon and item data.
+    struct tagRow {
+        std::vector<CString> texts;
+        int nImage = -1;
+        DWORD_PTR dwData = 0;
+        UINT nState = 0;  // LVIS_SELECTED and LVIS_FOCUSED
+    };
+    // Replaces every row at once (far faster than row by row for long lists).
+    void SetRows(const std::vector<tagRow>& rows);
     BOOL SetItemText(int nItem, int nSubItem, LPCTSTR lpszText);
     CString GetItemText(int nItem, int nSubItem) const;
     BOOL SetItemData(int nItem, DWORD_PTR dwData);
@@ -40,6 +49,9 @@ public:
     BOOL DeleteAllItems();
     BOOL SetItemState(int nItem, UINT nState, UINT nMask);
     UINT GetItemState(int nItem, UINT nMask) const;
+    // Every row's selected and focused state at once (states[i] for row i;
+    // rows beyond the vector are cleared); the last focused row is scrolled to.
+    void SetItemStates(const std::vector<UINT>& states);
     // The selected rows from top to bottom.
     std::vector<int> GetSelectedItems() const;
     BOOL EnsureVisible(int nItem, BOOL bPartialOK);

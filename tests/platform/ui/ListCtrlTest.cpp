@@ -93,6 +93,22 @@ TEST_F(ListCtrlTest, RowsStatesAndData)
     EXPECT_EQ(m_list->GetItemCount(), 0);
 }
 
+// All rows at once, then all states at once: rows past the states are cleared.
+TEST_F(ListCtrlTest, RowsAndStatesInOnePass)
+{
+    m_list->SetRows({{{L"x", L"1"}, -1, 7, 0},
+                     {{L"y", L"2"}, -1, 8, LVIS_SELECTED},
+                     {{L"z", L"3"}, -1, 9, LVIS_SELECTED | LVIS_FOCUSED}});
+    ASSERT_EQ(m_list->GetItemCount(), 3);
+    EXPECT_EQ(m_list->GetItemText(2, 1), CString(L"3"));
+    EXPECT_EQ(m_list->GetItemData(1), DWORD_PTR(8));
+    EXPECT_EQ(m_list->GetSelectedItems(), (std::vector<int>{1, 2}));
+    EXPECT_EQ(m_list->GetItemState(2, LVIS_FOCUSED), UINT(LVIS_FOCUSED));
+    m_list->SetItemStates({LVIS_SELECTED | LVIS_FOCUSED});
+    EXPECT_EQ(m_list->GetSelectedItems(), std::vector<int>{0});
+    EXPECT_EQ(m_list->GetItemState(0, LVIS_FOCUSED), UINT(LVIS_FOCUSED));
+}
+
 // A click selects its row and tells the parent after the event; Return and
 // Escape stay in the list; Left and Right step like Up and Down.
 TEST_F(ListCtrlTest, ClickAndKeysNotifyParent)
