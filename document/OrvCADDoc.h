@@ -256,6 +256,16 @@ public:
     // The sort tool's arrows from each shape of the chain to the next, over
     // the shapes, xf mapping drawing units to device pixels.
     void DrawSortArrows(QPainter& p, const QTransform& xf) const;
+    // Puts the shapes in order (the same shapes as the list, reordered), with
+    // one undo step when bRecord; false, touching nothing, when order is not
+    // a reordering of the list or changes nothing.
+    bool SetShapeOrder(const std::vector<CBaseShape*>& order, bool bRecord);
+    // A barcode text that is unlocked and has no inverse copy yet.
+    static bool CanAddInverseCode(const CBaseShape* shape);
+    // For each such shape among shapes: an inverse copy captioned with "(R)"
+    // appended at the end of the list, the two paired, one undo step per
+    // copy. The number of copies.
+    int AddInverseCodes(const std::vector<CBaseShape*>& shapes);
     // 0 left, 1 right, 2 down, 3 up (other values do nothing); big: the big step.
     void NudgeSelection(int nDirection, bool bBig = false);
     void RotateStep(bool bClockwise);

@@ -1,11 +1,13 @@
 // Locking, selection predicates, reordering by direction, nudges and
 // rotation steps.
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <unordered_set>
 
 #include "OrvCADDoc.h"
 #include "ParaMgr.h"
+#include "ShapeListDiff.h"
 #include "UndoRecords.h"
 
 void COrvCADDoc::SetSelectionLock(bool bLock)
@@ -226,4 +228,23 @@ unsigned COrvCADDoc::OrderSelection(const std::vector<CBaseShape*>& lead, unsign
     RefreshObjectList();
     Redraw();
     return serial;
+}
+
+bool COrvCADDoc::SetShapeOrder(const std::vector<CBaseShape*>& order, bool bRecord)
+{
+    const std::vector<CBaseShape*> before = GetShapeVector();
+    if (order == before || order.size() != before.size())
+        return false;
+    std::vector<CBaseShape*> a = before, b = order;
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    if (a != b)
+        return false;  // would lose or double a shape
+    SetShapeVector(order);
+    if (bRecord)
+        AddUndoItem(new CUND_DragDrop(ListPayload(MakeShapeListDiff(before, order))));
+    else
+        SetModifiedFlag(TRUE);
+    Redraw();
+    return true;
 }

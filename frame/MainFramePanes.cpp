@@ -12,6 +12,7 @@
 #include "BaseShape.h"
 #include "DlgMarkMcd.h"
 #include "DlgMarkMgr.h"
+#include "DlgObjList.h"
 #include "Document.h"
 #include "ExeAttachPrag.h"
 #include "FileTypes.h"
@@ -189,7 +190,8 @@ void CMainFrame::SetPaneHeight(CDockablePane& pane, unsigned nHeight)
 
 BOOL CMainFrame::RefreshObjectList(int nMode)
 {
-    (void)nMode;  // the object list's dialog is not built yet
+    if (CDlgObjList* list = m_paneObjList.GetObjList())
+        list->RefreshList(nMode);
     if (m_paneObjProp.GetDialog())
         ObjPropRefresh(m_paneObjProp.GetDialog(), GetActiveDoc());
     return TRUE;

@@ -1,11 +1,13 @@
 #include "ObjListPane.h"
 
+#include "DlgObjList.h"
+
 #include "FrameCalls.h"
 #include "FrameIds.h"
 
 IMPLEMENT_DYNAMIC(CObjListPane, CDialogPane)
 
-CObjListPane::CObjListPane() : CDialogPane(nullptr, IDD_DLG_OBJLIST, false) {}
+CObjListPane::CObjListPane() : CDialogPane(std::make_unique<CDlgObjList>(), IDD_DLG_OBJLIST, false) {}
 
 void CObjListPane::AdjustLayout()
 {
@@ -19,4 +21,9 @@ void CObjListPane::AdjustLayout()
 BOOL CObjListPane::CanFloat() const
 {
     return IsLayoutLocked() ? FALSE : TRUE;
+}
+
+CDlgObjList* CObjListPane::GetObjList() const
+{
+    return m_pDlg && m_pDlg->m_hWnd ? static_cast<CDlgObjList*>(m_pDlg.get()) : nullptr;
 }

@@ -3,10 +3,14 @@
 
 #include "DialogPane.h"
 
+class CDlgObjList;
+
 class CObjListPane : public CDialogPane {
     DECLARE_DYNAMIC(CObjListPane)
 public:
     CObjListPane();
     void AdjustLayout() override;
     BOOL CanFloat() const override;
+    // The hosted list (null before the pane's window exists).
+    CDlgObjList* GetObjList() const;
 };

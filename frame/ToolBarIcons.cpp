@@ -83,6 +83,14 @@ const IconRow s_icons[] = {
     {32844, THEME("changes-prevent")},
     {32847, THEME("changes-allow")},
     {32848, OWN("lock-none")},
+    // Object list
+    {32831, THEME("changes-prevent")},
+    {32832, THEME("changes-allow")},
+    {32833, OWN("order-up")},
+    {32834, OWN("order-down")},
+    {32835, OWN("order-top")},
+    {32836, OWN("order-bottom")},
+    {32821, OWN("barcode-inverse")},
     {32849, OWN("move-center")},
     {32850, OWN("select-pen")},
     // Sort order

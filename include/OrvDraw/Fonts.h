@@ -79,6 +79,10 @@ public:
     int m_nSplitCount = 0;  // marks up to this count go with the text's pen, the rest with the second pen
     short m_nFixedCount = 0;
     BYTE m_nSecondPen = 0;
+    // A barcode and its inverse copy: set on both, each naming the other;
+    // a copy of either starts unpaired.
+    int m_nInversePair = 0;
+    GUID m_guidInversePair{};
 
 protected:
     CFonts(const CFonts& o);

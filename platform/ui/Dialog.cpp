@@ -22,6 +22,7 @@
 #include "DialogTemplate.h"
 #include "Edit.h"
 #include "ListBox.h"
+#include "ListCtrl.h"
 #include "OnUi.h"
 #include "Static.h"
 #include "UiTextSource.h"
@@ -140,6 +141,10 @@ std::unique_ptr<CWnd> MakeControl(QWidget* parent, const kvt::DialogControl& c)
             wrapper = std::make_unique<CListBox>();
             break;
         }
+        case kvt::CtrlKind::ListCtrl:
+            w = kvt::NewListCtrlWidget(parent);
+            wrapper = std::make_unique<CListCtrl>();
+            break;
     }
     w->setGeometry(c.x, c.y, c.cx, c.cy);
     if (c.style & WS_DISABLED)
@@ -159,6 +164,9 @@ std::unique_ptr<CWnd> MakeControl(QWidget* parent, const kvt::DialogControl& c)
             break;
         case kvt::CtrlKind::ListBox:
             cls = L"ListBox";
+            break;
+        case kvt::CtrlKind::ListCtrl:
+            cls = L"SysListView32";
             break;
         default:
             break;

@@ -8,7 +8,7 @@
 #include "UiTypes.h"
 
 namespace kvt {
-enum class CtrlKind { Static, Edit, Button, CheckBox, Radio, GroupBox, ComboBox, ListBox, Picture };
+enum class CtrlKind { Static, Edit, Button, CheckBox, Radio, GroupBox, ComboBox, ListBox, Picture, ListCtrl };
 
 struct DialogControl {
     CtrlKind kind;

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <QVariant>
 
 #include "Wnd.h"
 
@@ -63,6 +64,14 @@ bool KeyStaysWith(const QWidget* w, const CWnd* pMainWnd)
     return false;
 }
 
+bool OwnsKey(const QWidget* w, UINT nKey)
+{
+    for (const QWidget* p = w; p; p = p->parentWidget())
+        if (p->property(kOwnKeysProperty).toList().contains(QVariant(int(nKey))))
+            return true;
+    return false;
+}
+
 bool KeyStaysWithWindow(const MSG* pMsg, const CWnd* pMainWnd)
 {
     if (!pMsg)
@@ -71,6 +80,8 @@ bool KeyStaysWithWindow(const MSG* pMsg, const CWnd* pMainWnd)
     const QWidget* w = g_pKeyReceiver;
     if (!w || CWnd::FromWidget(w) != pWnd)
         w = pWnd ? pWnd->GetWidget() : nullptr;
+    if (w && pMsg->message == WM_KEYDOWN && OwnsKey(w, UINT(pMsg->wParam)))
+        return true;
     return KeyStaysWith(w, pMainWnd);
 }
 

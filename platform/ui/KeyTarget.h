@@ -32,8 +32,15 @@ private:
 // it takes text (edit, combo and spin boxes).
 bool KeyStaysWith(const QWidget* w, const CWnd* pMainWnd);
 
+// The property (a list of virtual-key codes) by which a widget keeps those
+// keys from the shortcuts, for itself and its children.
+inline constexpr const char* kOwnKeysProperty = "kvtOwnKeys";
+// Whether w or a parent of it keeps nKey.
+bool OwnsKey(const QWidget* w, UINT nKey);
+
 // The same for a key message: the widget it was pressed in is the current
-// receiver when that belongs to the message's window, else the window itself.
+// receiver when that belongs to the message's window, else the window
+// itself; a key down that widget keeps (OwnsKey) stays too.
 bool KeyStaysWithWindow(const MSG* pMsg, const CWnd* pMainWnd);
 
 }  // namespace kvt
