@@ -44,6 +44,16 @@ public:
         const std::vector<tagDevPar> devices = mgr->GetAllDevices(1, 0);
         return devices.empty() ? -1 : int(mgr->GetInPortState(devices.front().strDevID, false));
     }
+    void RefreshTransformPages(CDocument* doc) override
+    {
+        if (CMainFrame* f = Main())
+            f->m_dlgTransform.NotifyRefresh(doc);
+    }
+    void EnableTransformPages(CDocument* doc, bool bEnable) override
+    {
+        if (CMainFrame* f = Main())
+            f->m_dlgTransform.NotifyEnable(doc, bEnable);
+    }
     void OnLastDocumentClosed() override
     {
         if (CMainFrame* f = Main()) {

@@ -1,5 +1,7 @@
 #include "ViewFrameLink.h"
 
+#include "BaseDoc.h"
+#include "BaseView.h"
 #include "MainFrame.h"
 
 void CViewFrameLink::RunCommand(UINT nID)
@@ -48,4 +50,10 @@ void CViewFrameLink::SetShortcutCopy(bool bCopied)
 void CViewFrameLink::SelectionChanged()
 {
     m_pFrame->RefreshObjectList(2);
+}
+
+void CViewFrameLink::ShowTransformPane(CView* pView, int nTab)
+{
+    auto* view = dynamic_cast<CBaseView*>(pView);
+    m_pFrame->m_dlgTransform.ShowPane(view ? dynamic_cast<CBaseDoc*>(view->GetDocument()) : nullptr, view, nTab);
 }

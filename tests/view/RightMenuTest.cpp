@@ -37,9 +37,8 @@ TEST_F(RightMenuTest, ItemsFollowTheSelectionAndTheLastCopy)
     CViewTestWindow w;
     w.Send(WM_RBUTTONUP, 100, 100);
     ASSERT_EQ(m_nShown, 1);
-    for (UINT id : {40016u, 46066u, 32869u, 32916u, 32868u})
+    for (UINT id : {40016u, 46066u, 32869u, 32916u, 32868u, 40046u})
         EXPECT_TRUE(Enabled(id)) << id;
-    EXPECT_FALSE(Enabled(40046)) << "the transform pane is not built";
     EXPECT_FALSE(Enabled(57635)) << "nothing selected to cut";
     EXPECT_FALSE(Enabled(57634));
     EXPECT_FALSE(Enabled(57637)) << "nothing copied yet";

@@ -1,0 +1,23 @@
+// CDlgModifyChangeMove: the transform pane's Move page: a reference point of
+// the selection to a typed position, or the selection by a typed distance.
+#pragma once
+
+#include "DlgModifyChangePage.h"
+
+#define IDD_MODIFYCHANGE_MOVE 245
+
+class CDlgModifyChangeMove : public CDlgModifyChangePage {
+    DECLARE_DYNAMIC(CDlgModifyChangeMove)
+public:
+    CDlgModifyChangeMove();
+    void RefreshFromSelection() override;
+    void OnRelative();
+
+protected:
+    void Transform(bool bCopy) override;
+    std::vector<int> ExtraInputs() const override { return {IDC_CHK_RELATIVE}; }
+    void OnRefClicked(UINT nID) override;
+    void ShowRefPoint(int k);
+
+    DECLARE_MESSAGE_MAP()
+};
