@@ -9,6 +9,7 @@
 #include "Lang.h"
 #include "OnUi.h"
 #include "OrvCADDoc.h"
+#include "ToolBarIcons.h"
 #include "WidgetText.h"
 
 IMPLEMENT_DYNAMIC(CDlgModifyChangePage, CDialogEx)
@@ -52,6 +53,7 @@ void CDlgModifyChangePage::SetButtonPicture(CWnd* pDlg, int nID, const char* psz
     CWnd* w = pDlg ? pDlg->GetDlgItem(nID) : nullptr;
     if (!w)
         return;
+    RegisterCommandIcons();  // the pictures' resources
     kvt::OnUiVoid([&] {
         auto* b = qobject_cast<QAbstractButton*>(w->GetWidget());
         if (!b)

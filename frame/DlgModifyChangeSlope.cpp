@@ -47,13 +47,15 @@ void CDlgModifyChangeSlope::Transform(bool bCopy)
     const tagPOINTF p = m_vecRefPoints[k];
     if (bCopy && !DuplicateCopies())
         return;
+    // The shapes take their slope as the angle of the shear.
+    auto deg = [](float f) { return std::atan(double(f)) * 180.0 / std::numbers::pi; };
     // Both at once would not be the two shears the user typed one after
     // the other: x first, then y.
     if (std::fabs(kx) * 100 > 0 && std::fabs(ky) * 100 > 0) {
-        m_pDoc->SlopeSelection(p, kx, 0, !bCopy);
-        m_pDoc->SlopeSelection(p, 0, ky, !bCopy);
+        m_pDoc->SlopeSelection(p, deg(kx), 0, !bCopy);
+        m_pDoc->SlopeSelection(p, 0, deg(ky), !bCopy);
     } else {
-        m_pDoc->SlopeSelection(p, kx, ky, !bCopy);
+        m_pDoc->SlopeSelection(p, deg(kx), deg(ky), !bCopy);
     }
     m_pDoc->RefreshTransformPages(1, 1);
 }
