@@ -29,16 +29,6 @@ CDlgModifyChangeMove::CDlgModifyChangeMove()
     static CMoveTemplate s_template;
 }
 
-void CDlgModifyChangeMove::RefreshFromSelection()
-{
-    ReadRefPoints(true);
-    const int k = GetCheckedRef();
-    if (k < 0)
-        return;
-    CheckRef(k);
-    ShowRefPoint(k);
-}
-
 void CDlgModifyChangeMove::ShowRefPoint(int k)
 {
     EnableInputs(HasUsableSelection());
@@ -46,12 +36,6 @@ void CDlgModifyChangeMove::ShowRefPoint(int k)
         return;
     SetFloat(IDC_EDIT_X, m_vecRefPoints[k].x);
     SetFloat(IDC_EDIT_Y, m_vecRefPoints[k].y);
-}
-
-void CDlgModifyChangeMove::OnRefClicked(UINT nID)
-{
-    CDlgModifyChangePage::OnRefClicked(nID);
-    ShowRefPoint(GetCheckedRef());
 }
 
 void CDlgModifyChangeMove::OnRelative()

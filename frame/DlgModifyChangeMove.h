@@ -10,14 +10,12 @@ class CDlgModifyChangeMove : public CDlgModifyChangePage {
     DECLARE_DYNAMIC(CDlgModifyChangeMove)
 public:
     CDlgModifyChangeMove();
-    void RefreshFromSelection() override;
     void OnRelative();
 
 protected:
     void Transform(bool bCopy) override;
     std::vector<int> ExtraInputs() const override { return {IDC_CHK_RELATIVE}; }
-    void OnRefClicked(UINT nID) override;
-    void ShowRefPoint(int k);
+    void ShowRefPoint(int k) override;
 
     DECLARE_MESSAGE_MAP()
 };

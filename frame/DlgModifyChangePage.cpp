@@ -144,6 +144,7 @@ void CDlgModifyChangePage::CheckRef(int nIndex)
 void CDlgModifyChangePage::OnRefClicked(UINT nID)
 {
     CheckRef(int(nID) - m_nFirstRef);
+    ShowRefPoint(GetCheckedRef());
 }
 
 bool CDlgModifyChangePage::HasUsableSelection() const
@@ -159,10 +160,12 @@ bool CDlgModifyChangePage::HasTracker() const
 void CDlgModifyChangePage::RefreshFromSelection()
 {
     EnableInputs(HasUsableSelection());
-    ReadRefPoints(false);
+    ReadRefPoints(true);
     const int k = GetCheckedRef();
-    if (k >= 0)
-        CheckRef(k);
+    if (k < 0)
+        return;
+    CheckRef(k);
+    ShowRefPoint(k);
 }
 
 void CDlgModifyChangePage::ReadRefPoints(bool bOffsets)

@@ -86,8 +86,10 @@ protected:
     void SetFloat(int nID, double value);
     bool IsChecked(int nID) const;
     void SetChecked(int nID, bool bCheck);
-    // A click on reference box nID: it alone is checked.
-    virtual void OnRefClicked(UINT nID);
+    // A click on reference box nID: it alone is checked, then shown.
+    void OnRefClicked(UINT nID);
+    // Shows reference point k in the edits (the Move and Rotate pages).
+    virtual void ShowRefPoint(int k) { (void)k; }
     LRESULT OnRefreshMsg(WPARAM wParam, LPARAM lParam);
     LRESULT OnEnableMsg(WPARAM wParam, LPARAM lParam);
     BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;

@@ -37,17 +37,6 @@ CDlgModifyChangeRotate::CDlgModifyChangeRotate()
     static CRotateTemplate s_template;
 }
 
-void CDlgModifyChangeRotate::RefreshFromSelection()
-{
-    EnableInputs(HasUsableSelection());
-    ReadRefPoints(true);
-    const int k = GetCheckedRef();
-    if (k < 0)
-        return;
-    CheckRef(k);
-    ShowRefPoint(k);
-}
-
 void CDlgModifyChangeRotate::ShowRefPoint(int k)
 {
     const std::vector<tagPOINTF>& pts = IsChecked(IDC_CHK_RELATIVE) ? m_vecRefOffsets : m_vecRefPoints;
@@ -55,12 +44,6 @@ void CDlgModifyChangeRotate::ShowRefPoint(int k)
         return;
     SetFloat(IDC_EDIT_X, pts[k].x);
     SetFloat(IDC_EDIT_Y, pts[k].y);
-}
-
-void CDlgModifyChangeRotate::OnRefClicked(UINT nID)
-{
-    CDlgModifyChangePage::OnRefClicked(nID);
-    ShowRefPoint(GetCheckedRef());
 }
 
 void CDlgModifyChangeRotate::OnRelative()

@@ -11,7 +11,6 @@ class CDlgModifyChangeRotate : public CDlgModifyChangePage {
     DECLARE_DYNAMIC(CDlgModifyChangeRotate)
 public:
     CDlgModifyChangeRotate();
-    void RefreshFromSelection() override;
     void OnRelative();
 
     // The largest centre coordinate accepted.
@@ -20,8 +19,7 @@ public:
 protected:
     void Transform(bool bCopy) override;
     std::vector<int> ExtraInputs() const override { return {IDC_CHK_RELATIVE, IDC_EDIT_ANGLE}; }
-    void OnRefClicked(UINT nID) override;
-    void ShowRefPoint(int k);
+    void ShowRefPoint(int k) override;
 
     DECLARE_MESSAGE_MAP()
 };
