@@ -111,6 +111,7 @@ void CDlgModifyChangeMirror::Transform(bool bCopy)
         return;
     const float sx = GetFloat(IDC_EDIT_X) / 100, sy = GetFloat(IDC_EDIT_Y) / 100;
     Gdiplus::RectF r{};
+    m_pDoc->UpdateSelectionRect();
     m_pDoc->GetSelectionRect(r);
     auto refused = [](float side, float f) {
         return (side >= kMinSide && side * f <= kMinSide) || side * f > kMaxSide;

@@ -52,6 +52,7 @@ void CDlgModifyChangeMove::Transform(bool bCopy)
     const float x = GetFloat(IDC_EDIT_X), y = GetFloat(IDC_EDIT_Y);
     float dx = x, dy = y;
     if (!IsChecked(IDC_CHK_RELATIVE)) {
+        ReadRefPoints(true);  // the view may have moved the shapes since
         const int k = GetCheckedRef();
         if (k < 0 || k >= int(m_vecRefPoints.size()))
             return;

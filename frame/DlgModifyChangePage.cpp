@@ -174,6 +174,8 @@ void CDlgModifyChangePage::ReadRefPoints(bool bOffsets)
     m_vecRefOffsets.clear();
     if (!m_pDoc)
         return;
+    // The view's own edits of the selection do not tell the document.
+    m_pDoc->UpdateSelectionRect();
     m_pDoc->GetReferencePointList(m_vecRefPoints);
     if (bOffsets)
         m_pDoc->GetReferenceOffsetList(m_vecRefOffsets);

@@ -66,6 +66,7 @@ void CDlgModifyChangeRotate::Transform(bool bCopy)
     tagPOINTF c{x, y};
     if (relative) {
         tagPOINTF sc;
+        m_pDoc->UpdateSelectionRect();
         m_pDoc->GetSelectionCenter(sc);
         c = {sc.x + x, sc.y + y};
     }

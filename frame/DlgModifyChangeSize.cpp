@@ -91,6 +91,7 @@ void CDlgModifyChangeSize::Transform(bool bCopy)
 {
     if (!m_pDoc || !HasTracker())
         return;
+    ReadRefPoints(true);  // the view may have changed the shapes since
     const int k = GetCheckedRef();
     if (k < 0 || k >= int(m_vecRefPoints.size()))
         return;

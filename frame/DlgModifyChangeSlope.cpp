@@ -41,6 +41,7 @@ void CDlgModifyChangeSlope::Transform(bool bCopy)
     if (!m_pDoc || !HasTracker())
         return;
     const float kx = ShearFactor(GetFloat(IDC_EDIT_X)), ky = ShearFactor(GetFloat(IDC_EDIT_Y));
+    ReadRefPoints(true);  // the view may have changed the shapes since
     const int k = GetCheckedRef();
     if (k < 0 || k >= int(m_vecRefPoints.size()))
         return;
