@@ -135,6 +135,10 @@ void CDlgModifyChange::SelectTab(int nTab)
     for (int tab = 1; tab <= 5; ++tab)
         if (CDlgModifyChangePage* page = GetPage(tab); page->m_hWnd)
             page->ShowWindow(tab == nTab ? SW_SHOW : SW_HIDE);
+    // A page's values may date from before another page's transform (a
+    // move refreshes no page): the page shown reads the selection again.
+    if (CDlgModifyChangePage* page = GetPage(nTab); m_bInitialised && page->m_hWnd)
+        page->RefreshFromSelection();
 }
 
 void CDlgModifyChange::SetDocView(CBaseDoc* pDoc, CBaseView* pView)

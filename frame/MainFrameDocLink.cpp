@@ -46,8 +46,10 @@ public:
     }
     void RefreshTransformPages(CDocument* doc) override
     {
-        if (CMainFrame* f = Main())
+        if (CMainFrame* f = Main()) {
             f->m_dlgTransform.NotifyRefresh(doc);
+            f->RefreshObjectList(2);  // the property pane shows the new place and size
+        }
     }
     void EnableTransformPages(CDocument* doc, bool bEnable) override
     {

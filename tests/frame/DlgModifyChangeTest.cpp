@@ -160,6 +160,16 @@ TEST_F(DlgModifyChangeTest, RotateTurnsAboutTheCheckedPointAndRefusesACentreOutO
     Type(rot, IDC_EDIT_ANGLE, L"0");
     Click(rot, IDC_BTN_APPLY);
     EXPECT_EQ(m_boxes.size(), 3u) << "the limit itself is accepted";
+
+    // After a move on the Move page the Rotate page shows the moved centre.
+    m_pane.SelectTab(1);
+    Click(m_pane.m_pageMove, IDC_CHK_RELATIVE);
+    Type(m_pane.m_pageMove, IDC_EDIT_X, L"100");
+    Click(m_pane.m_pageMove, IDC_BTN_APPLY);
+    m_pane.SelectTab(2);
+    Click(rot, IDC_REF_ROTATE_FIRST + 8);
+    EXPECT_EQ(Text(rot, IDC_EDIT_X), CString(L"95.000"));
+    EXPECT_EQ(Text(rot, IDC_EDIT_Y), CString(L"10.000"));
 }
 
 TEST_F(DlgModifyChangeTest, SlopeClampsAtNinetyDegreesAndShearsXThenY)
