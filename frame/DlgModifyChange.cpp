@@ -137,8 +137,10 @@ void CDlgModifyChange::SelectTab(int nTab)
             page->ShowWindow(tab == nTab ? SW_SHOW : SW_HIDE);
     // A page's values may date from before another page's transform (a
     // move refreshes no page): the page shown reads the selection again.
-    if (CDlgModifyChangePage* page = GetPage(nTab); m_bInitialised && page->m_hWnd)
+    // Only a change of page: every key typed on the pane selects the current one again.
+    if (CDlgModifyChangePage* page = GetPage(nTab); m_bInitialised && page->m_hWnd && nTab != m_nShownTab)
         page->RefreshFromSelection();
+    m_nShownTab = nTab;
 }
 
 void CDlgModifyChange::SetDocView(CBaseDoc* pDoc, CBaseView* pView)

@@ -69,6 +69,7 @@ protected:
     CBaseDoc* m_pDoc = nullptr;    // not owned
     CBaseView* m_pView = nullptr;  // not owned
     int m_nCurTab = 1;
+    int m_nShownTab = 0;  // the page on show
     int m_bInitialised = 0;
 
     DECLARE_MESSAGE_MAP()

@@ -316,8 +316,15 @@ TEST_F(DlgModifyChangeTest, ArrowKeysCycleTheTabsAndWrap)
     key(VK_UP);
     EXPECT_EQ(m_pane.GetCurrentTab(), 4);
     key(VK_DOWN);
-    key('A');
     EXPECT_EQ(m_pane.GetCurrentTab(), 5);
+    AddSelected(0, 0, 20, 10);
+    key(VK_RIGHT);
+    EXPECT_EQ(Text(m_pane.m_pageMove, IDC_EDIT_X), CString(L"10.000")) << "a page shown reads the selection";
+    // Other keys keep the page and what is typed on it.
+    Type(m_pane.m_pageMove, IDC_EDIT_X, L"12");
+    key('2');
+    EXPECT_EQ(m_pane.GetCurrentTab(), 1);
+    EXPECT_EQ(Text(m_pane.m_pageMove, IDC_EDIT_X), CString(L"12"));
     m_pane.ShowWindow(SW_HIDE);
 }
 
