@@ -33,7 +33,11 @@ COrvCADDoc::COrvCADDoc()
     m_nDocID = NextDocumentNumber();
 }
 
-COrvCADDoc::~COrvCADDoc() = default;
+COrvCADDoc::~COrvCADDoc()
+{
+    if (s_pFrameLink)
+        s_pFrameLink->DocumentGone(this);
+}
 
 std::vector<std::unique_ptr<CBaseShape>>& COrvCADDoc::Clipboard()
 {

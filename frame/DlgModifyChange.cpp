@@ -180,6 +180,19 @@ void CDlgModifyChange::ShowPane(CBaseDoc* pDoc, CBaseView* pView, int nTab)
     SetFocus();
 }
 
+void CDlgModifyChange::ForgetDocument(CDocument* pDoc)
+{
+    if (pDoc && pDoc == m_pDoc)
+        SetDocView(nullptr, nullptr);
+}
+
+void CDlgModifyChange::ForgetView(CView* pView)
+{
+    // Without its view a document's selection cannot be transformed here.
+    if (pView && pView == m_pView)
+        SetDocView(nullptr, nullptr);
+}
+
 void CDlgModifyChange::NotifyRefresh(CDocument* pDoc)
 {
     if (!m_hWnd || !pDoc || pDoc != m_pDoc)

@@ -12,6 +12,7 @@
 class CBaseDoc;
 class CBaseView;
 class CDocument;
+class CView;
 
 #define IDD_MODIFYCHANGE 244
 #define IDC_TAB_MOVE 2010
@@ -35,6 +36,9 @@ public:
     // Binds, re-reads and shows the pane centred on the frame; nTab 1 to 5
     // makes that page current, 0 keeps the current one.
     void ShowPane(CBaseDoc* pDoc, CBaseView* pView, int nTab);
+    // Unbinds pane and pages from a document that is going.
+    void ForgetDocument(CDocument* pDoc);
+    void ForgetView(CView* pView);
     // The document's notices, posted to the pages when doc is the one bound.
     void NotifyRefresh(CDocument* pDoc);
     void NotifyEnable(CDocument* pDoc, bool bEnable);

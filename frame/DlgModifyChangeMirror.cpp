@@ -45,18 +45,13 @@ CDlgModifyChangeMirror::CDlgModifyChangeMirror()
 BOOL CDlgModifyChangeMirror::OnInitDialog()
 {
     CDlgModifyChangePage::OnInitDialog();
-    m_bLock = 1;
-    ShowButtons();
-    return TRUE;
-}
-
-void CDlgModifyChangeMirror::EnableInputs(bool bEnable)
-{
-    CDlgModifyChangePage::EnableInputs(bEnable);
-    // The percentages can be typed ahead of a selection.
+    // The percentages can be typed ahead of the first selection.
     for (int id : {IDC_EDIT_X, IDC_EDIT_Y})
         if (CWnd* w = GetDlgItem(id))
             w->EnableWindow(TRUE);
+    m_bLock = 1;
+    ShowButtons();
+    return TRUE;
 }
 
 void CDlgModifyChangeMirror::ShowButtons()

@@ -11,7 +11,6 @@ class CDlgModifyChangeMirror : public CDlgModifyChangePage {
     DECLARE_DYNAMIC(CDlgModifyChangeMirror)
 public:
     CDlgModifyChangeMirror();
-    void EnableInputs(bool bEnable) override;
     void OnLock();
     void OnMirrorX();
     void OnMirrorY();

@@ -44,6 +44,11 @@ public:
         const std::vector<tagDevPar> devices = mgr->GetAllDevices(1, 0);
         return devices.empty() ? -1 : int(mgr->GetInPortState(devices.front().strDevID, false));
     }
+    void DocumentGone(CDocument* doc) override
+    {
+        if (CMainFrame* f = Main())
+            f->m_dlgTransform.ForgetDocument(doc);
+    }
     void RefreshTransformPages(CDocument* doc) override
     {
         if (CMainFrame* f = Main()) {

@@ -66,3 +66,8 @@ void CViewFrameLink::ShowTransformPane(CView* pView, int nTab)
     auto* view = dynamic_cast<CBaseView*>(pView);
     m_pFrame->m_dlgTransform.ShowPane(view ? dynamic_cast<CBaseDoc*>(view->GetDocument()) : nullptr, view, nTab);
 }
+
+void CViewFrameLink::ViewGone(CView* pView)
+{
+    m_pFrame->m_dlgTransform.ForgetView(pView);
+}

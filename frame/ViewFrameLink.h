@@ -19,6 +19,7 @@ public:
     void SetShortcutCopy(bool bCopied) override;
     void SelectionChanged() override;
     void ShowTransformPane(CView* pView, int nTab) override;
+    void ViewGone(CView* pView) override;
 
 private:
     CMainFrame* m_pFrame;  // not owned

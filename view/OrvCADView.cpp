@@ -144,6 +144,7 @@ COrvCADView::COrvCADView()
 
 COrvCADView::~COrvCADView()
 {
+    CViewFrameCalls::Get().ViewGone(this);
     // The tools may still show a band: they go while the view is whole.
     m_pPickTool.reset();
     m_pCurTool.reset();

@@ -12,6 +12,7 @@
 #include "MsgBox.h"
 #include "OrvCADDoc.h"
 #include "Rectangle.h"
+#include "ViewFrameCalls.h"
 #include "ViewTestWindow.h"
 
 namespace {
@@ -23,8 +24,19 @@ public:
     void RefreshObjectList(int) override {}
     void SetStatusText(const CString&) override {}
     void OnLastDocumentClosed() override {}
+    void DocumentGone(CDocument* doc) override { m_pane.ForgetDocument(doc); }
     void RefreshTransformPages(CDocument* doc) override { m_pane.NotifyRefresh(doc); }
     void EnableTransformPages(CDocument* doc, bool bEnable) override { m_pane.NotifyEnable(doc, bEnable); }
+
+private:
+    CDlgModifyChange& m_pane;
+};
+
+// The frame's side of the views: a view going unbinds the pane.
+class CPaneViewCalls : public CViewFrameCalls {
+public:
+    explicit CPaneViewCalls(CDlgModifyChange& pane) : m_pane(pane) {}
+    void ViewGone(CView* pView) override { m_pane.ForgetView(pView); }
 
 private:
     CDlgModifyChange& m_pane;
@@ -39,12 +51,14 @@ protected:
             return IDOK;
         });
         COrvCADDoc::SetFrameLink(&m_link);
+        CViewFrameCalls::Install(&m_viewCalls);
         m_pane.SetDocView(m_doc, &m_win.View());
         m_pane.CreatePane(nullptr);
     }
     ~DlgModifyChangeTest() override
     {
         COrvCADDoc::SetFrameLink(nullptr);
+        CViewFrameCalls::Install(nullptr);
         kvt::SetMessageBoxHandler(m_prevBox);
     }
 
@@ -88,6 +102,7 @@ protected:
     CViewTestWindow m_win;
     CDlgModifyChange m_pane;
     CPaneLink m_link;
+    CPaneViewCalls m_viewCalls{m_pane};
     std::vector<std::wstring> m_boxes;
     kvt::MessageBoxHandler m_prevBox;
 };
@@ -366,7 +381,28 @@ TEST_F(DlgModifyChangeTest, EachPageAnswersItsOwnNoticeNumbersForWhicheverDocume
     m_doc->EnableTransformPages(0);
     Pump();
     EXPECT_TRUE(Enabled(m_pane.m_pageMove, IDC_BTN_APPLY)) << "the unbound document's notice goes nowhere";
-    m_pane.SetDocView(m_doc, &m_win.View());
+}
+
+TEST_F(DlgModifyChangeTest, ADocumentThatGoesLeavesThePaneUnbound)
+{
+    {
+        auto* other = new COrvCADDoc;
+        CViewTestWindow win2(200, 200, other);
+        m_pane.SetDocView(other, &win2.View());
+        auto* r = new CRectangle(Gdiplus::RectF(0, 10, 10, 10));
+        other->AddShape(std::unique_ptr<CBaseShape>(r));
+        win2.View().m_bTrackerShown = 1;
+        other->SelectShape(r, false);
+        Pump();
+        ASSERT_TRUE(Enabled(m_pane.m_pageMove, IDC_BTN_APPLY));
+    }  // the window takes its document along
+    EXPECT_EQ(m_pane.GetDoc(), nullptr);
+    for (int tab = 1; tab <= 5; ++tab) {
+        EXPECT_EQ(m_pane.GetPage(tab)->GetDoc(), nullptr) << tab;
+        EXPECT_FALSE(Enabled(*m_pane.GetPage(tab), IDC_BTN_APPLY)) << tab;
+        m_pane.GetPage(tab)->OnApply();
+        m_pane.GetPage(tab)->OnApplyCopy();
+    }
 }
 
 }  // namespace
