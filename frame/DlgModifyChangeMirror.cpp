@@ -1,5 +1,7 @@
 #include "DlgModifyChangeMirror.h"
 
+#include <cmath>
+
 #include "Lang.h"
 #include "MsgBox.h"
 #include "OrvCADDoc.h"
@@ -109,7 +111,7 @@ void CDlgModifyChangeMirror::Transform(bool bCopy)
     m_pDoc->UpdateSelectionRect();
     m_pDoc->GetSelectionRect(r);
     auto refused = [](float side, float f) {
-        return (side >= kMinSide && side * f <= kMinSide) || side * f > kMaxSide;
+        return !std::isfinite(f) || (side >= kMinSide && side * f <= kMinSide) || side * f > kMaxSide;
     };
     if (refused(r.Width, sx) || refused(r.Height, sy)) {
         AfxMessageBox(CLang::Instance()->GetString(L"IDC_STATIC_EXCEEDING_WINDOW_RANGE"), MB_OK);

@@ -1,5 +1,7 @@
 #include "DlgModifyChangeMove.h"
 
+#include <cmath>
+
 #include "OrvCADDoc.h"
 
 IMPLEMENT_DYNAMIC(CDlgModifyChangeMove, CDlgModifyChangePage)
@@ -59,6 +61,8 @@ void CDlgModifyChangeMove::Transform(bool bCopy)
         dx = x - m_vecRefPoints[k].x;
         dy = y - m_vecRefPoints[k].y;
     }
+    if (!std::isfinite(dx) || !std::isfinite(dy))
+        return;
     if (bCopy && !DuplicateCopies())
         return;
     m_pDoc->MoveSelection(dx, dy, !bCopy);

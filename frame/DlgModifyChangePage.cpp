@@ -2,7 +2,9 @@
 
 #include <QAbstractButton>
 #include <QIcon>
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include "BaseView.h"
 #include "Button.h"
@@ -214,7 +216,9 @@ float CDlgModifyChangePage::GetFloat(int nID) const
 {
     CString text;
     GetDlgItemText(nID, text);
-    return float(std::wcstod(text.GetString(), nullptr));
+    // Text that is no finite number gives NaN, which every transform refuses.
+    const float v = float(std::wcstod(text.GetString(), nullptr));
+    return std::isfinite(v) ? v : std::numeric_limits<float>::quiet_NaN();
 }
 
 void CDlgModifyChangePage::SetFloat(int nID, double value)

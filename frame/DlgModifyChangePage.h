@@ -82,6 +82,7 @@ protected:
     void ReadRefPoints(bool bOffsets);
     // The points and offsets follow the transformed selection.
     void FollowSelection();
+    // The number in edit nID; NaN when the text is no finite number.
     float GetFloat(int nID) const;
     void SetFloat(int nID, double value);
     bool IsChecked(int nID) const;

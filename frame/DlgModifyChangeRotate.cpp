@@ -71,6 +71,8 @@ void CDlgModifyChangeRotate::Transform(bool bCopy)
         c = {sc.x + x, sc.y + y};
     }
     const float angle = GetFloat(IDC_EDIT_ANGLE);
+    if (!std::isfinite(angle))
+        return;
     if (bCopy && !DuplicateCopies())
         return;
     m_pDoc->RotateSelection(double(angle), c, !bCopy);

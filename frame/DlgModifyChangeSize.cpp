@@ -1,5 +1,7 @@
 #include "DlgModifyChangeSize.h"
 
+#include <cmath>
+
 #include "OrvCADDoc.h"
 
 IMPLEMENT_DYNAMIC(CDlgModifyChangeSize, CDlgModifyChangePage)
@@ -79,11 +81,14 @@ void CDlgModifyChangeSize::KeepProportion(bool bFromWidth)
     m_pDoc->GetSelectionRect(r);
     if (!(r.Width > 1e-4f && r.Height > 1e-4f))
         return;
+    const float typed = GetFloat(bFromWidth ? IDC_EDIT_X : IDC_EDIT_Y);
+    if (!std::isfinite(typed))
+        return;
     m_bEchoing = true;
     if (bFromWidth)
-        SetFloat(IDC_EDIT_Y, double(GetFloat(IDC_EDIT_X)) * r.Height / r.Width);
+        SetFloat(IDC_EDIT_Y, double(typed) * r.Height / r.Width);
     else
-        SetFloat(IDC_EDIT_X, double(GetFloat(IDC_EDIT_Y)) * r.Width / r.Height);
+        SetFloat(IDC_EDIT_X, double(typed) * r.Width / r.Height);
     m_bEchoing = false;
 }
 
@@ -102,6 +107,8 @@ void CDlgModifyChangeSize::Transform(bool bCopy)
     const float sx = r.Width > kNoSize ? GetFloat(IDC_EDIT_X) / r.Width : 1.0f;
     const float sy = r.Height > kNoSize ? GetFloat(IDC_EDIT_Y) / r.Height : 1.0f;
     const tagPOINTF p = m_vecRefPoints[k];
+    if (!std::isfinite(sx) || !std::isfinite(sy))
+        return;
     if (bCopy && !DuplicateCopies())
         return;
     m_pDoc->ResizeSelection(p, sx, sy, !bCopy);

@@ -40,7 +40,10 @@ void CDlgModifyChangeSlope::Transform(bool bCopy)
 {
     if (!m_pDoc || !HasTracker())
         return;
-    const float kx = ShearFactor(GetFloat(IDC_EDIT_X)), ky = ShearFactor(GetFloat(IDC_EDIT_Y));
+    const float ax = GetFloat(IDC_EDIT_X), ay = GetFloat(IDC_EDIT_Y);
+    if (!std::isfinite(ax) || !std::isfinite(ay))
+        return;
+    const float kx = ShearFactor(ax), ky = ShearFactor(ay);
     ReadRefPoints(true);  // the view may have changed the shapes since
     const int k = GetCheckedRef();
     if (k < 0 || k >= int(m_vecRefPoints.size()))

@@ -311,6 +311,30 @@ TEST_F(DlgModifyChangeTest, ApplyToCopyAppendsTransformedCopiesThatOneUndoTakesA
     EXPECT_EQ(Count(), 1u);
 }
 
+TEST_F(DlgModifyChangeTest, TextThatIsNoFiniteNumberChangesNothingOnAnyPage)
+{
+    CBaseShape* r = AddSelected(0, 0, 20, 10);
+    Click(m_pane.m_pageMirror, IDC_BTN_LOCK);  // the typed sides apart
+    Click(m_pane.m_pageSize, IDC_BTN_LOCK);
+    for (const wchar_t* bad : {L"nan", L"inf", L"1e39"})
+        for (int tab = 1; tab <= 5; ++tab) {
+            CDlgModifyChangePage& page = *m_pane.GetPage(tab);
+            Type(page, IDC_EDIT_X, bad);
+            Type(page, IDC_EDIT_Y, L"1");
+            if (tab == 2) {
+                Type(page, IDC_EDIT_X, L"1");
+                Type(page, IDC_EDIT_ANGLE, bad);
+            }
+            if (tab == 5)
+                Type(page, IDC_EDIT_Y, L"0");
+            Click(page, IDC_BTN_APPLY);
+            Click(page, IDC_BTN_APPLY_COPY);
+            ExpectBox(Box(r), 0, 0, 20, 10, ("refused text on page " + std::to_string(tab)).c_str());
+            EXPECT_EQ(Count(), 1u) << tab;
+        }
+    EXPECT_FALSE(m_doc->IsAbleToUndo());
+}
+
 TEST_F(DlgModifyChangeTest, ArrowKeysCycleTheTabsAndWrap)
 {
     auto key = [&](WPARAM vk) {
