@@ -300,6 +300,9 @@ protected:
     bool HasRight(int nRight) const;
     // A list-change payload holding only the edit's change.
     static tagUndoShapeLists* ListPayload(tagShapeListDiff diff);
+    // Appends the shapes (owned by the document from now on); the payload
+    // of the list record that names them.
+    tagUndoShapeLists* AppendShapes(const std::vector<CBaseShape*>& shapes);
     // The views show the selection's tracker (or not).
     void SetTrackerShown(bool bShown);
     // Forgets the current shapes when they leave the document.

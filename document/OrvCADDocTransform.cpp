@@ -337,22 +337,15 @@ std::vector<CBaseShape*> COrvCADDoc::DuplicateSelection(int bSelect)
     const std::vector<CBaseShape*> shapes = UnlockedSelection();
     if (shapes.empty())
         return {};
-    std::vector<CBaseShape*>& list = ShapeList();
-    tagShapeListDiff diff;
     std::vector<CBaseShape*> copies;
     for (CBaseShape* s : shapes) {
         CBaseShape* c = s->Clone();
         c->SetSelectFlag(0, false);
-        diff.vecAdded.emplace_back(list.size(), c);
-        list.push_back(c);
-        AddNewShape(c);
         copies.push_back(c);
     }
     // The record holds the copies themselves: what is done to them next
     // comes back with a redo, and one undo takes them all out.
-    tagUndoShapeLists* p = ListPayload(std::move(diff));
-    p->vecShapes = copies;
-    AddUndoItem(new CUND_Group(p));
+    AddUndoItem(new CUND_Group(AppendShapes(copies)));
     if (bSelect) {
         for (CBaseShape* s : shapes)
             s->SetSelectFlag(0, true);
