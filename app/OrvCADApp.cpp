@@ -271,8 +271,13 @@ BOOL COrvCADApp::RouteKey(MSG* pMsg, bool bWithDocument)
     const bool alt = GetAsyncKeyState(VK_MENU) != 0;
     if (!stays && kvt::app::AppStartup().ShortCutProcessKey(LOWORD(pMsg->wParam), ctrl, shift, alt, isEdit))
         return TRUE;
-    if (bWithDocument && pParent && pParent->IsKindOf(RUNTIME_CLASS(CDialogEx)))
-        return pParent->PreTranslateMessage(pMsg);
+    if (bWithDocument && pParent && pParent->IsKindOf(RUNTIME_CLASS(CDialogEx))) {
+        // A page embedded in a dialog: the dialog around it sees the key too.
+        for (CWnd* p = pParent; p && p->IsKindOf(RUNTIME_CLASS(CDialogEx)); p = p->GetParent())
+            if (p->PreTranslateMessage(pMsg))
+                return TRUE;
+        return FALSE;
+    }
     return CWinAppEx::PreTranslateMessage(pMsg);
 }
 

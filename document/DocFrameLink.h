@@ -21,4 +21,14 @@ public:
     virtual bool SuspendIoMark() { return false; }
     virtual void SetIoMarkEnable(bool bEnable) { (void)bEnable; }
     virtual int ReadFirstInputPort() { return -1; }
+    // doc is going: nothing may keep it.
+    virtual void DocumentGone(CDocument* doc) { (void)doc; }
+    // The transform pages bound to doc re-read its selection, or enable or
+    // disable their inputs.
+    virtual void RefreshTransformPages(CDocument* doc) { (void)doc; }
+    virtual void EnableTransformPages(CDocument* doc, bool bEnable)
+    {
+        (void)doc;
+        (void)bEnable;
+    }
 };

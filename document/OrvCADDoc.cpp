@@ -33,7 +33,11 @@ COrvCADDoc::COrvCADDoc()
     m_nDocID = NextDocumentNumber();
 }
 
-COrvCADDoc::~COrvCADDoc() = default;
+COrvCADDoc::~COrvCADDoc()
+{
+    if (s_pFrameLink)
+        s_pFrameLink->DocumentGone(this);
+}
 
 std::vector<std::unique_ptr<CBaseShape>>& COrvCADDoc::Clipboard()
 {
@@ -74,6 +78,20 @@ void COrvCADDoc::ForgetShapes()
         m_pCurShape = nullptr;
     if (m_pPrevShape && GetShapeByUUID(m_pPrevShape->GetBaseID()) != m_pPrevShape)
         m_pPrevShape = nullptr;
+}
+
+tagUndoShapeLists* COrvCADDoc::AppendShapes(const std::vector<CBaseShape*>& shapes)
+{
+    std::vector<CBaseShape*>& list = ShapeList();
+    tagShapeListDiff diff;
+    for (CBaseShape* s : shapes) {
+        diff.vecAdded.emplace_back(list.size(), s);
+        list.push_back(s);
+        AddNewShape(s);
+    }
+    tagUndoShapeLists* p = ListPayload(std::move(diff));
+    p->vecShapes = shapes;
+    return p;
 }
 
 tagUndoShapeLists* COrvCADDoc::ListPayload(tagShapeListDiff diff)
@@ -178,22 +196,15 @@ void COrvCADDoc::PasteShapes()
     m_ptPasteOffset[0] = std::clamp(m_ptPasteOffset[0] + dp.fPasteOx, -100000.0f, 100000.0f);
     m_ptPasteOffset[1] = std::clamp(m_ptPasteOffset[1] + dp.fPasteOy, -100000.0f, 100000.0f);
     ClearSelection();
-    tagShapeListDiff diff;
-    std::vector<CBaseShape*>& list = ShapeList();
     std::vector<CBaseShape*> pasted;
     const CString copyText = CLang::Instance()->GetString(L"IDS_COPY");
     for (const auto& c : clip) {
         CBaseShape* s = c->Clone();
         s->SetCaption(copyText + L"(" + c->GetCaption() + L")");
         s->Move(m_ptPasteOffset[0], m_ptPasteOffset[1]);
-        diff.vecAdded.emplace_back(list.size(), s);
-        list.push_back(s);
-        AddNewShape(s);
         pasted.push_back(s);
     }
-    tagUndoShapeLists* p = ListPayload(std::move(diff));
-    p->vecShapes = pasted;
-    AddUndoItem(new CUND_Paste(p));
+    AddUndoItem(new CUND_Paste(AppendShapes(pasted)));
     for (CBaseShape* s : pasted) {
         s->SetSelectFlag(1, true);
         SelectionList().push_back(s);

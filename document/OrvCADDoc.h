@@ -230,6 +230,15 @@ public:
     virtual bool GetReferencePoints(tagPOINTF* pts) const;
     virtual void GetReferencePointList(std::vector<tagPOINTF>& pts) const;
     virtual void GetReferenceOffsetList(std::vector<tagPOINTF>& pts) const;
+    virtual bool GetReferenceOffsets(tagPOINTF* pts) const;
+    // Copies of the unlocked selected shapes at the end of the list, one
+    // undo step that takes them out again; with bSelect the copies become
+    // the selection. The copies (none without a selection).
+    std::vector<CBaseShape*> DuplicateSelection(int bSelect);
+    // The transform pages re-read the selection (bSingle: one shape) or
+    // enable their inputs; both go to the pages bound to this document.
+    void RefreshTransformPages(int nReserved, int bSingle);
+    int EnableTransformPages(int bEnable);
     void AlignSelection(int mode);
     bool DistributeSelection(int direction);
 
@@ -301,6 +310,9 @@ protected:
     bool HasRight(int nRight) const;
     // A list-change payload holding only the edit's change.
     static tagUndoShapeLists* ListPayload(tagShapeListDiff diff);
+    // Appends the shapes (owned by the document from now on); the payload
+    // of the list record that names them.
+    tagUndoShapeLists* AppendShapes(const std::vector<CBaseShape*>& shapes);
     // The views show the selection's tracker (or not).
     void SetTrackerShown(bool bShown);
     // Forgets the current shapes when they leave the document.

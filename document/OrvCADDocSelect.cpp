@@ -47,7 +47,23 @@ void COrvCADDoc::ClearSelection()
     for (CBaseShape* s : GetSelShapeArray())
         s->SetSelectFlag(0, true);
     CBaseDoc::ClearSelection();
+    RefreshTransformPages(1, 0);
     SetTrackerShown(false);
+}
+
+void COrvCADDoc::RefreshTransformPages(int nReserved, int bSingle)
+{
+    (void)nReserved;
+    (void)bSingle;
+    if (GetFrameLink())
+        GetFrameLink()->RefreshTransformPages(this);
+}
+
+int COrvCADDoc::EnableTransformPages(int bEnable)
+{
+    if (GetFrameLink())
+        GetFrameLink()->EnableTransformPages(this, bEnable != 0);
+    return 0;
 }
 
 void COrvCADDoc::SetTrackerShown(bool bShown)
@@ -267,6 +283,12 @@ void COrvCADDoc::OnSelectionChanged()
         size.Format(L" %s: %.3f , %.3f ", lang->GetString(L"IDS_SIZE").GetString(), double(m_rcSelect.Width),
                     double(m_rcSelect.Height));
         GetFrameLink()->SetStatusText(text + size);
+    }
+    if (sel.empty()) {
+        EnableTransformPages(0);
+    } else {
+        RefreshTransformPages(1, sel.size() == 1);
+        EnableTransformPages(1);
     }
     Redraw();
 }

@@ -276,24 +276,11 @@ int COrvCADDoc::MirrorSelection(tagPOINTF axis, unsigned int flags, bool bKeepCo
         return 0;
     if (bKeepCopy) {
         // The copies are the whole change: one list record, the originals untouched.
-        std::vector<CBaseShape*>& list = ShapeList();
-        tagShapeListDiff diff;
-        std::vector<CBaseShape*> copies;
-        for (CBaseShape* s : shapes) {
-            CBaseShape* c = s->Clone();
+        (void)bRecord;  // the copies are always recorded: nothing else could take them back
+        for (CBaseShape* c : DuplicateSelection(0)) {
             c->SetMirrorFlag(c->GetMirrorFlag() ^ flags);
             c->Mirror(axis.x, axis.y, flags);
-            c->SetSelectFlag(0, false);
-            diff.vecAdded.emplace_back(list.size(), c);
-            list.push_back(c);
-            AddNewShape(c);
-            copies.push_back(c);
         }
-        tagUndoShapeLists* p = ListPayload(std::move(diff));
-        p->vecShapes = copies;
-        (void)bRecord;  // the copies are always recorded: nothing else could take them back
-        AddUndoItem(new CUND_Group(p));
-        RefreshObjectList();
     } else {
         for (CBaseShape* s : shapes) {
             s->SetMirrorFlag(s->GetMirrorFlag() ^ flags);
@@ -335,6 +322,43 @@ void COrvCADDoc::GetReferenceOffsetList(std::vector<tagPOINTF>& pts) const
     const float w = m_rcSelect.Width / 2, h = m_rcSelect.Height / 2;
     for (tagPOINTF p : {tagPOINTF{-w, -h}, {-w, 0}, {-w, h}, {0, h}, {w, h}, {w, 0}, {w, -h}, {0, -h}, {0, 0}})
         pts.push_back(p);
+}
+
+bool COrvCADDoc::GetReferenceOffsets(tagPOINTF* pts) const
+{
+    std::vector<tagPOINTF> v;
+    GetReferenceOffsetList(v);
+    std::copy(v.begin(), v.end(), pts);
+    return true;
+}
+
+std::vector<CBaseShape*> COrvCADDoc::DuplicateSelection(int bSelect)
+{
+    const std::vector<CBaseShape*> shapes = UnlockedSelection();
+    if (shapes.empty())
+        return {};
+    std::vector<CBaseShape*> copies;
+    for (CBaseShape* s : shapes) {
+        CBaseShape* c = s->Clone();
+        c->SetSelectFlag(0, false);
+        copies.push_back(c);
+    }
+    // The record holds the copies themselves: what is done to them next
+    // comes back with a redo, and one undo takes them all out.
+    AddUndoItem(new CUND_Group(AppendShapes(copies)));
+    if (bSelect) {
+        for (CBaseShape* s : shapes)
+            s->SetSelectFlag(0, true);
+        std::vector<CBaseShape*>& sel = SelectionList();
+        sel.clear();
+        for (CBaseShape* c : copies) {
+            c->SetSelectFlag(1, true);
+            sel.push_back(c);
+        }
+        UpdateSelectionRect();
+    }
+    RefreshObjectList();
+    return copies;
 }
 
 void COrvCADDoc::AlignSelection(int mode)

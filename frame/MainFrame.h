@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "BaseFrame.h"
+#include "DlgModifyChange.h"
 #include "DuiJiaoPane.h"
 #include "FrameCalls.h"
 #include "FrameIds.h"
@@ -160,6 +161,8 @@ public:
     CObjToolBar m_paneObjToolBar;
     COffsetPane m_paneOffset;
     CDuiJiaoPane m_paneFocus;
+    // The transform pane (a window of its own, made on first showing).
+    CDlgModifyChange m_dlgTransform;
 
     // The marking side (marking/): devices, card inputs, marks.
     void StartMarking();
@@ -241,6 +244,9 @@ public:
     void OnEditFill();
     // The sort tool on the active view, with the sort toolbar shown or hidden.
     void OnModiSort();
+    // The transform pane on the active document, its current page kept.
+    void OnModiTransform();
+    void OnUpdateModiTransform(CCmdUI* pCmdUI);
     void OnUpdateModiSort(CCmdUI* pCmdUI);
     void OnEditToCurve();
     void OnEditToDashed();

@@ -44,6 +44,23 @@ public:
         const std::vector<tagDevPar> devices = mgr->GetAllDevices(1, 0);
         return devices.empty() ? -1 : int(mgr->GetInPortState(devices.front().strDevID, false));
     }
+    void DocumentGone(CDocument* doc) override
+    {
+        if (CMainFrame* f = Main())
+            f->m_dlgTransform.ForgetDocument(doc);
+    }
+    void RefreshTransformPages(CDocument* doc) override
+    {
+        if (CMainFrame* f = Main()) {
+            f->m_dlgTransform.NotifyRefresh(doc);
+            f->RefreshObjectList(2);  // the property pane shows the new place and size
+        }
+    }
+    void EnableTransformPages(CDocument* doc, bool bEnable) override
+    {
+        if (CMainFrame* f = Main())
+            f->m_dlgTransform.NotifyEnable(doc, bEnable);
+    }
     void OnLastDocumentClosed() override
     {
         if (CMainFrame* f = Main()) {

@@ -112,6 +112,8 @@ void CMainFrame::OnEditPaste()
 void CMainFrame::OnEditUndo()
 {
     SendToDocument(this, 57643);
+    if (COrvCADDoc* d = ActiveDrawing(this))
+        d->EnableTransformPages(0);
 }
 void CMainFrame::OnEditRedo()
 {
@@ -153,6 +155,23 @@ void CMainFrame::OnModiSort()
     if (m_wndSortBar.GetSafeHwnd())
         ShowPane(&m_wndSortBar, !m_wndSortBar.IsVisible(), FALSE, TRUE);
     RecalcLayout();
+}
+
+void CMainFrame::OnModiTransform()
+{
+    COrvCADDoc* d = ActiveDrawing(this);
+    auto* view = dynamic_cast<COrvCADView*>(GetActiveView());
+    if (!d || !view)
+        return;
+    if (!view->m_pCurTool || view->m_pCurTool->GetCadToolKind() != CAD_TOOL_PICK)
+        view->SetPickTool();
+    view->m_nLastCmdKind = 34;
+    m_dlgTransform.ShowPane(d, view, 0);
+}
+
+void CMainFrame::OnUpdateModiTransform(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(IsHaveUserPower(3) && ActiveDrawing(this));
 }
 
 void CMainFrame::OnUpdateModiSort(CCmdUI* pCmdUI)

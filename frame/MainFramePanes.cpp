@@ -130,7 +130,7 @@ void CMainFrame::OnActiveDocumentChanged(CDocument* pDoc, CView* pView, bool bRe
 {
     if (!pDoc)
         return;
-    (void)pView;
+    m_dlgTransform.SetDocView(dynamic_cast<CBaseDoc*>(pDoc), dynamic_cast<CBaseView*>(pView));
     RefreshObjectList(bReselectOnly ? 2 : 1);
     m_bRedraw = 1;
 }

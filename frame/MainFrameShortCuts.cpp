@@ -146,7 +146,8 @@ bool CMainFrame::RunShortCutAction(tagFuncUID uid)
             OnDrawPicture();
             return true;
         case SCID_EDIT_TRANSFORM:
-            return false;  // not built yet: the key stays free
+            OnModiTransform();
+            return true;
         case SCID_SYSTEM_FILE_SAVE:
             return CallOnDocument(doc, &COrvCADDoc::FileSave);
         case SCID_SYSTEM_FILE_SAVEAS:

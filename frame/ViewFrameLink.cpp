@@ -1,6 +1,9 @@
 #include "ViewFrameLink.h"
 
+#include "BaseDoc.h"
+#include "BaseView.h"
 #include "MainFrame.h"
+#include "OrvCADDoc.h"
 
 void CViewFrameLink::RunCommand(UINT nID)
 {
@@ -48,4 +51,23 @@ void CViewFrameLink::SetShortcutCopy(bool bCopied)
 void CViewFrameLink::SelectionChanged()
 {
     m_pFrame->RefreshObjectList(2);
+    // The view picks without the document: its rectangle and the transform
+    // pages follow here.
+    if (auto* d = dynamic_cast<COrvCADDoc*>(m_pFrame->GetActiveDoc())) {
+        d->UpdateSelectionRect();
+        const size_t n = d->GetSelShapeArray().size();
+        d->RefreshTransformPages(1, n == 1);
+        d->EnableTransformPages(n > 0);
+    }
+}
+
+void CViewFrameLink::ShowTransformPane(CView* pView, int nTab)
+{
+    auto* view = dynamic_cast<CBaseView*>(pView);
+    m_pFrame->m_dlgTransform.ShowPane(view ? dynamic_cast<CBaseDoc*>(view->GetDocument()) : nullptr, view, nTab);
+}
+
+void CViewFrameLink::ViewGone(CView* pView)
+{
+    m_pFrame->m_dlgTransform.ForgetView(pView);
 }

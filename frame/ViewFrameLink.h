@@ -18,6 +18,8 @@ public:
     bool GetShortcutCopy() override;
     void SetShortcutCopy(bool bCopied) override;
     void SelectionChanged() override;
+    void ShowTransformPane(CView* pView, int nTab) override;
+    void ViewGone(CView* pView) override;
 
 private:
     CMainFrame* m_pFrame;  // not owned

@@ -54,6 +54,7 @@ ON_COMMAND(32868, OnSnapObject)
 ON_UPDATE_COMMAND_UI(32869, OnUpdateSnapCommand)
 ON_UPDATE_COMMAND_UI(32916, OnUpdateSnapCommand)
 ON_UPDATE_COMMAND_UI(32868, OnUpdateSnapCommand)
+ON_COMMAND(40046, OnTransform)
 ON_UPDATE_COMMAND_UI(40046, OnUpdateTransform)
 ON_COMMAND(57635, OnEditCut)
 ON_COMMAND(57634, OnEditCopy)
@@ -143,6 +144,7 @@ COrvCADView::COrvCADView()
 
 COrvCADView::~COrvCADView()
 {
+    CViewFrameCalls::Get().ViewGone(this);
     // The tools may still show a band: they go while the view is whole.
     m_pPickTool.reset();
     m_pCurTool.reset();

@@ -178,6 +178,7 @@ public:
     void OnUpdateEditCommand(CCmdUI* pCmdUI);
     void OnUpdateSnapCommand(CCmdUI* pCmdUI);
     void OnUpdateTransform(CCmdUI* pCmdUI);
+    void OnTransform();
     void OnUpdateCloseFinish(CCmdUI* pCmdUI);
     CMenu m_Menu;  // menu 290, loaded on first use
 

@@ -146,8 +146,15 @@ void COrvCADView::OnUpdateSnapCommand(CCmdUI* pCmdUI)
 void COrvCADView::OnUpdateTransform(CCmdUI* pCmdUI)
 {
     pCmdUI->SetText(MenuText(L"ID_SNAP_ROTATE"));
-    // The transform pane is not built yet.
-    pCmdUI->Enable(FALSE);
+    pCmdUI->Enable(TRUE);
+}
+
+void COrvCADView::OnTransform()
+{
+    if (!m_pCurTool || m_pCurTool->GetCadToolKind() != CAD_TOOL_PICK)
+        SetPickTool();
+    // The pane binds, re-reads every page and shows itself on Rotate.
+    CViewFrameCalls::Get().ShowTransformPane(this, 2);
 }
 
 void COrvCADView::OnUpdateCloseFinish(CCmdUI* pCmdUI)

@@ -30,6 +30,15 @@ public:
     virtual void SetShortcutCopy(bool bCopied) { (void)bCopied; }
     // The view changed the selection or its shapes (panes follow).
     virtual void SelectionChanged() {}
+    // pView is going: nothing may keep it.
+    virtual void ViewGone(CView* pView) { (void)pView; }
+    // Shows the transform pane bound to the view and its document, on page
+    // nTab (1 to 5; 0 keeps the current page).
+    virtual void ShowTransformPane(CView* pView, int nTab)
+    {
+        (void)pView;
+        (void)nTab;
+    }
 
     static CViewFrameCalls& Get();
     // Not owned; null restores the default.

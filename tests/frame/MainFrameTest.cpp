@@ -639,3 +639,45 @@ TEST_F(MainFrameTest, SortCommandStartsTheSortToolWithItsToolbar)
     kvt::PumpMessages();
     EXPECT_EQ(shown, bool(m_frame->m_wndSortBar.IsVisible()));
 }
+
+// The transform command: enabled with a drawing; it shows the pane bound to
+// the active drawing on its current page, and the drawing's notices reach it.
+TEST_F(MainFrameTest, TransformCommandShowsThePaneOnTheActiveDrawing)
+{
+    CreateFrame();
+    auto* drawings = new CMultiDocTemplate(115, RUNTIME_CLASS(COrvCADDoc), RUNTIME_CLASS(CMDIChildWndEx),
+                                           RUNTIME_CLASS(COrvCADView));
+    m_app->AddDocTemplate(drawings);
+    CCmdUI ui;
+    ui.m_nID = 32828;
+    m_frame->OnUpdateModiTransform(&ui);
+    EXPECT_FALSE(ui.m_bEnabled) << "no drawing";
+    auto* doc = dynamic_cast<COrvCADDoc*>(drawings->OpenDocumentFile(nullptr));
+    ASSERT_NE(nullptr, doc);
+    auto* view = dynamic_cast<COrvCADView*>(m_frame->GetActiveView());
+    ASSERT_NE(nullptr, view);
+    m_frame->ShowWindow(SW_SHOW);
+    kvt::PumpMessages();
+    m_frame->OnUpdateModiTransform(&ui);
+    EXPECT_TRUE(ui.m_bEnabled);
+    doc->AddShape(std::make_unique<CRectangle>(Gdiplus::RectF(0, 10, 20, 10)));
+    doc->SelectShape(doc->GetShapeVector()[0], false);
+    view->m_bTrackerShown = 1;
+
+    m_frame->SendMessage(WM_COMMAND, 32828, 0);
+    kvt::PumpMessages();
+    CDlgModifyChange& pane = m_frame->m_dlgTransform;
+    ASSERT_TRUE(pane.m_hWnd);
+    EXPECT_TRUE(pane.IsWindowVisible());
+    EXPECT_EQ(pane.GetDoc(), doc);
+    EXPECT_EQ(pane.GetCurrentTab(), 1);
+    EXPECT_EQ(view->m_nLastCmdKind, 34);
+    CString x;
+    pane.m_pageMove.GetDlgItemText(IDC_EDIT_X, x);
+    EXPECT_EQ(x, CString(L"10.000"));
+    InstallDocFrameLink();
+    doc->EnableTransformPages(0);
+    kvt::PumpMessages();
+    COrvCADDoc::SetFrameLink(nullptr);
+    EXPECT_FALSE(pane.m_pageMove.GetDlgItem(IDC_BTN_APPLY)->IsWindowEnabled());
+}

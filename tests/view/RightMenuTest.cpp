@@ -6,6 +6,7 @@
 
 #include "Menu.h"
 #include "Rectangle.h"
+#include "ViewFrameCalls.h"
 #include "ViewTestWindow.h"
 
 namespace {
@@ -37,9 +38,8 @@ TEST_F(RightMenuTest, ItemsFollowTheSelectionAndTheLastCopy)
     CViewTestWindow w;
     w.Send(WM_RBUTTONUP, 100, 100);
     ASSERT_EQ(m_nShown, 1);
-    for (UINT id : {40016u, 46066u, 32869u, 32916u, 32868u})
+    for (UINT id : {40016u, 46066u, 32869u, 32916u, 32868u, 40046u})
         EXPECT_TRUE(Enabled(id)) << id;
-    EXPECT_FALSE(Enabled(40046)) << "the transform pane is not built";
     EXPECT_FALSE(Enabled(57635)) << "nothing selected to cut";
     EXPECT_FALSE(Enabled(57634));
     EXPECT_FALSE(Enabled(57637)) << "nothing copied yet";
@@ -69,4 +69,28 @@ TEST_F(RightMenuTest, ARectangleEndedWithTheRightButtonShowsNoMenuOnce)
     EXPECT_EQ(m_nShown, 0) << "the right click ended the drawing";
     w.Send(WM_RBUTTONUP, b.x, b.y);
     EXPECT_EQ(m_nShown, 1);
+}
+
+// The item "Transform" switches to the pick tool and asks the frame for the
+// transform pane on its Rotate page.
+TEST_F(RightMenuTest, TransformShowsThePaneOnRotateWithThePickTool)
+{
+    struct CCalls : CViewFrameCalls {
+        void ShowTransformPane(CView* pView, int nTab) override
+        {
+            view = pView;
+            tab = nTab;
+        }
+        CView* view = nullptr;
+        int tab = 0;
+    } calls;
+    CViewFrameCalls::Install(&calls);
+    CViewTestWindow w;
+    w.Command(32792);  // rectangle tool
+    w.Command(40046);
+    CViewFrameCalls::Install(nullptr);
+    EXPECT_EQ(calls.view, &w.View());
+    EXPECT_EQ(calls.tab, 2);
+    ASSERT_TRUE(w.View().m_pCurTool);
+    EXPECT_EQ(w.View().m_pCurTool->GetCadToolKind(), CAD_TOOL_PICK);
 }
