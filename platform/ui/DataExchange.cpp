@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QListWidget>
+#include <cfloat>
 #include <cmath>
 
 #include "Button.h"
@@ -141,7 +142,10 @@ void DDX_Text(CDataExchange* pDX, int nIDC, UINT& value)
                     kvt::UiText(L"AFX_IDP_PARSE_UINT", L"Enter a positive integer."));
 }
 
-void DDX_Text(CDataExchange* pDX, int nIDC, double& value)
+namespace {
+// A real number in an edit box, shown with the digits its type holds (a
+// float's extra digits would only be noise: 12.345 shows as 12.345).
+void DdxReal(CDataExchange* pDX, int nIDC, double& value, int nDigits)
 {
     if (Skip(pDX))
         return;
@@ -154,14 +158,20 @@ void DDX_Text(CDataExchange* pDX, int nIDC, double& value)
             return ParseFail(pDX, kvt::UiText(L"AFX_IDP_PARSE_REAL", L"Enter a number."));
         value = v;
     } else {
-        p->SetWindowText(FormatReal(value, 15));
+        p->SetWindowText(FormatReal(value, nDigits));
     }
+}
+}  // namespace
+
+void DDX_Text(CDataExchange* pDX, int nIDC, double& value)
+{
+    DdxReal(pDX, nIDC, value, DBL_DIG);
 }
 
 void DDX_Text(CDataExchange* pDX, int nIDC, float& value)
 {
     double d = value;
-    DDX_Text(pDX, nIDC, d);
+    DdxReal(pDX, nIDC, d, FLT_DIG);
     if (pDX && pDX->m_bSaveAndValidate && !pDX->m_bFailed)
         value = (float)d;
 }

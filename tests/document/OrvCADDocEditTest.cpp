@@ -441,6 +441,34 @@ TEST_F(EditFixture, PropertyDialogShowsTheSelectionFrameAndHandsOnTheTypedOne)
     EXPECT_EQ(-1, after.nCount);
 }
 
+TEST_F(EditFixture, PropertyDialogAppliesOnlyWhatWasTyped)
+{
+    // Corners no six-digit text holds exactly.
+    CBaseShape* a = Rect(1.0f / 3, 10.123456f, 7.7777777f, 2.5f);
+    Select({a});
+    CDlgObjProp dlg;
+    ASSERT_TRUE(dlg.Create(IDD_DLG_OBJPROP_FORM));
+    tagObjPropValues before, after;
+    dlg.m_fnApply = [&](const tagObjPropValues& x, const tagObjPropValues& y) {
+        before = x;
+        after = y;
+    };
+    dlg.UpdateData(&m_doc, 1, nullptr);
+    dlg.Apply();  // nothing typed: the frame handed on is the one shown, exactly
+    EXPECT_EQ(before.rcFrame.X, after.rcFrame.X);
+    EXPECT_EQ(before.rcFrame.Y, after.rcFrame.Y);
+    EXPECT_EQ(before.rcFrame.Width, after.rcFrame.Width);
+    EXPECT_EQ(before.rcFrame.Height, after.rcFrame.Height);
+    CString shown;
+    dlg.GetDlgItemText(1362, shown);  // the left edge, as a person reads it
+    EXPECT_EQ(CString(L"0.333333"), shown);
+    dlg.SetDlgItemText(1362, L"5");
+    dlg.Apply();
+    EXPECT_EQ(5.0f, after.rcFrame.X);
+    EXPECT_EQ(before.rcFrame.Width, after.rcFrame.Width);
+    dlg.DestroyWindow();
+}
+
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");

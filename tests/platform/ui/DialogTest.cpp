@@ -122,6 +122,38 @@ TEST_F(DialogTest, ModalDialogLeftOpenByTheHookIsCancelledAndModelessStaysUntilD
     EXPECT_EQ(nullptr, modeless.m_combo.m_hWnd);
 }
 
+TEST_F(DialogTest, RealNumbersShowTheDigitsTheirTypeHolds)
+{
+    CTestDlg dlg;
+    ASSERT_TRUE(dlg.Create(IDD_TEST));
+    struct Case {
+        float f;
+        double d;
+        const wchar_t *fText, *dText;
+    };
+    const Case cases[] = {{12.345f, 12.345, L"12.345", L"12.345"},
+                          {-0.1f, 0.1 + 0.2, L"-0.1", L"0.3"},
+                          {30000.0f, 1e-7, L"30000", L"1e-07"}};
+    for (const Case& c : cases) {
+        CString text;
+        float f = c.f;
+        CDataExchange show(&dlg, FALSE);
+        DDX_Text(&show, IDC_VALUE, f);
+        dlg.GetDlgItemText(IDC_VALUE, text);
+        EXPECT_EQ(CString(c.fText), text);
+        // What is shown reads back as the same float.
+        CDataExchange read(&dlg, TRUE);
+        float back = 0;
+        DDX_Text(&read, IDC_VALUE, back);
+        EXPECT_EQ(c.f, back);
+        double d = c.d;
+        DDX_Text(&show, IDC_VALUE, d);
+        dlg.GetDlgItemText(IDC_VALUE, text);
+        EXPECT_EQ(CString(c.dText), text);
+    }
+    dlg.DestroyWindow();
+}
+
 class CTestFrame : public CFrameWnd {
 public:
     int newCount = 0;
