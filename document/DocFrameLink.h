@@ -21,6 +21,12 @@ public:
     virtual bool SuspendIoMark() { return false; }
     virtual void SetIoMarkEnable(bool bEnable) { (void)bEnable; }
     virtual int ReadFirstInputPort() { return -1; }
+    // pen became doc's current pen (the pen list shows it).
+    virtual void SetCurrentPen(CDocument* doc, int pen)
+    {
+        (void)doc;
+        (void)pen;
+    }
     // doc is going: nothing may keep it.
     virtual void DocumentGone(CDocument* doc) { (void)doc; }
     // The transform pages bound to doc re-read its selection, or enable or

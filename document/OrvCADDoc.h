@@ -288,6 +288,8 @@ public:
     static std::vector<std::unique_ptr<CBaseShape>>& Clipboard();
 
     CBaseShape* m_pCurShape = nullptr;
+    // The pen list's current pen while this drawing is active.
+    int m_nCurPen = 0;
     CBaseShape* m_pPrevShape = nullptr;
     int m_bQuietSave = 0;
     Gdiplus::RectF m_rcSelect{};

@@ -266,6 +266,10 @@ void COrvCADDoc::OnSelectionChanged()
         m_pPrevShape = m_pCurShape;
         m_pCurShape = sel.back();
     }
+    if (!sel.empty())
+        m_nCurPen = sel.back()->GetPenIndex();
+    if (GetFrameLink())
+        GetFrameLink()->SetCurrentPen(this, m_nCurPen);
     UpdateSelectionRect();
     if (!sel.empty() && GetFrameLink()) {
         CLang* lang = CLang::Instance();

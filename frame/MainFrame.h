@@ -38,6 +38,7 @@ class CDlgMsgBox;
 class CDocument;
 class CFrameTimerLogic;
 class CMarkMgr;
+class COrvCADDoc;
 class CView;
 class CFrameMarkState;
 struct tagDevDocs;
@@ -76,6 +77,13 @@ public:
     BOOL PreTranslateMessage(MSG* pMsg) override;
     BOOL SaveModifiedDocument(CDocument* pDoc);
     void OnActiveDocumentChanged(CDocument* pDoc, CView* pView, bool bReselectOnly);
+    // The pen list (pane, pen colours, remote pens) follows pDoc's pens, or
+    // the system parameters' without a document.
+    void FollowPens(COrvCADDoc* pDoc);
+    // pen became the current pen of pDoc (its selection changed).
+    void SetCurrentPen(CDocument* pDoc, int pen);
+    // pDoc is going: the pen list must not keep its pens.
+    void ForgetPens(CDocument* pDoc);
     void ShowObjectPanes();
     LRESULT OnRefreshActiveDoc(WPARAM wParam, LPARAM lParam);
 
@@ -163,6 +171,7 @@ public:
     CDuiJiaoPane m_paneFocus;
     // The transform pane (a window of its own, made on first showing).
     CDlgModifyChange m_dlgTransform;
+    CDocument* m_pPenDoc = nullptr;  // whose pens the pen list shows (not owned)
 
     // The marking side (marking/): devices, card inputs, marks.
     void StartMarking();

@@ -46,8 +46,15 @@ public:
     }
     void DocumentGone(CDocument* doc) override
     {
-        if (CMainFrame* f = Main())
+        if (CMainFrame* f = Main()) {
             f->m_dlgTransform.ForgetDocument(doc);
+            f->ForgetPens(doc);
+        }
+    }
+    void SetCurrentPen(CDocument* doc, int pen) override
+    {
+        if (CMainFrame* f = Main())
+            f->SetCurrentPen(doc, pen);
     }
     void RefreshTransformPages(CDocument* doc) override
     {
@@ -66,6 +73,7 @@ public:
         if (CMainFrame* f = Main()) {
             f->RefreshObjectList(0);
             f->SetMenuCaptions(true);
+            f->FollowPens(nullptr);
         }
     }
 };

@@ -62,6 +62,7 @@ BOOL CMainFrame::CreateDockingPanes()
     if (!m_paneMarkOpr.Create(LangText(L"IDS_VIEW_MARKOPR"), this, rect(int(205 * s), 600), TRUE, ID_PANE_MARKOPR,
                               visible | CBRS_RIGHT, 0, AFX_CBRS_RESIZE))
         return FALSE;
+    FollowPens(nullptr);  // no drawing yet: the system parameters' pens
     if (m_bHasFocusTool && !m_paneFocus.Create(LangText(L"IDS_VIEW_DUIJIAO"), this, rect(210, 200), TRUE,
                                                ID_PANE_DUIJIAO, visible | CBRS_RIGHT, 0,
                                                AFX_CBRS_FLOAT | AFX_CBRS_AUTOHIDE | AFX_CBRS_RESIZE | AFX_CBRS_CLOSE))
@@ -132,6 +133,8 @@ void CMainFrame::OnActiveDocumentChanged(CDocument* pDoc, CView* pView, bool bRe
         return;
     m_dlgTransform.SetDocView(dynamic_cast<CBaseDoc*>(pDoc), dynamic_cast<CBaseView*>(pView));
     RefreshObjectList(bReselectOnly ? 2 : 1);
+    if (auto* d = dynamic_cast<COrvCADDoc*>(pDoc))
+        FollowPens(d);
     m_bRedraw = 1;
 }
 

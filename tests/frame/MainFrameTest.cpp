@@ -26,14 +26,17 @@
 #include "ActionCmdUI.h"
 #include "AppLookPalette.h"
 #include "BaseMarkMgr.h"
+#include "BurnwellIds.h"
 #include "ChildFrame.h"
 #include "DlgEditGCode.h"
+#include "DlgMarkMgr.h"
 #include "Document.h"
 #include "FileDialog.h"
 #include "FrameTestFolder.h"
 #include "IniFile.h"
 #include "Kernel.h"
 #include "Lang.h"
+#include "ListBox.h"
 #include "MDIChildWndEx.h"
 #include "Menu.h"
 #include "ModuleFolder.h"
@@ -680,4 +683,39 @@ TEST_F(MainFrameTest, TransformCommandShowsThePaneOnTheActiveDrawing)
     kvt::PumpMessages();
     COrvCADDoc::SetFrameLink(nullptr);
     EXPECT_FALSE(pane.m_pageMove.GetDlgItem(IDC_BTN_APPLY)->IsWindowEnabled());
+}
+
+// The pen list follows the active drawing: its pens in the pane and in the
+// view's colours, the picked shape's pen as the current one, and the system
+// pens again once the drawing is gone.
+TEST_F(MainFrameTest, PenListFollowsTheActiveDrawing)
+{
+    CreateFrame();
+    auto* drawings = new CMultiDocTemplate(115, RUNTIME_CLASS(COrvCADDoc), RUNTIME_CLASS(CMDIChildWndEx),
+                                           RUNTIME_CLASS(COrvCADView));
+    m_app->AddDocTemplate(drawings);
+    EXPECT_EQ(m_frame->m_pPenList, &CParaMgr::Instance()->m_vecPens) << "no drawing: the system pens";
+    auto* doc = dynamic_cast<COrvCADDoc*>(drawings->OpenDocumentFile(nullptr));
+    ASSERT_NE(nullptr, doc);
+    doc->GetDocParam().GetPenList().resize(4);
+    doc->GetDocParam().GetPenList()[3].nColor = 0x0000FF;
+    m_frame->OnActiveDocumentChanged(doc, m_frame->GetActiveView(), false);
+    EXPECT_EQ(m_frame->m_pPenList, &doc->GetDocParam().GetPenList());
+    EXPECT_EQ(0x0000FFu, m_frame->GetPenColor(3));
+    CListBox* list = static_cast<CListBox*>(m_frame->GetMarkMgrDlg()->GetDlgItem(IDC_MGR_PENLIST));
+    ASSERT_NE(nullptr, list);
+    EXPECT_EQ(4, list->GetCount());
+
+    doc->AddShape(std::make_unique<CRectangle>(Gdiplus::RectF(0, 10, 20, 10)));
+    doc->GetShapeVector()[0]->SetPen(3);
+    InstallDocFrameLink();
+    doc->SelectShape(doc->GetShapeVector()[0], false);
+    doc->OnSelectionChanged();
+    EXPECT_EQ(3, list->GetCurSel());
+    EXPECT_EQ(3, doc->m_nCurPen);
+
+    doc->SetModifiedFlag(FALSE);
+    doc->OnCloseDocument();
+    COrvCADDoc::SetFrameLink(nullptr);
+    EXPECT_EQ(m_frame->m_pPenList, &CParaMgr::Instance()->m_vecPens) << "never the closed drawing's pens";
 }
