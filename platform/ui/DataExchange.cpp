@@ -144,7 +144,9 @@ void DDX_Text(CDataExchange* pDX, int nIDC, UINT& value)
 
 namespace {
 // A real number in an edit box, shown with the digits its type holds (a
-// float's extra digits would only be noise: 12.345 shows as 12.345).
+// float's extra digits would only be noise: 12.345 shows as 12.345). A box
+// still showing the value's own text keeps the value exact: reading back
+// what was shown changes nothing.
 void DdxReal(CDataExchange* pDX, int nIDC, double& value, int nDigits)
 {
     if (Skip(pDX))
@@ -153,8 +155,11 @@ void DdxReal(CDataExchange* pDX, int nIDC, double& value, int nDigits)
     if (!p)
         return;
     if (pDX->m_bSaveAndValidate) {
+        const CString text = p->GetWindowTextString();
+        if (text == FormatReal(value, nDigits))
+            return;
         double v = 0;
-        if (!ParseNumber(p->GetWindowTextString(), v))
+        if (!ParseNumber(text, v))
             return ParseFail(pDX, kvt::UiText(L"AFX_IDP_PARSE_REAL", L"Enter a number."));
         value = v;
     } else {

@@ -1,10 +1,5 @@
 #include "DlgObjProp.h"
 
-#include <cfloat>
-#include <cstdio>
-#include <cstdlib>
-#include <iterator>
-
 #include "BaseDoc.h"
 #include "DataExchange.h"
 #include "DialogTemplate.h"
@@ -31,14 +26,6 @@ kvt::DialogTemplate MakeTemplate()
     }
     t.controls.push_back({CtrlKind::Button, IDC_PROP_APPLY, 80, 186, 102, 26, L"IDS_PROP_APPLY"});
     return t;
-}
-
-// A float as its edit box shows it and reads it back (six digits).
-float AsShown(float v)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.*g", FLT_DIG, double(v));
-    return float(std::strtod(text, nullptr));
 }
 }  // namespace
 
@@ -100,17 +87,8 @@ void CDlgObjProp::Apply()
 {
     if (!m_values.nCount)
         return;
-    if (GetSafeHwnd()) {
-        if (!CDialog::UpdateData(TRUE))
-            return;
-        // The boxes show six digits: a value whose text was not edited is
-        // the exact one shown, so an apply without edits changes nothing.
-        float* now[] = {&m_values.rcFrame.X, &m_values.rcFrame.Y, &m_values.rcFrame.Width, &m_values.rcFrame.Height};
-        const float was[] = {m_shown.rcFrame.X, m_shown.rcFrame.Y, m_shown.rcFrame.Width, m_shown.rcFrame.Height};
-        for (size_t i = 0; i < std::size(was); ++i)
-            if (*now[i] == AsShown(was[i]))
-                *now[i] = was[i];
-    }
+    if (GetSafeHwnd() && !CDialog::UpdateData(TRUE))
+        return;
     if (m_fnApply)
         m_fnApply(m_shown, m_values);
     m_shown = m_values;

@@ -151,6 +151,16 @@ TEST_F(DialogTest, RealNumbersShowTheDigitsTheirTypeHolds)
         dlg.GetDlgItemText(IDC_VALUE, text);
         EXPECT_EQ(CString(c.dText), text);
     }
+    // A box still showing its value's text keeps the value exact, though six
+    // digits do not hold it; a typed text is read.
+    float third = 1.0f / 3;
+    CDataExchange show(&dlg, FALSE), read(&dlg, TRUE);
+    DDX_Text(&show, IDC_VALUE, third);
+    DDX_Text(&read, IDC_VALUE, third);
+    EXPECT_EQ(1.0f / 3, third);
+    dlg.SetDlgItemText(IDC_VALUE, L"0.25");
+    DDX_Text(&read, IDC_VALUE, third);
+    EXPECT_EQ(0.25f, third);
     dlg.DestroyWindow();
 }
 
