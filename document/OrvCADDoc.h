@@ -288,8 +288,10 @@ public:
     static std::vector<std::unique_ptr<CBaseShape>>& Clipboard();
 
     CBaseShape* m_pCurShape = nullptr;
-    // The pen list's current pen while this drawing is active.
+    // The pen list's current pen while this drawing is active: the last
+    // selected shape's, shown by the pen list.
     int m_nCurPen = 0;
+    void UpdateCurrentPen();
     CBaseShape* m_pPrevShape = nullptr;
     int m_bQuietSave = 0;
     Gdiplus::RectF m_rcSelect{};

@@ -259,6 +259,15 @@ int COrvCADDoc::AddSelectionByRect(const tagPOINTF& a, const tagPOINTF& b)
     return n;
 }
 
+void COrvCADDoc::UpdateCurrentPen()
+{
+    const std::vector<CBaseShape*>& sel = GetSelShapeArray();
+    if (!sel.empty())
+        m_nCurPen = sel.back()->GetPenIndex();
+    if (GetFrameLink())
+        GetFrameLink()->SetCurrentPen(this, m_nCurPen);
+}
+
 void COrvCADDoc::OnSelectionChanged()
 {
     const std::vector<CBaseShape*> sel = GetSelShapeArray();
@@ -266,10 +275,7 @@ void COrvCADDoc::OnSelectionChanged()
         m_pPrevShape = m_pCurShape;
         m_pCurShape = sel.back();
     }
-    if (!sel.empty())
-        m_nCurPen = sel.back()->GetPenIndex();
-    if (GetFrameLink())
-        GetFrameLink()->SetCurrentPen(this, m_nCurPen);
+    UpdateCurrentPen();
     UpdateSelectionRect();
     if (!sel.empty() && GetFrameLink()) {
         CLang* lang = CLang::Instance();

@@ -1,7 +1,6 @@
 #include "ViewFrameLink.h"
 
 #include "BaseDoc.h"
-#include "BaseShape.h"
 #include "BaseView.h"
 #include "MainFrame.h"
 #include "OrvCADDoc.h"
@@ -56,14 +55,10 @@ void CViewFrameLink::SelectionChanged()
     // pages follow here.
     if (auto* d = dynamic_cast<COrvCADDoc*>(m_pFrame->GetActiveDoc())) {
         d->UpdateSelectionRect();
-        const std::vector<CBaseShape*> sel = d->GetSelShapeArray();
-        d->RefreshTransformPages(1, sel.size() == 1);
-        d->EnableTransformPages(!sel.empty());
-        // The pen list shows the last picked shape's pen.
-        if (!sel.empty()) {
-            d->m_nCurPen = sel.back()->GetPenIndex();
-            m_pFrame->SetCurrentPen(d, d->m_nCurPen);
-        }
+        const size_t n = d->GetSelShapeArray().size();
+        d->RefreshTransformPages(1, n == 1);
+        d->EnableTransformPages(n > 0);
+        d->UpdateCurrentPen();
     }
 }
 

@@ -168,19 +168,15 @@ void CBaseDoc::SetSelection(const std::vector<CBaseShape*>& shapes)
     m_vecSelected.clear();
     if (shapes.empty())
         return;
-    // A click picks one shape: searching the lists is cheaper than indexes.
-    const bool many = shapes.size() > 8;
+    // A click picks one shape: searching the list is cheaper than an index.
     std::unordered_set<CBaseShape*> inList, taken;
-    if (many)
+    if (shapes.size() > 8)
         inList.insert(m_vecShapes.begin(), m_vecShapes.end());
     for (CBaseShape* s : shapes) {
-        if (!s)
+        if (!s || !taken.insert(s).second)
             continue;
-        const bool listed =
-            many ? inList.count(s) != 0 : std::find(m_vecShapes.begin(), m_vecShapes.end(), s) != m_vecShapes.end();
-        const bool fresh = many ? taken.insert(s).second
-                                : std::find(m_vecSelected.begin(), m_vecSelected.end(), s) == m_vecSelected.end();
-        if (listed && fresh) {
+        if (inList.empty() ? std::find(m_vecShapes.begin(), m_vecShapes.end(), s) != m_vecShapes.end()
+                           : inList.count(s) != 0) {
             m_vecSelected.push_back(s);
             s->SetSelectFlag(1, false);
         }
