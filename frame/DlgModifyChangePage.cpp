@@ -9,9 +9,11 @@
 #include "BaseView.h"
 #include "Button.h"
 #include "Lang.h"
+#include "MainFrame.h"
 #include "OnUi.h"
 #include "OrvCADDoc.h"
 #include "ToolBarIcons.h"
+#include "WinApp.h"
 #include "WidgetText.h"
 
 IMPLEMENT_DYNAMIC(CDlgModifyChangePage, CDialogEx)
@@ -205,11 +207,21 @@ bool CDlgModifyChangePage::DuplicateCopies(bool bSelect)
 void CDlgModifyChangePage::OnApply()
 {
     Transform(false);
+    ShowTransformed();
 }
 
 void CDlgModifyChangePage::OnApplyCopy()
 {
     Transform(true);
+    ShowTransformed();
+}
+
+void CDlgModifyChangePage::ShowTransformed()
+{
+    // Every page's transform moves the selection: the property pane shows
+    // its new place and size (the object list its rows).
+    if (auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd()))
+        frame->RefreshObjectList(2);
 }
 
 float CDlgModifyChangePage::GetFloat(int nID) const

@@ -55,6 +55,7 @@ public:
 
     void OnApply();
     void OnApplyCopy();
+    void ShowTransformed();
 
     // The picture (a resource path) and tooltip key of a picture button,
     // shown pressed when bDown; redrawn at once.

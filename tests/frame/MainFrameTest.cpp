@@ -678,6 +678,12 @@ TEST_F(MainFrameTest, TransformCommandShowsThePaneOnTheActiveDrawing)
     CString x;
     pane.m_pageMove.GetDlgItemText(IDC_EDIT_X, x);
     EXPECT_EQ(x, CString(L"10.000"));
+    // A transform shows in the property pane at once.
+    pane.m_pageMove.SetDlgItemText(IDC_EDIT_X, L"30");
+    pane.m_pageMove.SendMessage(WM_COMMAND, IDC_BTN_APPLY, 0);
+    CString left;
+    m_frame->m_paneObjProp.GetDialog()->GetDlgItemText(1362, left);
+    EXPECT_EQ(CString(L"20"), left);
     InstallDocFrameLink();
     doc->EnableTransformPages(0);
     kvt::PumpMessages();
