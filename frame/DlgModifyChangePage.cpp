@@ -13,8 +13,8 @@
 #include "OnUi.h"
 #include "OrvCADDoc.h"
 #include "ToolBarIcons.h"
-#include "WinApp.h"
 #include "WidgetText.h"
+#include "WinApp.h"
 
 IMPLEMENT_DYNAMIC(CDlgModifyChangePage, CDialogEx)
 
