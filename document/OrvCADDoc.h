@@ -42,6 +42,11 @@ public:
     BOOL DoFileSave() override;
     // After an open the native ".qdx" becomes ".qdxx" (saved in the new format).
     void SetPathName(LPCTSTR lpszPathName, BOOL bAddToMRU = TRUE) override;
+    // After an open: bound to the first card under its final path.
+    void OnDocumentEvent(DocumentEvent deEvent) override;
+    // Its path, or the ".qdx" or vector file it was opened from while it
+    // keeps the path it got then.
+    BOOL IsOpenedFrom(LPCTSTR lpszPathName) const override;
     virtual void FileSave();
     virtual void FileSaveAs();
     virtual void FileClose();
@@ -357,6 +362,7 @@ protected:
 private:
     bool m_bJustOpened = false;
     bool m_bVectorOpened = false;
+    CString m_strOpenedFrom;  // the file read when it differs from the path
     CGroupShape* m_pReplacedGroup = nullptr;
     static CDocFrameLink* s_pFrameLink;
     static CString s_strUntitledFolder;

@@ -153,7 +153,6 @@ BOOL COrvCADDoc::OnOpenDocument(LPCTSTR lpszPathName)
     NewCore(FirstView(this));
     m_pCurShape = m_pPrevShape = nullptr;
     ClearSelection();
-    AssocFirstDev(false);
     SetModifiedFlag(FALSE);
     m_bJustOpened = true;
     Redraw();
@@ -169,20 +168,39 @@ void COrvCADDoc::SetPathName(LPCTSTR lpszPathName, BOOL bAddToMRU)
         // recent files.
         m_bVectorOpened = false;
         CBaseDoc::SetPathName(lpszPathName, FALSE);
+        m_strOpenedFrom = m_strPathName;
         const CString name = FileNameFromPath(m_strPathName);
         const int dot = name.Find(L'.');
         m_strPathName = m_strPathName.Left(m_strPathName.GetLength() - name.GetLength()) +
                         (dot < 0 ? name : name.Left(dot)) + L".qdxx";
         return;
     }
+    // Saved elsewhere: no longer the file it was opened from.
+    if (!m_bJustOpened && (!lpszPathName || m_strPathName != lpszPathName))
+        m_strOpenedFrom.Empty();
     CBaseDoc::SetPathName(lpszPathName, bAddToMRU);
     if (!m_bJustOpened)
         return;
     m_bJustOpened = false;
     if (GetFileExtLower(m_strPathName) == L".qdx") {
+        m_strOpenedFrom = m_strPathName;
         m_strPathName += L"x";
         SetTitle(m_strTitle + L"x");
     }
+}
+
+void COrvCADDoc::OnDocumentEvent(DocumentEvent deEvent)
+{
+    // The template sets the path after the open: only now is the card's
+    // binding made under the name the document keeps.
+    if (deEvent == onAfterOpenDocument)
+        AssocFirstDev(false);
+}
+
+BOOL COrvCADDoc::IsOpenedFrom(LPCTSTR lpszPathName) const
+{
+    return CBaseDoc::IsOpenedFrom(lpszPathName) ||
+           (lpszPathName && !m_strOpenedFrom.IsEmpty() && m_strOpenedFrom == lpszPathName);
 }
 
 BOOL COrvCADDoc::DoFileSave()

@@ -354,7 +354,6 @@ BOOL COrvCADDoc::OpenVectorDocument(const CString& path)
     if (!g)
         return FALSE;
     ClearSelection();
-    AssocFirstDev(false);
     SetModifiedFlag(FALSE);
     m_bVectorOpened = true;
     Redraw();

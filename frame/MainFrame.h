@@ -101,7 +101,7 @@ public:
     bool PostToFrame(UINT message, WPARAM wParam, LPARAM lParam) override;
     // What the remote commands act on (UI thread).
     CBaseFrame* GetCommandFrame() override { return this; }
-    void OpenOrActivateDoc(const CString& path) override { OpenOrActivateDocument(path); }
+    CDocument* OpenOrActivateDoc(const CString& path) override { return OpenOrActivateDocument(path); }
     void ActivateDocTab(int nIndex) override;
     void RefreshShapeLists() override;
     CDlgMarkMcd* GetCommandMarkMcd() override { return GetMarkMcdDlg(); }
@@ -192,6 +192,8 @@ public:
     // The mark, red-light and marking-parameter items: enabled while a card is there.
     void OnUpdateMarkCmd(CCmdUI* pCmdUI);
     void OnLaserMark();
+    // Escape: stops the marks that run (not the red light); false when none ran.
+    bool StopMarksByEscape();
     void OnMultiMark();
     void OnMultiRedLight();
     static unsigned IoStateThreadProc(void* pFrame);
@@ -269,7 +271,7 @@ public:
     void OnEditPaste();
     void OnEditUndo();
     void OnEditRedo();
-    void OpenOrActivateDocument(CString path);
+    CDocument* OpenOrActivateDocument(CString path);
     void OnUpdateFileNew(CCmdUI* pCmdUI);
     void OnUpdateFileOpen(CCmdUI* pCmdUI);
     void OnUpdateFileSaveAs(CCmdUI* pCmdUI);

@@ -48,16 +48,16 @@ void CMainFrame::OnFileOpen()
         OpenOrActivateDocument(dlg.GetPathName());
 }
 
-void CMainFrame::OpenOrActivateDocument(CString path)
+CDocument* CMainFrame::OpenOrActivateDocument(CString path)
 {
     const std::vector<CDocument*> docs = GetAllDocs();
     for (size_t i = 0; i < docs.size(); ++i)
-        if (docs[i]->GetPathName().CompareNoCase(path) == 0) {
+        if (docs[i]->IsOpenedFrom(path) || docs[i]->GetPathName().CompareNoCase(path) == 0) {
             GetMDITabs().SetActiveTab(int(i));
-            return;
+            return docs[i];
         }
-    if (CWinApp* app = AfxGetApp())
-        app->OpenDocumentFile(path);
+    CWinApp* app = AfxGetApp();
+    return app ? app->OpenDocumentFile(path) : nullptr;
 }
 
 void CMainFrame::ActivateDocTab(int nIndex)

@@ -99,6 +99,9 @@ BOOL CMainFrame::PreTranslateMessage(MSG* pMsg)
             if (ctrl)
                 return TRUE;
         }
+    } else if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_ESCAPE) {
+        if (StopMarksByEscape())
+            return TRUE;
     } else if (pMsg->message == WM_LBUTTONDOWN) {
         CWnd* wnd = CWnd::FromHandle(pMsg->hwnd);
         if (!wnd)

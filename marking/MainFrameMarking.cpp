@@ -7,6 +7,7 @@
 #include "BurnwellIds.h"
 #include "DlgMarkMcd.h"
 #include "DlgMarkMulStatus.h"
+#include "FieldRefusalText.h"
 #include "Fonts.h"
 #include "FrameMarkState.h"
 #include "GroupShape.h"
@@ -266,6 +267,30 @@ void CMainFrame::OnLaserMark()
     dlg->OnBnClickedButtonMark(true);
 }
 
+bool CMainFrame::StopMarksByEscape()
+{
+    if (!m_pMarkMgr)
+        return false;
+    std::vector<CString> marking;
+    for (CMarkAdaptor* ad : m_pMarkMgr->m_pAdaptor) {
+        CMarker* marker = ad && ad->IsConnected() ? ad->m_pMarker.load() : nullptr;
+        const tagMarkJobInfo* job = marker && marker->IsBusy() ? marker->GetCurJob() : nullptr;
+        if (job && !job->nRedLight)
+            marking.push_back(ad->GetDevID());
+    }
+    if (marking.empty())
+        return false;
+    Log(L"Escape stops the marks");
+    CDlgMarkMcd* dlg = GetMarkMcdDlg();
+    for (const CString& id : marking) {
+        if (dlg)
+            dlg->StopMark(id.GetString(), L"", 0);
+        else
+            m_pMarkMgr->StopMark(id, 1);
+    }
+    return true;
+}
+
 void CMainFrame::OnUpdateMarkCmd(CCmdUI* pCmdUI)
 {
     const wchar_t* key = pCmdUI->m_nID == ID_LASER_MARK       ? L"MENU_LAS_MARK"
@@ -329,7 +354,12 @@ LRESULT CMainFrame::OnIoMark(WPARAM wParam, LPARAM lParam)
         dlg->m_pDlgMulStatus->OnClose();  // the frame's window shows these cards
         dlg->m_pDlgMulStatus = nullptr;
     }
-    m_pMarkMgr->DoMark(list, &ctl, nullptr, false);
+    if (!m_pMarkMgr->DoMark(list, &ctl, nullptr, false))
+        for (const tagDevDocs& d : list) {
+            tagFieldRefusal r;
+            if (m_pMarkMgr->TakeFieldRefusal(d.strDevID, r))
+                ShowLater(FieldRefusalText(d.strDevID, r));
+        }
     m_bIoMarkIssued = true;
     if (!ctl.nRedLight) {
         dlg->SetMarkStatus(1);

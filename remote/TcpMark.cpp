@@ -416,17 +416,22 @@ void CTcpMark::ComWriteThreadProc()
 
 void CTcpMark::OnComData(const char* pData, int nLen)
 {
-    if (!m_bComMark || !pData || nLen <= 0)
+    if (!m_bComMark || !pData || nLen <= 0 || !m_pComUser)
         return;
-    tagUserInfo* pUser = m_pComUser.get();
+    m_strComPending.append(pData, static_cast<size_t>(nLen));
+    // Called again from a handler's nested message loop: the loop below
+    // takes these bytes, in order, once the frame it handles is done.
+    if (m_bComReceiving)
+        return;
+    m_bComReceiving = true;
+    const std::shared_ptr<tagUserInfo> pUser = m_pComUser;
     pUser->m_nTcp = 0;
-    while (nLen > 0) {
-        const int n = std::min(nLen, pUser->m_nCapacity - pUser->m_nUsed);
-        std::memcpy(pUser->m_szBuffer + pUser->m_nUsed, pData, static_cast<size_t>(n));
-        pUser->m_nUsed += n;
-        pData += n;
-        nLen -= n;
-        CutFrames(pUser);
+    while (!m_strComPending.empty()) {
+        const size_t n = std::min(m_strComPending.size(), static_cast<size_t>(pUser->m_nCapacity - pUser->m_nUsed));
+        std::memcpy(pUser->m_szBuffer + pUser->m_nUsed, m_strComPending.data(), n);
+        pUser->m_nUsed += static_cast<int>(n);
+        m_strComPending.erase(0, n);
+        CutFrames(pUser.get());
         if (pUser->m_nUsed >= pUser->m_nCapacity) {
             // A full buffer without a frame is noise: start afresh rather than stall.
             CLogger::Instance()->Log(2, L"CTcpMark serial buffer full without a frame, %d bytes dropped",
@@ -434,11 +439,17 @@ void CTcpMark::OnComData(const char* pData, int nLen)
             pUser->m_nUsed = 0;
         }
     }
+    m_bComReceiving = false;
     CLogger::Instance()->LogText(L"CTcpMark recv break");
 }
 
 void CTcpMark::CutFrames(tagUserInfo* pUser)
 {
+    // Bytes that a handler's nested message loop adds wait for this loop: a
+    // frame is taken off the buffer before it is handled, so it runs once.
+    if (pUser->m_bCutting)
+        return;
+    pUser->m_bCutting = true;
     for (;;) {
         int nEnd = -1;
         for (int i = 2; i < pUser->m_nUsed; ++i) {
@@ -448,13 +459,15 @@ void CTcpMark::CutFrames(tagUserInfo* pUser)
             }
         }
         if (nEnd < 0)
-            return;
-        HandleFrame(pUser, pUser->m_szBuffer, nEnd);
+            break;
+        const std::string frame(pUser->m_szBuffer, static_cast<size_t>(nEnd));
         const int nRest = pUser->m_nUsed - (nEnd + 1);
         if (nRest > 0)
             std::memmove(pUser->m_szBuffer, pUser->m_szBuffer + nEnd + 1, static_cast<size_t>(nRest));
         pUser->m_nUsed = nRest > 0 ? nRest : 0;
+        HandleFrame(pUser, frame.data(), nEnd);
     }
+    pUser->m_bCutting = false;
 }
 
 int SocketReadable(SOCKET s)

@@ -240,6 +240,16 @@ private:
     // Makes the document at strPath the device's only one; false after the
     // refusal's text in msg.
     bool BindDocToDev(const CString& strPath, const CString& id, std::string& msg);
+    // "" when the documents bound to the device, placed as its mark would
+    // place them (offsets, own: as CMarkMgr::MarkBoundDocs takes them), stay
+    // inside its field; else the refusal's reply text.
+    std::string FieldRefusal(const CString& id, const std::vector<tagOffsetPara>* offsets = nullptr,
+                             const double* own = nullptr);
+    // The documents bound to each device, so that a request refused half-way
+    // leaves every binding as it found it.
+    typedef std::vector<std::pair<CString, std::vector<CString>>> Bindings;
+    Bindings SaveBindings(const std::vector<CString>& ids) const;
+    void RestoreBindings(const Bindings& saved);
     // ME and MSS (bSelected: only the shapes captioned in "N").
     void MarkDocument(tagUserInfo* pUser, JsonRoot& root, const char* pName, bool bSelected);
     // The path lies in the folders ODCFOLDERS names (any when it names none).
@@ -297,6 +307,8 @@ private:
     int m_bMark = 0;
     int m_bComMark = 0;
     std::shared_ptr<tagUserInfo> m_pComUser;
+    std::string m_strComPending;   // serial bytes not yet in the serial client's buffer
+    bool m_bComReceiving = false;  // OnComData runs (a handler's nested loop may call it again)
     int m_bStartMark = 0;
     int m_bMarkedSendText = 0;
     std::vector<std::shared_ptr<tagUserInfo>> m_vecClients;

@@ -4,6 +4,7 @@
 
 #include "BaseDoc.h"
 #include "BaseFrame.h"
+#include "FieldRefusalText.h"
 #include "MarkMgr.h"
 #include "TcpMark.h"
 #include "TcpMarkHost.h"
@@ -33,6 +34,41 @@ bool CTcpMark::BindDocToDev(const CString& strPath, const CString& id, std::stri
         return false;
     }
     return true;
+}
+
+std::string CTcpMark::FieldRefusal(const CString& id, const std::vector<tagOffsetPara>* offsets, const double* own)
+{
+    CMarkMgr* mgr = CommandMarkMgr();
+    tagFieldRefusal r;
+    if (!mgr || mgr->BoundDocsFitField(id, offsets, own, r))
+        return std::string();
+    return "[CodeErr]:Out Of Field:" + AnsiOf(FieldRefusalText(id, r));
+}
+
+CTcpMark::Bindings CTcpMark::SaveBindings(const std::vector<CString>& ids) const
+{
+    Bindings saved;
+    if (CMarkMgr* mgr = CommandMarkMgr())
+        for (const CString& id : ids) {
+            std::vector<CString> paths;
+            for (const tagDocShape& doc : mgr->BackupAllDocFromDev(id))
+                paths.push_back(doc.strDocPath);
+            saved.emplace_back(id, std::move(paths));
+        }
+    return saved;
+}
+
+void CTcpMark::RestoreBindings(const Bindings& saved)
+{
+    CMarkMgr* mgr = CommandMarkMgr();
+    if (!mgr)
+        return;
+    for (const auto& dev : saved) {
+        mgr->DeAllDocFromDev(dev.first);
+        for (const CString& path : dev.second)
+            mgr->AssocDocToDev(path, dev.first);
+    }
+    m_pFrame->RefreshShapeLists();
 }
 
 void CTcpMark::MarkDocument(tagUserInfo* pUser, JsonRoot& root, const char* pName, bool bSelected)
@@ -80,38 +116,51 @@ void CTcpMark::MarkDocument(tagUserInfo* pUser, JsonRoot& root, const char* pNam
         StartMarkWorker(std::move(arg));
     };
     std::string msg;
+    std::vector<std::string> ids, refused;
     std::shared_ptr<CJson> list = root->GetChild("DS");
     if (!list) {
         const CString& id = devices.front();
         const std::string ansi = AnsiOf(id);
-        if (!DoorClosed(id))
+        if (!DoorClosed(id)) {
             answer({ansi}, "[CodeErr]:The security door is opened", 0);
-        else if (!StopReleased(id))
-            answer({ansi}, "[CodeErr]:The Stop Signal is opened", 0);
-        else if (IsMarking(id))
-            answer({}, "", 0);
-        else if (!bind(id, msg))
-            answer({}, msg, 0);
-        else {
-            m_pFrame->RefreshShapeLists();
-            start(id);
-            answer({ansi}, "", 1);
+            return;
         }
-        return;
-    }
-    // Every device is checked before any is bound or starts.
-    std::vector<std::string> ids, refused;
-    if (!TakeMarkDevices(list, "[CodeErr]:The stop signal is opened", false, ids, refused, msg)) {
+        if (!StopReleased(id)) {
+            answer({ansi}, "[CodeErr]:The Stop Signal is opened", 0);
+            return;
+        }
+        if (IsMarking(id)) {
+            answer({}, "", 0);
+            return;
+        }
+        ids.push_back(ansi);
+    } else if (!TakeMarkDevices(list, "[CodeErr]:The stop signal is opened", false, ids, refused, msg)) {
+        // Every device is checked before any is bound or starts.
         answer(refused, msg, 0);
         return;
     }
+    // Every device is bound, and its drawing checked against its field,
+    // before any mark starts: a refusal puts every binding back.
+    std::vector<CString> wide;
     for (const std::string& ansi : ids)
-        if (!bind(WideOf(ansi), msg)) {
+        wide.push_back(WideOf(ansi));
+    const Bindings saved = SaveBindings(wide);
+    for (const CString& id : wide)
+        if (!bind(id, msg)) {
+            RestoreBindings(saved);
             answer({}, msg, 0);
             return;
         }
     m_pFrame->RefreshShapeLists();
-    for (const std::string& ansi : ids)
-        start(WideOf(ansi));
+    for (size_t i = 0; i < wide.size(); ++i) {
+        msg = FieldRefusal(wide[i]);
+        if (!msg.empty()) {
+            RestoreBindings(saved);
+            answer({ids[i]}, msg, 0);
+            return;
+        }
+    }
+    for (const CString& id : wide)
+        start(id);
     answer(ids, "", 1);
 }

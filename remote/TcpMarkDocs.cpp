@@ -134,25 +134,16 @@ void CTcpMark::OnODC(tagUserInfo* pUser, JsonRoot& root)
         answer("", "[CodeErr]:No Path", 0);
         return;
     }
-    // An opened ".qdx" is kept as ".qdxx": either names the same document.
+    // An opened ".qdx" or vector file keeps the name it got then, and still
+    // answers to the file's own.
     const CString wide = WideOf(path);
-    const bool oldNative = GetFileExtLower(wide) == L".qdx";
-    auto findOpen = [&](int* pIndex) -> CBaseDoc* {
-        const std::vector<CBaseDoc*> docs = AllDocs();
-        for (size_t i = 0; i < docs.size(); ++i)
-            if (docs[i]->GetPathName() == wide || (oldNative && docs[i]->GetPathName() == wide + L"x")) {
-                if (pIndex)
-                    *pIndex = int(i);
-                return docs[i];
-            }
-        return nullptr;
-    };
-    int index = 0;
-    if (CBaseDoc* doc = findOpen(&index)) {
-        m_pFrame->ActivateDocTab(index);
-        answer(AnsiOf(doc->GetTitle()), "[CodeErr]:File Already Open", 1);
-        return;
-    }
+    const std::vector<CBaseDoc*> docs = AllDocs();
+    for (size_t i = 0; i < docs.size(); ++i)
+        if (docs[i]->IsOpenedFrom(wide)) {
+            m_pFrame->ActivateDocTab(int(i));
+            answer(AnsiOf(docs[i]->GetTitle()), "[CodeErr]:File Already Open", 1);
+            return;
+        }
     // A host names an absolute path to an existing drawing or vector file,
     // inside the allowed folders when ODCFOLDERS names some.
     bool allowed = !path.empty() && path[0] == '/' && IsRegularFile(path) && GetDocFileKind(wide) != DOCFILE_UNKNOWN;
@@ -164,8 +155,7 @@ void CTcpMark::OnODC(tagUserInfo* pUser, JsonRoot& root)
         answer("", "[CodeErr]:File Not Exists", 0);
         return;
     }
-    m_pFrame->OpenOrActivateDoc(wide);
-    CBaseDoc* doc = findOpen(nullptr);
+    CDocument* doc = m_pFrame->OpenOrActivateDoc(wide);
     answer(doc ? AnsiOf(doc->GetTitle()) : std::string(), "", doc ? 1 : 0);
 }
 

@@ -17,6 +17,7 @@
 #include "WinTypes.h"
 
 class CBaseFrame;
+class CDocument;
 class CDlgMarkMcd;
 class CDlgMarkMgr;
 
@@ -32,8 +33,13 @@ public:
     // What the commands act on, all on the UI thread. Without a frame the
     // device commands find no device and the document commands no document.
     virtual CBaseFrame* GetCommandFrame() { return nullptr; }
-    // Opens a document file, or brings its tab to the front when it is open.
-    virtual void OpenOrActivateDoc(const CString& path) { (void)path; }
+    // Opens a document file, or brings its tab to the front when it is open;
+    // the document, or null when it could not be opened.
+    virtual CDocument* OpenOrActivateDoc(const CString& path)
+    {
+        (void)path;
+        return nullptr;
+    }
     // Brings the tab of the nIndex-th open document to the front.
     virtual void ActivateDocTab(int nIndex) { (void)nIndex; }
     // Fills the cards' shape lists from the open documents' visible shapes.

@@ -8,6 +8,7 @@
 #include "BaseFrame.h"
 #include "BaseShape.h"
 #include "DlgMarkMcd.h"
+#include "FieldRefusalText.h"
 #include "Logger.h"
 #include "MarkMgr.h"
 #include "TcpMark.h"
@@ -90,6 +91,8 @@ bool CTcpMark::RefuseDevices(const std::vector<std::string>& ids, const char* pS
             why = "Is Marking";  // named twice: its first mark would hold the card
         if (why.empty() && bNeedShapes && !CommandMarkMgr()->IsShapeExist(id))
             why = "[CodeErr]:no shape exist";
+        if (why.empty() && bNeedShapes)
+            why = FieldRefusal(id);
         if (!why.empty()) {
             refused.push_back(ansi);
             msg = why;
@@ -145,7 +148,14 @@ void CTcpMark::MarkThreadProc(tagMarkThreadArg* pArg)
         JsonPtr reply = NewReply(arg->pReplyName);
         AddTextArray(reply.get(), "DS", {AnsiOf(arg->strDevID)});
         cJSON_AddNumberToObject(reply.get(), "S", done ? 1 : 0);
-        AddMsg(reply.get(), done ? "MarkDone" : stopped ? "Cancle" : "[CodeErr]:Mark Error");
+        // A drawing that left the field after the request was answered.
+        tagFieldRefusal r;
+        const std::string why = !done && !stopped && mgr && mgr->TakeFieldRefusal(arg->strDevID, r)
+                                    ? "[CodeErr]:Out Of Field:" + AnsiOf(FieldRefusalText(arg->strDevID, r))
+                                    : std::string(done      ? "MarkDone"
+                                                  : stopped ? "Cancle"
+                                                            : "[CodeErr]:Mark Error");
+        AddMsg(reply.get(), why.c_str());
         SendJsonReply(arg->pUser.get(), reply.get());
     }
 }
@@ -271,6 +281,8 @@ void CTcpMark::OnM(tagUserInfo* pUser, JsonRoot& root)
             answer({}, "[CodeErr]:no shape exist", 0);
         else if (IsMarking(id))
             answer({}, "", 0);
+        else if (const std::string why = FieldRefusal(id); !why.empty())
+            answer({ansi}, why, 0);
         else {
             start(id);
             answer({ansi}, "", 1);

@@ -87,6 +87,10 @@ void CTcpMark::OnMR(tagUserInfo* pUser, JsonRoot& root)
             answer({}, "offset num is not one", 0);
         else {
             fillLists();
+            if (const std::string why = FieldRefusal(id, &m_vecOffsetLists[0]); !why.empty()) {
+                answer({ansi}, why, 0);
+                return;
+            }
             start(id, m_vecOffsetLists[0]);
             answer({ansi}, "", 1);
         }
@@ -103,6 +107,11 @@ void CTcpMark::OnMR(tagUserInfo* pUser, JsonRoot& root)
         return;
     }
     fillLists();
+    for (size_t m = 0; m < ids.size(); ++m)
+        if (const std::string why = FieldRefusal(WideOf(ids[m]), &m_vecOffsetLists[m]); !why.empty()) {
+            answer({ids[m]}, why, 0);
+            return;
+        }
     for (size_t m = 0; m < ids.size(); ++m)
         start(WideOf(ids[m]), m_vecOffsetLists[m]);
     answer(ids, "", 1);
@@ -228,7 +237,22 @@ void CTcpMark::OnSORM(tagUserInfo* pUser, JsonRoot& root)
         }
         work.push_back({id, doc});
     }
+    // Each pair's offsets and binding are set, and its drawing checked
+    // against the field, before any mark starts; a failure puts the
+    // offsets and every binding back and starts nothing.
+    std::vector<CString> ids;
+    for (const tagPair& pair : work)
+        ids.push_back(pair.strDevID);
+    const Bindings saved = SaveBindings(ids);
+    double before[5];
+    mgr->GetOffsetValues(&before[0], &before[1], &before[2], &before[3], &before[4]);
+    auto refuse = [&](const std::string& why) {
+        RestoreBindings(saved);
+        mgr->SetOffsetValues(before[0], before[1], before[2], before[3], before[4]);
+        answer(0, why);
+    };
     std::string msg;
+    std::vector<std::unique_ptr<tagMarkThreadArg>> args;
     for (const tagPair& pair : work) {
         // Each mark carries the values set for its own pair.
         msg = ApplyOffsetRequest(root, pair.pDoc);
@@ -236,18 +260,25 @@ void CTcpMark::OnSORM(tagUserInfo* pUser, JsonRoot& root)
         mgr->GetOffsetValues(&arg->dOffsets[0], &arg->dOffsets[1], &arg->dOffsets[2], &arg->dOffsets[3],
                              &arg->dOffsets[4]);
         if (mgr->DeAllDocFromDev(pair.strDevID) != 0) {
-            answer(0, "[CodeErr]:Clear Associate fail");
+            refuse("[CodeErr]:Clear Associate fail");
             return;
         }
         if (mgr->AssocDocToDev(pair.pDoc->GetPathName(), pair.strDevID) == 0) {
-            answer(0, "[CodeErr]:Associate fail");
+            refuse("[CodeErr]:Associate fail");
             return;
         }
-        m_pFrame->RefreshShapeLists();
         arg->strDevID = pair.strDevID;
         arg->pUser = pUser ? pUser->shared_from_this() : nullptr;
         arg->bOwnOffsets = true;
-        StartMarkWorker(std::move(arg));
+        args.push_back(std::move(arg));
     }
+    m_pFrame->RefreshShapeLists();
+    for (const auto& arg : args)
+        if (const std::string why = FieldRefusal(arg->strDevID, nullptr, arg->dOffsets); !why.empty()) {
+            refuse(why);
+            return;
+        }
+    for (auto& arg : args)
+        StartMarkWorker(std::move(arg));
     answer(1, msg);
 }

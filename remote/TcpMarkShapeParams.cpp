@@ -507,6 +507,11 @@ void CTcpMark::EditShapes(tagUserInfo* pUser, JsonRoot& root, const char* pName)
         answer(msg, 0);
     else {
         m_pFrame->RefreshShapeLists();
+        msg = FieldRefusal(id);
+        if (!msg.empty()) {
+            answer(msg, 0);  // the edits and the binding stay, as with the refusals above
+            return;
+        }
         auto arg = std::make_unique<tagMarkThreadArg>();
         arg->strDevID = id;
         arg->pUser = pUser ? pUser->shared_from_this() : nullptr;

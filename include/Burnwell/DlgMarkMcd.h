@@ -96,6 +96,9 @@ private:
     bool StartRedLight(const std::vector<CString>& ids);
     void StopRedLight(const std::vector<CString>& ids);
     bool IsBusy(const CString& id, bool* redLight = nullptr);
+    bool LastJobWasRedLight(const CString& id);
+    // Says which of the cards refused their mark for leaving the field.
+    void TellFieldRefusals(const std::vector<CString>& ids);
     void RefreshStatus();
     void ShowStatus(const CString& text);
     void RebuildDeviceList();

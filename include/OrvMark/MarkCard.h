@@ -33,6 +33,13 @@ public:
 
     virtual ~CMarkCard() = default;
 
+    // Ids are "usb-<bus>-<ports>", "net-<mac>" and "SIMCARDnn": no '#', which
+    // ends a frame of the remote protocol. Ids stored earlier as "usb#..." or
+    // "net#..." give the same card (CanonicalId) and are still read under
+    // that key (LegacyId: "" when the id never had an older form).
+    static CString CanonicalId(const CString& id);
+    static CString LegacyId(const CString& id);
+
     tagDevPar GetDevPar() const;
     // Alias and parameter-set name are kept; the rest describes the card.
     void SetAlias(const CString& alias);

@@ -22,6 +22,9 @@ public:
     bool IsRedLight() const { return m_ctl.nRedLight != 0; }
     // A real mark: no red light and no further run mode.
     bool IsRealMark() const { return m_ctl.nRedLight == 0 && m_ctl.nMode1 == 0 && m_ctl.nMode2 == 0; }
+    // True when a path of an enabled pen reaches outside the field of m_zdc;
+    // out then holds the field and the extent of those paths.
+    bool LeavesField(tagFieldRefusal& out) const;
     // The pen record of a pen number, or null (the card then uses defaults).
     const tagPenPar* GetPen(int table, int pen) const;
     // Mark speed of a pen in mm/s (> 0).

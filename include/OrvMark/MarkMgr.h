@@ -106,6 +106,16 @@ public:
     BOOL MarkBoundDocs(const CString& id, unsigned stopCount, const std::vector<tagOffsetPara>* offsets = nullptr,
                        const double* own = nullptr);
     BOOL MarkMultiShapesByOffsetAndRot(const CString& id, const tagOffsetPara* paras, int count);
+    // A real mark whose paths leave the card's field is refused whole by
+    // every marking call above; the refusal is kept for the card until
+    // taken here (false when its last mark was not refused so).
+    bool TakeFieldRefusal(const CString& id, tagFieldRefusal& out);
+    // Whether the documents bound to the card, placed as MarkBoundDocs would
+    // place them, stay inside its field (true also for an unknown card or one
+    // without parameters, which marks nothing anyway); on the documents'
+    // thread. A refusal is described in out and not kept.
+    bool BoundDocsFitField(const CString& id, const std::vector<tagOffsetPara>* offsets, const double* own,
+                           tagFieldRefusal& out);
     BOOL MarkManyShape(const CString& id, const std::vector<CBaseShape*>& shapes, const std::vector<tagPenPar>& pens,
                        tagZdcPar& zdc, tagMarkCtlData& ctl);
     // Empty id: every card.
@@ -163,6 +173,10 @@ private:
     // the documents' texts; false refuses the job (nothing submitted, the
     // card's state stays).
     bool MayStartJob(const CString& id, const std::vector<tagDocShape>& docs, const tagMarkCtlData& ctl);
+    // True (and the refusal kept for the card) when job is a real mark that
+    // leaves the card's field. Each attempt first forgets an earlier one.
+    bool RefuseOutOfField(CMarkAdaptor& ad, const CMarkJob& job);
+    void ForgetFieldRefusal(const CMarkAdaptor& ad);
     tagZdcPar* FindZdcPar(const CString& name);
     void NotifyCurDev();
     void OnJobEnd(CMarkAdaptor& ad, int endState, const CMarkJob& job);
@@ -183,6 +197,8 @@ private:
     std::array<std::atomic<int>, MAX_MARK_DEVICES> m_nLastIn{};
     std::array<std::atomic<int>, MAX_MARK_DEVICES> m_nLastOut{};
     std::atomic<bool> m_bInfiniteRedLight{false};
+    std::mutex m_refusalMutex;
+    std::array<std::unique_ptr<tagFieldRefusal>, MAX_MARK_DEVICES> m_fieldRefusals;  // per slot
     struct tagPulse;
     std::mutex m_pulseMutex;
     std::condition_variable m_pulseCv;

@@ -63,7 +63,8 @@ struct tagDevDocs {
 struct tagMarkerState {
     int nState = MARK_STATE_INVALID;
     int nMarkCount = 0;
-    int nProgress = 0;  // percent of the current pass
+    int nProgress = 0;        // percent of the current pass
+    double dElapsedMs = 0.0;  // of the current job, or of the last one once ended
 };
 
 // A flattened path in millimetres (y up) with its pen number.
@@ -105,6 +106,16 @@ struct tagMarkVector {
     int nPen = -1;
     // A control step at the head's place (no move); its time is its delay.
     tagMarkControl control;
+};
+
+// A real mark refused because its paths leave the card's field, a square
+// of dFieldSize mm centred on the origin; the paths' extent in mm.
+struct tagFieldRefusal {
+    double dFieldSize = 0.0;
+    double dMinX = 0.0;
+    double dMaxX = 0.0;
+    double dMinY = 0.0;
+    double dMaxY = 0.0;
 };
 
 // Factory command: 2-byte big-endian code, 10 parameter bytes.

@@ -45,6 +45,9 @@ public:
     int GetMarkCount() const { return m_nMarkCount.load(); }
     void ClearMarkCount() { m_nMarkCount = 0; }
     int GetProgress() const { return m_nProgress.load(); }
+    // Mark-clock time since the current job was handed over, or the time the
+    // last job took once it ended; 0 before the first job.
+    double GetElapsedMs() const;
     // Null while the marker has never had a job.
     const tagMarkJobInfo* GetCurJob() const { return m_bHasJob.load() ? &m_jobInfo : nullptr; }
     bool IsBusy() const { return !m_bFinished.load() && GetCurJob() != nullptr; }
@@ -90,4 +93,7 @@ private:
     std::atomic<int> m_nState{MARK_STATE_INVALID};
     std::atomic<int> m_nMarkCount{0};
     std::atomic<int> m_nProgress{0};
+    std::atomic<double> m_dJobStartMs{0.0};
+    std::atomic<double> m_dJobEndMs{0.0};
+    std::atomic<bool> m_bJobEnded{true};
 };

@@ -50,6 +50,9 @@ public:
     // Empty: no SVG; otherwise each finished pass is written there as
     // "<device id>.svg".
     void SetSvgFolder(const CString& folder);
+    // The control file and SVG folder of fresh, a card made from the settings
+    // read again, where they changed.
+    void TakeSettingsOf(const CSimCard& fresh);
     // The moves of the last pass (completed moves only when stopped).
     std::vector<tagMarkVector> GetLastVectors() const;
     double GetHeadX() const;

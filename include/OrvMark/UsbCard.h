@@ -14,7 +14,7 @@ public:
     CUsbCard(const CString& devId, const CString& path);
 
     // Device ids of the USB cards present (vendor 0x04B4, product 0x1004),
-    // "usb#<bus>-<port path>" in bus and port order.
+    // "usb-<bus>-<port path>" in bus and port order.
     static std::vector<CString> Enumerate();
     // The device id of one USB device.
     static CString DeviceId(libusb_device* dev);

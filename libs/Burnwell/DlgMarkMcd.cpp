@@ -8,10 +8,12 @@
 #include "DlgMarkMulStatus.h"
 #include "DlgMarkStatus.h"
 #include "DlgZdcPar.h"
+#include "FieldRefusalText.h"
 #include "IniFile.h"
 #include "Kernel.h"
 #include "Lang.h"
 #include "ListBox.h"
+#include "MsgBox.h"
 #include "OnUi.h"
 #include "UiTextSource.h"
 #include "UiThread.h"
@@ -42,6 +44,15 @@ kvt::DialogTemplate MakeTemplate()
         {CtrlKind::Static, IDC_MCD_STATUS, 170, 58, 380, 20, L"IDS_MCD_READY"},
     };
     return t;
+}
+
+// "m:ss.s" of a mark's time.
+CString ElapsedText(double ms)
+{
+    const long long tenths = static_cast<long long>(ms / 100.0 + 0.5);
+    CString text;
+    text.Format(L"%lld:%02lld.%lld", tenths / 600, tenths / 10 % 60, tenths % 10);
+    return text;
 }
 
 bool SameId(const CString& a, const CString& b)
@@ -290,7 +301,23 @@ BOOL CDlgMarkMcd::OnBnClickedButtonMark(bool)
     ctl.nContinuous = m_nContinuousMark;
     const BOOL ok = m_pMarkMgr->DoMark({dd}, &ctl, nullptr, false);
     SetMarkStatus(ok ? 1 : 10);
+    if (!ok)
+        TellFieldRefusals({id});
     return ok;
+}
+
+void CDlgMarkMcd::TellFieldRefusals(const std::vector<CString>& ids)
+{
+    CString text;
+    for (const CString& id : ids) {
+        tagFieldRefusal r;
+        if (m_pMarkMgr && m_pMarkMgr->TakeFieldRefusal(id, r))
+            text += (text.IsEmpty() ? L"" : L"\n") + FieldRefusalText(id, r);
+    }
+    if (text.IsEmpty())
+        return;
+    ShowStatus(kvt::UiText(L"IDS_MCD_ERROR"));
+    AfxMessageBox(text, MB_OK | MB_ICONHAND);
 }
 
 BOOL CDlgMarkMcd::DoMulMark()
@@ -323,6 +350,12 @@ BOOL CDlgMarkMcd::DoMulMark()
     ctl.nContinuous = m_nContinuousMark;
     const BOOL ok = m_pMarkMgr->DoMark(list, &ctl, nullptr, false);
     SetMarkStatus(ok ? 1 : 10);
+    if (!ok) {
+        std::vector<CString> ids;
+        for (const tagDevDocs& dd : list)
+            ids.push_back(dd.strDevID);
+        TellFieldRefusals(ids);
+    }
     if (!m_pDlgMulStatus) {
         m_pDlgMulStatus = new CDlgMarkMulStatus(this);  // deletes itself with its window
         if (!m_pDlgMulStatus->Create(IDD_DLG_MARKMULSTATUS, GetParent())) {
@@ -589,6 +622,14 @@ void CDlgMarkMcd::ShowStatus(const CString& text)
         SetDlgItemText(IDC_MCD_STATUS, text);
 }
 
+bool CDlgMarkMcd::LastJobWasRedLight(const CString& id)
+{
+    CMarkAdaptor* ad = m_pMarkMgr ? m_pMarkMgr->GetAdaptorById(id) : nullptr;
+    CMarker* marker = ad ? ad->m_pMarker.load() : nullptr;
+    const tagMarkJobInfo* job = marker ? marker->GetCurJob() : nullptr;
+    return job && job->nRedLight != 0;
+}
+
 void CDlgMarkMcd::RefreshStatus()
 {
     const CString id = GetCurDevID();
@@ -603,13 +644,24 @@ void CDlgMarkMcd::RefreshStatus()
     static const wchar_t* const kStates[] = {L"IDS_MCD_READY",  L"IDS_MCD_PREPARING", L"IDS_MCD_MARKING",
                                              L"IDS_MCD_PAUSED", L"IDS_MCD_FINISHED",  L"IDS_MCD_STOPPED"};
     bool red = false;
-    IsBusy(id, &red);
-    if (red)
+    const bool busy = IsBusy(id, &red);
+    if (red) {
         ShowStatus(kvt::UiText(L"IDS_MCD_REDLIGHT"));
-    else if (st.nState >= 0 && st.nState <= 5)
-        ShowStatus(kvt::UiText(kStates[st.nState]));
-    else
+        return;
+    }
+    if (st.nState < 0 || st.nState > 5) {
         ShowStatus(kvt::UiText(L"IDS_MCD_ERROR"));
+        return;
+    }
+    const CString state = kvt::UiText(kStates[st.nState]);
+    CString text = state;
+    if (busy)
+        text.Format(kvt::UiFormat(L"IDS_MCD_PROGRESS", L"%s %d%%, %s elapsed"), state.GetString(), st.nProgress,
+                    ElapsedText(st.dElapsedMs).GetString());
+    else if ((st.nState == MARK_STATE_FINISHED || st.nState == MARK_STATE_CANCELLED) && !LastJobWasRedLight(id))
+        text.Format(kvt::UiFormat(L"IDS_MCD_DONE_IN", L"%s, took %s"), state.GetString(),
+                    ElapsedText(st.dElapsedMs).GetString());
+    ShowStatus(text);
 }
 
 void CDlgMarkMcd::SaveCurrentMarkCount()

@@ -1,5 +1,6 @@
 #include "MarkJob.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -34,6 +35,33 @@ bool CMarkJob::IsPenEnabled(int table, int pen) const
 {
     const tagPenPar* p = GetPen(table, pen);
     return !p || p->nEnable == 1;
+}
+
+bool CMarkJob::LeavesField(tagFieldRefusal& out) const
+{
+    // A hair's breadth of rounding on the field's edge is still inside.
+    constexpr double kSlack = 1e-6;
+    out = tagFieldRefusal();
+    out.dFieldSize = m_zdc.dFieldSize;
+    bool any = false;
+    bool lost = false;  // a point that is no number reaches no known place
+    for (const tagMarkPolyline& path : m_vecPaths) {
+        if (path.IsControl() || !IsPenEnabled(path.nPenTable, path.nPen))
+            continue;
+        for (const tagMarkPoint& p : path.vecPoints) {
+            if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
+                lost = true;
+                continue;
+            }
+            out.dMinX = any ? std::min(out.dMinX, p.x) : p.x;
+            out.dMaxX = any ? std::max(out.dMaxX, p.x) : p.x;
+            out.dMinY = any ? std::min(out.dMinY, p.y) : p.y;
+            out.dMaxY = any ? std::max(out.dMaxY, p.y) : p.y;
+            any = true;
+        }
+    }
+    const double half = m_zdc.dFieldSize / 2.0 + kSlack;
+    return lost || (any && !(out.dMinX >= -half && out.dMaxX <= half && out.dMinY >= -half && out.dMaxY <= half));
 }
 
 std::vector<tagMarkVector> CMarkJob::BuildMoves(double x0, double y0, std::vector<double>& durations) const

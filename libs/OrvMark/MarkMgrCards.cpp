@@ -79,13 +79,18 @@ int CMarkMgr::OpenCards()
     }
     // New cards: the lowest free slot; cards still present keep theirs.
     for (tagFound& f : found) {
-        if (FindAdaptor(f.strId))
+        if (CMarkAdaptor* open = FindAdaptor(f.strId)) {
+            // A simulated card still open takes its settings as read now.
+            auto* fresh = dynamic_cast<CSimCard*>(f.card.get());
+            if (auto* sim = dynamic_cast<CSimCard*>(open->GetCard()); sim && fresh)
+                sim->TakeSettingsOf(*fresh);
             continue;
+        }
         for (auto& ad : m_adaptors) {
             if (ad->m_bUsable)
                 continue;
-            f.card->SetAlias(sim.GetString(kAliasSection, f.strId, L""));
-            f.card->SetMaster(sim.GetInt(kMasterSection, f.strId, 0));
+            f.card->SetAlias(StoredString(sim, kAliasSection, f.strId));
+            f.card->SetMaster(StoredInt(sim, kMasterSection, f.strId));
             if (f.card->GetDevPar().strZdcParName.IsEmpty())
                 f.card->SetZdcParName(firstSet);
             m_nLastIn[ad->GetIndex()] = -1;
@@ -157,8 +162,9 @@ CMarkAdaptor* CMarkMgr::FindAdaptor(const CString& id)
 {
     if (id.IsEmpty())
         return nullptr;
+    const CString canonical = CMarkCard::CanonicalId(id);
     for (auto& ad : m_adaptors)
-        if (ad->m_bUsable && SameText(ad->GetDevID(), id))
+        if (ad->m_bUsable && SameText(ad->GetDevID(), canonical))
             return ad.get();
     return nullptr;
 }
@@ -182,7 +188,7 @@ BOOL CMarkMgr::SaveAliasName(const CString& id, const CString& alias)
     ad->GetCard()->SetAlias(alias);
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     CIniFile sim(kSimFile);
-    sim.SetString(kAliasSection, id, alias);
+    sim.SetString(kAliasSection, ad->GetDevID(), alias);
     return sim.IsLoaded() ? (sim.Save() ? TRUE : FALSE) : TRUE;
 }
 
@@ -190,7 +196,7 @@ CString CMarkMgr::LoadAliasName(const CString& id)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     CIniFile sim(kSimFile);
-    return sim.GetString(kAliasSection, id, L"");
+    return StoredString(sim, kAliasSection, CMarkCard::CanonicalId(id));
 }
 
 BOOL CMarkMgr::SetMacAddr(const CString& id, const CString& mac)

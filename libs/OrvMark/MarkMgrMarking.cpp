@@ -79,6 +79,49 @@ bool CMarkMgr::MayStartJob(const CString& id, const std::vector<tagDocShape>& do
     return !m_byClosing && CallMarkGate(id) && CallKeyInput(id, docs);
 }
 
+bool CMarkMgr::RefuseOutOfField(CMarkAdaptor& ad, const CMarkJob& job)
+{
+    tagFieldRefusal r;
+    const bool refuse = job.IsRealMark() && job.LeavesField(r);
+    if (refuse)
+        CLogger::Instance()->Log(
+            1, L"mark on %s not started: x %.3f to %.3f mm, y %.3f to %.3f mm leave the %.3f mm field",
+            ad.GetDevID().GetString(), r.dMinX, r.dMaxX, r.dMinY, r.dMaxY, r.dFieldSize);
+    if (refuse) {
+        std::lock_guard<std::mutex> lock(m_refusalMutex);
+        m_fieldRefusals[ad.GetIndex()] = std::make_unique<tagFieldRefusal>(r);
+    }
+    return refuse;
+}
+
+void CMarkMgr::ForgetFieldRefusal(const CMarkAdaptor& ad)
+{
+    std::lock_guard<std::mutex> lock(m_refusalMutex);
+    m_fieldRefusals[ad.GetIndex()].reset();
+}
+
+bool CMarkMgr::TakeFieldRefusal(const CString& id, tagFieldRefusal& out)
+{
+    CMarkAdaptor* ad = FindAdaptor(id);
+    if (!ad)
+        return false;
+    std::lock_guard<std::mutex> lock(m_refusalMutex);
+    std::unique_ptr<tagFieldRefusal> kept = std::move(m_fieldRefusals[ad->GetIndex()]);
+    if (kept)
+        out = *kept;
+    return kept != nullptr;
+}
+
+bool CMarkMgr::BoundDocsFitField(const CString& id, const std::vector<tagOffsetPara>* offsets, const double* own,
+                                 tagFieldRefusal& out)
+{
+    CMarkAdaptor* ad = FindAdaptor(id);
+    tagZdcPar zdc;
+    if (!ad || !CopyZdcParByDev(id, zdc))
+        return true;
+    return !BuildJob(ad->GetDocShapes(), tagMarkCtlData(), zdc, offsets, own)->LeavesField(out);
+}
+
 BOOL CMarkMgr::SubmitAndWait(CMarkAdaptor* ad, std::unique_ptr<CMarkJob> job, bool wait)
 {
     if (!ad || m_byClosing)
@@ -124,6 +167,7 @@ BOOL CMarkMgr::DoMark(const std::vector<tagDevDocs>& devDocs, const tagMarkCtlDa
         tagZdcPar zdc;
         if (!ad || !CopyZdcParByDev(dd.strDevID, zdc))
             continue;
+        ForgetFieldRefusal(*ad);
         if (!MayStartJob(dd.strDevID, dd.vecDocShapes, control)) {
             refused = true;
             continue;
@@ -132,6 +176,10 @@ BOOL CMarkMgr::DoMark(const std::vector<tagDevDocs>& devDocs, const tagMarkCtlDa
         // Nothing to mark is a refusal, not a mark finished at once.
         if (job->m_vecPaths.empty()) {
             CLogger::Instance()->Log(3, L"mark on %s not started: nothing to mark", dd.strDevID.GetString());
+            refused = true;
+            continue;
+        }
+        if (RefuseOutOfField(*ad, *job)) {
             refused = true;
             continue;
         }
@@ -174,6 +222,7 @@ BOOL CMarkMgr::MarkBoundDocs(const CString& id, unsigned stopCount, const std::v
     bool submitted = false;
     auto submit = [&] {
         tagZdcPar zdc;
+        ForgetFieldRefusal(*ad);
         if (ad->m_nStopCount.load() != stopCount || !CopyZdcParByDev(id, zdc))
             return;
         const std::vector<tagDocShape> docs = ad->GetDocShapes();
@@ -185,6 +234,8 @@ BOOL CMarkMgr::MarkBoundDocs(const CString& id, unsigned stopCount, const std::v
             CLogger::Instance()->Log(3, L"mark on %s not started: nothing to mark", id.GetString());
             return;
         }
+        if (RefuseOutOfField(*ad, *job))
+            return;
         marker = ad->m_pMarker;
         if (m_byClosing || !marker)
             return;
@@ -227,9 +278,13 @@ BOOL CMarkMgr::MarkManyShape(const CString& id, const std::vector<CBaseShape*>& 
     std::vector<tagDocShape> docs(1);
     docs[0].vecShapes = shapes;
     docs[0].vecPens = pens;
+    ForgetFieldRefusal(*ad);
     if (!MayStartJob(id, docs, ctl))
         return FALSE;
-    return SubmitAndWait(ad, BuildJob(docs, ctl, zdc, nullptr), false);
+    std::unique_ptr<CMarkJob> job = BuildJob(docs, ctl, zdc, nullptr);
+    if (RefuseOutOfField(*ad, *job))
+        return FALSE;
+    return SubmitAndWait(ad, std::move(job), false);
 }
 
 BOOL CMarkMgr::StopMark(const CString& id, int)
@@ -272,6 +327,7 @@ BOOL CMarkMgr::GetMarkState(const CString& id, tagMarkerState& state)
     state.nState = marker->GetState();
     state.nMarkCount = marker->GetMarkCount();
     state.nProgress = marker->GetProgress();
+    state.dElapsedMs = marker->GetElapsedMs();
     return TRUE;
 }
 

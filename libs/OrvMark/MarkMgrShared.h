@@ -24,6 +24,20 @@ inline const wchar_t* const kMasterSection = L"Master";
 inline const wchar_t* const kZdcFile = L"config/ZdcPar.cfg";
 inline const wchar_t* const kZdcList = L"ZdcParList";
 
+// A card's value in a settings section, under its id or else under the
+// older form of it.
+inline CString StoredString(CIniFile& ini, const wchar_t* section, const CString& id)
+{
+    const CString legacy = CMarkCard::LegacyId(id);
+    return ini.GetString(section, id, legacy.IsEmpty() ? CString() : ini.GetString(section, legacy, L""));
+}
+
+inline int StoredInt(CIniFile& ini, const wchar_t* section, const CString& id)
+{
+    const CString legacy = CMarkCard::LegacyId(id);
+    return ini.GetInt(section, id, legacy.IsEmpty() ? 0 : ini.GetInt(section, legacy, 0));
+}
+
 inline IMarkNetProvider* g_pNetProvider = nullptr;
 inline std::mutex g_netMutex;
 

@@ -1,6 +1,9 @@
 #include "Marker.h"
 
+#include <algorithm>
 #include <chrono>
+
+#include "MarkClock.h"
 
 #ifdef KVT_HAVE_UI
 #include "UiThread.h"
@@ -57,6 +60,8 @@ bool CMarker::Submit(std::unique_ptr<CMarkJob> job, unsigned long long* jobSeq)
     m_bStop = false;
     m_nPaused = 0;
     m_nProgress = 0;
+    m_dJobStartMs = CMarkClock::NowMs();
+    m_bJobEnded = false;
     m_nState = MARK_STATE_PREPARING;
     m_bFinished = false;
     m_bHasJob = true;
@@ -169,6 +174,8 @@ void CMarker::ThreadProc()
         lock.lock();
         m_pLastJob = std::move(job);
         m_nLastEndState = endState;
+        m_dJobEndMs = CMarkClock::NowMs();
+        m_bJobEnded = true;
         m_nState = endState;
         m_bFinished = true;
         ++m_nEnded;
@@ -178,6 +185,12 @@ void CMarker::ThreadProc()
     }
     m_bThreadDone = true;
     m_cv.notify_all();
+}
+
+double CMarker::GetElapsedMs() const
+{
+    const double start = m_dJobStartMs.load();
+    return std::max(0.0, (m_bJobEnded.load() ? m_dJobEndMs.load() : CMarkClock::NowMs()) - start);
 }
 
 int CMarker::RunJob(CMarkJob& job)

@@ -282,6 +282,19 @@ void CSimCard::SetSvgFolder(const CString& folder)
     m_strSvgFolder = Narrow(folder);
 }
 
+void CSimCard::TakeSettingsOf(const CSimCard& fresh)
+{
+    if (&fresh == this)
+        return;
+    std::scoped_lock lock(m_mutex, fresh.m_mutex);
+    if (m_strIoFile != fresh.m_strIoFile) {
+        m_strIoFile = fresh.m_strIoFile;
+        m_tIoFile = 0;
+        m_nIoFileNs = -1;
+    }
+    m_strSvgFolder = fresh.m_strSvgFolder;
+}
+
 std::vector<tagMarkVector> CSimCard::GetLastVectors() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);

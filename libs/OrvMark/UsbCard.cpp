@@ -37,7 +37,7 @@ CString CUsbCard::DeviceId(libusb_device* dev)
     uint8_t ports[8];
     const int depth = libusb_get_port_numbers(dev, ports, sizeof ports);
     CString id;
-    id.Format(L"usb#%u-", static_cast<unsigned>(libusb_get_bus_number(dev)));
+    id.Format(L"usb-%u-", static_cast<unsigned>(libusb_get_bus_number(dev)));
     for (int p = 0; p < depth; ++p)
         id.AppendFormat(p ? L".%u" : L"%u", static_cast<unsigned>(ports[p]));
     return id;

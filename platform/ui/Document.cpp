@@ -111,6 +111,11 @@ BOOL CDocument::OnOpenDocument(LPCTSTR lpszPathName)
     return TRUE;
 }
 
+BOOL CDocument::IsOpenedFrom(LPCTSTR lpszPathName) const
+{
+    return lpszPathName && m_strPathName == lpszPathName;
+}
+
 BOOL CDocument::OnSaveDocument(LPCTSTR lpszPathName)
 {
     QFile f(kvt::ToQString(lpszPathName));

@@ -41,6 +41,13 @@ public:
     virtual BOOL OnNewDocument();
     virtual BOOL OnOpenDocument(LPCTSTR lpszPathName);
     virtual BOOL OnSaveDocument(LPCTSTR lpszPathName);
+    // After a step of the life cycle is complete: the template raises
+    // onAfterOpenDocument once the opened document has its path.
+    enum DocumentEvent { onAfterNewDocument, onAfterOpenDocument, onAfterSaveDocument, onAfterCloseDocument };
+    virtual void OnDocumentEvent(DocumentEvent /*deEvent*/) {}
+    // The document shows the file at lpszPathName: its own path, or a file it
+    // was read from under another name.
+    virtual BOOL IsOpenedFrom(LPCTSTR lpszPathName) const;
     // Closes every frame of the document and deletes it when auto-deleting.
     virtual void OnCloseDocument();
     virtual void DeleteContents() {}

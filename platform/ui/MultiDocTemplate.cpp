@@ -76,6 +76,7 @@ CDocument* CMultiDocTemplate::OpenDocumentFile(LPCTSTR lpszPathName, BOOL bMakeV
             return nullptr;
         }
         pDoc->SetPathName(lpszPathName);
+        pDoc->OnDocumentEvent(CDocument::onAfterOpenDocument);
     }
     InitialUpdateFrame(pFrame, pDoc, bMakeVisible);
     return pDoc;

@@ -156,7 +156,7 @@ CDocument* CWinApp::OpenDocumentFile(LPCTSTR lpszFileName)
     // A document already open comes to the front instead of opening twice.
     for (CDocTemplate* t : m_templateList)
         for (CDocument* d : t->GetDocuments())
-            if (d->GetPathName() == lpszFileName) {
+            if (d->IsOpenedFrom(lpszFileName)) {
                 if (!d->GetViews().empty())
                     if (CFrameWnd* f = d->GetViews().front()->GetParentFrame())
                         f->ActivateFrame();

@@ -2,9 +2,12 @@
 // and stop inputs, end to end (frame, IO threads, marking dialog, manager).
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "BaseDoc.h"
+#include "BurnwellIds.h"
+#include "Button.h"
 #include "DevBroadcast.h"
 #include "DlgMarkMcd.h"
 #include "DlgMarkMulStatus.h"
@@ -17,6 +20,7 @@
 #include "MDIChildWndEx.h"
 #include "MainFrame.h"
 #include "MarkClock.h"
+#include "MarkIds.h"
 #include "MarkShapeBinding.h"
 #include "MsgBox.h"
 #include "MultiDocTemplate.h"
@@ -147,6 +151,135 @@ TEST_F(MarkingFrameTest, ANewDrawingIsBoundToTheFirstCardWithTheSystemPens)
         doc->OnCloseDocument();
     }
     CParaMgr::Instance()->m_SysPar.bAssocFirstDev = 1;
+}
+
+// A drawing opened through the document template is bound to the first card
+// under the name it keeps (an old ".qdx" and a vector file go on as
+// ".qdxx"), never under an empty path, and F2 marks it.
+TEST_F(MarkingFrameTest, AnOpenedDrawingIsBoundToTheFirstCardUnderTheNameItKeeps)
+{
+    auto* drawings = new CMultiDocTemplate(112, RUNTIME_CLASS(COrvCADDoc), RUNTIME_CLASS(CMDIChildWndEx),
+                                           RUNTIME_CLASS(CMarkTestView));
+    m_app->AddDocTemplate(drawings);
+    auto path = [&](const char* name) { return CString((m_folder->Dir() / name).wstring().c_str()); };
+    auto* made = dynamic_cast<COrvCADDoc*>(drawings->OpenDocumentFile(nullptr));
+    ASSERT_NE(made, nullptr);
+    made->AddShape(std::make_unique<CRectangle>(Gdiplus::RectF(30.0f, 10.0f, 10.0f, 10.0f)));
+    for (const char* name : {"part.qdxx", "old.qdx"})
+        ASSERT_TRUE(made->OnSaveDocument(path(name))) << name;
+    made->OnCloseDocument();
+    std::ofstream(m_folder->Dir() / "logo.svg")
+        << R"(<svg xmlns="http://www.w3.org/2000/svg" width="20mm" height="10mm" viewBox="0 0 20 10">)"
+        << R"(<rect x="0" y="0" width="20" height="10" fill="none" stroke="black"/></svg>)";
+    m_mgr->DeAllDocFromDev(m_id);  // only what is opened now is bound
+
+    const struct {
+        const char* file;
+        const char* kept;
+    } cases[] = {{"part.qdxx", "part.qdxx"}, {"old.qdx", "old.qdxx"}, {"logo.svg", "logo.qdxx"}};
+    COrvCADDoc* doc = nullptr;
+    for (const auto& c : cases) {
+        if (doc)
+            doc->OnCloseDocument();
+        doc = dynamic_cast<COrvCADDoc*>(drawings->OpenDocumentFile(path(c.file)));
+        ASSERT_NE(doc, nullptr) << c.file;
+        EXPECT_EQ(doc->GetPathName(), path(c.kept)) << c.file;
+        EXPECT_EQ(m_mgr->GetDevNoByDocId(doc->GetPathName()), m_id) << c.file;
+    }
+    EXPECT_TRUE(m_mgr->GetDevNoByDocId(L"").IsEmpty());
+    m_frame->SendMessage(WM_GLOBAL_SHORTCUT, 2, 0);
+    EXPECT_TRUE(Pump([&] { return Marks() == 1; }));
+    EXPECT_TRUE(m_boxes.empty()) << "nothing to mark?";
+}
+
+// A mark whose shapes leave the card's field is refused on every trigger
+// with a message naming the card, the field and the drawing's extent; the
+// card marks nothing.
+TEST_F(MarkingFrameTest, AMarkLeavingTheFieldIsRefusedOnEveryTrigger)
+{
+    // x 0 to 90 mm with the fixture's rectangle, on the 110 mm field (x -55 to 55).
+    m_doc->AddShape(std::make_unique<CRectangle>(Gdiplus::RectF(10.0f, 10.0f, 80.0f, 10.0f)));
+    CDlgMarkMcd* dlg = m_frame->GetMarkMcdDlg();
+    const struct {
+        const char* name;
+        int multiCard;
+        std::function<void()> trigger;
+    } triggers[] = {
+        {"menu", 0, [&] { m_frame->SendMessage(WM_COMMAND, ID_LASER_MARK, 0); }},
+        {"F2", 0, [&] { m_frame->SendMessage(WM_GLOBAL_SHORTCUT, 2, 0); }},
+        {"pane", 0, [&] { static_cast<CButton*>(dlg->GetDlgItem(IDC_MCD_MARK))->Click(); }},
+        {"start input", 0, [&] { m_card->SetInPorts(kStart); }},
+        {"F2, multi-card", 1, [&] { m_frame->SendMessage(WM_GLOBAL_SHORTCUT, 2, 0); }},
+        {"start input, multi-card", 1, [&] { m_card->SetInPorts(kStart); }},
+    };
+    auto toldField = [&] {
+        return std::any_of(m_boxes.begin(), m_boxes.end(), [&](const std::wstring& box) {
+            return box.find(L"90.00") != std::wstring::npos && box.find(L"110.00") != std::wstring::npos &&
+                   box.find(L"-55.00") != std::wstring::npos && box.find(m_id.GetString()) != std::wstring::npos;
+        });
+    };
+    for (const auto& t : triggers) {
+        dlg->m_nMultiCardMode = t.multiCard;
+        m_boxes.clear();
+        t.trigger();
+        EXPECT_TRUE(Pump(toldField, 3000)) << t.name;
+        EXPECT_EQ(Marks(), 0) << t.name;
+        EXPECT_TRUE(m_card->GetLastVectors().empty()) << t.name;
+        m_card->SetInPorts(0);
+        Pump([] { return false; }, 100);
+    }
+    dlg->m_nMultiCardMode = 0;
+}
+
+// Escape stops a running mark (and only then takes the key); meanwhile the
+// pane shows the mark's progress and time, and afterwards how long it ran.
+TEST_F(MarkingFrameTest, EscapeStopsARunningMarkWhoseProgressAndTimeThePaneShows)
+{
+    CDlgMarkMcd* dlg = m_frame->GetMarkMcdDlg();
+    MSG esc{};
+    esc.hwnd = dlg->m_hWnd;  // the keyboard in the marking pane
+    esc.message = WM_KEYDOWN;
+    esc.wParam = VK_ESCAPE;
+    EXPECT_FALSE(m_app->PreTranslateMessage(&esc)) << "no mark: the key goes on";
+
+    m_frame->SendMessage(WM_GLOBAL_SHORTCUT, 2, 0);
+    tagMarkerState state;
+    auto stateIs = [&](int s) { return m_mgr->GetMarkState(m_id, state) && state.nState == s; };
+    ASSERT_TRUE(Pump([&] { return stateIs(MARK_STATE_MARKING); }, 5000, 0));
+    CMarkClock::Advance(20);
+    auto status = [&] {
+        CString text;
+        dlg->GetDlgItemText(IDC_MCD_STATUS, text);
+        return std::wstring(text.GetString());
+    };
+    const std::wstring marking = CLang::Instance()->GetString(L"IDS_MCD_MARKING").GetString();
+    EXPECT_TRUE(
+        Pump([&] { return status().rfind(marking, 0) == 0 && status().find(L"%") != std::wstring::npos; }, 2000, 0))
+        << kvt::WideToUtf8Str(status());
+    EXPECT_NE(status().find(L"0:00.0"), std::wstring::npos) << kvt::WideToUtf8Str(status());
+
+    EXPECT_TRUE(m_app->PreTranslateMessage(&esc));
+    EXPECT_TRUE(Pump([&] { return stateIs(MARK_STATE_CANCELLED); }, 5000, 0));
+    EXPECT_EQ(Marks(), 0);
+    const std::wstring stopped = CLang::Instance()->GetString(L"IDS_MCD_STOPPED").GetString();
+    EXPECT_TRUE(Pump([&] { return status().rfind(stopped, 0) == 0 && status().find(L"0:00.0") != std::wstring::npos; },
+                     2000, 0))
+        << kvt::WideToUtf8Str(status());
+    EXPECT_FALSE(m_app->PreTranslateMessage(&esc));
+}
+
+// The pane's Refresh reads config/MarkSim.cfg again: a card that stays open
+// takes a new SVG folder without a restart.
+TEST_F(MarkingFrameTest, RefreshTakesANewSvgFolderForTheOpenCard)
+{
+    std::filesystem::create_directories(m_folder->Dir() / "svg");
+    std::ofstream(m_folder->Dir() / "config" / "MarkSim.cfg")
+        << "[FileBegin]\r\n[MarkSim]\r\nEnable=1\r\nCount=1\r\nSvgFolder=svg\r\n[FileEnd]\r\n";
+    static_cast<CButton*>(m_frame->GetMarkMcdDlg()->GetDlgItem(IDC_MCD_REFRESH))->Click();
+    ASSERT_EQ(m_mgr->GetSimCard(m_id), m_card) << "the card stays open";
+    m_frame->SendMessage(WM_GLOBAL_SHORTCUT, 2, 0);
+    ASSERT_TRUE(Pump([&] { return Marks() == 1; }));
+    EXPECT_TRUE(std::filesystem::exists(m_folder->Dir() / "svg" / "SIMCARD01.svg"));
 }
 
 TEST_F(MarkingFrameTest, AStartInputEdgeMarksTheBoundDocumentOnce)

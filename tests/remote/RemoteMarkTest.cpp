@@ -3,6 +3,8 @@
 // clock.
 #include <gtest/gtest.h>
 
+#include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -345,6 +347,26 @@ TEST_F(RemoteMarkTest, OpenFoldersLimitWhatHostsMayOpen)
     m_server->SetOpenFolders(L"");
 }
 
+// A vector file that "ODC" opens answers with its drawing's title; asked
+// again it is found open, not opened twice. The drawing is bound to the
+// first device, so "GDAD" lists it and "M" marks it.
+TEST_F(RemoteMarkTest, AVectorFileOpensOnceAndIsBoundToTheFirstDevice)
+{
+    CParaMgr::Instance()->m_SysPar.bAssocFirstDev = 1;
+    std::ofstream(m_folder->Dir() / "logo.svg")
+        << R"(<svg xmlns="http://www.w3.org/2000/svg" width="20mm" height="10mm" viewBox="0 0 20 10">)"
+        << R"(<rect x="0" y="0" width="20" height="10" fill="none" stroke="black"/></svg>)";
+    const std::string odc = R"({"F":"ODC","DP":")" + PathOf("logo.svg") + "\"}";
+    EXPECT_EQ(Ask(odc), R"({"F":"ODC","DC":"logo.svg","MSG":"","S":1}#)");
+    EXPECT_EQ(Ask(odc), R"({"F":"ODC","DC":"logo.svg","MSG":"[CodeErr]:File Already Open","S":1}#)");
+    EXPECT_EQ(Ask(R"({"F":"GADC"})"), R"({"F":"GADC","DC":["logo.svg"],"MSG":"","S":1}#)");
+    EXPECT_EQ(Ask(R"({"F":"GDAD","DS":")" + m_ids[0] + "\"}"), R"({"F":"GDAD","DC":["logo.svg"],"MSG":"","S":1}#)");
+    EXPECT_EQ(Ask(R"({"F":"M","DS":[")" + m_ids[0] + "\"]}"),
+              R"({"F":"M","DS":[")" + m_ids[0] + R"("],"MSG":"","S":1}#)");
+    EXPECT_EQ(Replies(*m_client, 1, 50), std::vector<std::string>{Ms("MS", 0, 1, "MarkDone")});
+    CParaMgr::Instance()->m_SysPar.bAssocFirstDev = 0;
+}
+
 // A document that would ask where to be saved is not saved remotely.
 TEST_F(RemoteMarkTest, SaveRefusesADocumentWithoutAPlace)
 {
@@ -508,6 +530,139 @@ TEST_F(RemoteMarkTest, OffsetsAreSetAndEachPairMarksWithItsOwn)
               R"({"F":"M","DS":[")" + m_ids[0] + R"("],"MSG":"","S":1}#)");
     EXPECT_EQ(Ask(pairs), R"({"F":"SORM","S":0,"MSG":"Is Marking"}#)");
     EXPECT_EQ(m_server->GetRunningMarks(), 1);
+}
+
+// A drawing that leaves a device's field (110 mm: x and y from -55 to 55)
+// is refused before anything starts, by every mark command, with "S" 0 and
+// the field and extent in "MSG"; offsets that bring it inside let it mark.
+TEST_F(RemoteMarkTest, AMarkLeavingTheFieldIsRefusedBeforeAnythingStarts)
+{
+    COrvCADDoc* doc = NewDrawing("a.qdxx", {L"L1"});  // x 0 to 20
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(Bound(0, "a.qdxx"), R"({"F":"DAD","MSG":"","S":1}#)");
+    const std::string a = m_ids[0];
+    auto refused = [&](const std::string& reply, const std::string& name) {
+        return reply.rfind(R"({"F":")" + name + "\"", 0) == 0 &&
+               reply.find(R"("MSG":"[CodeErr]:Out Of Field:)") != std::string::npos &&
+               reply.find("90.00") != std::string::npos && reply.find(a) != std::string::npos &&
+               reply.find(R"("S":0)") != std::string::npos;
+    };
+    // Moved out by its offset: x 70 to 90.
+    EXPECT_TRUE(refused(Ask(R"({"F":"MR","DS":[")" + a + R"("],"O":[[{"X":70}]]})"), "MR"));
+    // Placed out: x 0 to 90.
+    auto wide = std::make_unique<CRectangle>(Gdiplus::RectF(10.0f, 10.0f, 80.0f, 10.0f));
+    wide->SetCaption(L"L2");
+    doc->AddShape(std::move(wide));
+    const std::string requests[][2] = {
+        {R"({"F":"M","DS":[")" + a + "\"]}", "M"},
+        {R"({"F":"M"})", "M"},
+        {R"({"F":"MR","O":[[{"X":0}]]})", "MR"},
+        {R"({"F":"ME","DC":"a.qdxx","DS":[")" + a + "\"]}", "ME"},
+        {R"({"F":"ME","DC":"a.qdxx"})", "ME"},
+        {R"({"F":"MSS","DC":"a.qdxx","N":["L2"],"DS":[")" + a + "\"]}", "MSS"},
+        {R"({"F":"SORM","P":[{"DEV":")" + a + R"(","DC":"a.qdxx"}]})", "SORM"},
+        {R"({"F":"SPI","DC":"a.qdxx","P":[{"N":0,"X":10,"Y":5}],"M":1})", "SPI"},
+    };
+    for (const auto& r : requests)
+        EXPECT_TRUE(refused(Ask(r[0]), r[1])) << r[0];
+    EXPECT_EQ(m_server->GetRunningMarks(), 0);
+    EXPECT_TRUE(Card(0)->GetLastVectors().empty());
+    EXPECT_TRUE(m_boxes.empty()) << "a host is answered, not the operator asked";
+
+    // Moved back inside by the request's offset: x -40 to 50.
+    EXPECT_EQ(Ask(R"({"F":"MR","DS":[")" + a + R"("],"O":[[{"X":-40}]]})"),
+              R"({"F":"MR","DS":[")" + a + R"("],"MSG":"","S":1}#)");
+    EXPECT_EQ(Replies(*m_client, 1, 50), std::vector<std::string>{Ms("MRS", 0, 1, "MarkDone")});
+    EXPECT_NEAR(LaserMinX(0), -40.0, 0.01);
+}
+
+// "ME" and "SORM" bind every device and check its drawing before any mark
+// starts: a second device that refuses leaves the first one's documents and
+// the offsets as they were, and nothing starts.
+TEST_F(RemoteMarkTest, ARefusedSecondDeviceLeavesTheFirstAsItWas)
+{
+    ASSERT_NE(NewDrawing("a.qdxx"), nullptr);  // x 0 to 20
+    ASSERT_NE(NewDrawing("b.qdxx"), nullptr);
+    ASSERT_EQ(Bound(0, "b.qdxx"), R"({"F":"DAD","MSG":"","S":1}#)");
+    // The second device's set has a 20 mm field: x -10 to 10.
+    ASSERT_EQ(Ask(R"({"F":"SDAP","DS":")" + m_ids[1] + R"(","P":"Co2"})"), R"({"F":"SDAP","MSG":"","S":1}#)");
+    {
+        auto lock = m_mgr->ZdcParLock();
+        m_mgr->GetZdcParByIndex(1)->dFieldSize = 20.0;
+    }
+    m_mgr->SetOffsetValues(0, 1, 2, 3, 4);
+    const std::string both = R"([")" + m_ids[0] + R"(",")" + m_ids[1] + R"("])";
+    const std::string requests[] = {
+        R"({"F":"ME","DC":"a.qdxx","DS":)" + both + "}",
+        R"({"F":"SORM","X":0,"P":[{"DEV":")" + m_ids[0] + R"(","DC":"a.qdxx"},{"DEV":")" + m_ids[1] +
+            R"(","DC":"a.qdxx"}]})",
+    };
+    for (const std::string& request : requests) {
+        const std::string reply = Ask(request);
+        EXPECT_NE(reply.find(R"("MSG":"[CodeErr]:Out Of Field:)"), std::string::npos) << reply;
+        EXPECT_NE(reply.find(R"("S":0)"), std::string::npos) << reply;
+        EXPECT_EQ(Ask(R"({"F":"GDAD","DS":")" + m_ids[0] + "\"}"), R"({"F":"GDAD","DC":["b.qdxx"],"MSG":"","S":1}#)")
+            << request;
+        double r, x, y, cx, cy;
+        m_mgr->GetOffsetValues(&r, &x, &y, &cx, &cy);
+        EXPECT_EQ(std::vector<double>({r, x, y, cx, cy}), std::vector<double>({0, 1, 2, 3, 4})) << request;
+        EXPECT_EQ(m_server->GetRunningMarks(), 0) << request;
+    }
+    EXPECT_TRUE(Card(0)->GetLastVectors().empty());
+}
+
+// A serial frame whose handler shows a box (an "ODC" of a damaged drawing)
+// runs once, though the next frame comes in and the UI's messages flow while
+// the box is up; the next frame runs after it, whole.
+TEST_F(RemoteMarkTest, ASerialFrameRunsOnceWhileItsHandlerShowsABox)
+{
+    int master = -1, slave = -1;
+    char name[256] = {};
+    ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+    setenv("KVT_COM_PORTS", (std::string("1=") + name).c_str(), 1);
+    m_server->SetComParams(0, 6, 1, 0, 0, 1);
+    m_server->Start();
+    ASSERT_TRUE(m_server->IsComOpen());
+    std::ofstream(m_folder->Dir() / "bad.qdxx") << "not a drawing";
+    auto send = [&](const std::string& bytes) {
+        ASSERT_EQ(write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    };
+    int boxes = 0;
+    kvt::SetMessageBoxHandler([&](const kvt::MessageBoxRequest&) {
+        if (boxes++ == 0) {
+            // A box runs its own message loop: the next frame is read and posted meanwhile.
+            send(R"({"F":"GADC"}#)");
+            int waiting = 1;
+            for (int i = 0; i < 1000 && waiting > 0 && ioctl(slave, FIONREAD, &waiting) == 0; ++i)
+                Sleep(2);
+            for (int i = 0; i < 50; ++i) {
+                kvt::PumpMessages();
+                Sleep(2);
+            }
+        }
+        return int(IDOK);
+    });
+    send(R"({"F":"ODC","DP":")" + PathOf("bad.qdxx") + "\"}#");
+    std::string received;
+    auto drain = [&] {
+        char buf[4096];
+        pollfd p{master, POLLIN, 0};
+        for (ssize_t got = 1; got > 0 && poll(&p, 1, 0) > 0;)
+            if ((got = read(master, buf, sizeof buf)) > 0)
+                received.append(buf, static_cast<size_t>(got));
+        return std::count(received.begin(), received.end(), '#') >= 2;
+    };
+    Pump(drain);
+    Pump([] { return false; }, 200);  // a frame handled twice would answer again
+    drain();
+    EXPECT_EQ(received, R"({"F":"ODC","DC":"","MSG":"","S":0}#)"
+                        R"({"F":"GADC","DC":[],"MSG":"","S":1}#)");
+    EXPECT_EQ(boxes, 1);
+    m_server->SetComParams(0, 6, 1, 0, 0, 0);
+    m_server->CloseCom();
+    unsetenv("KVT_COM_PORTS");
+    close(master);
+    close(slave);
 }
 
 // Ports through the simulated card's control file: an input set there is

@@ -37,7 +37,7 @@ std::vector<std::pair<CString, CString>> CMarkNetProvider::ListCards()
             continue;
         const unsigned char* mac = card->m_ipInfo.szCardMac;
         CString id;
-        id.Format(L"net#%02x%02x%02x%02x%02x%02x", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
+        id.Format(L"net-%02x%02x%02x%02x%02x%02x", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
         cards.emplace_back(id, ip);
     }
     return cards;

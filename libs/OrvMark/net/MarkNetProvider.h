@@ -18,7 +18,7 @@ public:
     // Registers hwnd for msg presence notices and starts the service in the
     // system's link mode when it is not running.
     bool Init(HWND hwnd, UINT msg) override;
-    // Connected cards with a live heart beat: id "net#<mac>", IP text.
+    // Connected cards with a live heart beat: id "net-<mac>", IP text.
     std::vector<std::pair<CString, CString>> ListCards() override;
     std::unique_ptr<CMarkCard> OpenCard(const CString& devId, const CString& ip) override;
     // The card protocol sets addresses, not MAC addresses.

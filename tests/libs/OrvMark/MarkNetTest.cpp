@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include "IniFile.h"
 #include "MarkNetProvider.h"
 #include "ModuleFolder.h"
 #include "ServiceFixture.h"
@@ -38,7 +41,7 @@ TEST_F(MarkNetTest, ConnectedNetworkCardsAreDevicesWhoseMarksFail)
     ASSERT_EQ(mgr.InitDevices(connected), 1);
     std::vector<tagDevPar> devs = mgr.GetAllDevices();
     ASSERT_EQ(devs.size(), 1u);
-    EXPECT_EQ(devs[0].strDevID, CString(L"net#02000000000a"));
+    EXPECT_EQ(devs[0].strDevID, CString(L"net-02000000000a"));
     EXPECT_EQ(devs[0].strAddress, CString(L"192.0.2.10"));
     EXPECT_EQ(devs[0].nType, MARK_DEV_NET);
     EXPECT_EQ(devs[0].byIP[3], 10);
@@ -57,6 +60,42 @@ TEST_F(MarkNetTest, ConnectedNetworkCardsAreDevicesWhoseMarksFail)
     mgr.CloseAllDevice();
     EXPECT_TRUE(mgr.GetAllDevices().empty());
     EXPECT_EQ(service->DeviceCount(), 0u);
+    service->Stop();
+}
+
+// Ids hold no '#', which ends a frame of the remote protocol; the alias and
+// master flag stored under the older "net#" form are still read, a host's
+// older id still names the card, and a new alias goes under the new id.
+TEST_F(MarkNetTest, CardIdsHoldNoHashAndOlderStoredFormsAreRead)
+{
+    CCardSim* lan = AddLan("kvtb", "192.0.2.1");
+    if (!lan)
+        GTEST_SKIP() << "no card LAN in this namespace";
+    std::filesystem::create_directories(m_dir / "config");
+    std::ofstream(m_dir / "config" / "MarkSim.cfg")
+        << "[FileBegin]\r\n[Alias]\r\nnet#02000000000a=Line 3\r\n[Master]\r\nnet#02000000000a=1\r\n[FileEnd]\r\n";
+    lan->AddCard(Card("192.0.2.10", 10));
+    auto service = MakeService();
+    CMarkNetProvider provider(service.get());
+    CMarkMgr::SetNetProvider(&provider);
+    CMarkMgr mgr;
+    ASSERT_TRUE(mgr.UDPInit(nullptr, 0x4E7));
+    ASSERT_TRUE(WaitFor([&] { return provider.ListCards().size() == 1; }));
+    int connected = 0;
+    ASSERT_EQ(mgr.InitDevices(connected), 1);
+    const std::vector<tagDevPar> devs = mgr.GetAllDevices();
+    ASSERT_EQ(devs.size(), 1u);
+    EXPECT_EQ(devs[0].strDevID.Find(L'#'), -1) << devs[0].strDevID.GetString();
+    EXPECT_EQ(devs[0].strAlias, CString(L"Line 3"));
+    EXPECT_EQ(devs[0].nMaster, 1);
+    EXPECT_EQ(mgr.GetDeviceByID(L"NET#02000000000A"), mgr.GetDeviceByID(devs[0].strDevID));
+    EXPECT_EQ(mgr.LoadAliasName(L"net#02000000000a"), CString(L"Line 3"));
+
+    ASSERT_TRUE(mgr.SaveAliasName(L"net#02000000000a", L"Line 4"));
+    CIniFile sim(L"config/MarkSim.cfg");
+    EXPECT_EQ(sim.GetString(L"Alias", devs[0].strDevID, L""), CString(L"Line 4"));
+    EXPECT_EQ(mgr.LoadAliasName(devs[0].strDevID), CString(L"Line 4"));
+    mgr.CloseAllDevice();
     service->Stop();
 }
 

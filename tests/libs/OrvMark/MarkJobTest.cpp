@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "MarkJob.h"
+
+namespace {
+
+tagMarkPolyline Path(std::initializer_list<std::pair<double, double>> points, int pen = 0)
+{
+    tagMarkPolyline path;
+    path.nPen = pen;
+    for (const auto& p : points) {
+        tagMarkPoint point;
+        point.x = p.first;
+        point.y = p.second;
+        path.vecPoints.push_back(point);
+    }
+    return path;
+}
+
+}  // namespace
+
+// A job leaves the 110 mm field (x and y from -55 to 55) only with a point of
+// a path the laser marks; the edge itself is inside.
+TEST(MarkJobTest, LeavesTheFieldOnlyWithAMarkedPointBeyondIt)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    tagMarkPolyline control = Path({{80.0, 0.0}});
+    control.control.nKind = MARK_CTL_DELAY;
+    const struct {
+        const char* name;
+        std::vector<tagMarkPolyline> paths;
+        bool leaves;
+    } cases[] = {
+        {"nothing", {}, false},
+        {"on the edges", {Path({{-55.0, -55.0}, {55.0, 55.0}})}, false},
+        {"just right of it", {Path({{0.0, 0.0}, {55.01, 0.0}})}, true},
+        {"just below it", {Path({{0.0, -55.01}})}, true},
+        {"x 10 to 90", {Path({{10.0, 0.0}, {90.0, 10.0}})}, true},
+        {"a disabled pen's path", {Path({{0.0, 0.0}}), Path({{90.0, 0.0}}, 1)}, false},
+        {"a control element's place", {Path({{0.0, 0.0}}), control}, false},
+        {"a point that is no number", {Path({{0.0, 0.0}, {nan, 0.0}})}, true},
+    };
+    for (const auto& c : cases) {
+        CMarkJob job;
+        job.m_zdc.dFieldSize = 110.0;
+        job.m_vecPenTables.resize(1);
+        job.m_vecPenTables[0].resize(2);
+        job.m_vecPenTables[0][1].nEnable = 0;
+        job.m_vecPaths = c.paths;
+        tagFieldRefusal r;
+        EXPECT_EQ(job.LeavesField(r), c.leaves) << c.name;
+        EXPECT_EQ(r.dFieldSize, 110.0) << c.name;
+    }
+    CMarkJob job;
+    job.m_zdc.dFieldSize = 110.0;
+    job.m_vecPaths = {Path({{10.0, -3.0}, {90.0, 7.0}}), Path({{20.0, 1.0}})};
+    tagFieldRefusal r;
+    ASSERT_TRUE(job.LeavesField(r));
+    EXPECT_EQ(std::vector<double>({r.dMinX, r.dMaxX, r.dMinY, r.dMaxY}), std::vector<double>({10.0, 90.0, -3.0, 7.0}));
+}
