@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include "AppIdent.h"
+#include "BuildInfo.h"
 #include "Lang.h"
 #include "MsgBox.h"
 #include "ParaMgr.h"
@@ -14,9 +15,8 @@ CAboutDlg::CAboutDlg() : CDialogEx(IDD_ABOUTBOX) {}
 
 CString CAboutDlg::VersionText(const CString& company, const CString& tel, const CString& web)
 {
-    CString text =
-        L"Current Version 17227(Temp)\r\nBuild on 20260427 19:19:38\r\nRelease Version "
-        L"\r\nSystem Version X64";
+    CString text = L"Current Version " + ProgramVersion() + L"\r\nBuild on " + ProgramBuildTime() +
+                   L"\r\nRelease Version " + ProgramVersion() + L"\r\nSystem Version " + ProgramArchitecture();
     CString c = company, t = tel, w = web;
     c.Trim();
     t.Trim();
@@ -53,13 +53,17 @@ BOOL CAboutDlg::OnInitDialog()
     if (CWnd* name = GetDlgItem(IDC_STATIC_APPNAME)) {
         if (QWidget* w = name->GetWidget())
             w->setFont(QFont(QStringLiteral("Arial"), 15));
-        name->SetWindowText(CString(AfxGetAppName()) + L"  5.2.8B");
+        name->SetWindowText(CString(AfxGetAppName()) + L"  " + ProgramVersion());
     }
     const tagSysPar& sys = CParaMgr::Instance()->m_SysPar;
     SetDlgItemText(IDC_STATIC_VERSION, VersionText(sys.strCompany, sys.strTel, sys.strWebsite));
     CString licence;
     // The language files' folder is "lang": names are case-sensitive here.
-    if (ReadLicence(g_strExeDir + L"/lang/licence_chs.txt", licence))
+    // The licence is read in the user's language when the table names one.
+    CString file = lang->GetString(L"IDS_LICENCE_FILE");
+    if (!lang->HasString(L"IDS_LICENCE_FILE") || file.IsEmpty() || file.Find(L'/') >= 0)
+        file = L"licence_chs.txt";
+    if (ReadLicence(g_strExeDir + L"/lang/" + file, licence))
         SetDlgItemText(IDC_EDIT_LICENCE, licence);
     else
         AfxMessageBox(lang->GetString(L"IDS_LICENCE_OPEN_FAIL"));

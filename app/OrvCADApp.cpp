@@ -8,6 +8,7 @@
 #include "AppIdent.h"
 #include "AppStartup.h"
 #include "BaseMarkMgr.h"
+#include "BuildInfo.h"
 #include "CmdLineArgs.h"
 #include "CodePage.h"
 #include "DialogEx.h"
@@ -91,7 +92,7 @@ UINT COrvCADApp::MenuIdOfLangType(int n)
 
 CString COrvCADApp::VersionText()
 {
-    return L"[5.2.8_17227 20260427 19:19:38 X64]";
+    return L"[" + ProgramVersion() + L" " + ProgramBuildTime() + L" " + ProgramArchitecture() + L"]";
 }
 
 BOOL COrvCADApp::InitInstance()
@@ -336,7 +337,12 @@ void COrvCADApp::OnHelpDoc()
         AfxMessageBox(CLang::Instance()->GetString(L"IDS_NO_HELPDOC"));
         return;
     }
-    ExeAttachPrag(path);
+    if (!ExeAttachPrag(path)) {
+        // No browser launcher on this desktop: say where the guide is.
+        CString text;
+        text.Format(CLang::Instance()->GetString(L"IDS_HELPDOC_OPEN_FAIL").GetString(), path.GetString());
+        AfxMessageBox(text, MB_OK | MB_ICONINFORMATION);
+    }
 }
 
 void COrvCADApp::OnLockWorkspaceLayout()

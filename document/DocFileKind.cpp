@@ -36,3 +36,12 @@ DOC_FILE_KIND GetDocFileKind(const CString& path)
             return row.kind;
     return DOCFILE_UNKNOWN;
 }
+
+CString GetDocFilePatterns(DOC_FILE_KIND kind)
+{
+    CString patterns;
+    for (const tagFileKindRow& row : kFileKinds)
+        if (row.kind == kind)
+            patterns += (patterns.IsEmpty() ? L"*" : L";*") + CString(row.ext);
+    return patterns;
+}

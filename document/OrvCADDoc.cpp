@@ -9,6 +9,7 @@
 #include "DocFrameLink.h"
 #include "Lang.h"
 #include "ParaMgr.h"
+#include "ShapeTypeText.h"
 #include "UndoRecords.h"
 #include "WinApp.h"
 
@@ -200,7 +201,8 @@ void COrvCADDoc::PasteShapes()
     const CString copyText = CLang::Instance()->GetString(L"IDS_COPY");
     for (const auto& c : clip) {
         CBaseShape* s = c->Clone();
-        s->SetCaption(copyText + L"(" + c->GetCaption() + L")");
+        // A shape without a name is known by its kind: "Copy(Rectangle)", not "Copy()".
+        s->SetCaption(copyText + L"(" + ShapeDisplayName(c.get()) + L")");
         s->Move(m_ptPasteOffset[0], m_ptPasteOffset[1]);
         pasted.push_back(s);
     }

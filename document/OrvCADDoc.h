@@ -214,6 +214,8 @@ public:
     virtual int SelectInRect(tagPOINTF a, tagPOINTF b);
     virtual int AddSelectionByRect(const tagPOINTF& a, const tagPOINTF& b);
     virtual void OnSelectionChanged();
+    // The status bar's text for the selection: count, kind and size.
+    CString SelectionStatusText() const;
     virtual bool GetSelectionRect(Gdiplus::RectF& r) const;
     virtual void SetSelectionRect(const Gdiplus::RectF& r) { m_rcSelect = r; }
     virtual void UpdateSelectionRect();
@@ -283,6 +285,8 @@ public:
     // 0 left, 1 right, 2 down, 3 up (other values do nothing); big: the big step.
     void NudgeSelection(int nDirection, bool bBig = false);
     void RotateStep(bool bClockwise);
+    // After a nudge or a rotation step: the panes and the status bar follow.
+    void AfterKeyStep();
 
     // The frame's link for the panes (installed by the frame; may be null).
     static void SetFrameLink(CDocFrameLink* link) { s_pFrameLink = link; }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <unordered_set>
 
+#include "DocFrameLink.h"
 #include "OrvCADDoc.h"
 #include "ParaMgr.h"
 #include "ShapeListDiff.h"
@@ -155,6 +156,16 @@ void COrvCADDoc::NudgeSelection(int nDirection, bool bBig)
     const float d = dp.fNudgeDistance * (bBig ? dp.fBigNudgeScale : 1.0f);
     static const int dirs[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
     MoveSelection(d * float(dirs[nDirection][0]), d * float(dirs[nDirection][1]), true);
+    AfterKeyStep();
+}
+
+void COrvCADDoc::AfterKeyStep()
+{
+    // The property pane and the transform pages show the new place, the
+    // status bar the new size.
+    RefreshTransformPages(1, GetSelShapeArray().size() == 1);
+    if (GetFrameLink())
+        GetFrameLink()->SetStatusText(SelectionStatusText());
 }
 
 void COrvCADDoc::RotateStep(bool bClockwise)
@@ -165,6 +176,7 @@ void COrvCADDoc::RotateStep(bool bClockwise)
     GetSelectionCenter(c);
     const double a = CParaMgr::Instance()->m_DrawPar.fRotate;
     RotateSelection(bClockwise ? -a : a, c, true);
+    AfterKeyStep();
 }
 
 namespace {

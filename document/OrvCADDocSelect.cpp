@@ -8,6 +8,7 @@
 #include "Lang.h"
 #include "OrvCADDoc.h"
 #include "ParaMgr.h"
+#include "ShapeTypeText.h"
 
 namespace {
 
@@ -277,30 +278,36 @@ void COrvCADDoc::OnSelectionChanged()
     }
     UpdateCurrentPen();
     UpdateSelectionRect();
-    if (!sel.empty() && GetFrameLink()) {
-        CLang* lang = CLang::Instance();
-        CString text;
-        text.Format(L"%s: %d%s ", lang->GetString(L"IDS_SELECT").GetString(), int(sel.size()),
-                    lang->GetString(L"IDS_OBJECT_SELECTED").GetString());
-        if (sel.size() == 1) {
-            // The type's name in the user's language; an unlisted type by its own name.
-            const CString type = sel.front()->GetTypeName();
-            CString key;
-            key.Format(L"IDS_SHAPE_TYPE_%s", type.GetString());
-            text += lang->GetString(L"IDS_OBJECT") + (lang->HasString(key) ? lang->GetString(key) : type);
-        }
-        CString size;
-        size.Format(L" %s: %.3f , %.3f ", lang->GetString(L"IDS_SIZE").GetString(), double(m_rcSelect.Width),
-                    double(m_rcSelect.Height));
-        GetFrameLink()->SetStatusText(text + size);
-    }
+    if (GetFrameLink())
+        GetFrameLink()->SetStatusText(SelectionStatusText());
     if (sel.empty()) {
         EnableTransformPages(0);
     } else {
+        // The selection box shows whatever made the selection (a paste, an
+        // undo, a list click).
+        SetTrackerShown(true);
         RefreshTransformPages(1, sel.size() == 1);
         EnableTransformPages(1);
     }
     Redraw();
+}
+
+CString COrvCADDoc::SelectionStatusText() const
+{
+    CLang* lang = CLang::Instance();
+    const std::vector<CBaseShape*> sel = GetSelShapeArray();
+    // Nothing selected: the bar must not keep describing the last selection.
+    if (sel.empty())
+        return lang->GetString(L"IDS_READY");
+    CString text;
+    text.Format(L"%s: %d%s ", lang->GetString(L"IDS_SELECT").GetString(), int(sel.size()),
+                lang->GetString(L"IDS_OBJECT_SELECTED").GetString());
+    if (sel.size() == 1)
+        text += lang->GetString(L"IDS_OBJECT") + ShapeTypeText(sel.front());
+    CString size;
+    size.Format(L" %s: %.3f , %.3f ", lang->GetString(L"IDS_SIZE").GetString(), double(m_rcSelect.Width),
+                double(m_rcSelect.Height));
+    return text + size;
 }
 
 bool COrvCADDoc::GetSelectionRect(Gdiplus::RectF& r) const

@@ -1,8 +1,10 @@
 #include "DlgModifyChange.h"
 
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include "BaseView.h"
+#include "DockablePane.h"
 #include "OnUi.h"
 #include "OrvCADDoc.h"
 #include "UiTypes.h"
@@ -118,7 +120,10 @@ BOOL CDlgModifyChange::OnInitDialog()
 
 void CDlgModifyChange::OnCancel()
 {
-    ShowWindow(SW_HIDE);
+    if (m_pHost)
+        m_pHost->ShowPane(FALSE, FALSE, FALSE);
+    else
+        ShowWindow(SW_HIDE);
 }
 
 void CDlgModifyChange::SelectTab(int nTab)
@@ -168,16 +173,40 @@ void CDlgModifyChange::ShowPane(CBaseDoc* pDoc, CBaseView* pView, int nTab)
     if (!m_hWnd) {
         m_pDoc = pDoc;
         m_pView = pView;
-        if (!CreatePane(parent))
+        if (!CreatePane(m_pHost ? static_cast<CWnd*>(m_pHost) : parent))
             return;
+        if (m_pHost)
+            EmbedInHost();
     }
     SetDocView(pDoc, pView);
     if (nTab)
         SelectTab(nTab);
     RefreshPages();
-    CenterWindow(parent);
-    ShowWindow(SW_SHOWNORMAL);
+    if (m_pHost) {
+        ShowWindow(SW_SHOW);
+        m_pHost->ShowPane(TRUE, FALSE, TRUE);
+    } else {
+        CenterWindow(parent);
+        ShowWindow(SW_SHOWNORMAL);
+    }
     SetFocus();
+}
+
+void CDlgModifyChange::EmbedInHost()
+{
+    kvt::OnUiVoid([&] {
+        QWidget* w = GetWidget();
+        QWidget* inner = m_pHost->GetWidget();
+        if (!w || !inner)
+            return;
+        // The pages keep their places; the pane is at least the window's size.
+        w->setParent(inner, Qt::Widget);
+        auto* box = new QVBoxLayout(inner);
+        box->setContentsMargins(0, 0, 0, 0);
+        box->addWidget(w, 0, Qt::AlignLeft | Qt::AlignTop);
+        box->addStretch(1);
+        inner->setMinimumSize(w->size());
+    });
 }
 
 void CDlgModifyChange::ForgetDocument(CDocument* pDoc)

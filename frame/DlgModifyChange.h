@@ -10,6 +10,7 @@
 #include "DlgModifyChangeSlope.h"
 
 class CBaseDoc;
+class CDockablePane;
 class CBaseView;
 class CDocument;
 class CView;
@@ -33,9 +34,12 @@ public:
     CBaseDoc* GetDoc() const { return m_pDoc; }
     // Creates the window (once) with the frame as parent.
     bool CreatePane(CWnd* pParent);
-    // Binds, re-reads and shows the pane centred on the frame; nTab 1 to 5
-    // makes that page current, 0 keeps the current one.
+    // Binds, re-reads and shows the pane: in its docking pane when it has
+    // one, else centred on the frame; nTab 1 to 5 makes that page current,
+    // 0 keeps the current one.
     void ShowPane(CBaseDoc* pDoc, CBaseView* pView, int nTab);
+    // The docking pane the window lives in (set before the first showing).
+    void SetHost(CDockablePane* pHost) { m_pHost = pHost; }
     // Unbinds pane and pages from a document that is going.
     void ForgetDocument(CDocument* pDoc);
     void ForgetView(CView* pView);
@@ -69,9 +73,12 @@ protected:
     // The pages in refresh order.
     std::vector<CDlgModifyChangePage*> RefreshOrder();
     void RefreshPages();
+    // Puts the window inside its docking pane.
+    void EmbedInHost();
 
-    CBaseDoc* m_pDoc = nullptr;    // not owned
-    CBaseView* m_pView = nullptr;  // not owned
+    CDockablePane* m_pHost = nullptr;  // not owned
+    CBaseDoc* m_pDoc = nullptr;        // not owned
+    CBaseView* m_pView = nullptr;      // not owned
     int m_nCurTab = 1;
     int m_nShownTab = 0;  // the page on show
     int m_bInitialised = 0;

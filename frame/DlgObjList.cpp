@@ -19,6 +19,7 @@
 #include "Menu.h"
 #include "ObjListOrder.h"
 #include "OrvCADDoc.h"
+#include "ShapeTypeText.h"
 #include "View.h"
 #include "WinApp.h"
 
@@ -98,14 +99,6 @@ std::vector<QIcon> RowIcons()
     for (UINT id : kCmds)
         icons.push_back(kvt::CommandIcon(id));
     return icons;
-}
-
-CString TypeText(const CBaseShape* s)
-{
-    const CString type = s->GetTypeName();
-    CString key;
-    key.Format(L"IDS_SHAPE_TYPE_%s", type.GetString());
-    return CLang::Instance()->HasString(key) ? Text(key) : type;
 }
 
 }  // namespace
@@ -236,7 +229,7 @@ void CDlgObjList::RefreshList(int nMode)
         table.reserve(rows.size());
         const CString locked = Text(L"IDS_LOCK");
         for (CBaseShape* s : rows)
-            table.push_back({{s->GetCaption(), TypeText(s), s->IsLocked() ? locked : CString()},
+            table.push_back({{s->GetCaption(), ShapeTypeText(s), s->IsLocked() ? locked : CString()},
                              IconIndexOf(s),
                              reinterpret_cast<DWORD_PTR>(s),
                              s->IsSelected() ? kStateMask : 0u});

@@ -117,6 +117,31 @@ const std::vector<tagFuncUID> s_defaultOrder = {
 
 }  // namespace
 
+tagFuncUID FrameShortCutOfCommand(UINT nCmdId)
+{
+    // Menu commands that do what a shortcut function does. Print is left
+    // out: its key stays free while printing is not built.
+    static const struct {
+        UINT nCmd;
+        tagFuncUID uid;
+    } kRows[] = {
+        {57600, SCID_SYSTEM_FILE_NEW},     {57601, SCID_SYSTEM_FILE_OPEN},  {57603, SCID_SYSTEM_FILE_SAVE},
+        {57604, SCID_SYSTEM_FILE_SAVEAS},  {57602, SCID_SYSTEM_FILE_CLOSE}, {57665, SCID_SYSTEM_FILE_EXITAPP},
+        {32803, SCID_FILE_IMPORT_VECTOR},  {32817, SCID_DRAW_PICTURE},      {57643, SCID_EDIT_UNDO},
+        {57644, SCID_EDIT_REDO},           {57635, SCID_EDIT_CUTSEL},       {57634, SCID_EDIT_COPYSEL},
+        {57637, SCID_EDIT_PASTE},          {32910, SCID_DRAW_DELETESEL},    {57642, SCID_EDIT_SEL_ALL},
+        {32911, SCID_EDIT_SEL_INVERT},     {32862, SCID_EDIT_GROUP},        {32863, SCID_EDIT_UNGROUP},
+        {32864, SCID_EDIT_COMBINE},        {32865, SCID_EDIT_UNCOMBINE},    {32912, SCID_EDIT_CONVERT_CURVE},
+        {32828, SCID_EDIT_TRANSFORM},      {32795, SCID_EDIT_FILL_SHAPE},   {32869, SCID_TOGGLE_SNAPGRID},
+        {32916, SCID_TOGGLE_SNAPGRIDLINE}, {32868, SCID_TOGGLE_SNAPOBJECT}, {46024, SCID_GLOBAL_MARK},
+        {46026, SCID_GLOBAL_REDLIGHT},     {46027, SCID_GLOBAL_CONFIGURE},  {46016, SCID_GLOBAL_RESETLAYOUT},
+    };
+    for (const auto& row : kRows)
+        if (row.nCmd == nCmdId)
+            return row.uid;
+    return 0;
+}
+
 const std::vector<tagFrameShortCut>& FrameShortCutTable()
 {
     return s_rows;

@@ -42,6 +42,10 @@ int FrameShortCutGateResult(const tagFrameShortCut& row, bool hasRight, int work
 
 class ShortCutMgr;
 
+// The function a menu command's keys run (0: none): its keys show beside
+// the command's item.
+tagFuncUID FrameShortCutOfCommand(UINT nCmdId);
+
 // The factory bindings, kept in a manager of their own that is filled on
 // the first call (the functions must be registered by then); returns the
 // count, 46 once filled.

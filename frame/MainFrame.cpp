@@ -173,6 +173,15 @@ CMainFrame::CMainFrame()
     m_pTimerLogic = std::make_unique<CFrameTimerLogic>(std::move(callbacks));
     m_pViewLink = std::make_unique<CViewFrameLink>(this);
     CViewFrameCalls::Install(m_pViewLink.get());
+    // Menus show the keys bound now, beside the items that do the same.
+    kvt::SetMenuKeyTextSource([this](UINT nID) -> std::wstring {
+        const tagFuncUID uid = FrameShortCutOfCommand(nID);
+        if (!uid || !m_pShortCutMgr)
+            return {};
+        WORD modifier = 0;
+        const WORD key = m_pShortCutMgr->GetKeyByFuncId(uid, modifier);
+        return BaseShortCutMgr::GetKeyAndModifierName(key, modifier).GetString();
+    });
 }
 
 CMainFrame::~CMainFrame()
@@ -180,6 +189,7 @@ CMainFrame::~CMainFrame()
     StopMarking();
     CTcpMark::ShutdownInstance();  // also when the window was never destroyed
     CViewFrameCalls::Install(nullptr);
+    kvt::SetMenuKeyTextSource({});
     CloseHandle(m_pMtxCntInDev);
     CloseHandle(m_pMtxInitCardEvent);
     m_pMtxCntInDev = m_pMtxInitCardEvent = nullptr;

@@ -169,8 +169,13 @@ public:
     CObjToolBar m_paneObjToolBar;
     COffsetPane m_paneOffset;
     CDuiJiaoPane m_paneFocus;
-    // The transform pane (a window of its own, made on first showing).
+    // The transform pane: made on first showing, docked under the property
+    // pane (the dock before the dialog it holds, which goes first).
+    CDockablePane m_paneTransform;
     CDlgModifyChange m_dlgTransform;
+    // Shows the transform pane bound to doc and view; nTab 1 to 5 chooses
+    // the page, 0 keeps it.
+    void ShowTransformPane(CBaseDoc* pDoc, CBaseView* pView, int nTab);
     CDocument* m_pPenDoc = nullptr;  // whose pens the pen list shows (not owned)
 
     // The marking side (marking/): devices, card inputs, marks.

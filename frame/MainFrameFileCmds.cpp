@@ -3,10 +3,12 @@
 // shortcuts, all handed to the active drawing document.
 #include "CustOpenFileDlg.h"
 #include "DialogToDotted.h"
+#include "DocFileKind.h"
 #include "FileDialog.h"
 #include "IniFile.h"
 #include "Lang.h"
 #include "MainFrame.h"
+#include "MainFrameShared.h"
 #include "MsgBox.h"
 #include "OrvCADDoc.h"
 #include "OrvCADView.h"
@@ -37,12 +39,11 @@ void CMainFrame::OnFileNew()
 void CMainFrame::OnFileOpen()
 {
     // Vector files open too, as new drawings of their own.
-    CCustOpenFileDlg dlg(
-        TRUE, L".qdxx", nullptr, OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST,
-        L"New Orv Cad FILE(*.qdxx)|*.qdxx|Orv Cad FILE(*.qdx)|*.qdx|Vector files "
-        L"(*.dxf;*.svg;*.plt;*.ai;*.gbr;*.gbx;*.274x;*.txt)|*.dxf;*.svg;*.plt;*.ai;*.cs;*.gbr;*.gbx;*.274x;*."
-        L"di;*.gbl;*.gbo;*.gbs;*.gko;*.gtl;*.gto;*.gts;*.txt||",
-        this, 0, FALSE, 5);
+    const CString filter =
+        kvt::frame::LangText(L"IDS_FILTER_QDXX") + L"|*.qdxx|" + kvt::frame::LangText(L"IDS_FILTER_QDX") + L"|*.qdx|" +
+        kvt::frame::LangText(L"IDS_FILTER_VECTOR") + L"|" + GetDocFilePatterns(DOCFILE_VECTOR) + L"||";
+    CCustOpenFileDlg dlg(TRUE, L".qdxx", nullptr, OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST, filter.GetString(), this, 0,
+                         FALSE, 5);
     dlg.m_nCenter = 0;
     if (dlg.DoModal() == IDOK)
         OpenOrActivateDocument(dlg.GetPathName());
@@ -166,7 +167,7 @@ void CMainFrame::OnModiTransform()
     if (!view->m_pCurTool || view->m_pCurTool->GetCadToolKind() != CAD_TOOL_PICK)
         view->SetPickTool();
     view->m_nLastCmdKind = 34;
-    m_dlgTransform.ShowPane(d, view, 0);
+    ShowTransformPane(d, view, 0);
 }
 
 void CMainFrame::OnUpdateModiTransform(CCmdUI* pCmdUI)

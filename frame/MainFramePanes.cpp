@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QDockWidget>
+#include <QIcon>
 #include <QMainWindow>
 #include <QPointer>
 #include <QScreen>
@@ -84,7 +85,30 @@ BOOL CMainFrame::CreateDockingPanes()
 
 void CMainFrame::SetPaneIcons(BOOL)
 {
-    // The pane icons of the resources are left to the look of the platform.
+    // One picture set at every colour depth: the pictures are drawn to scale.
+    const QIcon list(QStringLiteral(":/icons/theme/view-list.svg"));
+    m_paneMarkOpr.SetPaneIcon(QIcon(QStringLiteral(":/icons/kvt/mark-laser.svg")));
+    m_paneObjProp.SetPaneIcon(QIcon(QStringLiteral(":/icons/theme/preferences-other.svg")));
+    m_paneObjList.SetPaneIcon(list);
+    if (m_paneFocus.GetSafeHwnd())
+        m_paneFocus.SetPaneIcon(list);
+}
+
+void CMainFrame::ShowTransformPane(CBaseDoc* pDoc, CBaseView* pView, int nTab)
+{
+    // First showing: a pane of its own under the property pane, which the
+    // user may float or move like the others.
+    if (!m_paneTransform.GetSafeHwnd()) {
+        const DWORD child = WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+        if (m_paneTransform.Create(LangText(L"DLG_CHG_TITLE"), this, RECT{0, 0, 260, 300}, TRUE, ID_PANE_TRANSFORM,
+                                   child | CBRS_LEFT, 0, AFX_CBRS_FLOAT | AFX_CBRS_CLOSE | AFX_CBRS_RESIZE)) {
+            m_paneTransform.EnableDocking(CBRS_ALIGN_ANY);
+            m_paneTransform.SetPaneIcon(QIcon(QStringLiteral(":/icons/kvt/edit-transform.svg")));
+            m_paneTransform.DockToWindow(&m_paneObjProp, CBRS_ALIGN_BOTTOM);
+            m_dlgTransform.SetHost(&m_paneTransform);
+        }
+    }
+    m_dlgTransform.ShowPane(pDoc, pView, nTab);
 }
 
 float CMainFrame::GetDpiScale()
@@ -133,8 +157,12 @@ void CMainFrame::OnActiveDocumentChanged(CDocument* pDoc, CView* pView, bool bRe
         return;
     m_dlgTransform.SetDocView(dynamic_cast<CBaseDoc*>(pDoc), dynamic_cast<CBaseView*>(pView));
     RefreshObjectList(bReselectOnly ? 2 : 1);
-    if (auto* d = dynamic_cast<COrvCADDoc*>(pDoc))
+    if (auto* d = dynamic_cast<COrvCADDoc*>(pDoc)) {
         FollowPens(d);
+        // The status bar describes this drawing's selection, not the last one's.
+        if (!bReselectOnly)
+            SetMessageText(d->SelectionStatusText());
+    }
     m_bRedraw = 1;
 }
 

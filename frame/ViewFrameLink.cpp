@@ -65,7 +65,7 @@ void CViewFrameLink::SelectionChanged()
 void CViewFrameLink::ShowTransformPane(CView* pView, int nTab)
 {
     auto* view = dynamic_cast<CBaseView*>(pView);
-    m_pFrame->m_dlgTransform.ShowPane(view ? dynamic_cast<CBaseDoc*>(view->GetDocument()) : nullptr, view, nTab);
+    m_pFrame->ShowTransformPane(view ? dynamic_cast<CBaseDoc*>(view->GetDocument()) : nullptr, view, nTab);
 }
 
 void CViewFrameLink::ViewGone(CView* pView)

@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "AppMessages.h"
 #include "AxisLine.h"
@@ -324,6 +325,9 @@ void COrvCADView::OnRButtonDown(UINT nFlags, CPoint point)
 {
     const int k = GetToolKind();
     static const int kEnds[] = {3, 5, 6, 7, 9, 10, 11, 12, 13, 14, 15, 16, 18};
+    // A line or curve in progress ends (or is dropped) on this press.
+    const auto* sketch = dynamic_cast<const CSketchTool*>(m_pCurTool.get());
+    m_bRightEndedDrawing = sketch && sketch->IsDrawing();
     if (std::find(std::begin(kEnds), std::end(kEnds), k) != std::end(kEnds)) {
         OnLButtonUp(0, point);
         ReturnToPick();
@@ -352,6 +356,8 @@ void COrvCADView::OnRButtonUp(UINT nFlags, CPoint point)
     m_bZoomMode = 0;
     if (m_pCurTool)
         m_pCurTool->OnRButtonUp(nFlags, point);
+    if (std::exchange(m_bRightEndedDrawing, false))
+        return;
     ShowRightMenu(ToScreen(point));
 }
 

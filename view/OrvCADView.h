@@ -257,6 +257,8 @@ private:
     CShapePathCache m_cache;
     QPainterPath m_pathBand;  // rubber band, drawing units
     bool m_bBand = false;
+    // The right press ended a drawing: its release opens no menu.
+    bool m_bRightEndedDrawing = false;
     tagPickDrag m_pickDrag;
     bool m_bPickDrag = false;
     tagPOINTF m_ptfCursor;

@@ -33,6 +33,15 @@ std::string Trim(const std::string& s)
     return s.substr(b, e - b + 1);
 }
 
+// A value in double quotes keeps its blanks at either end ("About "), as
+// profile files have it.
+std::string Unquote(const std::string& s)
+{
+    if (s.size() >= 2 && s.front() == '"' && s.back() == '"')
+        return s.substr(1, s.size() - 2);
+    return s;
+}
+
 std::string Unescape(const std::string& s)
 {
     std::string out;
@@ -85,7 +94,7 @@ std::map<std::wstring, std::wstring> CLang::Parse(const std::string& utf8)
         const std::string key = Trim(t.substr(0, eq));
         if (key.empty())
             continue;
-        texts[kvt::Utf8ToWideStr(key)] = kvt::Utf8ToWideStr(Unescape(Trim(t.substr(eq + 1))));
+        texts[kvt::Utf8ToWideStr(key)] = kvt::Utf8ToWideStr(Unescape(Unquote(Trim(t.substr(eq + 1)))));
     }
     return texts;
 }

@@ -1,14 +1,70 @@
 #include "DockablePane.h"
 
 #include <QDockWidget>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QMainWindow>
 #include <QPointer>
+#include <QStyle>
+#include <QToolButton>
 
 #include "FrameWnd.h"
 #include "OnUi.h"
 #include "WidgetText.h"
 
 IMPLEMENT_DYNAMIC(CDockablePane, CBasePane)
+
+namespace {
+
+// A pane's title with its picture: icon, caption, then the float and close
+// buttons the pane allows. Presses elsewhere go on to the dock, which drags
+// and docks the pane as with its own title.
+class CPaneTitleBar : public QWidget {
+public:
+    explicit CPaneTitleBar(QDockWidget* dock) : QWidget(dock), m_pDock(dock)
+    {
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(4, 2, 2, 2);
+        row->setSpacing(4);
+        const int side = style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this);
+        m_pIcon = new QLabel(this);
+        m_pIcon->setPixmap(dock->windowIcon().pixmap(side, side));
+        m_pText = new QLabel(dock->windowTitle(), this);
+        row->addWidget(m_pIcon);
+        row->addWidget(m_pText, 1);
+        m_pFloat = Button(QStyle::SP_TitleBarNormalButton, [dock] { dock->setFloating(!dock->isFloating()); });
+        m_pClose = Button(QStyle::SP_TitleBarCloseButton, [dock] { dock->close(); });
+        row->addWidget(m_pFloat);
+        row->addWidget(m_pClose);
+        QObject::connect(dock, &QDockWidget::windowTitleChanged, m_pText, &QLabel::setText);
+        QObject::connect(dock, &QDockWidget::featuresChanged, this, [this] { FollowFeatures(); });
+        FollowFeatures();
+    }
+
+private:
+    template <class F>
+    QToolButton* Button(QStyle::StandardPixmap picture, F action)
+    {
+        auto* b = new QToolButton(this);
+        b->setIcon(style()->standardIcon(picture, nullptr, this));
+        b->setAutoRaise(true);
+        QObject::connect(b, &QToolButton::clicked, this, action);
+        return b;
+    }
+    void FollowFeatures()
+    {
+        m_pFloat->setVisible(m_pDock->features().testFlag(QDockWidget::DockWidgetFloatable));
+        m_pClose->setVisible(m_pDock->features().testFlag(QDockWidget::DockWidgetClosable));
+    }
+
+    QDockWidget* m_pDock;
+    QLabel* m_pIcon;
+    QLabel* m_pText;
+    QToolButton* m_pFloat;
+    QToolButton* m_pClose;
+};
+
+}  // namespace
 
 CDockablePane::CDockablePane() = default;
 
@@ -56,6 +112,19 @@ void CDockablePane::ApplyFeatures()
     if (CanFloat())
         f |= QDockWidget::DockWidgetFloatable;
     m_pDock->setFeatures(f);
+}
+
+void CDockablePane::SetPaneIcon(const QIcon& icon)
+{
+    kvt::OnUiVoid([&] {
+        QDockWidget* d = GetDockWidget();
+        if (!d)
+            return;
+        d->setWindowIcon(icon);
+        QWidget* old = d->titleBarWidget();
+        d->setTitleBarWidget(icon.isNull() ? nullptr : new CPaneTitleBar(d));
+        delete old;
+    });
 }
 
 QDockWidget* CDockablePane::GetDockWidget() const

@@ -6,6 +6,7 @@
 #include "BasePane.h"
 
 class QDockWidget;
+class QIcon;
 
 class CDockablePane : public CBasePane {
     DECLARE_DYNAMIC(CDockablePane)
@@ -30,6 +31,8 @@ public:
     void DockToWindow(CDockablePane* pTarget, DWORD dwAlignment);
     // Re-reads CanFloat (a layout lock may change it).
     void ApplyFeatures();
+    // The small picture at the left of the pane's title (and of its tab).
+    void SetPaneIcon(const QIcon& icon);
 
 protected:
     QWidget* CreateWidget(QWidget* pParent) override;

@@ -1,6 +1,7 @@
 #include "Document.h"
 
 #include <QFile>
+#include <algorithm>
 
 #include "DocTemplate.h"
 #include "FileDialog.h"
@@ -34,6 +35,13 @@ CDocument::~CDocument()
 void CDocument::SetTitle(LPCTSTR lpszTitle)
 {
     m_strTitle = lpszTitle ? lpszTitle : L"";
+    // The frames show the name (a tab's text): a new name reaches them now.
+    std::vector<CFrameWnd*> frames;
+    for (CView* v : m_views)
+        if (CFrameWnd* f = v->GetParentFrame(); f && std::find(frames.begin(), frames.end(), f) == frames.end())
+            frames.push_back(f);
+    for (CFrameWnd* f : frames)
+        f->OnUpdateFrameTitle(TRUE);
 }
 
 void CDocument::SetPathName(LPCTSTR lpszPathName, BOOL /*bAddToMRU*/)

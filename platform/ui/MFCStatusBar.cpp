@@ -116,6 +116,13 @@ BOOL CMFCStatusBar::SetPaneText(int nIndex, LPCTSTR lpszNewText, BOOL)
         if (!l)
             return FALSE;
         l->setText(text);
+        // A pane of fixed width grows to show a longer text whole (another
+        // language's words); it never shrinks, so the bar does not jump.
+        if (!(m_styles[nIndex] & SBPS_STRETCH) && l->minimumWidth() == l->maximumWidth()) {
+            const int need = l->fontMetrics().horizontalAdvance(text) + 2 * l->margin() + 8;
+            if (need > l->minimumWidth())
+                l->setFixedWidth(need);
+        }
         return TRUE;
     });
 }

@@ -19,6 +19,7 @@ const char* const kOwnerProperty = "kvtMenuOwner";
 
 std::mutex g_mutex;
 kvt::PopupMenuHandler g_popupHandler;
+kvt::MenuKeyTextSource g_keyText;  // UI thread
 std::map<UINT, std::vector<kvt::MenuItemDef>> g_resources;
 std::map<QMenu*, std::unique_ptr<CMenu>> g_wrappers;  // FromHandle's wrappers (UI thread)
 
@@ -39,6 +40,19 @@ HWND OwnerOf(const QObject* o)
     return nullptr;
 }
 
+// The item's text, then a tab and its keys (the key column of the menu).
+void ShowKeyText(QAction* a)
+{
+    QString text = a->text();
+    if (const qsizetype tab = text.indexOf(QLatin1Char('\t')); tab >= 0)
+        text.truncate(tab);
+    const std::wstring keys = g_keyText ? g_keyText(kvt::GetActionCommand(a)) : std::wstring();
+    if (!keys.empty())
+        text += QLatin1Char('\t') + QString::fromStdWString(keys);
+    if (text != a->text())
+        a->setText(text);
+}
+
 // Before a menu opens its items take their state from the owner's handlers.
 void UpdateItems(QMenu* m, HWND hOwner)
 {
@@ -54,6 +68,7 @@ void UpdateItems(QMenu* m, HWND hOwner)
         ui.m_pMenu = CMenu::FromHandle(m);
         ui.m_nIndex = (UINT)i;
         ui.DoUpdate(pOwner, TRUE);
+        ShowKeyText(a);
     }
 }
 
@@ -189,7 +204,7 @@ QAction* CMenu::MakeItem(UINT nFlags, UINT_PTR nIDNewItem, LPCTSTR lpszNewItem)
         a->setSeparator(true);
         return a;
     }
-    const QString text = kvt::ToQString(lpszNewItem).replace(QLatin1Char('\t'), QLatin1String("    "));
+    const QString text = kvt::ToQString(lpszNewItem);
     if (nFlags & MF_POPUP) {
         QMenu* sub = Q(reinterpret_cast<HMENU>(nIDNewItem));
         sub->setParent(m, sub->windowFlags());
@@ -288,7 +303,7 @@ BOOL CMenu::ModifyMenu(UINT nPosition, UINT nFlags, UINT_PTR nIDNewItem, LPCTSTR
             return TRUE;
         }
         if (lpszNewItem)
-            a->setText(kvt::ToQString(lpszNewItem).replace(QLatin1Char('\t'), QLatin1String("    ")));
+            a->setText(kvt::ToQString(lpszNewItem));
         kvt::SetActionCommand(a, (UINT)nIDNewItem);
         a->setEnabled(!(nFlags & (MF_GRAYED | MF_DISABLED)));
         return TRUE;
@@ -432,5 +447,14 @@ PopupMenuHandler SetPopupMenuHandler(PopupMenuHandler handler)
     PopupMenuHandler old = std::move(g_popupHandler);
     g_popupHandler = std::move(handler);
     return old;
+}
+
+MenuKeyTextSource SetMenuKeyTextSource(MenuKeyTextSource source)
+{
+    return OnUi<MenuKeyTextSource>([&] {
+        MenuKeyTextSource old = std::move(g_keyText);
+        g_keyText = std::move(source);
+        return old;
+    });
 }
 }  // namespace kvt

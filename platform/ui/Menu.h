@@ -85,4 +85,9 @@ struct PopupMenuRequest {
 // Answers with the chosen command id (0: none). Returns the previous handler.
 using PopupMenuHandler = std::function<UINT(const PopupMenuRequest&)>;
 PopupMenuHandler SetPopupMenuHandler(PopupMenuHandler handler);
+// The keys that run a command ("Ctrl+S"), shown in the item's key column
+// each time a menu opens, so a changed binding shows at once; empty: none.
+// The program installs its shortcut manager's answer. Returns the previous.
+using MenuKeyTextSource = std::function<std::wstring(UINT nID)>;
+MenuKeyTextSource SetMenuKeyTextSource(MenuKeyTextSource source);
 }  // namespace kvt

@@ -20,6 +20,8 @@
 #include "MainFrame.h"
 #include "MsgBox.h"
 #include "MultiDocTemplate.h"
+#include "ShortCutIds.h"
+#include "ShortCutMgr.h"
 #include "UiThread.h"
 #include "View.h"
 #include "WinApp.h"
@@ -147,6 +149,37 @@ TEST_F(FrameMenusTest, MenuBarFollowsTheDocumentsAndIsCaptionedEachTime)
               Captions());
 }
 
+// Items show the keys the shortcut manager binds now, in the key column,
+// and follow a new binding the next time the menu opens.
+TEST_F(FrameMenusTest, ItemsShowTheShortcutManagersCurrentKeys)
+{
+    m_app->OnFileNew();
+    auto text = [this](int menu, UINT id) {
+        for (QAction* a : Items(menu))
+            if (kvt::GetActionCommand(a) == id)
+                return a->text();
+        return QString("<no item>");
+    };
+    const struct {
+        int menu;
+        UINT id;
+        const char* text;
+    } cases[] = {
+        {0, 57603, "Save\tCtrl+S"},  {0, 57604, "Save as\tCtrl+Alt+S"}, {2, 57643, "Undo\tCtrl+Z"},
+        {2, 57637, "Paste\tCtrl+V"}, {2, 32910, "Delete\tDelete"},      {5, 32869, "Snap to the grid\tF7"},
+        {0, 32968, "Print"},  // its key stays free while printing is not built
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(QString::fromUtf8(c.text), text(c.menu, c.id)) << c.id;
+
+    ShortCutMgr* mgr = m_frame->GetShortCutMgr();
+    ASSERT_NE(nullptr, mgr);
+    ASSERT_EQ(0, mgr->SetShortCut(SCID_SYSTEM_FILE_SAVE, 'S', true, true, false, false));
+    EXPECT_EQ(QString("Save\tCtrl+Shift+S"), text(0, 57603));
+    ASSERT_EQ(0, mgr->RemoveShortCut(SCID_SYSTEM_FILE_SAVE));
+    EXPECT_EQ(QString("Save"), text(0, 57603)) << "no key, no key column";
+}
+
 TEST_F(FrameMenusTest, FilledMenusHoldTheirCommandsAndUnbuiltOnesAreDisabled)
 {
     m_app->OnFileNew();
@@ -163,9 +196,9 @@ TEST_F(FrameMenusTest, FilledMenusHoldTheirCommandsAndUnbuiltOnesAreDisabled)
           {45060, "Set quick-print button"}}},
         {6, {{46011, "Rotary axis motion test"}}},
         {7,
-         {{46024, "Mark"},
-          {46026, "Red light"},
-          {46027, "Marking parameters"},
+         {{46024, "Mark\tF2"},
+          {46026, "Red light\tF1"},
+          {46027, "Marking parameters\tF3"},
           {32972, "Rotary angle marking"},
           {32820, "Rotary split marking"},
           {40062, "Rotary text marking"},
@@ -206,7 +239,8 @@ TEST_F(FrameMenusTest, FilledMenusHoldTheirCommandsAndUnbuiltOnesAreDisabled)
     QStringList help;
     for (QAction* a : Items(10))
         help << a->text();
-    EXPECT_EQ(QStringList({"Help document", "About", "Lock workspace layout", "Reset workspace layout"}), help);
+    EXPECT_EQ(QStringList({"Help document", "About", "Lock workspace layout", "Reset workspace layout\tCtrl+Alt+R"}),
+              help);
     // The no-document menu has the axis and calibration menus too.
     CloseDocument(m_frame->GetAllDocs().front());
     ASSERT_EQ(1u, Items(2).size());

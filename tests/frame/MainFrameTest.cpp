@@ -46,6 +46,7 @@
 #include "OrvCADView.h"
 #include "ParaMgr.h"
 #include "Rectangle.h"
+#include "ShapeTypeText.h"
 #include "UiThread.h"
 #include "View.h"
 #include "WinApp.h"
@@ -136,6 +137,20 @@ protected:
         m_tmpl = new CMultiDocTemplate(111, RUNTIME_CLASS(CTestDoc), RUNTIME_CLASS(CMDIChildWndEx),
                                        RUNTIME_CLASS(CTestView));
         m_app->AddDocTemplate(m_tmpl);
+    }
+    // The frame on show with a new drawing (its own template) and its view.
+    void ShowDrawing(COrvCADDoc*& doc, COrvCADView*& view)
+    {
+        CreateFrame();
+        auto* drawings = new CMultiDocTemplate(115, RUNTIME_CLASS(COrvCADDoc), RUNTIME_CLASS(CMDIChildWndEx),
+                                               RUNTIME_CLASS(COrvCADView));
+        m_app->AddDocTemplate(drawings);
+        doc = dynamic_cast<COrvCADDoc*>(drawings->OpenDocumentFile(nullptr));
+        ASSERT_NE(nullptr, doc);
+        view = dynamic_cast<COrvCADView*>(m_frame->GetActiveView());
+        ASSERT_NE(nullptr, view);
+        m_frame->ShowWindow(SW_SHOW);
+        kvt::PumpMessages();
     }
     bool Traced(const wchar_t* step) const
     {
@@ -609,16 +624,9 @@ TEST_F(MainFrameTest, TheZoomPaneOpensTheRatioMenuAndTheChoiceZooms)
 // second run hides it again).
 TEST_F(MainFrameTest, SortCommandStartsTheSortToolWithItsToolbar)
 {
-    CreateFrame();
-    auto* drawings = new CMultiDocTemplate(115, RUNTIME_CLASS(COrvCADDoc), RUNTIME_CLASS(CMDIChildWndEx),
-                                           RUNTIME_CLASS(COrvCADView));
-    m_app->AddDocTemplate(drawings);
-    auto* doc = dynamic_cast<COrvCADDoc*>(drawings->OpenDocumentFile(nullptr));
-    ASSERT_NE(nullptr, doc);
-    auto* view = dynamic_cast<COrvCADView*>(m_frame->GetActiveView());
-    ASSERT_NE(nullptr, view);
-    m_frame->ShowWindow(SW_SHOW);
-    kvt::PumpMessages();
+    COrvCADDoc* doc = nullptr;
+    COrvCADView* view = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ShowDrawing(doc, view));
     auto enabled = [&] {
         CCmdUI ui;
         ui.m_nID = 32899;
@@ -689,6 +697,53 @@ TEST_F(MainFrameTest, TransformCommandShowsThePaneOnTheActiveDrawing)
     kvt::PumpMessages();
     COrvCADDoc::SetFrameLink(nullptr);
     EXPECT_FALSE(pane.m_pageMove.GetDlgItem(IDC_BTN_APPLY)->IsWindowEnabled());
+}
+
+// A paste and an arrow-key nudge leave no pane behind: the copies are
+// selected with their box and a name, the property pane shows the nudged
+// place, and the status bar follows the selection down to none.
+TEST_F(MainFrameTest, PasteAndNudgeKeepThePanesAndTheStatusBarCurrent)
+{
+    COrvCADDoc* doc = nullptr;
+    COrvCADView* view = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ShowDrawing(doc, view));
+    InstallDocFrameLink();
+    CParaMgr::Instance()->m_DrawPar.fNudgeDistance = 2.5f;
+    doc->AddShape(std::make_unique<CRectangle>(Gdiplus::RectF(0, 10, 20, 10)));
+    doc->GetShapeVector()[0]->SetCaption(L"");
+    doc->SelectShape(doc->GetShapeVector()[0], false);
+    doc->CopyToClipboard();
+    doc->ClearSelection();
+    view->m_bTrackerShown = 0;
+    m_frame->m_wndStatusBar.SetPaneText(0, L"stale");
+
+    doc->PasteFromClipboard();
+    ASSERT_EQ(2u, doc->GetShapeVector().size());
+    CBaseShape* copy = doc->GetShapeVector()[1];
+    EXPECT_TRUE(copy->IsSelected());
+    EXPECT_TRUE(view->m_bTrackerShown) << "the pasted copy shows its selection box";
+    const CString copyText = CLang::Instance()->GetString(L"IDS_COPY");
+    EXPECT_NE(copyText + L"()", copy->GetCaption());
+    EXPECT_EQ(copyText + L"(" + ShapeTypeText(copy) + L")", copy->GetCaption());
+    EXPECT_EQ(doc->SelectionStatusText(), m_frame->m_wndStatusBar.GetPaneText(0));
+    EXPECT_NE(-1, m_frame->m_wndStatusBar.GetPaneText(0).Find(L"20.000"));
+
+    CString left, before;
+    CDialog* prop = m_frame->m_paneObjProp.GetDialog();
+    prop->GetDlgItemText(1362, before);
+    doc->NudgeSelection(1);  // right
+    doc->NudgeSelection(1);
+    kvt::PumpMessages();
+    prop->GetDlgItemText(1362, left);
+    EXPECT_NE(before, left);
+    EXPECT_NEAR(copy->GetRectangle().X, std::wcstod(left.GetString(), nullptr), 1e-3)
+        << "the pane shows the nudged place";
+
+    doc->DeselectAll();
+    EXPECT_EQ(CLang::Instance()->GetString(L"IDS_READY"), m_frame->m_wndStatusBar.GetPaneText(0));
+    COrvCADDoc::SetFrameLink(nullptr);
+    CParaMgr::Instance()->m_DrawPar = tagDrawPar();
+    doc->SetModifiedFlag(FALSE);
 }
 
 // The pen list follows the active drawing: its pens in the pane and in the

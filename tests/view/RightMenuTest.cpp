@@ -71,6 +71,30 @@ TEST_F(RightMenuTest, ARectangleEndedWithTheRightButtonShowsNoMenuOnce)
     EXPECT_EQ(m_nShown, 1);
 }
 
+// A line or curve ends with the right button while its tool stays: that
+// click opens no menu, the next one does.
+TEST_F(RightMenuTest, ALineOrCurveEndedWithTheRightButtonShowsNoMenuOnce)
+{
+    for (UINT tool : {32789u, 32790u}) {  // line, curve
+        m_nShown = 0;
+        CViewTestWindow w;
+        w.Command(tool);
+        const CPoint a = w.At(0, 0), b = w.At(20, -10);
+        w.Send(WM_LBUTTONDOWN, a.x, a.y, MK_LBUTTON);
+        w.Send(WM_LBUTTONUP, a.x, a.y);
+        w.Send(WM_MOUSEMOVE, b.x, b.y);
+        w.Send(WM_LBUTTONDOWN, b.x, b.y, MK_LBUTTON);
+        w.Send(WM_LBUTTONUP, b.x, b.y);
+        w.Send(WM_RBUTTONDOWN, b.x, b.y, MK_RBUTTON);
+        w.Send(WM_RBUTTONUP, b.x, b.y);
+        EXPECT_EQ(1u, w.Doc().GetShapeVector().size()) << tool;
+        EXPECT_EQ(m_nShown, 0) << tool << ": the right click ended the drawing";
+        w.Send(WM_RBUTTONDOWN, b.x, b.y, MK_RBUTTON);
+        w.Send(WM_RBUTTONUP, b.x, b.y);
+        EXPECT_EQ(m_nShown, 1) << tool;
+    }
+}
+
 // The item "Transform" switches to the pick tool and asks the frame for the
 // transform pane on its Rotate page.
 TEST_F(RightMenuTest, TransformShowsThePaneOnRotateWithThePickTool)

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include "Lang.h"
 #include "Rectangle.h"
 #include "RulerView.h"
 #include "ViewTestWindow.h"
@@ -152,4 +153,20 @@ TEST(SnapRulerTest, GridSpacingBeyondTheExtentDrawsNoGridAndBuffersArePerView)
     QPainter p(&other);
     b.View().PaintBuffered(p);
     EXPECT_NE(a.View().GetBackBuffer().constBits(), b.View().GetBackBuffer().constBits());
+}
+
+// The snap pane reads as words in either language: "Grid off", not "Gridoff".
+TEST(SnapRulerTest, SnapStatusSeparatesEachWordFromItsState)
+{
+    const QString langs = qEnvironmentVariable("KVT_SOURCE_DIR") + "/dist/lang/";
+    const struct {
+        const char* file;
+        const wchar_t* text;
+    } cases[] = {{"lang_en.ini", L"Snap: Grid on Guides off Object on"},
+                 {"lang_chs.ini", L"捕捉: 网格开 辅助线关 对象开"}};
+    for (const auto& c : cases) {
+        CLang lang;
+        ASSERT_EQ(0, lang.LoadLangIni(CString((langs + c.file).toStdWString().c_str())));
+        EXPECT_EQ(CString(c.text), COrvCADView::FormatSnapStatus(1, 0, 1, &lang)) << c.file;
+    }
 }

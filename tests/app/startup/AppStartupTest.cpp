@@ -3,6 +3,7 @@
 #include <QDirIterator>
 #include <QFile>
 
+#include "BuildInfo.h"
 #include "CmdLineArgs.h"
 #include "Logger.h"
 #include "MsgBox.h"
@@ -114,7 +115,8 @@ TEST(AppStartupTest, StartAndExitRunInOrderAndTheLayoutResetRunsOnce)
         f.open(QIODevice::ReadOnly);
         log += QString::fromUtf8(f.readAll());
     }
-    EXPECT_TRUE(log.contains(QString::fromUtf8("软件启动,当前软件版本[5.2.8_17227 20260427 19:19:38 X64]")))
+    const CString version = L"[" + ProgramVersion() + L" " + ProgramBuildTime() + L" " + ProgramArchitecture() + L"]";
+    EXPECT_TRUE(log.contains(QString::fromUtf8("软件启动,当前软件版本") + QString::fromStdWString(version.str())))
         << log.toStdString();
     EXPECT_TRUE(log.contains(QString::fromUtf8("软件退出")));
 }

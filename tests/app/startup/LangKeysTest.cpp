@@ -142,12 +142,18 @@ TEST(LangKeysTest, TheLiteralScanKnowsTheFormsTextsTakeToTheScreen)
 
 TEST(LangKeysTest, LanguageFileRules)
 {
-    const auto t =
-        CLang::Parse("\xEF\xBB\xBF; note\n[LANG]\nA=one\r\nB = two words \nC=x\\ny\nA=again\nnoequals\n=v\n");
-    EXPECT_EQ(3u, t.size());
+    const auto t = CLang::Parse(
+        "\xEF\xBB\xBF; note\n[LANG]\nA=one\r\nB = two words \nC=x\\ny\nA=again\nnoequals\n=v\n"
+        "D=\"About \"\nE=\" \"\nF=\"\nG=say \"hi\"\n");
+    EXPECT_EQ(7u, t.size());
     EXPECT_EQ(L"again", t.at(L"A"));
     EXPECT_EQ(L"two words", t.at(L"B"));
     EXPECT_EQ(L"x\ny", t.at(L"C"));
+    // Quotes around a text keep its blanks; a lone or inner quote is text.
+    EXPECT_EQ(L"About ", t.at(L"D"));
+    EXPECT_EQ(L" ", t.at(L"E"));
+    EXPECT_EQ(L"\"", t.at(L"F"));
+    EXPECT_EQ(L"say \"hi\"", t.at(L"G"));
     CLang lang;
     EXPECT_EQ(1, lang.LoadLangIni(L"/nonexistent/lang.ini"));
     EXPECT_EQ(CString(L"IDS_X"), lang.GetString(L"IDS_X"));

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QRegularExpression>
 #include <atomic>
 #include <thread>
 
 #include "AboutDlg.h"
 #include "AppDialogs.h"
 #include "AppIdent.h"
+#include "BuildInfo.h"
 #include "CodePage.h"
 #include "DlgMsgBox.h"
 #include "InputNumDlg.h"
@@ -146,9 +148,15 @@ TEST_F(SmallWindowsTest, AboutTextsAndTheMissingLicence)
     };
     for (const Case& c : cases) {
         const CString text = CAboutDlg::VersionText(c.company, c.tel, c.web);
-        EXPECT_EQ(0, text.Find(L"Current Version 17227(Temp)\r\nBuild on 20260427 19:19:38"));
+        EXPECT_EQ(0, text.Find(L"Current Version " + ProgramVersion() + L"\r\nBuild on " + ProgramBuildTime()));
         EXPECT_EQ(CString(c.tail), text.Right((int)wcslen(c.tail)));
     }
+    // The build's own time, not a fixed one.
+    EXPECT_TRUE(QRegularExpression("^20\\d{6} \\d\\d:\\d\\d:\\d\\d$")
+                    .match(QString::fromStdWString(ProgramBuildTime().str()))
+                    .hasMatch())
+        << kvt::WideToUtf8Str(ProgramBuildTime().str());
+    EXPECT_NE(CString(L"20260427 19:19:38"), ProgramBuildTime());
     // Without a company the warning line stands there.
     EXPECT_NE(-1, CAboutDlg::VersionText(L"", L"", L"").Find(CLang::Instance()->GetString(L"IDC_STATIC_WARN")));
 
@@ -166,20 +174,61 @@ TEST_F(SmallWindowsTest, AboutTextsAndTheMissingLicence)
 
 // The program folder the build stages holds the licence where the box reads
 // it ("lang", as the folder is named), so About opens without an error.
+// Title and licence are in the user's language.
 TEST_F(SmallWindowsTest, TheAboutBoxOfTheStagedProgramShowsItsLicenceWithoutError)
 {
     const CString saved = g_strExeDir;
-    g_strExeDir = CString(qEnvironmentVariable("KVT_TEST_BIN_DIR").toStdWString().c_str());
-    {
+    const QString bin = qEnvironmentVariable("KVT_TEST_BIN_DIR");
+    g_strExeDir = CString(bin.toStdWString().c_str());
+    const struct {
+        const char* langFile;
+        const wchar_t* title;
+        const wchar_t* licence;
+        const wchar_t* notThere;
+    } cases[] = {{"lang_chs.ini", L"关于", L"软件使用许可", L""},
+                 {"lang_en.ini", L"About ", L"KvtCAD licence", L"软件使用许可"}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(0, CLang::Instance()->LoadLangIni(CString((bin + "/lang/" + c.langFile).toStdWString().c_str())));
         CAboutDlg dlg;
         ASSERT_TRUE(dlg.Create(IDD_ABOUTBOX));
         CString licence;
         dlg.GetDlgItemText(IDC_EDIT_LICENCE, licence);
         EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : kvt::WideToUtf8Str(boxes[0]));
-        EXPECT_NE(-1, licence.Find(L"KvtCAD")) << kvt::WideToUtf8Str(licence.str());
+        EXPECT_EQ(CString(c.title) + AfxGetAppName(), dlg.GetWindowTextString()) << c.langFile;
+        EXPECT_NE(-1, licence.Find(c.licence)) << kvt::WideToUtf8Str(licence.str());
+        if (*c.notThere)
+            EXPECT_EQ(-1, licence.Find(c.notThere)) << c.langFile;
         dlg.DestroyWindow();
     }
     g_strExeDir = saved;
+}
+
+// Help says where the guide is when the desktop has nothing to open it with
+// (no launcher on the path, no desktop services).
+TEST_F(SmallWindowsTest, HelpSaysWhereTheGuideIsWhenNoBrowserOpensIt)
+{
+    TempProgramFolder folder;
+    const CString oldDir = g_strExeDir;
+    g_strExeDir = folder.Path();
+    QDir(folder.dir.path()).mkpath("help");
+    const QString guide =
+        folder.dir.path() + "/help/" + QString::fromStdWString(CLang::Instance()->GetString(L"IDS_HELPDOC_FILE").str());
+    {
+        QFile f(guide);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<html></html>");
+    }
+    const QByteArray savedPath = qgetenv("PATH");
+    QTemporaryDir noPrograms;
+    qputenv("PATH", noPrograms.path().toUtf8());
+    {
+        COrvCADApp app;
+        app.OnHelpDoc();
+    }
+    qputenv("PATH", savedPath);
+    g_strExeDir = oldDir;
+    ASSERT_EQ(1u, boxes.size()) << "the failure is said, not silent";
+    EXPECT_NE(std::wstring::npos, boxes[0].find(guide.toStdWString())) << kvt::WideToUtf8Str(boxes[0]);
 }
 
 // Help opens the guide the language names in the program's help folder; each

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QWidget>
 #include <string>
 #include <vector>
 
@@ -218,6 +219,29 @@ TEST_F(DocViewTest, SaveAsksForANameAndAFailedSaveKeepsTheModifiedFlag)
     // Saving again under its own name asks for nothing.
     frame->SendMessage(WM_COMMAND, ID_FILE_SAVE);
     EXPECT_EQ(2u, fileRequests.size());
+}
+
+// The tab shows the name the document is saved under from that moment on,
+// for the active tab and for one in the background.
+TEST_F(DocViewTest, SaveAsRenamesTheTabsAtOnce)
+{
+    app->OnFileNew();
+    app->OnFileNew();
+    CDocument* d1 = tmpl->GetDocuments()[0];
+    CDocument* d2 = tmpl->GetDocuments()[1];
+    CMDIChildWnd* c1 = static_cast<CMDIChildWnd*>(ViewOf(d1)->GetParentFrame());
+    CMDIChildWnd* c2 = static_cast<CMDIChildWnd*>(ViewOf(d2)->GetParentFrame());
+    fileAnswer = (dir.path() + "/renamed.qdx").toStdWString();
+    frame->SendMessage(WM_COMMAND, ID_FILE_SAVE_AS);
+    kvt::PumpMessages();
+    EXPECT_EQ(CString(L"renamed.qdx"), d2->GetTitle());
+    EXPECT_EQ(CString(L"renamed.qdx"), c2->GetWindowTextString());
+    ASSERT_TRUE(c2->GetWidget());
+    EXPECT_EQ(QString("renamed.qdx"), c2->GetWidget()->windowTitle()) << "the tab's text";
+
+    d1->SetPathName((dir.path() + "/other.qdx").toStdWString().c_str());
+    EXPECT_EQ(CString(L"other.qdx"), c1->GetWindowTextString());
+    EXPECT_EQ(d2, frame->GetActiveDocument()) << "a rename activates nothing";
 }
 
 TEST_F(DocViewTest, OpenActivatesAnOpenFileAndAMissingFileLeavesNothing)
