@@ -199,13 +199,16 @@ void CDlgModifyChange::EmbedInHost()
         QWidget* inner = m_pHost->GetWidget();
         if (!w || !inner)
             return;
-        // The pages keep their places; the pane is at least the window's size.
+        // The pages keep their places in a window of the template's size;
+        // the pane is at least that size.
+        const QSize size = w->size();
         w->setParent(inner, Qt::Widget);
+        w->setFixedSize(size);
         auto* box = new QVBoxLayout(inner);
         box->setContentsMargins(0, 0, 0, 0);
         box->addWidget(w, 0, Qt::AlignLeft | Qt::AlignTop);
         box->addStretch(1);
-        inner->setMinimumSize(w->size());
+        inner->setMinimumSize(size);
     });
 }
 

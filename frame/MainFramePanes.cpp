@@ -104,8 +104,15 @@ void CMainFrame::ShowTransformPane(CBaseDoc* pDoc, CBaseView* pView, int nTab)
                                    child | CBRS_LEFT, 0, AFX_CBRS_FLOAT | AFX_CBRS_CLOSE | AFX_CBRS_RESIZE)) {
             m_paneTransform.EnableDocking(CBRS_ALIGN_ANY);
             m_paneTransform.SetPaneIcon(QIcon(QStringLiteral(":/icons/kvt/edit-transform.svg")));
+            DockPane(&m_paneTransform);
             m_paneTransform.DockToWindow(&m_paneObjProp, CBRS_ALIGN_BOTTOM);
             m_dlgTransform.SetHost(&m_paneTransform);
+            // The window is laid out anew around the new pane: paint it all
+            // then, or pixels of the pane's first place stay on the screen.
+            kvt::PostToUiThread([window = QPointer<QMainWindow>(GetMainWindow())] {
+                if (window)
+                    window->update();
+            });
         }
     }
     m_dlgTransform.ShowPane(pDoc, pView, nTab);

@@ -680,6 +680,14 @@ TEST_F(MainFrameTest, TransformCommandShowsThePaneOnTheActiveDrawing)
     CDlgModifyChange& pane = m_frame->m_dlgTransform;
     ASSERT_TRUE(pane.m_hWnd);
     EXPECT_TRUE(pane.IsWindowVisible());
+    // Docked beside the property pane, not floating over the drawing.
+    QDockWidget* dock = m_frame->m_paneTransform.GetDockWidget();
+    ASSERT_NE(nullptr, dock);
+    EXPECT_TRUE(dock->isVisible());
+    EXPECT_FALSE(dock->isFloating());
+    EXPECT_EQ(m_frame->GetMainWindow()->dockWidgetArea(m_frame->m_paneObjProp.GetDockWidget()),
+              m_frame->GetMainWindow()->dockWidgetArea(dock));
+    EXPECT_TRUE(dock->isAncestorOf(pane.GetWidget()));
     EXPECT_EQ(pane.GetDoc(), doc);
     EXPECT_EQ(pane.GetCurrentTab(), 1);
     EXPECT_EQ(view->m_nLastCmdKind, 34);
@@ -697,6 +705,31 @@ TEST_F(MainFrameTest, TransformCommandShowsThePaneOnTheActiveDrawing)
     kvt::PumpMessages();
     COrvCADDoc::SetFrameLink(nullptr);
     EXPECT_FALSE(pane.m_pageMove.GetDlgItem(IDC_BTN_APPLY)->IsWindowEnabled());
+}
+
+// File > Open offers the drawing and vector types in the user's language.
+TEST_F(MainFrameTest, OpenDialogFiltersAreInTheUsersLanguage)
+{
+    CreateFrame();
+    std::wstring filter;
+    kvt::SetFileDialogHandler([&](const kvt::FileDialogRequest& r) {
+        filter = r.filter;
+        return kvt::FileDialogAnswer();
+    });
+    const QString langs = qEnvironmentVariable("KVT_SOURCE_DIR") + "/dist/lang/";
+    const CString before = CLang::Instance()->GetPath();
+    for (const char* file : {"lang_en.ini", "lang_chs.ini"}) {
+        ASSERT_EQ(0, CLang::Instance()->LoadLangIni(CString((langs + file).toStdWString().c_str())));
+        filter.clear();
+        m_frame->OnFileOpen();
+        const CString qdxx = CLang::Instance()->GetString(L"IDS_FILTER_QDXX");
+        EXPECT_EQ(0u, filter.find(qdxx.str() + L"|*.qdxx|")) << file;
+        EXPECT_NE(std::wstring::npos, filter.find(CLang::Instance()->GetString(L"IDS_FILTER_QDX").str() + L"|*.qdx|"));
+        EXPECT_NE(std::wstring::npos, filter.find(L";*.gts;*.txt||")) << "every vector type";
+        EXPECT_EQ(std::wstring::npos, filter.find(L"Orv Cad")) << file;
+    }
+    if (!before.IsEmpty())
+        CLang::Instance()->LoadLangIni(before);
 }
 
 // A paste and an arrow-key nudge leave no pane behind: the copies are
