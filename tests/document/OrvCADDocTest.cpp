@@ -430,15 +430,17 @@ TEST_F(DocFixture, StatusTextNamesTheSelectedShapesTypeInTheUsersLanguage)
     COrvCADDoc::SetFrameLink(&link);
     CBaseShape* rect = Add(new CRectangle(Gdiplus::RectF(0, 10, 5, 5)));
     const QString langs = qEnvironmentVariable("KVT_SOURCE_DIR") + "/dist/lang/";
+    // Words stay apart in English ("1 objects", "Object Rectangle").
     const struct {
         const char* file;
-        const wchar_t* type;
-    } cases[] = {{"lang_en.ini", L"Rectangle"}, {"lang_chs.ini", L"矩形"}};
+        const wchar_t* text;
+    } cases[] = {{"lang_en.ini", L"Selected: 1 objects Object Rectangle Size: 5.000 , 5.000 "},
+                 {"lang_chs.ini", L"选中: 1个对象 对象矩形 尺寸: 5.000 , 5.000 "}};
     for (const auto& c : cases) {
         ASSERT_EQ(0, CLang::Instance()->LoadLangIni(CString((langs + c.file).toStdWString().c_str())));
         m_doc.SelectShape(rect, false);
         m_doc.OnSelectionChanged();
-        EXPECT_NE(-1, link.text.Find(CLang::Instance()->GetString(L"IDS_OBJECT") + c.type)) << c.file;
+        EXPECT_EQ(CString(c.text), link.text) << c.file;
     }
     COrvCADDoc::SetFrameLink(nullptr);
 }

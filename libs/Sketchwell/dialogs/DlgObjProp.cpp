@@ -21,10 +21,11 @@ kvt::DialogTemplate MakeTemplate()
     const wchar_t* labels[] = {L"IDS_PROP_CAPTION", L"IDS_PROP_X", L"IDS_PROP_Y", L"IDS_PROP_WIDTH",
                                L"IDS_PROP_HEIGHT"};
     for (int i = 0; i < 5; ++i) {
-        t.controls.push_back({CtrlKind::Static, -1, 8, 34 + i * 30, 70, 20, labels[i]});
-        t.controls.push_back({CtrlKind::Edit, IDC_PROP_CAPTION + i, 80, 32 + i * 30, 102, 22, L""});
+        // Labels as wide as "Height (mm)" needs; the boxes hold numbers.
+        t.controls.push_back({CtrlKind::Static, -1, 8, 34 + i * 30, 86, 20, labels[i]});
+        t.controls.push_back({CtrlKind::Edit, IDC_PROP_CAPTION + i, 96, 32 + i * 30, 86, 22, L""});
     }
-    t.controls.push_back({CtrlKind::Button, IDC_PROP_APPLY, 80, 186, 102, 26, L"IDS_PROP_APPLY"});
+    t.controls.push_back({CtrlKind::Button, IDC_PROP_APPLY, 96, 186, 86, 26, L"IDS_PROP_APPLY"});
     return t;
 }
 }  // namespace
