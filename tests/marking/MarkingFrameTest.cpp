@@ -8,6 +8,7 @@
 #include "BaseDoc.h"
 #include "BurnwellIds.h"
 #include "Button.h"
+#include "CodePage.h"
 #include "DevBroadcast.h"
 #include "DlgMarkMcd.h"
 #include "DlgMarkMulStatus.h"

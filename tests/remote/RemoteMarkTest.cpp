@@ -448,6 +448,11 @@ TEST_F(RemoteMarkTest, MarkingOnlyNamedShapesPutsEveryVisibilityBack)
 {
     COrvCADDoc* doc = NewDrawing("a.qdxx", {L"L1", L"L2", L"L1"});
     ASSERT_NE(doc, nullptr);
+    {
+        // The shapes reach x 80 mm: a field of 200 mm holds them.
+        auto lock = m_mgr->ZdcParLock();
+        m_mgr->GetZdcParByIndex(0)->dFieldSize = 200.0;
+    }
     std::vector<CBaseShape*> shapes = doc->GetShapeList();
     shapes[2]->SetVisible(false);
     auto visible = [&] {

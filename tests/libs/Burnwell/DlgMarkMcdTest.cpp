@@ -127,9 +127,12 @@ TEST_F(DlgMarkMcdTest, MarkButtonMarksTheCurrentCardAndTheStatusFollows)
         m_dlg->GetDlgItemText(IDC_MCD_COUNT, count);
         return count == L"1";
     }));
+    // The state, and how long the mark took.
     CString status;
     m_dlg->GetDlgItemText(IDC_MCD_STATUS, status);
-    EXPECT_EQ(status, kvt::UiText(L"IDS_MCD_FINISHED"));
+    const CString finished = kvt::UiText(L"IDS_MCD_FINISHED");
+    EXPECT_EQ(status.Left(finished.GetLength()), finished) << status.GetString();
+    EXPECT_NE(status.Find(L"0:0"), -1) << status.GetString();
 }
 
 TEST_F(DlgMarkMcdTest, RedLightShowsTheStatusWindowWhichEndsItOrMarks)

@@ -291,7 +291,8 @@ TEST_F(MarkMgrTest, JobTakesTheTimeOfItsPathsAtThePenSpeed)
     const CString id = mgr->GetAllDevices()[0].strDevID;
     FakeShape shape;
     tagMarkPolyline line;
-    line.vecPoints = {{0, 0}, {100, 0}};  // jump 0 mm, mark 100 mm at 1000 mm/s = 100 ms
+    // Jump 0 mm, mark 100 mm (there and back, inside the 110 mm field) at 1000 mm/s = 100 ms.
+    line.vecPoints = {{0, 0}, {50, 0}, {0, 0}};
     shape.paths = {line};
     Bind(*mgr, id, {&shape});
     auto done = std::async(std::launch::async, [&] { return mgr->markByDevId(id); });
