@@ -139,7 +139,9 @@ BOOL COrvCADApp::InitInstance()
     langPath.Replace(L'\\', L'/');
     const CString langFile = langPath.GetLength() < MAX_PATH ? g_strExeDir + langPath : g_strExeDir;
     if (CLang::Instance()->LoadLangIni(langFile) != 0) {
+        CLogger::Instance()->Log(1, L"language file %s could not be read", langFile.GetString());
         AfxMessageBox(L"load lang resouse fail!");
+        m_nExitCode = 1;
         return FALSE;
     }
     InstallQtTranslation();
@@ -158,6 +160,15 @@ BOOL COrvCADApp::InitInstance()
         case CSingleInstance::kHandedOver:
             m_pInstance.reset();
             return FALSE;
+        case CSingleInstance::kRefused: {
+            CString text;
+            text.Format(CLang::Instance()->GetString(L"APP_RUNDIR_REFUSED").GetString(),
+                        kvt::Utf8ToWideStr(m_pInstance->GetRuntimeFolder()).c_str());
+            m_pInstance.reset();
+            AfxMessageBox(text);
+            m_nExitCode = 1;
+            return FALSE;
+        }
         default:
             m_pInstance.reset();
             AfxMessageBox(CLang::Instance()->GetString(L"APP_ISRUNING"));
@@ -383,5 +394,6 @@ int COrvCADApp::ExitInstance()
         m_pInstance.reset();
     }
     Trace("BaseExit");
-    return CWinAppEx::ExitInstance();
+    const int code = CWinAppEx::ExitInstance();
+    return m_nExitCode != 0 ? m_nExitCode : code;
 }

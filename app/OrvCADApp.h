@@ -57,5 +57,6 @@ private:
     BOOL RouteKey(MSG* pMsg, bool bWithDocument);
     void Trace(const char* step) { m_vecTrace.emplace_back(step); }
     std::unique_ptr<CSingleInstance> m_pInstance;
-    std::unique_ptr<CFrameWnd> m_pOwnedFrame;  // the frame while this object owns it
+    std::unique_ptr<CFrameWnd> m_pOwnedFrame;
+    int m_nExitCode = 0;  // non-zero: the start failed  // the frame while this object owns it
 };

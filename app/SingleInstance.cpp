@@ -106,9 +106,8 @@ CSingleInstance::Result CSingleInstance::Acquire(const std::wstring& pathToOpen)
 {
     if (m_nLockFd >= 0)
         return kFirst;
-    const std::string dir = m_strBase.substr(0, m_strBase.rfind('/'));
-    if (!OwnPrivateFolder(dir))
-        return kError;  // a folder others could tamper with
+    if (!OwnPrivateFolder(GetRuntimeFolder()))
+        return kRefused;  // a folder others could tamper with
     const int fd = open((m_strBase + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return kError;

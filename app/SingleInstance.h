@@ -16,7 +16,7 @@ class QLocalServer;
 
 class CSingleInstance {
 public:
-    enum Result { kFirst, kHandedOver, kRunning, kError };
+    enum Result { kFirst, kHandedOver, kRunning, kRefused, kError };
 
     explicit CSingleInstance(const CString& ident);
     ~CSingleInstance();
@@ -24,7 +24,9 @@ public:
     // kFirst: this is the one instance (the lock is held). kHandedOver:
     // another instance with a window took pathToOpen (may be empty: it only
     // comes to the front). kRunning: another instance runs but has no window
-    // yet. kError: the lock could not be made.
+    // yet. kRefused: the runtime folder is not a private folder of this user
+    // (one that another user made or may change). kError: the lock could
+    // not be made.
     Result Acquire(const std::wstring& pathToOpen);
     // First instance: accept hand-overs; onPath runs on the UI thread.
     bool Listen(std::function<void(const std::wstring& path)> onPath);
@@ -36,6 +38,8 @@ public:
     static std::string RuntimeDir(std::vector<std::string>* pNotes = nullptr);
     // The UTF-16 hand-over message of a path.
     static std::string EncodePath(const std::wstring& path);
+    // The runtime folder chosen.
+    std::string GetRuntimeFolder() const { return m_strBase.substr(0, m_strBase.rfind('/')); }
 
 private:
     std::string m_strBase;  // runtime folder + sanitised ident

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 
@@ -134,6 +135,9 @@ void CIniFile::LoadWithBackup()
     SetPath(backup);
     const int backupResult = Parse();
     if (backupResult == 1) {
+        if (!IsMissingOrEmpty(path))
+            CLogger::Instance()->Log(1, L"Configuration file %s is damaged or incomplete: its backup copy %s is used",
+                                     path.GetString(), backup.GetString());
         CopyFileW(backup, path, FALSE);
     }
     SetPath(path);
@@ -179,14 +183,12 @@ int CIniFile::Parse()
     };
     size_t longLines = 0;
     // Lines end CR LF as written here; a lone LF (a file edited on Linux)
-    // ends a line too, the CR going with the trimming. One pass over the
+    // or a lone CR (an old Mac editor) ends a line too. One pass over the
     // text, so a large file costs its length, not its length squared.
     for (size_t begin = 0; begin < text.size();) {
-        size_t end = text.find(L'\n', begin);
-        if (end == std::wstring::npos)
-            end = text.size();
+        const size_t end = std::min(text.find_first_of(L"\r\n", begin), text.size());
         const size_t lineBegin = begin;
-        begin = end + 1;
+        begin = end + (end + 1 < text.size() && text[end] == L'\r' && text[end + 1] == L'\n' ? 2 : 1);
         if (end - lineBegin > kMaxLineChars) {
             ++longLines;
             continue;

@@ -87,8 +87,17 @@ bool SameFile(const struct stat& a, const struct stat& b)
 }
 }  // namespace
 
+namespace {
+// The logger this thread is constructing: its settings file may log damage
+// while it is read, and those lines go to the logger being made, queued
+// until its writer starts.
+thread_local CLogger* t_pBuilding = nullptr;
+}  // namespace
+
 CLogger* CLogger::Instance()
 {
+    if (t_pBuilding)
+        return t_pBuilding;
     static CLogger* const s_instance = [] {
         CLogger* logger = new CLogger;
         // The writer thread must not outlive main's return with lines queued.
@@ -102,7 +111,10 @@ CLogger::CLogger()
 {
     m_strLogDir = CoreProgramFolder() + L"Log/";
     {
+        CLogger* const outer = t_pBuilding;
+        t_pBuilding = this;
         CIniFile ini(L"config/KvtCAD.cfg");
+        t_pBuilding = outer;
         m_nLevel = ini.GetInt(L"SYSPAR", L"ILOGLEVEL", 2);
         const int days = LeaveDaysOfIndex(ini.GetInt(L"SYSPAR", L"ILOGLEAVEDAY", 4));
         m_nLeaveDays = days > 0 ? days : kLeaveDays[4];

@@ -206,6 +206,14 @@ public:
     static unsigned LaserAlarmThreadProc(void* pFrame);
     int GetValidShapeList(int nDocID, std::vector<tagDevDocs>* pOut, bool bSelOnly, bool bSplitGroup);
     int GetOrderedShapeList(int nDocID, std::vector<tagDevDocs>* pOut, bool bSelOnly);
+    // The cards' shape lists taken again from every open document (dynamic
+    // files read again when bReread); false when a file could not be read,
+    // the lists then empty. The lists name shapes of this UI step only.
+    bool RefreshCardShapes(bool bReread, bool bSelOnly);
+    bool ReloadDynamicFiles(bool bSelOnly);
+    void ClearCardShapeLists();
+    int FillCardShapeLists(const std::vector<CBaseDoc*>& docs, std::vector<tagDevDocs>* pOut, bool bSelOnly,
+                           bool bSplitGroup, bool bAnyPen);
     // Shows the multi-device status window of IO marks, made on first use.
     void ShowIoMarkStatus(CDlgMarkMcd* dlg);
     // Sets the modified flag of documents whose variable texts a mark steps.

@@ -36,6 +36,14 @@ void CMainFrame::StartMarking()
 {
     m_pMarkState = std::make_unique<CFrameMarkState>();
     kvt::marking::InstallMarkGate(*m_pMarkMgr);
+    // Jobs copy their shapes from lists taken where they are copied: a list
+    // kept from earlier may name shapes an edit freed meanwhile.
+    m_pMarkMgr->SetBoundShapesSource([this](bool bReread) { return RefreshCardShapes(bReread, false); });
+    if (CDlgMarkMcd* dlg = GetMarkMcdDlg())
+        dlg->SetPrepareShapes([this, dlg](const CString&) {
+            if (kvt::IsUiThread())
+                RefreshCardShapes(true, dlg->m_bSelShapesOnly != 0);
+        });
     m_pMarkMgr->SetNotifyWnd(m_hWnd);
     m_pMarkState->m_pDeviceQueue = std::make_unique<CDeviceChangeQueue>([this](tagDeviceChangeTask& task) {
         std::lock_guard<std::mutex> lock(m_pMarkState->m_mtxDevices);
@@ -62,6 +70,8 @@ void CMainFrame::StartMarking()
 
 void CMainFrame::StopMarking()
 {
+    if (m_pMarkMgr)
+        m_pMarkMgr->SetBoundShapesSource({});
     if (m_pMarkState && m_pMarkState->m_pUsbWatch)
         m_pMarkState->m_pUsbWatch->Stop();
     if (m_pMarkState && m_pMarkState->m_pDeviceQueue)

@@ -92,13 +92,38 @@ int CMainFrame::GetValidShapeList(int nDocID, std::vector<tagDevDocs>* pOut, boo
     if (docs.empty() || !m_pMarkMgr)
         return 0;
     // Dynamic files are read again in every open document; a file that could
-    // not be read stops the mark (the user was told).
+    // not be read stops the mark (the user was told). The cards' lists are
+    // emptied then: what they named may be gone with the old contents.
+    if (!ReloadDynamicFiles(bSelOnly)) {
+        ClearCardShapeLists();
+        return 0;
+    }
+    return FillCardShapeLists(docs, pOut, bSelOnly, bSplitGroup, nDocID != -1);
+}
+
+bool CMainFrame::ReloadDynamicFiles(bool bSelOnly)
+{
     bool bRead = true;
     for (CDocument* d : GetAllDocs())
         if (auto* doc = dynamic_cast<COrvCADDoc*>(d))
             bRead = doc->ReloadDynamicFiles(bSelOnly) && bRead;
-    if (!bRead)
-        return 0;
+    return bRead;
+}
+
+void CMainFrame::ClearCardShapeLists()
+{
+    for (CMarkAdaptor* ad : m_pMarkMgr->m_pAdaptor) {
+        if (!ad)
+            continue;
+        std::lock_guard<std::mutex> lock(ad->m_mtxDoc);
+        for (tagDocShape& entry : ad->m_vecDocShape)
+            entry.vecShapes.clear();
+    }
+}
+
+int CMainFrame::FillCardShapeLists(const std::vector<CBaseDoc*>& docs, std::vector<tagDevDocs>* pOut, bool bSelOnly,
+                                   bool bSplitGroup, bool bAnyPen)
+{
     for (CMarkAdaptor* ad : m_pMarkMgr->m_pAdaptor) {
         if (!ad || !ad->m_bUsable)
             continue;
@@ -107,8 +132,7 @@ int CMainFrame::GetValidShapeList(int nDocID, std::vector<tagDevDocs>* pOut, boo
         std::lock_guard<std::mutex> lock(ad->m_mtxDoc);
         for (CBaseDoc* doc : docs)
             for (tagDocShape& entry : ad->m_vecDocShape)
-                if (entry.strDocPath == doc->GetPathName() &&
-                    FillDocEntry(doc, entry, bSelOnly, bSplitGroup, nDocID != -1))
+                if (entry.strDocPath == doc->GetPathName() && FillDocEntry(doc, entry, bSelOnly, bSplitGroup, bAnyPen))
                     out.vecDocShapes.push_back(entry);
         if (!out.vecDocShapes.empty())
             pOut->push_back(std::move(out));
@@ -118,8 +142,24 @@ int CMainFrame::GetValidShapeList(int nDocID, std::vector<tagDevDocs>* pOut, boo
 
 void CMainFrame::RefreshShapeLists()
 {
+    RefreshCardShapes(true, false);
+}
+
+bool CMainFrame::RefreshCardShapes(bool bReread, bool bSelOnly)
+{
+    if (!m_pMarkMgr)
+        return false;
+    if (bReread && !ReloadDynamicFiles(bSelOnly)) {
+        ClearCardShapeLists();
+        return false;
+    }
+    std::vector<CBaseDoc*> docs;
+    for (CDocument* d : GetAllDocs())
+        if (auto* doc = dynamic_cast<CBaseDoc*>(d))
+            docs.push_back(doc);
     std::vector<tagDevDocs> list;
-    GetValidShapeList(-1, &list, false, true);
+    FillCardShapeLists(docs, &list, bSelOnly, true, false);
+    return true;
 }
 
 int CMainFrame::GetOrderedShapeList(int nDocID, std::vector<tagDevDocs>* pOut, bool bSelOnly)

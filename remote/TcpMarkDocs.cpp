@@ -265,6 +265,10 @@ void CTcpMark::OnSDC(tagUserInfo* pUser, JsonRoot& root)
             save(doc);
         ok = !docs.empty() && !failed;
     }
+    // An open document that did not save (a full disk, no place to go) is a
+    // failed save, not a missing document; "DC" lists what was saved.
+    if (failed)
+        msg = "[Code Error]:Save Fail";
     AddTextArray(reply.get(), "DC", saved);
     SendMsgReply(pUser, reply.get(), msg, ok);
 }

@@ -7,6 +7,9 @@
 
 // A file larger than this is refused before it is read.
 constexpr long long VECTOR_MAX_FILE_BYTES = 256LL * 1024 * 1024;
+// What the compressed drawing of a file may unpack to: a small file must not
+// unpack to gigabytes.
+constexpr size_t VECTOR_MAX_UNPACKED_BYTES = 256u * 1024 * 1024;
 // Shapes and points one file may make; nesting of blocks, groups and uses.
 constexpr size_t VECTOR_MAX_SHAPES = 2000000;
 constexpr size_t VECTOR_MAX_POINTS = 20000000;

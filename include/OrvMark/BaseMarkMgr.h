@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,10 @@ typedef std::function<bool(const CString& path, int n, unsigned int c, float s, 
 typedef std::function<bool(const std::vector<tagDocShape>& docs)> MarkKeyInputFn;
 // Asked before a real mark starts on a card (any thread): false refuses it.
 typedef std::function<bool(const CString& devId)> MarkGateFn;
+// Takes the cards' bound shape lists again from the open documents (UI
+// thread), reading dynamic files again when bReread; false when they could
+// not be taken (the lists are then empty).
+typedef std::function<bool(bool bReread)> BoundShapesFn;
 
 class CBaseMarkMgr {
 public:
@@ -54,6 +59,11 @@ public:
     // The program's safety check before every real mark of this manager
     // (door, stop inputs); set before the first mark. Empty: no check.
     void SetMarkGate(MarkGateFn fn);
+    // Where jobs of the bound documents take their shapes from. A shape
+    // list kept since the mark was asked for may name shapes an edit has
+    // freed since: with a source, a job is copied from lists taken in the
+    // same step on the UI thread. Empty: the lists are used as they stand.
+    void SetBoundShapesSource(BoundShapesFn fn);
 
     // Set by the frame when it closes: no new marks are started.
     std::atomic<BYTE> m_byClosing{0};
@@ -73,9 +83,13 @@ protected:
 
     // True when the gate lets a real mark start on the card.
     bool CallMarkGate(const CString& devId) const;
+    // True when the bound lists are fresh (or there is no source).
+    bool RefreshBoundShapes(bool bReread) const;
 
     CParaMgr* m_pParaMgr = nullptr;
 
 private:
     MarkGateFn m_fnMarkGate;
+    mutable std::mutex m_mtxShapes;
+    BoundShapesFn m_fnBoundShapes;
 };

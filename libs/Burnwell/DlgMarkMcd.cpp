@@ -504,11 +504,13 @@ DWORD CDlgMarkMcd::AutoRedLightThreadProc(LPVOID param)
 {
     CDlgMarkMcd* dlg = static_cast<CDlgMarkMcd*>(param);
     while (dlg->m_nAutoRedLightRunning) {
-        {
+        // The shapes belong to the documents on the UI thread: the red light
+        // is copied from them there, never beside an edit that frees them.
+        kvt::RunOnUiThread([dlg] {
             std::lock_guard<std::mutex> markLock(dlg->m_markMutex);
             if (dlg->m_nAutoRedLightRunning && !dlg->m_bMarkStarting)
                 dlg->StartRedLight(dlg->TargetDevices());  // idle cards only
-        }
+        });
         Sleep(kAutoRedPollMs);
     }
     return 0;
@@ -553,7 +555,9 @@ void CDlgMarkMcd::ReleaseAutoThread()
 {
     if (!m_hAutoRedLightThread)
         return;
-    WaitForSingleObject(m_hAutoRedLightThread, 5000);
+    // Pumping: the thread may be waiting for its start on the UI thread.
+    const HANDLE h = m_hAutoRedLightThread;
+    kvt::WaitWhilePumping([h] { return WaitForSingleObject(h, 0) == WAIT_OBJECT_0; }, 5000);
     CloseHandle(m_hAutoRedLightThread);
     m_hAutoRedLightThread = nullptr;
 }

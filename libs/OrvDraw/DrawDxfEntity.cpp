@@ -399,6 +399,16 @@ private:
 // file could not hold is refused before the library sees it.
 bool CheckDxfCounts(const std::string& data)
 {
+    // dxflib reads each line into DL_DXF_MAXLINE bytes with its terminating
+    // zero, and never gets past a longer line: it would read for ever.
+    for (size_t begin = 0; begin < data.size();) {
+        const size_t end = std::min(data.find('\n', begin), data.size());
+        if (end - begin > size_t(DL_DXF_MAXLINE - 1)) {
+            SetVectorReadError(L"a line of the file is longer than 1023 bytes");
+            return false;
+        }
+        begin = end + 1;
+    }
     std::istringstream in(data);
     std::string code, value, entity;
     size_t lines = size_t(std::count(data.begin(), data.end(), '\n')) + 1;

@@ -27,6 +27,7 @@
 #include "PolyLine.h"
 #include "Polygon.h"
 #include "Rectangle.h"
+#include "SaveTempFile.h"
 #include "ShapeArchive.h"
 
 namespace {
@@ -284,8 +285,8 @@ bool CFileUtil::SaveQdx(const CString& path, const CDocParam& par, const std::ve
     // disk: each write is checked (a buffered writer may drop a short write,
     // such as at a full disk or a file size limit) and the file synced.
     const std::string target = QString::fromWCharArray(path.GetString()).toStdString();
-    std::string tmp = target + ".XXXXXX";
-    const int fd = ::mkstemp(tmp.data());
+    std::string tmp;
+    const int fd = CreateSaveTempFile(target, tmp);
     if (fd < 0) {
         SetError(L"the file cannot be created");
         return false;
@@ -308,8 +309,10 @@ bool CFileUtil::SaveQdx(const CString& path, const CDocParam& par, const std::ve
     if (ok)
         ::fchmod(fd, hadOld ? (old.st_mode & 07777) : 0644);
     ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (!ok || ::rename(tmp.c_str(), target.c_str()) != 0) {
+    // Renamed while its lock is held, so no other save's clean-up takes it.
+    ok = ok && ::rename(tmp.c_str(), target.c_str()) == 0;
+    ::close(fd);
+    if (!ok) {
         ::unlink(tmp.c_str());
         SetError(L"the file cannot be written");
         return false;

@@ -9,6 +9,7 @@
 #include <QSvgRenderer>
 #include <QTextItem>
 #include <QXmlStreamReader>
+#include <QXmlStreamWriter>
 
 #include <cmath>
 #include <map>
@@ -107,6 +108,40 @@ private:
     mutable CRecordingEngine m_engine;
 };
 
+// An image's reference that is not its own data ("data:"): Qt Svg would
+// open any local path it names, a pipe or a device too, and wait on it.
+bool IsExternalImage(const QXmlStreamAttributes& attributes)
+{
+    for (const QXmlStreamAttribute& a : attributes)
+        if (a.name() == QLatin1String("href") && !a.value().trimmed().startsWith(QLatin1String("data:")))
+            return true;
+    return false;
+}
+
+// The file again without the references of its images to files. Pictures
+// are not taken into the drawing anyway (the recording engine keeps paths
+// only), so nothing a file names is ever opened for them.
+QByteArray WithoutExternalImages(const QByteArray& data)
+{
+    QByteArray out;
+    QXmlStreamReader xml(data);
+    QXmlStreamWriter writer(&out);
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.tokenType() != QXmlStreamReader::StartElement || xml.name() != QLatin1String("image")) {
+            writer.writeCurrentToken(xml);
+            continue;
+        }
+        writer.writeStartElement(xml.namespaceUri().toString(), xml.name().toString());
+        for (const QXmlStreamNamespaceDeclaration& ns : xml.namespaceDeclarations())
+            writer.writeNamespace(ns.namespaceUri().toString(), ns.prefix().toString());
+        for (const QXmlStreamAttribute& a : xml.attributes())
+            if (a.name() != QLatin1String("href") || a.value().trimmed().startsWith(QLatin1String("data:")))
+                writer.writeAttribute(a);
+    }
+    return out;
+}
+
 // Qt Svg follows "use" references as they stand: a file whose elements
 // refer to themselves, or that multiplies its elements through references,
 // is refused before it is rendered. The cost of an element is the elements
@@ -115,6 +150,8 @@ class CSvgCheck {
 public:
     // The root's width and height in Qt's user units (0 when not given).
     QSizeF m_size;
+    // An "image" names a file or an address rather than holding its data.
+    bool m_bExternalImages = false;
     bool Run(const QByteArray& data)
     {
         QXmlStreamReader xml(data);
@@ -131,6 +168,8 @@ public:
                 tagFrame f;
                 f.id = xml.attributes().value(QLatin1String("id")).toString();
                 f.count = 1;
+                if (xml.name() == QLatin1String("image") && IsExternalImage(xml.attributes()))
+                    m_bExternalImages = true;
                 if (xml.name() == QLatin1String("use")) {
                     QString href = xml.attributes().value(QLatin1String("xlink:href")).toString();
                     if (href.isEmpty())
@@ -239,6 +278,8 @@ CGroupShape* CGroupShape::ParserSvgFile(const CString& path)
     CSvgCheck check;
     if (!check.Run(data))
         return nullptr;
+    if (check.m_bExternalImages)
+        data = WithoutExternalImages(data);
     QSvgRenderer renderer;
     if (!renderer.load(data) || !renderer.isValid()) {
         SetVectorReadError(L"the file is not an SVG drawing");

@@ -6,8 +6,11 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <stdexcept>
+#include <string>
 
 #define POINTERHOLDER_TRANSITION 4
+#include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -166,6 +169,28 @@ private:
     std::vector<double> m_operands;
 };
 
+// Gathers the page's unpacked content up to VECTOR_MAX_UNPACKED_BYTES; more
+// stops the unpacking at once.
+class CBoundedContent : public Pipeline {
+public:
+    CBoundedContent() : Pipeline("page content", nullptr) {}
+    void write(unsigned char const* data, size_t len) override
+    {
+        if (m_bOver || m_content.size() + len > VECTOR_MAX_UNPACKED_BYTES) {
+            m_bOver = true;
+            throw std::length_error("page content too large");
+        }
+        m_content.append(reinterpret_cast<const char*>(data), len);
+    }
+    void finish() override {}
+    bool IsOver() const { return m_bOver; }
+    const std::string& Content() const { return m_content; }
+
+private:
+    std::string m_content;
+    bool m_bOver = false;
+};
+
 bool ParsePdf(const QByteArray& data, CAiPathBuilder& b)
 {
     try {
@@ -177,8 +202,38 @@ bool ParsePdf(const QByteArray& data, CAiPathBuilder& b)
             SetVectorReadError(L"the file has no page");
             return false;
         }
+        // Unpacked here stream by stream under a bound (qpdf's own content
+        // pipe unpacks every stream whole first), then parsed from the copy.
+        CBoundedContent content;
+        QPDFObjectHandle contents = pages.front().getObjectHandle().getKey("/Contents");
+        std::vector<QPDFObjectHandle> streams;
+        if (contents.isStream())
+            streams.push_back(contents);
+        else if (contents.isArray())
+            for (QPDFObjectHandle item : contents.getArrayAsVector())
+                if (item.isStream())
+                    streams.push_back(item);
+        for (QPDFObjectHandle& stream : streams) {
+            bool ok = false;
+            try {
+                ok = stream.pipeStreamData(&content, nullptr, 0, qpdf_dl_generalized, true);
+                const unsigned char gap = '\n';  // streams end tokens where they end
+                content.write(&gap, 1);
+            } catch (...) {
+                if (!content.IsOver())
+                    throw;
+            }
+            if (content.IsOver())
+                break;
+            if (!ok)
+                throw std::runtime_error("a content stream cannot be unpacked");
+        }
+        if (content.IsOver()) {
+            SetVectorReadError(L"the file's drawing unpacks to more than 256 MiB");
+            return false;
+        }
         CPdfCallbacks cb(b);
-        pages.front().parseContents(&cb);
+        QPDFObjectHandle::parseContentStream(pdf.newStream(content.Content()), &cb);
     } catch (...) {
         SetVectorReadError(L"the file is damaged");
         return false;

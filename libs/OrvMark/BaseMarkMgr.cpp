@@ -84,6 +84,22 @@ bool CBaseMarkMgr::CallMarkGate(const CString& devId) const
     return !m_fnMarkGate || m_fnMarkGate(devId);
 }
 
+void CBaseMarkMgr::SetBoundShapesSource(BoundShapesFn fn)
+{
+    std::lock_guard<std::mutex> lock(m_mtxShapes);
+    m_fnBoundShapes = std::move(fn);
+}
+
+bool CBaseMarkMgr::RefreshBoundShapes(bool bReread) const
+{
+    BoundShapesFn fn;
+    {
+        std::lock_guard<std::mutex> lock(m_mtxShapes);
+        fn = m_fnBoundShapes;
+    }
+    return !fn || fn(bReread);
+}
+
 bool CBaseMarkMgr::Flatten(CBaseShape* shape, std::vector<tagMarkPolyline>& paths, std::wstring& text)
 {
     MarkFlattenFn fn = GetHook(g_flatten);

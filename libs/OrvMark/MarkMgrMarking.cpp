@@ -225,9 +225,17 @@ BOOL CMarkMgr::MarkBoundDocs(const CString& id, unsigned stopCount, const std::v
         ForgetFieldRefusal(*ad);
         if (ad->m_nStopCount.load() != stopCount || !CopyZdcParByDev(id, zdc))
             return;
-        const std::vector<tagDocShape> docs = ad->GetDocShapes();
-        if (!MayStartJob(id, docs, tagMarkCtlData()))
+        // Edits made since the mark was asked for may have freed shapes the
+        // card's list still names: the list is taken again here.
+        if (!RefreshBoundShapes(true))
             return;
+        if (!MayStartJob(id, ad->GetDocShapes(), tagMarkCtlData()))
+            return;
+        // The key input's prompt lets edits run meanwhile: once more, without
+        // reading dynamic files a second time.
+        if (!RefreshBoundShapes(false))
+            return;
+        const std::vector<tagDocShape> docs = ad->GetDocShapes();
         std::unique_ptr<CMarkJob> job = BuildJob(docs, tagMarkCtlData(), zdc, offsets, own);
         // Nothing to mark is a refusal, not a mark finished at once.
         if (job->m_vecPaths.empty()) {

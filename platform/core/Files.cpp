@@ -242,30 +242,37 @@ bool ListFolder(const wchar_t* folder, std::vector<FolderEntry>& entries)
     return true;
 }
 
-bool ReadFileBytes(const wchar_t* path, std::string& bytes)
+bool ReadFileBytes(const wchar_t* path, std::string& bytes, size_t maxBytes)
 {
     bytes.clear();
-    int fd = ::open(FsPath(path).c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking: opening a FIFO for reading would wait for a writer.
+    int fd = ::open(FsPath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return Fail(errno);
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const bool dir = S_ISDIR(st.st_mode);
         ::close(fd);
-        return Fail(EISDIR);
+        return Fail(dir ? EISDIR : EINVAL);
+    }
+    if (static_cast<uint64_t>(st.st_size) > maxBytes) {
+        ::close(fd);
+        return Fail(EFBIG);
     }
     char buf[65536];
     for (;;) {
         ssize_t r = ::read(fd, buf, sizeof buf);
         if (r < 0 && errno == EINTR)
             continue;
-        if (r < 0) {
-            int err = errno;
+        if (r == 0)
+            break;
+        // A file that grows while it is read is refused at the bound, not followed.
+        const int err = r < 0 ? errno : bytes.size() + size_t(r) > maxBytes ? EFBIG : 0;
+        if (err) {
             ::close(fd);
             bytes.clear();
             return Fail(err);
         }
-        if (r == 0)
-            break;
         bytes.append(buf, static_cast<size_t>(r));
     }
     ::close(fd);

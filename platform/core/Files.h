@@ -77,8 +77,12 @@ struct FolderEntry {
 // the folder cannot be read.
 bool ListFolder(const wchar_t* folder, std::vector<FolderEntry>& entries);
 
-// Whole-file read; false (GetLastError set) when it cannot be read.
-bool ReadFileBytes(const wchar_t* path, std::string& bytes);
+// The most a settings file (configuration, profile, language) may hold.
+constexpr size_t kMaxSettingsFileBytes = 16u << 20;
+// Whole-file read of a regular file of at most maxBytes; false (GetLastError
+// set) when it cannot be read, is larger, or is no regular file (a device or
+// a pipe is never read or waited on).
+bool ReadFileBytes(const wchar_t* path, std::string& bytes, size_t maxBytes = kMaxSettingsFileBytes);
 // Replaces the file's content all at once: a temporary file in the same
 // folder is written, flushed to disk and renamed over the target. On failure
 // the old file is untouched and no temporary file remains.

@@ -22,6 +22,8 @@ struct ProfileDoc {
     std::wstring eol = L"\r\n";
     bool finalEol = true;
     bool exists = false;
+    // There but not readable (too large, no regular file): never written over.
+    bool unreadable = false;
     // Per line: the bytes of a line the code page could not read, written
     // back as they were (kept by position: two such lines may read alike).
     std::vector<std::optional<std::string>> raw;
@@ -128,20 +130,19 @@ std::string EncodeText(const std::wstring& text, Encoding encoding)
     return kvt::WideToAnsiStr(text);
 }
 
-// Lines without their "\r\n" or "\n"; finalEol tells whether the last one had it.
+// Lines without their "\r\n", "\n" or "\r" (files of old Macs); finalEol
+// tells whether the last one had it.
 template <typename Str>
 std::vector<Str> SplitLines(const Str& text, bool& finalEol)
 {
     std::vector<Str> lines;
     size_t start = 0;
     while (start < text.size()) {
-        size_t nl = text.find('\n', start);
-        size_t end = nl == Str::npos ? text.size() : nl;
-        size_t lineEnd = (end > start && text[end - 1] == '\r') ? end - 1 : end;
-        lines.push_back(text.substr(start, lineEnd - start));
-        start = nl == Str::npos ? text.size() : nl + 1;
+        const size_t end = std::min(text.find_first_of(Str{'\r', '\n'}, start), text.size());
+        lines.push_back(text.substr(start, end - start));
+        start = end + (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n' ? 2 : 1);
     }
-    finalEol = text.empty() || text.back() == '\n';
+    finalEol = text.empty() || text.back() == '\n' || text.back() == '\r';
     return lines;
 }
 
@@ -149,12 +150,17 @@ ProfileDoc Load(const wchar_t* fileName)
 {
     ProfileDoc doc;
     std::string bytes;
-    if (!kvt::ReadFileBytes(fileName, bytes))
+    if (!kvt::ReadFileBytes(fileName, bytes)) {
+        const DWORD err = GetLastError();
+        doc.unreadable = err != ERROR_FILE_NOT_FOUND && err != ERROR_PATH_NOT_FOUND;
         return doc;
+    }
     doc.exists = true;
     std::wstring text = Decode(bytes, doc.encoding);
     if (text.find(L"\r\n") == std::wstring::npos && text.find(L'\n') != std::wstring::npos)
         doc.eol = L"\n";
+    else if (text.find(L'\n') == std::wstring::npos && text.find(L'\r') != std::wstring::npos)
+        doc.eol = L"\r";
     doc.lines = SplitLines(text, doc.finalEol);
     doc.raw.assign(doc.lines.size(), std::nullopt);
     // Lines the code page could not read are written back as they were, so
@@ -371,6 +377,8 @@ BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPC
     }
     std::lock_guard<std::mutex> guard(ProfileLock());
     ProfileDoc doc = Load(fileName);
+    if (doc.unreadable)
+        return FALSE;  // what the file holds stays (GetLastError set)
     size_t header = 0, end = 0, at = 0;
     const bool found = FindSection(doc, section, header, end);
     if (!key || !value) {

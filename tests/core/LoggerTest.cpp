@@ -82,6 +82,22 @@ TEST_F(LoggerTest, SettingsAndLevels)
     EXPECT_EQ(CLogger().GetLeaveDays(), 99999) << "an unknown index keeps every folder";
 }
 
+// The logger reads its settings from a file whose damage is logged: by the
+// logger being made (the process-wide one would be made again from within its
+// own making), with the backup copy's settings.
+TEST_F(LoggerTest, DamageOfItsOwnSettingsIsLoggedByTheLoggerBeingMade)
+{
+    WriteBytes(At("config/KvtCAD.cfg"), std::string("[FileBegin]\r\n[SYSPAR]\r\nILOGLEAVEDAY=0\r\n\0", 40));
+    WriteBytes(At("config/AutoSave/KvtCAD.cfg"), "[FileBegin]\r\n[SYSPAR]\r\nILOGLEAVEDAY=3\r\n[FileEnd]\r\n");
+    SetClock(Local(2026, 5, 4));
+    CLogger log;
+    EXPECT_EQ(log.GetLeaveDays(), 30) << "the backup's settings";
+    log.Flush();
+    const std::string text = DayLog("20260504");
+    EXPECT_NE(text.find("holds zero bytes"), std::string::npos) << text;
+    EXPECT_NE(text.find("its backup copy"), std::string::npos) << text;
+}
+
 TEST_F(LoggerTest, LineFormatAndDayFolders)
 {
     SetClock(Local(2026, 12, 31, 23, 59, 59, 999));

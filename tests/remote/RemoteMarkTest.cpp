@@ -3,9 +3,15 @@
 // clock.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <pty.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <fstream>
@@ -367,17 +373,59 @@ TEST_F(RemoteMarkTest, AVectorFileOpensOnceAndIsBoundToTheFirstDevice)
     CParaMgr::Instance()->m_SysPar.bAssocFirstDev = 0;
 }
 
-// A document that would ask where to be saved is not saved remotely.
+// A document that would ask where to be saved is not saved remotely, and
+// says so: it is open, its save failed.
 TEST_F(RemoteMarkTest, SaveRefusesADocumentWithoutAPlace)
 {
     COrvCADDoc* doc = NewDrawing("a.qdxx");
     ASSERT_NE(doc, nullptr);
     doc->SetPathName(L"", FALSE);
     doc->SetTitle(L"untitled");
-    EXPECT_EQ(Ask(R"({"F":"SDC","DC":["untitled"]})"),
-              R"({"F":"SDC","DC":[],"MSG":"[Code Error]:No Doc Open","S":0}#)");
-    EXPECT_EQ(Ask(R"({"F":"SDC"})"), R"({"F":"SDC","DC":[],"MSG":"","S":0}#)");
+    EXPECT_EQ(Ask(R"({"F":"SDC","DC":["untitled"]})"), R"({"F":"SDC","DC":[],"MSG":"[Code Error]:Save Fail","S":0}#)");
+    EXPECT_EQ(Ask(R"({"F":"SDC"})"), R"({"F":"SDC","DC":[],"MSG":"[Code Error]:Save Fail","S":0}#)");
     EXPECT_TRUE(m_boxes.empty());
+}
+
+// A save that cannot write its file (a full disk: here a file size limit)
+// says it failed; the next save removes what saves killed midway left.
+TEST_F(RemoteMarkTest, SaveSaysWhenTheDiskRefusesAndClearsLeftoversOfKilledSaves)
+{
+    COrvCADDoc* doc = NewDrawing("a.qdxx");
+    ASSERT_NE(doc, nullptr);
+    doc->SetModifiedFlag(TRUE);
+    {
+        struct rlimit old {};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+        struct rlimit small = old;
+        small.rlim_cur = 16;
+        auto* oldHandler = signal(SIGXFSZ, SIG_IGN);
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        const std::string reply = Ask(R"({"F":"SDC","DC":["a.qdxx"]})");
+        setrlimit(RLIMIT_FSIZE, &old);
+        signal(SIGXFSZ, oldHandler);
+        EXPECT_EQ(reply, R"({"F":"SDC","DC":[],"MSG":"[Code Error]:Save Fail","S":0}#)");
+    }
+    m_boxes.clear();
+
+    // Two saves killed midway, one save still writing (it holds its lock),
+    // and files of the user that only look alike.
+    const auto dir = m_folder->Dir();
+    for (const char* name : {"a.qdxx.saving-Ab12Cd", "a.qdxx.saving-zz99zz", "a.qdxx.saving-RUNNIN",
+                             "a.qdxx.saving-toolong", "b.qdxx.saving-Ab12Cd", "a.qdxx.backup"})
+        std::ofstream(dir / name) << "partial";
+    const int running = open((dir / "a.qdxx.saving-RUNNIN").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(running, 0);
+    ASSERT_EQ(flock(running, LOCK_EX), 0);
+    EXPECT_EQ(Ask(R"({"F":"SDC","DC":["a.qdxx"]})"),
+              R"({"F":"SDC","DC":["a.qdxx"],"MSG":"Docs are already Save","S":1}#)");
+    close(running);
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        if (e.path().filename().string().find(".qdxx.") != std::string::npos)
+            left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"a.qdxx.backup", "a.qdxx.saving-RUNNIN", "a.qdxx.saving-toolong",
+                                              "b.qdxx.saving-Ab12Cd"}));
 }
 
 TEST_F(RemoteMarkTest, MarkStartsOnEveryNamedDeviceOrOnNone)
@@ -1007,6 +1055,33 @@ TEST_F(RemoteMarkTest, ShapeEditsMarkOnTheFirstDeviceAfterEditing)
               R"({"F":"SPIJ","S":1,"MSG":""}#)");
     EXPECT_EQ(Replies(*m_client, 1, 50), std::vector<std::string>{Ms("MS", 0, 1, "MarkDone")});
     EXPECT_NEAR(moved - LaserMinX(0), 7.0, 0.01) << "each mark is of the edited document";
+}
+
+// A mark asked for and a shape replaced in the same write: the mark copies
+// the document as the card takes it, never the shape the edit freed.
+TEST_F(RemoteMarkTest, AShapeReplacedRightAfterAMarkIsAskedForIsNotReadFreed)
+{
+    const std::string svg = PathOf("logo.svg");
+    std::ofstream(svg) << R"(<svg xmlns="http://www.w3.org/2000/svg" width="40mm" height="20mm" viewBox="0 0 40 20">)"
+                          R"(<rect x="0" y="0" width="40" height="20" fill="none" stroke="black"/></svg>)";
+    const std::pair<std::string, int> edits[] = {{R"("FL":1)", CAD_SHAPE_FILLED},
+                                                 {R"("FP":")" + svg + "\"", CAD_SHAPE_GROUP}};
+    for (const auto& [edit, kind] : edits) {
+        SCOPED_TRACE(edit);
+        COrvCADDoc* doc = NewDrawing("part.qdxx", {L"R1"});
+        ASSERT_NE(doc, nullptr);
+        m_client->Send(R"({"F":"ME","DC":"part.qdxx","DS":[")" + m_ids[0] +
+                       R"("]}#{"F":"SPI","DC":"part.qdxx","P":[{"N":0,)" + edit + "}]}#");
+        std::vector<std::string> replies = Replies(*m_client, 3, 50);
+        std::sort(replies.begin(), replies.end());
+        std::vector<std::string> want{R"({"F":"ME","DS":[")" + m_ids[0] + R"("],"MSG":"","S":1}#)",
+                                      R"({"F":"SPI","S":1,"MSG":""}#)", Ms("MS", 0, 1, "MarkDone")};
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(replies, want);
+        EXPECT_EQ(doc->GetShapeList()[0]->GetShapeKind(), kind) << "the shape was replaced";
+        EXPECT_NEAR(LaserMinX(0), 0.0, 0.5);
+        doc->OnCloseDocument();
+    }
 }
 
 }  // namespace

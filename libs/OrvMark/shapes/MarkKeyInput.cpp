@@ -70,22 +70,45 @@ CBaseDoc* FindDocument(const tagDocShape& bound)
     return nullptr;
 }
 
-// Every key-input part of text asks the document; the text is laid out
-// again with the answers.
-bool AskText(CBaseDoc& doc, CFonts& text)
+// The key-input text of the document with this id, found again after each
+// prompt: an edit made while a prompt was open may have replaced or freed it.
+CFonts* FindKeyInputText(CBaseDoc& doc, const GUID& id)
 {
-    tagFontsData d(text);
+    std::vector<CFonts*> texts;
+    CollectKeyInputTexts(doc.GetShapeVector(), texts);
+    for (CFonts* t : texts)
+        if (t->GetBaseID() == id)
+            return t;
+    return nullptr;
+}
+
+// Every key-input part of the text asks the document; the text is laid out
+// again with the answers. False when the document or the text went while
+// a prompt was open.
+bool AskText(const tagDocShape& bound, const GUID& id)
+{
+    CBaseDoc* doc = FindDocument(bound);
+    CFonts* text = doc ? FindKeyInputText(*doc, id) : nullptr;
+    if (!text)
+        return false;
+    tagFontsData d(*text);
     for (auto& part : d.vp.vecParts) {
         auto* key = dynamic_cast<TEXT_KEYIN_PAR*>(part.get());
         if (!key)
             continue;
         CString typed;
-        if (!doc.RunKeyInputMark(key->bExactLen, key->nExactLen, key->bMin, key->ullMin, key->bMax, key->ullMax,
-                                 key->nStored, key->strStored, key->nInputNo, typed))
+        if (!doc->RunKeyInputMark(key->bExactLen, key->nExactLen, key->bMin, key->ullMin, key->bMax, key->ullMax,
+                                  key->nStored, key->strStored, key->nInputNo, typed))
             return false;
         key->strText = typed;
+        doc = FindDocument(bound);
+        if (!doc)
+            return false;
     }
-    text.SetFonts(d.vp.GetText(1), d.value, d.font, d.fp, d.cp, d.vp, 0, 1, false);
+    text = FindKeyInputText(*doc, id);
+    if (!text)
+        return false;
+    text->SetFonts(d.vp.GetText(1), d.value, d.font, d.fp, d.cp, d.vp, 0, 1, false);
     return true;
 }
 }  // namespace
@@ -103,13 +126,12 @@ bool RunKeyInputTexts(const std::vector<tagDocShape>& docs)
     for (const tagDocShape& d : docs) {
         std::vector<CFonts*> texts;
         CollectKeyInputTexts(d.vecShapes, texts);
-        if (texts.empty())
-            continue;
-        CBaseDoc* doc = FindDocument(d);
-        if (!doc)
-            return false;
+        // By id: the prompts pump the UI, and an edit may free these texts.
+        std::vector<GUID> ids;
         for (CFonts* t : texts)
-            if (!AskText(*doc, *t))
+            ids.push_back(t->GetBaseID());
+        for (const GUID& id : ids)
+            if (!AskText(d, id))
                 return false;
     }
     return true;

@@ -259,7 +259,9 @@ TEST_F(DlgMarkMcdTest, AutoRedLightThreadRunsUntilEnded)
     EXPECT_EQ(m_dlg->m_nAutoRedLightRunning.load(), 1);
     ASSERT_TRUE(Pump([&] { return RedLight(m_ids[0]); }));
     m_dlg->EndAutoRedLightThread();
-    EXPECT_EQ(WaitForSingleObject(m_dlg->m_hAutoRedLightThread, 5000), WAIT_OBJECT_0);
+    // Its starts run on the UI thread: the wait keeps it going.
+    const HANDLE h = m_dlg->m_hAutoRedLightThread;
+    EXPECT_TRUE(Pump([&] { return WaitForSingleObject(h, 0) == WAIT_OBJECT_0; }));
     ASSERT_TRUE(Pump([&] { return !RedLight(m_ids[0]); }));
     m_dlg->SetAutoRedLight(0);
     EXPECT_EQ(m_dlg->m_hAutoRedLightThread, nullptr);

@@ -10,6 +10,10 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
 #include <cmath>
 #include <memory>
 
@@ -292,6 +296,109 @@ TEST_F(VectorReaderTest, DamagedFilesAreRefused)
     }
     // A missing file is refused the same way.
     EXPECT_FALSE(Read(L"/nonexistent/x.dxf"));
+}
+
+// A PDF-based Illustrator file of one page whose content, a line and then
+// blanks, is packed with Flate and unpacks to unpacked bytes.
+QByteArray PackedPdf(size_t unpacked)
+{
+    const std::string line = "0 0 m 100 0 l S\n";
+    std::string packed(1 << 16, '\0');
+    QByteArray stream;
+    z_stream z{};
+    deflateInit(&z, Z_BEST_SPEED);
+    const std::string blanks(1 << 20, ' ');
+    size_t fed = 0;
+    bool first = true;
+    int rc = Z_OK;
+    while (rc != Z_STREAM_END) {
+        const std::string& chunk = first ? line : blanks;
+        const size_t n = first ? line.size() : std::min(blanks.size(), unpacked - std::min(unpacked, fed));
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(chunk.data()));
+        z.avail_in = uInt(n);
+        fed += n;
+        const int flush = !first && fed >= unpacked ? Z_FINISH : Z_NO_FLUSH;
+        first = false;
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(packed.data());
+            z.avail_out = uInt(packed.size());
+            rc = deflate(&z, flush);
+            stream.append(packed.data(), qsizetype(packed.size() - z.avail_out));
+        } while (z.avail_out == 0 || (flush == Z_FINISH && rc != Z_STREAM_END));
+    }
+    deflateEnd(&z);
+    QByteArray pdf = "%PDF-1.4\n";
+    std::vector<qsizetype> offsets;
+    auto object = [&](const QByteArray& body) {
+        offsets.push_back(pdf.size());
+        pdf += QByteArray::number(qsizetype(offsets.size())) + " 0 obj\n" + body + "\nendobj\n";
+    };
+    object("<< /Type /Catalog /Pages 2 0 R >>");
+    object("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>");
+    object("<< /Length " + QByteArray::number(stream.size()) + " /Filter /FlateDecode >>\nstream\n" + stream +
+           "\nendstream");
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 5\n0000000000 65535 f \n";
+    for (qsizetype o : offsets)
+        pdf += QByteArray::number(o).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size 5 /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+// Files that used to read for ever (a line dxflib cannot take, a drawing that
+// unpacks to gigabytes, a picture naming a pipe or a device) end in time:
+// the alarm ends the test program if one does not.
+TEST_F(VectorReaderTest, FilesThatWouldReadForEverEndInTime)
+{
+    alarm(120);
+    const QByteArray text1023 = Dxf("0\nLINE\n8\n" + QByteArray(1023, 'L') + "\n10\n0\n20\n0\n11\n10\n21\n0\n");
+    EXPECT_TRUE(Read(Write(dir, "fits.dxf", text1023))) << "a line of 1023 bytes is what dxflib takes";
+    QByteArray mtext = "0\nMTEXT\n8\n0\n10\n0\n20\n0\n40\n2\n1\n";
+    for (int i = 0; i < 400; ++i)
+        mtext += "A\\P";
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } dxf[] = {
+        {"layer.dxf", Dxf("0\nLINE\n8\n" + QByteArray(1030, 'L') + "\n10\n0\n20\n0\n11\n10\n21\n0\n")},
+        {"crlf.dxf", Dxf("0\nLINE\n8\n" + QByteArray(1023, 'L') + "\r\n10\n0\n20\n0\n11\n10\n21\n0\n")},
+        {"comment.dxf", "999\n" + QByteArray(2000, 'c') + "\n" + kDxfGood},
+        {"text.dxf", Dxf("0\nTEXT\n8\n0\n10\n0\n20\n0\n40\n2\n1\n" + QByteArray(2000, 'T') + "\n")},
+        {"mtext.dxf", Dxf(mtext + "\n")},
+    };
+    for (const auto& c : dxf) {
+        SCOPED_TRACE(c.name);
+        SetVectorReadError(CString());
+        EXPECT_FALSE(Read(Write(dir, c.name, c.bytes)));
+        EXPECT_NE(GetVectorReadError().Find(L"longer than 1023"), -1) << GetVectorReadError().GetString();
+    }
+
+    // A drawing of 300 MiB packed into a small file is refused at 256 MiB.
+    const QByteArray bomb = PackedPdf(size_t(300) << 20);
+    ASSERT_LT(bomb.size(), 2 << 20);
+    SetVectorReadError(CString());
+    EXPECT_FALSE(Read(Write(dir, "bomb.ai", bomb)));
+    EXPECT_NE(GetVectorReadError().Find(L"unpacks"), -1) << GetVectorReadError().GetString();
+    // The same file unpacking to little still reads.
+    EXPECT_TRUE(Read(Write(dir, "small.ai", PackedPdf(4096)))) << GetVectorReadError().GetString();
+
+    // Pictures are no part of the drawing: what they name is never opened.
+    const QString fifo = dir.filePath("pipe");
+    ASSERT_EQ(mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    for (const QString& target : {fifo, QStringLiteral("/dev/zero")}) {
+        SCOPED_TRACE(target.toStdString());
+        const QByteArray svg =
+            "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' width='100mm' "
+            "height='50mm' viewBox='0 0 100 50'><image x='0' y='0' width='10' height='10' xlink:href='" +
+            target.toUtf8() + "'/><image href='" + target.toUtf8() +
+            "' width='5' height='5'/><rect x='10' y='10' width='20' height='10' fill='none' stroke='black'/></svg>";
+        auto g = Read(Write(dir, "picture.svg", svg));
+        ASSERT_TRUE(g) << GetVectorReadError().GetString();
+        ASSERT_EQ(g->GetChildCount(), 1u);
+        ExpectBounds(*g->GetChild(0), 10, -10, 30, -20, 0.05f);
+    }
+    alarm(0);
 }
 
 // Random damage to each good file: every read ends, with a drawing or a reason.

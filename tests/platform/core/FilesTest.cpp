@@ -32,6 +32,34 @@ protected:
     }
 };
 
+// Whole-file reads take regular files up to their bound only: a device or a
+// pipe would be read for ever or waited on.
+TEST_F(FilesTest, WholeFileReadsTakeOnlyBoundedRegularFiles)
+{
+    std::string bytes = "stale";
+    const std::wstring pipe = Path(L"pipe");
+    ASSERT_EQ(mkfifo(kvt::WideToUtf8Str(pipe).c_str(), 0600), 0);
+    const struct {
+        const wchar_t* path;
+        DWORD error;
+    } refused[] = {{L"/dev/zero", ERROR_INVALID_PARAMETER},
+                   {pipe.c_str(), ERROR_INVALID_PARAMETER},
+                   {m_dir.c_str(), ERROR_ACCESS_DENIED},
+                   {L"/nonexistent/file", ERROR_FILE_NOT_FOUND}};
+    for (const auto& r : refused) {
+        SCOPED_TRACE(kvt::WideToUtf8Str(r.path));
+        EXPECT_FALSE(kvt::ReadFileBytes(r.path, bytes));
+        EXPECT_EQ(GetLastError(), r.error);
+        EXPECT_TRUE(bytes.empty());
+    }
+    const std::wstring file = Path(L"f.bin");
+    ASSERT_TRUE(kvt::WriteFileAtomic(file.c_str(), std::string(100, 'x')));
+    EXPECT_TRUE(kvt::ReadFileBytes(file.c_str(), bytes, 100));
+    EXPECT_EQ(bytes.size(), 100u);
+    EXPECT_FALSE(kvt::ReadFileBytes(file.c_str(), bytes, 99));
+    EXPECT_TRUE(bytes.empty());
+}
+
 TEST_F(FilesTest, ModuleFilesOfTheProgramAndOfTheLibrary)
 {
     std::wstring exe = kvt::ProgramFile();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <string>
 #include <thread>
 #include <vector>
@@ -161,10 +163,38 @@ TEST_F(ProfileTest, WritesKeepTheRestOfTheFile)
     EXPECT_EQ(Get(L"General", L"Name"), L"Laser Two");
     EXPECT_EQ(Get(L"General2", L"k"), L"?");
 
-    // Unix line ends stay as they are.
+    // Unix line ends stay as they are, and so do old Mac ones (CR only).
     Put("[A]\nx=1\n");
     EXPECT_TRUE(WritePrivateProfileStringW(L"A", L"y", L"2", f));
     EXPECT_EQ(Bytes(), "[A]\nx=1\ny=2\n");
+    Put("[A]\rx=1\r[B]\rz=3\r");
+    EXPECT_EQ(Get(L"A", L"x"), L"1");
+    EXPECT_EQ(Get(L"B", L"z"), L"3");
+    EXPECT_TRUE(WritePrivateProfileStringW(L"A", L"y", L"2", f));
+    EXPECT_EQ(Bytes(), "[A]\rx=1\ry=2\r[B]\rz=3\r");
+}
+
+// A profile that cannot be read (too large, a pipe) gives the defaults and is
+// never written over: a write would lose everything it holds.
+TEST_F(ProfileTest, AnUnreadableFileIsNeitherWaitedOnNorReplaced)
+{
+    std::string big = "[S]\r\nk=v\r\n";
+    big.resize(kvt::kMaxSettingsFileBytes + 1, ';');
+    Put(big);
+    EXPECT_EQ(Get(L"S", L"k"), L"?");
+    EXPECT_FALSE(WritePrivateProfileStringW(L"S", L"k", L"w", m_file.c_str()));
+    struct stat st {};
+    ASSERT_EQ(stat(kvt::WideToUtf8Str(m_file).c_str(), &st), 0);
+    EXPECT_EQ(size_t(st.st_size), big.size());
+
+    const std::wstring pipe = m_dir + L"pipe.ini";
+    ASSERT_EQ(mkfifo(kvt::WideToUtf8Str(pipe).c_str(), 0600), 0);
+    wchar_t buf[16];
+    EXPECT_EQ(GetPrivateProfileStringW(L"S", L"k", L"def", buf, 16, pipe.c_str()), 3u);
+    EXPECT_EQ(GetPrivateProfileIntW(L"S", L"n", 7, pipe.c_str()), 7u);
+    EXPECT_FALSE(WritePrivateProfileStringW(L"S", L"k", L"w", pipe.c_str()));
+    ASSERT_EQ(stat(kvt::WideToUtf8Str(pipe).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST_F(ProfileTest, NewFilesAndRefusedWrites)

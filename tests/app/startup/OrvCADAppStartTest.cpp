@@ -1,0 +1,189 @@
+// The real program started on damaged or hostile settings: it neither aborts
+// nor waits for ever; a start that cannot go on ends with a non-zero status
+// and says why.
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include "StagedProgram.h"
+
+namespace {
+
+constexpr int kStartMs = 30000;
+
+class OrvCADAppStartTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (const std::string why = kvt::test::EnterPrivateNetwork(); !why.empty())
+            GTEST_SKIP() << why;
+        ASSERT_TRUE(QFile::exists(kvt::test::BuiltProgram())) << kvt::test::BuiltProgram().toStdString();
+        m_prog = m_dir.path() + "/prog";
+        ASSERT_TRUE(kvt::test::StageProgram(m_prog));
+    }
+    void WriteFile(const QString& name, const QByteArray& bytes)
+    {
+        QDir(m_prog).mkpath(QFileInfo(m_prog + "/" + name).path());
+        QFile f(m_prog + "/" + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    }
+    void Start(QProcess& p, const QProcessEnvironment& env)
+    {
+        // What a killed start left (its socket) must not pass for this one.
+        for (const QString& f : QDir(m_prog + "/run").entryList(QDir::Files | QDir::System))
+            QFile::remove(m_prog + "/run/" + f);
+        p.setProcessEnvironment(env);
+        p.start(m_prog + "/KvtApp", {});
+        ASSERT_TRUE(p.waitForStarted(10000));
+    }
+    // True once the started program listens for hand-overs (its window is up).
+    bool ComesUp(QProcess& p)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < kStartMs && p.state() == QProcess::Running) {
+            if (!QDir(m_prog + "/run").entryList({"*.sock"}, QDir::System).isEmpty())
+                return true;
+            QThread::msleep(50);
+        }
+        return false;
+    }
+    void Stop(QProcess& p)
+    {
+        p.kill();
+        p.waitForFinished(10000);
+    }
+    QString RunLog() const
+    {
+        QString text;
+        QDirIterator it(m_prog + "/Log", {"*.log"}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile f(it.next());
+            if (f.open(QIODevice::ReadOnly))
+                text += QString::fromUtf8(f.readAll());
+        }
+        return text;
+    }
+
+    // Not under /tmp, which a test replaces with a folder of its own.
+    QTemporaryDir m_dir{QDir::currentPath() + "/kvt-start-XXXXXX"};
+    QString m_prog;
+};
+
+const QByteArray kGoodCfg = "[FileBegin]\r\n[SYSPAR]\r\nLANGTYPE=0\r\n[FileEnd]\r\n";
+
+// A damaged configuration file falls back on its complete backup, and the
+// run log says why.
+TEST_F(OrvCADAppStartTest, DamagedConfigurationUsesItsBackup)
+{
+    QByteArray huge = "[FileBegin]\r\n[SYSPAR]\r\n";
+    huge += QByteArray((16 << 20) + 1, ' ');
+    const struct {
+        const char* name;
+        QByteArray cfg;
+        const char* logged;
+        bool backup;
+    } cases[] = {
+        {"zero byte", "[FileBegin]\r\n[SYSPAR]\r\n" + QByteArray(1, '\0') + "LANGTYPE=0\r\n[FileEnd]\r\n", "zero bytes",
+         true},
+        {"zero filled", QByteArray(4096, '\0'), "zero bytes", true},
+        {"over 16 MiB", huge + "\r\n[FileEnd]\r\n", "is larger than", true},
+        {"long line", kGoodCfg.left(23) + "X=" + QByteArray(70000, 'x') + "\r\n" + kGoodCfg.mid(23), "longer than",
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(m_prog + "/Log").removeRecursively();
+        WriteFile("config/KvtCAD.cfg", c.cfg);
+        WriteFile("config/AutoSave/KvtCAD.cfg", kGoodCfg);
+        QProcess p;
+        Start(p, kvt::test::ProgramEnvironment(m_prog));
+        EXPECT_TRUE(ComesUp(p)) << "exit " << p.exitCode() << " " << p.readAllStandardError().toStdString();
+        Stop(p);
+        const QString log = RunLog();
+        EXPECT_TRUE(log.contains(QString::fromLatin1(c.logged))) << log.toStdString();
+        EXPECT_EQ(log.contains("its backup copy"), c.backup) << log.toStdString();
+    }
+}
+
+// Settings naming a pipe or a device are never read or waited on: a
+// configuration file that is a pipe counts as missing; a language file that
+// cannot be read ends the start with a non-zero status.
+TEST_F(OrvCADAppStartTest, PipesAndDevicesAreNeverWaitedOn)
+{
+    ASSERT_EQ(mkfifo((m_prog + "/lang/pipe.ini").toLocal8Bit().constData(), 0600), 0);
+    const struct {
+        const char* name;
+        QByteArray langPath;
+    } langs[] = {
+        {"device", "/../../../../../../../../dev/zero"}, {"pipe", "/lang/pipe.ini"}, {"missing", "/lang/none.ini"}};
+    for (const auto& c : langs) {
+        SCOPED_TRACE(c.name);
+        WriteFile("config/KvtCAD.cfg", "[FileBegin]\r\n[SYSPAR]\r\nLANGFILEPATH=" + c.langPath + "\r\n[FileEnd]\r\n");
+        QProcess p;
+        Start(p, kvt::test::ProgramEnvironment(m_prog));
+        const bool ended = p.waitForFinished(kStartMs);
+        EXPECT_TRUE(ended) << "the start waits on the language file";
+        if (!ended) {
+            Stop(p);
+            continue;
+        }
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_NE(p.exitCode(), 0);
+    }
+
+    QFile::remove(m_prog + "/config/KvtCAD.cfg");
+    ASSERT_EQ(mkfifo((m_prog + "/config/KvtCAD.cfg").toLocal8Bit().constData(), 0600), 0);
+    QProcess p;
+    Start(p, kvt::test::ProgramEnvironment(m_prog));
+    EXPECT_TRUE(ComesUp(p)) << "exit " << p.exitCode() << " " << p.readAllStandardError().toStdString();
+    Stop(p);
+}
+
+// The last runtime folder to fall back on, planted by another user, is
+// refused, and the start says so (not that the program already runs).
+TEST_F(OrvCADAppStartTest, APlantedRuntimeFolderIsRefused)
+{
+    // A /tmp of this test's own, so the machine's fallback folder is untouched.
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("tmpfs", "/tmp", "tmpfs", 0, "mode=1777") != 0)
+        GTEST_SKIP() << "no private /tmp (needs a mount namespace)";
+    const std::string planted = "/tmp/kvtapp-" + std::to_string(getuid());
+    ASSERT_EQ(mkdir(planted.c_str(), 0700), 0);
+    if (chown(planted.c_str(), getuid() + 4242, getgid()) != 0)
+        GTEST_SKIP() << "cannot give a folder to another user";
+    QProcessEnvironment env = kvt::test::ProgramEnvironment(m_prog);
+    env.remove("KVT_RUNTIME_DIR");
+    env.remove("XDG_RUNTIME_DIR");
+    QProcess p;
+    Start(p, env);
+    ASSERT_TRUE(p.waitForFinished(kStartMs));
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_NE(p.exitCode(), 0);
+    EXPECT_TRUE(err.contains(QString::fromUtf8("运行时文件夹 ") + QString::fromStdString(planted) +
+                             QString::fromUtf8(" 被拒绝")))
+        << err.toStdString();
+    EXPECT_FALSE(err.contains(QString::fromUtf8("程序已在运行中"))) << err.toStdString();
+    umount("/tmp");
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
