@@ -23,7 +23,7 @@
 
 namespace {
 // How long a caller waits for room in a full queue, and Flush for the writer.
-const DWORD kLockWaitMs = 10000;
+const DWORD kLogWaitMs = 10000;
 // The queue's bound: at a stalled disk, callers wait rather than fill memory.
 const size_t kMaxQueuedBytes = 16u << 20;
 // The writer gathers lines this long, or until this much is queued.
@@ -186,7 +186,7 @@ void CLogger::WriteLine(std::wstring message)
     std::unique_lock<std::mutex> lock(m_queueLock);
     // A line larger than the bound still goes into an empty queue.
     auto hasRoom = [&] { return m_bSync || m_lines.empty() || m_nQueuedBytes + bytes <= kMaxQueuedBytes; };
-    if (!hasRoom() && !m_written.wait_for(lock, std::chrono::milliseconds(kLockWaitMs), hasRoom)) {
+    if (!hasRoom() && !m_written.wait_for(lock, std::chrono::milliseconds(kLogWaitMs), hasRoom)) {
         ++m_nDropped;
         m_queued.notify_one();
         return;
@@ -243,7 +243,7 @@ void CLogger::Flush()
     const uint64_t target = m_nPushed;
     ++m_nFlushWaiters;
     m_queued.notify_one();
-    m_written.wait_for(lock, std::chrono::milliseconds(kLockWaitMs), [&] { return m_bSync || m_nDone >= target; });
+    m_written.wait_for(lock, std::chrono::milliseconds(kLogWaitMs), [&] { return m_bSync || m_nDone >= target; });
     --m_nFlushWaiters;
 }
 
@@ -283,7 +283,7 @@ void CLogger::WriteBatch(const std::deque<Line>& lines, uint64_t dropped)
         const Line notice{kvt::NowUtcMs(), kvt::Format(L"%llu lines were lost: the run log could not be written "
                                                        L"for %u s",
                                                        static_cast<unsigned long long>(dropped),
-                                                       static_cast<unsigned>(kLockWaitMs / 1000))};
+                                                       static_cast<unsigned>(kLogWaitMs / 1000))};
         AppendLine(notice, out, outDay, bOpen);
     }
     for (const Line& line : lines)

@@ -19,7 +19,7 @@ kvt::DialogTemplate MakeTemplate()
     return t;
 }
 
-CString Text(const wchar_t* key)
+CString KeyInputText(const wchar_t* key)
 {
     return CLang::Instance()->GetString(key);
 }
@@ -34,7 +34,7 @@ CKeyInputMark::CKeyInputMark(CWnd* pParent) : CDialog(IDD_DLG_KEYINPUT, pParent)
 BOOL CKeyInputMark::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    SetWindowText(Text(L"IDC_STATIC_TIP_KEY") + L"_" + m_strTitle);
+    SetWindowText(KeyInputText(L"IDC_STATIC_TIP_KEY") + L"_" + m_strTitle);
     // Over the lower part of the main window, where the operator looks.
     if (CWnd* main = AfxGetMainWnd(); main && main->GetSafeHwnd()) {
         RECT r{}, own{};
@@ -82,7 +82,7 @@ void CKeyInputMark::OnOK()
         GotoDlgCtrl(edit);
         edit->SetSel(0, -1);
     }
-    CString msg = Text(key);
+    CString msg = KeyInputText(key);
     if (key == L"IDC_MESSAGE_FONTLENGTH") {
         CString n;
         n.Format(L" %d", m_nExactLen);

@@ -1,8 +1,6 @@
 // Fill and delete fill. Whatever one command changes (shapes wrapped in
 // filled shapes, texts and filled shapes refilled, outlines regrouped) is one
 // undo step: a multi-fill record with the list change and each refill.
-#include <QApplication>
-#include <QCursor>
 #include <algorithm>
 
 #include "BaseMarkMgr.h"
@@ -17,6 +15,7 @@
 #include "OrvCADDoc.h"
 #include "OrvDrawParam.h"
 #include "UndoRecords.h"
+#include "WaitCursorScope.h"
 
 namespace {
 
@@ -35,20 +34,6 @@ bool UnfillableText(const CBaseShape* s)
     auto* t = dynamic_cast<const CFonts*>(s);
     return t && (t->GetTextKind() == 1 || t->GetTextKind() == 3);
 }
-
-class CWaitCursorScope {
-public:
-    CWaitCursorScope()
-    {
-        if (qApp)
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-    }
-    ~CWaitCursorScope()
-    {
-        if (qApp)
-            QApplication::restoreOverrideCursor();
-    }
-};
 
 void SaveFillDefaults(const FILLED_PARS& par)
 {

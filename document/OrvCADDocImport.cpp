@@ -1,9 +1,6 @@
 // Vector files brought into the drawing: the reader by the file's
 // extension, the work-area check, one group at the end of the list with its
 // undo record.
-#include <QCursor>
-#include <QGuiApplication>
-
 #include <algorithm>
 #include <cmath>
 
@@ -23,6 +20,7 @@
 #include "PolyLine.h"
 #include "UndoRecords.h"
 #include "VectorLimits.h"
+#include "WaitCursorScope.h"
 
 namespace {
 
@@ -53,26 +51,6 @@ CBaseView* DocView(const COrvCADDoc* doc)
         return nullptr;
     return dynamic_cast<CBaseView*>(doc->GetViews().front());
 }
-
-// The wait cursor while a file is read.
-class CWaitCursorScope {
-public:
-    CWaitCursorScope()
-    {
-        if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-            m_bSet = true;
-        }
-    }
-    ~CWaitCursorScope()
-    {
-        if (m_bSet)
-            QGuiApplication::restoreOverrideCursor();
-    }
-
-private:
-    bool m_bSet = false;
-};
 
 }  // namespace
 

@@ -23,7 +23,7 @@ END_MESSAGE_MAP()
 
 namespace {
 
-CString Text(const wchar_t* key)
+CString GCodeText(const wchar_t* key)
 {
     return CLang::Instance()->GetString(key);
 }
@@ -50,7 +50,7 @@ CDlgEditGCode::CDlgEditGCode() : CDialogEx(IDD_DLG_EDITGCODE)
 BOOL CDlgEditGCode::OnInitDialog()
 {
     CDialogEx::OnInitDialog();
-    SetWindowText(Text(L"DLG_CGODE_TITLE"));
+    SetWindowText(GCodeText(L"DLG_CGODE_TITLE"));
     // Lines joined by CR LF whatever the file ends them with; a file that
     // cannot be read shows nothing.
     CString text;
@@ -73,9 +73,9 @@ void CDlgEditGCode::AddMenu()
             return;
         auto* bar = new QMenuBar(dlg);
         bar->setNativeMenuBar(false);
-        QMenu* oper = bar->addMenu(QString::fromWCharArray(Text(L"IDS_MENU_OPER").GetString()));
+        QMenu* oper = bar->addMenu(QString::fromWCharArray(GCodeText(L"IDS_MENU_OPER").GetString()));
         const auto add = [&](UINT id, const wchar_t* key) {
-            QAction* a = oper->addAction(kvt::CommandIcon(id), QString::fromWCharArray(Text(key).GetString()));
+            QAction* a = oper->addAction(kvt::CommandIcon(id), QString::fromWCharArray(GCodeText(key).GetString()));
             QObject::connect(a, &QAction::triggered, dlg, [this, id] { SendMessage(WM_COMMAND, id, 0); });
         };
         add(ID_GCODE_SAVEAS, L"MENU_FILE_SAVE_AS");
@@ -113,7 +113,7 @@ void CDlgEditGCode::OnSaveAs()
     out.Close();
     // A copy that could not be made is said, not passed over.
     if (!written || !out.IsGood())
-        AfxMessageBox((Text(L"IDS_EXPORT_FAIL") + L"\n" + ans.paths.front().c_str()).GetString(),
+        AfxMessageBox((GCodeText(L"IDS_EXPORT_FAIL") + L"\n" + ans.paths.front().c_str()).GetString(),
                       MB_OK | MB_ICONEXCLAMATION);
 }
 

@@ -12,8 +12,8 @@
 
 namespace {
 
-const WORD kVkF1 = 0x70;
-const WORD kVkF2 = 0x71;
+const WORD kRedLightVk = 0x70;
+const WORD kMarkVk = 0x71;
 const int kMaxPath = 254;
 
 CString DecimalText(long long value)
@@ -112,7 +112,7 @@ bool ShortCutMgr::ProcessKey(WORD key, bool ctrl, bool shift, bool alt, bool foc
     // A shortcut is running: only red light and mark stay reachable, and
     // only from inside that shortcut's own (modal) loop, so the bindings are
     // never read while another thread changes them.
-    if ((key != kVkF1 && key != kVkF2) || key == m_wRunningKey)
+    if ((key != kRedLightVk && key != kMarkVk) || key == m_wRunningKey)
         return false;
     if (m_runningThread.load() != std::this_thread::get_id())
         return false;

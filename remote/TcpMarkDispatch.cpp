@@ -10,15 +10,9 @@
 #include "JsonPrint.h"
 #include "Logger.h"
 #include "TcpMark.h"
+#include "TcpMarkReply.h"
 
-namespace {
-
-struct JsonDeleter {
-    void operator()(cJSON* p) const { cJSON_Delete(p); }
-};
-typedef std::unique_ptr<cJSON, JsonDeleter> JsonPtr;
-
-}  // namespace
+using kvt::remote::JsonPtr;
 
 void CTcpMark::AddMsg(cJSON* pReply, const char* pMsg)
 {

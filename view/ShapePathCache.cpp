@@ -14,7 +14,7 @@ constexpr double kFlattenTol = 0.01;
 constexpr size_t kGridMin = 4096;
 constexpr int kGridSide = 64;
 
-QColor ColorOf(unsigned rgb)
+QColor PenColorOf(unsigned rgb)
 {
     return QColor(int(rgb & 0xFF), int((rgb >> 8) & 0xFF), int((rgb >> 16) & 0xFF));
 }
@@ -172,7 +172,7 @@ void CShapePathCache::Draw(QPainter& p, const QRectF& visible, const std::functi
         }
         if (s->GetPenIndex() != lastPen) {
             lastPen = s->GetPenIndex();
-            pen.setColor(ColorOf(color(lastPen)));
+            pen.setColor(PenColorOf(color(lastPen)));
             p.setPen(pen);
         }
         p.drawPath(e.path);

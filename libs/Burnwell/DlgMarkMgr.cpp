@@ -6,7 +6,7 @@
 #include "ListBox.h"
 
 namespace {
-kvt::DialogTemplate MakeTemplate()
+kvt::DialogTemplate MakeMarkMgrTemplate()
 {
     using kvt::CtrlKind;
     kvt::DialogTemplate t{L"", 205, 600, {}};
@@ -28,7 +28,7 @@ END_MESSAGE_MAP()
 
 CDlgMarkMgr::CDlgMarkMgr() : CDialog(IDD_DLG_MARKMGR)
 {
-    RegisterTemplateOnce(IDD_DLG_MARKMGR, MakeTemplate);
+    RegisterTemplateOnce(IDD_DLG_MARKMGR, MakeMarkMgrTemplate);
 }
 
 BOOL CDlgMarkMgr::Create(UINT nIDTemplate, CWnd* pParentWnd)

@@ -10,7 +10,7 @@ namespace {
 const UINT_PTR kRefreshTimer = 1;
 const UINT kRefreshMs = 200;
 
-kvt::DialogTemplate MakeTemplate()
+kvt::DialogTemplate MakeMarkMulStatusTemplate()
 {
     using kvt::CtrlKind;
     kvt::DialogTemplate t{L"IDS_MULSTATUS_TITLE", 320, 220, {}};
@@ -51,7 +51,7 @@ END_MESSAGE_MAP()
 
 CDlgMarkMulStatus::CDlgMarkMulStatus(CDlgMarkMcd* owner) : CDialog(IDD_DLG_MARKMULSTATUS), m_pOwner(owner)
 {
-    RegisterTemplateOnce(IDD_DLG_MARKMULSTATUS, MakeTemplate);
+    RegisterTemplateOnce(IDD_DLG_MARKMULSTATUS, MakeMarkMulStatusTemplate);
 }
 
 BOOL CDlgMarkMulStatus::Create(UINT nIDTemplate, CWnd* pParentWnd)

@@ -6,7 +6,7 @@
 #include "UiTextSource.h"
 
 namespace {
-kvt::DialogTemplate MakeTemplate()
+kvt::DialogTemplate MakeMarkStatusTemplate()
 {
     using kvt::CtrlKind;
     kvt::DialogTemplate t{L"IDS_MARKSTATUS_TITLE", 240, 90, {}};
@@ -23,7 +23,7 @@ IMPLEMENT_DYNAMIC(CDlgMarkStatus, CDialog)
 
 CDlgMarkStatus::CDlgMarkStatus(CDlgMarkMcd* owner) : CDialog(IDD_DLG_MARKSTATUS), m_pOwner(owner)
 {
-    RegisterTemplateOnce(IDD_DLG_MARKSTATUS, MakeTemplate);
+    RegisterTemplateOnce(IDD_DLG_MARKSTATUS, MakeMarkStatusTemplate);
 }
 
 BOOL CDlgMarkStatus::Create(UINT nIDTemplate, CWnd* pParentWnd)

@@ -5,7 +5,7 @@
 #include "UiTextSource.h"
 
 namespace {
-kvt::DialogTemplate MakeTemplate()
+kvt::DialogTemplate MakeZdcParTemplate()
 {
     using kvt::CtrlKind;
     kvt::DialogTemplate t{L"IDS_ZDC_TITLE", 300, 290, {}};
@@ -31,7 +31,7 @@ void DDX_Port(CDataExchange* pDX, int id, int& port)
 
 CDlgZdcPar::CDlgZdcPar(const tagZdcPar& set, CWnd* pParent) : CDialog(IDD_DLG_ZDCPAR, pParent), m_zdc(set)
 {
-    RegisterTemplateOnce(IDD_DLG_ZDCPAR, MakeTemplate);
+    RegisterTemplateOnce(IDD_DLG_ZDCPAR, MakeZdcParTemplate);
 }
 
 BOOL CDlgZdcPar::OnInitDialog()

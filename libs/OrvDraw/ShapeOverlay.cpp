@@ -13,8 +13,8 @@
 using namespace ClipperLib;
 
 namespace {
-constexpr double kScale = 1e5;
-constexpr double kMaxCoord = 1e9;  // millimetres; Clipper refuses far larger integers
+constexpr double kOverlayScale = 1e5;
+constexpr double kOverlayMaxCoord = 1e9;  // millimetres; Clipper refuses far larger integers
 
 Paths ShapeArea(const CBaseShape* s)
 {
@@ -25,11 +25,11 @@ Paths ShapeArea(const CBaseShape* s)
         Path p;
         bool inRange = true;
         for (const QPointF& q : poly) {
-            if (!(std::fabs(q.x()) < kMaxCoord && std::fabs(q.y()) < kMaxCoord)) {
+            if (!(std::fabs(q.x()) < kOverlayMaxCoord && std::fabs(q.y()) < kOverlayMaxCoord)) {
                 inRange = false;
                 break;
             }
-            p.emplace_back(cInt(std::llround(q.x() * kScale)), cInt(std::llround(q.y() * kScale)));
+            p.emplace_back(cInt(std::llround(q.x() * kOverlayScale)), cInt(std::llround(q.y() * kOverlayScale)));
         }
         if (inRange)
             out.push_back(std::move(p));
@@ -48,7 +48,7 @@ CGroupShape* ToGroup(const Paths& paths, unsigned char pen)
             continue;
         std::vector<tagPOINTF> pts;
         for (const IntPoint& q : p)
-            pts.push_back(tagPOINTF{float(double(q.X) / kScale), float(double(q.Y) / kScale)});
+            pts.push_back(tagPOINTF{float(double(q.X) / kOverlayScale), float(double(q.Y) / kOverlayScale)});
         auto* line = new CPolyLine(pts, true);
         line->SetPen(pen);
         g->AddChild(line);
@@ -87,14 +87,14 @@ CGroupShape* Overlay(const std::vector<CBaseShape*>& sources, CBaseShape* target
 
 CGroupShape* OffsetShapePath(const CBaseShape* shape, double delta)
 {
-    if (!shape || !std::isfinite(delta) || std::fabs(delta) > kMaxCoord)
+    if (!shape || !std::isfinite(delta) || std::fabs(delta) > kOverlayMaxCoord)
         return nullptr;
     try {
         ClipperOffset off;
         off.AddPaths(ShapeArea(shape), jtRound, etClosedPolygon);
-        off.ArcTolerance = 0.01 * kScale;
+        off.ArcTolerance = 0.01 * kOverlayScale;
         Paths result;
-        off.Execute(result, delta * kScale);
+        off.Execute(result, delta * kOverlayScale);
         return ToGroup(result, (unsigned char)shape->GetPenIndex());
     } catch (const std::exception&) {
         return nullptr;

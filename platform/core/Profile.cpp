@@ -47,7 +47,7 @@ std::mutex& ProfileLock()
     return *lock;
 }
 
-bool IsBlank(wchar_t c)
+bool IsProfileBlank(wchar_t c)
 {
     return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n' || c == L'\v' || c == L'\f';
 }
@@ -55,9 +55,9 @@ bool IsBlank(wchar_t c)
 std::wstring Trim(const std::wstring& s)
 {
     size_t b = 0, e = s.size();
-    while (b < e && IsBlank(s[b]))
+    while (b < e && IsProfileBlank(s[b]))
         ++b;
-    while (e > b && IsBlank(s[e - 1]))
+    while (e > b && IsProfileBlank(s[e - 1]))
         --e;
     return s.substr(b, e - b);
 }
@@ -285,7 +285,7 @@ ProfileAnswer Query(const wchar_t* section, const wchar_t* key, const wchar_t* d
         answer.text = Unquote(v);
     } else {
         answer.text = defaultValue ? defaultValue : L"";
-        while (!answer.text.empty() && IsBlank(answer.text.back()))
+        while (!answer.text.empty() && IsProfileBlank(answer.text.back()))
             answer.text.pop_back();
     }
     return answer;

@@ -14,8 +14,8 @@ IMPLEMENT_DYNAMIC(CFileDialog, CDialog)
 
 namespace kvt {
 namespace {
-std::mutex g_mutex;
-FileDialogHandler g_handler;
+std::mutex g_fileDialogMutex;
+FileDialogHandler g_fileDialogHandler;
 
 FileDialogAnswer ShowQtFileDialog(const FileDialogRequest& req)
 {
@@ -52,9 +52,9 @@ FileDialogAnswer ShowQtFileDialog(const FileDialogRequest& req)
 
 FileDialogHandler SetFileDialogHandler(FileDialogHandler handler)
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    FileDialogHandler old = std::move(g_handler);
-    g_handler = std::move(handler);
+    std::lock_guard<std::mutex> lock(g_fileDialogMutex);
+    FileDialogHandler old = std::move(g_fileDialogHandler);
+    g_fileDialogHandler = std::move(handler);
     return old;
 }
 
@@ -62,8 +62,8 @@ FileDialogAnswer ShowFileDialog(const FileDialogRequest& request)
 {
     FileDialogHandler handler;
     {
-        std::lock_guard<std::mutex> lock(g_mutex);
-        handler = g_handler;
+        std::lock_guard<std::mutex> lock(g_fileDialogMutex);
+        handler = g_fileDialogHandler;
     }
     if (handler)
         return handler(request);

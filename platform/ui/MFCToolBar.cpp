@@ -26,8 +26,8 @@ IMPLEMENT_DYNAMIC(CMFCToolBar, CBasePane)
 BOOL CMFCToolBar::m_bAltCustomization = FALSE;
 
 namespace {
-std::mutex g_mutex;
-std::map<UINT, std::vector<UINT>> g_resources;
+std::mutex g_toolBarMutex;
+std::map<UINT, std::vector<UINT>> g_toolBarResources;
 
 // The bar of a program toolbar under w (the bar itself or one of its buttons).
 QToolBar* ToolBarAt(QWidget* w)
@@ -116,8 +116,8 @@ private:
 namespace kvt {
 void RegisterToolBarResource(UINT id, std::vector<UINT> buttons)
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    g_resources[id] = std::move(buttons);
+    std::lock_guard<std::mutex> lock(g_toolBarMutex);
+    g_toolBarResources[id] = std::move(buttons);
 }
 }  // namespace kvt
 
@@ -175,9 +175,9 @@ BOOL CMFCToolBar::LoadToolBar(UINT uiResID, UINT, UINT, BOOL bLocked, UINT, UINT
 {
     std::vector<UINT> ids;
     {
-        std::lock_guard<std::mutex> lock(g_mutex);
-        auto it = g_resources.find(uiResID);
-        if (it == g_resources.end())
+        std::lock_guard<std::mutex> lock(g_toolBarMutex);
+        auto it = g_toolBarResources.find(uiResID);
+        if (it == g_toolBarResources.end())
             return FALSE;
         ids = it->second;
     }

@@ -17,7 +17,7 @@
 namespace {
 const char* const kOwnerProperty = "kvtMenuOwner";
 
-std::mutex g_mutex;
+std::mutex g_menuMutex;
 kvt::PopupMenuHandler g_popupHandler;
 kvt::MenuKeyTextSource g_keyText;  // UI thread
 std::map<UINT, std::vector<kvt::MenuItemDef>> g_resources;
@@ -149,7 +149,7 @@ BOOL CMenu::LoadMenu(UINT nIDResource)
 {
     std::vector<kvt::MenuItemDef> items;
     {
-        std::lock_guard<std::mutex> lock(g_mutex);
+        std::lock_guard<std::mutex> lock(g_menuMutex);
         auto it = g_resources.find(nIDResource);
         if (it == g_resources.end())
             return FALSE;
@@ -415,7 +415,7 @@ BOOL CMenu::TrackPopupMenu(UINT nFlags, int x, int y, CWnd* pWnd, LPCRECT)
     });
     kvt::PopupMenuHandler handler;
     {
-        std::lock_guard<std::mutex> lock(g_mutex);
+        std::lock_guard<std::mutex> lock(g_menuMutex);
         handler = g_popupHandler;
     }
     UINT chosen = 0;
@@ -437,13 +437,13 @@ BOOL CMenu::TrackPopupMenu(UINT nFlags, int x, int y, CWnd* pWnd, LPCRECT)
 namespace kvt {
 void RegisterMenuResource(UINT id, std::vector<MenuItemDef> items)
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<std::mutex> lock(g_menuMutex);
     g_resources[id] = std::move(items);
 }
 
 PopupMenuHandler SetPopupMenuHandler(PopupMenuHandler handler)
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<std::mutex> lock(g_menuMutex);
     PopupMenuHandler old = std::move(g_popupHandler);
     g_popupHandler = std::move(handler);
     return old;

@@ -13,7 +13,7 @@
 
 namespace kvt {
 namespace {
-std::mutex g_mutex;
+std::mutex g_msgBoxMutex;
 MessageBoxHandler g_handler;
 
 }  // namespace
@@ -98,7 +98,7 @@ int ShowQtBox(HWND owner, const std::wstring& text, const std::wstring& caption,
 
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler)
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<std::mutex> lock(g_msgBoxMutex);
     MessageBoxHandler old = std::move(g_handler);
     g_handler = std::move(handler);
     return old;
@@ -127,7 +127,7 @@ int ShowMessageBox(HWND owner, const wchar_t* text, const wchar_t* caption, UINT
     MessageBoxRequest req{owner, text ? text : L"", caption ? caption : L"", type};
     MessageBoxHandler handler;
     {
-        std::lock_guard<std::mutex> lock(g_mutex);
+        std::lock_guard<std::mutex> lock(g_msgBoxMutex);
         handler = g_handler;
     }
     if (handler)

@@ -68,7 +68,7 @@ public:
     }
 };
 
-std::mutex g_mutex;
+std::mutex g_uiThreadMutex;
 Dispatcher* g_dispatcher = nullptr;
 QCoreApplication* g_dispatcherApp = nullptr;
 
@@ -76,7 +76,7 @@ void DropDispatcher()
 {
     Dispatcher* d = nullptr;
     {
-        std::lock_guard<std::mutex> lock(g_mutex);
+        std::lock_guard<std::mutex> lock(g_uiThreadMutex);
         d = g_dispatcher;
         g_dispatcher = nullptr;
         g_dispatcherApp = nullptr;
@@ -88,7 +88,7 @@ void DropDispatcher()
 Dispatcher* GetDispatcher()
 {
     QCoreApplication* app = QCoreApplication::instance();
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<std::mutex> lock(g_uiThreadMutex);
     if (!app)
         return nullptr;
     if (g_dispatcher && g_dispatcherApp == app)
@@ -102,7 +102,7 @@ Dispatcher* GetDispatcher()
 
 bool Post(std::function<void()> fn, std::shared_ptr<Completion> done)
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<std::mutex> lock(g_uiThreadMutex);
     // Re-read under the lock: the post routine may drop the dispatcher.
     if (!g_dispatcher || g_dispatcherApp != QCoreApplication::instance())
         return false;

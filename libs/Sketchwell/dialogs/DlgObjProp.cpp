@@ -14,7 +14,7 @@ enum : int {
     IDC_PROP_APPLY,
 };
 
-kvt::DialogTemplate MakeTemplate()
+kvt::DialogTemplate MakeObjPropTemplate()
 {
     using kvt::CtrlKind;
     kvt::DialogTemplate t{L"IDS_VIEW_OBJPROP", 190, 230, {}};
@@ -37,7 +37,7 @@ END_MESSAGE_MAP()
 CDlgObjProp::CDlgObjProp(CWnd* pParent) : CDialog(IDD_DLG_OBJPROP_FORM, pParent)
 {
     if (!kvt::FindDialogTemplate(IDD_DLG_OBJPROP_FORM))
-        kvt::RegisterDialogTemplate(IDD_DLG_OBJPROP_FORM, MakeTemplate());
+        kvt::RegisterDialogTemplate(IDD_DLG_OBJPROP_FORM, MakeObjPropTemplate());
 }
 
 BOOL CDlgObjProp::OnInitDialog()

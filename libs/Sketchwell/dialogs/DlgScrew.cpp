@@ -23,7 +23,7 @@ enum : int {
 constexpr double kTolerance = 0.01;     // mm off the true curve
 constexpr size_t kMaxPoints = 2000000;  // a spiral beyond this is refused
 
-kvt::DialogTemplate MakeTemplate()
+kvt::DialogTemplate MakeScrewTemplate()
 {
     using kvt::CtrlKind;
     kvt::DialogTemplate t{L"MENU_DRAW_SCREW", 300, 230, {}};
@@ -50,7 +50,7 @@ double StepAt(double r)
 CDlgScrew::CDlgScrew(CWnd* pParent) : CDialog(IDD_DLG_SCREW, pParent)
 {
     if (!kvt::FindDialogTemplate(IDD_DLG_SCREW))
-        kvt::RegisterDialogTemplate(IDD_DLG_SCREW, MakeTemplate());
+        kvt::RegisterDialogTemplate(IDD_DLG_SCREW, MakeScrewTemplate());
 }
 
 std::unique_ptr<CBaseShape> CDlgScrew::MakeSpiral(const SCREW_PAR& par, const tagPOINTF& c)
