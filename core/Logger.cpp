@@ -169,19 +169,19 @@ void CLogger::Log(int level, const wchar_t* format, ...)
     va_end(args);
     if (message.size() > kMaxMessage)
         message.resize(kMaxMessage);
-    WriteLine(std::move(message));
+    WriteLine(level, std::move(message));
 }
 
 void CLogger::LogText(const wchar_t* text)
 {
     if (2 > m_nLevel || !text)
         return;
-    WriteLine(text);
+    WriteLine(2, text);
 }
 
-void CLogger::WriteLine(std::wstring message)
+void CLogger::WriteLine(int level, std::wstring message)
 {
-    Line line{kvt::NowUtcMs(), std::move(message)};
+    Line line{kvt::NowUtcMs(), std::move(message), level};
     const size_t bytes = line.text.size() * sizeof(wchar_t);
     std::unique_lock<std::mutex> lock(m_queueLock);
     // A line larger than the bound still goes into an empty queue.
@@ -280,10 +280,12 @@ void CLogger::WriteBatch(const std::deque<Line>& lines, uint64_t dropped)
     CString outDay;
     bool bOpen = false;
     if (dropped > 0) {
-        const Line notice{kvt::NowUtcMs(), kvt::Format(L"%llu lines were lost: the run log could not be written "
-                                                       L"for %u s",
-                                                       static_cast<unsigned long long>(dropped),
-                                                       static_cast<unsigned>(kLogWaitMs / 1000))};
+        const Line notice{
+            kvt::NowUtcMs(),
+            kvt::Format(L"%llu lines were lost: the run log could not be written "
+                        L"for %u s",
+                        static_cast<unsigned long long>(dropped), static_cast<unsigned>(kLogWaitMs / 1000)),
+            WARNING_LEVEL};
         AppendLine(notice, out, outDay, bOpen);
     }
     for (const Line& line : lines)
@@ -312,7 +314,8 @@ void CLogger::AppendLine(const Line& line, std::string& out, CString& outDay, bo
         }
     }
     if (bOpen)
-        AddWithinCap(kvt::WideToAnsiStr(stamp + WithCrLf(line.text) + L"\r\n"), kvt::WideToAnsiStr(stamp), out);
+        AddWithinCap(kvt::WideToAnsiStr(stamp + WithCrLf(line.text) + L"\r\n"), kvt::WideToAnsiStr(stamp), line.level,
+                     out);
 }
 
 bool CLogger::OpenDayFile(const CString& dayName)
@@ -338,7 +341,7 @@ bool CLogger::OpenDayFile(const CString& dayName)
     }
     // A new day, or the file was removed or replaced: its path again.
     if (dayName != m_strFileDay)
-        m_bCapReached = false;
+        m_bCapReached = m_bWarningCapReached = false;
     CloseDayFile();
     CreateDirectoryTree(m_strLogDir + dayName + L"/");
     m_nFd = open(kvt::FsPath(path).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
@@ -358,23 +361,34 @@ void CLogger::CloseDayFile()
     m_nFd = -1;
 }
 
-bool CLogger::AddWithinCap(const std::string& bytes, const std::string& stamp, std::string& out)
+bool CLogger::AddWithinCap(const std::string& bytes, const std::string& stamp, int level, std::string& out)
 {
-    if (m_nMaxDayBytes > 0 && m_nFileBytes + static_cast<int64_t>(bytes.size()) > m_nMaxDayBytes) {
-        if (!m_bCapReached) {
-            m_bCapReached = true;
-            const std::string notice =
-                stamp + kvt::FormatA(
-                            "run.log reached its cap of %lld MB (ILOGDAYMAXMB): the day's further lines "
-                            "are dropped\r\n",
-                            static_cast<long long>(m_nMaxDayBytes / (1024 * 1024)));
-            out += notice;
-            m_nFileBytes += static_cast<int64_t>(notice.size());
+    const int64_t size = static_cast<int64_t>(bytes.size());
+    auto note = [&](const std::string& text) {
+        out += stamp + text + "\r\n";
+        m_nFileBytes += static_cast<int64_t>(stamp.size() + text.size() + 2);
+    };
+    if (m_nMaxDayBytes > 0 && m_nFileBytes + size > m_nMaxDayBytes && !m_bCapReached) {
+        m_bCapReached = true;
+        note(
+            kvt::FormatA("run.log reached its cap of %lld MB (ILOGDAYMAXMB): the day's further lines are dropped "
+                         "but for warnings and errors",
+                         static_cast<long long>(m_nMaxDayBytes / (1024 * 1024))));
+    }
+    if (m_bCapReached) {
+        // A flood of routine lines must not hide the refusals and failures
+        // that follow it; twice the cap still bounds the disk taken.
+        if (level > WARNING_LEVEL)
+            return false;
+        if (m_nFileBytes + size > 2 * m_nMaxDayBytes) {
+            if (!m_bWarningCapReached)
+                note("run.log reached twice its cap: the day's further warnings and errors are dropped");
+            m_bWarningCapReached = true;
+            return false;
         }
-        return false;
     }
     out += bytes;
-    m_nFileBytes += static_cast<int64_t>(bytes.size());
+    m_nFileBytes += size;
     return true;
 }
 

@@ -53,9 +53,12 @@ public:
     // Day folders kept for an index, or -1 outside the table.
     static int LeaveDaysOfIndex(int index);
     // The cap on a day's file in bytes (0: none). When a line would pass it,
-    // one notice is written and the day's further lines are dropped.
+    // one notice is written and the day's further lines are dropped, but
+    // warnings and errors (level WARNING_LEVEL and below), which go on up to
+    // twice the cap.
     int64_t GetMaxDayBytes() const { return m_nMaxDayBytes; }
     static constexpr int DEFAULT_DAY_MAX_MB = 200;
+    static constexpr int WARNING_LEVEL = 1;
 
     CString GetLogFolder() const { return m_strLogDir; }
 
@@ -67,8 +70,9 @@ private:
     struct Line {
         int64_t utcMs;
         std::wstring text;
+        int level = 2;
     };
-    void WriteLine(std::wstring message);
+    void WriteLine(int level, std::wstring message);
     void WriterLoop();
     // Writes one batch; the file's state is the writer's own (m_fileLock held).
     void WriteBatch(const std::deque<Line>& lines, uint64_t dropped);
@@ -79,8 +83,8 @@ private:
     // With the lock held: the day's file open; false when it cannot be opened.
     bool OpenDayFile(const CString& dayName);
     void CloseDayFile();
-    // Adds bytes to out within the day's cap; false when dropped.
-    bool AddWithinCap(const std::string& bytes, const std::string& stamp, std::string& out);
+    // Adds bytes of a line of level to out within the day's cap; false when dropped.
+    bool AddWithinCap(const std::string& bytes, const std::string& stamp, int level, std::string& out);
     void WriteOut(std::string& out);
 
     std::mutex m_queueLock;
@@ -103,10 +107,11 @@ private:
     bool m_bCleaned = false;
     int64_t m_tLastClean = 0;
     int64_t m_nMaxDayBytes = 0;
-    int m_nFd = -1;              // the day's file, O_APPEND
-    CString m_strFileDay;        // the day it belongs to
-    int64_t m_nFileBytes = 0;    // its size at the last line
-    uint64_t m_tFileCheck = 0;   // GetTickCount64 of the last look at its path
-    uint64_t m_tLinkCheck = 0;   // and of the last look whether it was removed
-    bool m_bCapReached = false;  // the day's notice is written
+    int m_nFd = -1;                     // the day's file, O_APPEND
+    CString m_strFileDay;               // the day it belongs to
+    int64_t m_nFileBytes = 0;           // its size at the last line
+    uint64_t m_tFileCheck = 0;          // GetTickCount64 of the last look at its path
+    uint64_t m_tLinkCheck = 0;          // and of the last look whether it was removed
+    bool m_bCapReached = false;         // the day's notice is written
+    bool m_bWarningCapReached = false;  // and the one for warnings and errors
 };

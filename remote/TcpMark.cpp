@@ -19,6 +19,7 @@
 #include "BaseMarkMgr.h"
 #include "CodePage.h"
 #include "ComPorts.h"
+#include "Format.h"
 #include "IniFile.h"
 #include "Kernel.h"
 #include "Lang.h"
@@ -68,10 +69,11 @@ std::vector<uint32_t> ParseAddressList(const CString& strList)
 }
 
 // What a poll step waits for on a client: its requests until it has sent
-// its last, room for queued replies.
+// its last (while its buffer has room), room for queued replies.
 short ClientEvents(const tagUserInfo& user)
 {
-    return static_cast<short>((user.m_bPeerDone ? 0 : POLLIN) | (user.HasPendingOutput() ? POLLOUT : 0));
+    const bool bIn = !user.m_bPeerDone && user.m_nUsed < user.m_nCapacity;
+    return static_cast<short>((bIn ? POLLIN : 0) | (user.HasPendingOutput() ? POLLOUT : 0));
 }
 
 bool HasWords(const CString& strList)
@@ -208,7 +210,7 @@ void CTcpMark::Start()
             m_nReserveFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
         m_tAcceptPausedUntil = 0;
         m_bAcceptFailLogged = false;
-        m_bLimitLogged = false;
+        m_acceptLog.SetSource("listener");
         CLogger::Instance()->Log(2, L"CTcpMark listens on %ls:%d", m_strListenAddress.GetString(), m_nPort);
         StartWaker();
     }
@@ -440,34 +442,46 @@ void CTcpMark::OnComData(const char* pData, int nLen)
         }
     }
     m_bComReceiving = false;
-    CLogger::Instance()->LogText(L"CTcpMark recv break");
+    pUser->m_log.Log(2, L"CTcpMark recv break");
 }
 
-void CTcpMark::CutFrames(tagUserInfo* pUser)
+bool CTcpMark::CutFrames(tagUserInfo* pUser, size_t nMaxFrames)
 {
-    // Bytes that a handler's nested message loop adds wait for this loop: a
-    // frame is taken off the buffer before it is handled, so it runs once.
+    // Bytes that a handler's nested message loop adds wait for this call:
+    // the frames leave the buffer (one move for all) before any is handled,
+    // so each runs once.
     if (pUser->m_bCutting)
-        return;
+        return false;
     pUser->m_bCutting = true;
+    std::vector<std::string> frames;
+    const char* const buf = pUser->m_szBuffer;
+    int nStart = 0;
+    bool bMore = false;
     for (;;) {
         int nEnd = -1;
-        for (int i = 2; i < pUser->m_nUsed; ++i) {
-            if (pUser->m_szBuffer[i] == '#' && pUser->m_szBuffer[i - 1] == '}') {
+        for (int i = nStart + 2; i < pUser->m_nUsed; ++i) {
+            if (buf[i] == '#' && buf[i - 1] == '}') {
                 nEnd = i;
                 break;
             }
         }
         if (nEnd < 0)
             break;
-        const std::string frame(pUser->m_szBuffer, static_cast<size_t>(nEnd));
-        const int nRest = pUser->m_nUsed - (nEnd + 1);
-        if (nRest > 0)
-            std::memmove(pUser->m_szBuffer, pUser->m_szBuffer + nEnd + 1, static_cast<size_t>(nRest));
-        pUser->m_nUsed = nRest > 0 ? nRest : 0;
-        HandleFrame(pUser, frame.data(), nEnd);
+        if (frames.size() >= nMaxFrames) {
+            bMore = true;
+            break;
+        }
+        frames.emplace_back(buf + nStart, static_cast<size_t>(nEnd - nStart));
+        nStart = nEnd + 1;
     }
+    if (nStart > 0) {
+        std::memmove(pUser->m_szBuffer, buf + nStart, static_cast<size_t>(pUser->m_nUsed - nStart));
+        pUser->m_nUsed -= nStart;
+    }
+    for (const std::string& frame : frames)
+        HandleFrame(pUser, frame.data(), static_cast<int>(frame.size()));
     pUser->m_bCutting = false;
+    return bMore;
 }
 
 int SocketReadable(SOCKET s)
@@ -513,19 +527,14 @@ void CTcpMark::AcceptClients()
         char text[INET_ADDRSTRLEN] = "?";
         inet_ntop(AF_INET, &addr.sin_addr, text, sizeof text);
         if (!IsClientAllowed(addr)) {
-            CLogger::Instance()->Log(1, L"CTcpMark refused client %hs", text);
-            ::close(s);
-            continue;
-        }
-        if (static_cast<int>(m_vecClients.size()) >= m_nMaxClients) {
             // Closed at once: a waiting connection would keep the listener readable.
-            if (!m_bLimitLogged)
-                CLogger::Instance()->Log(1, L"CTcpMark has %d clients, its limit: client %hs closed", m_nMaxClients,
-                                         text);
-            m_bLimitLogged = true;
+            const std::wstring line = L"CTcpMark refused client " + Wide(text);
+            m_acceptLog.Log(1, line, line.size() - std::strlen(text));
             ::close(s);
             continue;
         }
+        while (!m_vecClients.empty() && static_cast<int>(m_vecClients.size()) >= m_nMaxClients)
+            CloseIdlestClient(text);
         int on = 1;
         ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         auto pUser = std::make_shared<tagUserInfo>(this, s, 1);
@@ -554,8 +563,25 @@ bool CTcpMark::OnAcceptFailure(int err)
     return false;
 }
 
+void CTcpMark::CloseIdlestClient(const char* pNewPeer)
+{
+    // Idle connections must never lock an honest host out.
+    auto idlest = std::min_element(m_vecClients.begin(), m_vecClients.end(), [](const auto& a, const auto& b) {
+        return a->m_tLastActive.load() < b->m_tLastActive.load();
+    });
+    const std::shared_ptr<tagUserInfo> pUser = *idlest;
+    const long long idleMs = static_cast<long long>(GetTickCount64()) - pUser->m_tLastActive.load();
+    const std::wstring kind =
+        kvt::Format(L"CTcpMark has %d clients, its limit: the client idle longest", m_nMaxClients);
+    m_acceptLog.Log(
+        1, kind + kvt::Format(L" (%hs, %lld ms) is closed for %hs", pUser->m_strPeer.c_str(), idleMs, pNewPeer),
+        kind.size());
+    DropClient(pUser, L"the client limit was reached and it was idle longest");
+}
+
 void CTcpMark::DropClient(const std::shared_ptr<tagUserInfo>& pUser, const wchar_t* pWhy)
 {
+    pUser->m_log.Flush(true);
     if (pWhy)
         CLogger::Instance()->Log(2, L"CTcpMark client %hs dropped: %ls", pUser->m_strPeer.c_str(), pWhy);
     for (auto it = m_vecClients.begin(); it != m_vecClients.end(); ++it) {
@@ -577,14 +603,8 @@ bool CTcpMark::ServeClient(const std::shared_ptr<tagUserInfo>& pUser, short reve
         DropClient(pUser, L"send failed");
         return false;
     }
-    if (pUser->m_bPeerDone) {
-        // A half-closed peer still gets every reply before the connection ends.
-        if ((revents & (POLLHUP | POLLERR)) || !pUser->HasPendingOutput()) {
-            CLogger::Instance()->LogText(L"CTcpMark recv kill");
-            DropClient(pUser, nullptr);
-            return false;
-        }
-    } else if (revents & (POLLIN | POLLHUP | POLLERR)) {
+    bool bReceived = false;
+    if (!pUser->m_bPeerDone && (revents & (POLLIN | POLLHUP | POLLERR)) && pUser->m_nUsed < pUser->m_nCapacity) {
         const SOCKET s = pUser->GetSocket();
         ssize_t n = -1;
         int err = 0;
@@ -594,36 +614,47 @@ bool CTcpMark::ServeClient(const std::shared_ptr<tagUserInfo>& pUser, short reve
                            static_cast<size_t>(pUser->m_nCapacity - pUser->m_nUsed), MSG_DONTWAIT);
             while (n < 0 && (err = errno) == EINTR);
         }
-        if (n < 0 && (err == EAGAIN || err == EWOULDBLOCK))
-            return true;
-        if (n == 0 && pUser->HasPendingOutput()) {
+        if (n == 0 && (pUser->HasPendingOutput() || pUser->m_bFramesLeft)) {
             pUser->m_bPeerDone = true;
-            return true;
-        }
-        if (n <= 0) {
+        } else if (n > 0) {
+            pUser->m_tLastActive = now;
+            pUser->m_nUsed += static_cast<int>(n);
+            bReceived = true;
+        } else if (n == 0 || (err != EAGAIN && err != EWOULDBLOCK)) {
             CLogger::Instance()->LogText(L"CTcpMark recv kill");
             DropClient(pUser, nullptr);
             return false;
         }
-        pUser->m_tLastActive = now;
-        pUser->m_nUsed += static_cast<int>(n);
-        CutFrames(pUser.get());
+    }
+    if (bReceived || pUser->m_bFramesLeft) {
+        // A bounded number of frames a step: each client in turn.
+        pUser->m_bFramesLeft = CutFrames(pUser.get(), MAX_FRAMES_PER_STEP);
         if (pUser->IsOverflowed()) {
             DropClient(pUser, L"it does not read its replies");
             return false;
         }
-        if (pUser->m_nUsed >= pUser->m_nCapacity) {
+        if (!pUser->m_bFramesLeft && pUser->m_nUsed >= pUser->m_nCapacity) {
             // Nothing more could be received: no frame will ever end here.
             CLogger::Instance()->Log(2, L"CTcpMark recv kill: %d bytes without a frame", pUser->m_nUsed);
             DropClient(pUser, nullptr);
             return false;
         }
-        CLogger::Instance()->LogText(L"CTcpMark recv break");
+        if (bReceived)
+            pUser->m_log.Log(2, L"CTcpMark recv break");
+    }
+    if (pUser->m_bPeerDone) {
+        // A half-closed peer still gets every reply before the connection ends.
+        if ((revents & (POLLHUP | POLLERR)) || (!pUser->HasPendingOutput() && !pUser->m_bFramesLeft)) {
+            CLogger::Instance()->LogText(L"CTcpMark recv kill");
+            DropClient(pUser, nullptr);
+            return false;
+        }
     }
     if (m_nIdleTimeout > 0 && now - pUser->m_tLastActive.load() > m_nIdleTimeout * 1000LL) {
         DropClient(pUser, L"idle time-out");
         return false;
     }
+    pUser->m_log.Flush();
     return true;
 }
 
@@ -638,6 +669,7 @@ void CTcpMark::Poll()
         return;
     }
     m_bInPoll = true;
+    m_bStepPosted = false;
     const int64_t now = static_cast<int64_t>(GetTickCount64());
     // One look at every socket: the listener, input and (with queued replies) room to send.
     std::vector<std::shared_ptr<tagUserInfo>> vecClients = m_vecClients;  // handlers may change the list
@@ -652,13 +684,26 @@ void CTcpMark::Poll()
             p.revents = 0;
     if (fds[0].revents & POLLIN)
         AcceptClients();
+    bool bBacklog = false;
     for (size_t i = 0; i < vecClients.size(); ++i) {
         const auto& pUser = vecClients[i];
-        if (std::find(m_vecClients.begin(), m_vecClients.end(), pUser) != m_vecClients.end())
-            ServeClient(pUser, fds[i + 1].revents, now);
+        if (std::find(m_vecClients.begin(), m_vecClients.end(), pUser) != m_vecClients.end() &&
+            ServeClient(pUser, fds[i + 1].revents, now))
+            bBacklog = bBacklog || pUser->m_bFramesLeft;
     }
+    m_acceptLog.Flush();
     m_bInPoll = false;
     RefreshWakeSet(now);
+    if (bBacklog)
+        PostStep();
+}
+
+void CTcpMark::PostStep()
+{
+    // Apart from the waker's posts: its wait on the sockets stays as it is.
+    // Without a frame that takes posts, the timer runs the next step.
+    if (!m_bStepPosted && m_pFrame)
+        m_bStepPosted = m_pFrame->PostToFrame(WM_TIMER, ID_TIMER_TCP_POLL, 0);
 }
 
 int CTcpMark::SendMarkData(const std::vector<std::string>& vecTexts)

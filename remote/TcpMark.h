@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -22,6 +23,7 @@
 #include <poll.h>
 
 #include "AsnComm.h"
+#include "LogRepeat.h"
 #include "OffsetPara.h"
 #include "String.h"
 #include "UserInfo.h"
@@ -45,8 +47,12 @@ public:
     static constexpr int MIN_FIXED_LEN = 32;
     static constexpr int MAX_FIXED_LEN = 8192;
     static const int MAX_MSG_BYTES = 1023;
-    // Connected TCP clients at most (MAXCLIENTS); further ones are closed at once.
+    // Connected TCP clients at most (MAXCLIENTS); with the table full, the
+    // client idle longest is closed for a new one.
     static constexpr int DEFAULT_MAX_CLIENTS = 64;
+    // Frames of one client a poll step handles at most; the rest wait for
+    // the next step, so one client's flood never holds up another's reply.
+    static constexpr int MAX_FRAMES_PER_STEP = 8;
     // Reply bytes waiting for the serial port at most; beyond them replies are dropped.
     static constexpr size_t MAX_COM_QUEUED_BYTES = 64 * 1024;
 
@@ -281,8 +287,13 @@ private:
     bool OnAcceptFailure(int err);
     // One client's part of a poll step; false when it was dropped.
     bool ServeClient(const std::shared_ptr<tagUserInfo>& pUser, short revents, int64_t now);
-    // Cuts and handles every complete frame at the start of the buffer.
-    void CutFrames(tagUserInfo* pUser);
+    // Cuts and handles up to nMaxFrames complete frames at the start of the
+    // buffer; true when complete frames are left.
+    bool CutFrames(tagUserInfo* pUser, size_t nMaxFrames = SIZE_MAX);
+    // The table is full: closes the client idle longest for the new peer.
+    void CloseIdlestClient(const char* pNewPeer);
+    // Runs the next poll step at once (backlogged frames), unless one is posted.
+    void PostStep();
     void DropClient(const std::shared_ptr<tagUserInfo>& pUser, const wchar_t* pWhy);
     void ParseAllowedClients();
     bool IsClientAllowed(const sockaddr_in& addr) const;
@@ -339,10 +350,11 @@ private:
     int m_nReserveFd = -1;             // given up to accept and close a connection at EMFILE
     int64_t m_tAcceptPausedUntil = 0;  // GetTickCount64
     bool m_bAcceptFailLogged = false;
-    bool m_bLimitLogged = false;
+    CLogRepeat m_acceptLog;  // the listener's lines, repeats counted
     CTcpMarkHost* m_pFrame = nullptr;
     std::vector<int> m_vecComPorts;
     bool m_bInPoll = false;
+    bool m_bStepPosted = false;  // PostStep's step waits to run
     CString m_strOpenFolders;
 
     // Mark workers: each runs one mark and reports its end.

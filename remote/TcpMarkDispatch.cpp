@@ -74,7 +74,10 @@ void CTcpMark::HandleFrame(tagUserInfo* pUser, const char* pFrame, int nLen)
     ReapMarkWorkers();
     const std::string frame(pFrame, static_cast<size_t>(nLen));
     const std::wstring line = L"收到TCP指令: " + FrameLogText(frame.data(), frame.size());
-    CLogger::Instance()->LogText(line.c_str());
+    if (pUser)
+        pUser->m_log.Log(2, line);
+    else
+        CLogger::Instance()->LogText(line.c_str());
 
     const size_t nOpen = frame.find('{');
     const size_t nClose = frame.rfind('}');

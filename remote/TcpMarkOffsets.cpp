@@ -38,6 +38,33 @@ std::vector<tagOffsetPara> OffsetList(cJSON* entries)
     return list;
 }
 
+// The first offset key of entry ("X", "Y", "R", then with bCentre "CX",
+// "CY") whose number a mark cannot take; null when there is none.
+const char* BadOffsetKey(cJSON* entry, bool bCentre)
+{
+    static const char* const keys[] = {"X", "Y", "R", "CX", "CY"};
+    for (size_t i = 0; i < (bCentre ? 5u : 3u); ++i) {
+        cJSON* item = cJSON_IsObject(entry) ? cJSON_GetObjectItem(entry, keys[i]) : nullptr;
+        if (cJSON_IsNumber(item) && !WithinLimit(item->valuedouble, i == 2 ? kMaxTurnDeg : kMaxPlaceMm))
+            return keys[i];
+    }
+    return nullptr;
+}
+
+// The same for every entry of every list of "O".
+const char* BadOffsetListKey(cJSON* lists)
+{
+    const int n = cJSON_IsArray(lists) || cJSON_IsObject(lists) ? cJSON_GetArraySize(lists) : 0;
+    for (int i = 0; i < n; ++i) {
+        cJSON* entries = cJSON_GetArrayItem(lists, i);
+        const int m = cJSON_IsArray(entries) || cJSON_IsObject(entries) ? cJSON_GetArraySize(entries) : 0;
+        for (int j = 0; j < m; ++j)
+            if (const char* key = BadOffsetKey(cJSON_GetArrayItem(entries, j), false))
+                return key;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 void CTcpMark::OnMR(tagUserInfo* pUser, JsonRoot& root)
@@ -50,6 +77,10 @@ void CTcpMark::OnMR(tagUserInfo* pUser, JsonRoot& root)
     std::shared_ptr<CJson> lists = root->GetChild("O");
     if (!lists) {
         answer({}, "[CodeErr]:Not send O", 0);
+        return;
+    }
+    if (const char* key = BadOffsetListKey(lists->GetNode())) {
+        answer({}, std::string("[CodeErr]:Bad Value[") + key + "]", 0);
         return;
     }
     const std::vector<CString> devices = DeviceIds();
@@ -168,6 +199,8 @@ void CTcpMark::OnSOR(tagUserInfo* pUser, JsonRoot& root)
         char text[1024];
         std::snprintf(text, sizeof text, "[Code Error]:Not find Doc[%s]", title.c_str());
         msg = text;
+    } else if (const char* key = BadOffsetKey(root->GetNode(), true)) {
+        msg = std::string("[Code Error]:Bad Value[") + key + "]";
     } else {
         msg = ApplyOffsetRequest(root, doc);
         ok = 1;
@@ -195,6 +228,10 @@ void CTcpMark::OnSORM(tagUserInfo* pUser, JsonRoot& root)
     }
     if (count == 0) {
         answer(0, "");
+        return;
+    }
+    if (const char* key = BadOffsetKey(root->GetNode(), true)) {
+        answer(0, std::string("[Code Error]:Bad Value[") + key + "]");
         return;
     }
     // Every pair is checked before any offset is set or any mark starts.

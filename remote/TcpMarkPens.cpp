@@ -7,6 +7,7 @@
 #include "DlgMarkMgr.h"
 #include "MarkMgr.h"
 #include "ParaMgr.h"
+#include "PenParRange.h"
 #include "TcpMark.h"
 #include "TcpMarkHost.h"
 #include "TcpMarkReply.h"
@@ -130,6 +131,18 @@ void CTcpMark::OnSP(tagUserInfo* pUser, JsonRoot& root)
     const bool hasF = need(values->GetDouble("F", freq), "F");
     const bool hasW = need(values->GetInt("W", width), "W");
     const bool hasC = need(values->GetInt("C", color), "C");
+    // A value the card cannot take changes nothing: a speed of 0 would never
+    // end the next mark. The values are checked as they would be stored.
+    const char* bad = hasS && !PenParRange::IsSpeedValid(speed)        ? "S"
+                      : hasP && !PenParRange::IsPowerValid(power)      ? "P"
+                      : hasF && !PenParRange::IsFreqValid(freq)        ? "F"
+                      : hasW && !PenParRange::IsPulseWidthValid(width) ? "W"
+                                                                       : nullptr;
+    if (bad) {
+        AddPen(par, pen);
+        answer(0, std::string("[CodeErr]:Bad Value[") + bad + "]");
+        return;
+    }
     if (toActive) {
         if (hasS)
             pen.fSpeed = static_cast<float>(speed);
@@ -232,6 +245,10 @@ void CTcpMark::OnSETPOS(tagUserInfo* pUser, JsonRoot& root)
         msg = "[CodeErr]:Not Send Dev";
     else if (!root->GetDouble("X", x) || !root->GetDouble("Y", y))
         msg = "[CodeErr]:Not Send X or Y";
+    else if (!WithinLimit(x, kMaxPlaceMm))
+        msg = "[CodeErr]:Bad Value[X]";
+    else if (!WithinLimit(y, kMaxPlaceMm))
+        msg = "[CodeErr]:Bad Value[Y]";
     else
         ok = mgr && mgr->GoToPos(WideOf(id), x, y) ? 1 : 0;  // what the card's move returned
     SendMsgReply(pUser, reply.get(), msg, ok);

@@ -4,6 +4,7 @@
 
 #include <cjson/cJSON.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,17 @@ struct JsonDeleter {
     void operator()(cJSON* p) const { cJSON_Delete(p); }
 };
 typedef std::unique_ptr<cJSON, JsonDeleter> JsonPtr;
+
+// What a host may send for a place, an offset or a head position
+// (millimetres), and for a turn (degrees): beyond them a mark never ends.
+constexpr double kMaxPlaceMm = 100000.0;
+constexpr double kMaxTurnDeg = 1e6;
+
+// A number a command may pass on: finite and within -limit to limit.
+inline bool WithinLimit(double value, double limit)
+{
+    return std::isfinite(value) && std::fabs(value) <= limit;
+}
 
 // A reply object that starts with "F".
 inline JsonPtr NewReply(const char* pName)

@@ -33,9 +33,10 @@ namespace {
 constexpr size_t kMaxTextBytes = 4096;
 constexpr size_t kMaxFontBytes = 256;
 constexpr size_t kMaxPathBytes = 4096;
-// Places and sizes a drawing can hold (millimetres).
-constexpr double kMaxCoord = 100000.0;
+// Sizes a drawing can hold, and the smallest side a shape may be given
+// (millimetres): a smaller one ends as 0 in the shape's float bounds.
 constexpr double kMaxSize = 200000.0;
+constexpr double kMinSide = 0.001;
 
 // One item of "P", read and checked.
 struct tagShapeEdit {
@@ -154,7 +155,7 @@ bool ReadNumber(const std::shared_ptr<CJson>& item, const char* key, std::option
     if (!node || !cJSON_GetObjectItem(node, key))
         return true;
     double v = 0;
-    if (!item->GetDouble(key, v) || !std::isfinite(v) || std::fabs(v) > limit)
+    if (!item->GetDouble(key, v) || !WithinLimit(v, limit))
         return refusal.Set(BadValue(key));
     out = v;
     return true;
@@ -352,9 +353,9 @@ void CTcpMark::EditShapes(tagUserInfo* pUser, JsonRoot& root, const char* pName)
             !ReadBoundedText(item, "FP", kMaxPathBytes, path, refusal) ||
             !ReadNumber(item, "FH", e.height, kMaxSize, refusal) ||
             !ReadPair(item, "W", "H", e.size, kMaxSize, refusal) ||
-            (bFromPoses && !ReadPair(item, "AX", "AY", e.shift, kMaxCoord, refusal)) ||
-            !ReadPair(item, "X", "Y", e.centre, kMaxCoord, refusal) || !ReadNumber(item, "R", e.rotate, 1e6, refusal) ||
-            !ReadNumber(item, "FL", fill, 1e9, refusal))
+            (bFromPoses && !ReadPair(item, "AX", "AY", e.shift, kMaxPlaceMm, refusal)) ||
+            !ReadPair(item, "X", "Y", e.centre, kMaxPlaceMm, refusal) ||
+            !ReadNumber(item, "R", e.rotate, kMaxTurnDeg, refusal) || !ReadNumber(item, "FL", fill, 1e9, refusal))
             return false;
         if (e.height && *e.height <= 0)
             return refusal.Set(BadValue("FH"));
@@ -374,9 +375,9 @@ void CTcpMark::EditShapes(tagUserInfo* pUser, JsonRoot& root, const char* pName)
             // Sizes are taken as they stand: a dimension the shape has may not
             // become 0, which nothing could undo.
             const Gdiplus::RectF r = target->GetRectangle();
-            if (e.size->first < 0 || (e.size->first == 0 && r.Width > 0))
+            if (e.size->first < 0 || (e.size->first < kMinSide && r.Width > 0))
                 return refusal.Set(BadValue("W"));
-            if (e.size->second < 0 || (e.size->second == 0 && r.Height > 0))
+            if (e.size->second < 0 || (e.size->second < kMinSide && r.Height > 0))
                 return refusal.Set(BadValue("H"));
         }
         if (const auto* text = dynamic_cast<const CFonts*>(shape);

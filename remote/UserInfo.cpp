@@ -6,7 +6,6 @@
 #include <cerrno>
 
 #include "FrameLogText.h"
-#include "Logger.h"
 #include "SysTime.h"
 #include "TcpMark.h"
 
@@ -18,6 +17,7 @@ tagUserInfo::tagUserInfo(CTcpMark* pServer, SOCKET socket, int nTcp)
 tagUserInfo::~tagUserInfo()
 {
     CloseSocket();
+    m_log.Flush(true);  // the counts of its last second
 }
 
 void tagUserInfo::SendReply(const char* pReply, int nLen)
@@ -37,7 +37,7 @@ void tagUserInfo::SendReply(const char* pReply, int nLen)
         m_pServer->SendComData(bytes.data(), static_cast<int>(bytes.size()));
     // Logged once it is on its way: the peer does not wait for the log.
     const std::wstring line = L"回复TCP指令: " + FrameLogText(pReply, static_cast<size_t>(nLen));
-    CLogger::Instance()->LogText(line.c_str());
+    m_log.Log(2, line);
 }
 
 bool tagUserInfo::SendQueuedLocked(SOCKET s)

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 
+#include "LogRepeat.h"
 #include "WinTypes.h"
 
 #ifndef INVALID_SOCKET
@@ -50,12 +51,14 @@ struct tagUserInfo : public std::enable_shared_from_this<tagUserInfo> {
     char m_szBuffer[BUFFER_SIZE];  // bytes not yet cut into frames, from the start
     int m_nUsed = 0;
     int m_nCapacity = BUFFER_SIZE;
+    bool m_bFramesLeft = false;             // complete frames wait in the buffer for the next step
     std::atomic<int> m_nTcp{1};             // 1: replies go to the socket; 0: to the serial port
     std::atomic<BYTE> m_bStop{0};           // "ST" from this client, for the mark workers
     std::string m_strPeer;                  // "address:port" for the run log
     bool m_bPeerDone = false;               // it sent its last byte; it goes once its replies are out
     bool m_bCutting = false;                // CutFrames runs on this buffer
     std::atomic<int64_t> m_tLastActive{0};  // GetTickCount64 of the last byte in or out
+    CLogRepeat m_log;                       // its run log lines, repeats counted
 
 private:
     // With m_sendLock held: sends from the queue's head; false on a failure.

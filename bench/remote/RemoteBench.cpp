@@ -1,5 +1,6 @@
 // "L" request-reply round trips over loopback with 1 and 50 clients, and with
-// one client beside 20 that never read their replies: the remote server
+// one client beside 20 that never read their replies (a few requests at a
+// time, or thousands in every write): the remote server
 // driven as the frame drives it (10 ms timer plus wake-ups on a readable
 // socket, one step at a time on one thread), against a minimal echo server
 // that answers each frame at once with a reply of the same size. Prints ratios
@@ -10,6 +11,7 @@
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -116,13 +118,15 @@ Result RunClients(int port, int clients, int roundTrips = kRoundTrips)
 }
 
 // Clients that send requests and never read a reply: a small receive buffer,
-// a burst at first, then a request every 10 ms; a dropped one connects again.
+// a burst at first, then a request every 10 ms; or (bulk) thousands of
+// requests in every write, as fast as the server takes them. A dropped one
+// connects again.
 class NonReaders {
 public:
-    NonReaders(int port, int count)
+    NonReaders(int port, int count, bool bulk)
     {
         for (int i = 0; i < count; ++i)
-            m_threads.emplace_back([this, port] { Run(port); });
+            m_threads.emplace_back([this, port, bulk] { bulk ? RunBulk(port) : Run(port); });
     }
     ~NonReaders()
     {
@@ -148,6 +152,32 @@ private:
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
                 const ssize_t n = send(fd, kRequest.data(), kRequest.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
                 ok = n > 0 || (n < 0 && errno == EAGAIN);
+            }
+            close(fd);
+        }
+    }
+
+    void RunBulk(int port)
+    {
+        std::string bulk;
+        for (int i = 0; i < 4000; ++i)
+            bulk += kRequest;
+        while (!m_stop) {
+            const int fd = Connect(port, 4096);
+            if (fd < 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                continue;
+            }
+            // Blocking writes, whole frames, with a time-out to look at m_stop.
+            timeval wait{0, 50000};
+            setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
+            size_t sent = 0;
+            while (!m_stop) {
+                const ssize_t n = send(fd, bulk.data() + sent, bulk.size() - sent, MSG_NOSIGNAL);
+                if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+                    break;  // dropped
+                if (n > 0)
+                    sent = (sent + static_cast<size_t>(n)) % bulk.size();
             }
             close(fd);
         }
@@ -270,7 +300,7 @@ int FreePort()
     return probe.Port();
 }
 
-Result RunServer(int clients, bool wake, int logLevel, int nonReaders = 0)
+Result RunServer(int clients, bool wake, int logLevel, int nonReaders = 0, bool bulk = false)
 {
     CLogger::Instance()->SetLevel(logLevel);
     FrameLoop frame(wake);
@@ -287,7 +317,7 @@ Result RunServer(int clients, bool wake, int logLevel, int nonReaders = 0)
     std::thread load([&] {
         std::unique_ptr<NonReaders> idle;
         if (nonReaders > 0) {
-            idle = std::make_unique<NonReaders>(server.GetPort(), nonReaders);
+            idle = std::make_unique<NonReaders>(server.GetPort(), nonReaders, bulk);
             std::this_thread::sleep_for(std::chrono::milliseconds(500));  // their bursts are served
         }
         r = RunClients(server.GetPort(), clients, wake ? kRoundTrips : kTimerRoundTrips);
@@ -382,6 +412,18 @@ int main()
             ratios.push_back(RatioOf(RunFloor(1), RunServer(1, true, shippedLevel, kNonReaders)));
         const Ratio r = MedianOf(ratios);
         std::printf("1 client beside %d that never read (median of %d rounds):\n", kNonReaders, kRounds);
+        Report("server, run log at its level:", r);
+        std::printf("  goal, median latency within 3x of the floor: %s\n",
+                    r.latency > 0 && r.latency <= 3 ? "met" : "NOT met");
+    }
+    {
+        // Nor peers that send thousands of requests in every write and never read.
+        std::vector<Ratio> ratios;
+        for (int round = 0; round < kRounds; ++round)
+            ratios.push_back(RatioOf(RunFloor(1), RunServer(1, true, shippedLevel, kNonReaders, true)));
+        const Ratio r = MedianOf(ratios);
+        std::printf("1 client beside %d that send requests in bulk and never read (median of %d rounds):\n",
+                    kNonReaders, kRounds);
         Report("server, run log at its level:", r);
         std::printf("  goal, median latency within 3x of the floor: %s\n",
                     r.latency > 0 && r.latency <= 3 ? "met" : "NOT met");

@@ -329,4 +329,45 @@ TEST_F(LoggerTest, ADaysFileStopsAtItsCapWithOneNotice)
     EXPECT_EQ(CLogger().GetMaxDayBytes(), 0) << "0: no cap";
 }
 
+// A flood of routine lines fills the day's cap; the warnings and errors that
+// follow are still written, up to twice the cap.
+TEST_F(LoggerTest, WarningsAndErrorsAreWrittenPastTheCap)
+{
+    WriteBytes(At("config/KvtCAD.cfg"), "[FileBegin]\r\n[SYSPAR]\r\nILOGDAYMAXMB=1\r\n[FileEnd]\r\n");
+    SetClock(Local(2026, 10, 1));
+    CLogger log;
+    const std::wstring line(1000, L'z');
+    for (int i = 0; i < 1100; ++i)
+        log.LogText(line.c_str());
+    log.Log(1, L"refused after the cap");
+    log.Log(0, L"failed after the cap");
+    log.Log(2, L"routine after the cap");
+    log.Flush();
+    std::string text = DayLog("20261001");
+    EXPECT_NE(text.find("reached its cap of 1 MB"), std::string::npos);
+    EXPECT_NE(text.find("]refused after the cap\r\n"), std::string::npos);
+    EXPECT_NE(text.find("]failed after the cap\r\n"), std::string::npos);
+    EXPECT_EQ(text.find("routine after the cap"), std::string::npos);
+
+    // Warnings too stop at twice the cap, with one notice.
+    const std::wstring warning(1000, L'w');
+    for (int i = 0; i < 1100; ++i)
+        log.Log(1, L"%ls", warning.c_str());
+    log.Log(1, L"one warning too many %ls", warning.c_str());
+    log.Flush();
+    text = DayLog("20261001");
+    EXPECT_LE(text.size(), 2u * 1024u * 1024u + 200u);
+    EXPECT_GT(text.size(), 2u * 1024u * 1024u - 2100u);
+    const size_t notice = text.find("reached twice its cap");
+    ASSERT_NE(notice, std::string::npos);
+    EXPECT_EQ(text.find("reached twice its cap", notice + 1), std::string::npos);
+    EXPECT_EQ(text.find("one warning too many"), std::string::npos);
+
+    // The next day has its own cap.
+    SetClock(Local(2026, 10, 2));
+    log.LogText(L"new day");
+    log.Flush();
+    EXPECT_EQ(DayLog("20261002"), "[2026-10-02 12:00:00.000]new day\r\n");
+}
+
 }  // namespace

@@ -825,6 +825,78 @@ TEST_F(RemoteMarkTest, PensAndTheOutlinePreviewChangeOnlyWhenWhole)
     EXPECT_EQ(pens[1].nPulseWidth, 9);
 }
 
+// Values the card cannot take (a speed that never ends a mark, offsets and
+// positions of 1e300 or infinity) are refused and change nothing; the
+// bounds themselves are taken.
+TEST_F(RemoteMarkTest, ValuesTheCardCannotTakeAreRefusedAndChangeNothing)
+{
+    COrvCADDoc* doc = NewDrawing("a.qdxx");
+    ASSERT_NE(doc, nullptr);
+    std::vector<tagPenPar>& pens = doc->GetDocParam().GetPenList();
+    ASSERT_GT(pens.size(), 1u);
+    pens[1].fSpeed = 100;
+    pens[1].fPower = 20;
+    pens[1].fFreq = 30;
+    pens[1].nPulseWidth = 4;
+    pens[1].nColor = 255;
+    const std::string pen1 = R"("P":{"S":100,"P":20,"F":30,"W":4,"C":255})";
+    auto sp = [&](const std::string& bad) {
+        return R"({"F":"SP",)" + pen1 + R"(,"S":0,"MSG":"[CodeErr]:Bad Value[)" + bad + "]\"}#";
+    };
+    const std::string dev = m_ids[0];
+    const std::string noMove = R"({"F":"SETPOS","MSG":"[CodeErr]:Bad Value[)";
+    struct {
+        std::string request, reply;
+    } cases[] = {
+        {R"({"F":"SP","N":1,"P":{"S":-5}})", sp("S")},
+        {R"({"F":"SP","N":1,"P":{"S":0}})", sp("S")},
+        {R"({"F":"SP","N":1,"P":{"S":1e-300}})", sp("S")},
+        {R"({"F":"SP","N":1,"P":{"S":1e999}})", sp("S")},
+        {R"({"F":"SP","N":1,"P":{"S":20001}})", sp("S")},
+        {R"({"F":"SP","N":1,"P":{"P":1e9}})", sp("P")},
+        {R"({"F":"SP","N":1,"P":{"P":-1}})", sp("P")},
+        {R"({"F":"SP","N":1,"P":{"F":-1}})", sp("F")},
+        {R"({"F":"SP","N":1,"P":{"F":-1e999}})", sp("F")},
+        {R"({"F":"SP","N":1,"P":{"W":1099511627776}})", sp("W")},
+        {R"({"F":"SP","N":1,"P":{"W":0}})", sp("W")},
+        // One bad value refuses the good ones beside it.
+        {R"({"F":"SP","N":1,"P":{"S":300,"P":40,"W":-3}})", sp("W")},
+        {R"({"F":"SETPOS","DS":")" + dev + R"(","X":1e300,"Y":2})", noMove + R"(X]","S":0}#)"},
+        {R"({"F":"SETPOS","DS":")" + dev + R"(","X":1,"Y":-1e999})", noMove + R"(Y]","S":0}#)"},
+        {R"({"F":"SOR","DC":"a.qdxx","X":1e300})", R"({"F":"SOR","S":0,"MSG":"[Code Error]:Bad Value[X]"}#)"},
+        {R"({"F":"SOR","DC":"a.qdxx","X":1,"R":1e999})", R"({"F":"SOR","S":0,"MSG":"[Code Error]:Bad Value[R]"}#)"},
+        {R"({"F":"SOR","DC":"a.qdxx","CX":1,"CY":100001})", R"({"F":"SOR","S":0,"MSG":"[Code Error]:Bad Value[CY]"}#)"},
+        {R"({"F":"SORM","Y":1e999,"P":[{"DEV":")" + dev + R"(","DC":"a.qdxx"}]})",
+         R"({"F":"SORM","S":0,"MSG":"[Code Error]:Bad Value[Y]"}#)"},
+        {R"({"F":"MR","DS":[")" + dev + R"("],"O":[[{"X":1},{"N":0,"Y":1e300}]]})",
+         R"({"F":"MR","DS":[],"MSG":"[CodeErr]:Bad Value[Y]","S":0}#)"},
+        {R"({"F":"MR","O":[[{"R":-1e999}]]})", R"({"F":"MR","DS":[],"MSG":"[CodeErr]:Bad Value[R]","S":0}#)"},
+    };
+    ASSERT_EQ(Bound(0, "a.qdxx"), R"({"F":"DAD","MSG":"","S":1}#)");
+    ASSERT_EQ(Ask(R"({"F":"SOR","DC":"a.qdxx","X":3,"Y":4,"R":5,"CX":6,"CY":7})").find(R"("S":1)"), 11u);
+    ASSERT_EQ(Ask(R"({"F":"SETPOS","DS":")" + dev + R"(","X":1,"Y":2})"), R"({"F":"SETPOS","MSG":"","S":1}#)");
+    for (const auto& c : cases) {
+        EXPECT_EQ(Ask(c.request), c.reply) << c.request;
+        EXPECT_FLOAT_EQ(pens[1].fSpeed, 100) << c.request;
+        EXPECT_FLOAT_EQ(pens[1].fPower, 20) << c.request;
+        EXPECT_FLOAT_EQ(pens[1].fFreq, 30) << c.request;
+        EXPECT_EQ(pens[1].nPulseWidth, 4) << c.request;
+        double r, x, y, cx, cy;
+        m_mgr->GetOffsetValues(&r, &x, &y, &cx, &cy);
+        EXPECT_EQ(std::vector<double>({r, x, y, cx, cy}), std::vector<double>({5, 3, 4, 6, 7})) << c.request;
+        EXPECT_DOUBLE_EQ(Card(0)->GetHeadX(), 1.0) << c.request;
+        EXPECT_EQ(m_server->GetRunningMarks(), 0) << c.request;
+    }
+
+    // The bounds are values the card takes, and answer as before.
+    EXPECT_EQ(Ask(R"({"F":"SP","N":1,"P":{"S":20000,"P":100,"F":4000,"W":65535}})"),
+              R"({"F":"SP","P":{"S":20000,"P":100,"F":4000,"W":65535,"C":255},"S":1,"MSG":""}#)");
+    EXPECT_EQ(Ask(R"({"F":"SP","N":1,"P":{"S":1,"P":0,"F":1,"W":1}})"),
+              R"({"F":"SP","P":{"S":1,"P":0,"F":1,"W":1,"C":255},"S":1,"MSG":""}#)");
+    EXPECT_EQ(Ask(R"({"F":"SETPOS","DS":")" + dev + R"(","X":-100000,"Y":100000})"),
+              R"({"F":"SETPOS","MSG":"","S":1}#)");
+}
+
 // A shape's bounds as "x,y,w,h" rounded to 0.01 mm, for comparing layouts.
 std::string Bounds(const CBaseShape* shape)
 {
@@ -873,6 +945,9 @@ TEST_F(RemoteMarkTest, ShapeEditsAreRefusedWholeBeforeAnythingChanges)
          reply("SPI", "[Code Error]:Bad Value[W]")},
         {R"({"F":"SPI","DC":"a.qdxx","P":[{"N":0,"X":5},{"N":1,"W":3,"H":0}]})",
          reply("SPI", "[Code Error]:Bad Value[H]")},
+        {R"({"F":"SPI","DC":"a.qdxx","P":[{"N":0,"X":5},{"N":1,"W":1e-320,"H":2}]})",
+         reply("SPI", "[Code Error]:Bad Value[W]")},
+        {R"({"F":"SPI","DC":"a.qdxx","P":[{"N":1,"W":3,"H":0.0009}]})", reply("SPI", "[Code Error]:Bad Value[H]")},
         {R"({"F":"SPI","DC":"a.qdxx","P":[{"N":0,"X":"5","Y":1}]})", reply("SPI", "[Code Error]:Bad Value[X]")},
         {R"({"F":"SPI","DC":"a.qdxx","P":[{"N":0,"X":1e300,"Y":1}]})", reply("SPI", "[Code Error]:Bad Value[X]")},
         {R"({"F":"SPI","DC":"a.qdxx","P":[{"N":0,"X":5,"Y":1,"FH":0}]})", reply("SPI", "[Code Error]:Bad Value[FH]")},

@@ -3,6 +3,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -502,34 +503,118 @@ TEST_F(TcpMarkTest, AClientWhoseQueuePassesTheLimitIsDroppedAndLogged)
     EXPECT_NE(coretest::ReadWholeRunLog().find("dropped: it does not read its replies"), std::string::npos);
 }
 
-TEST_F(TcpMarkTest, ClientLimitClosesFurtherConnectionsAtOnce)
+// Idle connections holding every place must not lock an honest host out:
+// a new connection closes the client idle longest, and that is logged.
+TEST_F(TcpMarkTest, AFullTableClosesTheClientIdleLongestForANewOne)
 {
     m_pServer->SetMaxClients(3);
     StartListening();
+    auto a = Connect();
+    auto b = Connect();
+    auto c = Connect();
+    kvt::SetClockOffsetForTests(1000);
+    EXPECT_EQ(Exchange(*m_pServer, *a, R"({"F":"L"}#)"), std::vector<std::string>{kLoggedIn});
+    kvt::SetClockOffsetForTests(2000);
+    EXPECT_EQ(Exchange(*m_pServer, *b, R"({"F":"L"}#)"), std::vector<std::string>{kLoggedIn});
+    kvt::SetClockOffsetForTests(3000);
+    // c has been idle longest.
+    auto d = Connect();
+    EXPECT_TRUE(PollUntil(*m_pServer, [&] { return !c->Drain(); }));
+    EXPECT_EQ(m_pServer->GetClientCount(), 3u);
+    EXPECT_EQ(Exchange(*m_pServer, *d, R"({"F":"L"}#)"), std::vector<std::string>{kLoggedIn});
+    // Then a (active at 1000) before b (2000) and d (3000).
+    kvt::SetClockOffsetForTests(4000);
+    auto e = Connect();
+    EXPECT_TRUE(PollUntil(*m_pServer, [&] { return !a->Drain(); }));
+    for (Client* alive : {b.get(), d.get(), e.get()})
+        EXPECT_EQ(Exchange(*m_pServer, *alive, R"({"F":"L"}#)"), std::vector<std::string>{kLoggedIn});
+    const std::string log = coretest::ReadWholeRunLog();
+    EXPECT_NE(log.find("CTcpMark has 3 clients, its limit: the client idle longest"), std::string::npos) << log;
+    EXPECT_NE(log.find("dropped: the client limit was reached and it was idle longest"), std::string::npos);
+
+    // Many at once: each newcomer takes the place of the oldest.
     std::vector<std::unique_ptr<Client>> clients;
     for (int i = 0; i < 5; ++i)
         clients.push_back(std::make_unique<Client>(m_nPort));
-    // One step takes every waiting connection: three stay, two are closed.
-    EXPECT_TRUE(PollUntil(*m_pServer, [&] {
-        int closed = 0;
-        for (auto& c : clients)
-            closed += c->Drain() ? 0 : 1;
-        return closed == 2;
-    }));
+    EXPECT_TRUE(PollUntil(*m_pServer, [&] { return !b->Drain() && !d->Drain() && !e->Drain(); }));
     EXPECT_EQ(m_pServer->GetClientCount(), 3u);
-    const std::string log = coretest::ReadWholeRunLog();
-    const size_t first = log.find("clients, its limit");
-    ASSERT_NE(first, std::string::npos);
-    EXPECT_EQ(log.find("clients, its limit", first + 1), std::string::npos) << "logged once per full house";
-
-    // A place that comes free is taken again.
-    clients.front()->Close();
-    EXPECT_TRUE(PollUntil(*m_pServer, [&] { return m_pServer->GetClientCount() == 2; }));
-    auto next = Connect();
-    EXPECT_EQ(Exchange(*m_pServer, *next, R"({"F":"L"}#)"), std::vector<std::string>{kLoggedIn});
+    EXPECT_EQ(Exchange(*m_pServer, *clients.back(), R"({"F":"L"}#)"), std::vector<std::string>{kLoggedIn});
+    kvt::SetClockOffsetForTests(0);
 
     m_pServer->SetMaxClients(0);
     EXPECT_EQ(m_pServer->GetMaxClients(), CTcpMark::DEFAULT_MAX_CLIENTS);
+}
+
+// A client that sends thousands of requests in one write gets a bounded
+// number handled per step: another client's request is answered in the
+// first step, and the flood's are all answered in the steps that follow, though it sends nothing more (it even closed
+// its sending side).
+TEST_F(TcpMarkTest, AFloodIsServedInTurnWithoutHoldingUpAnotherClient)
+{
+    StartListening();
+    auto flood = Connect();
+    auto honest = Connect();
+    const int kFrames = 2000;
+    std::string burst;
+    for (int i = 0; i < kFrames; ++i)
+        burst += R"({"F":"L","I":)" + std::to_string(i) + "}#";
+    ASSERT_LE(burst.size(), size_t(tagUserInfo::BUFFER_SIZE));
+    flood->Send(burst);
+    flood->ShutdownWrite();
+    honest->Send(R"({"F":"L"}#)");
+    usleep(20000);  // both on the server's side of the sockets
+
+    m_pServer->Poll();
+    honest->Drain();
+    std::string reply;
+    EXPECT_TRUE(honest->TakeReply(reply));
+    EXPECT_EQ(reply, kLoggedIn);
+    flood->Drain();
+    const auto answered = [&] { return std::count(flood->m_received.begin(), flood->m_received.end(), '#'); };
+    EXPECT_LE(answered(), CTcpMark::MAX_FRAMES_PER_STEP) << "one step, a bounded share";
+
+    // The rest come by the steps the server posts itself, without the timer.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (flood->Drain() && std::chrono::steady_clock::now() < deadline)
+        if (m_host.Pump(*m_pServer) == 0)
+            usleep(1000);
+    EXPECT_TRUE(flood->m_bClosed) << "closed once every reply is out";
+    EXPECT_EQ(answered(), kFrames);
+    EXPECT_EQ(m_pServer->GetClientCount(), 1u);
+}
+
+// One client's repeated lines are counted, one summary per second, not
+// written each; other lines still are.
+TEST_F(TcpMarkTest, RepeatedLinesOfAClientAreCountedNotWrittenEach)
+{
+    StartListening();
+    auto client = Connect();
+    const size_t before = coretest::ReadWholeRunLog().size();  // earlier tests' lines are not this one's
+    const std::string request = R"({"F":"L","tag":"repeat-test"})";
+    std::string burst;
+    for (int i = 0; i < 500; ++i)
+        burst += request + "#";
+    EXPECT_EQ(Exchange(*m_pServer, *client, burst, 500).size(), 500u);
+    EXPECT_EQ(Exchange(*m_pServer, *client, R"({"F":"GADS","tag":"repeat-test"}#)").size(), 1u);
+    std::string log = coretest::ReadWholeRunLog().substr(before);
+    const auto count = [&](const std::string& what) {
+        size_t n = 0;
+        for (size_t at = log.find(what); at != std::string::npos; at = log.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count(R"(]收到TCP指令: {"F":"L","tag":"repeat-test"})"), 1u);
+    EXPECT_EQ(count(R"(]收到TCP指令: {"F":"GADS","tag":"repeat-test"})"), 1u);
+    EXPECT_EQ(count("more like this"), 0u) << "the second is not over";
+
+    kvt::SetClockOffsetForTests(1500);
+    m_pServer->Poll();
+    kvt::SetClockOffsetForTests(0);
+    log = coretest::ReadWholeRunLog().substr(before);
+    EXPECT_EQ(count(R"(: 499 more like this in 1)"), 2u) << "the requests and the replies";
+    EXPECT_NE(log.find(R"(499 more like this in )"), std::string::npos);
+    EXPECT_NE(log.find(R"( ms: 收到TCP指令: {"F":"L","tag":"repeat-test"})"), std::string::npos);
+    EXPECT_NE(log.find(R"( ms: 回复TCP指令: {"F":"L","MSG":"Logged in","S":1})"), std::string::npos);
 }
 
 TEST_F(TcpMarkTest, EveryWaitingConnectionIsAcceptedInOneStep)

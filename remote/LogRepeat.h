@@ -1,0 +1,44 @@
+// The run log's lines of one source (a client of the remote server, or its
+// listener): in each second the first line of each kind is written and its
+// repeats are only counted; once the second is over, one summary line per
+// repeated kind says how many there were. A client sending tens of
+// thousands of requests a second then writes a few lines a second.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class CLogRepeat {
+public:
+    // Kinds counted in one second; lines of further kinds are written.
+    static constexpr size_t MAX_KINDS = 64;
+    static constexpr int64_t PERIOD_MS = 1000;
+
+    // strSource names the source in the summaries ("client 10.0.0.5:4000").
+    void SetSource(const std::string& strSource);
+    // Writes text at level, or counts it when a line of its kind was written
+    // in this second. The kind is the text's first nKindLen characters (all
+    // of it by default), so a line naming a changing peer can still repeat.
+    void Log(int level, const std::wstring& text, size_t nKindLen = std::wstring::npos);
+    // Writes the summaries of a second that is over; with bNow also those of
+    // the current one (the source goes).
+    void Flush(bool bNow = false);
+
+private:
+    struct tagKind {
+        std::wstring strKind;
+        int nLevel = 0;
+        uint64_t nRepeats = 0;
+    };
+    // With m_lock held: the summaries due, moved into lines for writing.
+    void TakeSummaries(int64_t now, bool bNow, std::vector<std::pair<int, std::wstring>>& lines);
+
+    std::mutex m_lock;
+    std::string m_strSource;
+    int64_t m_tPeriodStart = 0;
+    std::vector<tagKind> m_vecKinds;  // in the order first seen
+    std::unordered_map<std::wstring, size_t> m_mapKinds;
+};
