@@ -341,7 +341,7 @@ bool CLogger::OpenDayFile(const CString& dayName)
     }
     // A new day, or the file was removed or replaced: its path again.
     if (dayName != m_strFileDay)
-        m_bCapReached = m_bWarningCapReached = false;
+        m_bCapReached = m_bWarnCapped = false;
     CloseDayFile();
     CreateDirectoryTree(m_strLogDir + dayName + L"/");
     m_nFd = open(kvt::FsPath(path).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
@@ -381,9 +381,9 @@ bool CLogger::AddWithinCap(const std::string& bytes, const std::string& stamp, i
         if (level > WARNING_LEVEL)
             return false;
         if (m_nFileBytes + size > 2 * m_nMaxDayBytes) {
-            if (!m_bWarningCapReached)
+            if (!m_bWarnCapped)
                 note("run.log reached twice its cap: the day's further warnings and errors are dropped");
-            m_bWarningCapReached = true;
+            m_bWarnCapped = true;
             return false;
         }
     }

@@ -107,11 +107,11 @@ private:
     bool m_bCleaned = false;
     int64_t m_tLastClean = 0;
     int64_t m_nMaxDayBytes = 0;
-    int m_nFd = -1;                     // the day's file, O_APPEND
-    CString m_strFileDay;               // the day it belongs to
-    int64_t m_nFileBytes = 0;           // its size at the last line
-    uint64_t m_tFileCheck = 0;          // GetTickCount64 of the last look at its path
-    uint64_t m_tLinkCheck = 0;          // and of the last look whether it was removed
-    bool m_bCapReached = false;         // the day's notice is written
-    bool m_bWarningCapReached = false;  // and the one for warnings and errors
+    int m_nFd = -1;              // the day's file, O_APPEND
+    CString m_strFileDay;        // the day it belongs to
+    int64_t m_nFileBytes = 0;    // its size at the last line
+    uint64_t m_tFileCheck = 0;   // GetTickCount64 of the last look at its path
+    uint64_t m_tLinkCheck = 0;   // and of the last look whether it was removed
+    bool m_bCapReached = false;  // the day's notice is written
+    bool m_bWarnCapped = false;  // and the one for warnings and errors
 };

@@ -11,9 +11,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <numeric>
 #include <sstream>
 
 #include "BaseMarkMgr.h"
@@ -41,6 +43,10 @@ const int kMaxAcceptsPerStep = 256;
 // How long accepting rests after the descriptor table was full.
 const int64_t kAcceptPauseMs = 100;
 const int kMaxClientsLimit = 4096;
+// The time a step gives the frames of clients with a backlog (one of them
+// is always served): short steps keep another client's fresh request from
+// waiting behind a flood.
+const auto kBacklogBudget = std::chrono::microseconds(10);
 
 std::wstring Wide(const char* s)
 {
@@ -593,7 +599,7 @@ void CTcpMark::DropClient(const std::shared_ptr<tagUserInfo>& pUser, const wchar
     pUser->CloseSocket();
 }
 
-bool CTcpMark::ServeClient(const std::shared_ptr<tagUserInfo>& pUser, short revents, int64_t now)
+bool CTcpMark::ServeClient(const std::shared_ptr<tagUserInfo>& pUser, short revents, int64_t now, bool bFrames)
 {
     if (pUser->IsOverflowed()) {
         DropClient(pUser, L"it does not read its replies");
@@ -626,7 +632,9 @@ bool CTcpMark::ServeClient(const std::shared_ptr<tagUserInfo>& pUser, short reve
             return false;
         }
     }
-    if (bReceived || pUser->m_bFramesLeft) {
+    if ((bReceived || pUser->m_bFramesLeft) && !bFrames) {
+        pUser->m_bFramesLeft = true;  // looked at in a later step
+    } else if (bReceived || pUser->m_bFramesLeft) {
         // A bounded number of frames a step: each client in turn.
         pUser->m_bFramesLeft = CutFrames(pUser.get(), MAX_FRAMES_PER_STEP);
         if (pUser->IsOverflowed()) {
@@ -684,11 +692,24 @@ void CTcpMark::Poll()
             p.revents = 0;
     if (fds[0].revents & POLLIN)
         AcceptClients();
+    // Clients without waiting frames go first, so a fresh request is never
+    // behind a flood; those with a backlog take turns, from where the last
+    // step left off, for a bounded time.
+    std::vector<size_t> order(vecClients.size());
+    std::iota(order.begin(), order.end(), size_t{0});
+    const auto backlog =
+        std::stable_partition(order.begin(), order.end(), [&](size_t i) { return !vecClients[i]->m_bFramesLeft; });
+    if (backlog != order.end())
+        std::rotate(backlog, backlog + static_cast<long>(m_nBacklogTurn++ % size_t(order.end() - backlog)),
+                    order.end());
+    const auto budgetEnd = std::chrono::steady_clock::now() + kBacklogBudget;
     bool bBacklog = false;
-    for (size_t i = 0; i < vecClients.size(); ++i) {
+    for (size_t i : order) {
         const auto& pUser = vecClients[i];
-        if (std::find(m_vecClients.begin(), m_vecClients.end(), pUser) != m_vecClients.end() &&
-            ServeClient(pUser, fds[i + 1].revents, now))
+        if (std::find(m_vecClients.begin(), m_vecClients.end(), pUser) == m_vecClients.end())
+            continue;
+        const bool bFrames = !pUser->m_bFramesLeft || std::chrono::steady_clock::now() < budgetEnd;
+        if (ServeClient(pUser, fds[i + 1].revents, now, bFrames))
             bBacklog = bBacklog || pUser->m_bFramesLeft;
     }
     m_acceptLog.Flush();

@@ -285,8 +285,9 @@ private:
     // EMFILE and the like: closes the waiting connection through the spare
     // descriptor (true: try the next one) or pauses accepting for a moment.
     bool OnAcceptFailure(int err);
-    // One client's part of a poll step; false when it was dropped.
-    bool ServeClient(const std::shared_ptr<tagUserInfo>& pUser, short revents, int64_t now);
+    // One client's part of a poll step (its frames only with bFrames);
+    // false when it was dropped.
+    bool ServeClient(const std::shared_ptr<tagUserInfo>& pUser, short revents, int64_t now, bool bFrames);
     // Cuts and handles up to nMaxFrames complete frames at the start of the
     // buffer; true when complete frames are left.
     bool CutFrames(tagUserInfo* pUser, size_t nMaxFrames = SIZE_MAX);
@@ -355,6 +356,7 @@ private:
     std::vector<int> m_vecComPorts;
     bool m_bInPoll = false;
     bool m_bStepPosted = false;  // PostStep's step waits to run
+    size_t m_nBacklogTurn = 0;   // turns of the clients with a backlog
     CString m_strOpenFolders;
 
     // Mark workers: each runs one mark and reports its end.
