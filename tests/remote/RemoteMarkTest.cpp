@@ -189,6 +189,15 @@ protected:
         doc->SetPathName(path, FALSE);
         return doc;
     }
+    // Speed 100, power 20, frequency 30, pulse width 4, colour 255.
+    static void SetKnownPen(tagPenPar& pen)
+    {
+        pen.fSpeed = 100;
+        pen.fPower = 20;
+        pen.fFreq = 30;
+        pen.nPulseWidth = 4;
+        pen.nColor = 255;
+    }
     std::string PathOf(const std::string& name) const { return (m_folder->Dir() / name).string(); }
     CSimCard* Card(int i) { return m_mgr->GetSimCard(CString(kvt::AnsiToWideStr(m_ids[i]).c_str())); }
     int IoIndex(int i) { return m_mgr->GetDeviceByID(CString(kvt::AnsiToWideStr(m_ids[i]).c_str())); }
@@ -787,11 +796,7 @@ TEST_F(RemoteMarkTest, PensAndTheOutlinePreviewChangeOnlyWhenWhole)
     ASSERT_EQ(m_frame->GetActiveDoc(), doc);
     std::vector<tagPenPar>& pens = doc->GetDocParam().GetPenList();
     ASSERT_GT(pens.size(), 2u);
-    pens[1].fSpeed = 100;
-    pens[1].fPower = 20;
-    pens[1].fFreq = 30;
-    pens[1].nPulseWidth = 4;
-    pens[1].nColor = 255;
+    SetKnownPen(pens[1]);
     struct {
         std::string request, reply;
     } cases[] = {
@@ -834,11 +839,7 @@ TEST_F(RemoteMarkTest, ValuesTheCardCannotTakeAreRefusedAndChangeNothing)
     ASSERT_NE(doc, nullptr);
     std::vector<tagPenPar>& pens = doc->GetDocParam().GetPenList();
     ASSERT_GT(pens.size(), 1u);
-    pens[1].fSpeed = 100;
-    pens[1].fPower = 20;
-    pens[1].fFreq = 30;
-    pens[1].nPulseWidth = 4;
-    pens[1].nColor = 255;
+    SetKnownPen(pens[1]);
     const std::string pen1 = R"("P":{"S":100,"P":20,"F":30,"W":4,"C":255})";
     auto sp = [&](const std::string& bad) {
         return R"({"F":"SP",)" + pen1 + R"(,"S":0,"MSG":"[CodeErr]:Bad Value[)" + bad + "]\"}#";
