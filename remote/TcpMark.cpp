@@ -114,6 +114,7 @@ void CTcpMark::ShutdownInstance()
 CTcpMark::CTcpMark()
 {
     m_pComUser = std::make_shared<tagUserInfo>(this, INVALID_SOCKET, 0);
+    m_pComUser->m_log.SetSource("serial port");
     m_strExeDir = CoreProgramFolder();
 }
 
@@ -545,6 +546,7 @@ void CTcpMark::AcceptClients()
         ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         auto pUser = std::make_shared<tagUserInfo>(this, s, 1);
         pUser->m_strPeer = std::string(text) + ":" + std::to_string(ntohs(addr.sin_port));
+        pUser->m_log.SetSource("client " + pUser->m_strPeer);
         m_vecClients.push_back(std::move(pUser));
     }
 }

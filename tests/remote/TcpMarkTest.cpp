@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <regex>
 #include <thread>
 
 #include <cjson/cJSON.h>
@@ -612,8 +613,9 @@ TEST_F(TcpMarkTest, RepeatedLinesOfAClientAreCountedNotWrittenEach)
     kvt::SetClockOffsetForTests(0);
     log = coretest::ReadWholeRunLog().substr(before);
     EXPECT_EQ(count(R"(: 499 more like this in 1)"), 2u) << "the requests and the replies";
-    EXPECT_NE(log.find(R"(499 more like this in )"), std::string::npos);
-    EXPECT_NE(log.find(R"( ms: 收到TCP指令: {"F":"L","tag":"repeat-test"})"), std::string::npos);
+    EXPECT_TRUE(std::regex_search(log, std::regex(R"(\]CTcpMark client 127\.0\.0\.1:\d+: 499 more like this in \d+ )"
+                                                  R"(ms: 收到TCP指令: \{"F":"L","tag":"repeat-test"\}\r\n)")))
+        << log;
     EXPECT_NE(log.find(R"( ms: 回复TCP指令: {"F":"L","MSG":"Logged in","S":1})"), std::string::npos);
 }
 
