@@ -196,8 +196,9 @@ TEST_F(SmallWindowsTest, TheAboutBoxOfTheStagedProgramShowsItsLicenceWithoutErro
         EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : kvt::WideToUtf8Str(boxes[0]));
         EXPECT_EQ(CString(c.title) + AfxGetAppName(), dlg.GetWindowTextString()) << c.langFile;
         EXPECT_NE(-1, licence.Find(c.licence)) << kvt::WideToUtf8Str(licence.str());
-        if (*c.notThere)
+        if (*c.notThere) {
             EXPECT_EQ(-1, licence.Find(c.notThere)) << c.langFile;
+        }
         dlg.DestroyWindow();
     }
     g_strExeDir = saved;
