@@ -1148,7 +1148,18 @@ TEST_F(RemoteMarkTest, AShapeReplacedRightAfterAMarkIsAskedForIsNotReadFreed)
         ASSERT_NE(doc, nullptr);
         m_client->Send(R"({"F":"ME","DC":"part.qdxx","DS":[")" + m_ids[0] +
                        R"("]}#{"F":"SPI","DC":"part.qdxx","P":[{"N":0,)" + edit + "}]}#");
-        std::vector<std::string> replies = Replies(*m_client, 3, 50);
+        // Both requests handled before the UI thread runs anything queued:
+        // the mark's worker is still waiting to copy the document.
+        std::vector<std::string> replies;
+        for (int i = 0; i < 2500 && replies.size() < 2; ++i) {
+            m_server->Poll();
+            m_client->Drain();
+            for (std::string r; replies.size() < 2 && m_client->TakeReply(r);)
+                replies.push_back(r);
+            Sleep(2);
+        }
+        const std::vector<std::string> done = Replies(*m_client, 1, 50);
+        replies.insert(replies.end(), done.begin(), done.end());
         std::sort(replies.begin(), replies.end());
         std::vector<std::string> want{R"({"F":"ME","DS":[")" + m_ids[0] + R"("],"MSG":"","S":1}#)",
                                       R"({"F":"SPI","S":1,"MSG":""}#)", Ms("MS", 0, 1, "MarkDone")};
