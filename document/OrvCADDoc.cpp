@@ -241,12 +241,15 @@ void COrvCADDoc::SetSelectionCaption(const CString& caption)
 void COrvCADDoc::SetSelectionPen(unsigned char pen)
 {
     const std::vector<CBaseShape*> sel = GetSelShapeArray();
-    // Pens decide the marking and are saved with the drawing.
+    // Pens decide the marking and are saved with the drawing: one undo step.
+    auto* p = new tagUndoShapeParams;
+    p->vecNew.push_back(pen);
     const auto setPen = [&](CBaseShape* s) {
-        if (s->GetPenIndex() != pen) {
-            s->SetPen(pen);
-            SetModifiedFlag(TRUE);
-        }
+        if (s->GetPenIndex() == pen)
+            return;
+        p->vecGUID.push_back(s->GetBaseID());
+        p->vecOld.push_back(s->GetPenIndex());
+        s->SetPen(pen);
     };
     for (CBaseShape* s : sel)
         if (!s->IsLocked())
@@ -255,6 +258,14 @@ void COrvCADDoc::SetSelectionPen(unsigned char pen)
         for (const GUID& id : sel.front()->m_vecLinkGUID)
             if (CBaseShape* l = GetShapeByUUID(id))
                 setPen(l);
+    if (p->vecGUID.empty()) {
+        delete p;
+        return;
+    }
+    AddUndoItem(new CUND_Pen(p));
+    SetModifiedFlag(TRUE);
+    m_nCurPen = pen;
+    Redraw();  // the shapes take the pen's colour
 }
 
 void COrvCADDoc::RefreshObjectList()

@@ -18,6 +18,7 @@ class QImage;
 class QPainter;
 class QTransform;
 class CDocFrameLink;
+class CElementShape;
 class CFilledShape;
 class CGroupShape;
 struct tagAIPT;
@@ -130,7 +131,7 @@ public:
     // The caption dialog for the selection, seeded with shape's caption.
     virtual void EditShapeCaption(CBaseShape* shape);
     virtual void SetSelectionCaption(const CString& caption);
-    virtual void SetSelectionPen(unsigned char pen);
+    void SetSelectionPen(unsigned char pen) override;
     virtual void RefreshObjectList();
     // Replaces each unlocked selected shape by its curve form in its place
     // (one undo step per shape); the number converted.
@@ -183,6 +184,26 @@ public:
     int FillEnableCount(int* pLastKind) const;
     // The fill defaults from the fill configuration file.
     static void LoadFillDefaults();
+
+    // ---- shape values of the property pane (OrvCADDocProps.cpp) ----
+    int SetArcAngles(double start, double end, int nArcPath) override;
+    int GetCircleProperty(double& a, double& b, double& c) override;
+    int SetCircleProperty(double a, double b, double c, int nArcPath) override;
+    int GetPolygonProperty(int& sides) override;
+    int SetPolygonSides(int sides) override;
+    int GetRectRound(int& r1, int& r2, int& r3, int& r4) override;
+    int SetRectRound(int r1, int r2, int r3, int r4) override;
+    int SetEncoderDistance(float distance) override;
+    int GetEncoderDistance(float& distance) override;
+    int SetDelayTime(int ms) override;
+    int GetDelayTime(int& ms) override;
+    void ClearTextFlag() override;
+    void SetTextParam(float value) override;
+    bool SetTextFonts(CFonts* text, const CString& strText, const CString& strFont, const FONTS_PAR& fp,
+                      const CODEBAR_PAR& cp, const VARTEXT_PAR& vp, CString& strWhy) override;
+    int NotifyPropertyPane(int lParam) override;
+    // The element takes value (one undo step) unless same says it has it.
+    void SetElementValue(CElementShape* e, double value, const std::function<bool(double)>& same);
 
     // ---- key-input marking ----
     // Asks the operator for the text (checks as given); with an input number

@@ -273,9 +273,8 @@ void COrvCADDoc::OnUpdateEditCmd(CCmdUI* pCmdUI)
             break;
         }
         case kFill: {
-            int last = 0;
-            const int n = FillEnableCount(&last);
-            on = edit && (n > 1 || (n == 1 && last != CAD_SHAPE_FILLED));
+            // A single filled shape opens with its own hatch, to change or delete.
+            on = edit && FillEnableCount(nullptr) > 0;
             break;
         }
         default:

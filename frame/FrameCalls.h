@@ -8,3 +8,7 @@ class CDocument;
 CDialog* NewDlgObjProp();
 void ObjPropApply(CDialog* pDlgObjProp);
 void ObjPropRefresh(CDialog* pDlgObjProp, CDocument* pDoc);
+// doc is going: the property dialog lets go of it.
+void ObjPropForget(CDialog* pDlgObjProp, CDocument* pDoc);
+// The property dialog's text field takes the focus.
+void ObjPropFocusText(CDialog* pDlgObjProp);

@@ -84,6 +84,12 @@ public:
     void SetCurrentPen(CDocument* pDoc, int pen);
     // pDoc is going: the pen list must not keep its pens.
     void ForgetPens(CDocument* pDoc);
+    // A user chose pen in the pen list: the selected shapes take it (one undo step).
+    void OnPenChosen(int pen);
+    // A pen's values changed in its dialog: the drawing is modified, its colours repainted.
+    void OnPenEdited(int pen);
+    // The property pane's text field takes the focus (after a text or code is placed).
+    void FocusObjPropText();
     void ShowObjectPanes();
     LRESULT OnRefreshActiveDoc(WPARAM wParam, LPARAM lParam);
 
@@ -176,7 +182,7 @@ public:
     // Shows the transform pane bound to doc and view; nTab 1 to 5 chooses
     // the page, 0 keeps it.
     void ShowTransformPane(CBaseDoc* pDoc, CBaseView* pView, int nTab);
-    CDocument* m_pPenDoc = nullptr;  // whose pens the pen list shows (not owned)
+    COrvCADDoc* m_pPenDoc = nullptr;  // whose pens the pen list shows (not owned)
 
     // The marking side (marking/): devices, card inputs, marks.
     void StartMarking();

@@ -1,6 +1,7 @@
 // What the drawing document asks of the main frame: the object list, the
 // status bar and the no-document state after the last close.
 #include "DocFrameLink.h"
+#include "FrameCalls.h"
 #include "MainFrame.h"
 #include "MarkMgr.h"
 #include "OrvCADDoc.h"
@@ -49,6 +50,8 @@ public:
         if (CMainFrame* f = Main()) {
             f->m_dlgTransform.ForgetDocument(doc);
             f->ForgetPens(doc);
+            if (CDialog* prop = f->m_paneObjProp.GetDialog())
+                ObjPropForget(prop, doc);
         }
     }
     void SetCurrentPen(CDocument* doc, int pen) override

@@ -2,9 +2,11 @@
 // view paints with and the pens remote hosts read and set.
 #include "BaseShape.h"
 #include "DlgMarkMgr.h"
+#include "FrameCalls.h"
 #include "MainFrame.h"
 #include "OrvCADDoc.h"
 #include "ParaMgr.h"
+#include "View.h"
 
 void CMainFrame::FollowPens(COrvCADDoc* pDoc)
 {
@@ -24,7 +26,11 @@ void CMainFrame::FollowPens(COrvCADDoc* pDoc)
         m_pCurPen = nullptr;
     }
     m_pPenDoc = pDoc;
+    if (pDoc && m_paneObjProp.GetDialog())
+        pDoc->m_hWndObjProp = m_paneObjProp.GetDialog()->GetSafeHwnd();
     if (CDlgMarkMgr* dlg = GetMarkMgrDlg(); dlg && dlg->GetSafeHwnd()) {
+        dlg->m_fnPenChosen = [this](int chosen) { OnPenChosen(chosen); };
+        dlg->m_fnPenEdited = [this](int edited) { OnPenEdited(edited); };
         dlg->UpdateList(m_pPenList);
         if (pen >= 0)
             dlg->UpdateContent(pen);
@@ -35,7 +41,7 @@ void CMainFrame::FollowPens(COrvCADDoc* pDoc)
 
 void CMainFrame::SetCurrentPen(CDocument* pDoc, int pen)
 {
-    if (!pDoc || pDoc != m_pPenDoc)
+    if (!pDoc || pDoc != static_cast<CDocument*>(m_pPenDoc))
         return;
     if (CDlgMarkMgr* dlg = GetMarkMgrDlg(); dlg && dlg->GetSafeHwnd())
         dlg->UpdatePenListState(pen);
@@ -43,6 +49,40 @@ void CMainFrame::SetCurrentPen(CDocument* pDoc, int pen)
 
 void CMainFrame::ForgetPens(CDocument* pDoc)
 {
-    if (pDoc && pDoc == m_pPenDoc)
+    if (pDoc && pDoc == static_cast<CDocument*>(m_pPenDoc))
         FollowPens(nullptr);
+}
+
+void CMainFrame::OnPenChosen(int pen)
+{
+    if (m_pCurPen)
+        *m_pCurPen = pen;
+    COrvCADDoc* doc = m_pPenDoc;
+    if (!doc || !doc->HasSelection(1, false) || pen < 0 || pen > 255)
+        return;
+    doc->SetSelectionPen(static_cast<unsigned char>(pen));
+    RefreshObjectList(2);
+}
+
+void CMainFrame::OnPenEdited(int pen)
+{
+    (void)pen;
+    // The pens are saved with the drawing; their colours show at once.
+    if (m_pPenDoc) {
+        m_pPenDoc->SetModifiedFlag(TRUE);
+        for (CView* v : m_pPenDoc->GetViews())
+            v->Invalidate();
+    }
+    m_bRedraw = 1;
+}
+
+void CMainFrame::FocusObjPropText()
+{
+    CDialog* dlg = m_paneObjProp.GetDialog();
+    if (!dlg)
+        return;
+    // The pane comes forward when it was hidden or behind another tab.
+    if (!m_paneObjProp.IsVisible())
+        m_paneObjProp.ShowPane(TRUE, FALSE, TRUE);
+    ObjPropFocusText(dlg);
 }

@@ -57,3 +57,15 @@ void ObjPropRefresh(CDialog* pDlgObjProp, CDocument* pDoc)
     if (auto* dlg = dynamic_cast<CDlgObjProp*>(pDlgObjProp))
         dlg->UpdateData(dynamic_cast<CBaseDoc*>(pDoc), 1, nullptr);
 }
+
+void ObjPropForget(CDialog* pDlgObjProp, CDocument* pDoc)
+{
+    if (auto* dlg = dynamic_cast<CDlgObjProp*>(pDlgObjProp))
+        dlg->ForgetDocument(dynamic_cast<CBaseDoc*>(pDoc));
+}
+
+void ObjPropFocusText(CDialog* pDlgObjProp)
+{
+    if (auto* dlg = dynamic_cast<CDlgObjProp*>(pDlgObjProp))
+        dlg->OnFocusText();
+}

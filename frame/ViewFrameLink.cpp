@@ -62,6 +62,11 @@ void CViewFrameLink::SelectionChanged()
     }
 }
 
+void CViewFrameLink::FocusObjPropText()
+{
+    m_pFrame->FocusObjPropText();
+}
+
 void CViewFrameLink::ShowTransformPane(CView* pView, int nTab)
 {
     auto* view = dynamic_cast<CBaseView*>(pView);

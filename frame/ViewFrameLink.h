@@ -18,6 +18,7 @@ public:
     bool GetShortcutCopy() override;
     void SetShortcutCopy(bool bCopied) override;
     void SelectionChanged() override;
+    void FocusObjPropText() override;
     void ShowTransformPane(CView* pView, int nTab) override;
     void ViewGone(CView* pView) override;
 

@@ -130,7 +130,7 @@ QColor ColorOf(DWORD rgb)
 
 bool IsOneShot(int k)
 {
-    return k == 9 || (k >= 13 && k <= 16) || k == 19;
+    return k == 9 || k == 10 || (k >= 13 && k <= 16) || k == 19;
 }
 }  // namespace
 
@@ -287,6 +287,9 @@ void COrvCADView::OnLButtonDown(UINT nFlags, CPoint point)
     if (IsOneShot(k)) {
         ReturnToPick();
         m_nRedrawState = 3;
+        // A new text or code: the user types its text at once.
+        if (k == 9 || k == 10)
+            CViewFrameCalls::Get().FocusObjPropText();
     }
 }
 

@@ -30,6 +30,8 @@ public:
     virtual void SetShortcutCopy(bool bCopied) { (void)bCopied; }
     // The view changed the selection or its shapes (panes follow).
     virtual void SelectionChanged() {}
+    // The property pane's text field takes the keyboard focus.
+    virtual void FocusObjPropText() {}
     // pView is going: nothing may keep it.
     virtual void ViewGone(CView* pView) { (void)pView; }
     // Shows the transform pane bound to the view and its document, on page

@@ -8,6 +8,7 @@
 #define IDD_DLG_MARKMCD 300
 #define IDD_DLG_MARKSTATUS 1267
 #define IDD_DLG_ZDCPAR 1390
+#define IDD_DLG_PENPAR 1400
 
 // The marking dialog's red-light command (posted by the IO thread).
 #define ID_MCD_REDLIGHT 30002
@@ -40,3 +41,14 @@
 #define IDC_ZDC_FOLLOW_OUT 1396
 #define IDC_ZDC_ALARM_OUT 1397
 #define IDC_ZDC_INFINITE_RED 1398
+
+// Pen dialog: name, the five numbers, enable, colour and its chooser.
+#define IDC_PEN_NAME 1401
+#define IDC_PEN_SPEED 1402
+#define IDC_PEN_POWER 1403
+#define IDC_PEN_FREQ 1404
+#define IDC_PEN_PULSE 1405
+#define IDC_PEN_LOOP 1406
+#define IDC_PEN_ENABLE 1407
+#define IDC_PEN_COLOR 1408
+#define IDC_PEN_COLOR_PICK 1409

@@ -1,11 +1,16 @@
-// The pen-list dialog of the mark-operation pane: the pens of the current
-// pen list with their enable state and marking values.
+// The pen-list dialog of the mark-operation pane: each pen of the current
+// pen list with its colour, name, enable, speed, power, frequency, pulse
+// width and passes. A click chooses a pen (the program gives it to the
+// selected shapes), a double click opens its parameters.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "Dialog.h"
 #include "PenPar.h"
+
+class QTreeWidget;
 
 class CDlgMarkMgr : public CDialog {
     DECLARE_DYNAMIC(CDlgMarkMgr)
@@ -13,6 +18,8 @@ public:
     CDlgMarkMgr();
     BOOL Create(UINT nIDTemplate = 136, CWnd* pParentWnd = nullptr) override;
 
+    // While set, the pens mark with the default parameters: hosts may not
+    // set them and the pen dialog does not open.
     void SetUseDefaultParam(int use);
     // Shows pen's row again from the pen list and selects it.
     void UpdatePenListState(int pen);
@@ -21,24 +28,35 @@ public:
     // Selects pen's row.
     void UpdateContent(int pen);
     int GetCurPen() const { return m_nCurPen; }
-    // The row text of a pen.
-    static CString PenText(int pen, const tagPenPar& par);
+    // The row texts of a pen (number, name, on, speed, power, frequency,
+    // pulse width, passes).
+    static std::vector<CString> PenTexts(int pen, const tagPenPar& par);
+    // The pen's parameter dialog; true when the pen took new values.
+    bool EditPen(int pen);
+    QTreeWidget* GetPenTree() const { return m_pTree; }
 
     int m_bUseDefaultParam = 0;
+    // A user chose pen in the list (the program gives it to the selection).
+    std::function<void(int pen)> m_fnPenChosen;
+    // A pen's values changed in its dialog.
+    std::function<void(int pen)> m_fnPenEdited;
 
 protected:
     BOOL OnInitDialog() override;
     void OnOK() override {}
     void OnCancel() override {}
     void OnDefaultClicked();
-    void OnPenSelected();
     // The list takes the height the pane gives; the check box stays below it.
     void OnSize(UINT nType, int cx, int cy);
     DECLARE_MESSAGE_MAP()
 
 private:
     void FillList();
+    void FillRow(int pen);
+    void SelectRow(int pen);
 
     std::vector<tagPenPar>* m_pPens = nullptr;
     int m_nCurPen = -1;
+    QTreeWidget* m_pTree = nullptr;  // owned by the dialog's widget
+    bool m_bFilling = false;
 };

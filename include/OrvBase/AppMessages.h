@@ -5,6 +5,10 @@
 
 // Sent and posted between the libraries, the frame and its panes.
 #define WM_VIEW_REDRAWSHAPE 0x478
+// The property pane's two child windows read the selection again.
+#define WM_OBJPROP_REFRESH 0x471
+// To the property pane: a value of the selection changed (lParam says which).
+#define WM_OBJPROP_NOTIFY 0x4D6
 #define WM_VIEW_SETFONTS 0x47E
 #define WM_OBJLIST_SYNC 0x46E
 #define WM_MARKMCD_SETTIMER 0x4E2

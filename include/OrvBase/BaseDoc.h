@@ -6,10 +6,15 @@
 #include <unordered_map>
 #include <vector>
 
+#include "CodebarPar.h"
 #include "Core.h"
 #include "DocParam.h"
 #include "Document.h"
 #include "FilledPars.h"
+#include "FontsPar.h"
+#include "VartextPar.h"
+
+class CFonts;
 
 class CBaseDoc : public CDocument, public CShapeListHost {
     DECLARE_DYNCREATE(CBaseDoc)
@@ -80,6 +85,37 @@ public:
     virtual int FillSelectedShapes(FILLED_PARS par, int nFlag, std::vector<CBaseShape*> shapes);
     // Takes the fill off the selection; bKeepApart: the outlines stay apart.
     virtual void DeleteFill(bool bKeepApart);
+
+    // Shape values the property pane edits. Each works on the first suitable
+    // shape of the selection and makes one undo step when a value changes;
+    // the base has no shapes to change (0, outputs untouched).
+    virtual int SetArcAngles(double start, double end, int nArcPath);
+    // Circle: radius, start angle (degrees) and a third value kept for callers (0).
+    virtual int GetCircleProperty(double& a, double& b, double& c);
+    virtual int SetCircleProperty(double a, double b, double c, int nArcPath);
+    virtual int GetPolygonProperty(int& sides);
+    virtual int SetPolygonSides(int sides);
+    // Rectangle corner radii (0 to 100, BL, BR, TR, TL).
+    virtual int GetRectRound(int& r1, int& r2, int& r3, int& r4);
+    virtual int SetRectRound(int r1, int r2, int r3, int r4);
+    virtual int SetEncoderDistance(float distance);
+    virtual int GetEncoderDistance(float& distance);
+    virtual int SetDelayTime(int ms);
+    virtual int GetDelayTime(int& ms);
+    // Selected texts are marked as outlines again, not as dots.
+    virtual void ClearTextFlag();
+    // The first selected text's arc radius becomes half of value (a diameter).
+    virtual void SetTextParam(float value);
+    // Gives text everything at once (one undo step). A text that cannot be
+    // laid out keeps its old content: false with the reason in strWhy.
+    virtual bool SetTextFonts(CFonts* text, const CString& strText, const CString& strFont, const FONTS_PAR& fp,
+                              const CODEBAR_PAR& cp, const VARTEXT_PAR& vp, CString& strWhy);
+    // The unlocked selected shapes (and a lead shape's followers) take pen:
+    // one undo step when a pen changes.
+    virtual void SetSelectionPen(unsigned char pen);
+    // Tells the property pane (its window, when set) that lParam changed.
+    virtual int NotifyPropertyPane(int lParam);
+    HWND m_hWndObjProp = nullptr;  // the property pane's dialog (not owned)
 
 protected:
     // The undo core is made anew (new and open documents) for this view.

@@ -30,7 +30,9 @@ public:
     // The system pen list new documents start with; its count fits the
     // pen-count byte of the documents.
     static constexpr int kPenCount = 255;
-    std::vector<tagPenPar> m_vecPens = std::vector<tagPenPar>(kPenCount);
+    std::vector<tagPenPar> m_vecPens = DefaultPens();
+    // kPenCount pens, each with a colour that tells it from its neighbours.
+    static std::vector<tagPenPar> DefaultPens();
 };
 
 // Starts the parameter library: loads the manager from "config/KvtCAD.cfg".

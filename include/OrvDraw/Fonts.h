@@ -58,6 +58,11 @@ public:
     // marks of a dot-matrix text.
     void GetMatricPoints(std::vector<tagPOINTF>& pts) const;
     int GetTextKind() const { return m_fp.nTextKind; }
+    // The arc text's radius; laid out again where it stands.
+    void SetArcRadius(double radius);
+    // A bar code's bars (or, inverse, the box around them) as the lines that
+    // fill them, in drawing coordinates: marked as they are shown.
+    std::vector<QPolygonF> GetCodeHatch() const;
     bool GetArcPath(tagPOINTF& centre, double& radius, double& angle) const override;
     // Makes the text an arc text about centre and lays it out again.
     bool SetArcPath(const tagPOINTF& centre, double radius, double angle) override;
@@ -69,6 +74,8 @@ public:
     bool IsVarText() const { return m_vp.nMode != 0; }
     const VARTEXT_PAR& GetVartextPar() const { return m_vp; }
     CString GetText() const { return m_strText; }
+    // The text as laid out (a variable text's parts joined), what a mark writes.
+    CString GetShownText() const { return m_strShown; }
     // Last layout or barcode error (empty when fine).
     CString GetLastError() const { return m_strError; }
 
@@ -91,6 +98,7 @@ protected:
 private:
     void Layout();
     void RebuildFill();
+    void RebuildCodeHatch();
     QPainterPath LayoutText();
     QPainterPath LayoutBarcode();
     CString m_strText;
@@ -102,6 +110,8 @@ private:
     std::vector<FONTSCHAR> m_vecChars;
     QPainterPath m_local;
     std::vector<std::unique_ptr<CFilledShape>> m_vecFillShapes;
+    std::vector<QPolygonF> m_vecCodeHatch;  // in the text's own frame
+    CString m_strShown;
     CString m_strError;
 };
 

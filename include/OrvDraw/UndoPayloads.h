@@ -40,7 +40,10 @@ struct tagUndoShapeParams {
     double dA = 0, dB = 0;                // rotate: angle; zoom/slope: x and y values
     unsigned int nFlags = 0;              // mirror flags
     std::vector<float> vecOffX, vecOffY;  // align/distribute: one pair per GUID; rotate, zoom: each centre
-    std::vector<double> vecNew, vecOld;   // arcs: start, end; corners: four radii
+    // arcs: start, end; corners: four radii; circles: centre x, y, radius,
+    // start angle; polygons: sides; pens, element values and text members:
+    // one new value, one old value per GUID
+    std::vector<double> vecNew, vecOld;
 };
 
 class CCombineShape;
@@ -65,6 +68,7 @@ struct tagUndoTextChange {
     FONTS_PAR fpNew, fpOld;
     CODEBAR_PAR cpNew, cpOld;
     VARTEXT_PAR vpNew, vpOld;
+    bool bVarText = false;  // the variable-text parts changed too (else the text keeps its own)
     float fNewX = 0, fNewY = 0, fOldX = 0, fOldY = 0;
 };
 

@@ -28,6 +28,10 @@ enum UNDO_KIND {
     UNDO_MULTIFILL,
     UNDO_SORTPATH,
     UNDO_COMBINESUB,
+    UNDO_PEN,
+    UNDO_ELEMENT,
+    UNDO_TEXTFLAG,
+    UNDO_TEXTPARAM,
 };
 
 class CUND_Base {
@@ -124,6 +128,11 @@ KVT_PARAM_RECORD(CUND_Arc, UNDO_ARC)
 KVT_PARAM_RECORD(CUND_Round, UNDO_ROUND)
 KVT_PARAM_RECORD(CUND_Circle, UNDO_CIRCLE)
 KVT_PARAM_RECORD(CUND_Polygon, UNDO_POLYGON)
+// Pens, element values and the two text members: one old value per GUID, one new value.
+KVT_PARAM_RECORD(CUND_Pen, UNDO_PEN)
+KVT_PARAM_RECORD(CUND_Element, UNDO_ELEMENT)
+KVT_PARAM_RECORD(CUND_TextFlag, UNDO_TEXTFLAG)
+KVT_PARAM_RECORD(CUND_TextParam, UNDO_TEXTPARAM)
 #undef KVT_PARAM_RECORD
 
 // A shape replaced by its curve form wherever it lies.

@@ -32,6 +32,9 @@ typedef std::function<bool(const CString& path, int n, unsigned int c, float s, 
 // documents' shapes takes typed text (any thread); the second asks the
 // documents for it and puts it in (UI thread). False: no text, no job.
 typedef std::function<bool(const std::vector<tagDocShape>& docs)> MarkKeyInputFn;
+// After a real mark went to its card: the variable texts of docs move on to
+// their next values, so the next mark writes the next serial number.
+typedef std::function<void(const std::vector<tagDocShape>& docs)> MarkStepFn;
 // Asked before a real mark starts on a card (any thread): false refuses it.
 typedef std::function<bool(const CString& devId)> MarkGateFn;
 // Takes the cards' bound shape lists again from the open documents (UI
@@ -56,6 +59,7 @@ public:
     static void SetFillFunction(MarkFillFn fn);
     static void SetPenSaveFunction(MarkPenSaveFn fn);
     static void SetKeyInputFunctions(MarkKeyInputFn has, MarkKeyInputFn run);
+    static void SetMarkStepFunction(MarkStepFn fn);
     // The program's safety check before every real mark of this manager
     // (door, stop inputs); set before the first mark. Empty: no check.
     void SetMarkGate(MarkGateFn fn);
@@ -76,6 +80,7 @@ protected:
     static bool CallFill(const FILLED_PARS& par, std::vector<CBaseShape*>& io, std::vector<CBaseShape*>& shapes,
                          const CString& name);
     static bool CallPenSave(const CString& path, int n, unsigned int c, float s, float p, float f, int w);
+    static void CallMarkStep(const std::vector<tagDocShape>& docs);
     // True when no text of docs takes typed text or every such text got it;
     // the asking runs on the UI thread, a worker waits for it. A refusal is
     // logged with the card's id.

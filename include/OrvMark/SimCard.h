@@ -15,9 +15,11 @@
 #include <sys/types.h>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "MarkCard.h"
+#include "PenPar.h"
 
 class CSimCard : public CMarkCard {
 public:
@@ -55,6 +57,9 @@ public:
     void TakeSettingsOf(const CSimCard& fresh);
     // The moves of the last pass (completed moves only when stopped).
     std::vector<tagMarkVector> GetLastVectors() const;
+    // The pens the last pass marked with, as its job gave them (number and
+    // values: speed, power, frequency, ...), in the order first used.
+    std::vector<std::pair<int, tagPenPar>> GetLastPens() const;
     double GetHeadX() const;
     double GetHeadY() const;
     // Bytes of the simulated flash at address (out of range reads 0xFF).
@@ -75,6 +80,7 @@ private:
     double m_dHeadX = 0.0;
     double m_dHeadY = 0.0;
     std::vector<tagMarkVector> m_vecLast;
+    std::vector<std::pair<int, tagPenPar>> m_vecLastPens;
     std::string m_strIoFile;
     time_t m_tIoFile = 0;
     long m_nIoFileNs = 0;

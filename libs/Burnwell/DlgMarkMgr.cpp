@@ -1,9 +1,16 @@
 #include "DlgMarkMgr.h"
 
+#include <QHeaderView>
+#include <QPainter>
+#include <QPixmap>
+#include <QTreeWidget>
+
 #include "BurnwellIds.h"
 #include "Button.h"
 #include "DialogTemplates.h"
-#include "ListBox.h"
+#include "DlgPenPar.h"
+#include "MsgBox.h"
+#include "UiTextSource.h"
 
 namespace {
 kvt::DialogTemplate MakeMarkMgrTemplate()
@@ -11,10 +18,24 @@ kvt::DialogTemplate MakeMarkMgrTemplate()
     using kvt::CtrlKind;
     kvt::DialogTemplate t{L"", 205, 600, {}};
     t.controls = {
-        {CtrlKind::ListBox, IDC_MGR_PENLIST, 2, 2, 200, 560, L""},
         {CtrlKind::CheckBox, IDC_MGR_DEFAULT, 2, 570, 200, 20, L"IDS_MGR_USE_DEFAULT"},
     };
     return t;
+}
+
+QString Q(const CString& s)
+{
+    return QString::fromWCharArray(s.GetString(), s.GetLength());
+}
+
+QIcon Swatch(unsigned int color)
+{
+    QPixmap pm(14, 14);
+    pm.fill(QColor(int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF)));
+    QPainter p(&pm);
+    p.setPen(Qt::gray);
+    p.drawRect(0, 0, 13, 13);
+    return QIcon(pm);
 }
 }  // namespace
 
@@ -23,7 +44,6 @@ IMPLEMENT_DYNAMIC(CDlgMarkMgr, CDialog)
 BEGIN_MESSAGE_MAP(CDlgMarkMgr, CDialog)
 ON_WM_SIZE()
 ON_BN_CLICKED(IDC_MGR_DEFAULT, OnDefaultClicked)
-ON_LBN_SELCHANGE(IDC_MGR_PENLIST, OnPenSelected)
 END_MESSAGE_MAP()
 
 CDlgMarkMgr::CDlgMarkMgr() : CDialog(IDD_DLG_MARKMGR)
@@ -39,6 +59,37 @@ BOOL CDlgMarkMgr::Create(UINT nIDTemplate, CWnd* pParentWnd)
 BOOL CDlgMarkMgr::OnInitDialog()
 {
     CDialog::OnInitDialog();
+    m_pTree = new QTreeWidget(GetWidget());
+    m_pTree->setObjectName("pens");
+    m_pTree->setRootIsDecorated(false);
+    m_pTree->setUniformRowHeights(true);
+    m_pTree->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_pTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    QStringList heads;
+    for (const wchar_t* key : {L"IDS_MGR_COL_PEN", L"IDS_MGR_COL_NAME", L"IDS_MGR_COL_ON", L"IDS_MGR_COL_SPEED",
+                               L"IDS_MGR_COL_POWER", L"IDS_MGR_COL_FREQ", L"IDS_MGR_COL_PULSE", L"IDS_MGR_COL_LOOP"})
+        heads << Q(kvt::UiText(key));
+    m_pTree->setHeaderLabels(heads);
+    m_pTree->header()->setStretchLastSection(false);
+    m_pTree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_pTree->show();
+    // A user's click (not a selection the program makes) chooses the pen.
+    QObject::connect(m_pTree, &QTreeWidget::itemClicked, m_pTree, [this](QTreeWidgetItem* item) {
+        const int pen = m_pTree->indexOfTopLevelItem(item);
+        if (pen < 0)
+            return;
+        m_nCurPen = pen;
+        if (m_fnPenChosen)
+            m_fnPenChosen(pen);
+    });
+    QObject::connect(m_pTree, &QTreeWidget::itemActivated, m_pTree, [this](QTreeWidgetItem* item) {
+        const int pen = m_pTree->indexOfTopLevelItem(item);
+        if (pen >= 0)
+            EditPen(pen);
+    });
+    RECT rc{};
+    GetClientRect(&rc);
+    OnSize(0, rc.right - rc.left, rc.bottom - rc.top);
     FillList();
     return TRUE;
 }
@@ -46,32 +97,67 @@ BOOL CDlgMarkMgr::OnInitDialog()
 void CDlgMarkMgr::OnSize(UINT, int cx, int cy)
 {
     const int kCheckHeight = 20, kGap = 2;
-    CWnd* list = GetDlgItem(IDC_MGR_PENLIST);
     CWnd* check = GetDlgItem(IDC_MGR_DEFAULT);
-    if (!list || !check || cx <= 2 * kGap || cy <= kCheckHeight + 3 * kGap)
+    if (!m_pTree || !check || cx <= 2 * kGap || cy <= kCheckHeight + 3 * kGap)
         return;
-    list->MoveWindow(kGap, kGap, cx - 2 * kGap, cy - kCheckHeight - 3 * kGap);
+    m_pTree->setGeometry(kGap, kGap, cx - 2 * kGap, cy - kCheckHeight - 3 * kGap);
     check->MoveWindow(kGap, cy - kCheckHeight - kGap, cx - 2 * kGap, kCheckHeight);
 }
 
-CString CDlgMarkMgr::PenText(int pen, const tagPenPar& par)
+std::vector<CString> CDlgMarkMgr::PenTexts(int pen, const tagPenPar& par)
 {
-    CString text;
-    text.Format(L"%c %2d  %s  %.0f mm/s  %.0f%%  %.0f kHz", par.nEnable == 1 ? L'+' : L'-', pen,
-                par.strName.GetString(), par.fSpeed, par.fPower, par.fFreq);
-    return text;
+    std::vector<CString> t(8);
+    t[0].Format(L"%d", pen);
+    t[1] = par.strName;
+    t[2] = kvt::UiText(par.nEnable == 1 ? L"IDS_MGR_ON" : L"IDS_MGR_OFF");
+    t[3].Format(L"%g", double(par.fSpeed));
+    t[4].Format(L"%g", double(par.fPower));
+    t[5].Format(L"%g", double(par.fFreq));
+    t[6].Format(L"%d", par.nPulseWidth);
+    t[7].Format(L"%d", par.nLoop);
+    return t;
+}
+
+void CDlgMarkMgr::FillRow(int pen)
+{
+    QTreeWidgetItem* item = m_pTree ? m_pTree->topLevelItem(pen) : nullptr;
+    if (!item || !m_pPens)
+        return;
+    const tagPenPar& par = (*m_pPens)[size_t(pen)];
+    const std::vector<CString> texts = PenTexts(pen, par);
+    for (int c = 0; c < int(texts.size()); ++c) {
+        item->setText(c, Q(texts[size_t(c)]));
+        // The pen's own values do not mark while the defaults are used.
+        item->setForeground(c, m_bUseDefaultParam && c >= 3 ? QBrush(Qt::gray) : QBrush());
+    }
+    item->setIcon(0, Swatch(par.nColor));
 }
 
 void CDlgMarkMgr::FillList()
 {
-    CListBox* list = static_cast<CListBox*>(GetDlgItem(IDC_MGR_PENLIST));
-    if (!list)
+    if (!m_pTree)
         return;
-    list->ResetContent();
+    m_bFilling = true;
+    m_pTree->clear();
     if (m_pPens)
-        for (size_t i = 0; i < m_pPens->size(); ++i)
-            list->AddString(PenText(static_cast<int>(i), (*m_pPens)[i]));
-    list->SetCurSel(m_nCurPen);
+        for (size_t i = 0; i < m_pPens->size(); ++i) {
+            m_pTree->addTopLevelItem(new QTreeWidgetItem);
+            FillRow(int(i));
+        }
+    SelectRow(m_nCurPen);
+    m_bFilling = false;
+}
+
+void CDlgMarkMgr::SelectRow(int pen)
+{
+    if (!m_pTree)
+        return;
+    if (QTreeWidgetItem* item = pen >= 0 ? m_pTree->topLevelItem(pen) : nullptr) {
+        m_pTree->setCurrentItem(item);
+        m_pTree->scrollToItem(item);
+    } else {
+        m_pTree->clearSelection();
+    }
 }
 
 void CDlgMarkMgr::SetUseDefaultParam(int use)
@@ -79,23 +165,24 @@ void CDlgMarkMgr::SetUseDefaultParam(int use)
     m_bUseDefaultParam = use ? 1 : 0;
     if (CButton* check = static_cast<CButton*>(GetDlgItem(IDC_MGR_DEFAULT)))
         check->SetCheck(m_bUseDefaultParam);
+    if (m_pTree && m_pPens)
+        for (int i = 0; i < m_pTree->topLevelItemCount(); ++i)
+            FillRow(i);
 }
 
 void CDlgMarkMgr::UpdatePenListState(int pen)
 {
-    CListBox* list = static_cast<CListBox*>(GetDlgItem(IDC_MGR_PENLIST));
     if (!m_pPens || pen < 0 || pen >= static_cast<int>(m_pPens->size()))
         return;
     m_nCurPen = pen;
-    if (!list)
+    if (!m_pTree)
         return;
-    if (list->GetCount() != static_cast<int>(m_pPens->size())) {
+    if (m_pTree->topLevelItemCount() != static_cast<int>(m_pPens->size())) {
         FillList();
         return;
     }
-    list->DeleteString(pen);
-    list->InsertString(pen, PenText(pen, (*m_pPens)[pen]));
-    list->SetCurSel(pen);
+    FillRow(pen);
+    SelectRow(pen);
 }
 
 void CDlgMarkMgr::UpdateList(std::vector<tagPenPar>* pens)
@@ -111,18 +198,31 @@ void CDlgMarkMgr::UpdateContent(int pen)
     if (!m_pPens || pen < 0 || pen >= static_cast<int>(m_pPens->size()))
         return;
     m_nCurPen = pen;
-    if (CListBox* list = static_cast<CListBox*>(GetDlgItem(IDC_MGR_PENLIST)))
-        list->SetCurSel(pen);
+    SelectRow(pen);
+}
+
+bool CDlgMarkMgr::EditPen(int pen)
+{
+    if (!m_pPens || pen < 0 || pen >= static_cast<int>(m_pPens->size()))
+        return false;
+    if (m_bUseDefaultParam) {
+        AfxMessageBox(kvt::UiText(L"IDS_MGR_DEFAULT_ON"), MB_OK | MB_ICONINFORMATION);
+        return false;
+    }
+    CDlgPenPar dlg(pen, (*m_pPens)[size_t(pen)], this);
+    if (dlg.DoModal() != IDOK)
+        return false;
+    (*m_pPens)[size_t(pen)] = dlg.m_pen;
+    m_nCurPen = pen;
+    FillRow(pen);
+    SelectRow(pen);
+    if (m_fnPenEdited)
+        m_fnPenEdited(pen);
+    return true;
 }
 
 void CDlgMarkMgr::OnDefaultClicked()
 {
     CButton* check = static_cast<CButton*>(GetDlgItem(IDC_MGR_DEFAULT));
-    m_bUseDefaultParam = check && check->GetCheck() ? 1 : 0;
-}
-
-void CDlgMarkMgr::OnPenSelected()
-{
-    if (CListBox* list = static_cast<CListBox*>(GetDlgItem(IDC_MGR_PENLIST)))
-        m_nCurPen = list->GetCurSel();
+    SetUseDefaultParam(check && check->GetCheck() ? 1 : 0);
 }

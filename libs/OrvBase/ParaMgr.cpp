@@ -26,6 +26,19 @@ std::map<std::wstring, int> ParseSelections(const CString& text)
 }
 }  // namespace
 
+std::vector<tagPenPar> CParaMgr::DefaultPens()
+{
+    // 0x00BBGGRR: black, blue, red, green, magenta, orange, teal, purple,
+    // brown, navy, olive, dark red, cyan, pink, grey, lime.
+    static const unsigned int kColors[] = {0x000000, 0xFF0000, 0x0000FF, 0x008000, 0xFF00FF, 0x0080FF,
+                                           0x808000, 0x800080, 0x004080, 0x800000, 0x008080, 0x000080,
+                                           0xC0C000, 0x8000FF, 0x808080, 0x00C000};
+    std::vector<tagPenPar> pens(kPenCount);
+    for (size_t i = 0; i < pens.size(); ++i)
+        pens[i].nColor = kColors[i % std::size(kColors)];
+    return pens;
+}
+
 CParaMgr* CParaMgr::Instance()
 {
     static CParaMgr s_mgr;

@@ -48,6 +48,8 @@ CFonts::CFonts(const CFonts& o)
       m_vp(o.m_vp),
       m_vecChars(o.m_vecChars),
       m_local(o.m_local),
+      m_vecCodeHatch(o.m_vecCodeHatch),
+      m_strShown(o.m_strShown),
       m_strError(o.m_strError)
 {
     for (const auto& f : o.m_vecFillShapes)
@@ -143,8 +145,45 @@ void CFonts::Layout()
 {
     m_strError.Empty();
     m_vecChars.clear();
+    m_strShown = m_vp.nMode ? m_vp.GetText(1) : m_strText;
     m_local = (m_fp.nTextKind == TEXT_KIND_BARCODE) ? LayoutBarcode() : LayoutText();
+    RebuildCodeHatch();
     RebuildFill();
+}
+
+void CFonts::RebuildCodeHatch()
+{
+    m_vecCodeHatch.clear();
+    if (m_fp.nTextKind == TEXT_KIND_BARCODE && !m_local.isEmpty()) {
+        // Lines along the bars, close enough that the laser closes them.
+        const double module = m_cp.dModuleWidth > 0 ? m_cp.dModuleWidth : 0.25;
+        FILLED_PARS par;
+        par.sets[0].bEnable = 1;
+        par.sets[0].dAngle = 90;
+        par.sets[0].dSpacing = std::clamp(module / 5, 0.01, 0.05);
+        par.sets[0].dEdgeOffset = 0;
+        par.sets[0].nBidirectional = 1;
+        m_vecCodeHatch = ComputeHatchLines(m_local, par);
+    }
+}
+
+void CFonts::SetArcRadius(double radius)
+{
+    if (!(radius > 0) || radius == m_fp.dArcRadius)
+        return;
+    const QPointF origin = m_xf.map(QPointF(0, 0));
+    m_fp.dArcRadius = radius;
+    Layout();
+    InitRefPoint(float(origin.x()), float(origin.y()));
+}
+
+std::vector<QPolygonF> CFonts::GetCodeHatch() const
+{
+    std::vector<QPolygonF> out;
+    out.reserve(m_vecCodeHatch.size());
+    for (const QPolygonF& l : m_vecCodeHatch)
+        out.push_back(m_xf.map(l));
+    return out;
 }
 
 // Outlines from the system's fonts: cap height dHeight, glyphs widened by the
@@ -156,7 +195,7 @@ QPainterPath CFonts::LayoutText()
         m_strError = L"no font system";
         return out;
     }
-    const CString shown = m_vp.nMode ? m_vp.GetText(1) : m_strText;
+    const CString& shown = m_strShown;
     QFont font(QString::fromWCharArray(m_strFont.GetString()));
     font.setPixelSize(int(kLayoutPixels));
     font.setBold(m_fp.bBold != 0);
@@ -251,7 +290,7 @@ QPainterPath CFonts::LayoutText()
 QPainterPath CFonts::LayoutBarcode()
 {
     QPainterPath out;
-    const CString shown = m_vp.nMode ? m_vp.GetText(1) : m_strText;
+    const CString& shown = m_strShown;
     const std::string data = QString::fromWCharArray(shown.GetString()).toUtf8().toStdString();
     if (data.empty()) {
         m_strError = L"empty barcode text";
@@ -265,6 +304,9 @@ QPainterPath CFonts::LayoutBarcode()
     sym->symbology = m_cp.nSymbology;
     sym->input_mode = UNICODE_MODE;
     sym->show_hrt = m_cp.bShowText ? 1 : 0;
+    // The codes whose check digit is optional add it when asked.
+    if (m_cp.nCheckDigit && (m_cp.nSymbology == BARCODE_CODE39 || m_cp.nSymbology == BARCODE_C25INTER))
+        sym->option_2 = 1;
     const double module = m_cp.dModuleWidth > 0 ? m_cp.dModuleWidth : 0.25;
     sym->height = float(std::max(1.0, m_cp.dHeight / module));
     const int err = ZBarcode_Encode(sym.get(), reinterpret_cast<const unsigned char*>(data.data()), int(data.size()));
@@ -346,6 +388,8 @@ void CFonts::GetFlattenPathPoints(std::vector<std::vector<tagPOINTF>>& out, doub
         return;
     }
     CParamShape::GetFlattenPathPoints(out, tol);
+    for (const QPolygonF& l : GetCodeHatch())
+        out.push_back(kvtgeo::ToPoints(l));
     for (const auto& f : m_vecFillShapes)
         for (const QPolygonF& poly : f->GetHatchLines())
             out.push_back(kvtgeo::ToPoints(poly));
@@ -479,6 +523,15 @@ bool CFonts::Read(CShapeArchiveIn& ar)
     m_nSecondPen = ar.U8();
     if (!ar.Ok())
         return false;
+    // The stored outline shows the parts' texts as they were saved.
+    m_strShown = m_strText;
+    if (m_vp.nMode) {
+        m_strShown.Empty();
+        for (const auto& p : m_vp.vecParts)
+            if (p)
+                m_strShown += p->strText;
+    }
+    RebuildCodeHatch();
     RebuildFill();
     return true;
 }
@@ -490,7 +543,7 @@ void CFonts::SetImported(const std::vector<FONTSCHAR>& chars, const std::vector<
     (void)x;
     (void)y;
     m_vecChars = chars;
-    m_strText = text;
+    m_strText = m_strShown = text;
     if (!fontType.IsEmpty())
         m_strFont = fontType;
     m_xf = QTransform();

@@ -7,6 +7,7 @@
 #include "Circle.h"
 #include "CombineShape.h"
 #include "Core.h"
+#include "ElementShape.h"
 #include "EllipseArc.h"
 #include "FilledShape.h"
 #include "Fonts.h"
@@ -116,6 +117,32 @@ CString CUND_Params::OutputLog() const
     return s;
 }
 
+namespace {
+// One value of a value record back on its shape.
+void ApplyValue(int kind, CBaseShape* s, double v)
+{
+    switch (kind) {
+        case UNDO_PEN:
+            s->SetPen(static_cast<unsigned char>(v));
+            break;
+        case UNDO_ELEMENT:
+            if (auto* e = dynamic_cast<CElementShape*>(s))
+                e->SetValue(v);
+            break;
+        case UNDO_TEXTFLAG:
+            if (auto* t = dynamic_cast<CFonts*>(s))
+                t->m_nMatrixPoints = int(v);
+            break;
+        case UNDO_TEXTPARAM:
+            if (auto* t = dynamic_cast<CFonts*>(s))
+                t->SetArcRadius(v);
+            break;
+        default:
+            break;
+    }
+}
+}  // namespace
+
 bool CUND_Params::Apply(CCore& core, bool fwd)
 {
     const tagUndoShapeParams& p = *m_p;
@@ -185,11 +212,20 @@ bool CUND_Params::Apply(CCore& core, bool fwd)
                 if (auto* c = dynamic_cast<CCircle*>(s); c && p.vecNew.size() >= 3 && p.vecOld.size() >= 3) {
                     const std::vector<double>& v = fwd ? p.vecNew : p.vecOld;
                     c->SetCircleProperty(tagPOINTF{float(v[0]), float(v[1])}, float(v[2]));
+                    if (v.size() >= 4)
+                        c->m_dStartDeg = v[3];
                 }
                 break;
             case UNDO_POLYGON:
                 if (auto* g = dynamic_cast<CPolygon*>(s); g && !p.vecNew.empty() && !p.vecOld.empty())
                     g->SetSides(int(fwd ? p.vecNew[0] : p.vecOld[0]));
+                break;
+            case UNDO_PEN:
+            case UNDO_ELEMENT:
+            case UNDO_TEXTFLAG:
+            case UNDO_TEXTPARAM:
+                if (!p.vecNew.empty() && i < p.vecOld.size())
+                    ApplyValue(m_nKind, s, fwd ? p.vecNew[0] : p.vecOld[i]);
                 break;
             default:
                 return false;
@@ -265,6 +301,8 @@ bool CUND_Fonts::Apply(CCore& core, bool fwd)
         CODEBAR_PAR cp;
         VARTEXT_PAR vp;
         t->GetFonts(text, value, font, fp, cp, vp);
+        if (p.bVarText)
+            vp = fwd ? p.vpNew : p.vpOld;
         if (fwd)
             t->SetFonts(p.strNewText, p.nNewValue, p.strNewFont, p.fpNew, p.cpNew, vp, 0, 1, false);
         else

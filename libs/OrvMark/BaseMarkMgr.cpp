@@ -19,6 +19,7 @@ MarkFillFn g_fill;
 MarkPenSaveFn g_penSave;
 MarkKeyInputFn g_keyInputHas;
 MarkKeyInputFn g_keyInputRun;
+MarkStepFn g_markStep;
 
 template <typename Fn>
 Fn GetHook(const Fn& hook)
@@ -117,6 +118,18 @@ bool CBaseMarkMgr::CallPenSave(const CString& path, int n, unsigned int c, float
 {
     MarkPenSaveFn fn = GetHook(g_penSave);
     return fn && fn(path, n, c, s, p, f, w);
+}
+
+void CBaseMarkMgr::SetMarkStepFunction(MarkStepFn fn)
+{
+    std::lock_guard<std::mutex> lock(g_hookMutex);
+    g_markStep = std::move(fn);
+}
+
+void CBaseMarkMgr::CallMarkStep(const std::vector<tagDocShape>& docs)
+{
+    if (MarkStepFn fn = GetHook(g_markStep))
+        fn(docs);
 }
 
 bool CBaseMarkMgr::CallKeyInput(const CString& devId, const std::vector<tagDocShape>& docs)

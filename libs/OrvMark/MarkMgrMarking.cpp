@@ -160,6 +160,7 @@ BOOL CMarkMgr::DoMark(const std::vector<tagDevDocs>& devDocs, const tagMarkCtlDa
     // Everything is copied before the first job starts, so the caller's
     // lists may go away when this returns.
     std::vector<std::pair<CMarkAdaptor*, std::unique_ptr<CMarkJob>>> jobs;
+    std::vector<const tagDevDocs*> jobDocs;
     // A card whose texts get no key input is left out, and the call fails.
     bool refused = false;
     for (const tagDevDocs& dd : devDocs) {
@@ -184,20 +185,31 @@ BOOL CMarkMgr::DoMark(const std::vector<tagDevDocs>& devDocs, const tagMarkCtlDa
             continue;
         }
         jobs.emplace_back(ad, std::move(job));
+        jobDocs.push_back(&dd);
     }
     if (jobs.empty())
         return FALSE;
     std::vector<std::pair<CMarker*, unsigned long long>> started;
+    std::vector<tagDocShape> marked;
     BOOL ok = TRUE;
-    for (auto& j : jobs) {
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        auto& j = jobs[i];
         CMarker* marker = j.first->m_pMarker;
         unsigned long long seq = 0;
         j.first->SetJobDocs(j.second->m_vecDocPaths);
-        if (m_byClosing || !marker || !marker->Submit(std::move(j.second), &seq))
+        const bool real = j.second->IsRealMark();
+        if (m_byClosing || !marker || !marker->Submit(std::move(j.second), &seq)) {
             ok = FALSE;
-        else
-            started.emplace_back(marker, seq);
+            continue;
+        }
+        started.emplace_back(marker, seq);
+        if (real)
+            marked.insert(marked.end(), jobDocs[i]->vecDocShapes.begin(), jobDocs[i]->vecDocShapes.end());
     }
+    // The jobs hold their own copies of the texts: the next mark takes the
+    // next values (a document on several cards steps once).
+    if (!marked.empty())
+        CallMarkStep(marked);
     if (wait)
         for (auto& s : started)
             if (s.first->WaitJobEnd(s.second) != MARK_STATE_FINISHED)

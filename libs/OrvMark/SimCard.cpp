@@ -107,6 +107,14 @@ int CSimCard::RunPass(const CMarkJob& job, IMarkPassControl& ctl)
             return PASS_ERROR;
         moves = job.BuildMoves(m_dHeadX, m_dHeadY, ends);
         m_vecLast.clear();
+        m_vecLastPens.clear();
+        for (const tagMarkPolyline& path : job.m_vecPaths) {
+            const tagPenPar* pen = path.IsControl() ? nullptr : job.GetPen(path.nPenTable, path.nPen);
+            const bool known = std::any_of(m_vecLastPens.begin(), m_vecLastPens.end(),
+                                           [&](const auto& p) { return p.first == path.nPen; });
+            if (pen && !known && job.IsPenEnabled(path.nPenTable, path.nPen))
+                m_vecLastPens.emplace_back(path.nPen, *pen);
+        }
     }
     // Cumulative end time of each move from the start position.
     double total = 0.0;
@@ -299,6 +307,12 @@ std::vector<tagMarkVector> CSimCard::GetLastVectors() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_vecLast;
+}
+
+std::vector<std::pair<int, tagPenPar>> CSimCard::GetLastPens() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_vecLastPens;
 }
 
 double CSimCard::GetHeadX() const

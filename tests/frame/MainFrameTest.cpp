@@ -19,6 +19,7 @@
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QToolBar>
+#include <QTreeWidget>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -779,6 +780,65 @@ TEST_F(MainFrameTest, PasteAndNudgeKeepThePanesAndTheStatusBarCurrent)
     doc->SetModifiedFlag(FALSE);
 }
 
+// Each shape is painted in its pen's colour (the system pens differ), and a
+// click on a pen in the list gives it to the selected shapes as one undo step.
+TEST_F(MainFrameTest, ShapesShowTheirPensColoursAndAClickedPenGoesToTheSelection)
+{
+    CreateFrame();
+    auto* drawings = new CMultiDocTemplate(115, RUNTIME_CLASS(COrvCADDoc), RUNTIME_CLASS(CMDIChildWndEx),
+                                           RUNTIME_CLASS(COrvCADView));
+    m_app->AddDocTemplate(drawings);
+    auto* doc = dynamic_cast<COrvCADDoc*>(drawings->OpenDocumentFile(nullptr));
+    ASSERT_NE(nullptr, doc);
+    auto* view = dynamic_cast<COrvCADView*>(m_frame->GetActiveView());
+    ASSERT_NE(nullptr, view);
+    m_frame->OnActiveDocumentChanged(doc, view, false);
+    const std::vector<tagPenPar>& pens = doc->GetDocParam().GetPenList();
+    ASSERT_GT(pens.size(), 2u);
+    EXPECT_NE(pens[1].nColor, pens[2].nColor) << "the system pens tell themselves apart";
+    doc->AddShape(std::make_unique<CRectangle>(Gdiplus::RectF(2, 10, 8, 20)));
+    doc->AddShape(std::make_unique<CRectangle>(Gdiplus::RectF(20, 10, 8, 20)));
+    CBaseShape* left = doc->GetShapeVector()[0];
+    CBaseShape* right = doc->GetShapeVector()[1];
+    left->SetPen(1);
+    right->SetPen(2);
+    InstallDocFrameLink();
+    const auto colourAt = [&](float x, float y) {
+        m_frame->m_bRedraw = 1;
+        view->Invalidate();
+        const QImage img = view->GetClientWidget()->grab().toImage();
+        const CPoint p = view->LP2DP(tagPOINTF{x, y});
+        // The outline passes within a pixel of the point.
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -1; dy <= 1; ++dy) {
+                const QColor c = img.pixelColor(p.x + dx, p.y + dy);
+                if (c != QColor(Qt::white) && c.isValid())
+                    return c.rgb() & 0xFFFFFFu;
+            }
+        return 0xFFFFFFFFu;
+    };
+    const auto rgb = [](unsigned bgr) { return ((bgr & 0xFF) << 16) | (bgr & 0xFF00) | ((bgr >> 16) & 0xFF); };
+    EXPECT_EQ(rgb(pens[1].nColor), colourAt(2, 5));
+    EXPECT_EQ(rgb(pens[2].nColor), colourAt(20, 5));
+
+    doc->SelectShape(left, false);
+    doc->OnSelectionChanged();
+    const size_t steps = doc->GetCore()->GetUndoCount();
+    QTreeWidget* list = m_frame->GetMarkMgrDlg()->GetPenTree();
+    emit list->itemClicked(list->topLevelItem(2), 0);
+    EXPECT_EQ(2, left->GetPenIndex());
+    EXPECT_EQ(2, right->GetPenIndex());
+    EXPECT_EQ(steps + 1, doc->GetCore()->GetUndoCount());
+    EXPECT_EQ(rgb(pens[2].nColor), colourAt(2, 5));
+    ASSERT_TRUE(doc->OnEditUndo());
+    EXPECT_EQ(1, left->GetPenIndex());
+    EXPECT_EQ(rgb(pens[1].nColor), colourAt(2, 5));
+
+    doc->SetModifiedFlag(FALSE);
+    doc->OnCloseDocument();
+    COrvCADDoc::SetFrameLink(nullptr);
+}
+
 // The pen list follows the active drawing: its pens in the pane and in the
 // view's colours, the picked shape's pen as the current one, and the system
 // pens again once the drawing is gone.
@@ -796,16 +856,16 @@ TEST_F(MainFrameTest, PenListFollowsTheActiveDrawing)
     m_frame->OnActiveDocumentChanged(doc, m_frame->GetActiveView(), false);
     EXPECT_EQ(m_frame->m_pPenList, &doc->GetDocParam().GetPenList());
     EXPECT_EQ(0x0000FFu, m_frame->GetPenColor(3));
-    CListBox* list = static_cast<CListBox*>(m_frame->GetMarkMgrDlg()->GetDlgItem(IDC_MGR_PENLIST));
+    QTreeWidget* list = m_frame->GetMarkMgrDlg()->GetPenTree();
     ASSERT_NE(nullptr, list);
-    EXPECT_EQ(4, list->GetCount());
+    EXPECT_EQ(4, list->topLevelItemCount());
 
     doc->AddShape(std::make_unique<CRectangle>(Gdiplus::RectF(0, 10, 20, 10)));
     doc->GetShapeVector()[0]->SetPen(3);
     InstallDocFrameLink();
     doc->SelectShape(doc->GetShapeVector()[0], false);
     doc->OnSelectionChanged();
-    EXPECT_EQ(3, list->GetCurSel());
+    EXPECT_EQ(3, list->indexOfTopLevelItem(list->currentItem()));
     EXPECT_EQ(3, doc->m_nCurPen);
 
     doc->SetModifiedFlag(FALSE);

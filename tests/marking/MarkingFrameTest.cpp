@@ -5,12 +5,14 @@
 #include <filesystem>
 #include <fstream>
 
+#include <QTreeWidget>
 #include "BaseDoc.h"
 #include "BurnwellIds.h"
 #include "Button.h"
 #include "CodePage.h"
 #include "DevBroadcast.h"
 #include "DlgMarkMcd.h"
+#include "DlgMarkMgr.h"
 #include "DlgMarkMulStatus.h"
 #include "DlgMsgBox.h"
 #include "Fonts.h"
@@ -20,6 +22,7 @@
 #include "Lang.h"
 #include "MDIChildWndEx.h"
 #include "MainFrame.h"
+#include "MarkAdaptor.h"
 #include "MarkClock.h"
 #include "MarkIds.h"
 #include "MarkShapeBinding.h"
@@ -297,6 +300,79 @@ TEST_F(MarkingFrameTest, AStartInputEdgeMarksTheBoundDocumentOnce)
     EXPECT_FALSE(Pump([&] { return Marks() > 1; }, 200));
     m_card->SetInPorts(kStart);
     EXPECT_TRUE(Pump([&] { return Marks() == 2; }));
+}
+
+// A serial-number text marked three times writes three numbers, one after
+// another, into the card's recording of the marked texts.
+TEST_F(MarkingFrameTest, ASerialTextMarkedThreeTimesWritesThreeNumbers)
+{
+    VARTEXT_PAR vp;
+    vp.nMode = 1;
+    auto fixed = std::make_unique<TEXT_FIXED_PAR>();
+    fixed->strText = L"SN";
+    vp.AddPart(std::move(fixed));
+    auto sn = std::make_unique<TEXT_SN_PAR>();
+    sn->llStart = sn->llCurrent = 98;
+    sn->nDigits = 3;
+    vp.AddPart(std::move(sn));
+    auto text = std::make_unique<CFonts>();
+    text->SetFonts(L"", 0, L"DejaVu Sans", FONTS_PAR(), CODEBAR_PAR(), vp);
+    m_doc->AddShape(std::move(text));
+    std::vector<std::wstring> written;
+    for (int n = 1; n <= 3; ++n) {
+        m_card->SetInPorts(kStart);
+        ASSERT_TRUE(Pump([&] { return Marks() == n; })) << n;
+        m_card->SetInPorts(0);
+        ASSERT_TRUE(Pump([&] { return !m_mgr->GetAdaptorById(m_id)->GetLastMarkTexts().empty(); }));
+        const std::vector<std::wstring> texts = m_mgr->GetAdaptorById(m_id)->GetLastMarkTexts();
+        written.insert(written.end(), texts.begin(), texts.end());
+        Pump([] { return false; }, 60);  // the input low is seen before the next edge
+    }
+    EXPECT_EQ((std::vector<std::wstring>{L"SN098", L"SN099", L"SN100"}), written);
+}
+
+// A pen's parameters edited in the pen list and the pen given to a shape:
+// the card marks that shape with the pen's speed, power and frequency.
+TEST_F(MarkingFrameTest, AShapeGivenAnEditedPenIsMarkedWithItsValues)
+{
+    auto* drawings = new CMultiDocTemplate(113, RUNTIME_CLASS(COrvCADDoc), RUNTIME_CLASS(CMDIChildWndEx),
+                                           RUNTIME_CLASS(CMarkTestView));
+    m_app->AddDocTemplate(drawings);
+    m_doc->OnCloseDocument();  // only the drawing is marked
+    m_doc = nullptr;
+    auto* doc = dynamic_cast<COrvCADDoc*>(drawings->OpenDocumentFile(nullptr));
+    ASSERT_NE(doc, nullptr);
+    const CString path = CString((m_folder->Dir() / "pens.qdxx").wstring().c_str());
+    doc->SetPathName(path, FALSE);
+    ASSERT_NE(m_mgr->AssocDocToDev(path, m_id), 0);
+    doc->AddShape(std::make_unique<CRectangle>(Gdiplus::RectF(0.0f, 10.0f, 20.0f, 10.0f)));
+    CBaseShape* shape = doc->GetShapeVector()[0];
+    m_frame->FollowPens(doc);
+    CDlgMarkMgr* pens = m_frame->GetMarkMgrDlg();
+    kvt::SetModalDialogHook([](CDialog* d) {
+        d->SetDlgItemText(IDC_PEN_SPEED, L"1234");
+        d->SetDlgItemText(IDC_PEN_POWER, L"77");
+        d->SetDlgItemText(IDC_PEN_FREQ, L"55");
+        d->OnOK();
+    });
+    ASSERT_TRUE(pens->EditPen(4));
+    kvt::SetModalDialogHook({});
+    doc->SelectShape(shape, false);
+    doc->OnSelectionChanged();
+    QTreeWidget* tree = pens->GetPenTree();
+    emit tree->itemClicked(tree->topLevelItem(4), 0);
+    ASSERT_EQ(4, shape->GetPenIndex());
+    m_card->SetInPorts(kStart);
+    ASSERT_TRUE(Pump([&] { return Marks() == 1; }));
+    const std::vector<std::pair<int, tagPenPar>> used = m_card->GetLastPens();
+    ASSERT_EQ(1u, used.size());
+    EXPECT_EQ(4, used[0].first);
+    EXPECT_EQ(1234.0f, used[0].second.fSpeed);
+    EXPECT_EQ(77.0f, used[0].second.fPower);
+    EXPECT_EQ(55.0f, used[0].second.fFreq);
+    m_card->SetInPorts(0);
+    doc->SetModifiedFlag(FALSE);
+    doc->OnCloseDocument();
 }
 
 TEST_F(MarkingFrameTest, DoorAndStopInputsHoldEveryStartAndSayWhy)

@@ -210,3 +210,75 @@ int CBaseDoc::FillSelectedShapes(FILLED_PARS, int, std::vector<CBaseShape*>)
 }
 
 void CBaseDoc::DeleteFill(bool) {}
+
+int CBaseDoc::SetArcAngles(double, double, int)
+{
+    return 0;
+}
+
+int CBaseDoc::GetCircleProperty(double&, double&, double&)
+{
+    return 0;
+}
+
+int CBaseDoc::SetCircleProperty(double, double, double, int)
+{
+    return 0;
+}
+
+int CBaseDoc::GetPolygonProperty(int&)
+{
+    return 0;
+}
+
+int CBaseDoc::SetPolygonSides(int)
+{
+    return 0;
+}
+
+int CBaseDoc::GetRectRound(int&, int&, int&, int&)
+{
+    return 0;
+}
+
+int CBaseDoc::SetRectRound(int, int, int, int)
+{
+    return 0;
+}
+
+int CBaseDoc::SetEncoderDistance(float)
+{
+    return 0;
+}
+
+int CBaseDoc::GetEncoderDistance(float&)
+{
+    return 0;
+}
+
+int CBaseDoc::SetDelayTime(int)
+{
+    return 0;
+}
+
+int CBaseDoc::GetDelayTime(int&)
+{
+    return 0;
+}
+
+void CBaseDoc::ClearTextFlag() {}
+
+void CBaseDoc::SetTextParam(float) {}
+
+bool CBaseDoc::SetTextFonts(CFonts*, const CString&, const CString&, const FONTS_PAR&, const CODEBAR_PAR&,
+                            const VARTEXT_PAR&, CString&)
+{
+    return false;
+}
+
+void CBaseDoc::SetSelectionPen(unsigned char) {}
+
+int CBaseDoc::NotifyPropertyPane(int)
+{
+    return 0;
+}

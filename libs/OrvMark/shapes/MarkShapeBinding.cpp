@@ -1,5 +1,6 @@
 #include "MarkShapeBinding.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "BaseMarkMgr.h"
@@ -9,6 +10,7 @@
 #include "FilledShape.h"
 #include "Fonts.h"
 #include "MarkKeyInput.h"
+#include "UiThread.h"
 
 namespace {
 const double kFlattenTolerance = 0.01;  // mm
@@ -64,7 +66,7 @@ bool FlattenShape(CBaseShape* shape, std::vector<tagMarkPolyline>& paths, std::w
         paths.push_back(std::move(path));
     }
     if (const CFonts* font = dynamic_cast<const CFonts*>(shape))
-        text = font->GetText().GetString();
+        text = font->GetShownText().GetString();
     return !paths.empty();
 }
 
@@ -109,6 +111,25 @@ bool SavePen(const CString& path, int n, unsigned int c, float s, float p, float
     pens[n].nPulseWidth = w;
     return CFileUtil::SaveQdx(path, doc->m_param, std::vector<CBaseShape*>(vec.begin() + 1, vec.end()));
 }
+// The variable texts of the marked documents step once per real mark, and
+// their values are kept for the next run (no number is marked twice).
+void StepMarkedTexts(const std::vector<tagDocShape>& docs)
+{
+    const auto step = [&docs] {
+        std::vector<CBaseShape*> stepped;
+        for (const tagDocShape& d : docs)
+            for (CBaseShape* s : d.vecShapes)
+                if (auto* t = dynamic_cast<CFonts*>(s); t && t->IsVarText() &&
+                                                        std::find(stepped.begin(), stepped.end(), s) == stepped.end() &&
+                                                        t->UpdateToNextShape())
+                    stepped.push_back(s);
+        if (!stepped.empty())
+            CResetVarTxt::Instance()->SaveVarCurValue(stepped);
+    };
+    // The documents' shapes belong to the UI thread; without one nothing else touches them.
+    if (!kvt::RunOnUiThread(step))
+        step();
+}
 }  // namespace
 
 void InstallMarkShapeBinding()
@@ -117,4 +138,5 @@ void InstallMarkShapeBinding()
     CBaseMarkMgr::SetFillFunction(FillShapes);
     CBaseMarkMgr::SetPenSaveFunction(SavePen);
     CBaseMarkMgr::SetKeyInputFunctions(HasKeyInputTexts, RunKeyInputTexts);
+    CBaseMarkMgr::SetMarkStepFunction(StepMarkedTexts);
 }

@@ -303,31 +303,6 @@ TEST_F(DlgMarkMcdTest, NotifyRunsTheOutlinePreviewAndDeviceLostStops)
     ASSERT_TRUE(Pump([&] { return State(m_ids[0]) == MARK_STATE_CANCELLED; }));
 }
 
-TEST_F(DlgMarkMcdTest, PenListShowsThePensAndFollowsChanges)
-{
-    CDlgMarkMgr pens;
-    ASSERT_TRUE(pens.Create(IDD_DLG_MARKMGR, nullptr));
-    std::vector<tagPenPar> list(3);
-    list[1].fSpeed = 800.0f;
-    pens.UpdateList(&list);
-    CListBox* rows = static_cast<CListBox*>(pens.GetDlgItem(IDC_MGR_PENLIST));
-    ASSERT_EQ(rows->GetCount(), 3);
-    list[1].fSpeed = 1234.0f;
-    list[1].nEnable = 0;
-    pens.UpdatePenListState(1);
-    CString row;
-    rows->GetText(1, row);
-    EXPECT_EQ(row, CDlgMarkMgr::PenText(1, list[1]));
-    EXPECT_NE(row.Find(L"1234"), -1);
-    EXPECT_EQ(rows->GetCurSel(), 1);
-    pens.UpdateContent(2);
-    EXPECT_EQ(pens.GetCurPen(), 2);
-    pens.SetUseDefaultParam(1);
-    EXPECT_EQ(pens.m_bUseDefaultParam, 1);
-    EXPECT_EQ(static_cast<CButton*>(pens.GetDlgItem(IDC_MGR_DEFAULT))->GetCheck(), 1);
-    pens.DestroyWindow();
-}
-
 // The parameter button edits the current card's set: a bad port keeps the
 // dialog open; OK stores the values.
 TEST_F(DlgMarkMcdTest, ParamButtonEditsTheCurrentCardsSet)

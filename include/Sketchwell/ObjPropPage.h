@@ -1,0 +1,26 @@
+// CObjPropPage: a child window of the property dialog holding one of its
+// pages (a scrollable Qt form). WM_OBJPROP_REFRESH (0x471) makes it read the
+// selection again through the refresh its dialog installs.
+#pragma once
+
+#include <functional>
+
+#include "Wnd.h"
+
+class QScrollArea;
+class QWidget;
+
+class CObjPropPage : public CWnd {
+public:
+    CObjPropPage() = default;
+    // Makes the window as a child of parent holding content (taken over).
+    BOOL CreatePage(CWnd* pParent, UINT nID, QWidget* pContent);
+    QWidget* GetContent() const { return m_pContent; }
+    std::function<void()> m_fnRefresh;
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    QWidget* m_pContent = nullptr;  // owned by the scroll area
+};

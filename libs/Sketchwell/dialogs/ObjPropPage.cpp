@@ -1,0 +1,45 @@
+#include "ObjPropPage.h"
+
+#include <QFrame>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include "AppMessages.h"
+
+BOOL CObjPropPage::CreatePage(CWnd* pParent, UINT nID, QWidget* pContent)
+{
+    QWidget* parent = pParent ? pParent->GetWidget() : nullptr;
+    if (!parent || !pContent || m_hWnd)
+        return FALSE;
+    // The window is a plain holder: the scroll area inside keeps its own
+    // wheel and mouse handling.
+    auto* holder = new QWidget(parent);
+    auto* box = new QVBoxLayout(holder);
+    box->setContentsMargins(0, 0, 0, 0);
+    auto* area = new QScrollArea(holder);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Fields narrow with the pane rather than being cut off at its edge.
+    for (QWidget* field : pContent->findChildren<QWidget*>())
+        if (field->inherits("QAbstractSpinBox") || field->inherits("QComboBox") || field->inherits("QLineEdit"))
+            field->setMinimumWidth(48);
+    area->setWidget(pContent);
+    box->addWidget(area);
+    m_pContent = pContent;
+    if (!AttachWidget(holder, nID, true, L"ObjPropPage"))
+        return FALSE;
+    holder->show();
+    return TRUE;
+}
+
+LRESULT CObjPropPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_OBJPROP_REFRESH) {
+        if (m_fnRefresh)
+            m_fnRefresh();
+        return 0;
+    }
+    return CWnd::WindowProc(message, wParam, lParam);
+}

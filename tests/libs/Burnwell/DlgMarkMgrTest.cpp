@@ -1,0 +1,131 @@
+// The pen list: rows with each pen's colour and values that follow changes,
+// a user's click that chooses a pen, the pen dialog that refuses what the
+// card cannot take and stores what it can.
+#include <gtest/gtest.h>
+
+#include <QTreeWidget>
+
+#include "BurnwellIds.h"
+#include "Button.h"
+#include "DlgMarkMgr.h"
+#include "DlgPenPar.h"
+#include "MsgBox.h"
+#include "WinApp.h"
+
+namespace {
+
+class PenListTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        kvt::EnsureApplication();
+        m_prevBox = kvt::SetMessageBoxHandler([this](const kvt::MessageBoxRequest& r) {
+            m_boxes.push_back(r.text);
+            return IDOK;
+        });
+        ASSERT_TRUE(m_pens.Create(IDD_DLG_MARKMGR, nullptr));
+        m_list.resize(3);
+        m_list[1].fSpeed = 800.0f;
+        m_list[2].nColor = 0x0000FF;
+        m_pens.UpdateList(&m_list);
+    }
+    void TearDown() override
+    {
+        kvt::SetModalDialogHook({});
+        kvt::SetMessageBoxHandler(m_prevBox);
+        m_pens.DestroyWindow();
+    }
+    QString Cell(int row, int column) const { return m_pens.GetPenTree()->topLevelItem(row)->text(column); }
+
+    CDlgMarkMgr m_pens;
+    std::vector<tagPenPar> m_list;
+    std::vector<std::wstring> m_boxes;
+    kvt::MessageBoxHandler m_prevBox;
+};
+
+TEST_F(PenListTest, RowsShowThePensAndFollowChanges)
+{
+    QTreeWidget* tree = m_pens.GetPenTree();
+    ASSERT_EQ(3, tree->topLevelItemCount());
+    EXPECT_EQ(QStringLiteral("800"), Cell(1, 3));
+    // The swatch is the pen's colour (0x00BBGGRR: red).
+    const QImage swatch = tree->topLevelItem(2)->icon(0).pixmap(14, 14).toImage();
+    EXPECT_EQ(QColor(255, 0, 0), swatch.pixelColor(7, 7));
+    m_list[1].fSpeed = 1234.0f;
+    m_list[1].nEnable = 0;
+    m_pens.UpdatePenListState(1);
+    EXPECT_EQ(QStringLiteral("1234"), Cell(1, 3));
+    EXPECT_EQ(1, tree->indexOfTopLevelItem(tree->currentItem()));
+    m_pens.UpdateContent(2);
+    EXPECT_EQ(2, m_pens.GetCurPen());
+    EXPECT_EQ(2, tree->indexOfTopLevelItem(tree->currentItem()));
+    m_pens.SetUseDefaultParam(1);
+    EXPECT_EQ(1, m_pens.m_bUseDefaultParam);
+    EXPECT_EQ(1, static_cast<CButton*>(m_pens.GetDlgItem(IDC_MGR_DEFAULT))->GetCheck());
+}
+
+// Only a user's click chooses a pen for the selection; the program's own
+// selection of a row (a shape was picked) does not.
+TEST_F(PenListTest, AClickChoosesThePen)
+{
+    std::vector<int> chosen;
+    m_pens.m_fnPenChosen = [&](int pen) { chosen.push_back(pen); };
+    m_pens.UpdateContent(1);
+    EXPECT_TRUE(chosen.empty());
+    QTreeWidget* tree = m_pens.GetPenTree();
+    emit tree->itemClicked(tree->topLevelItem(2), 1);
+    EXPECT_EQ(std::vector<int>{2}, chosen);
+    EXPECT_EQ(2, m_pens.GetCurPen());
+}
+
+TEST_F(PenListTest, PenDialogRefusesWhatTheCardCannotTake)
+{
+    struct Field {
+        int id;
+        const wchar_t* bad;
+        const wchar_t* good;
+    } const fields[] = {
+        {IDC_PEN_SPEED, L"0", L"1500"},      {IDC_PEN_POWER, L"100.5", L"75"}, {IDC_PEN_FREQ, L"0.5", L"60"},
+        {IDC_PEN_PULSE, L"0", L"200"},       {IDC_PEN_LOOP, L"0", L"3"},       {IDC_PEN_SPEED, L"fast", L"1500"},
+        {IDC_PEN_COLOR, L"#12", L"#00FF00"},
+    };
+    int refused = 0;
+    kvt::SetModalDialogHook([&](CDialog* d) {
+        d->SetDlgItemText(IDC_PEN_NAME, L"Deep");
+        for (const Field& f : fields)
+            d->SetDlgItemText(f.id, f.good);
+        for (const Field& f : fields) {
+            d->SetDlgItemText(f.id, f.bad);
+            d->OnOK();
+            refused += d->IsEnded() ? 0 : 1;
+            d->SetDlgItemText(f.id, f.good);
+        }
+        d->OnOK();
+    });
+    std::vector<int> edited;
+    m_pens.m_fnPenEdited = [&](int pen) { edited.push_back(pen); };
+    ASSERT_TRUE(m_pens.EditPen(1));
+    EXPECT_EQ(int(std::size(fields)), refused) << "each bad value keeps the dialog open";
+    EXPECT_EQ(std::size(fields), m_boxes.size()) << "and says so";
+    const tagPenPar& pen = m_list[1];
+    EXPECT_EQ(CString(L"Deep"), pen.strName);
+    EXPECT_EQ(1500.0f, pen.fSpeed);
+    EXPECT_EQ(75.0f, pen.fPower);
+    EXPECT_EQ(60.0f, pen.fFreq);
+    EXPECT_EQ(200, pen.nPulseWidth);
+    EXPECT_EQ(3, pen.nLoop);
+    EXPECT_EQ(0x00FF00u, pen.nColor);
+    EXPECT_EQ(std::vector<int>{1}, edited);
+    EXPECT_EQ(QStringLiteral("1500"), Cell(1, 3));
+
+    // Cancelled, or while the pens use the default parameters: nothing changes.
+    kvt::SetModalDialogHook([](CDialog* d) { d->OnCancel(); });
+    EXPECT_FALSE(m_pens.EditPen(1));
+    m_pens.SetUseDefaultParam(1);
+    m_boxes.clear();
+    EXPECT_FALSE(m_pens.EditPen(1));
+    EXPECT_EQ(1u, m_boxes.size());
+    EXPECT_EQ(std::vector<int>{1}, edited);
+}
+
+}  // namespace
