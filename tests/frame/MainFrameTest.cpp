@@ -829,6 +829,7 @@ TEST_F(MainFrameTest, ShapesShowTheirPensColoursAndAClickedPenGoesToTheSelection
     EXPECT_EQ(2, left->GetPenIndex());
     EXPECT_EQ(2, right->GetPenIndex());
     EXPECT_EQ(steps + 1, doc->GetCore()->GetUndoCount());
+    doc->DeselectAll();  // the selection box would cover the outline
     EXPECT_EQ(rgb(pens[2].nColor), colourAt(2, 5));
     ASSERT_TRUE(doc->OnEditUndo());
     EXPECT_EQ(1, left->GetPenIndex());
