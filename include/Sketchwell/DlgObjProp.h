@@ -88,7 +88,8 @@ private:
     GUID m_guidShown{};
     bool m_bHasShape = false;
     bool m_bLoading = false;
-    VARTEXT_PAR m_vpEdit;  // the parts as edited, applied with the text
+    bool m_bApplying = false;  // the pages are being applied: no reload from the shape
+    VARTEXT_PAR m_vpEdit;      // the parts as edited, applied with the text
     int m_nPart = -1;
     CString m_strLastError;
     CObjPropPage m_wndShape, m_wndFill;

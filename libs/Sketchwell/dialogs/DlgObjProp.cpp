@@ -307,6 +307,8 @@ CBaseShape* CDlgObjProp::ShownShape() const
 
 void CDlgObjProp::ShowShape(CBaseShape* shape)
 {
+    if (m_bApplying)
+        return;
     m_bHasShape = shape != nullptr;
     m_guidShown = shape ? shape->GetBaseID() : GUID{};
     if (!m_w->secText)
@@ -430,6 +432,8 @@ void CDlgObjProp::Apply()
     if (GetSafeHwnd() && !CDialog::UpdateData(TRUE))
         return;
     m_strLastError.Empty();
+    // The frame's edits refresh the pane: the pages keep what was typed until they are applied.
+    m_bApplying = true;
     if (m_fnApply)
         m_fnApply(m_shown, m_values);
     m_shown = m_values;
@@ -442,6 +446,7 @@ void CDlgObjProp::Apply()
         if (CBaseShape* still = ShownShape())
             ApplyFill(*still);
     }
+    m_bApplying = false;
     Refresh();
     if (!m_strLastError.IsEmpty())
         AfxMessageBox(m_strLastError, MB_OK | MB_ICONWARNING);

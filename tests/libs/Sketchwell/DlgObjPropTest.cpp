@@ -60,6 +60,10 @@ public:
             return IDOK;
         });
         ASSERT_TRUE(m_dlg.Create(IDD_DLG_OBJPROP_FORM));
+        // As the program's apply does: the drawing's panes refresh the pane.
+        m_dlg.m_fnApply = [this](const tagObjPropValues&, const tagObjPropValues&) {
+            m_dlg.UpdateData(&m_doc, 1, nullptr);
+        };
         m_dlg.MoveWindow(0, 0, 260, 900);
     }
     void TearDown() override
