@@ -10,7 +10,7 @@
 #include "UiTextSource.h"
 
 namespace {
-kvt::DialogTemplate MakeTemplate()
+kvt::DialogTemplate MakePenParTemplate()
 {
     using kvt::CtrlKind;
     kvt::DialogTemplate t{L"IDS_PEN_TITLE", 300, 330, {}};
@@ -48,7 +48,7 @@ END_MESSAGE_MAP()
 CDlgPenPar::CDlgPenPar(int nPen, const tagPenPar& pen, CWnd* pParent)
     : CDialog(IDD_DLG_PENPAR, pParent), m_pen(pen), m_nPen(nPen)
 {
-    RegisterTemplateOnce(IDD_DLG_PENPAR, MakeTemplate);
+    RegisterTemplateOnce(IDD_DLG_PENPAR, MakePenParTemplate);
 }
 
 BOOL CDlgPenPar::OnInitDialog()
