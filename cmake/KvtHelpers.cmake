@@ -42,7 +42,9 @@ function(kvt_test_compile_setup name)
   find_package(Qt6 REQUIRED COMPONENTS Widgets)
   target_include_directories(${name} SYSTEM PRIVATE $<TARGET_PROPERTY:Qt6::Widgets,INTERFACE_INCLUDE_DIRECTORIES>)
   target_compile_options(${name} PRIVATE -fPIC)
-  target_compile_definitions(${name} PRIVATE QT_NO_VERSION_TAGGING)
+  # Qt's targets add QT_NO_DEBUG outside Debug; tests without Qt get it too,
+  # or the shared header would not fit them.
+  target_compile_definitions(${name} PRIVATE QT_NO_VERSION_TAGGING $<$<NOT:$<CONFIG:Debug>>:QT_NO_DEBUG>)
   # A unity batch would only join the fixtures of unrelated test files.
   set_target_properties(${name} PROPERTIES UNITY_BUILD OFF)
 endfunction()

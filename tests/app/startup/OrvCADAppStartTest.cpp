@@ -1,6 +1,7 @@
 // The real program started on damaged or hostile settings: it neither aborts
 // nor waits for ever; a start that cannot go on ends with a non-zero status
 // and says why.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -157,9 +158,28 @@ TEST_F(OrvCADAppStartTest, PipesAndDevicesAreNeverWaitedOn)
 TEST_F(OrvCADAppStartTest, APlantedRuntimeFolderIsRefused)
 {
     // A /tmp of this test's own, so the machine's fallback folder is untouched.
-    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        mount("tmpfs", "/tmp", "tmpfs", 0, "mode=1777") != 0)
+    // What this test runs from may lie in /tmp (a clone there): those folders
+    // are bound into the new /tmp through a handle on the old one.
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
         GTEST_SKIP() << "no private /tmp (needs a mount namespace)";
+    // Taken inside the new namespace: a bind must come from one of its own mounts.
+    const int oldTmp = open("/tmp", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(oldTmp, 0);
+    if (mount("tmpfs", "/tmp", "tmpfs", 0, "mode=1777") != 0) {
+        close(oldTmp);
+        GTEST_SKIP() << "no private /tmp (needs a mount namespace)";
+    }
+    for (const QString& used : {QDir::currentPath(), qEnvironmentVariable("KVT_TEST_BIN_DIR"), m_prog}) {
+        if (!used.startsWith("/tmp/"))
+            continue;
+        const QString top = used.section('/', 2, 2);
+        const QByteArray inNew = QFile::encodeName("/tmp/" + top);
+        const QByteArray inOld = QFile::encodeName(QString("/proc/self/fd/%1/%2").arg(oldTmp).arg(top));
+        mkdir(inNew.constData(), 0700);
+        ASSERT_EQ(mount(inOld.constData(), inNew.constData(), nullptr, MS_BIND | MS_REC, nullptr), 0)
+            << used.toStdString();
+    }
+    close(oldTmp);
     const std::string planted = "/tmp/kvtapp-" + std::to_string(getuid());
     ASSERT_EQ(mkdir(planted.c_str(), 0700), 0);
     if (chown(planted.c_str(), getuid() + 4242, getgid()) != 0)
@@ -176,7 +196,7 @@ TEST_F(OrvCADAppStartTest, APlantedRuntimeFolderIsRefused)
                              QString::fromUtf8(" 被拒绝")))
         << err.toStdString();
     EXPECT_FALSE(err.contains(QString::fromUtf8("程序已在运行中"))) << err.toStdString();
-    umount("/tmp");
+    umount2("/tmp", MNT_DETACH);
 }
 
 }  // namespace
