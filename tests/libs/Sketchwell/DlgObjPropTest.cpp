@@ -146,6 +146,18 @@ TEST_F(PaneFixture, EachSymbologyTakesValidTextsAndRefusesOthers)
     }
 }
 
+// A rectangle inside a filled shape whose first hatch set is on.
+CBaseShape* HatchedRectangle()
+{
+    auto* filled = new CFilledShape;
+    filled->AddChild(new CRectangle(Gdiplus::RectF(0, 10, 20, 10)));
+    FILLED_PARS par;
+    par.sets[0].bEnable = 1;
+    filled->SetParam(par);
+    filled->DoFill(0);
+    return filled;
+}
+
 struct EditCase {
     const char* what;
     std::function<CBaseShape*()> make;
@@ -189,27 +201,9 @@ TEST_F(PaneFixture, EachPaneEditIsOneUndoStep)
              f.Field<QCheckBox>("fillOn")->setChecked(true);
              f.Field<QDoubleSpinBox>("fillSpacing")->setValue(0.5);
          }},
-        {"hatch of a filled shape changed",
-         [] {
-             auto* filled = new CFilledShape;
-             filled->AddChild(new CRectangle(Gdiplus::RectF(0, 10, 20, 10)));
-             FILLED_PARS par;
-             par.sets[0].bEnable = 1;
-             filled->SetParam(par);
-             filled->DoFill(0);
-             return filled;
-         },
+        {"hatch of a filled shape changed", HatchedRectangle,
          [](PaneFixture& f) { f.Field<QDoubleSpinBox>("fillAngle")->setValue(45); }},
-        {"hatch of a filled shape removed",
-         [] {
-             auto* filled = new CFilledShape;
-             filled->AddChild(new CRectangle(Gdiplus::RectF(0, 10, 20, 10)));
-             FILLED_PARS par;
-             par.sets[0].bEnable = 1;
-             filled->SetParam(par);
-             filled->DoFill(0);
-             return filled;
-         },
+        {"hatch of a filled shape removed", HatchedRectangle,
          [](PaneFixture& f) { f.Field<QCheckBox>("fillOn")->setChecked(false); }},
     };
     for (const EditCase& c : cases) {
