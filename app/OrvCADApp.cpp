@@ -11,6 +11,7 @@
 #include "BuildInfo.h"
 #include "CmdLineArgs.h"
 #include "CodePage.h"
+#include "CommandIds.h"
 #include "DialogEx.h"
 #include "DlgLogin.h"
 #include "Document.h"
@@ -64,10 +65,10 @@ class CPlaceholderFrame : public CFrameWnd {};
 }  // namespace
 
 BEGIN_MESSAGE_MAP(COrvCADApp, CWinAppEx)
-ON_COMMAND(COrvCADApp::kCmdAppAbout, OnAppAbout)
-ON_COMMAND(COrvCADApp::kCmdHelpDoc, OnHelpDoc)
-ON_COMMAND(COrvCADApp::kCmdLockLayout, OnLockWorkspaceLayout)
-ON_COMMAND(COrvCADApp::kCmdResetLayout, OnResetWorkspaceLayout)
+ON_COMMAND(ID_APP_ABOUT, OnAppAbout)
+ON_COMMAND(ID_HELP_DOC, OnHelpDoc)
+ON_COMMAND(ID_LOCK_LAYOUT, OnLockWorkspaceLayout)
+ON_COMMAND(ID_RESET_LAYOUT, OnResetWorkspaceLayout)
 END_MESSAGE_MAP()
 
 COrvCADApp::COrvCADApp() : CWinAppEx(TRUE)

@@ -24,7 +24,6 @@ public:
     void OnStateDropped(LPCTSTR lpszReason) override;
 
     // The application's commands.
-    enum : UINT { kCmdAppAbout = 57664, kCmdHelpDoc = 40020, kCmdLockLayout = 46077, kCmdResetLayout = 46016 };
     void OnAppAbout();
     void OnHelpDoc();
     void OnLockWorkspaceLayout();

@@ -6,58 +6,29 @@
 #include "BaseFrame.h"
 #include "BaseView.h"
 #include "CmdUI.h"
+#include "CommandIds.h"
 #include "OrvCADDoc.h"
 #include "UiTypes.h"
 
 namespace {
 
-enum : UINT {
-    kUndo = 57643,
-    kRedo = 57644,
-    kCut = 57635,
-    kCopy = 57634,
-    kPaste = 57637,
-    kDelete = 32910,
-    kSelectAll = 57642,
-    kUnselect = 32911,
-    kAlignLeft = 32837,
-    kAlignCentre = 32843,
-    kDistH = 40029,
-    kDistV = 40030,
-    kMirrorX = 32853,
-    kMirrorY = 32854,
-    kSortRL = 32949,
-    kSortBT = 32952,
-    kNudgeUp = 32918,
-    kBigRight = 32925,
-    kRotAnti = 32931,
-    kRotCw = 32933,
-    kToCurve = 32912,
-    kGroup = 32862,
-    kUngroup = 32863,
-    kCombine = 32864,
-    kUncombine = 32865,
-    kFill = 32795,
-    kSplitText = 32936,
-};
-
 // Align commands in their order on the toolbar and the mode each passes.
 int AlignMode(UINT id)
 {
     switch (id) {
-        case 32837:
+        case ID_ALIGN_LEFT:
             return 0;
-        case 32838:
+        case ID_ALIGN_RIGHT:
             return 1;
-        case 32840:
+        case ID_ALIGN_TOP:
             return 2;
-        case 32841:
+        case ID_ALIGN_BOTTOM:
             return 3;
-        case 32842:
+        case ID_ALIGN_CENTER_X:
             return 4;
-        case 32839:
+        case ID_ALIGN_CENTER_Y:
             return 5;
-        case 32843:
+        case ID_ALIGN_CENTER:
             return 6;
         default:
             return -1;
@@ -67,41 +38,41 @@ int AlignMode(UINT id)
 }  // namespace
 
 BEGIN_MESSAGE_MAP(COrvCADDoc, CBaseDoc)
-ON_COMMAND_RANGE(kCopy, kCopy, OnEditCmd)
-ON_COMMAND_RANGE(kCut, kCut, OnEditCmd)
-ON_COMMAND_RANGE(kPaste, kPaste, OnEditCmd)
-ON_COMMAND_RANGE(kSelectAll, kRedo, OnEditCmd)
-ON_COMMAND_RANGE(kDelete, kUnselect, OnEditCmd)
-ON_COMMAND_RANGE(kAlignLeft, kAlignCentre, OnEditCmd)
-ON_COMMAND_RANGE(kDistH, kDistV, OnEditCmd)
-ON_COMMAND_RANGE(kMirrorX, kMirrorY, OnEditCmd)
-ON_COMMAND_RANGE(kSortRL, kSortBT, OnEditCmd)
-ON_COMMAND_RANGE(kNudgeUp, kBigRight, OnEditCmd)
-ON_COMMAND_RANGE(kRotAnti, kRotAnti, OnEditCmd)
-ON_COMMAND_RANGE(kRotCw, kRotCw, OnEditCmd)
-ON_COMMAND_RANGE(kToCurve, kToCurve, OnEditCmd)
-ON_COMMAND_RANGE(kGroup, kUncombine, OnEditCmd)
-ON_COMMAND_RANGE(kFill, kFill, OnEditCmd)
-ON_COMMAND_RANGE(kSplitText, kSplitText, OnEditCmd)
-ON_UPDATE_COMMAND_UI_RANGE(kCopy, kCopy, OnUpdateEditCmd)
-ON_UPDATE_COMMAND_UI_RANGE(kCut, kCut, OnUpdateEditCmd)
-ON_UPDATE_COMMAND_UI_RANGE(kPaste, kPaste, OnUpdateEditCmd)
-ON_UPDATE_COMMAND_UI_RANGE(kSelectAll, kRedo, OnUpdateEditCmd)
-ON_UPDATE_COMMAND_UI_RANGE(kDelete, kUnselect, OnUpdateEditCmd)
-ON_UPDATE_COMMAND_UI_RANGE(kAlignLeft, kAlignCentre, OnUpdateEditCmd)
-ON_UPDATE_COMMAND_UI_RANGE(kDistH, kDistV, OnUpdateEditCmd)
-ON_UPDATE_COMMAND_UI_RANGE(kMirrorX, kMirrorY, OnUpdateEditCmd)
-ON_UPDATE_COMMAND_UI_RANGE(kSortRL, kSortBT, OnUpdateEditCmd)
-ON_UPDATE_COMMAND_UI_RANGE(kToCurve, kToCurve, OnUpdateEditCmd)
-ON_UPDATE_COMMAND_UI_RANGE(kGroup, kUncombine, OnUpdateEditCmd)
-ON_UPDATE_COMMAND_UI_RANGE(kFill, kFill, OnUpdateEditCmd)
-ON_UPDATE_COMMAND_UI_RANGE(kSplitText, kSplitText, OnUpdateEditCmd)
+ON_COMMAND_RANGE(ID_EDIT_COPY, ID_EDIT_COPY, OnEditCmd)
+ON_COMMAND_RANGE(ID_EDIT_CUT, ID_EDIT_CUT, OnEditCmd)
+ON_COMMAND_RANGE(ID_EDIT_PASTE, ID_EDIT_PASTE, OnEditCmd)
+ON_COMMAND_RANGE(ID_EDIT_SELECT_ALL, ID_EDIT_REDO, OnEditCmd)
+ON_COMMAND_RANGE(ID_EDIT_DELETE, ID_EDIT_INVERT, OnEditCmd)
+ON_COMMAND_RANGE(ID_ALIGN_LEFT, ID_ALIGN_CENTER, OnEditCmd)
+ON_COMMAND_RANGE(ID_ALIGN_SPACE_H, ID_ALIGN_SPACE_V, OnEditCmd)
+ON_COMMAND_RANGE(ID_MIRROR_X, ID_MIRROR_Y, OnEditCmd)
+ON_COMMAND_RANGE(ID_SORT_RIGHT_LEFT, ID_SORT_TOP_BOTTOM, OnEditCmd)
+ON_COMMAND_RANGE(ID_NUDGE_UP, ID_NUDGE_BIG_RIGHT, OnEditCmd)
+ON_COMMAND_RANGE(ID_ROTATE_ANTI, ID_ROTATE_ANTI, OnEditCmd)
+ON_COMMAND_RANGE(ID_ROTATE_CW, ID_ROTATE_CW, OnEditCmd)
+ON_COMMAND_RANGE(ID_EDIT_TOCURVE, ID_EDIT_TOCURVE, OnEditCmd)
+ON_COMMAND_RANGE(ID_EDIT_GROUP, ID_EDIT_UNCOMBINE, OnEditCmd)
+ON_COMMAND_RANGE(ID_MODI_HATCH, ID_MODI_HATCH, OnEditCmd)
+ON_COMMAND_RANGE(ID_MODI_UNGROUPTEXT, ID_MODI_UNGROUPTEXT, OnEditCmd)
+ON_UPDATE_COMMAND_UI_RANGE(ID_EDIT_COPY, ID_EDIT_COPY, OnUpdateEditCmd)
+ON_UPDATE_COMMAND_UI_RANGE(ID_EDIT_CUT, ID_EDIT_CUT, OnUpdateEditCmd)
+ON_UPDATE_COMMAND_UI_RANGE(ID_EDIT_PASTE, ID_EDIT_PASTE, OnUpdateEditCmd)
+ON_UPDATE_COMMAND_UI_RANGE(ID_EDIT_SELECT_ALL, ID_EDIT_REDO, OnUpdateEditCmd)
+ON_UPDATE_COMMAND_UI_RANGE(ID_EDIT_DELETE, ID_EDIT_INVERT, OnUpdateEditCmd)
+ON_UPDATE_COMMAND_UI_RANGE(ID_ALIGN_LEFT, ID_ALIGN_CENTER, OnUpdateEditCmd)
+ON_UPDATE_COMMAND_UI_RANGE(ID_ALIGN_SPACE_H, ID_ALIGN_SPACE_V, OnUpdateEditCmd)
+ON_UPDATE_COMMAND_UI_RANGE(ID_MIRROR_X, ID_MIRROR_Y, OnUpdateEditCmd)
+ON_UPDATE_COMMAND_UI_RANGE(ID_SORT_RIGHT_LEFT, ID_SORT_TOP_BOTTOM, OnUpdateEditCmd)
+ON_UPDATE_COMMAND_UI_RANGE(ID_EDIT_TOCURVE, ID_EDIT_TOCURVE, OnUpdateEditCmd)
+ON_UPDATE_COMMAND_UI_RANGE(ID_EDIT_GROUP, ID_EDIT_UNCOMBINE, OnUpdateEditCmd)
+ON_UPDATE_COMMAND_UI_RANGE(ID_MODI_HATCH, ID_MODI_HATCH, OnUpdateEditCmd)
+ON_UPDATE_COMMAND_UI_RANGE(ID_MODI_UNGROUPTEXT, ID_MODI_UNGROUPTEXT, OnUpdateEditCmd)
 END_MESSAGE_MAP()
 
 void COrvCADDoc::OnEditCmd(UINT nID)
 {
     // Every edit asks the same right; selection and copy only read.
-    const bool reads = nID == kCopy || nID == kSelectAll || nID == kUnselect;
+    const bool reads = nID == ID_EDIT_COPY || nID == ID_EDIT_SELECT_ALL || nID == ID_EDIT_INVERT;
     if (!reads && !HasRight(3))
         return;
     if (const int mode = AlignMode(nID); mode >= 0) {
@@ -110,108 +81,108 @@ void COrvCADDoc::OnEditCmd(UINT nID)
     }
     tagPOINTF c;
     switch (nID) {
-        case kUndo:
+        case ID_EDIT_UNDO:
             OnEditUndo();
             break;
-        case kRedo:
+        case ID_EDIT_REDO:
             OnEditRedo();
             break;
-        case kCopy:
+        case ID_EDIT_COPY:
             CopyToClipboard();
             break;
-        case kCut:
+        case ID_EDIT_CUT:
             CopyToClipboard();
             DeleteSelected();
             break;
-        case kPaste:
+        case ID_EDIT_PASTE:
             PasteFromClipboard();
             break;
-        case kDelete: {
+        case ID_EDIT_DELETE: {
             // With the node-edit tool, Delete takes the selected nodes.
             for (CView* v : GetViews())
                 if (auto* bv = dynamic_cast<CBaseView*>(v); bv && bv->m_nViewMode == 2) {
-                    bv->OnCmdMsg(40101, CN_COMMAND, nullptr, nullptr);
+                    bv->OnCmdMsg(ID_NODE_DELETE, CN_COMMAND, nullptr, nullptr);
                     return;
                 }
             DeleteSelected();
             break;
         }
-        case kToCurve:
+        case ID_EDIT_TOCURVE:
             ConvertToCurve();
             break;
-        case kGroup:
+        case ID_EDIT_GROUP:
             GroupSelectedShapes();
             break;
-        case kUngroup:
+        case ID_EDIT_UNGROUP:
             UnGroupShape(false);
             break;
-        case kCombine:
+        case ID_EDIT_COMBINE:
             CombineSelection();
             break;
-        case kUncombine:
+        case ID_EDIT_UNCOMBINE:
             UncombineSelection();
             break;
-        case kFill:
+        case ID_MODI_HATCH:
             ShowFillDialog(0);
             break;
-        case kSplitText:
+        case ID_MODI_UNGROUPTEXT:
             SplitText();
             break;
-        case kSelectAll:
+        case ID_EDIT_SELECT_ALL:
             SelectAll();
             break;
-        case kUnselect:
+        case ID_EDIT_INVERT:
             DeselectAll();
             break;
-        case kDistH:
-        case kDistV:
-            DistributeSelection(nID == kDistH ? 7 : 8);
+        case ID_ALIGN_SPACE_H:
+        case ID_ALIGN_SPACE_V:
+            DistributeSelection(nID == ID_ALIGN_SPACE_H ? 7 : 8);
             break;
-        case kMirrorX:
-        case kMirrorY:
+        case ID_MIRROR_X:
+        case ID_MIRROR_Y:
             GetSelectionCenter(c);
-            MirrorSelection(c, nID == kMirrorX ? 1u : 2u, false, true);
+            MirrorSelection(c, nID == ID_MIRROR_X ? 1u : 2u, false, true);
             break;
-        case 32949:
+        case ID_SORT_RIGHT_LEFT:
             SortSelectionByDirection(-1, -0.4);
             break;
-        case 32950:
+        case ID_SORT_LEFT_RIGHT:
             SortSelectionByDirection(1, 0.4);
             break;
-        case 32951:
+        case ID_SORT_BOTTOM_TOP:
             SortSelectionByDirection(0.4, 1);
             break;
-        case 32952:
+        case ID_SORT_TOP_BOTTOM:
             SortSelectionByDirection(-0.4, -1);
             break;
-        case 32918:
+        case ID_NUDGE_UP:
             NudgeSelection(3);
             break;
-        case 32919:
+        case ID_NUDGE_DOWN:
             NudgeSelection(2);
             break;
-        case 32920:
+        case ID_NUDGE_LEFT:
             NudgeSelection(0);
             break;
-        case 32921:
+        case ID_NUDGE_RIGHT:
             NudgeSelection(1);
             break;
-        case 32922:
+        case ID_NUDGE_BIG_UP:
             NudgeSelection(3, true);
             break;
-        case 32923:
+        case ID_NUDGE_BIG_DOWN:
             NudgeSelection(2, true);
             break;
-        case 32924:
+        case ID_NUDGE_BIG_LEFT:
             NudgeSelection(0, true);
             break;
-        case 32925:
+        case ID_NUDGE_BIG_RIGHT:
             NudgeSelection(1, true);
             break;
-        case kRotAnti:
+        case ID_ROTATE_ANTI:
             RotateStep(false);
             break;
-        case kRotCw:
+        case ID_ROTATE_CW:
             RotateStep(true);
             break;
         default:
@@ -225,54 +196,55 @@ void COrvCADDoc::OnUpdateEditCmd(CCmdUI* pCmdUI)
     const bool edit = HasRight(3);
     bool on = false;
     switch (id) {
-        case kUndo:
+        case ID_EDIT_UNDO:
             on = edit && IsAbleToUndo();
             break;
-        case kRedo:
+        case ID_EDIT_REDO:
             on = edit && IsAbleToRedo();
             break;
-        case kCopy:
+        case ID_EDIT_COPY:
             on = !GetSelShapeArray().empty();
             break;
-        case kPaste:
+        case ID_EDIT_PASTE:
             on = edit && !Clipboard().empty();
             break;
-        case kSelectAll:
+        case ID_EDIT_SELECT_ALL:
             on = HasShapes();
             break;
-        case kUnselect:
+        case ID_EDIT_INVERT:
             on = !GetSelShapeArray().empty();
             break;
-        case kDistH:
-        case kDistV:
+        case ID_ALIGN_SPACE_H:
+        case ID_ALIGN_SPACE_V:
             on = edit && HasSelection(3, false);
             break;
-        case kSortRL:
-        case 32950:
-        case 32951:
-        case kSortBT:
+        case ID_SORT_RIGHT_LEFT:
+        case ID_SORT_LEFT_RIGHT:
+        case ID_SORT_BOTTOM_TOP:
+        case ID_SORT_TOP_BOTTOM:
             on = edit && HasSelection(2, true);
             break;
-        case kGroup:
-        case kCombine:
+        case ID_EDIT_GROUP:
+        case ID_EDIT_COMBINE:
             on = edit && HasSelection(2, false);
             break;
-        case kUngroup:
-        case kUncombine: {
+        case ID_EDIT_UNGROUP:
+        case ID_EDIT_UNCOMBINE: {
             const std::vector<CBaseShape*> sel = GetSelShapeArray();
             const int kind = sel.empty() ? 0 : sel.front()->GetShapeKind();
             on = edit && HasSelection(1, false) &&
-                 (id == kUngroup ? kind == CAD_SHAPE_GROUP || kind == CAD_SHAPE_FILLED : kind == CAD_SHAPE_COMBINE);
+                 (id == ID_EDIT_UNGROUP ? kind == CAD_SHAPE_GROUP || kind == CAD_SHAPE_FILLED
+                                        : kind == CAD_SHAPE_COMBINE);
             break;
         }
-        case kSplitText: {
+        case ID_MODI_UNGROUPTEXT: {
             const std::vector<CBaseShape*> sel = GetSelShapeArray();
             on = edit && std::any_of(sel.begin(), sel.end(), [](CBaseShape* s) {
                      return !s->IsLocked() && s->GetShapeKind() == CAD_SHAPE_TEXT;
                  });
             break;
         }
-        case kFill: {
+        case ID_MODI_HATCH: {
             // A single filled shape opens with its own hatch, to change or delete.
             on = edit && FillEnableCount(nullptr) > 0;
             break;

@@ -5,6 +5,7 @@
 
 #include "BaseMarkMgr.h"
 #include "BaseView.h"
+#include "CommandTable.h"
 #include "DlgFill.h"
 #include "FilledShape.h"
 #include "Fonts.h"
@@ -287,7 +288,7 @@ void COrvCADDoc::ShowFillDialog(int)
             break;
     if (view) {
         view->m_nToolState = 0;
-        view->m_nLastCmdKind = 21;  // repeat-last-command runs the fill again
+        view->m_nLastCmdKind = CommandRepeatCode(ID_MODI_HATCH);  // repeat-last-command runs the fill again
     }
     if (!HasSelection(1, false))
         return;

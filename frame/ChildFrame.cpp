@@ -2,6 +2,7 @@
 
 #include "BaseMarkMgr.h"
 #include "CmdUI.h"
+#include "CommandIds.h"
 #include "Document.h"
 #include "FrameCalls.h"
 #include "IniFile.h"
@@ -19,12 +20,12 @@ IMPLEMENT_DYNCREATE(CChildFrame, CMDIChildWndEx)
 BEGIN_MESSAGE_MAP(CChildFrame, CMDIChildWndEx)
 ON_WM_CREATE()
 ON_WM_CLOSE()
-ON_COMMAND(32001, OnViewRuler)
-ON_COMMAND(32798, OnViewGrid)
-ON_COMMAND(32010, OnViewGuideLine)
-ON_UPDATE_COMMAND_UI(32001, OnUpdateViewRuler)
-ON_UPDATE_COMMAND_UI(32798, OnUpdateViewGrid)
-ON_UPDATE_COMMAND_UI(32010, OnUpdateViewGuideLine)
+ON_COMMAND(ID_VIEW_RULER, OnViewRuler)
+ON_COMMAND(ID_VIEW_GRID, OnViewGrid)
+ON_COMMAND(ID_VIEW_GUIDE, OnViewGuideLine)
+ON_UPDATE_COMMAND_UI(ID_VIEW_RULER, OnUpdateViewRuler)
+ON_UPDATE_COMMAND_UI(ID_VIEW_GRID, OnUpdateViewGrid)
+ON_UPDATE_COMMAND_UI(ID_VIEW_GUIDE, OnUpdateViewGuideLine)
 END_MESSAGE_MAP()
 
 namespace {

@@ -2,12 +2,12 @@
 // and saves the text (with the user's changes) under another name.
 #pragma once
 
+#include "CommandIds.h"
+
 #include "DialogEx.h"
 
 #define IDD_DLG_EDITGCODE 252
 #define IDC_EDIT_GCODE 1067
-#define ID_GCODE_SAVEAS 32893
-#define ID_GCODE_CLOSE 32894
 
 class CDlgEditGCode : public CDialogEx {
     DECLARE_DYNAMIC(CDlgEditGCode)

@@ -8,6 +8,7 @@
 #include "BaseFrame.h"
 #include "CmdUI.h"
 #include "CommandIcons.h"
+#include "CommandTable.h"
 #include "DialogTemplate.h"
 #include "DlgObjList_ModifyCaption.h"
 #include "DocFrameLink.h"
@@ -48,19 +49,9 @@ namespace {
 
 const UINT kStateMask = LVIS_SELECTED | LVIS_FOCUSED;
 
-struct tagMenuKey {
-    UINT nID;
-    const wchar_t* key;
-};
-const tagMenuKey kMenuKeys[] = {
-    {ID_OBJLIST_LOCK, L"MENU_POP_LOCK"},
-    {ID_OBJLIST_UNLOCK, L"MENU_POP_UNLOCK"},
-    {ID_OBJLIST_MOVEUP, L"MENU_POP_PRE"},
-    {ID_OBJLIST_MOVEDOWN, L"MENU_POP_AFT"},
-    {ID_OBJLIST_MOVETOP, L"MENU_POP_TOP"},
-    {ID_OBJLIST_MOVEBOTTOM, L"MENU_POP_BOT"},
-    {ID_OBJLIST_ADDREVERSECODE, L"IDC_ADD_REVERT"},
-};
+// The menu's commands in order; their texts are the table's.
+const UINT kMenuIds[] = {ID_OBJLIST_LOCK,    ID_OBJLIST_UNLOCK,     ID_OBJLIST_MOVEUP,        ID_OBJLIST_MOVEDOWN,
+                         ID_OBJLIST_MOVETOP, ID_OBJLIST_MOVEBOTTOM, ID_OBJLIST_ADDREVERSECODE};
 
 CString Text(const wchar_t* key)
 {
@@ -69,10 +60,8 @@ CString Text(const wchar_t* key)
 
 CString MenuKey(UINT nID)
 {
-    for (const tagMenuKey& k : kMenuKeys)
-        if (k.nID == nID)
-            return k.key;
-    return CString();
+    const CommandRow* row = FindCommand(nID);
+    return row && row->pszMenuKey ? CString(row->pszMenuKey) : CString();
 }
 
 void RegisterResources()
@@ -82,8 +71,8 @@ void RegisterResources()
         kvt::RegisterDialogTemplate(IDD_DLG_OBJLIST,
                                     {L"", 190, 200, {{CtrlKind::ListCtrl, IDC_OBJLIST, 0, 0, 190, 200, L""}}});
         std::vector<kvt::MenuItemDef> items;
-        for (const tagMenuKey& k : kMenuKeys)
-            items.push_back({MF_STRING, k.nID, L"", {}});
+        for (UINT id : kMenuIds)
+            items.push_back({MF_STRING, id, L"", {}});
         kvt::RegisterMenuResource(IDR_MENU_OBJLIST, {kvt::MenuItemDef{MF_POPUP, 0, L"", items}});
         return true;
     }();
@@ -93,8 +82,11 @@ void RegisterResources()
 // The row icons in index order: the drawing commands' pictures of each kind.
 std::vector<QIcon> RowIcons()
 {
-    static const UINT kCmds[] = {32862, 32864, 32789, 32790, 32800, 32792, 32799, 32801, 32802, 32817,
-                                 32803, 32804, 32876, 32805, 32807, 32795, 32818, 32985, 32803};
+    static const UINT kCmds[] = {ID_EDIT_GROUP,   ID_EDIT_COMBINE, ID_DRAW_LINE,       ID_DRAW_CURVE,
+                                 ID_DRAW_ELLIPSE, ID_DRAW_RECT,    ID_DRAW_CIRCLE,     ID_DRAW_POLYGON,
+                                 ID_DRAW_TEXT,    ID_DRAW_PICTURE, ID_DRAW_VECTORFILE, ID_DRAW_BARCODE,
+                                 ID_DRAW_POINT,   ID_DRAW_TIMER,   ID_DRAW_INPUT,      ID_MODI_HATCH,
+                                 ID_DRAW_OUTPUT,  ID_DRAW_ENCODER, ID_DRAW_VECTORFILE};
     std::vector<QIcon> icons;
     for (UINT id : kCmds)
         icons.push_back(kvt::CommandIcon(id));
@@ -348,8 +340,8 @@ void CDlgObjList::OnListRightClick(COrvCADDoc* doc)
     CMenu* popup = menu.GetSubMenu(0);
     if (!popup)
         return;
-    for (const tagMenuKey& k : kMenuKeys)
-        popup->ModifyMenu(k.nID, MF_BYCOMMAND | MF_STRING, k.nID, Text(k.key));
+    for (UINT id : kMenuIds)
+        popup->ModifyMenu(id, MF_BYCOMMAND | MF_STRING, id, Text(MenuKey(id)));
     const QPoint at = QCursor::pos();
     popup->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, at.x(), at.y(), this);
 }

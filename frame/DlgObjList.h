@@ -9,17 +9,11 @@
 #include <unordered_set>
 #include <vector>
 
+#include "CommandIds.h"
 #include "DialogEx.h"
 
 #define IDC_OBJLIST 2009
 #define IDR_MENU_OBJLIST 276
-#define ID_OBJLIST_LOCK 32831
-#define ID_OBJLIST_UNLOCK 32832
-#define ID_OBJLIST_MOVEUP 32833
-#define ID_OBJLIST_MOVEDOWN 32834
-#define ID_OBJLIST_MOVETOP 32835
-#define ID_OBJLIST_MOVEBOTTOM 32836
-#define ID_OBJLIST_ADDREVERSECODE 32821
 
 class CBaseShape;
 class CCmdUI;

@@ -1,6 +1,7 @@
 // Ids, messages and styles of the main frame, its bars and its panes.
 #pragma once
 
+#include "CommandIds.h"
 #include "UiTypes.h"
 
 // Frame messages and timers.
@@ -9,13 +10,8 @@
 // Bars: window ids and toolbar resources.
 #define IDR_MAINFRAME 110
 #define ID_MENUBAR 59398
-#define ID_STATUSBAR 59393
+#define ID_STATUSBAR AFX_IDW_STATUS_BAR
 #define IDW_TOOLBAR_STANDARD 110
-#define IDW_TOOLBAR_ALIGN 31005
-#define IDW_TOOLBAR_ASSIST 31008
-#define IDW_TOOLBAR_ZOOM 31001
-#define IDW_TOOLBAR_DRAW 31002
-#define IDW_TOOLBAR_NODEEDIT 31003
 #define IDW_TOOLBAR_SORT 379
 #define IDR_TOOLBAR_ALIGN 190
 #define IDR_TOOLBAR_ASSIST 188
@@ -26,23 +22,12 @@
 #define ID_INDICATOR_STATUS 380
 #define ID_INDICATOR_MOUSE 381
 #define ID_INDICATOR_ZOOM 382
-#define ID_INDICATOR_NUM 59138
-#define ID_INDICATOR_CAPS 59137
-#define ID_VIEW_CUSTOMIZE 126
-#define ID_WINDOW_MANAGER 131
 // The ids of the user-defined toolbars.
 #define ID_USER_TOOLBAR_FIRST 59432
 #define ID_USER_TOOLBAR_LAST 59441
 
 // Docking panes: window ids and dialog templates.
-#define ID_PANE_OBJLIST 32054
-#define ID_PANE_OBJPROP 32043
-#define ID_PANE_MARKOPR 32061
-#define ID_PANE_DUIJIAO 32056
-#define ID_PANE_MARKMCD 32072
 #define ID_PANE_OFFSET 128
-#define ID_PANE_OBJTOOLBAR 46085
-#define ID_PANE_TRANSFORM 46086
 #define IDD_DLG_OBJLIST 310
 #define IDD_DLG_OBJPROP 135
 #define IDD_DLG_MARKMGR 136

@@ -11,6 +11,8 @@
 
 #include "AppLookPalette.h"
 #include "BaseShape.h"
+#include "CommandIds.h"
+#include "CommandTable.h"
 #include "DlgMarkMcd.h"
 #include "DlgMarkMgr.h"
 #include "Document.h"
@@ -203,18 +205,21 @@ CBasePane* CMainFrame::GetBarOfCommand(UINT nID, int* pRight)
     struct Bar {
         UINT nID;
         CBasePane* pBar;
-        int nRight;
     } const bars[] = {
-        {59392, &m_wndToolBar, 3},     {31002, &m_wndDrawBar, 3},   {46085, &m_paneObjToolBar, 2},
-        {31001, &m_wndZoomBar, 3},     {31008, &m_wndAssistBar, 3}, {31005, &m_wndAlignBar, 3},
-        {31003, &m_wndNodeEditBar, 3}, {32054, &m_paneObjList, 3},  {32043, &m_paneObjProp, 3},
-        {32061, &m_paneMarkOpr, 3},    {32072, &m_paneMarkMcd, 3},  {32056, &m_paneFocus, -1},
-        {59393, &m_wndStatusBar, 3},
+        {ID_VIEW_TOOLBAR, &m_wndToolBar},          {IDW_TOOLBAR_DRAW, &m_wndDrawBar},
+        {ID_PANE_OBJTOOLBAR, &m_paneObjToolBar},   {IDW_TOOLBAR_ZOOM, &m_wndZoomBar},
+        {IDW_TOOLBAR_ASSIST, &m_wndAssistBar},     {IDW_TOOLBAR_ALIGN, &m_wndAlignBar},
+        {IDW_TOOLBAR_NODEEDIT, &m_wndNodeEditBar}, {ID_PANE_OBJLIST, &m_paneObjList},
+        {ID_PANE_OBJPROP, &m_paneObjProp},         {ID_PANE_MARKOPR, &m_paneMarkOpr},
+        {ID_PANE_MARKMCD, &m_paneMarkMcd},         {ID_PANE_DUIJIAO, &m_paneFocus},
+        {ID_VIEW_STATUS_BAR, &m_wndStatusBar},
     };
     for (const Bar& b : bars)
         if (b.nID == nID) {
-            if (pRight)
-                *pRight = b.nRight;
+            if (pRight) {
+                const CommandRow* row = FindCommand(nID);
+                *pRight = row ? row->nRight : -1;
+            }
             return b.pBar;
         }
     return nullptr;
@@ -224,13 +229,13 @@ void CMainFrame::OnViewBar(UINT nID)
 {
     CBasePane* bar = GetBarOfCommand(nID);
     // The focusing pane has a window only with the range finder.
-    if (bar && bar->m_hWnd && (nID != 32056 || m_bHasFocusTool)) {
+    if (bar && bar->m_hWnd && (nID != ID_PANE_DUIJIAO || m_bHasFocusTool)) {
         const BOOL show = !bar->IsVisible();
         ShowPane(bar, show, FALSE, TRUE);
         // One of the two drawing toolbars at a time.
-        if (show && nID == 31002)
+        if (show && nID == IDW_TOOLBAR_DRAW)
             ShowPane(&m_paneObjToolBar, FALSE, FALSE, FALSE);
-        else if (show && nID == 46085)
+        else if (show && nID == ID_PANE_OBJTOOLBAR)
             ShowPane(&m_wndDrawBar, FALSE, FALSE, FALSE);
     }
     RecalcLayout();
@@ -242,22 +247,15 @@ void CMainFrame::OnUpdateViewBar(CCmdUI* pCmdUI)
     CBasePane* bar = GetBarOfCommand(pCmdUI->m_nID, &right);
     if (!bar)
         return;
-    if (pCmdUI->m_nID == 32056 && !m_bHasFocusTool) {
+    if (pCmdUI->m_nID == ID_PANE_DUIJIAO && !m_bHasFocusTool) {
         // Without the range finder the item goes from its menu.
         if (pCmdUI->m_pMenu)
-            pCmdUI->m_pMenu->DeleteMenu(32056, MF_BYCOMMAND);
+            pCmdUI->m_pMenu->DeleteMenu(ID_PANE_DUIJIAO, MF_BYCOMMAND);
         else
             pCmdUI->Enable(FALSE);
         return;
     }
-    static const std::map<UINT, const wchar_t*> keys = {
-        {59392, L"MENU_VIEW_TOOL_BAR"},   {31002, L"MENU_Draw_TOOL_BAR"},   {46085, L"MENU_DRAW_TWOTOOL_BAR"},
-        {31001, L"MENU_ZOOM_TOOL_BAR"},   {31008, L"MENU_ASSIST_TOOL_BAR"}, {31005, L"MENU_ALIGN_TOOL_BAR"},
-        {31003, L"MENU_TOOL_EDIT"},       {32054, L"IDS_VIEW_OBJLIST"},     {32043, L"IDS_VIEW_OBJPROP"},
-        {32061, L"IDS_VIEW_MARKOPR"},     {32072, L"IDS_VIEW_MARKMCD"},     {32056, L"IDS_VIEW_DUIJIAO"},
-        {59393, L"MENU_VIEW_STATUS_BAR"},
-    };
-    pCmdUI->SetText(LangText(keys.at(pCmdUI->m_nID)));
+    pCmdUI->SetText(LangText(FindCommand(pCmdUI->m_nID)->pszMenuKey));
     if (right >= 0 && !IsHaveUserPower(right)) {
         pCmdUI->Enable(FALSE);
         return;
@@ -268,22 +266,13 @@ void CMainFrame::OnUpdateViewBar(CCmdUI* pCmdUI)
 
 void CMainFrame::OnUpdateHelpItem(CCmdUI* pCmdUI)
 {
-    const wchar_t* key = L"MENU_ABOUT";
-    switch (pCmdUI->m_nID) {
-        case 40020:
-            key = L"MENU_HELP_DOC";
-            break;
-        case 46016:
-            key = L"MENU_RESET_WORKSPACE_LAYOUT";
-            break;
-        case 46077: {
-            const bool locked = App() && App()->m_bLockWorkspace;
-            pCmdUI->SetCheck(locked);
-            key = locked ? L"MENU_UNLOCK_WORKSPACE_LAYOUT" : L"MENU_LOCK_WORKSPACE_LAYOUT";
-            break;
-        }
-        default:
-            break;
+    const CommandRow* row = FindCommand(pCmdUI->m_nID);
+    const wchar_t* key = row ? row->pszMenuKey : FindCommand(ID_APP_ABOUT)->pszMenuKey;
+    if (pCmdUI->m_nID == ID_LOCK_LAYOUT) {
+        const bool locked = App() && App()->m_bLockWorkspace;
+        pCmdUI->SetCheck(locked);
+        if (locked)
+            key = L"MENU_UNLOCK_WORKSPACE_LAYOUT";
     }
     pCmdUI->SetText(LangText(key));
 }

@@ -1,6 +1,8 @@
 // The main frame's file and edit commands: new, open (or activate an open
 // document), the rights of the document's own file commands, and the edit
 // shortcuts, all handed to the active drawing document.
+#include "CommandIds.h"
+#include "CommandTable.h"
 #include "CustOpenFileDlg.h"
 #include "DialogToDotted.h"
 #include "DocFileKind.h"
@@ -91,11 +93,11 @@ void CMainFrame::OnUpdateFileClose(CCmdUI* pCmdUI)
 
 void CMainFrame::OnEditDelete()
 {
-    SendToDocument(this, 32910);
+    SendToDocument(this, ID_EDIT_DELETE);
 }
 void CMainFrame::OnEditSelectAll()
 {
-    SendToDocument(this, 57642);
+    SendToDocument(this, ID_EDIT_SELECT_ALL);
 }
 void CMainFrame::OnEditInvertSelection()
 {
@@ -104,45 +106,45 @@ void CMainFrame::OnEditInvertSelection()
 }
 void CMainFrame::OnEditCut()
 {
-    SendToDocument(this, 57635);
+    SendToDocument(this, ID_EDIT_CUT);
 }
 void CMainFrame::OnEditPaste()
 {
-    SendToDocument(this, 57637);
+    SendToDocument(this, ID_EDIT_PASTE);
 }
 void CMainFrame::OnEditUndo()
 {
-    SendToDocument(this, 57643);
+    SendToDocument(this, ID_EDIT_UNDO);
     if (COrvCADDoc* d = ActiveDrawing(this))
         d->EnableTransformPages(0);
 }
 void CMainFrame::OnEditRedo()
 {
-    SendToDocument(this, 57644);
+    SendToDocument(this, ID_EDIT_REDO);
 }
 void CMainFrame::OnEditToCurve()
 {
-    SendToDocument(this, 32912);
+    SendToDocument(this, ID_EDIT_TOCURVE);
 }
 void CMainFrame::OnEditGroup()
 {
-    SendToDocument(this, 32862);
+    SendToDocument(this, ID_EDIT_GROUP);
 }
 void CMainFrame::OnEditUngroup()
 {
-    SendToDocument(this, 32863);
+    SendToDocument(this, ID_EDIT_UNGROUP);
 }
 void CMainFrame::OnEditCombine()
 {
-    SendToDocument(this, 32864);
+    SendToDocument(this, ID_EDIT_COMBINE);
 }
 void CMainFrame::OnEditUncombine()
 {
-    SendToDocument(this, 32865);
+    SendToDocument(this, ID_EDIT_UNCOMBINE);
 }
 void CMainFrame::OnEditFill()
 {
-    SendToDocument(this, 32795);
+    SendToDocument(this, ID_MODI_HATCH);
 }
 
 void CMainFrame::OnModiSort()
@@ -151,7 +153,7 @@ void CMainFrame::OnModiSort()
     auto* view = dynamic_cast<COrvCADView*>(GetActiveView());
     if (!d || !view)
         return;
-    view->m_nLastCmdKind = 39;
+    view->m_nLastCmdKind = CommandRepeatCode(ID_MODI_RESORT);
     view->StartSortTool();
     if (m_wndSortBar.GetSafeHwnd())
         ShowPane(&m_wndSortBar, !m_wndSortBar.IsVisible(), FALSE, TRUE);
@@ -166,7 +168,7 @@ void CMainFrame::OnModiTransform()
         return;
     if (!view->m_pCurTool || view->m_pCurTool->GetCadToolKind() != CAD_TOOL_PICK)
         view->SetPickTool();
-    view->m_nLastCmdKind = 34;
+    view->m_nLastCmdKind = CommandRepeatCode(ID_MODI_TRANSFORM);
     ShowTransformPane(d, view, 0);
 }
 

@@ -3,6 +3,8 @@
 #include "AppMessages.h"
 #include "BaseMarkMgr.h"
 #include "CmdUI.h"
+#include "CommandIds.h"
+#include "CommandTable.h"
 #include "DocFileKind.h"
 #include "DropFiles.h"
 #include "IniFile.h"
@@ -58,7 +60,8 @@ void CMainFrame::OnDrawPicture()
 
 void CMainFrame::OnUpdateImportCmd(CCmdUI* pCmdUI)
 {
-    pCmdUI->SetText(CLang::Instance()->GetString(pCmdUI->m_nID == 32803 ? L"MENU_DRAW_VECTORFILE" : L"MENU_DRAW_PICF"));
+    if (const CommandRow* row = FindCommand(pCmdUI->m_nID))
+        pCmdUI->SetText(CLang::Instance()->GetString(row->pszMenuKey));
     pCmdUI->Enable(IsHaveUserPower(3) && ActiveDrawingView(this) != nullptr);
 }
 

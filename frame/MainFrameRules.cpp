@@ -4,6 +4,8 @@
 #include <string>
 
 #include "CodePage.h"
+#include "CommandIds.h"
+#include "CommandTable.h"
 #include "Profile.h"
 
 int ReadDevicesMayOpen(const char* iniPath)
@@ -42,37 +44,17 @@ std::array<int, 6> StatusPaneWidths(float s)
     return widths;
 }
 
-namespace {
-
-struct PromptRow {
-    UINT nID;
-    const wchar_t* pszKey;
-};
-
-const PromptRow s_prompts[] = {
-    {32795, L"ID_FILL_SHAPE_32796"},      {32862, L"ID_GROUP_SHAPE_32862"},
-    {32863, L"ID_UNGROUP_SHAPE_32863"},   {32864, L"ID_COMBINE_SHAPE_32864"},
-    {32865, L"ID_UNCOMBINE_SHAPE_32865"}, {32899, L"ID_EDIT_SORT_32899"},
-    {32970, L"ID_FILE_SYSPARAM_32970"},   {57345, L"IDS_READY"},
-    {57600, L"ID_FILE_NEW_57600"},        {57601, L"ID_FILE_OPEN_57601"},
-    {57603, L"ID_FILE_SAVE_57603"},       {57634, L"ID_EDIT_COPY_57634"},
-    {57635, L"ID_EDIT_CUT_57635"},        {57637, L"ID_EDIT_PASTE_57637"},
-    {57643, L"ID_EDIT_UNDO_57643"},       {57644, L"ID_EDIT_REDO_57644"},
-};
-
-}  // namespace
-
 const wchar_t* FramePromptKey(UINT nID)
 {
-    for (const PromptRow& row : s_prompts)
-        if (row.nID == nID)
-            return row.pszKey;
-    return nullptr;
+    if (nID == AFX_IDS_IDLEMESSAGE)
+        return L"IDS_READY";
+    const CommandRow* row = FindCommand(nID);
+    return row ? row->pszPromptKey : nullptr;
 }
 
 const wchar_t* FramePromptFixedText(UINT nID)
 {
-    return nID == 46080 ? L"\u6e05\u9664\u6700\u8fd1\u6587\u4ef6" : nullptr;
+    return nID == ID_FILE_CLEAN_RECENT ? L"\u6e05\u9664\u6700\u8fd1\u6587\u4ef6" : nullptr;
 }
 
 int NextDocumentTab(int active, int count, bool back)

@@ -22,7 +22,7 @@ float DpiScaleFor(int dpiX, int dpiY);
 std::array<int, 6> StatusPaneWidths(float s);
 
 // The language key of a command's status-bar prompt; nullptr when the
-// command has none. Command 46080 has the fixed text of FramePromptFixedText.
+// command has none. Command ID_FILE_CLEAN_RECENT has the fixed text of FramePromptFixedText.
 const wchar_t* FramePromptKey(UINT nID);
 const wchar_t* FramePromptFixedText(UINT nID);
 

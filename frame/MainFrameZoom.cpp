@@ -6,6 +6,8 @@
 #include <QWidget>
 
 #include "CmdUI.h"
+#include "CommandIds.h"
+#include "CommandTable.h"
 #include "InputNumDlg.h"
 #include "Lang.h"
 #include "MainFrame.h"
@@ -23,11 +25,13 @@ void RegisterZoomMenu()
     static const bool once = [] {
         using kvt::MenuItemDef;
         auto item = [](UINT id) { return MenuItemDef{MF_STRING, id, L"", {}}; };
-        kvt::RegisterMenuResource(kZoomMenuId, {MenuItemDef{MF_POPUP,
-                                                            0,
-                                                            L"",
-                                                            {item(46002), item(46003), item(46004), item(46005),
-                                                             item(46006), item(46007), item(46008), item(46009)}}});
+        kvt::RegisterMenuResource(kZoomMenuId,
+                                  {MenuItemDef{MF_POPUP,
+                                               0,
+                                               L"",
+                                               {item(ID_ZOOM_FIT), item(ID_ZOOM_FACTOR_FIRST), item(ID_ZOOM_FACTOR_2),
+                                                item(ID_ZOOM_FACTOR_3), item(ID_ZOOM_FACTOR_4), item(ID_ZOOM_FACTOR_5),
+                                                item(ID_ZOOM_FACTOR_LAST), item(ID_ZOOM_INPUT)}}});
         return true;
     }();
     (void)once;
@@ -35,24 +39,8 @@ void RegisterZoomMenu()
 
 const wchar_t* ZoomItemKey(UINT id)
 {
-    switch (id) {
-        case 46002:
-            return L"ID_ZOOM_VIEWALL_32812";
-        case 46003:
-            return L"IDS_ZOOM_QUARTER";
-        case 46004:
-            return L"IDS_ZOOM_HALF";
-        case 46005:
-            return L"IDS_ZOOM_ONE";
-        case 46006:
-            return L"IDS_ZOOM_TWO";
-        case 46007:
-            return L"IDS_ZOOM_FOUR";
-        case 46008:
-            return L"IDS_ZOOM_EIGHT";
-        default:
-            return L"IDS_ZOOM_TYPED";
-    }
+    const CommandRow* row = FindCommand(id);
+    return row && row->pszMenuKey ? row->pszMenuKey : L"IDS_ZOOM_TYPED";
 }
 
 }  // namespace

@@ -1,10 +1,8 @@
 // Commands and window messages of the frame's marking side.
 #pragma once
 
-#define ID_LASER_MARK 46024
-#define ID_MULTI_MARK 46025
-#define ID_MULTI_REDLIGHT 46026
-#define ID_MARK_PARAM 46027
+#include "CommandIds.h"
+
 // The marking dialog's red-light command.
 #define ID_MARKMCD_REDLIGHT 30002
 

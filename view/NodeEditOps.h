@@ -16,7 +16,7 @@ struct tagNodeEditResult {
     std::unique_ptr<CBaseShape> pReplacement;
 };
 
-// Runs node command id (40100 to 40112) on copy, a clone of the path.
+// Runs node command id (ID_NODE_ADD to ID_NODE_ALIGN) on copy, a clone of the path.
 // nAlignSide: the side the align command moves the nodes to (0 left,
 // 1 right, 2 top, 3 bottom).
 tagNodeEditResult ApplyNodeEdit(UINT id, CBaseShape& copy, int nAlignSide);

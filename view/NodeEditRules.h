@@ -1,10 +1,11 @@
 // Which node-edit commands can act on a path: the enable rules of the
-// node-edit toolbar (40100 add to 40112 align), read from the shape's node
+// node-edit toolbar (ID_NODE_ADD add to ID_NODE_ALIGN align), read from the shape's node
 // model (selected nodes, marked positions, segment and joint kinds).
 #pragma once
 
 #include <vector>
 
+#include "CommandIds.h"
 #include "ShapePoint.h"
 #include "UiTypes.h"
 
@@ -13,7 +14,7 @@ class CBezierCurve;
 struct BEZIER_4POINTF;
 
 enum : UINT {
-    NODE_CMD_ADD = 40100,
+    NODE_CMD_ADD = ID_NODE_ADD,
     NODE_CMD_DELETE,
     NODE_CMD_SEPARATE,
     NODE_CMD_MERGE,

@@ -12,6 +12,7 @@
 #include "AxisLine.h"
 #include "BaseDoc.h"
 #include "BaseFrame.h"
+#include "CommandIds.h"
 #include "Core.h"
 #include "DC.h"
 #include "Lang.h"
@@ -45,76 +46,76 @@ ON_WM_KEYUP()
 ON_MESSAGE(WM_VIEW_PICTUREDIALOG, OnPictureFileDialog)
 ON_MESSAGE(WM_VIEW_SETFONTS, OnSetFontsMsg)
 ON_MESSAGE(WM_VIEW_REDRAWSHAPE, OnRedrawShapeMsg)
-ON_COMMAND(40016, OnRepeatCommand)
-ON_COMMAND_RANGE(40100, 40112, OnNodeCommand)
-ON_UPDATE_COMMAND_UI_RANGE(40100, 40112, OnUpdateNodeCommand)
-ON_COMMAND(46066, OnCancelSelect)
-ON_COMMAND(32869, OnSnapGrid)
-ON_COMMAND(32916, OnSnapGuideline)
-ON_COMMAND(32868, OnSnapObject)
-ON_UPDATE_COMMAND_UI(32869, OnUpdateSnapCommand)
-ON_UPDATE_COMMAND_UI(32916, OnUpdateSnapCommand)
-ON_UPDATE_COMMAND_UI(32868, OnUpdateSnapCommand)
-ON_COMMAND(40046, OnTransform)
-ON_UPDATE_COMMAND_UI(40046, OnUpdateTransform)
-ON_COMMAND(57635, OnEditCut)
-ON_COMMAND(57634, OnEditCopy)
-ON_COMMAND(57637, OnEditPaste)
-ON_UPDATE_COMMAND_UI(57635, OnUpdateEditCommand)
-ON_UPDATE_COMMAND_UI(57634, OnUpdateEditCommand)
-ON_UPDATE_COMMAND_UI(57637, OnUpdateEditCommand)
-ON_UPDATE_COMMAND_UI(32871, OnUpdateCloseFinish)
-ON_COMMAND(46031, OnEndDraw)
-ON_COMMAND(32967, DrawSpiral)
-ON_UPDATE_COMMAND_UI(32967, OnUpdateDrawSpiral)
-ON_COMMAND(46032, OnFinishPolyLine)
-ON_COMMAND(32870, OnFinishCurve)
-ON_COMMAND(32871, OnCloseFinishCurve)
-ON_COMMAND_RANGE(32787, 32787, OnToolCommand)
-ON_UPDATE_COMMAND_UI(32787, OnUpdateToolCommand)
-ON_COMMAND_RANGE(32788, 32788, OnToolCommand)
-ON_UPDATE_COMMAND_UI(32788, OnUpdateToolCommand)
-ON_COMMAND_RANGE(32876, 32876, OnToolCommand)
-ON_UPDATE_COMMAND_UI(32876, OnUpdateToolCommand)
-ON_COMMAND_RANGE(32789, 32789, OnToolCommand)
-ON_UPDATE_COMMAND_UI(32789, OnUpdateToolCommand)
-ON_COMMAND_RANGE(32790, 32790, OnToolCommand)
-ON_UPDATE_COMMAND_UI(32790, OnUpdateToolCommand)
-ON_COMMAND_RANGE(32792, 32792, OnToolCommand)
-ON_UPDATE_COMMAND_UI(32792, OnUpdateToolCommand)
-ON_COMMAND_RANGE(32799, 32799, OnToolCommand)
-ON_UPDATE_COMMAND_UI(32799, OnUpdateToolCommand)
-ON_COMMAND_RANGE(32800, 32800, OnToolCommand)
-ON_UPDATE_COMMAND_UI(32800, OnUpdateToolCommand)
-ON_COMMAND_RANGE(32801, 32801, OnToolCommand)
-ON_UPDATE_COMMAND_UI(32801, OnUpdateToolCommand)
-ON_COMMAND_RANGE(32802, 32802, OnToolCommand)
-ON_UPDATE_COMMAND_UI(32802, OnUpdateToolCommand)
-ON_COMMAND_RANGE(32804, 32804, OnToolCommand)
-ON_UPDATE_COMMAND_UI(32804, OnUpdateToolCommand)
-ON_COMMAND_RANGE(32805, 32805, OnToolCommand)
-ON_UPDATE_COMMAND_UI(32805, OnUpdateToolCommand)
-ON_COMMAND_RANGE(32807, 32807, OnToolCommand)
-ON_UPDATE_COMMAND_UI(32807, OnUpdateToolCommand)
-ON_COMMAND_RANGE(32818, 32818, OnToolCommand)
-ON_UPDATE_COMMAND_UI(32818, OnUpdateToolCommand)
-ON_COMMAND_RANGE(45050, 45050, OnToolCommand)
-ON_UPDATE_COMMAND_UI(45050, OnUpdateToolCommand)
-ON_COMMAND_RANGE(32985, 32985, OnToolCommand)
-ON_UPDATE_COMMAND_UI(32985, OnUpdateToolCommand)
-ON_COMMAND(32809, OnZoomWindow)
-ON_COMMAND(32811, OnZoomPan)
-ON_COMMAND(32812, OnZoomIn)
-ON_COMMAND(32813, OnZoomOut)
-ON_COMMAND(32814, OnZoomFitScreen)
-ON_COMMAND(46002, OnZoomFitScreen)
-ON_COMMAND(32815, OnZoomSelected)
-ON_COMMAND(32816, OnZoomWorkspace)
-ON_UPDATE_COMMAND_UI(32809, OnUpdateZoomCommand)
-ON_UPDATE_COMMAND_UI_RANGE(32811, 32816, OnUpdateZoomCommand)
-ON_UPDATE_COMMAND_UI(46002, OnUpdateZoomCommand)
-ON_COMMAND_RANGE(46003, 46008, OnZoomFactor)
-ON_UPDATE_COMMAND_UI_RANGE(46003, 46008, OnUpdateZoomFactor)
+ON_COMMAND(ID_EDIT_REPEAT, OnRepeatCommand)
+ON_COMMAND_RANGE(ID_NODE_ADD, ID_NODE_ALIGN, OnNodeCommand)
+ON_UPDATE_COMMAND_UI_RANGE(ID_NODE_ADD, ID_NODE_ALIGN, OnUpdateNodeCommand)
+ON_COMMAND(ID_EDIT_CANCEL_SELECT, OnCancelSelect)
+ON_COMMAND(ID_SNAP_GRID, OnSnapGrid)
+ON_COMMAND(ID_SNAP_GUIDE, OnSnapGuideline)
+ON_COMMAND(ID_SNAP_OBJECT, OnSnapObject)
+ON_UPDATE_COMMAND_UI(ID_SNAP_GRID, OnUpdateSnapCommand)
+ON_UPDATE_COMMAND_UI(ID_SNAP_GUIDE, OnUpdateSnapCommand)
+ON_UPDATE_COMMAND_UI(ID_SNAP_OBJECT, OnUpdateSnapCommand)
+ON_COMMAND(ID_VIEW_TRANSFORM, OnTransform)
+ON_UPDATE_COMMAND_UI(ID_VIEW_TRANSFORM, OnUpdateTransform)
+ON_COMMAND(ID_EDIT_CUT, OnEditCut)
+ON_COMMAND(ID_EDIT_COPY, OnEditCopy)
+ON_COMMAND(ID_EDIT_PASTE, OnEditPaste)
+ON_UPDATE_COMMAND_UI(ID_EDIT_CUT, OnUpdateEditCommand)
+ON_UPDATE_COMMAND_UI(ID_EDIT_COPY, OnUpdateEditCommand)
+ON_UPDATE_COMMAND_UI(ID_EDIT_PASTE, OnUpdateEditCommand)
+ON_UPDATE_COMMAND_UI(ID_DRAW_CLOSE_CURVE, OnUpdateCloseFinish)
+ON_COMMAND(ID_DRAW_END, OnEndDraw)
+ON_COMMAND(ID_DRAW_SPIRAL, DrawSpiral)
+ON_UPDATE_COMMAND_UI(ID_DRAW_SPIRAL, OnUpdateDrawSpiral)
+ON_COMMAND(ID_DRAW_FINISH_POLYLINE, OnFinishPolyLine)
+ON_COMMAND(ID_DRAW_FINISH_CURVE, OnFinishCurve)
+ON_COMMAND(ID_DRAW_CLOSE_CURVE, OnCloseFinishCurve)
+ON_COMMAND_RANGE(ID_TOOL_PICK, ID_TOOL_PICK, OnToolCommand)
+ON_UPDATE_COMMAND_UI(ID_TOOL_PICK, OnUpdateToolCommand)
+ON_COMMAND_RANGE(ID_TOOL_EDITNODE, ID_TOOL_EDITNODE, OnToolCommand)
+ON_UPDATE_COMMAND_UI(ID_TOOL_EDITNODE, OnUpdateToolCommand)
+ON_COMMAND_RANGE(ID_DRAW_POINT, ID_DRAW_POINT, OnToolCommand)
+ON_UPDATE_COMMAND_UI(ID_DRAW_POINT, OnUpdateToolCommand)
+ON_COMMAND_RANGE(ID_DRAW_LINE, ID_DRAW_LINE, OnToolCommand)
+ON_UPDATE_COMMAND_UI(ID_DRAW_LINE, OnUpdateToolCommand)
+ON_COMMAND_RANGE(ID_DRAW_CURVE, ID_DRAW_CURVE, OnToolCommand)
+ON_UPDATE_COMMAND_UI(ID_DRAW_CURVE, OnUpdateToolCommand)
+ON_COMMAND_RANGE(ID_DRAW_RECT, ID_DRAW_RECT, OnToolCommand)
+ON_UPDATE_COMMAND_UI(ID_DRAW_RECT, OnUpdateToolCommand)
+ON_COMMAND_RANGE(ID_DRAW_CIRCLE, ID_DRAW_CIRCLE, OnToolCommand)
+ON_UPDATE_COMMAND_UI(ID_DRAW_CIRCLE, OnUpdateToolCommand)
+ON_COMMAND_RANGE(ID_DRAW_ELLIPSE, ID_DRAW_ELLIPSE, OnToolCommand)
+ON_UPDATE_COMMAND_UI(ID_DRAW_ELLIPSE, OnUpdateToolCommand)
+ON_COMMAND_RANGE(ID_DRAW_POLYGON, ID_DRAW_POLYGON, OnToolCommand)
+ON_UPDATE_COMMAND_UI(ID_DRAW_POLYGON, OnUpdateToolCommand)
+ON_COMMAND_RANGE(ID_DRAW_TEXT, ID_DRAW_TEXT, OnToolCommand)
+ON_UPDATE_COMMAND_UI(ID_DRAW_TEXT, OnUpdateToolCommand)
+ON_COMMAND_RANGE(ID_DRAW_BARCODE, ID_DRAW_BARCODE, OnToolCommand)
+ON_UPDATE_COMMAND_UI(ID_DRAW_BARCODE, OnUpdateToolCommand)
+ON_COMMAND_RANGE(ID_DRAW_TIMER, ID_DRAW_TIMER, OnToolCommand)
+ON_UPDATE_COMMAND_UI(ID_DRAW_TIMER, OnUpdateToolCommand)
+ON_COMMAND_RANGE(ID_DRAW_INPUT, ID_DRAW_INPUT, OnToolCommand)
+ON_UPDATE_COMMAND_UI(ID_DRAW_INPUT, OnUpdateToolCommand)
+ON_COMMAND_RANGE(ID_DRAW_OUTPUT, ID_DRAW_OUTPUT, OnToolCommand)
+ON_UPDATE_COMMAND_UI(ID_DRAW_OUTPUT, OnUpdateToolCommand)
+ON_COMMAND_RANGE(ID_DRAW_EXTAXIS, ID_DRAW_EXTAXIS, OnToolCommand)
+ON_UPDATE_COMMAND_UI(ID_DRAW_EXTAXIS, OnUpdateToolCommand)
+ON_COMMAND_RANGE(ID_DRAW_ENCODER, ID_DRAW_ENCODER, OnToolCommand)
+ON_UPDATE_COMMAND_UI(ID_DRAW_ENCODER, OnUpdateToolCommand)
+ON_COMMAND(ID_ZOOM_WINDOW, OnZoomWindow)
+ON_COMMAND(ID_ZOOM_PAN, OnZoomPan)
+ON_COMMAND(ID_ZOOM_IN, OnZoomIn)
+ON_COMMAND(ID_ZOOM_OUT, OnZoomOut)
+ON_COMMAND(ID_ZOOM_ALL, OnZoomFitScreen)
+ON_COMMAND(ID_ZOOM_FIT, OnZoomFitScreen)
+ON_COMMAND(ID_ZOOM_SELECTED, OnZoomSelected)
+ON_COMMAND(ID_ZOOM_WORKSPACE, OnZoomWorkspace)
+ON_UPDATE_COMMAND_UI(ID_ZOOM_WINDOW, OnUpdateZoomCommand)
+ON_UPDATE_COMMAND_UI_RANGE(ID_ZOOM_PAN, ID_ZOOM_WORKSPACE, OnUpdateZoomCommand)
+ON_UPDATE_COMMAND_UI(ID_ZOOM_FIT, OnUpdateZoomCommand)
+ON_COMMAND_RANGE(ID_ZOOM_FACTOR_FIRST, ID_ZOOM_FACTOR_LAST, OnZoomFactor)
+ON_UPDATE_COMMAND_UI_RANGE(ID_ZOOM_FACTOR_FIRST, ID_ZOOM_FACTOR_LAST, OnUpdateZoomFactor)
 END_MESSAGE_MAP()
 
 namespace {
@@ -126,11 +127,6 @@ constexpr int kHandle = 3;
 QColor ColorOf(DWORD rgb)
 {
     return QColor(int(rgb & 0xFF), int((rgb >> 8) & 0xFF), int((rgb >> 16) & 0xFF));
-}
-
-bool IsOneShot(int k)
-{
-    return k == 9 || k == 10 || (k >= 13 && k <= 16) || k == 19;
 }
 }  // namespace
 
@@ -276,19 +272,19 @@ void COrvCADView::OnLButtonDown(UINT nFlags, CPoint point)
     if (k != 1 && k != 2)
         SnapPoint(d);
     m_bPickToolPressed = 0;
-    const bool trackerFirst = k == 1 || (k >= 4 && k <= 16);
+    const bool trackerFirst = k == CAD_TOOL_PICK || (k >= CAD_TOOL_POLYLINE && k <= CAD_TOOL_ENCODER);
     if (trackerFirst && HasSelectedTracker() && m_pPickTool && m_pPickTool->OnLButtonDown(nFlags, d, point)) {
         m_bPickToolPressed = 1;
     } else if (m_pCurTool) {
-        m_pCurTool->OnLButtonDown(nFlags, k == 2 ? m_ptfDown : d, point);
+        m_pCurTool->OnLButtonDown(nFlags, k == CAD_TOOL_EDITNODE ? m_ptfDown : d, point);
         if (k == CAD_TOOL_EDITNODE)
             Redraw();  // the node marks changed
     }
-    if (IsOneShot(k)) {
+    if (IsPlacingTool(k)) {
         ReturnToPick();
         m_nRedrawState = 3;
         // A new text or code: the user types its text at once.
-        if (k == 9 || k == 10)
+        if (k == CAD_TOOL_TEXT || k == CAD_TOOL_BARCODE)
             CViewFrameCalls::Get().FocusObjPropText();
     }
 }
@@ -311,9 +307,9 @@ void COrvCADView::OnLButtonUp(UINT nFlags, CPoint point)
             m_pPickTool->OnLButtonUp(nFlags, d, point);
     } else if (m_pCurTool) {
         const int k = GetToolKind();
-        if (k == 1 && m_nRedrawState == 0)
+        if (k == CAD_TOOL_PICK && m_nRedrawState == 0)
             m_nRedrawState = 1;
-        m_pCurTool->OnLButtonUp(nFlags, k == 2 ? m_ptfUp : d, point);
+        m_pCurTool->OnLButtonUp(nFlags, k == CAD_TOOL_EDITNODE ? m_ptfUp : d, point);
     }
     m_bPickToolPressed = 0;
 }
@@ -403,7 +399,7 @@ void COrvCADView::OnMouseMove(UINT nFlags, CPoint point)
         if (m_pPickTool)
             m_pPickTool->OnMouseMove(nFlags, snapped, point);
     } else if (m_pCurTool) {
-        m_pCurTool->OnMouseMove(nFlags, GetToolKind() == 2 ? d : snapped, point);
+        m_pCurTool->OnMouseMove(nFlags, GetToolKind() == CAD_TOOL_EDITNODE ? d : snapped, point);
     }
     OnSetCursor();
     UpdateRulers(3, CPoint(), point);

@@ -61,7 +61,7 @@ public:
     void OnMButtonDown(UINT nFlags, CPoint point);
     void OnMButtonUp(UINT nFlags, CPoint point);
 
-    // ---- node editing (the node-edit toolbar, 40100 to 40112) ----
+    // ---- node editing (the node-edit toolbar, ID_NODE_ADD to ID_NODE_ALIGN) ----
     // The path the node commands work on: the first unlocked selected
     // polyline, curve or combined shape.
     CBaseShape* GetNodeShape() const;

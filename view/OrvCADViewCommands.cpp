@@ -6,6 +6,8 @@
 #include "BaseDoc.h"
 #include "BaseFrame.h"
 #include "CmdUI.h"
+#include "CommandIds.h"
+#include "CommandTable.h"
 #include "Lang.h"
 #include "OrvCADView.h"
 #include "ParaMgr.h"
@@ -18,37 +20,28 @@ const double kZoomRatios[] = {0.001, 0.002, 0.003, 0.005, 0.007, 0.01, 0.02, 0.0
                               100,   150,   200,   300,   400,   500,  700,  1000, 1500, 2000};
 constexpr int kLast = int(std::size(kZoomRatios)) - 1;
 
-struct tagToolCmd {
-    UINT nID;
-    int nKind;  // checked while the view mode is this (-1 never)
-    const wchar_t* key;
+// The view's setter of each tool kind; which command switches to which kind
+// is the command table's.
+struct tagToolSetter {
+    int nKind;
     void (COrvCADView::*fn)();
 };
-const tagToolCmd kToolCmds[] = {
-    {32787, 1, L"ID_TOOL_PICK_32787", &COrvCADView::SetPickTool},
-    {32788, 2, L"MENU_TOOL_EDIT", &COrvCADView::SetEditTool},
-    {32876, 12, L"MENU_DRAW_POINT", &COrvCADView::SetPointTool},
-    {32789, 4, L"MENU_DRAW_LINE", &COrvCADView::SetPolyLineTool},
-    {32790, 8, L"MENU_DRAW_CURVE", &COrvCADView::SetBezierCurveTool},
-    {32792, 7, L"MENU_DRAW_RECT", &COrvCADView::SetRectangleTool},
-    {32799, 5, L"MENU_DRAW_CIRCLE", &COrvCADView::SetCircleTool},
-    {32800, 6, L"MENU_DRAW_ELLIPSE", &COrvCADView::SetEllipseArcTool},
-    {32801, 11, L"MENU_DRAW_POLY", &COrvCADView::SetPolygonTool},
-    {32802, 9, L"MENU_DRAW_TEXT", &COrvCADView::SetTextTool},
-    {32804, 10, L"ID_TOOL_BARCODE_32805", &COrvCADView::SetBarcodeTool},
-    {32805, 13, L"MENU_DRAW_TIMER", &COrvCADView::SetDelayTimerTool},
-    {32807, 14, L"MENU_DRAW_INPUT", &COrvCADView::SetInputPortTool},
-    {32818, 15, L"MENU_DRAW_OUTPUT", &COrvCADView::SetOutputPortTool},
-    {45050, 19, L"ID_DRAW_EXTAXI", &COrvCADView::SetExtAxisTool},
-    {32985, 16, L"MENU_DRAW_ENCODERDIST", &COrvCADView::SetEncoderDistanceTool},
+const tagToolSetter kToolSetters[] = {
+    {CAD_TOOL_PICK, &COrvCADView::SetPickTool},         {CAD_TOOL_EDITNODE, &COrvCADView::SetEditTool},
+    {CAD_TOOL_POINT, &COrvCADView::SetPointTool},       {CAD_TOOL_POLYLINE, &COrvCADView::SetPolyLineTool},
+    {CAD_TOOL_CURVE, &COrvCADView::SetBezierCurveTool}, {CAD_TOOL_RECTANGLE, &COrvCADView::SetRectangleTool},
+    {CAD_TOOL_CIRCLE, &COrvCADView::SetCircleTool},     {CAD_TOOL_ELLIPSE, &COrvCADView::SetEllipseArcTool},
+    {CAD_TOOL_POLYGON, &COrvCADView::SetPolygonTool},   {CAD_TOOL_TEXT, &COrvCADView::SetTextTool},
+    {CAD_TOOL_BARCODE, &COrvCADView::SetBarcodeTool},   {CAD_TOOL_TIMER, &COrvCADView::SetDelayTimerTool},
+    {CAD_TOOL_INPUT, &COrvCADView::SetInputPortTool},   {CAD_TOOL_OUTPUT, &COrvCADView::SetOutputPortTool},
+    {CAD_TOOL_EXTAXIS, &COrvCADView::SetExtAxisTool},   {CAD_TOOL_ENCODER, &COrvCADView::SetEncoderDistanceTool},
 };
 
-const tagToolCmd* FindToolCmd(UINT id)
+// The tool row of a command the view answers, else null.
+const CommandRow* ToolRow(UINT id)
 {
-    for (const tagToolCmd& c : kToolCmds)
-        if (c.nID == id)
-            return &c;
-    return nullptr;
+    const CommandRow* row = FindCommand(id);
+    return row && row->nToolKind != 0 && row->owner == CmdOwner::View ? row : nullptr;
 }
 }  // namespace
 
@@ -74,27 +67,30 @@ double CZoomView::PrevZoomRatio(float r)
 
 void COrvCADView::OnToolCommand(UINT nID)
 {
-    const tagToolCmd* c = FindToolCmd(nID);
-    if (!c)
+    const CommandRow* row = ToolRow(nID);
+    if (!row)
         return;
-    (this->*c->fn)();
+    for (const tagToolSetter& t : kToolSetters)
+        if (t.nKind == row->nToolKind)
+            (this->*t.fn)();
     // The right-button menu remembers the last shape tool chosen.
-    if (c->nKind == 5 || c->nKind == 6 || c->nKind == 7 || c->nKind == 11)
-        m_nMenuToolKind = c->nKind;
+    const int kind = row->nToolKind;
+    if (kind == CAD_TOOL_CIRCLE || kind == CAD_TOOL_ELLIPSE || kind == CAD_TOOL_RECTANGLE || kind == CAD_TOOL_POLYGON)
+        m_nMenuToolKind = kind;
 }
 
 void COrvCADView::OnUpdateToolCommand(CCmdUI* pCmdUI)
 {
-    const tagToolCmd* c = FindToolCmd(pCmdUI->m_nID);
-    if (!c)
+    const CommandRow* row = ToolRow(pCmdUI->m_nID);
+    if (!row)
         return;
-    pCmdUI->SetText(CLang::Instance()->GetString(c->key));
-    if (m_pFrame && !m_pFrame->IsHaveUserPower(3)) {
+    pCmdUI->SetText(CLang::Instance()->GetString(row->pszMenuKey));
+    if (m_pFrame && row->nRight >= 0 && !m_pFrame->IsHaveUserPower(row->nRight)) {
         pCmdUI->Enable(FALSE);
         return;
     }
     pCmdUI->Enable(TRUE);
-    pCmdUI->SetCheck(m_nViewMode == c->nKind ? 1 : 0);
+    pCmdUI->SetCheck(m_nViewMode == row->nToolKind ? 1 : 0);
 }
 
 void COrvCADView::ApplyZoom(float scale)
@@ -166,7 +162,7 @@ namespace {
 double FactorOf(UINT id)
 {
     static const double kFactors[] = {0.25, 0.5, 1, 2, 4, 8};
-    return id >= 46003 && id <= 46008 ? kFactors[id - 46003] : 1;
+    return id >= ID_ZOOM_FACTOR_FIRST && id <= ID_ZOOM_FACTOR_LAST ? kFactors[id - ID_ZOOM_FACTOR_FIRST] : 1;
 }
 }  // namespace
 
@@ -186,41 +182,41 @@ void COrvCADView::OnUpdateZoomCommand(CCmdUI* pCmdUI)
 {
     const CBaseDoc* doc = GetDocument();
     switch (pCmdUI->m_nID) {
-        case 32809:
-            pCmdUI->SetText(CLang::Instance()->GetString(L"ID_ZOOM_WNDZOOM_32808"));
+        case ID_ZOOM_WINDOW:
+            pCmdUI->SetText(CLang::Instance()->GetString(FindCommand(pCmdUI->m_nID)->pszMenuKey));
             pCmdUI->SetCheck(m_nViewMode == VIEW_MODE_ZOOMBOX);
             break;
-        case 32811:
-            pCmdUI->SetText(CLang::Instance()->GetString(L"ID_ZOOM_MOVE_32809"));
+        case ID_ZOOM_PAN:
+            pCmdUI->SetText(CLang::Instance()->GetString(FindCommand(pCmdUI->m_nID)->pszMenuKey));
             pCmdUI->SetCheck(m_nViewMode == VIEW_MODE_PAN);
             break;
-        case 32812:
+        case ID_ZOOM_IN:
             if (m_bZoomBusy) {
                 pCmdUI->Enable(FALSE);
                 return;
             }
-            pCmdUI->SetText(CLang::Instance()->GetString(L"ID_ZOOM_ZOOMIN_32810"));
+            pCmdUI->SetText(CLang::Instance()->GetString(FindCommand(pCmdUI->m_nID)->pszMenuKey));
             pCmdUI->Enable(m_fZoomScale < GetMaxZoom());
             return;
-        case 32813:
+        case ID_ZOOM_OUT:
             if (m_bZoomBusy) {
                 pCmdUI->Enable(FALSE);
                 return;
             }
-            pCmdUI->SetText(CLang::Instance()->GetString(L"ID_ZOOM_ZOOMOUT_32811"));
+            pCmdUI->SetText(CLang::Instance()->GetString(FindCommand(pCmdUI->m_nID)->pszMenuKey));
             pCmdUI->Enable(m_fZoomScale > GetMinZoom());
             return;
-        case 32814:
-        case 46002:
-            pCmdUI->SetText(CLang::Instance()->GetString(L"ID_ZOOM_VIEWALL_32812"));
+        case ID_ZOOM_ALL:
+        case ID_ZOOM_FIT:
+            pCmdUI->SetText(CLang::Instance()->GetString(FindCommand(pCmdUI->m_nID)->pszMenuKey));
             pCmdUI->Enable(doc && !doc->GetShapeVector().empty());
             return;
-        case 32815:
-            pCmdUI->SetText(CLang::Instance()->GetString(L"ID_ZOOM_VIEWSELECTED_32813"));
+        case ID_ZOOM_SELECTED:
+            pCmdUI->SetText(CLang::Instance()->GetString(FindCommand(pCmdUI->m_nID)->pszMenuKey));
             pCmdUI->Enable(HasSelectedTracker());
             return;
-        case 32816:
-            pCmdUI->SetText(CLang::Instance()->GetString(L"ID_ZOOM_VIEWPLACE_32814"));
+        case ID_ZOOM_WORKSPACE:
+            pCmdUI->SetText(CLang::Instance()->GetString(FindCommand(pCmdUI->m_nID)->pszMenuKey));
             break;
         default:
             break;

@@ -2,6 +2,8 @@
 // the selection and the snap toggles.
 #include "BaseDoc.h"
 #include "BaseMarkMgr.h"
+#include "CommandIds.h"
+#include "CommandTable.h"
 #include "IniFile.h"
 #include "Lang.h"
 #include "OrvCADView.h"
@@ -9,18 +11,12 @@
 
 UINT COrvCADView::RepeatCommandId(int nCode)
 {
-    static const UINT kIds[] = {
-        0,     0,     32788, 0,     32789, 32799, 32800, 32792, 32790, 32802, 32804, 32801, 0,
-        32805, 32807, 32818, 0,     0,     0,     32787, 32967, 32795, 46011, 32972, 32820, 40062,
-        33006, 40033, 40034, 45020, 40025, 40066, 32983, 32827, 32828, 32929, 32940, 32944, 32945,
-        32899, 32837, 32838, 32839, 32842, 32840, 32841, 32843, 32990, 32991, 32992, 46040, 46054,
-    };
-    // Codes that repeat nothing.
-    if (nCode == 3 || nCode == 12 || (nCode >= 16 && nCode <= 18))
-        return 0;
-    if (nCode >= 2 && nCode < int(std::size(kIds)))
-        return kIds[nCode];
-    return 32787;  // the pick tool
+    if (const CommandRow* row = FindRepeatCommand(nCode))
+        return row->nId;
+    // Codes of the tools and commands that repeat nothing; the pick tool for
+    // everything else.
+    const bool known = nCode >= CAD_TOOL_EDITNODE && nCode <= MaxRepeatCode();
+    return known ? 0 : ID_TOOL_PICK;
 }
 
 void COrvCADView::OnRepeatCommand()
@@ -32,7 +28,7 @@ void COrvCADView::OnRepeatCommand()
         m_nLastCmdKind = m_nSavedCmdKind;
     }
     const UINT id = RepeatCommandId(m_nLastCmdKind);
-    if (id == 32787)
+    if (id == ID_TOOL_PICK)
         SetPickTool();
     else if (id != 0)
         CViewFrameCalls::Get().RunCommand(id);

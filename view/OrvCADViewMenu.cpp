@@ -3,6 +3,8 @@
 #include <QWidget>
 
 #include "CmdUI.h"
+#include "CommandIds.h"
+#include "CommandTable.h"
 #include "Lang.h"
 #include "Logger.h"
 #include "Menu.h"
@@ -14,15 +16,9 @@ namespace {
 
 const UINT kRightMenuId = 290;
 
-struct tagMenuKey {
-    UINT nID;
-    const wchar_t* key;
-};
-const tagMenuKey kMenuKeys[] = {
-    {40016, L"ID_RPOP_REPEAT_COMMAND"}, {46066, L"ID_RPOP_CANCEL_SELECT"}, {32869, L"MENU_VIEW_SNAPGRID"},
-    {32916, L"MENU_VIEW_SNAPGUILD"},    {32868, L"MENU_VIEW_SNAPOBJECT"},  {40046, L"ID_SNAP_ROTATE"},
-    {57635, L"MENU_EDIT_CUT"},          {57634, L"MENU_EDIT_COPY"},        {57637, L"MENU_EDIT_PASTE"},
-};
+// The menu's commands in order; their texts are the table's.
+const UINT kMenuIds[] = {ID_EDIT_REPEAT,    ID_EDIT_CANCEL_SELECT, ID_SNAP_GRID, ID_SNAP_GUIDE, ID_SNAP_OBJECT,
+                         ID_VIEW_TRANSFORM, ID_EDIT_CUT,           ID_EDIT_COPY, ID_EDIT_PASTE};
 
 void RegisterRightMenu()
 {
@@ -34,8 +30,9 @@ void RegisterRightMenu()
             kRightMenuId, {MenuItemDef{MF_POPUP,
                                        0,
                                        L"",
-                                       {item(40016), item(46066), sep, item(32869), item(32916), item(32868), sep,
-                                        item(40046), sep, item(57635), item(57634), item(57637)}}});
+                                       {item(ID_EDIT_REPEAT), item(ID_EDIT_CANCEL_SELECT), sep, item(ID_SNAP_GRID),
+                                        item(ID_SNAP_GUIDE), item(ID_SNAP_OBJECT), sep, item(ID_VIEW_TRANSFORM), sep,
+                                        item(ID_EDIT_CUT), item(ID_EDIT_COPY), item(ID_EDIT_PASTE)}}});
         return true;
     }();
     (void)once;
@@ -50,10 +47,8 @@ CString MenuText(const wchar_t* key)
 
 CString COrvCADView::GetMenuTextKey(UINT nID)
 {
-    for (const tagMenuKey& k : kMenuKeys)
-        if (k.nID == nID)
-            return k.key;
-    return CString();
+    const CommandRow* row = FindCommand(nID);
+    return row && row->pszMenuKey ? CString(row->pszMenuKey) : CString();
 }
 
 void COrvCADView::LoadRightMenu()
@@ -76,9 +71,9 @@ void COrvCADView::ShowRightMenu(CPoint screen)
         if (id != 0 && id != UINT(-1))
             popup->ModifyMenu(id, MF_BYCOMMAND | MF_STRING, id, MenuText(GetMenuTextKey(id)));
     }
-    popup->CheckMenuItem(32868, MF_BYCOMMAND | (*m_pbSnapObject ? MF_CHECKED : MF_UNCHECKED));
-    popup->CheckMenuItem(32869, MF_BYCOMMAND | (*m_pbSnapGrid ? MF_CHECKED : MF_UNCHECKED));
-    popup->CheckMenuItem(32916, MF_BYCOMMAND | (*m_pbSnapGuide ? MF_CHECKED : MF_UNCHECKED));
+    popup->CheckMenuItem(ID_SNAP_OBJECT, MF_BYCOMMAND | (*m_pbSnapObject ? MF_CHECKED : MF_UNCHECKED));
+    popup->CheckMenuItem(ID_SNAP_GRID, MF_BYCOMMAND | (*m_pbSnapGrid ? MF_CHECKED : MF_UNCHECKED));
+    popup->CheckMenuItem(ID_SNAP_GUIDE, MF_BYCOMMAND | (*m_pbSnapGuide ? MF_CHECKED : MF_UNCHECKED));
     // A shape drawn with a right click at its end shows no menu this once.
     static const int kDrawKinds[] = {3, 5, 6, 7, 11, 12};
     if (std::find(std::begin(kDrawKinds), std::end(kDrawKinds), m_nMenuToolKind) != std::end(kDrawKinds)) {
@@ -127,8 +122,8 @@ void COrvCADView::OnUpdateEditCommand(CCmdUI* pCmdUI)
     pCmdUI->SetText(MenuText(GetMenuTextKey(id)));
     if (!m_Menu.m_hMenu)
         return;
-    const bool on = id == 57637 ? !m_bEditLocked && CViewFrameCalls::Get().GetShortcutCopy()
-                                : HasSelectedTracker() && !m_bEditLocked;
+    const bool on = id == ID_EDIT_PASTE ? !m_bEditLocked && CViewFrameCalls::Get().GetShortcutCopy()
+                                        : HasSelectedTracker() && !m_bEditLocked;
     pCmdUI->Enable(on);
     if (CMenu* popup = m_Menu.GetSubMenu(0))
         popup->EnableMenuItem(id, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED));
@@ -136,9 +131,9 @@ void COrvCADView::OnUpdateEditCommand(CCmdUI* pCmdUI)
 
 void COrvCADView::OnUpdateSnapCommand(CCmdUI* pCmdUI)
 {
-    const int* setting = pCmdUI->m_nID == 32869   ? m_pbSnapGrid
-                         : pCmdUI->m_nID == 32916 ? m_pbSnapGuide
-                                                  : m_pbSnapObject;
+    const int* setting = pCmdUI->m_nID == ID_SNAP_GRID    ? m_pbSnapGrid
+                         : pCmdUI->m_nID == ID_SNAP_GUIDE ? m_pbSnapGuide
+                                                          : m_pbSnapObject;
     pCmdUI->SetCheck(*setting != 0);
     pCmdUI->SetText(MenuText(GetMenuTextKey(pCmdUI->m_nID)));
 }

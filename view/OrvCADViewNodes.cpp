@@ -1,4 +1,4 @@
-// COrvCADView: the node-edit commands (40100 to 40112) on the path being
+// COrvCADView: the node-edit commands (ID_NODE_ADD to ID_NODE_ALIGN) on the path being
 // edited with the node-edit tool. Each edit works on a copy that takes the
 // path's place, so it is one undo step and marks the document modified.
 #include <algorithm>
@@ -6,6 +6,7 @@
 #include "BaseDoc.h"
 #include "BaseFrame.h"
 #include "CmdUI.h"
+#include "CommandIds.h"
 #include "DlgAlignEditPoint.h"
 #include "Lang.h"
 #include "NodeEditOps.h"

@@ -8,6 +8,7 @@
 #include "BaseFrame.h"
 #include "BezierCurveTool.h"
 #include "CircleTool.h"
+#include "CommandTable.h"
 #include "Core.h"
 #include "DelayedTimerTool.h"
 #include "DlgScrew.h"
@@ -37,32 +38,32 @@ namespace {
 const wchar_t* StatusKey(int kind)
 {
     switch (kind) {
-        case 4:
+        case CAD_TOOL_POLYLINE:
             return L"IDS_LINERIT_DRAW";
-        case 5:
+        case CAD_TOOL_CIRCLE:
             return L"IDS_CIRCLE_DRAW";
-        case 6:
+        case CAD_TOOL_ELLIPSE:
             return L"IDS_ECLLI_DRAW";
-        case 7:
+        case CAD_TOOL_RECTANGLE:
             return L"IDS_REC_DRAW";
-        case 8:
+        case CAD_TOOL_CURVE:
             return L"IDS_CURVE_DRAW";
-        case 9:
+        case CAD_TOOL_TEXT:
             return L"IDS_TEXT_DRAW";
-        case 10:
+        case CAD_TOOL_BARCODE:
             return L"IDS_TBARCODE_DRAW";
-        case 11:
+        case CAD_TOOL_POLYGON:
             return L"IDS_POLY_DRAW";
-        case 12:
+        case CAD_TOOL_POINT:
             return L"IDS_POINT_DRAW";
-        case 13:
+        case CAD_TOOL_TIMER:
             return L"IDS_DELAY_DRAW";
-        case 14:
+        case CAD_TOOL_INPUT:
             return L"IDS_INPORT_DRAW";
-        case 15:
+        case CAD_TOOL_OUTPUT:
             return L"IDS_OUTPORT_DRAW";
-        case 16:
-        case 19:
+        case CAD_TOOL_ENCODER:
+        case CAD_TOOL_EXTAXIS:
             return L"IDS_ENCODEDIT_DRAW";
         default:
             return nullptr;
@@ -104,8 +105,7 @@ void COrvCADView::SwitchTool(int kind, A&&... args)
     m_nLastCmdKind = kind;
     if (kind == CAD_TOOL_POINT)
         m_nMenuToolKind = kind;
-    const bool clears = (kind >= 4 && kind <= 8) || kind == 11;
-    if (clears)
+    if (IsFigureTool(kind))
         if (CBaseDoc* doc = GetDocument()) {
             doc->ClearSelection();
             m_bTrackerShown = 0;
@@ -224,7 +224,7 @@ void COrvCADView::DrawSpiral()
         AfxMessageBox(CLang::Instance()->GetString(L"IDS_SELECT_ENTITY").GetString(), MB_OK);
         return;
     }
-    m_nLastCmdKind = 20;
+    m_nLastCmdKind = CommandRepeatCode(ID_DRAW_SPIRAL);
     CDlgScrew dlg;
     dlg.SetParam(COrvDrawParam::Instance().m_screwPar);
     dlg.m_pDoc = doc;

@@ -8,26 +8,8 @@
 #include <memory>
 
 #include "BaseTool.h"
+#include "CadToolKinds.h"
 #include "SketchHost.h"
-
-// Tool kinds (CAD_TOOL_TYPE) beyond those of BaseTool.h.
-enum {
-    CAD_TOOL_POLYLINE = 4,
-    CAD_TOOL_CIRCLE = 5,
-    CAD_TOOL_ELLIPSE = 6,
-    CAD_TOOL_RECTANGLE = 7,
-    CAD_TOOL_CURVE = 8,
-    CAD_TOOL_BARCODE = 10,
-    CAD_TOOL_POLYGON = 11,
-    CAD_TOOL_POINT = 12,
-    CAD_TOOL_TIMER = 13,
-    CAD_TOOL_INPUT = 14,
-    CAD_TOOL_OUTPUT = 15,
-    CAD_TOOL_ENCODER = 16,
-    CAD_TOOL_PICTURE = 17,
-    CAD_TOOL_SORT = 18,
-    CAD_TOOL_EXTAXIS = 19,
-};
 
 #ifndef VK_ESCAPE
 #define VK_RETURN 0x0D

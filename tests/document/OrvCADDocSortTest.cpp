@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include "CommandIds.h"
 #include "Core.h"
 #include "DocFixture.h"
 
@@ -36,10 +37,10 @@ TEST_F(OrvCADDocSortTest, AutomaticOrdersOneUndoStepEach)
     // Grid: 0 1 2 on the top row (x 0, 20, 40), 3 4 5 below; the horizontal
     // orders go column by column, the vertical ones row by row.
     const Case cases[] = {
-        {"left to right", 32950, {3, 0, 1, 4, 5, 2, 6}},
-        {"right to left", 32949, {2, 5, 4, 1, 0, 3, 6}},
-        {"bottom to top", 32951, {3, 4, 5, 2, 1, 0, 6}},
-        {"top to bottom", 32952, {2, 1, 0, 3, 4, 5, 6}},
+        {"left to right", ID_SORT_LEFT_RIGHT, {3, 0, 1, 4, 5, 2, 6}},
+        {"right to left", ID_SORT_RIGHT_LEFT, {2, 5, 4, 1, 0, 3, 6}},
+        {"bottom to top", ID_SORT_BOTTOM_TOP, {3, 4, 5, 2, 1, 0, 6}},
+        {"top to bottom", ID_SORT_TOP_BOTTOM, {2, 1, 0, 3, 4, 5, 6}},
     };
     for (const Case& c : cases) {
         COrvCADDoc doc;

@@ -13,6 +13,7 @@
 
 #include "ActionCmdUI.h"
 #include "ChildFrame.h"
+#include "CommandIds.h"
 #include "Document.h"
 #include "FrameTestFolder.h"
 #include "Lang.h"
@@ -165,9 +166,10 @@ TEST_F(FrameMenusTest, ItemsShowTheShortcutManagersCurrentKeys)
         UINT id;
         const char* text;
     } cases[] = {
-        {0, 57603, "Save\tCtrl+S"},  {0, 57604, "Save as\tCtrl+Alt+S"}, {2, 57643, "Undo\tCtrl+Z"},
-        {2, 57637, "Paste\tCtrl+V"}, {2, 32910, "Delete\tDelete"},      {5, 32869, "Snap to the grid\tF7"},
-        {0, 32968, "Print"},  // its key stays free while printing is not built
+        {0, ID_FILE_SAVE, "Save\tCtrl+S"},     {0, ID_FILE_SAVE_AS, "Save as\tCtrl+Alt+S"},
+        {2, ID_EDIT_UNDO, "Undo\tCtrl+Z"},     {2, ID_EDIT_PASTE, "Paste\tCtrl+V"},
+        {2, ID_EDIT_DELETE, "Delete\tDelete"}, {5, ID_SNAP_GRID, "Snap to the grid\tF7"},
+        {0, ID_FILE_PRINT_PICTURE, "Print"},  // its key stays free while printing is not built
     };
     for (const auto& c : cases)
         EXPECT_EQ(QString::fromUtf8(c.text), text(c.menu, c.id)) << c.id;
@@ -175,9 +177,9 @@ TEST_F(FrameMenusTest, ItemsShowTheShortcutManagersCurrentKeys)
     ShortCutMgr* mgr = m_frame->GetShortCutMgr();
     ASSERT_NE(nullptr, mgr);
     ASSERT_EQ(0, mgr->SetShortCut(SCID_SYSTEM_FILE_SAVE, 'S', true, true, false, false));
-    EXPECT_EQ(QString("Save\tCtrl+Shift+S"), text(0, 57603));
+    EXPECT_EQ(QString("Save\tCtrl+Shift+S"), text(0, ID_FILE_SAVE));
     ASSERT_EQ(0, mgr->RemoveShortCut(SCID_SYSTEM_FILE_SAVE));
-    EXPECT_EQ(QString("Save"), text(0, 57603)) << "no key, no key column";
+    EXPECT_EQ(QString("Save"), text(0, ID_FILE_SAVE)) << "no key, no key column";
 }
 
 TEST_F(FrameMenusTest, FilledMenusHoldTheirCommandsAndUnbuiltOnesAreDisabled)
@@ -188,31 +190,31 @@ TEST_F(FrameMenusTest, FilledMenusHoldTheirCommandsAndUnbuiltOnesAreDisabled)
         std::vector<std::pair<UINT, QString>> items;
     } const menus[] = {
         {4,
-         {{32983, "Replace text"},
-          {32990, "Serial number +1"},
-          {32991, "Serial number -1"},
-          {32992, "Reset serial numbers"},
-          {46054, "Reset database texts"},
-          {45060, "Set quick-print button"}}},
-        {6, {{46011, "Rotary axis motion test"}}},
+         {{ID_SPECIAL_CHANGE_TEXT, "Replace text"},
+          {ID_SERIAL_NEXT, "Serial number +1"},
+          {ID_SERIAL_PREVIOUS, "Serial number -1"},
+          {ID_SERIAL_RESET, "Reset serial numbers"},
+          {ID_SQL_TEXT_RESET, "Reset database texts"},
+          {ID_SET_HOTKEY, "Set quick-print button"}}},
+        {6, {{ID_AXIS_MOVE_TEST, "Rotary axis motion test"}}},
         {7,
-         {{46024, "Mark\tF2"},
-          {46026, "Red light\tF1"},
-          {46027, "Marking parameters\tF3"},
-          {32972, "Rotary angle marking"},
-          {32820, "Rotary split marking"},
-          {40062, "Rotary text marking"},
-          {33006, "Ring marking"},
-          {45020, "Super ruler marking"},
-          {40034, "Block marking"},
-          {40033, "Moving marking"},
-          {40066, "Projection marking"},
-          {40025, "Multi-document marking"},
-          {33007, "Material assistant"},
-          {46072, "Remote marking server"},
-          {46096, "Device management"},
-          {46067, "Firmware update"}}},
-        {9, {{46040, "Nine-point calibration"}, {46042, "Grid calibration"}}},
+         {{ID_LASER_MARK, "Mark\tF2"},
+          {ID_MULTI_REDLIGHT, "Red light\tF1"},
+          {ID_MARK_PARAM, "Marking parameters\tF3"},
+          {ID_MARK_ROTATE, "Rotary angle marking"},
+          {ID_MARK_EXTAXIS, "Rotary split marking"},
+          {ID_MARK_TEXT, "Rotary text marking"},
+          {ID_MARK_RING, "Ring marking"},
+          {ID_MARK_SUPER_RULER, "Super ruler marking"},
+          {ID_MARK_CUT, "Block marking"},
+          {ID_MARK_MOVE, "Moving marking"},
+          {ID_MARK_PROJECT, "Projection marking"},
+          {ID_MARK_FILES, "Multi-document marking"},
+          {ID_MARK_MATERIAL, "Material assistant"},
+          {ID_TCP_MARK_SERVER, "Remote marking server"},
+          {ID_DEVICE_MANAGER, "Device management"},
+          {ID_FIRMWARE_UPGRADE, "Firmware update"}}},
+        {9, {{ID_CALIB_NINE, "Nine-point calibration"}, {ID_CALIB_GRID, "Grid calibration"}}},
     };
     for (const Menu& m : menus) {
         const std::vector<QAction*> items = Items(m.index);
@@ -222,7 +224,7 @@ TEST_F(FrameMenusTest, FilledMenusHoldTheirCommandsAndUnbuiltOnesAreDisabled)
             EXPECT_EQ(m.items[i].second, items[i]->text());
             // Their handlers are not built yet; without a card the mark
             // and red-light items are off, the marking parameters open.
-            EXPECT_EQ(m.items[i].first == 46027, items[i]->isEnabled()) << m.items[i].first;
+            EXPECT_EQ(m.items[i].first == ID_MARK_PARAM, items[i]->isEnabled()) << m.items[i].first;
         }
     }
     // The window menu shows and hides the bars (the focusing item goes
@@ -232,9 +234,11 @@ TEST_F(FrameMenusTest, FilledMenusHoldTheirCommandsAndUnbuiltOnesAreDisabled)
         ids.push_back(kvt::GetActionCommand(a));
         EXPECT_TRUE(a->isEnabled()) << ids.back();
     }
-    EXPECT_EQ(std::vector<UINT>({59392, 31002, 46085, 31001, 31008, 31005, 31003, 32054, 32043, 32061, 32072, 59393,
-                                 UINT(ID_WINDOW_MANAGER)}),
-              ids);
+    EXPECT_EQ(
+        std::vector<UINT>({ID_VIEW_TOOLBAR, IDW_TOOLBAR_DRAW, ID_PANE_OBJTOOLBAR, IDW_TOOLBAR_ZOOM, IDW_TOOLBAR_ASSIST,
+                           IDW_TOOLBAR_ALIGN, IDW_TOOLBAR_NODEEDIT, ID_PANE_OBJLIST, ID_PANE_OBJPROP, ID_PANE_MARKOPR,
+                           ID_PANE_MARKMCD, ID_VIEW_STATUS_BAR, UINT(ID_WINDOW_MANAGER)}),
+        ids);
     // The help items take their texts from the language table.
     QStringList help;
     for (QAction* a : Items(10))
@@ -276,7 +280,9 @@ TEST_F(FrameMenusTest, ToolbarContextMenuListsTheBarsAndTogglesThem)
     for (const auto& [id, text] : shown)
         ids.push_back(id);
     // Every toolbar and pane; the focusing pane only with the range finder.
-    EXPECT_EQ(std::vector<UINT>({59392, 31002, 46085, 31001, 31008, 31005, 31003, 32054, 32043, 32061, 32072, 59393}),
+    EXPECT_EQ(std::vector<UINT>({ID_VIEW_TOOLBAR, IDW_TOOLBAR_DRAW, ID_PANE_OBJTOOLBAR, IDW_TOOLBAR_ZOOM,
+                                 IDW_TOOLBAR_ASSIST, IDW_TOOLBAR_ALIGN, IDW_TOOLBAR_NODEEDIT, ID_PANE_OBJLIST,
+                                 ID_PANE_OBJPROP, ID_PANE_MARKOPR, ID_PANE_MARKMCD, ID_VIEW_STATUS_BAR}),
               std::vector<UINT>(ids.begin(), ids.begin() + std::min<size_t>(ids.size(), 12)));
     EXPECT_EQ(std::find(ids.begin(), ids.end(), 32056u), ids.end());
     ASSERT_FALSE(shown.empty());
@@ -290,13 +296,13 @@ TEST_F(FrameMenusTest, ToolbarContextMenuListsTheBarsAndTogglesThem)
         UINT choice;
         std::vector<std::pair<CBasePane*, bool>> visible;
     } const steps[] = {
-        {31001, {{zoomBar, false}}},
-        {31001, {{zoomBar, true}}},
+        {IDW_TOOLBAR_ZOOM, {{zoomBar, false}}},
+        {IDW_TOOLBAR_ZOOM, {{zoomBar, true}}},
         // The drawing toolbar and the drawing-tool pane take turns.
-        {31002, {{drawBar, true}, {toolPane, false}}},
-        {46085, {{toolPane, true}, {drawBar, false}}},
+        {IDW_TOOLBAR_DRAW, {{drawBar, true}, {toolPane, false}}},
+        {ID_PANE_OBJTOOLBAR, {{toolPane, true}, {drawBar, false}}},
         // The status bar goes through the window layer's own bar command.
-        {59393, {{&m_frame->m_wndStatusBar, false}}},
+        {ID_VIEW_STATUS_BAR, {{&m_frame->m_wndStatusBar, false}}},
     };
     EXPECT_FALSE(drawBar->IsVisible());
     for (const Step& step : steps) {

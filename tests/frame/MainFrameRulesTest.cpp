@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "CommandIds.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -46,12 +48,12 @@ TEST(MainFrameRulesTest, DisplayScaleAndStatusPanes)
 
 TEST(MainFrameRulesTest, PromptsOnlyForTheTable)
 {
-    EXPECT_STREQ(L"IDS_READY", FramePromptKey(57345));
-    EXPECT_STREQ(L"ID_FILL_SHAPE_32796", FramePromptKey(32795));
-    EXPECT_EQ(nullptr, FramePromptKey(32787));
-    EXPECT_EQ(nullptr, FramePromptKey(46080));
-    EXPECT_STREQ(L"\u6e05\u9664\u6700\u8fd1\u6587\u4ef6", FramePromptFixedText(46080));
-    EXPECT_EQ(nullptr, FramePromptFixedText(57345));
+    EXPECT_STREQ(L"IDS_READY", FramePromptKey(AFX_IDS_IDLEMESSAGE));
+    EXPECT_STREQ(L"ID_FILL_SHAPE_32796", FramePromptKey(ID_MODI_HATCH));
+    EXPECT_EQ(nullptr, FramePromptKey(ID_TOOL_PICK));
+    EXPECT_EQ(nullptr, FramePromptKey(ID_FILE_CLEAN_RECENT));
+    EXPECT_STREQ(L"\u6e05\u9664\u6700\u8fd1\u6587\u4ef6", FramePromptFixedText(ID_FILE_CLEAN_RECENT));
+    EXPECT_EQ(nullptr, FramePromptFixedText(AFX_IDS_IDLEMESSAGE));
 }
 
 TEST(MainFrameRulesTest, TabCyclesThroughTheDocuments)

@@ -29,6 +29,7 @@
 #include "BaseMarkMgr.h"
 #include "BurnwellIds.h"
 #include "ChildFrame.h"
+#include "CommandIds.h"
 #include "DlgEditGCode.h"
 #include "DlgMarkMgr.h"
 #include "Document.h"
@@ -280,7 +281,7 @@ TEST_F(MainFrameTest, UserToolbarsComeBackAtTheNextStartWithPicturesAndCustomize
     auto* mine = reinterpret_cast<CMFCToolBar*>(
         m_frame->SendMessage(AFX_WM_CREATETOOLBAR, 0, reinterpret_cast<LPARAM>(L"Mine")));
     ASSERT_NE(nullptr, mine);
-    mine->InsertButton(CMFCToolBarButton(57600, -1, L"New"), 0);
+    mine->InsertButton(CMFCToolBarButton(ID_FILE_NEW, -1, L"New"), 0);
     ASSERT_TRUE(app->SaveState());
     m_frame->DestroyWindow();
     m_frame.reset();
@@ -518,11 +519,11 @@ TEST_F(MainFrameTest, ChildFrameTogglesWriteTheDrawingParametersAndKeepTheirOwnC
     CDocument* second = m_tmpl->OpenDocumentFile(nullptr);
     ASSERT_TRUE(first && second);
     auto frameOf = [](CDocument* d) { return static_cast<CChildFrame*>(d->GetViews().front()->GetParentFrame()); };
-    frameOf(first)->SendMessage(WM_COMMAND, 32798);
+    frameOf(first)->SendMessage(WM_COMMAND, ID_VIEW_GRID);
     EXPECT_EQ(1, frameOf(first)->m_bShowGrid);
     EXPECT_EQ(0, frameOf(second)->m_bShowGrid);  // its own, older copy
     EXPECT_EQ(1, CBaseMarkMgr::InstanceOfIni(L"config/KvtCAD.cfg").GetInt(L"DRAWPAR", L"ShowGrid", -1));
-    frameOf(second)->SendMessage(WM_COMMAND, 32798);
+    frameOf(second)->SendMessage(WM_COMMAND, ID_VIEW_GRID);
     EXPECT_EQ(1, CBaseMarkMgr::InstanceOfIni(L"config/KvtCAD.cfg").GetInt(L"DRAWPAR", L"ShowGrid", -1));
 
     // Closing a modified document: Cancel keeps it, No drops the changes.
@@ -558,9 +559,9 @@ TEST_F(MainFrameTest, GCodeCommandShowsTheDrawingWrittenInTheRuntimeFolder)
         shown.push_back(text);
         d->EndDialog(IDOK);
     });
-    m_frame->SendMessage(WM_COMMAND, 46001, 0);
+    m_frame->SendMessage(WM_COMMAND, ID_VIEW_GCODE, 0);
     doc->AddShape(std::make_unique<CRectangle>(Gdiplus::RectF(0, 10, 10, 10)));
-    m_frame->SendMessage(WM_COMMAND, 46001, 0);
+    m_frame->SendMessage(WM_COMMAND, ID_VIEW_GCODE, 0);
     kvt::SetModalDialogHook(prev);
     ASSERT_EQ(2u, shown.size());
     EXPECT_EQ(CString(L"%%\nM02"), shown[0]);
@@ -589,7 +590,7 @@ TEST_F(MainFrameTest, TheZoomPaneOpensTheRatioMenuAndTheChoiceZooms)
         offered.clear();
         for (const auto& item : r.items)
             offered.push_back(item.first);
-        return UINT(46006);  // 2 times
+        return UINT(ID_ZOOM_FACTOR_4);  // 2 times
     });
     m_frame->ShowWindow(SW_SHOW);
     m_frame->MoveWindow(0, 0, 1200, 800);
@@ -613,7 +614,9 @@ TEST_F(MainFrameTest, TheZoomPaneOpensTheRatioMenuAndTheChoiceZooms)
     EXPECT_TRUE(m_frame->OnStatusBarClick(POINT{zoomAt.x(), zoomAt.y()}));
     kvt::PumpMessages();
     // Fit is greyed on an empty drawing.
-    EXPECT_EQ((std::vector<UINT>{46003, 46004, 46005, 46006, 46007, 46008, 46009}), offered);
+    EXPECT_EQ((std::vector<UINT>{ID_ZOOM_FACTOR_FIRST, ID_ZOOM_FACTOR_2, ID_ZOOM_FACTOR_3, ID_ZOOM_FACTOR_4,
+                                 ID_ZOOM_FACTOR_5, ID_ZOOM_FACTOR_LAST, ID_ZOOM_INPUT}),
+              offered);
     EXPECT_NEAR(view->m_fZoomScale, 2 * view->GetBaseScale(), 0.001);
     kvt::SetPopupMenuHandler(prev);
 }
@@ -630,7 +633,7 @@ TEST_F(MainFrameTest, SortCommandStartsTheSortToolWithItsToolbar)
     ASSERT_NO_FATAL_FAILURE(ShowDrawing(doc, view));
     auto enabled = [&] {
         CCmdUI ui;
-        ui.m_nID = 32899;
+        ui.m_nID = ID_MODI_RESORT;
         m_frame->OnUpdateModiSort(&ui);
         return ui.m_bEnabled;
     };
@@ -642,12 +645,12 @@ TEST_F(MainFrameTest, SortCommandStartsTheSortToolWithItsToolbar)
     EXPECT_TRUE(enabled());
 
     const bool shown = m_frame->m_wndSortBar.IsVisible();
-    m_frame->SendMessage(WM_COMMAND, 32899, 0);
+    m_frame->SendMessage(WM_COMMAND, ID_MODI_RESORT, 0);
     kvt::PumpMessages();
     EXPECT_EQ(18, view->GetToolKind());
     EXPECT_EQ(39, view->m_nLastCmdKind);
     EXPECT_NE(shown, bool(m_frame->m_wndSortBar.IsVisible()));
-    m_frame->SendMessage(WM_COMMAND, 32899, 0);
+    m_frame->SendMessage(WM_COMMAND, ID_MODI_RESORT, 0);
     kvt::PumpMessages();
     EXPECT_EQ(shown, bool(m_frame->m_wndSortBar.IsVisible()));
 }
@@ -661,7 +664,7 @@ TEST_F(MainFrameTest, TransformCommandShowsThePaneOnTheActiveDrawing)
                                            RUNTIME_CLASS(COrvCADView));
     m_app->AddDocTemplate(drawings);
     CCmdUI ui;
-    ui.m_nID = 32828;
+    ui.m_nID = ID_MODI_TRANSFORM;
     m_frame->OnUpdateModiTransform(&ui);
     EXPECT_FALSE(ui.m_bEnabled) << "no drawing";
     auto* doc = dynamic_cast<COrvCADDoc*>(drawings->OpenDocumentFile(nullptr));
@@ -676,7 +679,7 @@ TEST_F(MainFrameTest, TransformCommandShowsThePaneOnTheActiveDrawing)
     doc->SelectShape(doc->GetShapeVector()[0], false);
     view->m_bTrackerShown = 1;
 
-    m_frame->SendMessage(WM_COMMAND, 32828, 0);
+    m_frame->SendMessage(WM_COMMAND, ID_MODI_TRANSFORM, 0);
     kvt::PumpMessages();
     CDlgModifyChange& pane = m_frame->m_dlgTransform;
     ASSERT_TRUE(pane.m_hWnd);

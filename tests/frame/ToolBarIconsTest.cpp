@@ -11,6 +11,7 @@
 #include <set>
 
 #include "CommandIcons.h"
+#include "CommandIds.h"
 #include "FrameMenus.h"
 #include "Lang.h"
 #include "MDIFrameWndEx.h"
@@ -33,7 +34,7 @@ void CollectCommands(const std::vector<kvt::MenuItemDef>& items, std::set<UINT>&
 // The commands of the toolbars: those with a button tip, and the sort bar.
 std::set<UINT> ToolBarCommands()
 {
-    std::set<UINT> ids{32949, 32950, 32951, 32952};
+    std::set<UINT> ids{ID_SORT_RIGHT_LEFT, ID_SORT_LEFT_RIGHT, ID_SORT_BOTTOM_TOP, ID_SORT_TOP_BOTTOM};
     for (UINT id = 30000; id < 60000; ++id)
         if (ToolBarTipKey(id))
             ids.insert(id);
@@ -92,7 +93,7 @@ TEST_F(ToolBarIconsTest, NoTwoToolbarCommandsLookTheSame)
 TEST_F(ToolBarIconsTest, ButtonsTakeTheirPictureAndCaption)
 {
     constexpr UINT kBar = 31190;
-    kvt::RegisterToolBarResource(kBar, {57600, ID_SEPARATOR, 32787, 32949, 57601});
+    kvt::RegisterToolBarResource(kBar, {ID_FILE_NEW, ID_SEPARATOR, ID_TOOL_PICK, ID_SORT_RIGHT_LEFT, ID_FILE_OPEN});
     CMDIFrameWndEx frame;
     ASSERT_TRUE(frame.LoadFrame(0));
     {
@@ -105,8 +106,8 @@ TEST_F(ToolBarIconsTest, ButtonsTakeTheirPictureAndCaption)
             int index;
             CString text;
         } cases[] = {
-            {0, CLang::Instance()->GetString(ToolBarTipKey(57600))},
-            {2, CLang::Instance()->GetString(ToolBarTipKey(32787))},
+            {0, CLang::Instance()->GetString(ToolBarTipKey(ID_FILE_NEW))},
+            {2, CLang::Instance()->GetString(ToolBarTipKey(ID_TOOL_PICK))},
             {3, L""},  // a button without a text key keeps its empty caption
             {4, L"Mine"},
         };

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "CommandIds.h"
 #include "Lang.h"
 #include "ShortCutMgr.h"
 
@@ -33,12 +34,12 @@ TEST_F(ToolBarTipsTest, TextKeyThenShortcutPart)
         const wchar_t* base;
         const wchar_t* expected;
     } cases[] = {
-        {32787, L"initial (Ctrl+Q)", L"Pick(Ctrl+Q)"},
-        {32787, L"initial", L"Pick"},
-        {32787, L"(Ctrl+Q)", L"Pick"},  // "(" first: no shortcut part
-        {32949, L"initial (F4)", L"Other(F4)"},
-        {32952, L"", L"Other"},
-        {57637, L"", L"MENU_EDIT_PASTE"},  // a key without text shows the key
+        {ID_TOOL_PICK, L"initial (Ctrl+Q)", L"Pick(Ctrl+Q)"},
+        {ID_TOOL_PICK, L"initial", L"Pick"},
+        {ID_TOOL_PICK, L"(Ctrl+Q)", L"Pick"},  // "(" first: no shortcut part
+        {ID_SORT_RIGHT_LEFT, L"initial (F4)", L"Other(F4)"},
+        {ID_SORT_TOP_BOTTOM, L"", L"Other"},
+        {ID_EDIT_PASTE, L"", L"MENU_EDIT_PASTE"},  // a key without text shows the key
     };
     for (const Case& c : cases)
         EXPECT_STREQ(c.expected, ToolBarTipText(c.cmd, c.base, nullptr)) << c.cmd << " " << c.base;
@@ -54,10 +55,10 @@ TEST_F(ToolBarTipsTest, ImportAndCentreNameTheirShortcutKeys)
                      0x9028, [] { return true; }, L"centre"));
     ASSERT_EQ(0, mgr.SetShortCut(0x5004, 'B', true, false, false, false));
     ASSERT_EQ(0, mgr.SetShortCut(0x9028, 'C', false, false, false, true));
-    EXPECT_STREQ(L"Import vector file Ctrl+B(Ctrl+I)", ToolBarTipText(32803, L"initial (Ctrl+I)", &mgr));
-    EXPECT_STREQ(L"Move to centre C", ToolBarTipText(32849, L"initial", &mgr));
+    EXPECT_STREQ(L"Import vector file Ctrl+B(Ctrl+I)", ToolBarTipText(ID_DRAW_VECTORFILE, L"initial (Ctrl+I)", &mgr));
+    EXPECT_STREQ(L"Move to centre C", ToolBarTipText(ID_MOVESHAPE_CENTER, L"initial", &mgr));
     mgr.RemoveShortCut(0x9028);
-    EXPECT_STREQ(L"Move to centre ", ToolBarTipText(32849, L"initial", &mgr));
+    EXPECT_STREQ(L"Move to centre ", ToolBarTipText(ID_MOVESHAPE_CENTER, L"initial", &mgr));
     BaseShortCutMgr::s_mapShortCutFun.clear();
 }
 

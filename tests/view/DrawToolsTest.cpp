@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "BaseShape.h"
+#include "CommandIds.h"
 #include "Core.h"
 #include "DlgScrew.h"
 #include "ElementShape.h"
@@ -60,21 +61,21 @@ TEST(DrawToolsTest, EachToolMakesOneShapeAsOneUndoStep)
         Gdiplus::RectF bounds;  // expected, top-based; zero size: not checked
     };
     const Case cases[] = {
-        {32792, CAD_SHAPE_RECTANGLE, Drag(-10, 10, 20, -5), {-10, 10, 30, 15}},
-        {32799, CAD_SHAPE_CIRCLE, Drag(0, 0, 10, 0), {-10, 10, 20, 20}},
-        {32800, CAD_SHAPE_ELLIPSE, Drag(-20, 10, 20, -10), {-20, 10, 40, 20}},
-        {32801, CAD_SHAPE_POLYGON, Drag(-10, 10, 10, -10), {}},
-        {32789, CAD_SHAPE_POLYLINE, Clicks({{-20, 0}, {0, 15}, {20, 0}}), {-20, 15, 40, 15}},
-        {32790, CAD_SHAPE_CURVE, Clicks({{-20, 0}, {0, 15}, {20, 0}}), {}},
-        {32876, CAD_SHAPE_POINTS, Drag(5, 5, 5, 5), {}},
-        {32802, CAD_SHAPE_TEXT, Drag(0, 0, 0, 0), {}},
-        {32804, CAD_SHAPE_TEXT, Drag(0, 0, 0, 0), {}},
+        {ID_DRAW_RECT, CAD_SHAPE_RECTANGLE, Drag(-10, 10, 20, -5), {-10, 10, 30, 15}},
+        {ID_DRAW_CIRCLE, CAD_SHAPE_CIRCLE, Drag(0, 0, 10, 0), {-10, 10, 20, 20}},
+        {ID_DRAW_ELLIPSE, CAD_SHAPE_ELLIPSE, Drag(-20, 10, 20, -10), {-20, 10, 40, 20}},
+        {ID_DRAW_POLYGON, CAD_SHAPE_POLYGON, Drag(-10, 10, 10, -10), {}},
+        {ID_DRAW_LINE, CAD_SHAPE_POLYLINE, Clicks({{-20, 0}, {0, 15}, {20, 0}}), {-20, 15, 40, 15}},
+        {ID_DRAW_CURVE, CAD_SHAPE_CURVE, Clicks({{-20, 0}, {0, 15}, {20, 0}}), {}},
+        {ID_DRAW_POINT, CAD_SHAPE_POINTS, Drag(5, 5, 5, 5), {}},
+        {ID_DRAW_TEXT, CAD_SHAPE_TEXT, Drag(0, 0, 0, 0), {}},
+        {ID_DRAW_BARCODE, CAD_SHAPE_TEXT, Drag(0, 0, 0, 0), {}},
         // Control elements: a marker of 4 mm about the click.
-        {32805, CAD_SHAPE_DELAY, Drag(5, 5, 5, 5), {3, 7, 4, 4}},
-        {32807, CAD_SHAPE_INPUT, Drag(5, 5, 5, 5), {3, 7, 4, 4}},
-        {32818, CAD_SHAPE_OUTPUT, Drag(5, 5, 5, 5), {3, 7, 4, 4}},
-        {32985, CAD_SHAPE_ENCODER, Drag(5, 5, 5, 5), {3, 7, 4, 4}},
-        {45050, CAD_SHAPE_EXTAXIS, Drag(5, 5, 5, 5), {3, 7, 4, 4}},
+        {ID_DRAW_TIMER, CAD_SHAPE_DELAY, Drag(5, 5, 5, 5), {3, 7, 4, 4}},
+        {ID_DRAW_INPUT, CAD_SHAPE_INPUT, Drag(5, 5, 5, 5), {3, 7, 4, 4}},
+        {ID_DRAW_OUTPUT, CAD_SHAPE_OUTPUT, Drag(5, 5, 5, 5), {3, 7, 4, 4}},
+        {ID_DRAW_ENCODER, CAD_SHAPE_ENCODER, Drag(5, 5, 5, 5), {3, 7, 4, 4}},
+        {ID_DRAW_EXTAXIS, CAD_SHAPE_EXTAXIS, Drag(5, 5, 5, 5), {3, 7, 4, 4}},
     };
     for (const Case& c : cases) {
         CViewTestWindow w;
@@ -101,7 +102,7 @@ TEST(DrawToolsTest, RightButtonAndEscapeCancelAndOneShotToolsReturnToPick)
 {
     CViewTestWindow w;
     // A polyline with one point and the right button: nothing.
-    w.Command(32789);
+    w.Command(ID_DRAW_LINE);
     CPoint p = w.At(0, 0);
     w.Send(WM_LBUTTONDOWN, p.x, p.y, MK_LBUTTON);
     w.Send(WM_LBUTTONUP, p.x, p.y);
@@ -109,7 +110,7 @@ TEST(DrawToolsTest, RightButtonAndEscapeCancelAndOneShotToolsReturnToPick)
     EXPECT_TRUE(w.Doc().GetShapeVector().empty());
 
     // Escape drops a curve in progress; the tool stays.
-    w.Command(32790);
+    w.Command(ID_DRAW_CURVE);
     w.Send(WM_LBUTTONDOWN, p.x, p.y, MK_LBUTTON);
     w.Send(WM_LBUTTONUP, p.x, p.y);
     w.Send(WM_LBUTTONDOWN, p.x + 40, p.y, MK_LBUTTON);
@@ -118,7 +119,7 @@ TEST(DrawToolsTest, RightButtonAndEscapeCancelAndOneShotToolsReturnToPick)
     EXPECT_EQ(CAD_TOOL_CURVE, w.View().GetToolKind());
 
     // A right click during a rectangle drag ends it there and returns to pick.
-    w.Command(32792);
+    w.Command(ID_DRAW_RECT);
     const CPoint a = w.At(-5, 5), b = w.At(5, -5);
     w.Send(WM_LBUTTONDOWN, a.x, a.y, MK_LBUTTON);
     w.Send(WM_MOUSEMOVE, b.x, b.y, MK_LBUTTON);
@@ -127,7 +128,7 @@ TEST(DrawToolsTest, RightButtonAndEscapeCancelAndOneShotToolsReturnToPick)
     EXPECT_EQ(CAD_TOOL_PICK, w.View().GetToolKind());
 
     // The text tool places one text and hands over to the pick tool.
-    w.Command(32802);
+    w.Command(ID_DRAW_TEXT);
     w.Send(WM_LBUTTONDOWN, p.x, p.y + 60, MK_LBUTTON);
     w.Send(WM_LBUTTONUP, p.x, p.y + 60);
     EXPECT_EQ(2u, w.Doc().GetShapeVector().size());
@@ -138,10 +139,10 @@ TEST(DrawToolsTest, RightButtonAndEscapeCancelAndOneShotToolsReturnToPick)
 TEST(DrawToolsTest, PickToolMovesTheSelectionAndNodeEditMovesOneNode)
 {
     CViewTestWindow w;
-    w.Command(32792);
+    w.Command(ID_DRAW_RECT);
     Drag(0, 0, 20, -10)(w);
     CBaseShape* rect = w.Doc().GetShapeVector().at(0);
-    w.Command(32787);
+    w.Command(ID_TOOL_PICK);
     ASSERT_TRUE(w.View().HasSelectedTracker());
 
     // Dragging the inside of the tracker moves the shape by the drag.
@@ -161,7 +162,7 @@ TEST(DrawToolsTest, PickToolMovesTheSelectionAndNodeEditMovesOneNode)
     w.Doc().AddShape(std::make_unique<CPolyLine>(std::vector<tagPOINTF>{{-30, 0}, {-20, 0}, {-10, 0}}, false));
     CBaseShape* line = w.Doc().GetShapeVector().back();
     w.Doc().SetSelection({line});
-    w.Command(32788);
+    w.Command(ID_TOOL_EDITNODE);
     const size_t undo = w.Doc().GetCore()->GetUndoCount();
     Drag(-20, 0, -20, 10)(w);
     CBaseShape* edited = w.Doc().GetShapeVector().back();
@@ -179,7 +180,7 @@ TEST(DrawToolsTest, ShapesPickedWithTheMouseAreSelectedForTheEditsThatFollow)
     for (float x : {0.0f, 10.0f})
         doc->AddShape(std::make_unique<CRectangle>(Gdiplus::RectF(x, 10, 5, 5)));
     const std::vector<CBaseShape*> both = doc->GetShapeVector();
-    w.Command(32787);
+    w.Command(ID_TOOL_PICK);
     Drag(-5, 20, 20, 0)(w);  // a band around both
     ASSERT_EQ(2u, doc->GetSelection().size());
     for (CBaseShape* s : both)
@@ -209,9 +210,23 @@ TEST(DrawToolsTest, RepeatLastCommandTogglesBetweenPickAndTheLastCommand)
         int code;
         UINT id;
     };
-    const Case table[] = {{1, 32787},  {2, 32788},  {3, 0},      {4, 32789},  {10, 32804}, {12, 0},
-                          {13, 32805}, {16, 0},     {18, 0},     {19, 32787}, {20, 32967}, {21, 32795},
-                          {44, 32840}, {50, 46040}, {51, 46054}, {52, 32787}, {0, 32787}};
+    const Case table[] = {{1, ID_TOOL_PICK},
+                          {2, ID_TOOL_EDITNODE},
+                          {3, 0},
+                          {4, ID_DRAW_LINE},
+                          {10, ID_DRAW_BARCODE},
+                          {12, 0},
+                          {13, ID_DRAW_TIMER},
+                          {16, 0},
+                          {18, 0},
+                          {19, ID_TOOL_PICK},
+                          {20, ID_DRAW_SPIRAL},
+                          {21, ID_MODI_HATCH},
+                          {44, ID_ALIGN_TOP},
+                          {50, ID_CALIB_NINE},
+                          {51, ID_SQL_TEXT_RESET},
+                          {52, ID_TOOL_PICK},
+                          {0, ID_TOOL_PICK}};
     for (const Case& c : table)
         EXPECT_EQ(c.id, COrvCADView::RepeatCommandId(c.code)) << c.code;
 
@@ -219,17 +234,17 @@ TEST(DrawToolsTest, RepeatLastCommandTogglesBetweenPickAndTheLastCommand)
     CViewFrameCalls::Install(&frame);
     {
         CViewTestWindow w;
-        w.Command(32789);  // line
+        w.Command(ID_DRAW_LINE);  // line
         w.View().SendMessage(WM_KEYUP, VK_SPACE, 1);
         EXPECT_EQ(CAD_TOOL_PICK, w.View().GetToolKind());
         EXPECT_EQ(4, w.View().m_nSavedCmdKind);
         w.View().SendMessage(WM_KEYUP, VK_SPACE, 1);
-        EXPECT_EQ(std::vector<UINT>{32789}, frame.m_vecRun);
+        EXPECT_EQ(std::vector<UINT>{ID_DRAW_LINE}, frame.m_vecRun);
         // After align-top (code 44): pick first, then align again.
         w.View().m_nLastCmdKind = 44;
         w.View().OnRepeatCommand();
         w.View().OnRepeatCommand();
-        EXPECT_EQ((std::vector<UINT>{32789, 32840}), frame.m_vecRun);
+        EXPECT_EQ((std::vector<UINT>{ID_DRAW_LINE, ID_ALIGN_TOP}), frame.m_vecRun);
         // Saved code 12 changes the code and runs nothing.
         w.View().m_nLastCmdKind = 1;
         w.View().m_nSavedCmdKind = 12;
@@ -244,24 +259,24 @@ TEST(DrawToolsTest, FinishingCommandsCheckTheToolAndEndDrawFollowsTheKind)
 {
     CViewTestWindow w;
     // Finishing a polyline or curve with another tool current changes nothing.
-    w.Command(32792);
+    w.Command(ID_DRAW_RECT);
     for (UINT id : {46032u, 32870u, 32871u})
         w.Command(id);
     EXPECT_EQ(CAD_TOOL_RECTANGLE, w.View().GetToolKind());
     // End-draw with a rectangle tool returns to pick; with the node tool nothing.
     w.View().OnEndDraw();
     EXPECT_EQ(CAD_TOOL_PICK, w.View().GetToolKind());
-    w.Command(32788);
+    w.Command(ID_TOOL_EDITNODE);
     w.View().OnEndDraw();
     EXPECT_EQ(CAD_TOOL_EDITNODE, w.View().GetToolKind());
     // The line tool's finish ends the path open.
-    w.Command(32789);
+    w.Command(ID_DRAW_LINE);
     for (tagPOINTF d : {tagPOINTF{0, 0}, tagPOINTF{10, 0}, tagPOINTF{10, 10}}) {
         const CPoint p = w.At(d.x, d.y);
         w.Send(WM_LBUTTONDOWN, p.x, p.y, MK_LBUTTON);
         w.Send(WM_LBUTTONUP, p.x, p.y);
     }
-    w.Command(46032);
+    w.Command(ID_DRAW_FINISH_POLYLINE);
     ASSERT_EQ(1u, w.Doc().GetShapeVector().size());
     EXPECT_EQ(CAD_SHAPE_POLYLINE, w.Doc().GetShapeVector()[0]->GetShapeKind());
     EXPECT_EQ(CAD_TOOL_PICK, w.View().GetToolKind());
@@ -279,14 +294,14 @@ TEST(DrawToolsTest, SpiralIsCentredOnTheSelectedShape)
         return IDOK;
     });
     auto prevDlg = kvt::SetModalDialogHook([](CDialog* d) { d->SendMessage(WM_COMMAND, IDOK, 0); });
-    w.Command(32967);
+    w.Command(ID_DRAW_SPIRAL);
     EXPECT_EQ(1, boxes);
     EXPECT_TRUE(w.Doc().GetShapeVector().empty());
 
-    w.Command(32792);
+    w.Command(ID_DRAW_RECT);
     Drag(10, 30, 30, 10)(w);
     ASSERT_EQ(1u, w.Doc().GetSelection().size());
-    w.Command(32967);
+    w.Command(ID_DRAW_SPIRAL);
     const std::vector<CBaseShape*> shapes = w.Doc().GetShapeVector();
     ASSERT_EQ(2u, shapes.size());
     EXPECT_EQ(CAD_SHAPE_POLYLINE, shapes[1]->GetShapeKind());

@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+#include "CommandIds.h"
 #include "Rectangle.h"
 #include "ViewTestWindow.h"
 
@@ -11,7 +12,7 @@ TEST(HoverCursor, TheHandShowsOverAShapeOnlyWithThePickTool)
 {
     CViewTestWindow w;
     w.Doc().AddShape(std::make_unique<CRectangle>(Gdiplus::RectF(0, 10, 20, 10)));
-    w.Command(32787);  // pick tool
+    w.Command(ID_TOOL_PICK);  // pick tool
     const struct {
         float x, y;
         Qt::CursorShape shape;
@@ -26,7 +27,7 @@ TEST(HoverCursor, TheHandShowsOverAShapeOnlyWithThePickTool)
         w.Send(WM_MOUSEMOVE, p.x, p.y);
         EXPECT_EQ(w.View().GetClientWidget()->cursor().shape(), c.shape);
     }
-    w.Command(32792);  // rectangle tool: its cross, also over the shape
+    w.Command(ID_DRAW_RECT);  // rectangle tool: its cross, also over the shape
     const CPoint p = w.At(0, 5);
     w.Send(WM_MOUSEMOVE, p.x, p.y);
     EXPECT_EQ(w.View().GetClientWidget()->cursor().shape(), Qt::CrossCursor);

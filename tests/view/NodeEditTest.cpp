@@ -6,6 +6,7 @@
 
 #include "BezierCurve.h"
 #include "CombineShape.h"
+#include "CommandIds.h"
 #include "Core.h"
 #include "NodeEditRules.h"
 #include "PolyLine.h"
@@ -330,7 +331,7 @@ TEST(NodeEditOpsTest, EachEditIsOneUndoStep)
         CBaseShape* shape = c.make();
         w.Doc().AddShape(std::unique_ptr<CBaseShape>(shape));
         w.Doc().SetSelection({shape});
-        w.Command(32788);  // the node-edit tool
+        w.Command(ID_TOOL_EDITNODE);  // the node-edit tool
         const std::string before = DocText(w.Doc());
         ASSERT_TRUE(w.View().IsNodeCommandEnabled(c.id)) << c.what;
         w.Command(c.id);
@@ -358,7 +359,7 @@ TEST(NodeEditOpsTest, ToolChoosesNodesAndThePickToolGreysTheBar)
     w.Doc().SetSelection({p});
     for (UINT id = NODE_CMD_ADD; id <= NODE_CMD_ALIGN; ++id)
         EXPECT_FALSE(w.View().IsNodeCommandEnabled(id)) << id;
-    w.Command(32788);
+    w.Command(ID_TOOL_EDITNODE);
     auto click = [&](float x, float y, UINT flags) {
         const CPoint at = w.At(x, y);
         w.Send(WM_LBUTTONDOWN, at.x, at.y, MK_LBUTTON | flags);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "CommandIds.h"
 #include "Menu.h"
 #include "Rectangle.h"
 #include "ViewFrameCalls.h"
@@ -40,26 +41,26 @@ TEST_F(RightMenuTest, ItemsFollowTheSelectionAndTheLastCopy)
     ASSERT_EQ(m_nShown, 1);
     for (UINT id : {40016u, 46066u, 32869u, 32916u, 32868u, 40046u})
         EXPECT_TRUE(Enabled(id)) << id;
-    EXPECT_FALSE(Enabled(57635)) << "nothing selected to cut";
-    EXPECT_FALSE(Enabled(57634));
-    EXPECT_FALSE(Enabled(57637)) << "nothing copied yet";
+    EXPECT_FALSE(Enabled(ID_EDIT_CUT)) << "nothing selected to cut";
+    EXPECT_FALSE(Enabled(ID_EDIT_COPY));
+    EXPECT_FALSE(Enabled(ID_EDIT_PASTE)) << "nothing copied yet";
 
     w.Doc().AddShape(std::make_unique<CRectangle>(Gdiplus::RectF(0, 10, 20, 10)));
     w.Doc().SetSelection({w.Doc().GetShapeVector().front()});
     w.View().m_bTrackerShown = 1;
     w.Send(WM_RBUTTONUP, 100, 100);
-    EXPECT_TRUE(Enabled(57635));
-    EXPECT_TRUE(Enabled(57634));
+    EXPECT_TRUE(Enabled(ID_EDIT_CUT));
+    EXPECT_TRUE(Enabled(ID_EDIT_COPY));
     w.View().m_bEditLocked = 1;
     w.Send(WM_RBUTTONUP, 100, 100);
-    EXPECT_FALSE(Enabled(57635)) << "editing locked";
-    EXPECT_FALSE(Enabled(57634));
+    EXPECT_FALSE(Enabled(ID_EDIT_CUT)) << "editing locked";
+    EXPECT_FALSE(Enabled(ID_EDIT_COPY));
 }
 
 TEST_F(RightMenuTest, ARectangleEndedWithTheRightButtonShowsNoMenuOnce)
 {
     CViewTestWindow w;
-    w.Command(32792);  // rectangle tool
+    w.Command(ID_DRAW_RECT);  // rectangle tool
     const CPoint a = w.At(0, 0), b = w.At(20, -10);
     w.Send(WM_LBUTTONDOWN, a.x, a.y, MK_LBUTTON);
     w.Send(WM_MOUSEMOVE, b.x, b.y, MK_LBUTTON);
@@ -110,8 +111,8 @@ TEST_F(RightMenuTest, TransformShowsThePaneOnRotateWithThePickTool)
     } calls;
     CViewFrameCalls::Install(&calls);
     CViewTestWindow w;
-    w.Command(32792);  // rectangle tool
-    w.Command(40046);
+    w.Command(ID_DRAW_RECT);  // rectangle tool
+    w.Command(ID_VIEW_TRANSFORM);
     CViewFrameCalls::Install(nullptr);
     EXPECT_EQ(calls.view, &w.View());
     EXPECT_EQ(calls.tab, 2);

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include "CommandIds.h"
 #include "Lang.h"
 #include "Rectangle.h"
 #include "RulerView.h"
@@ -25,7 +26,7 @@ TEST(SnapRulerTest, SnappingToObjectPointsGuidesAndTheGrid)
     v.SetZoomScale(4);  // 6 pixels = 1.5 mm
     *v.m_pfGridSpacing = 10;
     w.Doc().AddShape(std::make_unique<CRectangle>(Gdiplus::RectF(31, 21, 10, 10)));
-    w.Command(32789);  // a mode that snaps
+    w.Command(ID_DRAW_LINE);  // a mode that snaps
     const SnapCase cases[] = {
         {"none", 0, 0, 0, {}, {3.3f, 4.4f}, {3.3f, 4.4f}, 0},
         {"grid", 1, 0, 0, {}, {3.3f, -4.4f}, {0, 0}, 1},

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "CommandIds.h"
 #include "Rectangle.h"
 #include "ViewTestWindow.h"
 
@@ -120,11 +121,11 @@ TEST(ZoomViewTest, ZoomCommandsStepTheScaleAndTheWheelKeepsThePointUnderTheCurso
     CViewTestWindow w;
     COrvCADView& v = w.View();
     v.SetZoomScale(2);
-    w.Command(32812);
+    w.Command(ID_ZOOM_IN);
     EXPECT_FLOAT_EQ(3, v.m_fZoomScale);
-    w.Command(32813);
+    w.Command(ID_ZOOM_OUT);
     EXPECT_FLOAT_EQ(2, v.m_fZoomScale);
-    w.Command(46007);  // four times
+    w.Command(ID_ZOOM_FACTOR_5);  // four times
     EXPECT_FLOAT_EQ(4, v.m_fZoomScale);
 
     const QPoint global = v.GetClientWidget()->mapToGlobal(QPoint(300, 80));

@@ -1,0 +1,220 @@
+// The program's command ids, each named once. The numbers are those of the
+// menus and toolbars users customise (stored toolbar layouts keep them), so a
+// number never changes; a new command takes a free one here and a row in
+// CommandTable.cpp. The class library's file, window and bar commands
+// (ID_FILE_NEW, ID_APP_EXIT, ID_VIEW_TOOLBAR...) keep their names from
+// UiTypes.h.
+#pragma once
+
+// The class library's standard edit commands, in its numbering.
+#define ID_EDIT_COPY 0xE122
+#define ID_EDIT_CUT 0xE123
+#define ID_EDIT_PASTE 0xE125
+#define ID_EDIT_SELECT_ALL 0xE12A
+#define ID_EDIT_UNDO 0xE12B
+#define ID_EDIT_REDO 0xE12C
+// The status bar's idle text.
+#define AFX_IDS_IDLEMESSAGE 0xE001
+
+// Files
+#define ID_FILE_SCANIMAGE 32960
+#define ID_FILE_PRINT_PICTURE 32968
+#define ID_FILE_SYSPARAM 32970
+#define ID_FILE_IMGLIB 46070
+#define ID_FILE_CLEAN_RECENT 46080
+
+// Edit
+#define ID_EDIT_DELETE 32910
+#define ID_EDIT_INVERT 32911
+#define ID_EDIT_GROUP 32862
+#define ID_EDIT_UNGROUP 32863
+#define ID_EDIT_COMBINE 32864
+#define ID_EDIT_UNCOMBINE 32865
+#define ID_EDIT_TOCURVE 32912
+#define ID_EDIT_TODASHED 32913
+#define ID_EDIT_REPEAT 40016
+#define ID_EDIT_CANCEL_SELECT 46066
+// Nudges and rotation steps (the arrow keys and their shortcuts).
+#define ID_NUDGE_UP 32918
+#define ID_NUDGE_DOWN 32919
+#define ID_NUDGE_LEFT 32920
+#define ID_NUDGE_RIGHT 32921
+#define ID_NUDGE_BIG_UP 32922
+#define ID_NUDGE_BIG_DOWN 32923
+#define ID_NUDGE_BIG_LEFT 32924
+#define ID_NUDGE_BIG_RIGHT 32925
+#define ID_ROTATE_ANTI 32931
+#define ID_ROTATE_CW 32933
+
+// Drawing tools
+#define ID_TOOL_PICK 32787
+#define ID_TOOL_EDITNODE 32788
+#define ID_DRAW_POINT 32876
+#define ID_DRAW_LINE 32789
+#define ID_DRAW_CURVE 32790
+#define ID_DRAW_RECT 32792
+#define ID_DRAW_CIRCLE 32799
+#define ID_DRAW_ELLIPSE 32800
+#define ID_DRAW_POLYGON 32801
+#define ID_DRAW_SPIRAL 32967
+#define ID_DRAW_TEXT 32802
+#define ID_DRAW_BARCODE 32804
+#define ID_DRAW_PICTURE 32817
+#define ID_DRAW_VECTORFILE 32803
+#define ID_DRAW_TIMER 32805
+#define ID_DRAW_INPUT 32807
+#define ID_DRAW_OUTPUT 32818
+#define ID_DRAW_EXTAXIS 45050
+#define ID_DRAW_ENCODER 32985
+// Ending a drawing tool's figure.
+#define ID_DRAW_FINISH_CURVE 32870
+#define ID_DRAW_CLOSE_CURVE 32871
+#define ID_DRAW_END 46031
+#define ID_DRAW_FINISH_POLYLINE 46032
+
+// Shape edits (Modify menu, assist toolbar)
+#define ID_MODI_ARRAY 32827
+#define ID_MODI_TRANSFORM 32828
+#define ID_MODI_MODIFY 32929
+#define ID_MODI_OFFSET 40063
+#define ID_MODI_UNGROUPTEXT 32936
+#define ID_MODI_TRIM 32940
+#define ID_MODI_BREAKCROSS 32944
+#define ID_MODI_AUTOCONNECT 32945
+#define ID_MODI_HATCH 32795
+#define ID_MODI_RESORT 32899
+#define ID_MIRROR_X 32853
+#define ID_MIRROR_Y 32854
+#define ID_LOCK_SHAPE 32844
+#define ID_UNLOCK_SHAPE 32847
+#define ID_UNLOCK_ALLSHAPE 32848
+#define ID_MOVESHAPE_CENTER 32849
+#define ID_SEL_BY_PEN 32850
+#define ID_VIEW_PATH 32020
+#define ID_VIEW_SHOWSHAPE 32021
+#define ID_VIEW_HIDESHAPE 32022
+
+// The object list's menu
+#define ID_OBJLIST_LOCK 32831
+#define ID_OBJLIST_UNLOCK 32832
+#define ID_OBJLIST_MOVEUP 32833
+#define ID_OBJLIST_MOVEDOWN 32834
+#define ID_OBJLIST_MOVETOP 32835
+#define ID_OBJLIST_MOVEBOTTOM 32836
+#define ID_OBJLIST_ADDREVERSECODE 32821
+
+// Marking order
+#define ID_SORT_RIGHT_LEFT 32949
+#define ID_SORT_LEFT_RIGHT 32950
+#define ID_SORT_BOTTOM_TOP 32951
+#define ID_SORT_TOP_BOTTOM 32952
+
+// Alignment, in the toolbar's order
+#define ID_ALIGN_LEFT 32837
+#define ID_ALIGN_RIGHT 32838
+#define ID_ALIGN_TOP 32840
+#define ID_ALIGN_BOTTOM 32841
+#define ID_ALIGN_CENTER_X 32842
+#define ID_ALIGN_CENTER_Y 32839
+#define ID_ALIGN_CENTER 32843
+#define ID_ALIGN_SPACE_H 40029
+#define ID_ALIGN_SPACE_V 40030
+
+// Node editing: one contiguous range, first to last
+#define ID_NODE_ADD 40100
+#define ID_NODE_DELETE 40101
+#define ID_NODE_SEPARATE 40102
+#define ID_NODE_MERGE 40103
+#define ID_NODE_TOLINE 40104
+#define ID_NODE_TOARC 40105
+#define ID_NODE_TOCURVE 40106
+#define ID_NODE_SHARP 40107
+#define ID_NODE_SMOOTH 40108
+#define ID_NODE_SYMMETRIC 40109
+#define ID_NODE_DIRECTION 40110
+#define ID_NODE_CLOSE 40111
+#define ID_NODE_ALIGN 40112
+
+// Zoom and view
+#define ID_ZOOM_WINDOW 32809
+#define ID_ZOOM_PAN 32811
+#define ID_ZOOM_IN 32812
+#define ID_ZOOM_OUT 32813
+#define ID_ZOOM_ALL 32814
+#define ID_ZOOM_SELECTED 32815
+#define ID_ZOOM_WORKSPACE 32816
+#define ID_ZOOM_FIT 46002
+// The status bar's fixed ratios, one contiguous range.
+#define ID_ZOOM_FACTOR_FIRST 46003
+#define ID_ZOOM_FACTOR_2 46004
+#define ID_ZOOM_FACTOR_3 46005
+#define ID_ZOOM_FACTOR_4 46006
+#define ID_ZOOM_FACTOR_5 46007
+#define ID_ZOOM_FACTOR_LAST 46008
+#define ID_ZOOM_INPUT 46009
+#define ID_VIEW_TRANSFORM 40046
+#define ID_VIEW_GCODE 46001
+#define ID_GCODE_SAVEAS 32893
+#define ID_GCODE_CLOSE 32894
+#define ID_VIEW_RULER 32001
+#define ID_VIEW_GRID 32798
+#define ID_VIEW_GUIDE 32010
+#define ID_SNAP_GRID 32869
+#define ID_SNAP_GUIDE 32916
+#define ID_SNAP_OBJECT 32868
+
+// Special texts
+#define ID_SPECIAL_CHANGE_TEXT 32983
+#define ID_SERIAL_NEXT 32990
+#define ID_SERIAL_PREVIOUS 32991
+#define ID_SERIAL_RESET 32992
+#define ID_SQL_TEXT_RESET 46054
+#define ID_SET_HOTKEY 45060
+
+// Marking
+#define ID_LASER_MARK 46024
+#define ID_MULTI_MARK 46025
+#define ID_MULTI_REDLIGHT 46026
+#define ID_MARK_PARAM 46027
+#define ID_MARK_ROTATE 32972
+#define ID_MARK_EXTAXIS 32820
+#define ID_MARK_TEXT 40062
+#define ID_MARK_RING 33006
+#define ID_MARK_SUPER_RULER 45020
+#define ID_MARK_CUT 40034
+#define ID_MARK_MOVE 40033
+#define ID_MARK_PROJECT 40066
+#define ID_MARK_FILES 40025
+#define ID_MARK_MATERIAL 33007
+#define ID_TCP_MARK_SERVER 46072
+#define ID_DEVICE_MANAGER 46096
+#define ID_FIRMWARE_UPGRADE 46067
+#define ID_AXIS_MOVE_TEST 46011
+#define ID_CCD 46087
+#define ID_CCD_PARAM 46088
+#define ID_CCD_CALIBRATE 46092
+#define ID_CALIB_NINE 46040
+#define ID_CALIB_GRID 46042
+
+// Bars and panes: each is shown and hidden by a command of its window id.
+#define IDW_TOOLBAR_ZOOM 31001
+#define IDW_TOOLBAR_DRAW 31002
+#define IDW_TOOLBAR_NODEEDIT 31003
+#define IDW_TOOLBAR_ALIGN 31005
+#define IDW_TOOLBAR_ASSIST 31008
+#define ID_PANE_OBJPROP 32043
+#define ID_PANE_OBJLIST 32054
+#define ID_PANE_DUIJIAO 32056
+#define ID_PANE_MARKOPR 32061
+#define ID_PANE_MARKMCD 32072
+#define ID_PANE_OBJTOOLBAR 46085
+#define ID_PANE_TRANSFORM 46086
+
+// The frame's windows list and toolbar customisation.
+#define ID_VIEW_CUSTOMIZE 126
+#define ID_WINDOW_MANAGER 131
+
+// Help and workspace
+#define ID_HELP_DOC 40020
+#define ID_LOCK_LAYOUT 46077
+#define ID_RESET_LAYOUT 46016
