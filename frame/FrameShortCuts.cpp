@@ -3,6 +3,7 @@
 #include "ShortCutIds.h"
 
 #include "ShortCutMgr.h"
+#include "UiTypes.h"
 
 namespace {
 
