@@ -60,7 +60,10 @@ TEST(CommandTableTest, EveryIdHasOneRowAndEveryNamedIdARow)
     std::set<unsigned> numbers;
     for (const auto& [name, id] : ids) {
         EXPECT_TRUE(numbers.insert(id).second) << name << " repeats the number " << id;
-        EXPECT_NE(nullptr, FindCommand(id)) << name << " has no row";
+        // The transform pane's window id is no command: Modify > Transform shows it.
+        if (name != "ID_PANE_TRANSFORM") {
+            EXPECT_NE(nullptr, FindCommand(id)) << name << " has no row";
+        }
     }
     EXPECT_EQ(nullptr, FindCommand(0));
     EXPECT_EQ(nullptr, FindCommand(12345));
@@ -124,9 +127,11 @@ TEST(CommandTableTest, ToolBarButtonsHavePicturesAndNoStraySeparators)
         ASSERT_FALSE(ids.empty());
         EXPECT_NE(UINT(ID_SEPARATOR), ids.front());
         EXPECT_NE(UINT(ID_SEPARATOR), ids.back());
-        for (UINT id : ids)
-            if (id != ID_SEPARATOR)
+        for (UINT id : ids) {
+            if (id != ID_SEPARATOR) {
                 EXPECT_NE(nullptr, FindCommand(id)->pszIcon) << id;
+            }
+        }
     }
     EXPECT_TRUE(ToolBarButtons(CmdBar::None).size() > 0) << "commands without a bar";
     const std::vector<UINT> standard = ToolBarButtons(CmdBar::Standard);
@@ -153,6 +158,9 @@ TEST(CommandTableTest, NoCommandNumberOutsideItsHeader)
             const fs::path& path = entry.path();
             if (!entry.is_regular_file() || (path.extension() != ".cpp" && path.extension() != ".h") ||
                 path.filename() == "CommandIds.h")
+                continue;
+            // The class library's own tests make up commands of their own.
+            if (fs::relative(path, root).string().rfind("tests/platform/", 0) == 0)
                 continue;
             std::istringstream lines(ReadFile(path));
             std::string line;
