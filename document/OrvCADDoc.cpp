@@ -339,32 +339,6 @@ int COrvCADDoc::DeleteSelected()
     return 0;
 }
 
-int COrvCADDoc::DeleteShape(CBaseShape* shape)
-{
-    std::vector<CBaseShape*>& list = ShapeList();
-    if (!shape || std::find(list.begin(), list.end(), shape) == list.end())
-        return 0;
-    std::unordered_set<CBaseShape*> gone;
-    for (const GUID& id : shape->m_vecLinkGUID)
-        for (CBaseShape* s : list)
-            if (s->GetBaseID() == id)
-                gone.insert(s);
-    if (!shape->IsLocked())
-        gone.insert(shape);
-    tagShapeListDiff diff = TakeOutOfList(list, SelectionList(), gone);
-    if (!diff.vecRemoved.empty()) {
-        if (gone.count(shape) && !SameKindLeft(list, shape->GetShapeKind()))
-            shape->AllDelCountNum();
-        AddUndoItem(new CUND_Delete(ListPayload(std::move(diff))));
-    }
-    ForgetShapes();
-    SetSelectionRect({});
-    Redraw();
-    if (s_pFrameLink)
-        s_pFrameLink->RefreshObjectList(0);
-    return 0;
-}
-
 int COrvCADDoc::DeleteAllShapes()
 {
     // Records may name the shapes: the core goes with them.

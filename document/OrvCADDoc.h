@@ -21,7 +21,7 @@ class CDocFrameLink;
 class CElementShape;
 class CFilledShape;
 class CGroupShape;
-struct tagAIPT;
+struct tagVectorReader;
 
 // The text after the last "/" (or "\"), the whole text when there is none.
 CString FileNameFromPath(const CString& path);
@@ -63,23 +63,6 @@ public:
     // The file's drawing as one new group at the end of the list, selected,
     // one undo step; null (and a message) when nothing was imported.
     virtual CGroupShape* LoadVectors(CString path, int bDxfInch, bool bCenter, bool bRefresh);
-    CGroupShape* ImportDxf(const CString& path, bool bInch, bool bCenter);
-    CGroupShape* ImportSvg(const CString& path, bool bCenter);
-    CGroupShape* ImportPlt(const CString& path, bool bCenter);
-    CGroupShape* ImportAi(const CString& path, bool bCenter);
-    CGroupShape* ImportGerber(const CString& path, bool bCenter);
-    CGroupShape* ImportTextFile(const CString& path);
-    // Any vector file, read by its extension without asking anything (a
-    // new group owned by the caller; null when it gave nothing): for marks
-    // and hosts, where no one may be there to answer a message.
-    static CGroupShape* LoadVectorFileCore(COrvCADDoc* doc, const CString& path);
-    // A new group owned by the caller; null when the file gave nothing.
-    static CGroupShape* ParseDxfFile(COrvCADDoc* doc, const CString& path, bool bInch);
-    // A new group owned by the caller, in millimetres and within the work area; null when refused.
-    static CGroupShape* ParseAiFile(COrvCADDoc* doc, const CString& path, bool bCenter);
-    // The Illustrator point records as polylines and curves of a new group
-    // (owned by the caller; doc may be null).
-    static CGroupShape* BuildAiGroup(const std::vector<tagAIPT>& pts, COrvCADDoc* doc);
     // Moves the group into the work area when needed; false: too large.
     bool CheckImportBounds(CGroupShape* group, bool bCenter);
     // Appends the group (the document owns it then) with its undo record.
@@ -160,8 +143,6 @@ public:
     // one, recording nothing. The undo history goes first: its steps could
     // bring the old shape back. False (shape not taken) for a bad index.
     bool SwapShapeUnrecorded(size_t index, std::unique_ptr<CBaseShape>& shape);
-    void SelectLastShape();
-    void SelectUndoShapes();
     // One text per character of each selected text; the number made.
     int SplitText();
     // Weld (1), trim (2) or intersect (3) the stored overlay sources with the
@@ -217,7 +198,6 @@ public:
     static bool WaitForInputBit(int nInput, int nTimeoutMs, const std::function<bool()>& cancelled);
     // How long a key-input mark waits for its input, in milliseconds.
     static int s_nInputWaitMs;
-    virtual int DeleteShape(CBaseShape* shape);
     // Frees every shape and clears the undo core (whose records may name them).
     virtual int DeleteAllShapes();
     // Frees every shape; the current and previous shape go with them.
@@ -229,11 +209,8 @@ public:
     virtual void InvertSelection();
     void SelectAll();
     virtual void SelectShape(CBaseShape* shape, bool bSkip);
-    virtual bool IsShapeAtPoint(const tagPOINTF& pt) const;
-    virtual bool SelectShapeAtPoint(tagPOINTF pt);
     virtual bool PickAtPoint(tagPOINTF pt);
     virtual int SelectInRect(tagPOINTF a, tagPOINTF b);
-    virtual int AddSelectionByRect(const tagPOINTF& a, const tagPOINTF& b);
     virtual void OnSelectionChanged();
     // The status bar's text for the selection: count, kind and size.
     CString SelectionStatusText() const;
@@ -271,12 +248,10 @@ public:
     bool DistributeSelection(int direction);
 
     // ---- locking, predicates, order, nudges ----
-    virtual bool HasLockedShape() const;
     virtual void UnlockAll();
     virtual void SetSelectionLock(bool bLock);
     virtual bool HasShapes() const { return !GetShapeVector().empty(); }
     virtual bool HasSelection(int nAtLeast, bool bRealOnly) const;
-    virtual bool IsSingleSelection() const;
     double GetDirectionKey(CBaseShape* shape, double dx, double dy) const;
     // Puts the selection at the head of the marking order in a serpentine
     // order along (dx, dy); false when the order did not change.
@@ -385,6 +360,10 @@ protected:
     int FinishConversion(int converted);
 
 private:
+    // The file through its reader: checked, recorded, announced and selected;
+    // null (and a message) when it gave nothing.
+    CGroupShape* ImportVectorFile(const tagVectorReader& reader, const CString& path, bool bInch, bool bCenter);
+
     bool m_bJustOpened = false;
     bool m_bVectorOpened = false;
     CString m_strOpenedFrom;  // the file read when it differs from the path

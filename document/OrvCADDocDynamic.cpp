@@ -4,15 +4,14 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "DocFileKind.h"
 #include "FilledShape.h"
 #include "GroupShape.h"
 #include "Lang.h"
 #include "Logger.h"
 #include "MsgBox.h"
 #include "OrvCADDoc.h"
-#include "ParseGerber.h"
 #include "VectorLimits.h"
+#include "VectorReaders.h"
 
 namespace {
 
@@ -70,7 +69,7 @@ bool COrvCADDoc::ReloadFilledDynamicChildren(CFilledShape* filled)
             continue;
         }
         const CString path(old->m_strSourcePath.c_str());
-        std::unique_ptr<CGroupShape> fresh(LoadVectorFileCore(this, path));
+        std::unique_ptr<CGroupShape> fresh(LoadVectorFileCore(path));
         if (!fresh) {
             TellUnreadable(path);
             ok = false;
@@ -121,26 +120,4 @@ bool COrvCADDoc::ReloadDynamicFiles(bool bSelOnly)
         TakeOver(*fresh, *old, place);  // the old group lives on in the undo step
     }
     return ok;
-}
-
-CGroupShape* COrvCADDoc::LoadVectorFileCore(COrvCADDoc* doc, const CString& path)
-{
-    const CString ext = GetFileExtLower(path);
-    if (ext == L".dxf")
-        return COrvCADDoc::ParseDxfFile(doc, path, false);
-    if (ext == L".svg")
-        return CGroupShape::ParserSvgFile(path);
-    if (ext == L".plt")
-        return CGroupShape::ParserPltFile(path);
-    if (ext == L".ai")
-        return COrvCADDoc::ParseAiFile(nullptr, path, false);
-    if (ext == L".txt")
-        return CGroupShape::ParserTextFile(path);
-    if (GetDocFileKind(path) == DOCFILE_VECTOR) {
-        auto group = std::make_unique<CGroupShape>();
-        int count = 0;
-        if (CParseGerber().ParseFile(path, group.get(), count) && group->GetChildCount() > 0)
-            return group.release();
-    }
-    return nullptr;
 }

@@ -325,46 +325,6 @@ int COrvCADDoc::ReplaceShape(CBaseShape* container, CBaseShape* shape, CBaseShap
     return 0;
 }
 
-void COrvCADDoc::SelectLastShape()
-{
-    const std::vector<CBaseShape*>& list = GetShapeList();
-    if (!list.empty() && !list.back()->IsLocked()) {
-        CBaseShape* s = list.back();
-        if (!s->IsSelected()) {
-            s->SetSelectFlag(1, true);
-            SelectionList().push_back(s);
-        }
-        m_pCurShape = s;
-    }
-    Gdiplus::RectF r;
-    GetSelectionBounds(r);
-    SetSelectionRect(r);
-    OnSelectionChanged();
-    RefreshObjectList();
-    Redraw();
-}
-
-void COrvCADDoc::SelectUndoShapes()
-{
-    const std::vector<GUID>& ids = GetCore()->GetLastGUIDs();
-    const std::vector<CBaseShape*> shapes = GetCore()->ResolveGUIDs(ids);
-    const std::vector<CBaseShape*>& list = GetShapeList();
-    for (CBaseShape* s : shapes) {
-        if (!s || s->IsLocked() || s->IsSelected())
-            continue;
-        if (std::find(list.begin(), list.end(), s) == list.end())
-            continue;  // only top-level shapes are selectable
-        s->SetSelectFlag(1, true);
-        SelectionList().push_back(s);
-    }
-    Gdiplus::RectF r;
-    GetSelectionBounds(r);
-    SetSelectionRect(r);
-    OnSelectionChanged();
-    RefreshObjectList();
-    Redraw();
-}
-
 bool COrvCADDoc::SwapShapeUnrecorded(size_t index, std::unique_ptr<CBaseShape>& shape)
 {
     if (!shape || index >= GetShapeList().size())

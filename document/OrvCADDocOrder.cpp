@@ -28,14 +28,6 @@ void COrvCADDoc::UnlockAll()
     Redraw();
 }
 
-bool COrvCADDoc::HasLockedShape() const
-{
-    for (CBaseShape* s : GetShapeVector())
-        if (s->IsLocked())
-            return true;
-    return false;
-}
-
 bool COrvCADDoc::HasSelection(int nAtLeast, bool bRealOnly) const
 {
     int n = 0;
@@ -43,15 +35,6 @@ bool COrvCADDoc::HasSelection(int nAtLeast, bool bRealOnly) const
         if (!s->IsLocked() && (!bRealOnly || s->IsRealShape()) && ++n >= nAtLeast)
             return true;
     return nAtLeast <= 0;
-}
-
-bool COrvCADDoc::IsSingleSelection() const
-{
-    int n = 0;
-    for (CBaseShape* s : GetSelShapeArray())
-        if (!s->IsLocked())
-            ++n;
-    return n == 1;
 }
 
 double COrvCADDoc::GetDirectionKey(CBaseShape* shape, double dx, double dy) const

@@ -131,34 +131,6 @@ void COrvCADDoc::DeselectAll()
         GetFrameLink()->RefreshObjectList(2);
 }
 
-bool COrvCADDoc::IsShapeAtPoint(const tagPOINTF& pt) const
-{
-    const std::vector<CBaseShape*>& list = GetShapeVector();
-    for (CBaseShape* s : list)
-        if (s->IsVisible() && s->IsMe(pt))
-            return true;
-    for (CBaseShape* s : list)
-        if (s->IsVisible() && Inside(s->GetRectangle(), pt))
-            return true;
-    return false;
-}
-
-bool COrvCADDoc::SelectShapeAtPoint(tagPOINTF pt)
-{
-    CBaseShape* hit = nullptr;
-    for (CBaseShape* s : GetShapeVector())
-        if (s->IsVisible() && s->IsMe(pt)) {
-            m_pPrevShape = m_pCurShape;
-            m_pCurShape = hit = s;
-        }
-    if (hit) {
-        ClearSelection();
-        SelectShape(hit, false);
-    }
-    Redraw();
-    return hit != nullptr;
-}
-
 bool COrvCADDoc::PickAtPoint(tagPOINTF pt)
 {
     m_pPrevShape = m_pCurShape;
@@ -235,28 +207,6 @@ int COrvCADDoc::SelectInRect(tagPOINTF a, tagPOINTF b)
     OnSelectionChanged();
     if (GetFrameLink())
         GetFrameLink()->RefreshObjectList(2);
-    return n;
-}
-
-int COrvCADDoc::AddSelectionByRect(const tagPOINTF& a, const tagPOINTF& b)
-{
-    const Gdiplus::RectF r = RectOf(a, b);
-    Gdiplus::RectF u = m_rcSelect;
-    int n = 0;
-    std::vector<CBaseShape*>& sel = SelectionList();
-    for (CBaseShape* s : GetShapeVector()) {
-        if (!s->IsVisible() || s->IsLocked())
-            continue;
-        if ((Inside(s->GetRectangle(), b) && s->IsMe(b)) || s->IsInRect(r)) {
-            s->SetSelectFlag(1, true);
-            if (std::find(sel.begin(), sel.end(), s) == sel.end())
-                sel.push_back(s);
-            Unite(u, s->GetRectangle());
-            ++n;
-        }
-    }
-    SetSelectionRect(u);
-    OnSelectionChanged();
     return n;
 }
 

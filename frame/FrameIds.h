@@ -6,6 +6,8 @@
 
 // Frame messages and timers.
 #include "AppMessages.h"
+// The marking dialogs' templates, shown in the frame's panes.
+#include "BurnwellIds.h"
 
 // Bars: window ids and toolbar resources.
 #define IDR_MAINFRAME 110
@@ -30,9 +32,7 @@
 #define ID_PANE_OFFSET 128
 #define IDD_DLG_OBJLIST 310
 #define IDD_DLG_OBJPROP 135
-#define IDD_DLG_MARKMGR 136
 #define IDD_DLG_DJ 550
-#define IDD_DLG_MARKMCD 300
 #define IDD_DLG_OFFSET 128
 #define IDD_DLG_TOOLBAR 586
 

@@ -19,7 +19,7 @@
 #include "MFCToolBarsCustomizeDialog.h"
 #include "MarkMcdPane.h"
 #include "MarkOprPane.h"
-#include "MarkTypes.h"  // before the remote server's fall-back message numbers
+#include "MarkTypes.h"
 #include "MyMFCToolBar.h"
 #include "ObjListPane.h"
 #include "ObjPropPane.h"
@@ -90,13 +90,11 @@ public:
     void OnPenEdited(int pen);
     // The property pane's text field takes the focus (after a text or code is placed).
     void FocusObjPropText();
-    void ShowObjectPanes();
     LRESULT OnRefreshActiveDoc(WPARAM wParam, LPARAM lParam);
 
     // Operations of the panes and files.
     bool RegisterFileType(const CString& ext, const CString& command, const CString& typeName, const CString& iconPath,
                           const CString& description);
-    static CString GetTempFolder();
     void SetPaneHeight(CDockablePane& pane, unsigned nHeight);
     BOOL RefreshObjectList(int nMode);
     LRESULT NotifyMarkMcdPane(WPARAM w);
@@ -211,7 +209,6 @@ public:
     static unsigned IoTestThreadProc(void* pFrame);
     static unsigned LaserAlarmThreadProc(void* pFrame);
     int GetValidShapeList(int nDocID, std::vector<tagDevDocs>* pOut, bool bSelOnly, bool bSplitGroup);
-    int GetOrderedShapeList(int nDocID, std::vector<tagDevDocs>* pOut, bool bSelOnly);
     // The cards' shape lists taken again from every open document (dynamic
     // files read again when bReread); false when a file could not be read,
     // the lists then empty. The lists name shapes of this UI step only.
@@ -228,7 +225,6 @@ public:
                            bool bActiveOnly, bool bSelOnly);
     bool SuspendIoMark();
     void SetIoMarkEnable(bool bEnable);
-    bool NeedFirmwareUpdate(const CString& id);
     // Queues a card arrival or removal; the queue owns pAddress from now on.
     // noticeKey: the language key of the please-wait text shown until the task ends.
     void QueueDeviceChange(int nType, const CString& name, int nAdded, tagIPandHost* pAddress,

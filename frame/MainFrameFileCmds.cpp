@@ -41,9 +41,8 @@ void CMainFrame::OnFileNew()
 void CMainFrame::OnFileOpen()
 {
     // Vector files open too, as new drawings of their own.
-    const CString filter =
-        kvt::frame::LangText(L"IDS_FILTER_QDXX") + L"|*.qdxx|" + kvt::frame::LangText(L"IDS_FILTER_QDX") + L"|*.qdx|" +
-        kvt::frame::LangText(L"IDS_FILTER_VECTOR") + L"|" + GetDocFilePatterns(DOCFILE_VECTOR) + L"||";
+    const CString filter = kvt::frame::LangText(L"IDS_FILTER_QDXX") + L"|*.qdxx|" +
+                           kvt::frame::LangText(L"IDS_FILTER_QDX") + L"|*.qdx|" + GetVectorFileFilter(false) + L"|";
     CCustOpenFileDlg dlg(TRUE, L".qdxx", nullptr, OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST, filter.GetString(), this, 0,
                          FALSE, 5);
     dlg.m_nCenter = 0;

@@ -173,13 +173,6 @@ void CMainFrame::OnActiveDocumentChanged(CDocument* pDoc, CView* pView, bool bRe
     m_bRedraw = 1;
 }
 
-void CMainFrame::ShowObjectPanes()
-{
-    m_paneObjList.ShowPane(TRUE, FALSE, FALSE);
-    m_paneObjProp.ShowPane(TRUE, FALSE, FALSE);
-    m_paneMarkOpr.ShowPane(TRUE, FALSE, FALSE);
-}
-
 void CMainFrame::OnSize(UINT nType, int cx, int cy)
 {
     CBaseFrame::OnSize(nType, cx, cy);
@@ -203,13 +196,6 @@ bool CMainFrame::RegisterFileType(const CString& ext, const CString& command, co
                                   const CString& iconPath, const CString& description)
 {
     return RegisterFileTypeForUser(ext, command, typeName, iconPath, description);
-}
-
-CString CMainFrame::GetTempFolder()
-{
-    wchar_t buffer[256] = {};
-    const DWORD n = GetTempPathW(256, buffer);
-    return (n == 0 || n >= 256) ? CString() : CString(buffer);
 }
 
 void CMainFrame::SetPaneHeight(CDockablePane& pane, unsigned nHeight)

@@ -111,31 +111,3 @@ LRESULT CMainFrame::OnMarkData(WPARAM, LPARAM lParam)
         CTcpMark::GetInstance()->SendMarkData(std::vector<std::string>(*texts));
     return 0;
 }
-
-bool CMainFrame::NeedFirmwareUpdate(const CString& id)
-{
-    CMarkAdaptor* ad = m_pMarkMgr ? m_pMarkMgr->GetAdaptorById(id) : nullptr;
-    tagDevPar par;
-    if (!ad || !ad->GetDevPar(par))
-        return false;
-    int least = 0;
-    switch (par.nType) {
-        case 2:
-            least = 9;
-            break;
-        case 3:
-            least = 31;
-            break;
-        case 5:
-        case 6:
-            least = 73;
-            break;
-        case 7:
-        case 8:
-            least = 33;
-            break;
-        default:
-            return false;
-    }
-    return par.wFirmware < least;
-}

@@ -162,19 +162,6 @@ bool CMainFrame::RefreshCardShapes(bool bReread, bool bSelOnly)
     return true;
 }
 
-int CMainFrame::GetOrderedShapeList(int nDocID, std::vector<tagDevDocs>* pOut, bool bSelOnly)
-{
-    if (GetValidShapeList(nDocID, pOut, bSelOnly, true) == 0)
-        return 0;
-    for (tagDevDocs& dev : *pOut)
-        for (tagDocShape& doc : dev.vecDocShapes) {
-            std::vector<CBaseShape*> ordered;
-            SortShapesByMarkOrder(doc.vecShapes, ordered);
-            doc.vecShapes = std::move(ordered);
-        }
-    return int(pOut->size());
-}
-
 int CMainFrame::BuildIoMarkDevDocs(std::vector<tagDevDocs>* pOut, const std::vector<tagIoMarkRequest>& requests,
                                    bool bActiveOnly, bool bSelOnly)
 {

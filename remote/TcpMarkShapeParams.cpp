@@ -24,6 +24,7 @@
 #include "TcpMark.h"
 #include "TcpMarkHost.h"
 #include "TcpMarkReply.h"
+#include "VectorReaders.h"
 
 using namespace kvt::remote;
 
@@ -83,9 +84,9 @@ void RectCentre(const CBaseShape* shape, float& cx, float& cy)
 }
 
 // A vector file's shape (any format the program reads); null when it cannot be read.
-std::unique_ptr<CBaseShape> LoadVectorFile(const CString& path, COrvCADDoc* doc)
+std::unique_ptr<CBaseShape> LoadVectorFile(const CString& path)
 {
-    std::unique_ptr<CGroupShape> group(COrvCADDoc::LoadVectorFileCore(doc, path));
+    std::unique_ptr<CGroupShape> group(LoadVectorFileCore(path));
     if (!group || group->GetChildCount() == 0)
         return nullptr;
     const Gdiplus::RectF r = group->GetRectangle();
@@ -365,7 +366,7 @@ void CTcpMark::EditShapes(tagUserInfo* pUser, JsonRoot& root, const char* pName)
             const std::filesystem::path p(e.strPath.str());
             std::error_code ec;
             if (p.is_absolute() && std::filesystem::is_regular_file(p, ec) && InOpenFolders(*path))
-                e.loaded = LoadVectorFile(e.strPath, cad);
+                e.loaded = LoadVectorFile(e.strPath);
             if (!e.loaded)
                 return refusal.Set("[Code Error]:FP path fial");
         }

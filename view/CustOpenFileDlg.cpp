@@ -10,15 +10,11 @@
 
 #include <cmath>
 
-#include "DocFileKind.h"
-#include "DrawDxfEntity.h"
 #include "FileUtil.h"
 #include "GroupShape.h"
 #include "Lang.h"
 #include "MsgBox.h"
-#include "OrvCADDoc.h"
-#include "ParseGerber.h"
-#include "ParserAIFile.h"
+#include "VectorReaders.h"
 
 namespace {
 constexpr float kMaxPreviewSize = 200000;
@@ -85,23 +81,7 @@ bool CCustOpenFileDlg::PreviewFile(const CString& path)
         return false;
     const CString ext = GetFileExtLower(path);
     std::unique_ptr<CGroupShape> group;
-    if (ext == L".plt") {
-        group.reset(CGroupShape::ParserPltFile(path));
-    } else if (ext == L".svg") {
-        group.reset(CGroupShape::ParserSvgFile(path));
-    } else if (ext == L".dxf") {
-        // The preview reads millimetres; the inch choice is the import's.
-        group = std::make_unique<CGroupShape>();
-        if (!CDrawDxfEntity::InitPara(path, group.get(), false, true))
-            group.reset();
-    } else if (ext == L".ai") {
-        CParserAIFile ai;
-        std::vector<tagAIPT> pts;
-        if (ai.ParseAI(path))
-            ai.GetAiPoint(pts);
-        if (!pts.empty())
-            group.reset(COrvCADDoc::BuildAiGroup(pts, nullptr));
-    } else if (ext == L".qdx" || ext == L".qdxx") {
+    if (ext == L".qdx" || ext == L".qdxx") {
         std::vector<CBaseShape*> vec;
         if (!CFileUtil::LoadQdx(path, vec, nullptr, nullptr))
             return false;
@@ -115,11 +95,9 @@ bool CCustOpenFileDlg::PreviewFile(const CString& path)
         if (size.isValid() && size.width() * qint64(size.height()) > 4096LL * 4096)
             reader.setScaledSize(size.scaled(4096, 4096, Qt::KeepAspectRatio));
         m_imgPreview = reader.read();
-    } else if (GetDocFileKind(path) == DOCFILE_VECTOR && ext != L".txt") {
-        group = std::make_unique<CGroupShape>();
-        int count = 0;
-        if (!CParseGerber().ParseFile(path, group.get(), count))
-            group.reset();
+    } else {
+        // Vector files in millimetres, whatever the import's inch choice.
+        group.reset(LoadVectorFileCore(path));
     }
     if (group) {
         const Gdiplus::RectF r = group->GetRectangle();

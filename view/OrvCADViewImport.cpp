@@ -6,6 +6,7 @@
 
 #include "BaseMarkMgr.h"
 #include "CustOpenFileDlg.h"
+#include "DocFileKind.h"
 #include "Fonts.h"
 #include "GroupShape.h"
 #include "IniFile.h"
@@ -18,13 +19,6 @@
 
 namespace {
 const wchar_t* const kDlgSection = L"CUSTOPENFILEDLG";
-const wchar_t* const kVectorFilter =
-    L"All vector Files "
-    L"(*.plt;*.svg;*.dxf;*.ai;*.cs;*.gbr;*.gbx;*.274x;*.di;*.gbl;*.gbo;*.gbs;*.gko;*.gtl;*.gto;*.gts;*.txt)|*.plt;*."
-    L"svg;*.dxf;*.ai;*.cs;*.gbr;*.gbx;*.274x;*.di;*.gbl;*.gbo;*.gbs;*.gko;*.gtl;*.gto;*.gts;*.txt|DXF "
-    L"file(*.dxf)|*.dxf|AI file(*.ai)|*.ai|HPGL files(*.plt)|*.plt|Gerber "
-    L"files(*.cs,*.gbr,*.gbx,*.274x,*.di,*.gbl,*.gbo,*.gbs,*.gko,*.gtl,*.gto,*.gts)|*.cs;*.gbr;*.gbx;*.274x;*.di;*."
-    L"gbl;*.gbo;*.gbs;*.gko;*.gtl;*.gto;*.gts|Svg files|*.svg|Coordinate text(*.txt)|*.txt||";
 const wchar_t* const kPictureFilter =
     L"Picture Files (*.bmp;*.jpg;*.jpeg;*gif;*.png;*.tif;*.tiff;*.emf)|*.bmp;*.jpg;*.jpeg;*gif;*.png;*.tif;*.tiff;*."
     L"emf|JPG Files (*.jpg;*.jpeg)|*.jpg;*.jpeg|BMP Files (*.bmp)|*.bmp|GIF Files (*.gif)|*.gif|PNG Files "
@@ -38,7 +32,8 @@ void COrvCADView::ImportVectorFile(int bReplace)
         return;
     SetViewMode(1);
     CIniFile& ini = CBaseMarkMgr::InstanceOfIni(L"config/DlgPar.cfg");
-    CCustOpenFileDlg dlg(TRUE, L"", L"", OFN_FILEMUSTEXIST, kVectorFilter, this, 0, FALSE, 0);
+    const CString filter = GetVectorFileFilter(true) + L"|";
+    CCustOpenFileDlg dlg(TRUE, L"", L"", OFN_FILEMUSTEXIST, filter.GetString(), this, 0, FALSE, 0);
     dlg.m_nCenter = ini.GetInt(kDlgSection, L"nCenter", 1);
     dlg.m_nPreView = ini.GetInt(kDlgSection, L"nPreView", 0);
     dlg.m_nDxfInch = ini.GetInt(kDlgSection, L"nDxfInch", 0);

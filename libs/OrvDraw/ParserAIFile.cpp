@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -16,6 +17,9 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 
+#include "BezierCurve.h"
+#include "GroupShape.h"
+#include "PolyLine.h"
 #include "VectorLimits.h"
 #include "VectorShapeSink.h"
 
@@ -337,4 +341,54 @@ bool CParserAIFile::ParseAI(const CString& path)
         return false;
     m_vecPoints = std::move(pts);
     return true;
+}
+
+CGroupShape* CParserAIFile::MakeGroup() const
+{
+    auto group = std::make_unique<CGroupShape>();
+    CPolyLine* line = nullptr;
+    CBezierCurve* curve = nullptr;
+    std::vector<tagPOINTF> linePts;
+    auto endLine = [&] {
+        if (line)
+            line->SetPoints(linePts);
+        line = nullptr;
+        linePts.clear();
+    };
+    auto append = [&](const tagPOINTF& p) {
+        // A segment starts where the last ended: that point is there already.
+        if (linePts.empty() || linePts.back().x != p.x || linePts.back().y != p.y)
+            linePts.push_back(p);
+    };
+    auto segment = [](const tagAIPT& a) {
+        BEZIER_4POINTF s;
+        s.p1 = a.pt[0];
+        s.p2 = a.pt[1];
+        s.p3 = a.pt[2];
+        s.p4 = a.pt[3];
+        return s;
+    };
+    for (const tagAIPT& a : m_vecPoints) {
+        if (a.bNew && a.cOp == 'L') {
+            endLine();
+            curve = nullptr;
+            line = new CPolyLine;
+            group->AddChild(line);
+            append(a.pt[0]);
+            append(a.pt[1]);
+        } else if (a.bNew && a.cOp == 'c') {
+            endLine();
+            curve = new CBezierCurve;
+            curve->m_nSegFlag = 1;
+            group->AddChild(curve);
+            curve->AddSegment(segment(a));
+        } else if (!a.bNew && line && a.cOp == 'L') {
+            append(a.pt[0]);
+            append(a.pt[1]);
+        } else if (!a.bNew && curve && a.cOp == 'c') {
+            curve->AddSegment(segment(a));
+        }
+    }
+    endLine();
+    return group.release();
 }

@@ -1,8 +1,11 @@
 #include "DialogTemplate.h"
 
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <mutex>
+
+#include "CodePage.h"
 
 namespace kvt {
 namespace {
@@ -14,10 +17,20 @@ std::map<UINT, std::unique_ptr<DialogTemplate>>& Templates()
 }
 }  // namespace
 
-void RegisterDialogTemplate(UINT id, DialogTemplate tmpl)
+bool RegisterDialogTemplate(UINT id, DialogTemplate tmpl)
 {
     std::lock_guard<std::mutex> lock(g_templatesMutex);
-    Templates()[id] = std::make_unique<DialogTemplate>(std::move(tmpl));
+    std::unique_ptr<DialogTemplate>& slot = Templates()[id];
+    if (!slot) {
+        slot = std::make_unique<DialogTemplate>(std::move(tmpl));
+        return true;
+    }
+    if (*slot == tmpl)
+        return true;
+    // Two dialogs on one id: the one shown would depend on who came last.
+    std::fprintf(stderr, "dialog template %u is taken by \"%s\"; \"%s\" is not registered\n", id,
+                 WideToUtf8Str(slot->caption).c_str(), WideToUtf8Str(tmpl.caption).c_str());
+    return false;
 }
 
 const DialogTemplate* FindDialogTemplate(UINT id)

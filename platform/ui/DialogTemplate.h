@@ -16,16 +16,20 @@ struct DialogControl {
     int x, y, cx, cy;
     std::wstring text;
     DWORD style = 0;
+    bool operator==(const DialogControl&) const = default;
 };
 
 struct DialogTemplate {
     std::wstring caption;
     int cx = 300, cy = 200;
     std::vector<DialogControl> controls;
+    bool operator==(const DialogTemplate&) const = default;
 };
 
-// Registers (or replaces) the template of dialog resource id.
-void RegisterDialogTemplate(UINT id, DialogTemplate tmpl);
+// Registers the template of dialog resource id. An id holds one dialog:
+// registering another template on a taken id keeps the first, says so on
+// standard error and returns false (the same template again is fine).
+bool RegisterDialogTemplate(UINT id, DialogTemplate tmpl);
 // The template of id; null when none is registered.
 const DialogTemplate* FindDialogTemplate(UINT id);
 }  // namespace kvt

@@ -14,12 +14,18 @@
 #include <csignal>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 
 #include "BaseShape.h"
+#include "CustOpenFileDlg.h"
+#include "DocFileKind.h"
+#include "DropFiles.h"
+#include "FileDialog.h"
 #include "Fonts.h"
 #include "FrameTestFolder.h"
 #include "Kernel.h"
+#include "Lang.h"
 #include "MDIChildWndEx.h"
 #include "MainFrame.h"
 #include "MarkClock.h"
@@ -34,6 +40,7 @@
 #include "RemoteTestSupport.h"
 #include "SimCard.h"
 #include "UiThread.h"
+#include "VectorReaders.h"
 #include "View.h"
 #include "WinApp.h"
 
@@ -1169,6 +1176,72 @@ TEST_F(RemoteMarkTest, AShapeReplacedRightAfterAMarkIsAskedForIsNotReadFreed)
         EXPECT_NEAR(LaserMinX(0), 0.0, 0.5);
         doc->OnCloseDocument();
     }
+}
+
+// A format of the test's own: coordinate lines under an extension no reader takes.
+CGroupShape* ReadTestRows(const CString& path, const tagVectorReadOptions&)
+{
+    return CGroupShape::ParserTextFile(path);
+}
+
+// A reader added as one row serves every place that reads vector files: the
+// file dialogs' filters and preview, the import, the dynamic re-read, the
+// drop on the main window and the hosts' "ODC" and "FP".
+TEST_F(RemoteMarkTest, AReaderAddedInOneRowServesEveryPlaceThatReads)
+{
+    ASSERT_TRUE(AddVectorReader({{L".kvtrow"}, L"IDS_FILTER_TEST_ROWS", ReadTestRows}));
+    struct Unregister {
+        ~Unregister() { RemoveVectorReader(L".kvtrow"); }
+    } unregister;
+    EXPECT_FALSE(AddVectorReader({{L".kvtrow"}, L"IDS_FILTER_TEST_ROWS", ReadTestRows}))
+        << "an extension has one reader";
+    const std::string file = PathOf("outline.kvtrow");
+    const CString path((m_folder->Dir() / "outline.kvtrow").wstring().c_str());
+    std::ofstream(file) << "0,0\n40,0\n40,10\n0,0\n";
+
+    const std::wstring label = CLang::Instance()->GetString(L"IDS_FILTER_TEST_ROWS").str();
+    const std::wstring filter = GetVectorFileFilter(true).str();
+    EXPECT_NE(filter.find(L";*.txt;*.kvtrow|"), std::wstring::npos) << "among all vector files";
+    EXPECT_NE(filter.find(L"|" + label + L"|*.kvtrow|"), std::wstring::npos) << "under its own label";
+    std::wstring openFilter;
+    kvt::SetFileDialogHandler([&](const kvt::FileDialogRequest& r) {
+        openFilter = r.filter;
+        return kvt::FileDialogAnswer();
+    });
+    m_frame->OnFileOpen();
+    kvt::SetFileDialogHandler({});
+    EXPECT_NE(openFilter.find(L";*.kvtrow|"), std::wstring::npos) << "File > Open";
+    CCustOpenFileDlg preview(TRUE, nullptr, nullptr, 0, L"", nullptr, 0, FALSE, 0);
+    EXPECT_TRUE(preview.PreviewFile(path));
+    EXPECT_EQ(preview.GetPreviewShapes().size(), 1u);
+
+    COrvCADDoc* doc = NewDrawing("rows.qdxx", {});
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(m_frame->GetActiveDoc(), doc);
+    CGroupShape* imported = doc->LoadVectors(path, 0, false, false);
+    ASSERT_NE(imported, nullptr);
+    EXPECT_TRUE(doc->IsAbleToUndo());
+    imported->m_nVecFilePar[0] = 1;  // read again before every mark
+    std::ofstream(file) << "0,0\n80,0\n80,10\n0,0\n";
+    EXPECT_TRUE(doc->ReloadDynamicFiles(false));
+    ASSERT_EQ(doc->GetShapeList().size(), 1u);
+    EXPECT_NE(doc->GetShapeList()[0], imported) << "read again";
+
+    kvt::tagDropFiles drop;
+    drop.paths = {(m_folder->Dir() / "OUTLINE.KVTROW").wstring()};
+    std::filesystem::copy_file(file, drop.paths.front());
+    m_frame->SendMessage(WM_DROPFILES, reinterpret_cast<WPARAM>(static_cast<HDROP>(&drop)), 0);
+    EXPECT_EQ(doc->GetShapeList().size(), 2u) << "dropped";
+
+    EXPECT_EQ(Ask(R"({"F":"SPI","DC":"rows.qdxx","P":[{"N":0,"FP":")" + file + "\"}]}"),
+              R"({"F":"SPI","S":1,"MSG":""}#)");
+    EXPECT_EQ(kvt::WideToAnsiStr(doc->GetShapeList()[0]->GetCaption().str()), file);
+    EXPECT_NE(Ask(R"({"F":"ODC","DP":")" + file + "\"}").find(R"("S":1)"), std::string::npos);
+    EXPECT_TRUE(m_boxes.empty());
+
+    EXPECT_TRUE(RemoveVectorReader(L".kvtrow"));
+    EXPECT_EQ(GetDocFileKind(path), DOCFILE_UNKNOWN);
+    EXPECT_EQ(LoadVectorFileCore(path), nullptr);
 }
 
 }  // namespace

@@ -14,16 +14,18 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <set>
 
-#include "DrawDxfEntity.h"
+#include "CodePage.h"
 #include "GroupShape.h"
-#include "ParseGerber.h"
 #include "ParserAIFile.h"
 #include "PolyLine.h"
 #include "TestSupport.h"
 #include "VectorLimits.h"
+#include "VectorReaders.h"
 
 namespace {
 
@@ -37,49 +39,12 @@ CString Write(const QTemporaryDir& dir, const QString& name, const QByteArray& b
     return CString(p.toStdWString().c_str());
 }
 
-// Reads by the file's extension; AI points become one polyline per path.
+// Reads by the file's extension, through the readers' registry.
 std::unique_ptr<CGroupShape> Read(const CString& path, bool inch = false)
 {
-    const QString p = QString::fromWCharArray(path.GetString()).toLower();
-    if (p.endsWith(".dxf")) {
-        auto g = std::make_unique<CGroupShape>();
-        return CDrawDxfEntity::InitPara(path, g.get(), inch, false) ? std::move(g) : nullptr;
-    }
-    if (p.endsWith(".svg"))
-        return std::unique_ptr<CGroupShape>(CGroupShape::ParserSvgFile(path));
-    if (p.endsWith(".plt"))
-        return std::unique_ptr<CGroupShape>(CGroupShape::ParserPltFile(path));
-    if (p.endsWith(".txt"))
-        return std::unique_ptr<CGroupShape>(CGroupShape::ParserTextFile(path));
-    if (p.endsWith(".gbr")) {
-        auto g = std::make_unique<CGroupShape>();
-        int n = 0;
-        return CParseGerber().ParseFile(path, g.get(), n) ? std::move(g) : nullptr;
-    }
-    if (p.endsWith(".ai")) {
-        CParserAIFile ai;
-        if (!ai.ParseAI(path))
-            return nullptr;
-        std::vector<tagAIPT> pts;
-        ai.GetAiPoint(pts);
-        if (pts.empty()) {
-            SetVectorReadError(L"no points");
-            return nullptr;
-        }
-        auto g = std::make_unique<CGroupShape>();
-        std::vector<tagPOINTF> cur;
-        for (const tagAIPT& a : pts) {
-            if (a.bNew && !cur.empty()) {
-                g->AddChild(new CPolyLine(cur, false));
-                cur.clear();
-            }
-            cur.push_back(a.pt[0]);
-            cur.push_back(a.pt[a.cOp == 'c' ? 3 : 1]);
-        }
-        g->AddChild(new CPolyLine(cur, false));
-        return g;
-    }
-    return nullptr;
+    tagVectorReadOptions options;
+    options.bDxfInch = inch;
+    return std::unique_ptr<CGroupShape>(LoadVectorFileCore(path, options));
 }
 
 void ExpectBounds(const CBaseShape& s, float l, float t, float r, float b, float tol = 0.01f)
@@ -148,6 +113,45 @@ TEST_F(VectorReaderTest, DxfEntitiesBlocksAndUnits)
     auto inch = Read(p, true);
     ASSERT_TRUE(inch);
     ExpectBounds(*inch->GetChild(0), 0, 0, 254, 0, 0.05f);
+}
+
+// Each extension has one reader, found by the final extension with case
+// ignored; the dialogs' patterns list every extension once.
+TEST_F(VectorReaderTest, OneReaderPerExtensionByTheFinalExtension)
+{
+    std::set<std::wstring> seen;
+    for (const tagVectorReader& r : GetVectorReaders()) {
+        EXPECT_TRUE(r.pfnRead);
+        EXPECT_FALSE(r.strNameKey.empty());
+        for (const std::wstring& ext : r.vecExts) {
+            EXPECT_TRUE(seen.insert(ext).second) << "twice: " << kvt::WideToUtf8Str(ext);
+            EXPECT_EQ(FindVectorReader(CString((L"/a/B" + ext).c_str())), &r);
+        }
+    }
+    EXPECT_EQ(GetVectorFilePatterns().str(),
+              L"*.plt;*.svg;*.dxf;*.ai;*.cs;*.gbr;*.gbx;*.274x;*.di;*.gbl;*.gbo;*.gbs;"
+              L"*.gko;*.gtl;*.gto;*.gts;*.txt");
+    const struct {
+        const wchar_t* path;
+        const wchar_t* ext;  // of the reader found; null: none
+    } cases[] = {
+        {L"/a/LOGO.DXF", L".dxf"},  {L"/a.dxf/logo.Svg", L".svg"}, {L"/a/board.GTL", L".gtl"}, {L"/a/x.csv", nullptr},
+        {L"/a/b.dxf.bak", nullptr}, {L"/a.dir/file", nullptr},     {L"/a/dxf", nullptr},       {L"", nullptr}};
+    for (const auto& c : cases) {
+        const tagVectorReader* r = FindVectorReader(c.path);
+        if (!c.ext)
+            EXPECT_EQ(r, nullptr) << kvt::WideToUtf8Str(c.path);
+        else
+            EXPECT_TRUE(r && std::find(r->vecExts.begin(), r->vecExts.end(), c.ext) != r->vecExts.end())
+                << kvt::WideToUtf8Str(c.path);
+    }
+    EXPECT_FALSE(AddVectorReader(
+        {{L"dxf"},
+         L"K",
+         [](const CString&, const tagVectorReadOptions&) { return static_cast<CGroupShape*>(nullptr); }}))
+        << "an extension starts with its dot";
+    EXPECT_FALSE(AddVectorReader({{L".new"}, L"K", nullptr}));
+    EXPECT_FALSE(Read(Write(dir, "a.xyz", "0,0\n1,1\n")));
 }
 
 TEST_F(VectorReaderTest, SvgInMillimetresYUp)
