@@ -10,6 +10,7 @@
 #include "Fonts.h"
 #include "GroupShape.h"
 #include "IniFile.h"
+#include "Lang.h"
 #include "OrvCADDoc.h"
 #include "OrvCADView.h"
 #include "Picture.h"
@@ -19,10 +20,28 @@
 
 namespace {
 const wchar_t* const kDlgSection = L"CUSTOPENFILEDLG";
-const wchar_t* const kPictureFilter =
-    L"Picture Files (*.bmp;*.jpg;*.jpeg;*gif;*.png;*.tif;*.tiff;*.emf)|*.bmp;*.jpg;*.jpeg;*gif;*.png;*.tif;*.tiff;*."
-    L"emf|JPG Files (*.jpg;*.jpeg)|*.jpg;*.jpeg|BMP Files (*.bmp)|*.bmp|GIF Files (*.gif)|*.gif|PNG Files "
-    L"(*.png)|*.png|TIF Files (*.tif;*.tiff|*.tif;*.tiff|EMF FILES (*.emf)|*.emf||";
+// Picture formats the insert dialog offers: label key and patterns.
+struct PictureFilterRow {
+    const wchar_t* pszKey;
+    const wchar_t* pszPatterns;
+};
+constexpr PictureFilterRow kPictureFilters[] = {
+    {L"IDS_FILTER_PIC_JPG", L"*.jpg;*.jpeg"}, {L"IDS_FILTER_PIC_BMP", L"*.bmp"},
+    {L"IDS_FILTER_PIC_GIF", L"*.gif"},        {L"IDS_FILTER_PIC_PNG", L"*.png"},
+    {L"IDS_FILTER_PIC_TIF", L"*.tif;*.tiff"}, {L"IDS_FILTER_PIC_EMF", L"*.emf"},
+};
+
+CString PictureFilter()
+{
+    CLang* lang = CLang::Instance();
+    CString all;
+    CString each;
+    for (const PictureFilterRow& row : kPictureFilters) {
+        all += (all.IsEmpty() ? L"" : L";") + CString(row.pszPatterns);
+        each += lang->GetString(row.pszKey) + L" (" + row.pszPatterns + L")|" + row.pszPatterns + L"|";
+    }
+    return lang->GetString(L"IDS_FILTER_PICTURE") + L" (" + all + L")|" + all + L"|" + each + L"|";
+}
 }  // namespace
 
 void COrvCADView::ImportVectorFile(int bReplace)
@@ -81,7 +100,7 @@ LRESULT COrvCADView::OnPictureFileDialog(WPARAM wParam, LPARAM lParam)
 {
     if (wParam != 1 || !lParam)
         return 1;
-    CCustOpenFileDlg dlg(TRUE, nullptr, nullptr, OFN_FILEMUSTEXIST, kPictureFilter, this, 0, FALSE, 5);
+    CCustOpenFileDlg dlg(TRUE, nullptr, nullptr, OFN_FILEMUSTEXIST, PictureFilter().GetString(), this, 0, FALSE, 5);
     dlg.m_nPreView = 1;
     if (dlg.DoModal() != IDOK)
         return 1;

@@ -187,7 +187,12 @@ TEST_F(ImportTest, PicturesArePlacedAtTheirSizeWithOneUndoStep)
     m_pView->SetPictureTool();
     EXPECT_EQ(m_pDoc->GetShapeVector().size(), 1u);
     ASSERT_FALSE(m_requests.empty());
-    EXPECT_NE(m_requests.back().filter.find(L"*gif"), std::wstring::npos);
+    // Every format is in the first, all-pictures entry, with its dot.
+    const std::wstring& filter = m_requests.back().filter;
+    const std::wstring all = filter.substr(0, filter.find(L'|', filter.find(L'|') + 1));
+    for (const wchar_t* pattern : {L"*.jpg", L"*.bmp", L"*.gif", L"*.png", L"*.tiff"})
+        EXPECT_NE(all.find(pattern), std::wstring::npos) << pattern;
+    EXPECT_EQ(filter.find(L"*gif"), std::wstring::npos);
 }
 
 TEST_F(ImportTest, PreviewScaleAndBoxes)
