@@ -122,7 +122,7 @@ CTcpMark::~CTcpMark()
 {
     CTcpMark* pSelf = this;
     g_pInstance.compare_exchange_strong(pSelf, nullptr);
-    StopMarkWorkers();
+    m_workers.StopAll();
     StopTcp();
     CloseCom();
     m_vecClients.clear();
@@ -142,14 +142,11 @@ CIniFile& CTcpMark::GetIni()
 void CTcpMark::Init(CTcpMarkHost* pFrame)
 {
     m_pFrame = pFrame;
-    {
-        std::lock_guard<std::mutex> lock(m_workerLock);
-        m_pWorkerHost = pFrame;
-    }
+    m_workers.SetHost(pFrame);
+    m_commands.SetHost(pFrame);
     if (!m_pFrame)
         return;
     ReadSettings();
-    InitCommandMap();
     if (m_bStartMark)
         Start();
 }
@@ -282,13 +279,11 @@ void CTcpMark::StopTcp()
 
 void CTcpMark::Shutdown()
 {
-    StopMarkWorkers();
-    {
-        std::lock_guard<std::mutex> lock(m_workerLock);
-        m_pWorkerHost = nullptr;
-    }
+    m_workers.StopAll();
+    m_workers.SetHost(nullptr);
     StopTcp();
     CloseCom();
+    m_commands.SetHost(nullptr);
     m_pFrame = nullptr;  // no thread is left that could post to it
 }
 
@@ -673,7 +668,7 @@ void CTcpMark::Poll()
     // A handler's nested message loop must not cut the same buffers again.
     if (m_bInPoll)
         return;
-    ReapMarkWorkers();
+    m_workers.Reap();
     if (!m_nListening || !m_bMark) {
         StopWaker();  // nothing to wake for; a pending connection must not spin it
         return;

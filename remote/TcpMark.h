@@ -2,6 +2,10 @@
 // TCP or one serial port, each ended by '#' right after its closing '}', and
 // read JSON replies ended the same way.
 //
+// CTcpMark is the transport (listener, clients, serial port, framing, reply
+// queues) and the settings; the commands are CRemoteCommands' table and the
+// marks they start CMarkWorkers'.
+//
 // Everything but the serial reader and writer threads, the poll waker thread
 // and the replies of mark workers runs on the UI thread, and nothing there
 // waits for a peer: replies go into per-client queues that the poll steps
@@ -12,8 +16,6 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
-#include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -24,29 +26,22 @@
 
 #include "AsnComm.h"
 #include "LogRepeat.h"
-#include "OffsetPara.h"
+#include "MarkWorkers.h"
+#include "RemoteCommands.h"
 #include "String.h"
 #include "UserInfo.h"
 
-class CBaseDoc;
-class CBaseFrame;
 class CIniFile;
-class CJson;
-class CMarkMgr;
 class CTcpMarkHost;
-struct cJSON;
 struct sockaddr_in;
 
 class CTcpMark {
 public:
-    typedef std::function<void(tagUserInfo*, std::shared_ptr<CJson>&)> CommandHandler;
-
     static const int DEFAULT_PORT = 7890;
     static const int DEFAULT_FIXED_LEN = 128;
     // The fixed reply lengths the settings dialog accepts.
     static constexpr int MIN_FIXED_LEN = 32;
     static constexpr int MAX_FIXED_LEN = 8192;
-    static const int MAX_MSG_BYTES = 1023;
     // Connected TCP clients at most (MAXCLIENTS); with the table full, the
     // client idle longest is closed for a new one.
     static constexpr int DEFAULT_MAX_CLIENTS = 64;
@@ -64,8 +59,8 @@ public:
     CTcpMark(const CTcpMark&) = delete;
     CTcpMark& operator=(const CTcpMark&) = delete;
 
-    // Keeps the frame (null: nothing else happens), reads the settings,
-    // builds the command table and starts when BSTARTMARK is set.
+    // Keeps the frame (null: nothing else happens), reads the settings and
+    // starts when BSTARTMARK is set.
     void Init(CTcpMarkHost* pFrame);
     // Sets up the listener (BMARK) and the serial port (BCOM_MARK).
     void Start();
@@ -93,12 +88,6 @@ public:
     // Binds the listener to the listen address and nPort; false without a socket.
     bool BindListenSocket(int nPort);
 
-    // Prints a reply unformatted and sends it; the reply stays the caller's.
-    void SendJsonReply(tagUserInfo* pUser, const cJSON* pReply);
-    // Adds "MSG" and "S" to the reply and sends it.
-    void SendMsgReply(tagUserInfo* pUser, cJSON* pReply, const char* pMsg, int nOk);
-    // Adds "MSG", cut to MAX_MSG_BYTES bytes.
-    static void AddMsg(cJSON* pReply, const char* pMsg);
     // Serial side of tagUserInfo::SendReply: queued for the writer thread;
     // nLen, or -1 when the port is closed or its queue is full.
     int SendComData(const char* pData, int nLen);
@@ -150,131 +139,12 @@ public:
     void SetOpenFolders(const CString& strFolders);
     CString GetOpenFolders() const { return m_strOpenFolders; }
 
-    // The poses SPIJ edits from, by document title: 0 when the title is
-    // recorded (now or before), -1 when no open document has it.
-    int RecordFile(const CString& strTitle);
-    // Turns and moves the shapes of that document back to their recorded
-    // poses; a failure is only logged.
-    void RestoreFile(const CString& strTitle);
-
     // Mark workers running now (M, MR, ME, MSS, SORM, SPI, SPIJ, SPIN).
-    int GetRunningMarks() const { return m_nRunningMarks.load(); }
+    int GetRunningMarks() const { return m_workers.GetRunningMarks(); }
     // Saved shape visibilities of "MSS" waiting to be put back.
-    size_t GetSavedVisibleCount() const { return m_mapShapeFlags.size(); }
-
-    // One mark a worker runs: the device, the client to tell (null: nobody)
-    // and what the mark carries with it.
-    struct tagMarkThreadArg {
-        CString strDevID;
-        std::shared_ptr<tagUserInfo> pUser;
-        CMarkMgr* pMarkMgr = nullptr;
-        const char* pReplyName = "MS";  // "MRS" for offset lists
-        bool bOffsetList = false;       // "MR": the list below
-        std::vector<tagOffsetPara> vecOffsets;
-        bool bOwnOffsets = false;              // "SORM": the five values below
-        double dOffsets[5] = {0, 0, 0, 0, 0};  // R, X, Y, CX, CY
-        uint64_t nStopEpoch = 0;               // "ST" requests seen when it started
-        unsigned nCardStops = 0;               // the card's stops when it started
-        bool bRestoresVisible = true;          // its end puts saved visibilities back
-        uint64_t nWorkerId = 0;
-    };
+    size_t GetSavedVisibleCount() const { return m_workers.GetSavedVisibleCount(); }
 
 private:
-    typedef std::shared_ptr<CJson> JsonRoot;
-    // The commands (UI thread).
-    void OnGADS(tagUserInfo* pUser, JsonRoot& root);
-    void OnGADC(tagUserInfo* pUser, JsonRoot& root);
-    void OnODC(tagUserInfo* pUser, JsonRoot& root);
-    void OnCDC(tagUserInfo* pUser, JsonRoot& root);
-    void OnSDC(tagUserInfo* pUser, JsonRoot& root);
-    void OnDAD(tagUserInfo* pUser, JsonRoot& root);
-    void OnCDAD(tagUserInfo* pUser, JsonRoot& root);
-    void OnGDAD(tagUserInfo* pUser, JsonRoot& root);
-    void OnGPL(tagUserInfo* pUser, JsonRoot& root);
-    void OnSDAP(tagUserInfo* pUser, JsonRoot& root);
-    void OnGDAP(tagUserInfo* pUser, JsonRoot& root);
-    void OnM(tagUserInfo* pUser, JsonRoot& root);
-    void OnST(tagUserInfo* pUser, JsonRoot& root);
-    void OnMR(tagUserInfo* pUser, JsonRoot& root);
-    void OnME(tagUserInfo* pUser, JsonRoot& root);
-    void OnMSS(tagUserInfo* pUser, JsonRoot& root);
-    void OnGMS(tagUserInfo* pUser, JsonRoot& root);
-    void OnSOR(tagUserInfo* pUser, JsonRoot& root);
-    void OnSORM(tagUserInfo* pUser, JsonRoot& root);
-    void OnGIS(tagUserInfo* pUser, JsonRoot& root);
-    void OnGOS(tagUserInfo* pUser, JsonRoot& root);
-    void OnSOS(tagUserInfo* pUser, JsonRoot& root);
-    void OnGTC(tagUserInfo* pUser, JsonRoot& root);
-    void OnGLMTC(tagUserInfo* pUser, JsonRoot& root);
-    void OnGAEN(tagUserInfo* pUser, JsonRoot& root);
-    void OnGP(tagUserInfo* pUser, JsonRoot& root);
-    void OnSETPOS(tagUserInfo* pUser, JsonRoot& root);
-    void OnSP(tagUserInfo* pUser, JsonRoot& root);
-    void OnRP(tagUserInfo* pUser, JsonRoot& root);
-    void OnSPIJ(tagUserInfo* pUser, JsonRoot& root);
-    void OnSPI(tagUserInfo* pUser, JsonRoot& root);
-    void OnSPIN(tagUserInfo* pUser, JsonRoot& root);
-    // SPIJ, SPI and SPIN: the shape edits of one request, then the mark.
-    void EditShapes(tagUserInfo* pUser, JsonRoot& root, const char* pName);
-    // GIS and GOS: the port word of each named device that exists.
-    void SendPortWords(tagUserInfo* pUser, JsonRoot& root, const char* pName, const char* pArray, bool bOutputs);
-
-    // Shared by the commands.
-    CBaseFrame* CommandFrame() const;
-    CMarkMgr* CommandMarkMgr() const;
-    // Open documents in frame order.
-    std::vector<CBaseDoc*> AllDocs() const;
-    // The first (or last) open document titled strTitle; null when none.
-    CBaseDoc* FindDocByTitle(const std::string& strTitle, bool bLast) const;
-    bool FindDocTitleByPath(const std::string& strPath, std::string& strTitle) const;
-    // Ids of the present devices in the manager's order.
-    std::vector<CString> DeviceIds() const;
-    // Why a mark may not start on the device now ("" when it may).
-    std::string MarkRefusal(const CString& id, const char* pStopText);
-    bool IsMarking(const CString& id);
-    // Checks every named device before any mark starts; true when one is
-    // refused: refused gets those ids and msg the last refusal.
-    bool RefuseDevices(const std::vector<std::string>& ids, const char* pStopText, bool bNeedShapes,
-                       std::vector<std::string>& refused, std::string& msg);
-    // The devices a mark request names, all checked before any starts; false
-    // when none is named or one is refused (refused and msg then answer it).
-    bool TakeMarkDevices(const std::shared_ptr<CJson>& list, const char* pStopText, bool bNeedShapes,
-                         std::vector<std::string>& ids, std::vector<std::string>& refused, std::string& msg);
-    // Door closed and stop released for the device (its IO state row).
-    bool DoorClosed(const CString& id) const;
-    bool StopReleased(const CString& id) const;
-    // Makes the document at strPath the device's only one; false after the
-    // refusal's text in msg.
-    bool BindDocToDev(const CString& strPath, const CString& id, std::string& msg);
-    // "" when the documents bound to the device, placed as its mark would
-    // place them (offsets, own: as CMarkMgr::MarkBoundDocs takes them), stay
-    // inside its field; else the refusal's reply text.
-    std::string FieldRefusal(const CString& id, const std::vector<tagOffsetPara>* offsets = nullptr,
-                             const double* own = nullptr);
-    // The documents bound to each device, so that a request refused half-way
-    // leaves every binding as it found it.
-    typedef std::vector<std::pair<CString, std::vector<CString>>> Bindings;
-    Bindings SaveBindings(const std::vector<CString>& ids) const;
-    void RestoreBindings(const Bindings& saved);
-    // ME and MSS (bSelected: only the shapes captioned in "N").
-    void MarkDocument(tagUserInfo* pUser, JsonRoot& root, const char* pName, bool bSelected);
-    // The path lies in the folders ODCFOLDERS names (any when it names none).
-    bool InOpenFolders(const std::string& strPath) const;
-    // Sets the offsets the document's shapes give (SOR's steps); the report text.
-    std::string ApplyOffsetRequest(JsonRoot& root, CBaseDoc* pDoc);
-    // Starts a worker for the mark.
-    void StartMarkWorker(std::unique_ptr<tagMarkThreadArg> arg);
-    void MarkThreadProc(tagMarkThreadArg* arg);
-    // Joins the workers that ended and puts visibilities back (UI thread).
-    void ReapMarkWorkers(bool bRestore = true);
-    // Stops the marks of every worker and waits for them (bounded).
-    void StopMarkWorkers();
-    // MSS: hides the document's shapes but those captioned in names, saving
-    // each shape's visibility once; RestoreVisible puts them back.
-    void HideAllBut(CBaseDoc* pDoc, const std::vector<std::string>& names);
-    void RestoreVisible();
-
-    void InitCommandMap();
     void ReadSettings();
     CIniFile& GetIni();
     void StoreInt(const wchar_t* pKey, int nValue);
@@ -325,7 +195,6 @@ private:
     int m_bMarkedSendText = 0;
     std::vector<std::shared_ptr<tagUserInfo>> m_vecClients;
     CString m_strExeDir;
-    std::map<std::string, CommandHandler> m_mapCommands;
     CAsnComm m_comm;
     std::thread m_comThread;
     std::thread m_comWriteThread;
@@ -359,33 +228,8 @@ private:
     size_t m_nBacklogTurn = 0;   // turns of the clients with a backlog
     CString m_strOpenFolders;
 
-    // Mark workers: each runs one mark and reports its end.
-    std::atomic<int> m_nRunningMarks{0};
-    std::atomic<uint64_t> m_nStopEpoch{0};
-    std::mutex m_workerLock;
-    struct tagWorker {
-        std::thread thread;
-        CString strDevID;
-        CMarkMgr* pMarkMgr = nullptr;
-    };
-    std::map<uint64_t, tagWorker> m_mapWorkers;                // UI thread only
-    std::vector<std::pair<uint64_t, bool>> m_vecEndedWorkers;  // under m_workerLock: id, restores
-    uint64_t m_nNextWorker = 1;
-    CTcpMarkHost* m_pWorkerHost = nullptr;  // under m_workerLock: who wakes the UI thread
-    // MSS: visibility before the mark, by document number and shape GUID.
-    std::map<std::pair<int, std::string>, bool> m_mapShapeFlags;
-    bool m_bRestorePending = false;  // a worker that restores has ended
-    // SPIJ: one record per title, kept until the program ends.
-    struct tagShapePose {
-        double x = 0, y = 0, angle = 0;
-    };
-    struct tagDocPoseRecord {
-        CString strTitle;
-        std::vector<tagShapePose> vecPoses;
-    };
-    std::vector<tagDocPoseRecord> m_vecPoseRecords;
-    // MR: the offset lists of the last accepted request.
-    std::vector<std::vector<tagOffsetPara>> m_vecOffsetLists;
+    CMarkWorkers m_workers;
+    CRemoteCommands m_commands{*this, m_workers};
 
     std::thread m_wakeThread;
     std::mutex m_wakeLock;

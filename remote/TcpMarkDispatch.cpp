@@ -1,8 +1,7 @@
-// Frame dispatch and the reply conventions shared by every command.
+// A frame from a client: parsed, logged and handed to its command.
 #include <cjson/cJSON.h>
 
 #include <cstring>
-#include <functional>
 #include <memory>
 
 #include "FrameLogText.h"
@@ -12,30 +11,7 @@
 #include "TcpMark.h"
 #include "TcpMarkReply.h"
 
-using kvt::remote::JsonPtr;
-
-void CTcpMark::AddMsg(cJSON* pReply, const char* pMsg)
-{
-    std::string msg = pMsg ? pMsg : "";
-    if (msg.size() > MAX_MSG_BYTES)
-        msg.resize(MAX_MSG_BYTES);
-    cJSON_AddStringToObject(pReply, "MSG", msg.c_str());
-}
-
-void CTcpMark::SendJsonReply(tagUserInfo* pUser, const cJSON* pReply)
-{
-    if (!pUser || !pReply)
-        return;
-    const std::string text = PrintJsonUnformatted(pReply);
-    pUser->SendReply(text.data(), static_cast<int>(text.size()));
-}
-
-void CTcpMark::SendMsgReply(tagUserInfo* pUser, cJSON* pReply, const char* pMsg, int nOk)
-{
-    AddMsg(pReply, pMsg);
-    cJSON_AddNumberToObject(pReply, "S", nOk);
-    SendJsonReply(pUser, pReply);
-}
+using namespace kvt::remote;
 
 void CTcpMark::SendError(tagUserInfo* pUser, const char* pMsg)
 {
@@ -44,34 +20,12 @@ void CTcpMark::SendError(tagUserInfo* pUser, const char* pMsg)
     SendMsgReply(pUser, reply.get(), pMsg, 0);
 }
 
-void CTcpMark::InitCommandMap()
-{
-    m_mapCommands.clear();
-    using std::placeholders::_1;
-    using std::placeholders::_2;
-    const std::pair<const char*, void (CTcpMark::*)(tagUserInfo*, std::shared_ptr<CJson>&)> handlers[] = {
-        {"GADS", &CTcpMark::OnGADS}, {"GADC", &CTcpMark::OnGADC}, {"ODC", &CTcpMark::OnODC},
-        {"CDC", &CTcpMark::OnCDC},   {"SDC", &CTcpMark::OnSDC},   {"DAD", &CTcpMark::OnDAD},
-        {"CDAD", &CTcpMark::OnCDAD}, {"GDAD", &CTcpMark::OnGDAD}, {"GPL", &CTcpMark::OnGPL},
-        {"SDAP", &CTcpMark::OnSDAP}, {"GDAP", &CTcpMark::OnGDAP}, {"M", &CTcpMark::OnM},
-        {"ST", &CTcpMark::OnST},     {"MR", &CTcpMark::OnMR},     {"ME", &CTcpMark::OnME},
-        {"MSS", &CTcpMark::OnMSS},   {"GMS", &CTcpMark::OnGMS},   {"SOR", &CTcpMark::OnSOR},
-        {"SORM", &CTcpMark::OnSORM}, {"GIS", &CTcpMark::OnGIS},   {"GOS", &CTcpMark::OnGOS},
-        {"SOS", &CTcpMark::OnSOS},   {"GTC", &CTcpMark::OnGTC},   {"GLMTC", &CTcpMark::OnGLMTC},
-        {"GAEN", &CTcpMark::OnGAEN}, {"GP", &CTcpMark::OnGP},     {"SETPOS", &CTcpMark::OnSETPOS},
-        {"SP", &CTcpMark::OnSP},     {"RP", &CTcpMark::OnRP},     {"SPIJ", &CTcpMark::OnSPIJ},
-        {"SPI", &CTcpMark::OnSPI},   {"SPIN", &CTcpMark::OnSPIN},
-    };
-    for (const auto& h : handlers)
-        m_mapCommands[h.first] = std::bind(h.second, this, _1, _2);
-}
-
 void CTcpMark::HandleFrame(tagUserInfo* pUser, const char* pFrame, int nLen)
 {
     if (!pFrame || nLen < 0)
         return;
     // Marks that ended are settled first, so a request sees their cards free.
-    ReapMarkWorkers();
+    m_workers.Reap();
     const std::string frame(pFrame, static_cast<size_t>(nLen));
     const std::wstring line = L"收到TCP指令: " + FrameLogText(frame.data(), frame.size());
     if (pUser)
@@ -94,16 +48,6 @@ void CTcpMark::HandleFrame(tagUserInfo* pUser, const char* pFrame, int nLen)
         SendError(pUser, "[CodeErr]:Not Send [F]");
         return;
     }
-    if (std::strcmp(pName, "L") == 0) {
-        JsonPtr reply(cJSON_CreateObject());
-        cJSON_AddStringToObject(reply.get(), "F", "L");
-        SendMsgReply(pUser, reply.get(), "Logged in", 1);
-        return;
-    }
-    auto it = m_mapCommands.find(pName);
-    if (it == m_mapCommands.end()) {
+    if (!m_commands.Run(pName, pUser, root))
         SendError(pUser, "[CodeErr]:Not Send [F]");
-        return;
-    }
-    it->second(pUser, root);
 }

@@ -6,23 +6,23 @@
 #include "BaseFrame.h"
 #include "FieldRefusalText.h"
 #include "MarkMgr.h"
-#include "TcpMark.h"
+#include "RemoteCommands.h"
 #include "TcpMarkHost.h"
 #include "TcpMarkReply.h"
 
 using namespace kvt::remote;
 
-void CTcpMark::OnME(tagUserInfo* pUser, JsonRoot& root)
+void CRemoteCommands::OnME(tagUserInfo* pUser, JsonRoot& root)
 {
     MarkDocument(pUser, root, "ME", false);
 }
 
-void CTcpMark::OnMSS(tagUserInfo* pUser, JsonRoot& root)
+void CRemoteCommands::OnMSS(tagUserInfo* pUser, JsonRoot& root)
 {
     MarkDocument(pUser, root, "MSS", true);
 }
 
-bool CTcpMark::BindDocToDev(const CString& strPath, const CString& id, std::string& msg)
+bool CRemoteCommands::BindDocToDev(const CString& strPath, const CString& id, std::string& msg)
 {
     CMarkMgr* mgr = CommandMarkMgr();
     if (!mgr || mgr->DeAllDocFromDev(id) != 0) {
@@ -36,7 +36,7 @@ bool CTcpMark::BindDocToDev(const CString& strPath, const CString& id, std::stri
     return true;
 }
 
-std::string CTcpMark::FieldRefusal(const CString& id, const std::vector<tagOffsetPara>* offsets, const double* own)
+std::string CRemoteCommands::FieldRefusal(const CString& id, const std::vector<tagOffsetPara>* offsets, const double* own)
 {
     CMarkMgr* mgr = CommandMarkMgr();
     tagFieldRefusal r;
@@ -45,7 +45,7 @@ std::string CTcpMark::FieldRefusal(const CString& id, const std::vector<tagOffse
     return "[CodeErr]:Out Of Field:" + AnsiOf(FieldRefusalText(id, r));
 }
 
-CTcpMark::Bindings CTcpMark::SaveBindings(const std::vector<CString>& ids) const
+CRemoteCommands::Bindings CRemoteCommands::SaveBindings(const std::vector<CString>& ids) const
 {
     Bindings saved;
     if (CMarkMgr* mgr = CommandMarkMgr())
@@ -58,7 +58,7 @@ CTcpMark::Bindings CTcpMark::SaveBindings(const std::vector<CString>& ids) const
     return saved;
 }
 
-void CTcpMark::RestoreBindings(const Bindings& saved)
+void CRemoteCommands::RestoreBindings(const Bindings& saved)
 {
     CMarkMgr* mgr = CommandMarkMgr();
     if (!mgr)
@@ -71,7 +71,7 @@ void CTcpMark::RestoreBindings(const Bindings& saved)
     m_pFrame->RefreshShapeLists();
 }
 
-void CTcpMark::MarkDocument(tagUserInfo* pUser, JsonRoot& root, const char* pName, bool bSelected)
+void CRemoteCommands::MarkDocument(tagUserInfo* pUser, JsonRoot& root, const char* pName, bool bSelected)
 {
     JsonPtr reply = NewReply(pName);
     bool hidden = false;
@@ -109,32 +109,19 @@ void CTcpMark::MarkDocument(tagUserInfo* pUser, JsonRoot& root, const char* pNam
     }
     const CString path = doc->GetPathName();
     auto bind = [&](const CString& id, std::string& msg) { return BindDocToDev(path, id, msg); };
-    auto start = [&](const CString& id) {
-        auto arg = std::make_unique<tagMarkThreadArg>();
-        arg->strDevID = id;
-        arg->pUser = pUser ? pUser->shared_from_this() : nullptr;
-        StartMarkWorker(std::move(arg));
-    };
     std::string msg;
     std::vector<std::string> ids, refused;
     std::shared_ptr<CJson> list = root->GetChild("DS");
     if (!list) {
         const CString& id = devices.front();
         const std::string ansi = AnsiOf(id);
-        if (!DoorClosed(id)) {
-            answer({ansi}, "[CodeErr]:The security door is opened", 0);
-            return;
-        }
-        if (!StopReleased(id)) {
-            answer({ansi}, "[CodeErr]:The Stop Signal is opened", 0);
-            return;
-        }
-        if (IsMarking(id)) {
-            answer({}, "", 0);
+        std::set<std::string> seen;
+        if (const tagDevCheck* failed = CheckDevice(id, devcheck::kDocMarkFirst, seen, msg)) {
+            answer(failed->bNamesDevice ? std::vector<std::string>{ansi} : std::vector<std::string>{}, msg, 0);
             return;
         }
         ids.push_back(ansi);
-    } else if (!TakeMarkDevices(list, "[CodeErr]:The stop signal is opened", false, ids, refused, msg)) {
+    } else if (!TakeMarkDevices(list, devcheck::kDocMarkList, ids, refused, msg)) {
         // Every device is checked before any is bound or starts.
         answer(refused, msg, 0);
         return;
@@ -161,6 +148,6 @@ void CTcpMark::MarkDocument(tagUserInfo* pUser, JsonRoot& root, const char* pNam
         }
     }
     for (const CString& id : wide)
-        start(id);
+        StartMark(id, pUser);
     answer(ids, "", 1);
 }

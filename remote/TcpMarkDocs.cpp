@@ -11,6 +11,7 @@
 #include "DocFileKind.h"
 #include "Logger.h"
 #include "MarkMgr.h"
+#include "RemoteCommands.h"
 #include "TcpMark.h"
 #include "TcpMarkHost.h"
 #include "TcpMarkReply.h"
@@ -48,18 +49,18 @@ bool SavesWithoutAsking(const CString& path)
 
 }  // namespace
 
-CBaseFrame* CTcpMark::CommandFrame() const
+CBaseFrame* CRemoteCommands::CommandFrame() const
 {
     return m_pFrame ? m_pFrame->GetCommandFrame() : nullptr;
 }
 
-CMarkMgr* CTcpMark::CommandMarkMgr() const
+CMarkMgr* CRemoteCommands::CommandMarkMgr() const
 {
     CBaseFrame* frame = CommandFrame();
     return frame ? frame->GetMarkMgr() : nullptr;
 }
 
-std::vector<CBaseDoc*> CTcpMark::AllDocs() const
+std::vector<CBaseDoc*> CRemoteCommands::AllDocs() const
 {
     std::vector<CBaseDoc*> docs;
     if (CBaseFrame* frame = CommandFrame())
@@ -69,7 +70,7 @@ std::vector<CBaseDoc*> CTcpMark::AllDocs() const
     return docs;
 }
 
-CBaseDoc* CTcpMark::FindDocByTitle(const std::string& strTitle, bool bLast) const
+CBaseDoc* CRemoteCommands::FindDocByTitle(const std::string& strTitle, bool bLast) const
 {
     const CString title = WideOf(strTitle);
     CBaseDoc* found = nullptr;
@@ -82,7 +83,7 @@ CBaseDoc* CTcpMark::FindDocByTitle(const std::string& strTitle, bool bLast) cons
     return found;
 }
 
-bool CTcpMark::FindDocTitleByPath(const std::string& strPath, std::string& strTitle) const
+bool CRemoteCommands::FindDocTitleByPath(const std::string& strPath, std::string& strTitle) const
 {
     const CString path = WideOf(strPath);
     for (CBaseDoc* doc : AllDocs())
@@ -93,7 +94,7 @@ bool CTcpMark::FindDocTitleByPath(const std::string& strPath, std::string& strTi
     return false;
 }
 
-std::vector<CString> CTcpMark::DeviceIds() const
+std::vector<CString> CRemoteCommands::DeviceIds() const
 {
     std::vector<CString> ids;
     if (CMarkMgr* mgr = CommandMarkMgr())
@@ -102,7 +103,7 @@ std::vector<CString> CTcpMark::DeviceIds() const
     return ids;
 }
 
-void CTcpMark::OnGADS(tagUserInfo* pUser, JsonRoot&)
+void CRemoteCommands::OnGADS(tagUserInfo* pUser, JsonRoot&)
 {
     JsonPtr reply = NewReply("GADS");
     std::vector<std::string> ids;
@@ -112,7 +113,7 @@ void CTcpMark::OnGADS(tagUserInfo* pUser, JsonRoot&)
     SendMsgReply(pUser, reply.get(), "", 1);
 }
 
-void CTcpMark::OnGADC(tagUserInfo* pUser, JsonRoot&)
+void CRemoteCommands::OnGADC(tagUserInfo* pUser, JsonRoot&)
 {
     JsonPtr reply = NewReply("GADC");
     std::vector<std::string> titles;
@@ -122,7 +123,7 @@ void CTcpMark::OnGADC(tagUserInfo* pUser, JsonRoot&)
     SendMsgReply(pUser, reply.get(), "", 1);
 }
 
-void CTcpMark::OnODC(tagUserInfo* pUser, JsonRoot& root)
+void CRemoteCommands::OnODC(tagUserInfo* pUser, JsonRoot& root)
 {
     JsonPtr reply = NewReply("ODC");
     auto answer = [&](const std::string& title, const char* msg, int ok) {
@@ -159,12 +160,13 @@ void CTcpMark::OnODC(tagUserInfo* pUser, JsonRoot& root)
     answer(doc ? AnsiOf(doc->GetTitle()) : std::string(), "", doc ? 1 : 0);
 }
 
-bool CTcpMark::InOpenFolders(const std::string& strPath) const
+bool CRemoteCommands::InOpenFolders(const std::string& strPath) const
 {
-    if (CString(m_strOpenFolders).Trim().IsEmpty())
+    const CString openFolders = m_server.GetOpenFolders();
+    if (CString(openFolders).Trim().IsEmpty())
         return true;
     const std::string real = RealPath(strPath);
-    const std::string folders = AnsiOf(m_strOpenFolders);
+    const std::string folders = AnsiOf(openFolders);
     size_t start = 0;
     while (start <= folders.size()) {
         size_t end = folders.find(';', start);
@@ -178,7 +180,7 @@ bool CTcpMark::InOpenFolders(const std::string& strPath) const
     return false;
 }
 
-void CTcpMark::OnCDC(tagUserInfo* pUser, JsonRoot& root)
+void CRemoteCommands::OnCDC(tagUserInfo* pUser, JsonRoot& root)
 {
     JsonPtr reply = NewReply("CDC");
     std::vector<std::string> closed;
@@ -231,7 +233,7 @@ void CTcpMark::OnCDC(tagUserInfo* pUser, JsonRoot& root)
     SendMsgReply(pUser, reply.get(), msg, ok);
 }
 
-void CTcpMark::OnSDC(tagUserInfo* pUser, JsonRoot& root)
+void CRemoteCommands::OnSDC(tagUserInfo* pUser, JsonRoot& root)
 {
     JsonPtr reply = NewReply("SDC");
     std::vector<std::string> saved;
@@ -273,7 +275,7 @@ void CTcpMark::OnSDC(tagUserInfo* pUser, JsonRoot& root)
     SendMsgReply(pUser, reply.get(), msg, ok);
 }
 
-void CTcpMark::OnDAD(tagUserInfo* pUser, JsonRoot& root)
+void CRemoteCommands::OnDAD(tagUserInfo* pUser, JsonRoot& root)
 {
     JsonPtr reply = NewReply("DAD");
     std::string title, id;
@@ -288,7 +290,7 @@ void CTcpMark::OnDAD(tagUserInfo* pUser, JsonRoot& root)
     SendMsgReply(pUser, reply.get(), msg, ok);
 }
 
-void CTcpMark::OnCDAD(tagUserInfo* pUser, JsonRoot& root)
+void CRemoteCommands::OnCDAD(tagUserInfo* pUser, JsonRoot& root)
 {
     JsonPtr reply = NewReply("CDAD");
     std::string id;
@@ -301,7 +303,7 @@ void CTcpMark::OnCDAD(tagUserInfo* pUser, JsonRoot& root)
     SendMsgReply(pUser, reply.get(), msg, ok);
 }
 
-void CTcpMark::OnGDAD(tagUserInfo* pUser, JsonRoot& root)
+void CRemoteCommands::OnGDAD(tagUserInfo* pUser, JsonRoot& root)
 {
     JsonPtr reply = NewReply("GDAD");
     std::string id;
@@ -325,7 +327,7 @@ void CTcpMark::OnGDAD(tagUserInfo* pUser, JsonRoot& root)
     SendMsgReply(pUser, reply.get(), "", 1);
 }
 
-void CTcpMark::OnGPL(tagUserInfo* pUser, JsonRoot&)
+void CRemoteCommands::OnGPL(tagUserInfo* pUser, JsonRoot&)
 {
     JsonPtr reply = NewReply("GPL");
     std::vector<std::string> names;
@@ -341,7 +343,7 @@ void CTcpMark::OnGPL(tagUserInfo* pUser, JsonRoot&)
     SendJsonReply(pUser, reply.get());
 }
 
-void CTcpMark::OnSDAP(tagUserInfo* pUser, JsonRoot& root)
+void CRemoteCommands::OnSDAP(tagUserInfo* pUser, JsonRoot& root)
 {
     JsonPtr reply = NewReply("SDAP");
     std::string id, name;
@@ -372,7 +374,7 @@ void CTcpMark::OnSDAP(tagUserInfo* pUser, JsonRoot& root)
     SendMsgReply(pUser, reply.get(), msg, ok);
 }
 
-void CTcpMark::OnGDAP(tagUserInfo* pUser, JsonRoot& root)
+void CRemoteCommands::OnGDAP(tagUserInfo* pUser, JsonRoot& root)
 {
     JsonPtr reply = NewReply("GDAP");
     std::string id;

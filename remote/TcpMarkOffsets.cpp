@@ -8,9 +8,10 @@
 #include "BaseFrame.h"
 #include "MarkMgr.h"
 #include "OrvCADDoc.h"
-#include "TcpMark.h"
+#include "RemoteCommands.h"
 #include "TcpMarkHost.h"
 #include "TcpMarkReply.h"
+#include "UserInfo.h"
 
 using namespace kvt::remote;
 
@@ -67,7 +68,7 @@ const char* BadOffsetListKey(cJSON* lists)
 
 }  // namespace
 
-void CTcpMark::OnMR(tagUserInfo* pUser, JsonRoot& root)
+void CRemoteCommands::OnMR(tagUserInfo* pUser, JsonRoot& root)
 {
     JsonPtr reply = NewReply("MR");
     auto answer = [&](const std::vector<std::string>& ids, const std::string& msg, int ok) {
@@ -108,12 +109,10 @@ void CTcpMark::OnMR(tagUserInfo* pUser, JsonRoot& root)
     if (!list) {
         const CString& id = devices.front();
         const std::string ansi = AnsiOf(id);
-        if (!DoorClosed(id))
-            answer({ansi}, "[CodeErr]:The security door is opened", 0);
-        else if (!StopReleased(id))
-            answer({ansi}, "[CodeErr]:The Stop Signal is opened", 0);
-        else if (IsMarking(id))
-            answer({}, "", 0);
+        std::set<std::string> seen;
+        std::string why;
+        if (const tagDevCheck* failed = CheckDevice(id, devcheck::kDocMarkFirst, seen, why))
+            answer(failed->bNamesDevice ? std::vector<std::string>{ansi} : std::vector<std::string>{}, why, 0);
         else if (ElementCount(lists) != 1)
             answer({}, "offset num is not one", 0);
         else {
@@ -129,7 +128,7 @@ void CTcpMark::OnMR(tagUserInfo* pUser, JsonRoot& root)
     }
     std::vector<std::string> ids, refused;
     std::string msg;
-    if (!TakeMarkDevices(list, "[CodeErr]:The Stop Signal is opened", false, ids, refused, msg)) {
+    if (!TakeMarkDevices(list, devcheck::kOffsetList, ids, refused, msg)) {
         answer(refused, msg, 0);
         return;
     }
@@ -148,7 +147,7 @@ void CTcpMark::OnMR(tagUserInfo* pUser, JsonRoot& root)
     answer(ids, "", 1);
 }
 
-std::string CTcpMark::ApplyOffsetRequest(JsonRoot& root, CBaseDoc* pDoc)
+std::string CRemoteCommands::ApplyOffsetRequest(JsonRoot& root, CBaseDoc* pDoc)
 {
     CMarkMgr* mgr = CommandMarkMgr();
     if (!mgr)
@@ -187,7 +186,7 @@ std::string CTcpMark::ApplyOffsetRequest(JsonRoot& root, CBaseDoc* pDoc)
     return report;
 }
 
-void CTcpMark::OnSOR(tagUserInfo* pUser, JsonRoot& root)
+void CRemoteCommands::OnSOR(tagUserInfo* pUser, JsonRoot& root)
 {
     JsonPtr reply = NewReply("SOR");
     std::string title, msg;
@@ -210,7 +209,7 @@ void CTcpMark::OnSOR(tagUserInfo* pUser, JsonRoot& root)
     SendJsonReply(pUser, reply.get());
 }
 
-void CTcpMark::OnSORM(tagUserInfo* pUser, JsonRoot& root)
+void CRemoteCommands::OnSORM(tagUserInfo* pUser, JsonRoot& root)
 {
     JsonPtr reply = NewReply("SORM");
     auto answer = [&](int ok, const std::string& msg) {
@@ -240,7 +239,7 @@ void CTcpMark::OnSORM(tagUserInfo* pUser, JsonRoot& root)
         CBaseDoc* pDoc = nullptr;
     };
     std::vector<tagPair> work;
-    std::set<CString> seen;
+    std::set<std::string> seen;
     for (int i = 0; i < count; ++i) {
         std::shared_ptr<CJson> pair = pairs->GetChildAt(i);
         std::string dev, title;
@@ -265,10 +264,8 @@ void CTcpMark::OnSORM(tagUserInfo* pUser, JsonRoot& root)
             answer(0, text);
             return;
         }
-        std::string why = MarkRefusal(id, "[CodeErr]:The stop signal is opened");
-        if (why.empty() && !seen.insert(id).second)
-            why = "Is Marking";
-        if (!why.empty()) {
+        std::string why;
+        if (CheckDevice(id, devcheck::kDocMarkList, seen, why)) {
             answer(0, why);
             return;
         }

@@ -8,7 +8,7 @@
 #include "MarkMgr.h"
 #include "ParaMgr.h"
 #include "PenParRange.h"
-#include "TcpMark.h"
+#include "RemoteCommands.h"
 #include "TcpMarkHost.h"
 #include "TcpMarkReply.h"
 
@@ -31,7 +31,7 @@ std::vector<tagPenPar>* CurrentPens(CBaseFrame* frame)
 
 }  // namespace
 
-void CTcpMark::OnGP(tagUserInfo* pUser, JsonRoot& root)
+void CRemoteCommands::OnGP(tagUserInfo* pUser, JsonRoot& root)
 {
     JsonPtr reply = NewReply("GP");
     CBaseFrame* frame = CommandFrame();
@@ -69,7 +69,7 @@ void AddPen(cJSON* par, const tagPenPar& pen)
 
 }  // namespace
 
-void CTcpMark::OnSP(tagUserInfo* pUser, JsonRoot& root)
+void CRemoteCommands::OnSP(tagUserInfo* pUser, JsonRoot& root)
 {
     JsonPtr reply = NewReply("SP");
     cJSON* par = cJSON_AddObjectToObject(reply.get(), "P");
@@ -174,7 +174,7 @@ void CTcpMark::OnSP(tagUserInfo* pUser, JsonRoot& root)
     answer(saved ? 1 : 0, "");
 }
 
-void CTcpMark::OnRP(tagUserInfo* pUser, JsonRoot& root)
+void CRemoteCommands::OnRP(tagUserInfo* pUser, JsonRoot& root)
 {
     JsonPtr reply = NewReply("RP");
     auto answer = [&](int ok, const std::string& msg) {
@@ -233,7 +233,7 @@ void CTcpMark::OnRP(tagUserInfo* pUser, JsonRoot& root)
     answer(1, "");
 }
 
-void CTcpMark::OnSETPOS(tagUserInfo* pUser, JsonRoot& root)
+void CRemoteCommands::OnSETPOS(tagUserInfo* pUser, JsonRoot& root)
 {
     JsonPtr reply = NewReply("SETPOS");
     std::string id;

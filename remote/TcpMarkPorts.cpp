@@ -1,21 +1,21 @@
 // The cards' inputs and outputs: GIS, GOS and SOS.
 #include "MarkMgr.h"
-#include "TcpMark.h"
+#include "RemoteCommands.h"
 #include "TcpMarkReply.h"
 
 using namespace kvt::remote;
 
-void CTcpMark::OnGIS(tagUserInfo* pUser, JsonRoot& root)
+void CRemoteCommands::OnGIS(tagUserInfo* pUser, JsonRoot& root)
 {
     SendPortWords(pUser, root, "GIS", "I", false);
 }
 
-void CTcpMark::OnGOS(tagUserInfo* pUser, JsonRoot& root)
+void CRemoteCommands::OnGOS(tagUserInfo* pUser, JsonRoot& root)
 {
     SendPortWords(pUser, root, "GOS", "O", true);
 }
 
-void CTcpMark::SendPortWords(tagUserInfo* pUser, JsonRoot& root, const char* pName, const char* pArray, bool bOutputs)
+void CRemoteCommands::SendPortWords(tagUserInfo* pUser, JsonRoot& root, const char* pName, const char* pArray, bool bOutputs)
 {
     JsonPtr reply = NewReply(pName);
     cJSON* words = cJSON_AddArrayToObject(reply.get(), pArray);
@@ -44,7 +44,7 @@ void CTcpMark::SendPortWords(tagUserInfo* pUser, JsonRoot& root, const char* pNa
     SendMsgReply(pUser, reply.get(), msg, ok);
 }
 
-void CTcpMark::OnSOS(tagUserInfo* pUser, JsonRoot& root)
+void CRemoteCommands::OnSOS(tagUserInfo* pUser, JsonRoot& root)
 {
     JsonPtr reply = NewReply("SOS");
     cJSON* words = cJSON_AddArrayToObject(reply.get(), "O");

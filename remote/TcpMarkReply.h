@@ -13,6 +13,8 @@
 #include "Json.h"
 #include "String.h"
 
+struct tagUserInfo;
+
 namespace kvt::remote {
 
 struct JsonDeleter {
@@ -30,6 +32,16 @@ inline bool WithinLimit(double value, double limit)
 {
     return std::isfinite(value) && std::fabs(value) <= limit;
 }
+
+// Bytes of a reply's "MSG" at most.
+constexpr size_t kMaxMsgBytes = 1023;
+
+// Adds "MSG", cut to kMaxMsgBytes bytes.
+void AddMsg(cJSON* pReply, const char* pMsg);
+// Prints a reply unformatted and sends it; the reply stays the caller's.
+void SendJsonReply(tagUserInfo* pUser, const cJSON* pReply);
+// Adds "MSG" and "S" to the reply and sends it.
+void SendMsgReply(tagUserInfo* pUser, cJSON* pReply, const char* pMsg, int nOk);
 
 // A reply object that starts with "F".
 inline JsonPtr NewReply(const char* pName)

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <numbers>
 #include <optional>
+#include <set>
 
 #include "BaseDoc.h"
 #include "BaseFrame.h"
@@ -21,7 +22,7 @@
 #include "OrvCADDoc.h"
 #include "OrvDrawParam.h"
 #include "ParamShape.h"
-#include "TcpMark.h"
+#include "RemoteCommands.h"
 #include "TcpMarkHost.h"
 #include "TcpMarkReply.h"
 #include "VectorReaders.h"
@@ -188,7 +189,7 @@ bool ReadBoundedText(const std::shared_ptr<CJson>& item, const char* key, size_t
 
 }  // namespace
 
-int CTcpMark::RecordFile(const CString& strTitle)
+int CRemoteCommands::RecordFile(const CString& strTitle)
 {
     for (const tagDocPoseRecord& r : m_vecPoseRecords)
         if (r.strTitle == strTitle)
@@ -216,7 +217,7 @@ int CTcpMark::RecordFile(const CString& strTitle)
     return 0;
 }
 
-void CTcpMark::RestoreFile(const CString& strTitle)
+void CRemoteCommands::RestoreFile(const CString& strTitle)
 {
     CLogger* log = CLogger::Instance();
     log->Log(2, L"CTcpMark::RestoreFile start,title=%ls", strTitle.GetString());
@@ -257,22 +258,22 @@ void CTcpMark::RestoreFile(const CString& strTitle)
     log->Log(2, L"CTcpMark::RestoreFile success.");
 }
 
-void CTcpMark::OnSPIJ(tagUserInfo* pUser, JsonRoot& root)
+void CRemoteCommands::OnSPIJ(tagUserInfo* pUser, JsonRoot& root)
 {
     EditShapes(pUser, root, "SPIJ");
 }
 
-void CTcpMark::OnSPI(tagUserInfo* pUser, JsonRoot& root)
+void CRemoteCommands::OnSPI(tagUserInfo* pUser, JsonRoot& root)
 {
     EditShapes(pUser, root, "SPI");
 }
 
-void CTcpMark::OnSPIN(tagUserInfo* pUser, JsonRoot& root)
+void CRemoteCommands::OnSPIN(tagUserInfo* pUser, JsonRoot& root)
 {
     EditShapes(pUser, root, "SPIN");
 }
 
-void CTcpMark::EditShapes(tagUserInfo* pUser, JsonRoot& root, const char* pName)
+void CRemoteCommands::EditShapes(tagUserInfo* pUser, JsonRoot& root, const char* pName)
 {
     const std::string name = pName;
     const bool bFromPoses = name == "SPIJ";
@@ -414,8 +415,10 @@ void CTcpMark::EditShapes(tagUserInfo* pUser, JsonRoot& root, const char* pName)
             return;
         }
         m_pFrame->RefreshShapeLists();
-        if (IsMarking(devices.front())) {
-            answer("[Code Error]:Is Marking", 0);
+        std::set<std::string> seen;
+        std::string why;
+        if (CheckDevice(devices.front(), devcheck::kEditMarkIdle, seen, why)) {
+            answer(why, 0);
             return;
         }
     }
@@ -499,12 +502,9 @@ void CTcpMark::EditShapes(tagUserInfo* pUser, JsonRoot& root, const char* pName)
     const CString& id = now.front();
     m_pFrame->RefreshShapeLists();
     std::string msg;
-    if (!DoorClosed(id))
-        answer("[CodeErr]:The security door is opened", 0);
-    else if (!StopReleased(id))
-        answer("[CodeErr]:The stop signal is opened", 0);
-    else if (IsMarking(id))
-        answer("[Code Error]:Is Marking", 0);
+    std::set<std::string> seen;
+    if (CheckDevice(id, devcheck::kEditMarkFirst, seen, msg))
+        answer(msg, 0);
     else if (!BindDocToDev(doc->GetPathName(), id, msg))
         answer(msg, 0);
     else {
@@ -514,10 +514,7 @@ void CTcpMark::EditShapes(tagUserInfo* pUser, JsonRoot& root, const char* pName)
             answer(msg, 0);  // the edits and the binding stay, as with the refusals above
             return;
         }
-        auto arg = std::make_unique<tagMarkThreadArg>();
-        arg->strDevID = id;
-        arg->pUser = pUser ? pUser->shared_from_this() : nullptr;
-        StartMarkWorker(std::move(arg));
+        StartMark(id, pUser);
         answer("", 1);
     }
 }

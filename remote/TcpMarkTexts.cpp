@@ -7,12 +7,12 @@
 #include "BaseShape.h"
 #include "Fonts.h"
 #include "MarkMgr.h"
-#include "TcpMark.h"
+#include "RemoteCommands.h"
 #include "TcpMarkReply.h"
 
 using namespace kvt::remote;
 
-void CTcpMark::OnGTC(tagUserInfo* pUser, JsonRoot& root)
+void CRemoteCommands::OnGTC(tagUserInfo* pUser, JsonRoot& root)
 {
     JsonPtr reply = NewReply("GTC");
     std::string caption, title;
@@ -54,7 +54,7 @@ void CTcpMark::OnGTC(tagUserInfo* pUser, JsonRoot& root)
     SendMsgReply(pUser, reply.get(), msg, ok);
 }
 
-void CTcpMark::OnGLMTC(tagUserInfo* pUser, JsonRoot& root)
+void CRemoteCommands::OnGLMTC(tagUserInfo* pUser, JsonRoot& root)
 {
     JsonPtr reply = NewReply("GLMTC");
     std::string id;
@@ -76,7 +76,7 @@ void CTcpMark::OnGLMTC(tagUserInfo* pUser, JsonRoot& root)
     SendMsgReply(pUser, reply.get(), msg, ok);
 }
 
-void CTcpMark::OnGAEN(tagUserInfo* pUser, JsonRoot& root)
+void CRemoteCommands::OnGAEN(tagUserInfo* pUser, JsonRoot& root)
 {
     JsonPtr reply = NewReply("GAEN");
     std::string title;

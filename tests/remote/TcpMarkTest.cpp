@@ -12,6 +12,7 @@
 
 #include "FrameLogText.h"
 #include "RemoteTestSupport.h"
+#include "TcpMarkReply.h"
 
 using namespace remotetest;
 
@@ -149,7 +150,7 @@ TEST_F(TcpMarkTest, FixedLengthPadsShortRepliesWithZeros)
 TEST_F(TcpMarkTest, LongMessagesAreCutTo1023Bytes)
 {
     cJSON* reply = cJSON_CreateObject();
-    CTcpMark::AddMsg(reply, std::string(2000, 'm').c_str());
+    kvt::remote::AddMsg(reply, std::string(2000, 'm').c_str());
     EXPECT_EQ(strlen(cJSON_GetObjectItem(reply, "MSG")->valuestring), 1023u);
     cJSON_Delete(reply);
 }

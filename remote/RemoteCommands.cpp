@@ -1,0 +1,39 @@
+#include "RemoteCommands.h"
+
+#include <cjson/cJSON.h>
+
+#include "Json.h"
+#include "TcpMarkReply.h"
+#include "UserInfo.h"
+
+using namespace kvt::remote;
+
+CRemoteCommands::CRemoteCommands(CTcpMark& server, CMarkWorkers& workers, const std::vector<tagCommand>& table)
+    : m_server(server), m_workers(workers)
+{
+    for (const tagCommand& row : table)
+        m_mapCommands[row.pName] = row.handler;
+}
+
+bool CRemoteCommands::Run(const char* pName, tagUserInfo* pUser, JsonRoot& root)
+{
+    auto it = m_mapCommands.find(pName);
+    if (it == m_mapCommands.end())
+        return false;
+    it->second(*this, pUser, root);
+    return true;
+}
+
+void CRemoteCommands::OnL(tagUserInfo* pUser, JsonRoot&)
+{
+    JsonPtr reply = NewReply("L");
+    SendMsgReply(pUser, reply.get(), "Logged in", 1);
+}
+
+void CRemoteCommands::StartMark(const CString& id, tagUserInfo* pUser)
+{
+    auto arg = std::make_unique<tagMarkThreadArg>();
+    arg->strDevID = id;
+    arg->pUser = pUser ? pUser->shared_from_this() : nullptr;
+    m_workers.Start(std::move(arg));
+}

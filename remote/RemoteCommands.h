@@ -1,0 +1,163 @@
+// The commands of the remote server: the table of handlers, one per command
+// name, and what the handlers share (the frame's documents and devices, the
+// device check, device bindings, the mark workers). Runs on the UI thread.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "DeviceCheck.h"
+#include "MarkWorkers.h"
+#include "OffsetPara.h"
+#include "String.h"
+
+class CBaseDoc;
+class CBaseFrame;
+class CJson;
+class CMarkMgr;
+class CTcpMark;
+class CTcpMarkHost;
+struct tagUserInfo;
+
+class CRemoteCommands {
+public:
+    typedef std::shared_ptr<CJson> JsonRoot;
+    // A handler answers the request on the client (null: nobody) itself.
+    typedef std::function<void(CRemoteCommands&, tagUserInfo*, JsonRoot&)> Handler;
+    struct tagCommand {
+        const char* pName;  // the request's "F"
+        Handler handler;
+    };
+    // Every command the server answers.
+    static const std::vector<tagCommand>& Table();
+
+    CRemoteCommands(CTcpMark& server, CMarkWorkers& workers, const std::vector<tagCommand>& table = Table());
+    CRemoteCommands(const CRemoteCommands&) = delete;
+    CRemoteCommands& operator=(const CRemoteCommands&) = delete;
+
+    // The frame the commands act on (null: no document and no device).
+    void SetHost(CTcpMarkHost* pHost) { m_pFrame = pHost; }
+    // Runs the command named pName; false when there is none.
+    bool Run(const char* pName, tagUserInfo* pUser, JsonRoot& root);
+
+    // The poses SPIJ edits from, by document title: 0 when the title is
+    // recorded (now or before), -1 when no open document has it.
+    int RecordFile(const CString& strTitle);
+    // Turns and moves the shapes of that document back to their recorded
+    // poses; a failure is only logged.
+    void RestoreFile(const CString& strTitle);
+
+    // What handlers share.
+    CTcpMarkHost* Host() const { return m_pFrame; }
+    CMarkWorkers& Workers() { return m_workers; }
+    CBaseFrame* CommandFrame() const;
+    CMarkMgr* CommandMarkMgr() const;
+    // Open documents in frame order.
+    std::vector<CBaseDoc*> AllDocs() const;
+    // The first (or last) open document titled strTitle; null when none.
+    CBaseDoc* FindDocByTitle(const std::string& strTitle, bool bLast) const;
+    bool FindDocTitleByPath(const std::string& strPath, std::string& strTitle) const;
+    // Ids of the present devices in the manager's order.
+    std::vector<CString> DeviceIds() const;
+    // A worker or the card marks on the device now.
+    bool IsMarking(const CString& id);
+    // The first of the order's checks the device fails (null: none fails);
+    // seen holds the devices checked before in the same request.
+    const tagDevCheck* CheckDevice(const CString& id, const DevCheckOrder& order, std::set<std::string>& seen,
+                                   std::string& refusal);
+    // Checks every named device before any mark starts; true when one is
+    // refused: refused gets those ids and msg the last refusal.
+    bool RefuseDevices(const std::vector<std::string>& ids, const DevCheckOrder& order,
+                       std::vector<std::string>& refused, std::string& msg);
+    // The devices a mark request names, all checked before any starts; false
+    // when none is named or one is refused (refused and msg then answer it).
+    bool TakeMarkDevices(const std::shared_ptr<CJson>& list, const DevCheckOrder& order, std::vector<std::string>& ids,
+                         std::vector<std::string>& refused, std::string& msg);
+    // Makes the document at strPath the device's only one; false after the
+    // refusal's text in msg.
+    bool BindDocToDev(const CString& strPath, const CString& id, std::string& msg);
+    // "" when the documents bound to the device, placed as its mark would
+    // place them (offsets, own: as CMarkMgr::MarkBoundDocs takes them), stay
+    // inside its field; else the refusal's reply text.
+    std::string FieldRefusal(const CString& id, const std::vector<tagOffsetPara>* offsets = nullptr,
+                             const double* own = nullptr);
+    // The documents bound to each device, so that a request refused half-way
+    // leaves every binding as it found it.
+    typedef std::vector<std::pair<CString, std::vector<CString>>> Bindings;
+    Bindings SaveBindings(const std::vector<CString>& ids) const;
+    void RestoreBindings(const Bindings& saved);
+    // The path lies in the folders ODCFOLDERS names (any when it names none).
+    bool InOpenFolders(const std::string& strPath) const;
+    // Starts a mark worker on the device for the client.
+    void StartMark(const CString& id, tagUserInfo* pUser);
+    void StartMarkWorker(std::unique_ptr<CMarkWorkers::tagMarkThreadArg> arg) { m_workers.Start(std::move(arg)); }
+
+    // The commands, by theme file.
+    void OnL(tagUserInfo* pUser, JsonRoot& root);
+    void OnGADS(tagUserInfo* pUser, JsonRoot& root);
+    void OnGADC(tagUserInfo* pUser, JsonRoot& root);
+    void OnODC(tagUserInfo* pUser, JsonRoot& root);
+    void OnCDC(tagUserInfo* pUser, JsonRoot& root);
+    void OnSDC(tagUserInfo* pUser, JsonRoot& root);
+    void OnDAD(tagUserInfo* pUser, JsonRoot& root);
+    void OnCDAD(tagUserInfo* pUser, JsonRoot& root);
+    void OnGDAD(tagUserInfo* pUser, JsonRoot& root);
+    void OnGPL(tagUserInfo* pUser, JsonRoot& root);
+    void OnSDAP(tagUserInfo* pUser, JsonRoot& root);
+    void OnGDAP(tagUserInfo* pUser, JsonRoot& root);
+    void OnM(tagUserInfo* pUser, JsonRoot& root);
+    void OnST(tagUserInfo* pUser, JsonRoot& root);
+    void OnMR(tagUserInfo* pUser, JsonRoot& root);
+    void OnME(tagUserInfo* pUser, JsonRoot& root);
+    void OnMSS(tagUserInfo* pUser, JsonRoot& root);
+    void OnGMS(tagUserInfo* pUser, JsonRoot& root);
+    void OnSOR(tagUserInfo* pUser, JsonRoot& root);
+    void OnSORM(tagUserInfo* pUser, JsonRoot& root);
+    void OnGIS(tagUserInfo* pUser, JsonRoot& root);
+    void OnGOS(tagUserInfo* pUser, JsonRoot& root);
+    void OnSOS(tagUserInfo* pUser, JsonRoot& root);
+    void OnGTC(tagUserInfo* pUser, JsonRoot& root);
+    void OnGLMTC(tagUserInfo* pUser, JsonRoot& root);
+    void OnGAEN(tagUserInfo* pUser, JsonRoot& root);
+    void OnGP(tagUserInfo* pUser, JsonRoot& root);
+    void OnSETPOS(tagUserInfo* pUser, JsonRoot& root);
+    void OnSP(tagUserInfo* pUser, JsonRoot& root);
+    void OnRP(tagUserInfo* pUser, JsonRoot& root);
+    void OnSPIJ(tagUserInfo* pUser, JsonRoot& root);
+    void OnSPI(tagUserInfo* pUser, JsonRoot& root);
+    void OnSPIN(tagUserInfo* pUser, JsonRoot& root);
+
+private:
+    // SPIJ, SPI and SPIN: the shape edits of one request, then the mark.
+    void EditShapes(tagUserInfo* pUser, JsonRoot& root, const char* pName);
+    // GIS and GOS: the port word of each named device that exists.
+    void SendPortWords(tagUserInfo* pUser, JsonRoot& root, const char* pName, const char* pArray, bool bOutputs);
+    // ME and MSS (bSelected: only the shapes captioned in "N").
+    void MarkDocument(tagUserInfo* pUser, JsonRoot& root, const char* pName, bool bSelected);
+    // Sets the offsets the document's shapes give (SOR's steps); the report text.
+    std::string ApplyOffsetRequest(JsonRoot& root, CBaseDoc* pDoc);
+    void HideAllBut(CBaseDoc* pDoc, const std::vector<std::string>& names) { m_workers.HideAllBut(pDoc, names); }
+    void RestoreVisible() { m_workers.RestoreVisible(); }
+
+    CTcpMark& m_server;
+    CMarkWorkers& m_workers;
+    CTcpMarkHost* m_pFrame = nullptr;
+    std::map<std::string, Handler> m_mapCommands;
+    // SPIJ: one record per title, kept until the program ends.
+    struct tagShapePose {
+        double x = 0, y = 0, angle = 0;
+    };
+    struct tagDocPoseRecord {
+        CString strTitle;
+        std::vector<tagShapePose> vecPoses;
+    };
+    std::vector<tagDocPoseRecord> m_vecPoseRecords;
+    // MR: the offset lists of the last accepted request.
+    std::vector<std::vector<tagOffsetPara>> m_vecOffsetLists;
+    typedef CMarkWorkers::tagMarkThreadArg tagMarkThreadArg;
+};
