@@ -25,9 +25,8 @@ const DevCheckOrder kMarkFirst = {{EDevCheck::DoorClosed, kDoorOpen, true},
                                   {EDevCheck::HasShapes, kNoShape, false},
                                   {EDevCheck::Idle, "", false},
                                   {EDevCheck::FitsField, nullptr, true}};
-const DevCheckOrder kDocMarkFirst = {{EDevCheck::DoorClosed, kDoorOpen, true},
-                                     {EDevCheck::StopReleased, kStopOpen, true},
-                                     {EDevCheck::Idle, "", false}};
+const DevCheckOrder kDocMarkFirst = {
+    {EDevCheck::DoorClosed, kDoorOpen, true}, {EDevCheck::StopReleased, kStopOpen, true}, {EDevCheck::Idle, "", false}};
 const DevCheckOrder kEditMarkIdle = {{EDevCheck::Idle, "[Code Error]:Is Marking", false}};
 const DevCheckOrder kEditMarkFirst = {{EDevCheck::DoorClosed, kDoorOpen, false},
                                       {EDevCheck::StopReleased, kStopOpenLower, false},
@@ -58,28 +57,28 @@ const tagDevCheck* CRemoteCommands::CheckDevice(const CString& id, const DevChec
         bool ok = true;
         refusal = step.pRefusal ? step.pRefusal : "";
         switch (step.check) {
-        case EDevCheck::Known:
-            ok = mgr && mgr->GetDeviceByID(id) != -1;
-            break;
-        case EDevCheck::Idle:
-            ok = !IsMarking(id);
-            break;
-        case EDevCheck::DoorClosed:
-            ok = !mgr || ioState().bDoorClosed;
-            break;
-        case EDevCheck::StopReleased:
-            ok = !mgr || ioState().bStopReleased;
-            break;
-        case EDevCheck::NamedOnce:
-            ok = seen.insert(AnsiOf(id)).second;
-            break;
-        case EDevCheck::HasShapes:
-            ok = mgr && mgr->IsShapeExist(id);
-            break;
-        case EDevCheck::FitsField:
-            refusal = FieldRefusal(id);
-            ok = refusal.empty();
-            break;
+            case EDevCheck::Known:
+                ok = mgr && mgr->GetDeviceByID(id) != -1;
+                break;
+            case EDevCheck::Idle:
+                ok = !IsMarking(id);
+                break;
+            case EDevCheck::DoorClosed:
+                ok = !mgr || ioState().bDoorClosed;
+                break;
+            case EDevCheck::StopReleased:
+                ok = !mgr || ioState().bStopReleased;
+                break;
+            case EDevCheck::NamedOnce:
+                ok = seen.insert(AnsiOf(id)).second;
+                break;
+            case EDevCheck::HasShapes:
+                ok = mgr && mgr->IsShapeExist(id);
+                break;
+            case EDevCheck::FitsField:
+                refusal = FieldRefusal(id);
+                ok = refusal.empty();
+                break;
         }
         if (!ok)
             return &step;

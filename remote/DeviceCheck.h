@@ -31,8 +31,8 @@ extern const DevCheckOrder kDocMarkFirst;   // ME, MSS, MR
 extern const DevCheckOrder kEditMarkIdle;   // SPIJ, SPI, SPIN before their edits
 extern const DevCheckOrder kEditMarkFirst;  // SPIJ, SPI, SPIN after their edits
 // Requests naming their devices.
-extern const DevCheckOrder kMarkList;       // M
-extern const DevCheckOrder kOffsetList;     // MR
-extern const DevCheckOrder kDocMarkList;    // ME, MSS, SORM
+extern const DevCheckOrder kMarkList;     // M
+extern const DevCheckOrder kOffsetList;   // MR
+extern const DevCheckOrder kDocMarkList;  // ME, MSS, SORM
 
 }  // namespace kvt::remote::devcheck

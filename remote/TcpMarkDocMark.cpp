@@ -36,7 +36,8 @@ bool CRemoteCommands::BindDocToDev(const CString& strPath, const CString& id, st
     return true;
 }
 
-std::string CRemoteCommands::FieldRefusal(const CString& id, const std::vector<tagOffsetPara>* offsets, const double* own)
+std::string CRemoteCommands::FieldRefusal(const CString& id, const std::vector<tagOffsetPara>* offsets,
+                                          const double* own)
 {
     CMarkMgr* mgr = CommandMarkMgr();
     tagFieldRefusal r;

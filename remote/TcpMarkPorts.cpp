@@ -15,7 +15,8 @@ void CRemoteCommands::OnGOS(tagUserInfo* pUser, JsonRoot& root)
     SendPortWords(pUser, root, "GOS", "O", true);
 }
 
-void CRemoteCommands::SendPortWords(tagUserInfo* pUser, JsonRoot& root, const char* pName, const char* pArray, bool bOutputs)
+void CRemoteCommands::SendPortWords(tagUserInfo* pUser, JsonRoot& root, const char* pName, const char* pArray,
+                                    bool bOutputs)
 {
     JsonPtr reply = NewReply(pName);
     cJSON* words = cJSON_AddArrayToObject(reply.get(), pArray);
