@@ -613,7 +613,10 @@ TEST_F(TcpMarkTest, RepeatedLinesOfAClientAreCountedNotWrittenEach)
     m_pServer->Poll();
     kvt::SetClockOffsetForTests(0);
     log = coretest::ReadWholeRunLog().substr(before);
-    EXPECT_EQ(count(R"(: 499 more like this in 1)"), 2u) << "the requests and the replies";
+    // The span is the clock shift plus however long the burst took on a loaded machine.
+    const std::regex summary(R"(: 499 more like this in \d+ ms: )");
+    EXPECT_EQ(std::distance(std::sregex_iterator(log.begin(), log.end(), summary), std::sregex_iterator()), 2)
+        << "the requests and the replies";
     EXPECT_TRUE(std::regex_search(log, std::regex(R"(\]CTcpMark client 127\.0\.0\.1:\d+: 499 more like this in \d+ )"
                                                   R"(ms: 收到TCP指令: \{"F":"L","tag":"repeat-test"\}\r\n)")))
         << log;
