@@ -1,7 +1,9 @@
 // An edit costs what it changes, not what the document holds: moving one
 // shape with undo and redo in a large document against a small one, and the
 // whole selection moved and undone against transforming the paths directly;
-// save and open against raw file I/O, and the memory edits keep.
+// save and open against raw file I/O, and the memory edits keep; a curve
+// drawing of ~700k points moved and undone against translating its points in
+// a plain array.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -13,6 +15,8 @@
 #include <QApplication>
 #include <QTemporaryDir>
 
+#include "BenchRounds.h"
+#include "BezierCurve.h"
 #include "OrvCADDoc.h"
 #include "Rectangle.h"
 
@@ -67,6 +71,66 @@ bool RawRoundTrip(const std::string& path, const std::vector<char>& bytes)
     return ok;
 }
 
+// Curves of cubic segments as an imported drawing brings them: 11 points a
+// segment (ends, controls, arc points, device points), about 700k in all.
+constexpr int kCurves = 6400, kSegments = 10, kPointsPerSegment = 11;
+
+void FillCurves(COrvCADDoc& doc)
+{
+    for (int c = 0; c < kCurves; ++c) {
+        auto curve = std::make_unique<CBezierCurve>();
+        const float x0 = float(c % 80) * 2.5f, y0 = float(c / 80) * 2.5f;
+        for (int k = 0; k < kSegments; ++k) {
+            BEZIER_4POINTF seg;
+            const float x = x0 + 0.2f * float(k);
+            seg.p1 = {x, y0};
+            seg.p2 = {x + 0.05f, y0 + 0.3f};
+            seg.p3 = {x + 0.15f, y0 + 0.3f};
+            seg.p4 = {x + 0.2f, y0};
+            seg.dev4P[0] = seg.p1;
+            seg.dev4P[1] = seg.p2;
+            seg.dev4P[2] = seg.p3;
+            seg.dev4P[3] = seg.p4;
+            curve->AddSegment(seg);
+        }
+        doc.AddShape(std::move(curve));
+    }
+}
+
+void CurveMoveAndUndo()
+{
+    COrvCADDoc doc;
+    FillCurves(doc);
+    doc.SelectAll();
+    std::vector<tagPOINTF> raw(size_t(kCurves) * kSegments * kPointsPerSegment, tagPOINTF{1.0f, 2.0f});
+    volatile float sink = 0;
+    // Warm both once.
+    doc.MoveSelection(1, 1, true);
+    doc.OnEditUndo();
+    const CBenchRounds rounds = CBenchRounds::Run(
+        15,
+        [&] {
+            doc.MoveSelection(1, 1, true);
+            doc.OnEditUndo();
+        },
+        [&] {
+            for (tagPOINTF& p : raw) {
+                p.x += 1;
+                p.y += 1;
+            }
+            sink = sink + raw[raw.size() / 2].x;
+            for (tagPOINTF& p : raw) {
+                p.x -= 1;
+                p.y -= 1;
+            }
+            sink = sink + raw[raw.size() / 3].y;
+        });
+    char what[160];
+    std::snprintf(what, sizeof what, "curve drawing of %zu points moved and undone / translating them in an array",
+                  raw.size());
+    rounds.Report(what, 3.0);
+}
+
 void Report(const char* what, double ratio, double goal)
 {
     std::printf("%s: ratio %.2f (goal under %.1f)%s\n", what, ratio, goal, ratio <= goal ? "" : " NOT met");
@@ -78,6 +142,8 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    CurveMoveAndUndo();
+
     COrvCADDoc small, large;
     Fill(small, 10);
     const size_t heap0 = HeapInUse();

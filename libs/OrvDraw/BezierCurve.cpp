@@ -6,6 +6,7 @@
 
 #include "CombineShape.h"
 #include "GCodeContext.h"
+#include "PointMap.h"
 #include "ShapeArchive.h"
 #include "ShapeGeometry.h"
 #include "ShapeXml.h"
@@ -173,7 +174,7 @@ QPainterPath CBezierCurve::GetPath() const
 
 void CBezierCurve::TransformBy(const QTransform& t)
 {
-    auto map = [&](tagPOINTF& p) { p = T(t.map(Q(p))); };
+    const CPointMap map(t);
     for (BEZIER_4POINTF& s : m_vecNodes) {
         for (tagPOINTF* p : {&s.p1, &s.p2, &s.p3, &s.p4, &s.ArcStartPoint, &s.ArcEndPoint, &s.ArcCenterPoint})
             map(*p);

@@ -6,7 +6,9 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 
@@ -173,18 +175,20 @@ private:
     std::vector<double> m_operands;
 };
 
-// Gathers the page's unpacked content up to VECTOR_MAX_UNPACKED_BYTES; more
-// stops the unpacking at once.
+// Takes unpacked bytes up to VECTOR_MAX_UNPACKED_BYTES (kept when bKeep);
+// more stops the unpacking at once.
 class CBoundedContent : public Pipeline {
 public:
-    CBoundedContent() : Pipeline("page content", nullptr) {}
+    explicit CBoundedContent(bool bKeep = true) : Pipeline("unpacked stream", nullptr), m_bKeep(bKeep) {}
     void write(unsigned char const* data, size_t len) override
     {
-        if (m_bOver || m_content.size() + len > VECTOR_MAX_UNPACKED_BYTES) {
+        if (m_bOver || m_nBytes + len > VECTOR_MAX_UNPACKED_BYTES) {
             m_bOver = true;
-            throw std::length_error("page content too large");
+            throw std::length_error("stream unpacks too large");
         }
-        m_content.append(reinterpret_cast<const char*>(data), len);
+        m_nBytes += len;
+        if (m_bKeep)
+            m_content.append(reinterpret_cast<const char*>(data), len);
     }
     void finish() override {}
     bool IsOver() const { return m_bOver; }
@@ -192,8 +196,52 @@ public:
 
 private:
     std::string m_content;
+    size_t m_nBytes = 0;
+    bool m_bKeep = true;
     bool m_bOver = false;
 };
+
+// Unpacks stream into sink; false once the sink's bound is passed. Other
+// faults of the stream throw.
+bool PipeBounded(QPDFObjectHandle& stream, CBoundedContent& sink)
+{
+    bool ok = false;
+    try {
+        ok = stream.pipeStreamData(&sink, nullptr, 0, qpdf_dl_generalized, true);
+    } catch (...) {
+        if (!sink.IsOver())
+            throw;
+    }
+    if (sink.IsOver())
+        return false;
+    if (!ok)
+        throw std::runtime_error("a stream cannot be unpacked");
+    return true;
+}
+
+// qpdf unpacks an object stream whole, without bound, when one of the
+// objects packed in it is first asked for: each is unpacked here once under
+// the bound (all together), before any object is read.
+bool ObjectStreamsFit(QPDF& pdf)
+{
+    const std::map<QPDFObjGen, QPDFXRefEntry> table = pdf.getXRefTable();
+    std::set<int> packs;
+    for (const auto& entry : table)
+        if (entry.second.getType() == 2)
+            packs.insert(entry.second.getObjStreamNumber());
+    CBoundedContent counted(false);
+    for (int number : packs) {
+        // A stream is never packed itself: one that is would be unpacked
+        // while its own pack is read, before this count.
+        const auto own = table.find(QPDFObjGen(number, 0));
+        if (own != table.end() && own->second.getType() == 2)
+            throw std::runtime_error("an object stream is packed in another");
+        QPDFObjectHandle pack = pdf.getObjectByID(number, 0);
+        if (pack.isStream() && !PipeBounded(pack, counted))
+            return false;
+    }
+    return true;
+}
 
 bool ParsePdf(const QByteArray& data, CAiPathBuilder& b)
 {
@@ -201,6 +249,10 @@ bool ParsePdf(const QByteArray& data, CAiPathBuilder& b)
         QPDF pdf;
         pdf.setSuppressWarnings(true);
         pdf.processMemoryFile("drawing", data.constData(), size_t(data.size()));
+        if (!ObjectStreamsFit(pdf)) {
+            SetVectorReadError(L"the file's drawing unpacks to more than 256 MiB");
+            return false;
+        }
         std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(pdf).getAllPages();
         if (pages.empty()) {
             SetVectorReadError(L"the file has no page");
@@ -217,22 +269,20 @@ bool ParsePdf(const QByteArray& data, CAiPathBuilder& b)
             for (QPDFObjectHandle item : contents.getArrayAsVector())
                 if (item.isStream())
                     streams.push_back(item);
+        bool fits = true;
         for (QPDFObjectHandle& stream : streams) {
-            bool ok = false;
+            fits = PipeBounded(stream, content);
+            if (!fits)
+                break;
             try {
-                ok = stream.pipeStreamData(&content, nullptr, 0, qpdf_dl_generalized, true);
                 const unsigned char gap = '\n';  // streams end tokens where they end
                 content.write(&gap, 1);
-            } catch (...) {
-                if (!content.IsOver())
-                    throw;
-            }
-            if (content.IsOver())
+            } catch (const std::length_error&) {
+                fits = false;
                 break;
-            if (!ok)
-                throw std::runtime_error("a content stream cannot be unpacked");
+            }
         }
-        if (content.IsOver()) {
+        if (!fits) {
             SetVectorReadError(L"the file's drawing unpacks to more than 256 MiB");
             return false;
         }

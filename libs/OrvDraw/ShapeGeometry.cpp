@@ -1,5 +1,7 @@
 #include "ShapeGeometry.h"
 
+#include "PointMap.h"
+
 #include <cmath>
 
 namespace kvtgeo {
@@ -77,11 +79,9 @@ std::vector<tagPOINTF> ToPoints(const QPolygonF& poly)
 
 void MapPoints(std::vector<tagPOINTF>& pts, const QTransform& t)
 {
-    for (tagPOINTF& p : pts) {
-        const QPointF q = t.map(QPointF(p.x, p.y));
-        p.x = float(q.x());
-        p.y = float(q.y());
-    }
+    const CPointMap map(t);
+    for (tagPOINTF& p : pts)
+        map(p);
 }
 
 bool MovePoint(std::vector<tagPOINTF>& pts, int index, float dx, float dy)

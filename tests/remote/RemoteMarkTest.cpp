@@ -1140,8 +1140,9 @@ TEST_F(RemoteMarkTest, ShapeEditsMarkOnTheFirstDeviceAfterEditing)
     EXPECT_NEAR(moved - LaserMinX(0), 7.0, 0.01) << "each mark is of the edited document";
 }
 
-// A mark asked for and a shape replaced in the same write: the mark copies
-// the document as the card takes it, never the shape the edit freed.
+// A mark asked for and a shape replaced right after it, in the same write or
+// from a second client: the mark copies the document as the card takes it,
+// never the shape the edit freed.
 TEST_F(RemoteMarkTest, AShapeReplacedRightAfterAMarkIsAskedForIsNotReadFreed)
 {
     const std::string svg = PathOf("logo.svg");
@@ -1149,33 +1150,47 @@ TEST_F(RemoteMarkTest, AShapeReplacedRightAfterAMarkIsAskedForIsNotReadFreed)
                           R"(<rect x="0" y="0" width="40" height="20" fill="none" stroke="black"/></svg>)";
     const std::pair<std::string, int> edits[] = {{R"("FL":1)", CAD_SHAPE_FILLED},
                                                  {R"("FP":")" + svg + "\"", CAD_SHAPE_GROUP}};
-    for (const auto& [edit, kind] : edits) {
-        SCOPED_TRACE(edit);
-        COrvCADDoc* doc = NewDrawing("part.qdxx", {L"R1"});
-        ASSERT_NE(doc, nullptr);
-        m_client->Send(R"({"F":"ME","DC":"part.qdxx","DS":[")" + m_ids[0] +
-                       R"("]}#{"F":"SPI","DC":"part.qdxx","P":[{"N":0,)" + edit + "}]}#");
-        // Both requests handled before the UI thread runs anything queued:
-        // the mark's worker is still waiting to copy the document.
-        std::vector<std::string> replies;
-        for (int i = 0; i < 2500 && replies.size() < 2; ++i) {
-            m_server->Poll();
-            m_client->Drain();
-            for (std::string r; replies.size() < 2 && m_client->TakeReply(r);)
-                replies.push_back(r);
-            Sleep(2);
+    for (const bool twoClients : {false, true})
+        for (const auto& [edit, kind] : edits) {
+            SCOPED_TRACE(edit + (twoClients ? " from a second client" : " in one write"));
+            COrvCADDoc* doc = NewDrawing("part.qdxx", {L"R1"});
+            ASSERT_NE(doc, nullptr);
+            std::unique_ptr<Client> other = twoClients ? Connect() : nullptr;
+            const std::string me = R"({"F":"ME","DC":"part.qdxx","DS":[")" + m_ids[0] + R"("]}#)";
+            const std::string spi = R"({"F":"SPI","DC":"part.qdxx","P":[{"N":0,)" + edit + "}]}#";
+            if (other) {
+                m_client->Send(me);
+                other->Send(spi);
+            } else {
+                m_client->Send(me + spi);
+            }
+            // Both requests handled before the UI thread runs anything
+            // queued: the mark's worker is still waiting to copy the document.
+            std::vector<std::string> replies;
+            for (int i = 0; i < 2500 && replies.size() < 2; ++i) {
+                m_server->Poll();
+                for (Client* c : {m_client.get(), other.get()}) {
+                    if (!c)
+                        continue;
+                    c->Drain();
+                    for (std::string r; replies.size() < 2 && c->TakeReply(r);)
+                        replies.push_back(r);
+                }
+                Sleep(2);
+            }
+            ASSERT_EQ(replies.size(), 2u);
+            EXPECT_EQ(doc->GetShapeList()[0]->GetShapeKind(), kind) << "the shape was replaced before the copy";
+            const std::vector<std::string> done = Replies(*m_client, 1, 50);
+            replies.insert(replies.end(), done.begin(), done.end());
+            std::sort(replies.begin(), replies.end());
+            std::vector<std::string> want{R"({"F":"ME","DS":[")" + m_ids[0] + R"("],"MSG":"","S":1}#)",
+                                          R"({"F":"SPI","S":1,"MSG":""}#)", Ms("MS", 0, 1, "MarkDone")};
+            std::sort(want.begin(), want.end());
+            EXPECT_EQ(replies, want);
+            EXPECT_NEAR(LaserMinX(0), 0.0, 0.5);
+            other.reset();
+            doc->OnCloseDocument();
         }
-        const std::vector<std::string> done = Replies(*m_client, 1, 50);
-        replies.insert(replies.end(), done.begin(), done.end());
-        std::sort(replies.begin(), replies.end());
-        std::vector<std::string> want{R"({"F":"ME","DS":[")" + m_ids[0] + R"("],"MSG":"","S":1}#)",
-                                      R"({"F":"SPI","S":1,"MSG":""}#)", Ms("MS", 0, 1, "MarkDone")};
-        std::sort(want.begin(), want.end());
-        EXPECT_EQ(replies, want);
-        EXPECT_EQ(doc->GetShapeList()[0]->GetShapeKind(), kind) << "the shape was replaced";
-        EXPECT_NEAR(LaserMinX(0), 0.0, 0.5);
-        doc->OnCloseDocument();
-    }
 }
 
 // A format of the test's own: coordinate lines under an extension no reader takes.

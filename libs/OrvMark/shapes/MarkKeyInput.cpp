@@ -1,11 +1,13 @@
 #include "MarkKeyInput.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "BaseDoc.h"
 #include "DocTemplate.h"
 #include "Fonts.h"
 #include "GroupShape.h"
+#include "Logger.h"
 #include "WinApp.h"
 
 namespace {
@@ -82,6 +84,45 @@ CFonts* FindKeyInputText(CBaseDoc& doc, const GUID& id)
     return nullptr;
 }
 
+void CollectHeld(const std::vector<CBaseShape*>& shapes, std::unordered_set<const CBaseShape*>& out, int depth = 0)
+{
+    if (depth > kMaxDepth)
+        return;
+    for (CBaseShape* s : shapes) {
+        out.insert(s);
+        if (auto* g = dynamic_cast<CGroupShape*>(s)) {
+            std::vector<CBaseShape*> kids;
+            for (size_t k = 0; k < g->GetChildCount(); ++k)
+                kids.push_back(g->GetChild(k));
+            CollectHeld(kids, out, depth + 1);
+        }
+    }
+}
+
+// Each shape of the lists with its id, taken while all are alive.
+std::vector<std::pair<const CBaseShape*, GUID>> ListedIds(const std::vector<tagDocShape>& docs)
+{
+    std::vector<std::pair<const CBaseShape*, GUID>> ids;
+    for (const tagDocShape& d : docs)
+        for (const CBaseShape* s : d.vecShapes)
+            ids.emplace_back(s, s->GetBaseID());
+    return ids;
+}
+
+// True when every listed shape is still held by an open document and is the
+// same shape: only held shapes are read (one freed may be gone, or its place
+// taken by a new shape with an id of its own).
+bool ListsStillOpen(const std::vector<std::pair<const CBaseShape*, GUID>>& listed)
+{
+    std::unordered_set<const CBaseShape*> held;
+    for (CBaseDoc* d : OpenDocuments())
+        CollectHeld(d->GetShapeVector(), held);
+    for (const auto& [shape, id] : listed)
+        if (!held.count(shape) || !(shape->GetBaseID() == id))
+            return false;
+    return true;
+}
+
 // Every key-input part of the text asks the document; the text is laid out
 // again with the answers. False when the document or the text went while
 // a prompt was open.
@@ -123,16 +164,24 @@ bool HasKeyInputTexts(const std::vector<tagDocShape>& docs)
 
 bool RunKeyInputTexts(const std::vector<tagDocShape>& docs)
 {
+    // Everything read from the lists is taken before the first prompt: the
+    // prompts pump the UI, and an edit may free any of their shapes.
+    const std::vector<std::pair<const CBaseShape*, GUID>> listed = ListedIds(docs);
+    std::vector<std::pair<const tagDocShape*, GUID>> asks;
     for (const tagDocShape& d : docs) {
         std::vector<CFonts*> texts;
         CollectKeyInputTexts(d.vecShapes, texts);
-        // By id: the prompts pump the UI, and an edit may free these texts.
-        std::vector<GUID> ids;
         for (CFonts* t : texts)
-            ids.push_back(t->GetBaseID());
-        for (const GUID& id : ids)
-            if (!AskText(d, id))
-                return false;
+            asks.emplace_back(&d, t->GetBaseID());
+    }
+    for (const auto& [bound, id] : asks)
+        if (!AskText(*bound, id))
+            return false;
+    // The caller builds its job from these lists: a shape that an edit or a
+    // closed document freed while a prompt was open must not be read.
+    if (!ListsStillOpen(listed)) {
+        CLogger::Instance()->LogText(L"key input: a drawing changed while the text was typed, mark not started");
+        return false;
     }
     return true;
 }

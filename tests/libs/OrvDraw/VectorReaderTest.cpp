@@ -302,11 +302,9 @@ TEST_F(VectorReaderTest, DamagedFilesAreRefused)
     EXPECT_FALSE(Read(L"/nonexistent/x.dxf"));
 }
 
-// A PDF-based Illustrator file of one page whose content, a line and then
-// blanks, is packed with Flate and unpacks to unpacked bytes.
-QByteArray PackedPdf(size_t unpacked)
+// head and then blanks, head.size() + blanks bytes in all, packed with Flate.
+QByteArray Deflated(const std::string& head, size_t unpacked)
 {
-    const std::string line = "0 0 m 100 0 l S\n";
     std::string packed(1 << 16, '\0');
     QByteArray stream;
     z_stream z{};
@@ -316,8 +314,8 @@ QByteArray PackedPdf(size_t unpacked)
     bool first = true;
     int rc = Z_OK;
     while (rc != Z_STREAM_END) {
-        const std::string& chunk = first ? line : blanks;
-        const size_t n = first ? line.size() : std::min(blanks.size(), unpacked - std::min(unpacked, fed));
+        const std::string& chunk = first ? head : blanks;
+        const size_t n = first ? head.size() : std::min(blanks.size(), unpacked - std::min(unpacked, fed));
         z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(chunk.data()));
         z.avail_in = uInt(n);
         fed += n;
@@ -331,6 +329,19 @@ QByteArray PackedPdf(size_t unpacked)
         } while (z.avail_out == 0 || (flush == Z_FINISH && rc != Z_STREAM_END));
     }
     deflateEnd(&z);
+    return stream;
+}
+
+QByteArray StreamObject(const QByteArray& dict, const QByteArray& data)
+{
+    return "<< /Length " + QByteArray::number(data.size()) + " " + dict + " >>\nstream\n" + data + "\nendstream";
+}
+
+// A PDF-based Illustrator file of one page whose content, a line and then
+// blanks, is packed with Flate and unpacks to unpacked bytes.
+QByteArray PackedPdf(size_t unpacked)
+{
+    const QByteArray stream = Deflated("0 0 m 100 0 l S\n", unpacked);
     QByteArray pdf = "%PDF-1.4\n";
     std::vector<qsizetype> offsets;
     auto object = [&](const QByteArray& body) {
@@ -340,13 +351,53 @@ QByteArray PackedPdf(size_t unpacked)
     object("<< /Type /Catalog /Pages 2 0 R >>");
     object("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
     object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>");
-    object("<< /Length " + QByteArray::number(stream.size()) + " /Filter /FlateDecode >>\nstream\n" + stream +
-           "\nendstream");
+    object(StreamObject("/Filter /FlateDecode", stream));
     const qsizetype xref = pdf.size();
     pdf += "xref\n0 5\n0000000000 65535 f \n";
     for (qsizetype o : offsets)
         pdf += QByteArray::number(o).rightJustified(10, '0') + " 00000 n \n";
     pdf += "trailer\n<< /Size 5 /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+// The same page with its page tree packed in an object stream (and a
+// cross-reference stream naming it) that unpacks to unpacked bytes.
+QByteArray ObjectStreamPdf(size_t unpacked)
+{
+    const std::string pages = "<< /Type /Pages /Kids [3 0 R] /Count 1 >>";
+    const std::string page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>";
+    const std::string index = "2 0 3 " + std::to_string(pages.size() + 1) + " ";
+    const QByteArray pack = Deflated(index + pages + " " + page + " ", unpacked);
+    QByteArray pdf = "%PDF-1.5\n";
+    std::vector<qsizetype> offsets;
+    auto object = [&](int number, const QByteArray& body) {
+        offsets.push_back(pdf.size());
+        pdf += QByteArray::number(number) + " 0 obj\n" + body + "\nendobj\n";
+    };
+    object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    object(4, StreamObject("", "0 0 m 100 0 l S\n"));
+    object(5, StreamObject(
+                  "/Type /ObjStm /N 2 /First " + QByteArray::number(qsizetype(index.size())) + " /Filter /FlateDecode",
+                  pack));
+    const qsizetype xref = pdf.size();
+    // Entries of 1 + 4 + 2 bytes: type, offset or pack, generation or index.
+    QByteArray table;
+    auto entry = [&](int type, qsizetype field, int second) {
+        table += char(type);
+        for (int shift = 24; shift >= 0; shift -= 8)
+            table += char((field >> shift) & 0xFF);
+        table += char((second >> 8) & 0xFF);
+        table += char(second & 0xFF);
+    };
+    entry(0, 0, 0xFFFF);
+    entry(1, offsets[0], 0);
+    entry(2, 5, 0);
+    entry(2, 5, 1);
+    entry(1, offsets[1], 0);
+    entry(1, offsets[2], 0);
+    entry(1, xref, 0);
+    pdf += "6 0 obj\n" + StreamObject("/Type /XRef /Size 7 /W [1 4 2] /Root 1 0 R", table) + "\nendobj\n";
+    pdf += "startxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
     return pdf;
 }
 
@@ -386,6 +437,15 @@ TEST_F(VectorReaderTest, FilesThatWouldReadForEverEndInTime)
     EXPECT_NE(GetVectorReadError().Find(L"unpacks"), -1) << GetVectorReadError().GetString();
     // The same file unpacking to little still reads.
     EXPECT_TRUE(Read(Write(dir, "small.ai", PackedPdf(4096)))) << GetVectorReadError().GetString();
+    // So with the page tree in an object stream, which qpdf would unpack whole.
+    const QByteArray packedTree = ObjectStreamPdf(size_t(300) << 20);
+    ASSERT_LT(packedTree.size(), 2 << 20);
+    SetVectorReadError(CString());
+    EXPECT_FALSE(Read(Write(dir, "tree.ai", packedTree)));
+    EXPECT_NE(GetVectorReadError().Find(L"unpacks"), -1) << GetVectorReadError().GetString();
+    auto tree = Read(Write(dir, "smalltree.ai", ObjectStreamPdf(4096)));
+    ASSERT_TRUE(tree) << GetVectorReadError().GetString();
+    EXPECT_EQ(tree->GetChildCount(), 1u);
 
     // Pictures are no part of the drawing: what they name is never opened.
     const QString fifo = dir.filePath("pipe");

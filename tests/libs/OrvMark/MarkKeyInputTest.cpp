@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -34,6 +35,8 @@ public:
         args = {bExactLen, nExactLen, bMin, static_cast<int>(ullMin), bMax, static_cast<int>(ullMax),
                 nStored,   nInputNo};
         stored = strStored;
+        if (whilePrompted)
+            whilePrompted();
         if (answer)
             strOut = typed;
         return answer;
@@ -44,6 +47,8 @@ public:
     CString stored;
     bool answer = true;
     CString typed = L"42";
+    // What the windows or a host do while the prompt is open.
+    std::function<void()> whilePrompted;
 };
 
 VARTEXT_PAR KeyInputParts()
@@ -227,6 +232,49 @@ TEST_F(MarkKeyInputTest, NoTextTypedStartsNoJobAndTheMarkFails)
     EXPECT_EQ(doc.calls, 2);
     ASSERT_TRUE(m_mgr->GetMarkState(m_id, st));
     EXPECT_EQ(st.nState, MARK_STATE_INVALID);
+}
+
+// The prompt pumps the UI: a shape of the card's lists freed meanwhile (a
+// replaced shape, a closed drawing) is never read, and nothing is marked.
+TEST_F(MarkKeyInputTest, ShapesFreedWhileThePromptIsOpenAreNotMarked)
+{
+    struct Case {
+        const char* what;
+        std::function<void(CKeyDoc& other, CBaseShape* shape)> edit;
+    };
+    const Case cases[] = {
+        {"replaced",
+         [](CKeyDoc& other, CBaseShape* shape) {
+             other.DeleteSelShape(shape);
+             delete shape;
+             other.AddShape(Text(L"B-2"));
+         }},
+        {"closed",
+         [this](CKeyDoc& other, CBaseShape*) {
+             m_template->RemoveDocument(&other);
+             other.DeleteContents();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_mgr->DeAllDocFromDev(m_id);
+        CKeyDoc keyed, other;
+        Open(keyed, L"/d/key.qdx", Text(L"A-7", KeyInputParts()));
+        CBaseShape* shape = Open(other, L"/d/other.qdx", Text(L"B-1"));
+        keyed.whilePrompted = [&] { c.edit(other, shape); };
+        tagDevDocs dd;
+        dd.strDevID = m_id;
+        dd.vecDocShapes = m_mgr->BackupAllDocFromDev(m_id);
+        ASSERT_EQ(dd.vecDocShapes.size(), 2u);
+        EXPECT_EQ(m_mgr->DoMark({dd}, nullptr, nullptr, false), FALSE);
+        EXPECT_EQ(keyed.calls, 1);
+        tagMarkerState st;
+        ASSERT_TRUE(m_mgr->GetMarkState(m_id, st));
+        EXPECT_EQ(st.nState, MARK_STATE_INVALID);
+        EXPECT_TRUE(LastVectors().empty());
+        m_template->RemoveDocument(&keyed);
+        m_template->RemoveDocument(&other);
+    }
 }
 
 TEST_F(MarkKeyInputTest, PlainTextsAndRedLightNeverAsk)

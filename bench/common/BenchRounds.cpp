@@ -1,0 +1,68 @@
+#include "BenchRounds.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+namespace {
+
+double Median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+double Seconds(const std::function<void()>& f)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+}  // namespace
+
+CBenchRounds CBenchRounds::Run(int rounds, const std::function<void()>& work, const std::function<void()>& floor)
+{
+    std::vector<double> w, f;
+    for (int i = 0; i < rounds; ++i) {
+        if (i % 2) {
+            f.push_back(Seconds(floor));
+            w.push_back(Seconds(work));
+        } else {
+            w.push_back(Seconds(work));
+            f.push_back(Seconds(floor));
+        }
+    }
+    return CBenchRounds(std::move(w), std::move(f));
+}
+
+CBenchRounds::CBenchRounds(std::vector<double> work, std::vector<double> floor)
+    : m_work(std::move(work)), m_floor(std::move(floor))
+{
+    m_floor.resize(m_work.size());
+}
+
+double CBenchRounds::MedianRatio() const
+{
+    std::vector<double> r;
+    for (size_t i = 0; i < m_work.size(); ++i)
+        r.push_back(m_floor[i] > 0 ? m_work[i] / m_floor[i] : 0);
+    return Median(r);
+}
+
+bool CBenchRounds::Report(const char* what, double goal, bool atLeast) const
+{
+    std::vector<double> r;
+    for (size_t i = 0; i < m_work.size(); ++i)
+        r.push_back(m_floor[i] > 0 ? m_work[i] / m_floor[i] : 0);
+    const double median = Median(r);
+    const auto [lo, hi] = std::minmax_element(r.begin(), r.end());
+    const bool met = atLeast ? median >= goal : median <= goal;
+    std::printf("%s: median ratio %.2f (spread %.2f to %.2f, %zu rounds; work %.3f ms, floor %.3f ms), goal %s %.2f%s\n",
+                what, median, r.empty() ? 0 : *lo, r.empty() ? 0 : *hi, r.size(), Median(m_work) * 1e3,
+                Median(m_floor) * 1e3, atLeast ? "at least" : "under", goal, met ? "" : " NOT met");
+    return met;
+}
