@@ -59,11 +59,13 @@ bool COrvCADDoc::RunKeyInputMark(int bExactLen, int nExactLen, int bMin, unsigne
     dlg.m_nStored = nStored;
     dlg.m_strStored = strStored;
     CDocFrameLink* link = GetFrameLink();
+    // Taken before the dialog: the windows keep working while it is open,
+    // and this document may be closed meanwhile (its caller finds that out).
+    CBaseFrame* frame = Frame();
     const bool suspended = nInputNo > 0 && link && link->SuspendIoMark();
     bool ok = false;
     if (dlg.DoModal() == IDOK) {
         strOut = dlg.GetInputText();
-        CBaseFrame* frame = Frame();
         ok = !strOut.IsEmpty() &&
              WaitForInputBit(nInputNo, s_nInputWaitMs, [frame] { return frame && frame->GetStopMark(); });
     }

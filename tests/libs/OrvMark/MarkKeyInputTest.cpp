@@ -235,25 +235,27 @@ TEST_F(MarkKeyInputTest, NoTextTypedStartsNoJobAndTheMarkFails)
 }
 
 // The prompt pumps the UI: a shape of the card's lists freed meanwhile (a
-// replaced shape, a closed drawing) is never read, and nothing is marked.
+// replaced shape, a closed drawing, the prompted drawing itself closed) is
+// never read, and nothing is marked.
 TEST_F(MarkKeyInputTest, ShapesFreedWhileThePromptIsOpenAreNotMarked)
 {
     struct Case {
         const char* what;
-        std::function<void(CKeyDoc& other, CBaseShape* shape)> edit;
+        std::function<void(CKeyDoc& keyed, CKeyDoc& other, CBaseShape* otherShape)> edit;
+    };
+    const auto close = [this](CKeyDoc& doc) {
+        m_template->RemoveDocument(&doc);
+        doc.DeleteContents();
     };
     const Case cases[] = {
-        {"replaced",
-         [](CKeyDoc& other, CBaseShape* shape) {
+        {"another drawing's shape replaced",
+         [](CKeyDoc&, CKeyDoc& other, CBaseShape* shape) {
              other.DeleteSelShape(shape);
              delete shape;
              other.AddShape(Text(L"B-2"));
          }},
-        {"closed",
-         [this](CKeyDoc& other, CBaseShape*) {
-             m_template->RemoveDocument(&other);
-             other.DeleteContents();
-         }},
+        {"another drawing closed", [&](CKeyDoc&, CKeyDoc& other, CBaseShape*) { close(other); }},
+        {"the prompted drawing closed", [&](CKeyDoc& keyed, CKeyDoc&, CBaseShape*) { close(keyed); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -261,7 +263,7 @@ TEST_F(MarkKeyInputTest, ShapesFreedWhileThePromptIsOpenAreNotMarked)
         CKeyDoc keyed, other;
         Open(keyed, L"/d/key.qdx", Text(L"A-7", KeyInputParts()));
         CBaseShape* shape = Open(other, L"/d/other.qdx", Text(L"B-1"));
-        keyed.whilePrompted = [&] { c.edit(other, shape); };
+        keyed.whilePrompted = [&] { c.edit(keyed, other, shape); };
         tagDevDocs dd;
         dd.strDevID = m_id;
         dd.vecDocShapes = m_mgr->BackupAllDocFromDev(m_id);
