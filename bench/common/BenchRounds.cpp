@@ -61,8 +61,9 @@ bool CBenchRounds::Report(const char* what, double goal, bool atLeast) const
     const double median = Median(r);
     const auto [lo, hi] = std::minmax_element(r.begin(), r.end());
     const bool met = atLeast ? median >= goal : median <= goal;
-    std::printf("%s: median ratio %.2f (spread %.2f to %.2f, %zu rounds; work %.3f ms, floor %.3f ms), goal %s %.2f%s\n",
-                what, median, r.empty() ? 0 : *lo, r.empty() ? 0 : *hi, r.size(), Median(m_work) * 1e3,
-                Median(m_floor) * 1e3, atLeast ? "at least" : "under", goal, met ? "" : " NOT met");
+    std::printf(
+        "%s: median ratio %.2f (spread %.2f to %.2f, %zu rounds; work %.3f ms, floor %.3f ms), goal %s %.2f%s\n", what,
+        median, r.empty() ? 0 : *lo, r.empty() ? 0 : *hi, r.size(), Median(m_work) * 1e3, Median(m_floor) * 1e3,
+        atLeast ? "at least" : "under", goal, met ? "" : " NOT met");
     return met;
 }

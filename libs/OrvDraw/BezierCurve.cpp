@@ -174,15 +174,21 @@ QPainterPath CBezierCurve::GetPath() const
 
 void CBezierCurve::TransformBy(const QTransform& t)
 {
-    const CPointMap map(t);
-    for (BEZIER_4POINTF& s : m_vecNodes) {
-        for (tagPOINTF* p : {&s.p1, &s.p2, &s.p3, &s.p4, &s.ArcStartPoint, &s.ArcEndPoint, &s.ArcCenterPoint})
-            map(*p);
-        for (tagPOINTF& d : s.dev4P)
-            map(d);
-    }
-    for (tagPOINTF& c : m_vecClicked)
-        map(c);
+    CPointMap(t).Visit([this](const auto& map) {
+        for (BEZIER_4POINTF& s : m_vecNodes) {
+            map(s.p1);
+            map(s.p2);
+            map(s.p3);
+            map(s.p4);
+            map(s.ArcStartPoint);
+            map(s.ArcEndPoint);
+            map(s.ArcCenterPoint);
+            for (tagPOINTF& d : s.dev4P)
+                map(d);
+        }
+        for (tagPOINTF& c : m_vecClicked)
+            map(c);
+    });
 }
 
 void CBezierCurve::GetEditPoint(std::vector<tagPOINTF>& pts) const

@@ -79,9 +79,10 @@ std::vector<tagPOINTF> ToPoints(const QPolygonF& poly)
 
 void MapPoints(std::vector<tagPOINTF>& pts, const QTransform& t)
 {
-    const CPointMap map(t);
-    for (tagPOINTF& p : pts)
-        map(p);
+    CPointMap(t).Visit([&pts](const auto& map) {
+        for (tagPOINTF& p : pts)
+            map(p);
+    });
 }
 
 bool MovePoint(std::vector<tagPOINTF>& pts, int index, float dx, float dy)

@@ -143,6 +143,48 @@ TEST(ShapeTest, CurvedShapesKeepTheirExtentUnderTransforms)
     }
 }
 
+// Curves and polylines map their points as QTransform::map does, to the
+// last bit, whatever kind of transform (their moves take a quicker road).
+TEST(ShapeTest, PointsMapExactlyAsTheTransformMapsThem)
+{
+    QTransform rotate, project;
+    rotate.rotate(33.3);
+    project.setMatrix(1, 0, 0.001, 0, 1, 0.002, 5, 7, 1);
+    const QTransform transforms[] = {QTransform::fromTranslate(0.1f, -3.7f),
+                                     QTransform::fromTranslate(0.1, 1e-9),
+                                     QTransform::fromScale(1.5, -0.3),
+                                     rotate,
+                                     project,
+                                     QTransform()};
+    QPainterPath path(QPointF(1e-7, 123.456));
+    path.cubicTo(QPointF(3.3, 7.1), QPointF(-8.25, 1e5), QPointF(0.3, -0.7));
+    path.lineTo(QPointF(1e6 / 3, 2.0 / 3));
+    for (const QTransform& t : transforms) {
+        SCOPED_TRACE(int(t.type()));
+        CBezierCurve curve(path);
+        std::vector<BEZIER_4POINTF> before, after;
+        curve.GetSegments(before);
+        curve.TransformBy(t);
+        curve.GetSegments(after);
+        ASSERT_EQ(before.size(), after.size());
+        const auto mapped = [&](const tagPOINTF& p) {
+            const QPointF q = t.map(QPointF(p.x, p.y));
+            return std::make_pair(float(q.x()), float(q.y()));
+        };
+        for (size_t i = 0; i < before.size(); ++i)
+            for (auto member : {&BEZIER_4POINTF::p1, &BEZIER_4POINTF::p2, &BEZIER_4POINTF::p3, &BEZIER_4POINTF::p4,
+                                &BEZIER_4POINTF::ArcCenterPoint}) {
+                const tagPOINTF& got = after[i].*member;
+                EXPECT_EQ(std::make_pair(got.x, got.y), mapped(before[i].*member));
+            }
+        std::vector<tagPOINTF> pts{{1e-7f, 123.456f}, {-8.25f, 1e5f}, {333333.34f, 0.6666667f}};
+        CPolyLine line(pts, false);
+        line.TransformBy(t);
+        for (size_t i = 0; i < pts.size(); ++i)
+            EXPECT_EQ(std::make_pair(line.GetPoints()[i].x, line.GetPoints()[i].y), mapped(pts[i]));
+    }
+}
+
 TEST(ShapeTest, HitTestsFollowTheOutline)
 {
     CRectangle rect(Gdiplus::RectF(0, 10, 20, 10));
