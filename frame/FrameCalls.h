@@ -12,3 +12,5 @@ void ObjPropRefresh(CDialog* pDlgObjProp, CDocument* pDoc);
 void ObjPropForget(CDialog* pDlgObjProp, CDocument* pDoc);
 // The property dialog's text field takes the focus.
 void ObjPropFocusText(CDialog* pDlgObjProp);
+// The settings changed: the property dialog's two pages read them again.
+void ObjPropRefreshPages(CDialog* pDlgObjProp);

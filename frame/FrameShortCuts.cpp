@@ -121,8 +121,7 @@ const std::vector<tagFuncUID> s_defaultOrder = {
 
 tagFuncUID FrameShortCutOfCommand(UINT nCmdId)
 {
-    // Menu commands that do what a shortcut function does. Print is left
-    // out: its key stays free while printing is not built.
+    // Menu commands that do what a shortcut function does.
     static const struct {
         UINT nCmd;
         tagFuncUID uid;
@@ -133,6 +132,7 @@ tagFuncUID FrameShortCutOfCommand(UINT nCmdId)
         {ID_FILE_SAVE_AS, SCID_SYSTEM_FILE_SAVEAS},
         {ID_FILE_CLOSE, SCID_SYSTEM_FILE_CLOSE},
         {ID_APP_EXIT, SCID_SYSTEM_FILE_EXITAPP},
+        {ID_FILE_PRINT_PICTURE, SCID_GLOBAL_PRINT},
         {ID_DRAW_VECTORFILE, SCID_FILE_IMPORT_VECTOR},
         {ID_DRAW_PICTURE, SCID_DRAW_PICTURE},
         {ID_EDIT_UNDO, SCID_EDIT_UNDO},

@@ -293,6 +293,11 @@ public:
     void OnUpdateFileClose(CCmdUI* pCmdUI);
     void OnGenerateGCode();
     void OnUpdateGenerateGCode(CCmdUI* pCmdUI);
+    void OnFilePrint();
+    void OnSystemParameters();
+    void OnUpdateSystemParameters(CCmdUI* pCmdUI);
+    void OnTcpMarkServer();
+    void OnUpdateTcpMarkServer(CCmdUI* pCmdUI);
 
 protected:
     int OnCreate(LPCREATESTRUCT lpCreateStruct) override;

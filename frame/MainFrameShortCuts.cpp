@@ -134,7 +134,7 @@ bool CMainFrame::RunShortCutAction(tagFuncUID uid)
                 app->OnResetWorkspaceLayout();
             return true;
         case SCID_GLOBAL_PRINT:
-            return false;  // not built yet: the key stays free
+            return Call(this, &CMainFrame::OnFilePrint);
         case SCID_SYSTEM_FILE_NEW:
             return Call(this, &CMainFrame::OnFileNew);
         case SCID_SYSTEM_FILE_OPEN:

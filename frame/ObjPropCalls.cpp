@@ -1,8 +1,10 @@
 // The properties pane's dialog: made here so that its apply reaches the
 // active drawing (move, resize and name the selection, each one undo step).
+#include "AppMessages.h"
 #include "DlgObjProp.h"
 #include "FrameCalls.h"
 #include "MainFrame.h"
+#include "ObjPropPage.h"
 #include "OrvCADDoc.h"
 #include "View.h"
 #include "WinApp.h"
@@ -68,4 +70,12 @@ void ObjPropFocusText(CDialog* pDlgObjProp)
 {
     if (auto* dlg = dynamic_cast<CDlgObjProp*>(pDlgObjProp))
         dlg->OnFocusText();
+}
+
+void ObjPropRefreshPages(CDialog* pDlgObjProp)
+{
+    if (auto* dlg = dynamic_cast<CDlgObjProp*>(pDlgObjProp))
+        for (int n = 0; n < 2; ++n)
+            if (CObjPropPage* page = dlg->GetChildPage(n); page && page->GetSafeHwnd())
+                page->PostMessage(WM_OBJPROP_REFRESH, 0, 0);
 }

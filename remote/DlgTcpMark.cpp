@@ -241,10 +241,15 @@ void CDlgTcpMark::OnBnClickedFixedLen()
 
 void CDlgTcpMark::OnBnClickedTcpDoc()
 {
-    const CString strPath = m_pServer->GetExeDir() + L"help/TCP控制标刻协议.chm";
-    if (PathFileExistsW(strPath)) {
-        ExeAttachPrag(strPath);
+    // The protocol is a chapter of the user guide (in the table's language).
+    const CString strPath = m_pServer->GetExeDir() + L"help/" + LangText(L"IDS_HELPDOC_FILE");
+    if (!PathFileExistsW(strPath)) {
+        AfxMessageBox(LangText(L"IDS_NO_HELPDOC"), MB_OK);
         return;
     }
-    AfxMessageBox(LangText(L"IDS_NO_HELPDOC"), MB_OK);
+    if (!OpenDocumentPage(strPath, L"remote")) {
+        CString text;
+        text.Format(LangText(L"IDS_HELPDOC_OPEN_FAIL").GetString(), strPath.GetString());
+        AfxMessageBox(text, MB_OK | MB_ICONINFORMATION);
+    }
 }

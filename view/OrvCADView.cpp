@@ -685,6 +685,39 @@ void COrvCADView::DrawShapes(QPainter& p)
     p.restore();
 }
 
+void COrvCADView::SaveViewImage(const CString& path, int nWhole)
+{
+    const QString bmp = QString::fromWCharArray((path + L".bmp").GetString());
+    CBaseDoc* base = GetDocument();
+    if (!nWhole) {
+        // An image-library entry: the selection's XML and its thumbnail.
+        auto* doc = dynamic_cast<COrvCADDoc*>(base);
+        QImage thumb;
+        if (doc && doc->ExportSelectionXml(&thumb, path) && !thumb.isNull())
+            thumb.save(bmp, "BMP");
+        return;
+    }
+    // The shapes alone on the background, at the window's size and zoom:
+    // no tracker, grid, guides or other overlays.
+    QWidget* w = GetClientWidget();
+    const QSize size = w ? w->size() : QSize(GetClientSize().cx, GetClientSize().cy);
+    if (size.isEmpty())
+        return;
+    QImage img(size, QImage::Format_RGB32);
+    img.fill(ColorOf(*m_pclrBackground));
+    if (base) {
+        m_cache.Sync(base->GetShapeList());
+        const QTransform xf = GetMapping();
+        QPainter p(&img);
+        p.setBrush(Qt::NoBrush);
+        p.setTransform(xf);
+        const CBaseFrame* frame = m_pFrame;
+        m_cache.Draw(p, xf.inverted().mapRect(QRectF(img.rect())),
+                     [frame](int pen) { return frame ? frame->GetPenColor(pen) : 0u; });
+    }
+    img.save(bmp, "BMP");
+}
+
 void COrvCADView::DrawOverlays(QPainter& p)
 {
     const QTransform xf = GetMapping();

@@ -170,12 +170,3 @@ LRESULT COrvCADView::OnRedrawShapeMsg(WPARAM wParam, LPARAM)
     Redraw();
     return 0;
 }
-
-void COrvCADView::SaveViewImage(const CString& path, int nWhole)
-{
-    if (!nWhole || !GetClientWidget())
-        return;
-    // What the window shows, at its client size, as a Windows bitmap.
-    const QImage img = GetClientWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    img.save(QString::fromWCharArray((path + L".bmp").GetString()), "BMP");
-}

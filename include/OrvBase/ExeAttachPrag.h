@@ -5,3 +5,7 @@
 #include "String.h"
 
 bool ExeAttachPrag(const CString& path);
+
+// Opens an HTML document at its named anchor (the part after '#') in the
+// desktop's browser. False when the file is missing or nothing opens it.
+bool OpenDocumentPage(const CString& path, const CString& anchor);

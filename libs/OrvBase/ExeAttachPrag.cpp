@@ -17,3 +17,14 @@ bool ExeAttachPrag(const CString& path)
         return QProcess::startDetached(p, {}, info.absolutePath());
     return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath()));
 }
+
+bool OpenDocumentPage(const CString& path, const CString& anchor)
+{
+    const QFileInfo info(kvt::ToQString(path));
+    if (!info.isFile())
+        return false;
+    QUrl url = QUrl::fromLocalFile(info.absoluteFilePath());
+    if (!anchor.IsEmpty())
+        url.setFragment(kvt::ToQString(anchor));
+    return QDesktopServices::openUrl(url);
+}

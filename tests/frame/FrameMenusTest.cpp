@@ -166,10 +166,10 @@ TEST_F(FrameMenusTest, ItemsShowTheShortcutManagersCurrentKeys)
         UINT id;
         const char* text;
     } cases[] = {
-        {0, ID_FILE_SAVE, "Save\tCtrl+S"},     {0, ID_FILE_SAVE_AS, "Save as\tCtrl+Alt+S"},
-        {2, ID_EDIT_UNDO, "Undo\tCtrl+Z"},     {2, ID_EDIT_PASTE, "Paste\tCtrl+V"},
-        {2, ID_EDIT_DELETE, "Delete\tDelete"}, {5, ID_SNAP_GRID, "Snap to the grid\tF7"},
-        {0, ID_FILE_PRINT_PICTURE, "Print"},  // its key stays free while printing is not built
+        {0, ID_FILE_SAVE, "Save\tCtrl+S"},           {0, ID_FILE_SAVE_AS, "Save as\tCtrl+Alt+S"},
+        {2, ID_EDIT_UNDO, "Undo\tCtrl+Z"},           {2, ID_EDIT_PASTE, "Paste\tCtrl+V"},
+        {2, ID_EDIT_DELETE, "Delete\tDelete"},       {5, ID_SNAP_GRID, "Snap to the grid\tF7"},
+        {0, ID_FILE_PRINT_PICTURE, "Print\tCtrl+P"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(QString::fromUtf8(c.text), text(c.menu, c.id)) << c.id;
@@ -223,8 +223,10 @@ TEST_F(FrameMenusTest, FilledMenusHoldTheirCommandsAndUnbuiltOnesAreDisabled)
             EXPECT_EQ(m.items[i].first, kvt::GetActionCommand(items[i]));
             EXPECT_EQ(m.items[i].second, items[i]->text());
             // Their handlers are not built yet; without a card the mark
-            // and red-light items are off, the marking parameters open.
-            EXPECT_EQ(m.items[i].first == ID_MARK_PARAM, items[i]->isEnabled()) << m.items[i].first;
+            // and red-light items are off, the marking parameters and the
+            // remote server's settings open.
+            const bool open = m.items[i].first == ID_MARK_PARAM || m.items[i].first == ID_TCP_MARK_SERVER;
+            EXPECT_EQ(open, items[i]->isEnabled()) << m.items[i].first;
         }
     }
     // The window menu shows and hides the bars (the focusing item goes

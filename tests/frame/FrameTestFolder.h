@@ -12,6 +12,8 @@
 #include <memory>
 #include <string>
 
+#include "BaseMarkMgr.h"
+#include "IniFile.h"
 #include "ModuleFolder.h"
 
 class FrameTestFolder {
@@ -58,4 +60,18 @@ void EndFrameTest(std::unique_ptr<App>& app, std::unique_ptr<Frame>& frame)
         frame->DestroyWindow();
     frame.reset();
     app.reset();
+}
+
+// Logins on, and the drafting user's rights 0 to 8 ('1' held) in the
+// configuration the frame reads them from when it is made.
+inline void SetDraftRights(const wchar_t* draftRights)
+{
+    CIniFile& ini = CBaseMarkMgr::InstanceOfIni(L"config/KvtCAD.cfg");
+    ini.SetInt(L"ORVCAD_CFG", L"ENUSERPSW", 1);
+    ini.SetInt(L"ORVCAD_CFG", L"ADMINPOWER", 3);
+    for (int r = 0; r < 9; ++r) {
+        CString key;
+        key.Format(L"vDRAFTv%d", r);
+        ini.SetString(L"ORVCAD_CFG", key, CString(draftRights[r] == L'1' ? L"1" : L"0"));
+    }
 }

@@ -113,17 +113,7 @@ protected:
 
     void WriteConfigIni(const char* content) { std::ofstream(m_dir / "work" / "Config.ini") << content; }
     // The configuration the frame reads its rights from.
-    void SetRights(const wchar_t* draftRights)
-    {
-        CIniFile& ini = CBaseMarkMgr::InstanceOfIni(L"config/KvtCAD.cfg");
-        ini.SetInt(L"ORVCAD_CFG", L"ENUSERPSW", 1);
-        ini.SetInt(L"ORVCAD_CFG", L"ADMINPOWER", 3);
-        for (int r = 0; r < 9; ++r) {
-            CString key;
-            key.Format(L"vDRAFTv%d", r);
-            ini.SetString(L"ORVCAD_CFG", key, CString(draftRights[r] == L'1' ? L"1" : L"0"));
-        }
-    }
+    void SetRights(const wchar_t* draftRights) { SetDraftRights(draftRights); }
 
     void CreateFrame()
     {

@@ -2,6 +2,11 @@
 #include <pty.h>
 #include <stdlib.h>
 #include <sys/file.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "Button.h"
 #include "ComboBox.h"
@@ -190,4 +195,32 @@ TEST_F(DlgTcpMarkTest, BusyPortIsListedAndMissingHelpIsSaid)
     });
     EXPECT_EQ(m_vecMessages, std::vector<std::string>{"IDS_NO_HELPDOC"});
     close(other);
+}
+
+// The help button opens the user guide at its chapter on the protocol, with
+// the desktop's launcher (a stand-in here that notes what it was given).
+TEST_F(DlgTcpMarkTest, HelpOpensTheGuidesProtocolChapter)
+{
+    const std::string exeDir = kvt::WideToUtf8Str(m_pServer->GetExeDir().str());
+    std::filesystem::create_directories(exeDir + "help");
+    std::ofstream(exeDir + "help/IDS_HELPDOC_FILE") << "<html></html>";
+    const std::string bin = exeDir + "fakebin";
+    const std::string noted = exeDir + "opened.txt";
+    std::filesystem::create_directories(bin);
+    {
+        std::ofstream script(bin + "/xdg-open");
+        script << "#!/bin/sh\nprintf '%s' \"$1\" > '" << noted << ".part' && mv '" << noted << ".part' '" << noted
+               << "'\n";
+    }
+    std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
+    const std::string oldPath = getenv("PATH") ? getenv("PATH") : "";
+    setenv("PATH", (bin + ":" + oldPath).c_str(), 1);
+    Run(m_pServer.get(), [](CDialog* d) { Button(d, 2035)->Click(); });
+    setenv("PATH", oldPath.c_str(), 1);
+    for (int i = 0; i < 100 && !std::filesystem::exists(noted); ++i)
+        usleep(50 * 1000);
+    std::ifstream in(noted);
+    std::string url((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(m_vecMessages.empty());
+    EXPECT_EQ("file://" + exeDir + "help/IDS_HELPDOC_FILE#remote", url);
 }
