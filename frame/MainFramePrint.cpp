@@ -17,7 +17,8 @@ void CMainFrame::OnFilePrint()
         return;
     QPrinter printer(QPrinter::HighResolution);
     QPrintDialog dlg(&printer, GetWidget());
-    dlg.setOptions(QAbstractPrintDialog::None);
+    // One page: no ranges, copies or selection; a file (PDF) is a choice.
+    dlg.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
     if (dlg.exec() != QDialog::Accepted)
         return;
     if (!PrintViewOn(view, printer)) {

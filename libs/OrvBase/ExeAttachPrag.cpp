@@ -26,5 +26,7 @@ bool OpenDocumentPage(const CString& path, const CString& anchor)
     QUrl url = QUrl::fromLocalFile(info.absoluteFilePath());
     if (!anchor.IsEmpty())
         url.setFragment(kvt::ToQString(anchor));
-    return QDesktopServices::openUrl(url);
+    // Without desktop services (the offscreen platform of a headless
+    // station) the desktop's own opener may still be there.
+    return QDesktopServices::openUrl(url) || QProcess::startDetached(QStringLiteral("xdg-open"), {url.toString()});
 }

@@ -16,6 +16,7 @@
 #include "AppMessages.h"
 #include "Button.h"
 #include "ChildFrame.h"
+#include "CodePage.h"
 #include "ComboBox.h"
 #include "CommandIds.h"
 #include "FrameTestFolder.h"

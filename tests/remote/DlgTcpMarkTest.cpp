@@ -221,6 +221,6 @@ TEST_F(DlgTcpMarkTest, HelpOpensTheGuidesProtocolChapter)
         usleep(50 * 1000);
     std::ifstream in(noted);
     std::string url((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_TRUE(m_vecMessages.empty());
+    EXPECT_TRUE(m_vecMessages.empty()) << (m_vecMessages.empty() ? "" : m_vecMessages[0]);
     EXPECT_EQ("file://" + exeDir + "help/IDS_HELPDOC_FILE#remote", url);
 }
