@@ -75,7 +75,7 @@ void RegisterTemplate()
                                       {CtrlKind::ComboBox, IDC_COMBO_LANGUAGE, E, 134, 200, 24, L"", CBS_DROPDOWNLIST},
                                       {CtrlKind::Static, IDC_STATIC_LOOK, L, 168, 170, 22, L""},
                                       {CtrlKind::ComboBox, IDC_COMBO_LOOK, E, 166, 200, 24, L"", CBS_DROPDOWNLIST},
-                                      {CtrlKind::GroupBox, IDC_STATIC_DRAW, 10, 210, 540, 250, L""},
+                                      {CtrlKind::GroupBox, IDC_STATIC_DRAW, 10, 210, 540, 228, L""},
                                       {CtrlKind::CheckBox, IDC_CHECK_RULER, L, 238, 160, 22, L"", BS_AUTOCHECKBOX},
                                       {CtrlKind::CheckBox, IDC_CHECK_GRID, 190, 238, 160, 22, L"", BS_AUTOCHECKBOX},
                                       {CtrlKind::CheckBox, IDC_CHECK_GUIDE, 360, 238, 180, 22, L"", BS_AUTOCHECKBOX},
@@ -97,9 +97,9 @@ void RegisterTemplate()
                                       {CtrlKind::Edit, IDC_EDIT_NUDGE, E, 396, 80, 24, L""},
                                       {CtrlKind::Static, IDC_STATIC_BIGNUDGE, R, 398, 145, 22, L""},
                                       {CtrlKind::Edit, IDC_EDIT_BIGNUDGE, RE, 396, 90, 24, L""},
-                                      {CtrlKind::Static, IDC_STATIC_LOGIN, 10, 477, 260, 22, L""},
-                                      {CtrlKind::Button, IDOK, 360, 472, 90, 30, L"", BS_DEFPUSHBUTTON},
-                                      {CtrlKind::Button, IDCANCEL, 460, 472, 90, 30, L""}}});
+                                      {CtrlKind::Static, IDC_STATIC_LOGIN, 10, 457, 260, 22, L""},
+                                      {CtrlKind::Button, IDOK, 360, 452, 90, 30, L"", BS_DEFPUSHBUTTON},
+                                      {CtrlKind::Button, IDCANCEL, 460, 452, 90, 30, L""}}});
     });
 }
 
