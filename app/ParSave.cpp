@@ -16,6 +16,21 @@ void SetColour(CIniFile& file, const wchar_t* key, DWORD value)
 }
 }  // namespace
 
+void SaveDeviceSetup(CIniFile& file, const tagSysPar& par, int devType)
+{
+    const wchar_t* const kSys = L"SYSPAR";
+    file.SetInt(kSys, L"DevSetupDone", par.bDeviceSetupDone ? 1 : 0);
+    file.SetInt(kSys, L"DevType", devType == 4 ? 4 : 3);
+    const auto selections = [](const std::map<std::wstring, int>& map) {
+        std::wstring text;
+        for (const auto& [id, out] : map)
+            text += id + (out ? L":1|" : L":0|");
+        return CString(text.c_str());
+    };
+    file.SetString(kSys, L"UsbDevSel", selections(par.mapUsbDevSel));
+    file.SetString(kSys, L"NetDevSel", selections(par.mapNetDevSel));
+}
+
 void SaveDrawPar(CIniFile& file, tagDrawPar& par)
 {
     file.SetInt(kDraw, L"RoundWk", par.nRoundWk);

@@ -6,6 +6,10 @@
 #include "AxisPar.h"
 #include "DrawPar.h"
 #include "IniFile.h"
+#include "SysPar.h"
 
 void SaveDrawPar(CIniFile& file, tagDrawPar& par);
+// The device set-up of section "SYSPAR": confirmed flag, card type (3 USB,
+// 4 network) and the cards taken out of use.
+void SaveDeviceSetup(CIniFile& file, const tagSysPar& par, int devType);
 void SaveAxisPar(CIniFile& file, CString section, unsigned axis, const tagAxisPar& par);

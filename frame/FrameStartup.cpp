@@ -3,6 +3,7 @@
 #include "FrameStartup.h"
 
 #include "ChildFrame.h"
+#include "FrameDeviceSetup.h"
 #include "FrameMenus.h"
 #include "Lang.h"
 #include "MainFrame.h"
@@ -51,6 +52,18 @@ bool CFrameStartup::OpenDocument(const std::wstring& path)
 {
     CWinApp* app = AfxGetApp();
     return app && app->OpenDocumentFile(path.c_str()) != nullptr;
+}
+
+int CFrameStartup::AssocDocToDev(const std::wstring& path, const std::wstring& devId)
+{
+    CMainFrame* frame = MainFrame();
+    return frame ? CFrameDeviceSetup::AssocDocToDev(frame, path.c_str(), devId.c_str()) : 0;
+}
+
+void CFrameStartup::RunFirstStartGuide()
+{
+    if (CMainFrame* frame = MainFrame())
+        CFrameDeviceSetup::RunFirstStartGuide(frame);
 }
 
 void CFrameStartup::SetMenuCaptions()

@@ -11,7 +11,9 @@ public:
     bool CreateDocTemplate(unsigned menuId) override;
     void OpenNewDocument(bool keepOpen) override;
     bool OpenDocument(const std::wstring& path) override;
+    int AssocDocToDev(const std::wstring& path, const std::wstring& devId) override;
     void SetMenuCaptions() override;
+    void RunFirstStartGuide() override;
     bool ShortCutProcessKey(WORD key, bool ctrl, bool shift, bool alt, bool focusIsEdit) override;
     WORD ShortCutKeyOfFunc(UINT funcId) override;
 };

@@ -2,8 +2,11 @@
 // current card, marked texts) and its card checks.
 #include <ctime>
 
+#include "BurnwellIds.h"
+#include "Button.h"
 #include "DlgMarkMcd.h"
 #include "DlgMarkStatus.h"
+#include "Document.h"
 #include "FrameMarkState.h"
 #include "Lang.h"
 #include "Logger.h"
@@ -89,11 +92,24 @@ LRESULT CMainFrame::OnZeroReturnFailed(WPARAM, LPARAM)
 
 LRESULT CMainFrame::OnResetDeviceList(WPARAM, LPARAM)
 {
-    if (CDlgMarkMcd* dlg = GetMarkMcdDlg())
+    if (CDlgMarkMcd* dlg = GetMarkMcdDlg()) {
         dlg->ResetDeviceList();
+        // The automatic red light runs across cards: with one card or none left it ends.
+        if (dlg->m_nAutoRedLightRunning && m_pMarkMgr && m_pMarkMgr->GetAllDevices(0, 0).size() <= 1) {
+            dlg->EndAutoRedLightThread();
+            if (auto* check = static_cast<CButton*>(dlg->GetDlgItem(IDC_MCD_AUTOREDLIGHT)))
+                check->SetCheck(BST_UNCHECKED);
+        }
+    }
     // The current card follows the dialog; a card gone is forgotten.
     if (m_pMarkMgr && !m_strCurDevID.IsEmpty() && m_pMarkMgr->GetDeviceByID(m_strCurDevID) < 0)
         SetCurDevID(CString());
+    // Without a current card the open drawings that no card holds go to the
+    // first card (the manager gives them back when their own card returns).
+    if (m_pMarkMgr && m_strCurDevID.IsEmpty() && CParaMgr::Instance()->m_SysPar.bAssocFirstDev)
+        for (CDocument* doc : GetAllDocs())
+            if (!doc->GetPathName().IsEmpty() && m_pMarkMgr->GetDevNoByDocId(doc->GetPathName()).IsEmpty())
+                m_pMarkMgr->AssocDocToFirstDev(doc->GetPathName());
     SetCurDevID(GetCurDevID());
     return 0;
 }

@@ -11,6 +11,7 @@
 #include "MarkIds.h"
 #include "MarkMgr.h"
 #include "MarkSafety.h"
+#include "MsgBox.h"
 #include "ParaMgr.h"
 #include "UiThread.h"
 
@@ -135,8 +136,12 @@ void CMainFrame::RegisterUsbNotification()
                                    reinterpret_cast<LPARAM>(id.GetString()));
         });
     });
-    if (!m_pMarkState->m_pUsbWatch->Start())
+    if (!m_pMarkState->m_pUsbWatch->Start()) {
         m_pMarkState->m_pUsbWatch.reset();
+        // Cards plugged in or pulled out would go unseen: the user is told
+        // (the run log says why).
+        AfxMessageBox(CLang::Instance()->GetString(L"IDS_USB_NOTICE_FAIL").GetString(), MB_OK | MB_ICONEXCLAMATION);
+    }
 }
 
 void CMainFrame::QueueDeviceChange(int nType, const CString& name, int nAdded, tagIPandHost* pAddress,

@@ -110,6 +110,10 @@ int ScanCardNodes(const CUsbDeviceTree& tree, std::vector<tagCardRow>& rows)
             bUsable = false;
             row.clrText = CARD_ROW_RED;
         }
+        row.strDesc = desc.IsData() ? desc.strText : CString();
+        row.strProblem = strProblem;
+        row.strState = strState;
+        row.strConfig = strConfig;
         row.strText.Format(L"%s 版本:%s 日期:%s 状态:%s 配置:%s %s", desc.IsData() ? desc.strText.GetString() : L"",
                            info.strVersion.GetString(), info.strDate.GetString(), strState.GetString(),
                            strConfig.GetString(), strProblem.GetString());

@@ -13,6 +13,8 @@ struct tagCardRow {
     COLORREF clrText = 0;
     CString strInfName;    // the node's package name, empty when it has none
     std::wstring devInst;  // the node
+    // The parts of the text, as the program's run log writes them.
+    CString strDesc, strProblem, strState, strConfig;
 };
 
 enum {

@@ -1,3 +1,4 @@
+#include "LeftDocs.h"
 #include "MarkMgrShared.h"
 
 using namespace kvt::markmgr;
@@ -23,6 +24,7 @@ CMarkMgr::~CMarkMgr()
     }
     m_pulseThread.join();
     DetachAll();
+    CLeftDocs::Forget(this);
 }
 
 void CMarkMgr::SetNetProvider(IMarkNetProvider* provider)

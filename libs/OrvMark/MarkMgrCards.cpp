@@ -1,12 +1,28 @@
 // The marking manager's cards: discovery, opening, slots, aliases and notices.
+#include "LeftDocs.h"
 #include "MarkMgrShared.h"
+#include "ParaMgr.h"
 
 using namespace kvt::markmgr;
+
+namespace {
+// Whether the device manager took the card out of use.
+bool TakenOut(const std::map<std::wstring, int>& removed, const CString& key)
+{
+    for (const auto& [k, out] : removed)
+        if (out && SameText(CString(k.c_str()), key))
+            return true;
+    return false;
+}
+}  // namespace
 
 std::vector<CMarkMgr::tagFound> CMarkMgr::FindCards()
 {
     std::vector<tagFound> found;
+    const tagSysPar* sys = m_pParaMgr ? &m_pParaMgr->m_SysPar : nullptr;
     for (const CString& id : CUsbCard::Enumerate()) {
+        if (sys && TakenOut(sys->mapUsbDevSel, id))
+            continue;
         tagFound f;
         f.strId = id;
         f.card = std::make_unique<CUsbCard>(id, id);
@@ -14,6 +30,8 @@ std::vector<CMarkMgr::tagFound> CMarkMgr::FindCards()
     }
     if (IMarkNetProvider* net = NetProvider()) {
         for (const auto& card : net->ListCards()) {
+            if (sys && TakenOut(sys->mapNetDevSel, card.second))
+                continue;
             tagFound f;
             f.strId = card.first;
             f.card = net->OpenCard(card.first, card.second);
@@ -68,8 +86,10 @@ int CMarkMgr::OpenCards()
         bool present = false;
         for (const tagFound& f : found)
             present = present || SameText(f.strId, id);
-        if (!present)
+        if (!present) {
+            CLeftDocs::Of(this).Remember(*ad);
             ad->Detach();
+        }
     }
     CString firstSet;
     {
@@ -96,6 +116,7 @@ int CMarkMgr::OpenCards()
             m_nLastIn[ad->GetIndex()] = -1;
             m_nLastOut[ad->GetIndex()] = -1;
             ad->Attach(std::move(f.card));
+            CLeftDocs::Of(this).Restore(*ad, m_pAdaptor);
             break;
         }
     }
@@ -130,8 +151,10 @@ int CMarkMgr::ReInitDevices(CString, bool, int, tagIPandHost*)
 void CMarkMgr::DetachAll()
 {
     std::lock_guard<std::mutex> devLock(m_devMutex);
-    for (auto& ad : m_adaptors)
+    for (auto& ad : m_adaptors) {
+        CLeftDocs::Of(this).Remember(*ad);
         ad->Detach();
+    }
     ForgetPortWords();
 }
 

@@ -1,11 +1,13 @@
 // Documents bound to the marking manager's cards.
+#include "LeftDocs.h"
 #include "MarkMgrShared.h"
 
 using namespace kvt::markmgr;
 
-int CMarkMgr::AssocDocToDev(const CString& path, const CString& id)
+namespace {
+int BindTo(CMarkMgr& mgr, const CString& path, const CString& id)
 {
-    CMarkAdaptor* ad = FindAdaptor(id);
+    CMarkAdaptor* ad = mgr.GetAdaptorById(id);
     if (!ad || path.IsEmpty())
         return 0;
     std::lock_guard<std::mutex> lock(ad->m_mtxDoc);
@@ -16,6 +18,16 @@ int CMarkMgr::AssocDocToDev(const CString& path, const CString& id)
     doc.strDocPath = path;
     ad->m_vecDocShape.push_back(doc);
     return 1;
+}
+}  // namespace
+
+int CMarkMgr::AssocDocToDev(const CString& path, const CString& id)
+{
+    // Bound by choice: the document no longer waits for a card that left.
+    const int bound = BindTo(*this, path, id);
+    if (bound)
+        CLeftDocs::Of(this).ForgetDoc(path);
+    return bound;
 }
 
 int CMarkMgr::AssocDocToFirstDev(const CString& path)
@@ -29,7 +41,12 @@ int CMarkMgr::AssocDocToFirstDev(const CString& path)
                 break;
             }
     }
-    return first.IsEmpty() ? 0 : AssocDocToDev(path, first);
+    if (first.IsEmpty())
+        return 0;
+    const int bound = BindTo(*this, path, first);
+    if (bound)
+        CLeftDocs::Of(this).NoteLent(path, first);
+    return bound;
 }
 
 int CMarkMgr::DeAllDocFromDev(const CString& id)
@@ -44,6 +61,7 @@ int CMarkMgr::DeAllDocFromDev(const CString& id)
 
 void CMarkMgr::DeDocFromAllDev(const CString& path)
 {
+    CLeftDocs::Of(this).ForgetDoc(path);
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     for (auto& ad : m_adaptors) {
         std::lock_guard<std::mutex> docLock(ad->m_mtxDoc);

@@ -3,12 +3,43 @@
 #include "NetCard.h"
 #include "UDPServer.h"
 
-CMarkNetProvider::CMarkNetProvider(CUDPServer* server) : m_pServer(server ? server : CUDPServer::GetInstance()) {}
+namespace {
+CMarkNetProvider* g_pInstalled = nullptr;
+}
+
+CMarkNetProvider::CMarkNetProvider(CUDPServer* server)
+    : m_pServer(server ? server : CUDPServer::GetInstance()), m_pBeat(std::make_unique<CNetHeartBeat>(m_pServer))
+{
+}
+
+CMarkNetProvider::~CMarkNetProvider()
+{
+    StopHeartBeat();
+}
 
 void CMarkNetProvider::Install()
 {
     static CMarkNetProvider s_provider;
+    g_pInstalled = &s_provider;
     CMarkMgr::SetNetProvider(&s_provider);
+}
+
+CMarkNetProvider* CMarkNetProvider::Installed()
+{
+    return g_pInstalled;
+}
+
+int CMarkNetProvider::LinkMode()
+{
+    if (m_nLinkMode >= 0 || !m_pServer)
+        return m_nLinkMode < 0 ? 0 : m_nLinkMode;
+    return m_pServer->GetBindDevsInfo().empty() ? 0 : 1;
+}
+
+void CMarkNetProvider::StopHeartBeat()
+{
+    if (m_pBeat)
+        m_pBeat->Stop();
 }
 
 bool CMarkNetProvider::Init(HWND hwnd, UINT msg)
@@ -17,7 +48,10 @@ bool CMarkNetProvider::Init(HWND hwnd, UINT msg)
         return false;
     if (hwnd)
         m_pServer->AddListener(hwnd, msg);
-    return m_pServer->Inited() || m_pServer->Init(m_nLinkMode);
+    const bool ok = m_pServer->Inited() || m_pServer->Init(LinkMode());
+    if (ok)
+        m_pBeat->Start();
+    return ok;
 }
 
 std::vector<std::pair<CString, CString>> CMarkNetProvider::ListCards()

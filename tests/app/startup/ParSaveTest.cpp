@@ -87,4 +87,27 @@ TEST(ParaMgrTest, SystemParametersComeFromTheConfiguration)
     EXPECT_EQ((std::map<std::wstring, int>{{L"U1", 1}, {L"U2", 0}}), s.mapUsbDevSel);
 }
 
+// The device set-up written and read again: what the device manager stores.
+TEST(ParaMgrTest, DeviceSetupRoundTrips)
+{
+    TempProgramFolder folder;
+    folder.WriteConfig("[SYSPAR]\r\nDevSetupDone=0\r\n");
+    InitOrvParaDLL();
+    tagSysPar& s = CParaMgr::Instance()->m_SysPar;
+    s.bDeviceSetupDone = 1;
+    s.mapUsbDevSel = {{L"usb-1-2", 1}};
+    s.mapNetDevSel = {{L"192.0.2.10", 1}, {L"192.0.2.11", 0}};
+    {
+        CIniFile file(L"config/KvtCAD.cfg");
+        SaveDeviceSetup(file, s, 4);
+        ASSERT_TRUE(file.Save());
+        EXPECT_EQ(file.GetInt(L"SYSPAR", L"DevType", 0), 4);
+    }
+    s = tagSysPar();
+    InitOrvParaDLL();
+    EXPECT_EQ(1, s.bDeviceSetupDone);
+    EXPECT_EQ((std::map<std::wstring, int>{{L"usb-1-2", 1}}), s.mapUsbDevSel);
+    EXPECT_EQ((std::map<std::wstring, int>{{L"192.0.2.10", 1}, {L"192.0.2.11", 0}}), s.mapNetDevSel);
+}
+
 }  // namespace

@@ -454,6 +454,45 @@ TEST_F(MarkMgrTest, ParameterSetsComeFromTheFileAndKeepTheirAddress)
     EXPECT_EQ(mgr.GetZdcParByDev(a), co2);
 }
 
+// A card that leaves and returns (a cable pulled and put back) gets its
+// drawings back: also from the first card that had them lent meanwhile, and
+// not those closed or bound elsewhere by choice while it was away.
+TEST_F(MarkMgrTest, ReturningCardGetsItsDocumentsBack)
+{
+    auto mgr = Open(2);
+    const CString a = mgr->GetAllDevices()[0].strDevID;
+    const CString b = mgr->GetAllDevices()[1].strDevID;
+    ASSERT_NE(mgr->AssocDocToDev(L"/d/lent.qdx", b), 0);
+    ASSERT_NE(mgr->AssocDocToDev(L"/d/closed.qdx", b), 0);
+    ASSERT_NE(mgr->AssocDocToDev(L"/d/moved.qdx", b), 0);
+    ASSERT_NE(mgr->AssocDocToDev(L"/d/kept.qdx", b), 0);
+
+    WriteSim(1);
+    EXPECT_EQ(mgr->ReInitDevices(b, false, 3, nullptr), 1);
+    EXPECT_TRUE(mgr->GetDevNoByDocId(L"/d/kept.qdx").IsEmpty());
+    ASSERT_NE(mgr->AssocDocToFirstDev(L"/d/lent.qdx"), 0);  // the frame lends it to the first card
+    mgr->DeDocFromAllDev(L"/d/closed.qdx");
+    ASSERT_NE(mgr->AssocDocToDev(L"/d/moved.qdx", a), 0);
+
+    WriteSim(2);
+    EXPECT_EQ(mgr->ReInitDevices(b, true, 3, nullptr), 2);
+    EXPECT_EQ(mgr->GetDevNoByDocId(L"/d/kept.qdx"), b);
+    EXPECT_EQ(mgr->GetDevNoByDocId(L"/d/lent.qdx"), b);
+    EXPECT_TRUE(mgr->GetDevNoByDocId(L"/d/closed.qdx").IsEmpty());
+    EXPECT_EQ(mgr->GetDevNoByDocId(L"/d/moved.qdx"), a);
+    std::vector<CString> onA;
+    for (const tagDocShape& d : mgr->BackupAllDocFromDev(a))
+        onA.push_back(d.strDocPath);
+    EXPECT_EQ(onA, std::vector<CString>{L"/d/moved.qdx"});
+
+    // Closing and opening every card again keeps the bindings too.
+    int connected = 0;
+    mgr->CloseAllDevice();
+    EXPECT_EQ(mgr->InitDevices(connected), 2);
+    EXPECT_EQ(mgr->GetDevNoByDocId(L"/d/kept.qdx"), b);
+    EXPECT_EQ(mgr->GetDevNoByDocId(L"/d/moved.qdx"), a);
+}
+
 TEST_F(MarkMgrTest, DocumentsBindAndUnbind)
 {
     auto mgr = Open(2);

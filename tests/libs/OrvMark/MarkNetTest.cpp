@@ -99,4 +99,50 @@ TEST_F(MarkNetTest, CardIdsHoldNoHashAndOlderStoredFormsAreRead)
     service->Stop();
 }
 
+// The manager keeps the beats: a card that answers stays online however
+// long, one that falls silent goes offline within the beat count and comes
+// back through the service's passes when it answers again, and the drawing
+// bound to it is bound to it again.
+TEST_F(MarkNetTest, SilentCardGoesOfflineAndComesBackWithItsDrawing)
+{
+    CCardSim* lan = AddLan("kvta", "192.0.2.1");
+    if (!lan)
+        GTEST_SKIP() << "no card LAN in this namespace";
+    CUDPClientInfo::m_ucDefaultHeartBeat = 5;
+    lan->AddCard(Card("192.0.2.10", 10));
+    auto service = MakeService();
+    CListener frame;
+    CMarkNetProvider provider(service.get());
+    CMarkMgr::SetNetProvider(&provider);
+    CMarkMgr mgr;
+    ASSERT_TRUE(mgr.UDPInit(frame.Handle(), kNoticeMessage));
+    SNotice n;
+    ASSERT_TRUE(frame.Next(n));
+    ASSERT_EQ(n.code, 1u);
+    int connected = 0;
+    ASSERT_EQ(mgr.InitDevices(connected), 1);
+    const CString id = mgr.GetAllDevices()[0].strDevID;
+    ASSERT_NE(mgr.AssocDocToDev(L"/d/plate.qdx", id), 0);
+
+    // Five beats of 20 ms: half a second is many beat counts.
+    EXPECT_FALSE(frame.Next(n, 500)) << "an answering card went offline, code " << n.code;
+    EXPECT_GT(lan->Count(0x13), 10u);  // asked every round
+
+    lan->Change(0, [](SSimCard& c) { c.answerBroadcast = c.answerUnicast = false; });
+    ASSERT_TRUE(frame.Next(n, 2000));
+    EXPECT_EQ(n.code, 3u);
+    EXPECT_EQ(mgr.ReInitDevices(L"192.0.2.10", false, 4, nullptr), 0);
+    EXPECT_TRUE(mgr.GetDevNoByDocId(L"/d/plate.qdx").IsEmpty());
+
+    lan->Change(0, [](SSimCard& c) { c.answerBroadcast = c.answerUnicast = true; });
+    ASSERT_TRUE(frame.Next(n, 2000));
+    EXPECT_EQ(n.code, 2u);
+    EXPECT_EQ(mgr.ReInitDevices(L"192.0.2.10", true, 4, nullptr), 1);
+    EXPECT_EQ(mgr.GetDevNoByDocId(L"/d/plate.qdx"), id);
+    EXPECT_FALSE(frame.Next(n, 300));
+    provider.StopHeartBeat();
+    mgr.CloseAllDevice();
+    service->Stop();
+}
+
 }  // namespace

@@ -1,0 +1,127 @@
+#include "LeftDocs.h"
+
+#include <memory>
+
+#include "MarkCard.h"
+
+namespace {
+std::mutex g_registryMutex;
+std::map<const CMarkMgr*, std::unique_ptr<CLeftDocs>> g_registry;
+
+bool Same(const CString& a, const CString& b)
+{
+    return a.CompareNoCase(b) == 0;
+}
+
+std::wstring IdKey(const CString& id)
+{
+    CString key = CMarkCard::CanonicalId(id);
+    key.MakeUpper();
+    return key.GetString();
+}
+}  // namespace
+
+CLeftDocs& CLeftDocs::Of(const CMarkMgr* mgr)
+{
+    std::lock_guard<std::mutex> lock(g_registryMutex);
+    auto& slot = g_registry[mgr];
+    if (!slot)
+        slot = std::make_unique<CLeftDocs>();
+    return *slot;
+}
+
+void CLeftDocs::Forget(const CMarkMgr* mgr)
+{
+    std::lock_guard<std::mutex> lock(g_registryMutex);
+    g_registry.erase(mgr);
+}
+
+void CLeftDocs::Remember(CMarkAdaptor& ad)
+{
+    if (!ad.m_bUsable)
+        return;
+    std::vector<CString> paths;
+    {
+        std::lock_guard<std::mutex> lock(ad.m_mtxDoc);
+        for (const tagDocShape& doc : ad.m_vecDocShape)
+            paths.push_back(doc.strDocPath);
+    }
+    if (paths.empty())
+        return;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_mapLeft[IdKey(ad.GetDevID())] = std::move(paths);
+}
+
+void CLeftDocs::Restore(CMarkAdaptor& ad, const std::array<CMarkAdaptor*, MAX_MARK_DEVICES>& all)
+{
+    std::vector<CString> paths;
+    std::vector<CString> lentTo;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto it = m_mapLeft.find(IdKey(ad.GetDevID()));
+        if (it == m_mapLeft.end())
+            return;
+        paths = std::move(it->second);
+        m_mapLeft.erase(it);
+        for (size_t i = m_vecLent.size(); i-- > 0;) {
+            bool returned = false;
+            for (const CString& p : paths)
+                returned = returned || Same(p, m_vecLent[i].first);
+            if (returned) {
+                lentTo.push_back(m_vecLent[i].second);
+                m_vecLent.erase(m_vecLent.begin() + std::ptrdiff_t(i));
+            }
+        }
+    }
+    {
+        std::lock_guard<std::mutex> lock(ad.m_mtxDoc);
+        for (const CString& p : paths) {
+            tagDocShape doc;
+            doc.strDocPath = p;
+            ad.m_vecDocShape.push_back(doc);
+        }
+    }
+    for (CMarkAdaptor* other : all) {
+        if (!other || other == &ad || !other->m_bUsable)
+            continue;
+        bool lender = false;
+        for (const CString& id : lentTo)
+            lender = lender || Same(id, other->GetDevID());
+        if (!lender)
+            continue;
+        std::lock_guard<std::mutex> lock(other->m_mtxDoc);
+        auto& docs = other->m_vecDocShape;
+        for (size_t i = docs.size(); i-- > 0;)
+            for (const CString& p : paths)
+                if (Same(docs[i].strDocPath, p)) {
+                    docs.erase(docs.begin() + std::ptrdiff_t(i));
+                    break;
+                }
+    }
+}
+
+void CLeftDocs::ForgetDoc(const CString& path)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (auto it = m_mapLeft.begin(); it != m_mapLeft.end();) {
+        auto& paths = it->second;
+        for (size_t i = paths.size(); i-- > 0;)
+            if (Same(paths[i], path))
+                paths.erase(paths.begin() + std::ptrdiff_t(i));
+        it = paths.empty() ? m_mapLeft.erase(it) : std::next(it);
+    }
+    for (size_t i = m_vecLent.size(); i-- > 0;)
+        if (Same(m_vecLent[i].first, path))
+            m_vecLent.erase(m_vecLent.begin() + std::ptrdiff_t(i));
+}
+
+void CLeftDocs::NoteLent(const CString& path, const CString& id)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const auto& left : m_mapLeft)
+        for (const CString& p : left.second)
+            if (Same(p, path)) {
+                m_vecLent.emplace_back(path, id);
+                return;
+            }
+}
