@@ -25,6 +25,8 @@ public:
     // Opens the cards again (any thread) and sets the connected count; the
     // frame's marking dialog and drawings follow on the UI thread.
     virtual void ReopenDevices() = 0;
-    // After OK: the marking dialog takes the new card list, the frame the current card.
-    virtual void DeviceSetupStored() = 0;
+    // After OK: the marking dialog takes the new card list, the frame the
+    // current card; cards taken out of use or put back (changed) are
+    // opened again first.
+    virtual void DeviceSetupStored(bool changed) = 0;
 };

@@ -483,7 +483,10 @@ void CDlgDeviceManage::DetectThreadProc(int type, int linkMode)
         const int state = CheckUsbDriverState();
         m_nLastUsbState = state;
         if (state != USBDRV_USABLE) {
+            // No USB card can be used: the cards are closed; what needs no
+            // USB driver (simulated cards) opens again.
             m_pHost->CloseDevices();
+            m_pHost->ReopenDevices();
         } else {
             const DevSetMap now = CollectDevices(type, false);
             bool changed = false;
@@ -678,10 +681,12 @@ void CDlgDeviceManage::OnSaveConfig()
 
 void CDlgDeviceManage::OnOkButton()
 {
+    const tagSysPar& sys = Sys();
+    const bool changed = sys.mapUsbDevSel != g_mapUsbDevRemoved || sys.mapNetDevSel != g_mapNetDevRemoved;
     StoreConfig();
     KillTimer(ID_TIMER_DEVLIST);
     StopThreads();
-    m_pHost->DeviceSetupStored();
+    m_pHost->DeviceSetupStored(changed);
     CFrameCardService::Get().SetNeedFindCard(false);
     EndDialog(IDOK);
 }

@@ -58,8 +58,10 @@ void CFrameDeviceSetup::ReopenDevices()
     m_pFrame->PostMessage(WM_RESET_DEVICE_LIST, 0, 0);
 }
 
-void CFrameDeviceSetup::DeviceSetupStored()
+void CFrameDeviceSetup::DeviceSetupStored(bool changed)
 {
+    if (changed)
+        ReopenDevices();
     if (CDlgMarkMcd* dlg = m_pFrame->GetMarkMcdDlg())
         dlg->ResetDeviceList();
     m_pFrame->SetCurDevID(m_pFrame->GetCurDevID());

@@ -32,7 +32,7 @@ public:
     int ConnectedCount() override;
     void CloseDevices() override;
     void ReopenDevices() override;
-    void DeviceSetupStored() override;
+    void DeviceSetupStored(bool changed) override;
 
 private:
     CMainFrame* m_pFrame;

@@ -51,6 +51,9 @@ std::vector<CMarkMgr::tagFound> CMarkMgr::FindCards()
         for (int i = 1; i <= count; ++i) {
             tagFound f;
             f.strId.Format(L"SIMCARD%02d", i);
+            // Simulated cards stand in for USB cards: taken out of use as they are.
+            if (sys && TakenOut(sys->mapUsbDevSel, f.strId))
+                continue;
             auto card = std::make_unique<CSimCard>(f.strId, i);
             if (!ioFile.IsEmpty()) {
                 CString path = ProgramPath(ioFile);

@@ -80,7 +80,12 @@ public:
         connected = n;
         ++reopens;
     }
-    void DeviceSetupStored() override { ++stored; }
+    void DeviceSetupStored(bool changed) override
+    {
+        if (changed)
+            ReopenDevices();
+        ++stored;
+    }
     DevSetMap usb, net;
     std::atomic<int> connected{0}, closes{0}, reopens{0}, stored{0};
 
@@ -205,11 +210,13 @@ TEST_F(DeviceSetupTest, UsbCardsDetectedTakenOutAndStored)
     WriteConfig("KvtCAD.cfg", {{"SYSPAR", {{"DevSetupDone", "0"}, {"DevType", "3"}}}});
     setenv("KVT_SYSFS_ROOT", sysfs.Root().c_str(), 1);
     setenv("KVT_UDEV_RULES_DIR", sysfs.RulesDir().c_str(), 1);
-    WriteSim(2);
+    WriteSim(0);
     CMarkMgr mgr;
+    mgr.SetParam(CParaMgr::Instance());
     CTestHost host(&mgr);
     tagSysPar& sys = CParaMgr::Instance()->m_SysPar;
     sys.bDeviceSetupDone = 0;
+    sys.mapUsbDevSel.clear();
 
     kvt::SetModalDialogHook([&](CDialog* d) {
         auto* dlg = dynamic_cast<CDlgDeviceManage*>(d);
@@ -230,9 +237,10 @@ TEST_F(DeviceSetupTest, UsbCardsDetectedTakenOutAndStored)
         FakeUsbDevice card;
         sysfs.AddDevice(card);
         sysfs.InstallRule();
+        WriteSim(2);
         dlg->SendMessage(WM_COMMAND, IDC_DEVICEMANAGE_TEST_DEVICE, 0);
         dlg->SendMessage(WM_COMMAND, IDC_DEVICEMANAGE_TEST_DEVICE, 0);  // a second press waits its turn
-        ASSERT_TRUE(Pump([&] { return !dlg->IsDetecting() && host.reopens >= 2; }));
+        ASSERT_TRUE(Pump([&] { return !dlg->IsDetecting() && host.reopens >= 3; }));
         ASSERT_TRUE(Pump([&] { return !dlg->IsDetecting(); }));
         EXPECT_EQ(dlg->GetLastUsbState(), USBDRV_USABLE);
         dlg->FillList();
@@ -254,6 +262,9 @@ TEST_F(DeviceSetupTest, UsbCardsDetectedTakenOutAndStored)
         EXPECT_EQ(dlg.DoModal(), IDOK);
     }
     EXPECT_EQ(host.stored, 1);
+    // The card taken out of use is closed.
+    ASSERT_EQ(mgr.GetAllDevices(0, 0).size(), 1u);
+    EXPECT_EQ(mgr.GetAllDevices(0, 0)[0].strDevID, CString(L"SIMCARD01"));
     EXPECT_EQ(sys.bDeviceSetupDone, 1);
     EXPECT_EQ((sys.mapUsbDevSel), (std::map<std::wstring, int>{{L"SIMCARD01", 0}, {L"SIMCARD02", 1}}));
     CIniFile file(L"config/KvtCAD.cfg");
