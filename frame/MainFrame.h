@@ -186,6 +186,8 @@ public:
     void StartMarking();
     void StopMarking();
     BOOL InitDevices();
+    // Advanced > Device management: the device manager, modal.
+    void OnDeviceManageGuide();
     CString GetCurDevID();
     void SetCurDevID(const CString& id);
     CString GetCurDevIDCopy() const;

@@ -4,6 +4,7 @@
 #include "DlgMarkMcd.h"
 #include "DlgMsgBox.h"
 #include "Document.h"
+#include "FrameDeviceSetup.h"
 #include "FrameMarkState.h"
 #include "Lang.h"
 #include "Logger.h"
@@ -102,6 +103,11 @@ BOOL CMainFrame::InitDevices()
         dlg->ResetDeviceList();
     SetCurDevID(GetCurDevID());
     return TRUE;
+}
+
+void CMainFrame::OnDeviceManageGuide()
+{
+    CFrameDeviceSetup::OnDeviceManageGuide(this);
 }
 
 CString CMainFrame::GetCurDevID()
