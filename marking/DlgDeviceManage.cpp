@@ -8,6 +8,7 @@
 
 #include "BaseMarkMgr.h"
 #include "Button.h"
+#include "CardTable.h"
 #include "DeviceSetupRules.h"
 #include "DialogTemplate.h"
 #include "DlgRegisterCFG.h"
@@ -183,18 +184,10 @@ void CDlgDeviceManage::BuildGrid()
         m_pProgress->setValue(0);
         m_pProgress->setGeometry(10, 46, 780, 18);
         m_pProgress->show();
-        m_pGrid = new QTableWidget(dlg);
-        m_pGrid->setObjectName(QStringLiteral("devmgrGrid"));
-        m_pGrid->setGeometry(kGridX, kGridY, kGridW, kGridH);
-        m_pGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
-        m_pGrid->setSelectionMode(QAbstractItemView::SingleSelection);
-        m_pGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        m_pGrid->verticalHeader()->hide();
-        m_pGrid->setShowGrid(true);
+        m_pGrid = MakeCardTable(dlg, "devmgrGrid", kGridX, kGridY, kGridW, kGridH);
         QObject::connect(m_pGrid, &QTableWidget::cellClicked, dlg, [this](int row, int col) { OnGridClick(row, col); });
         QObject::connect(m_pGrid, &QTableWidget::cellDoubleClicked, dlg,
                          [this](int row, int col) { OnGridDblClick(row, col); });
-        m_pGrid->show();
     });
 }
 
@@ -250,24 +243,6 @@ void CDlgDeviceManage::FillList()
 }
 
 namespace {
-// One row of cells; a link cell looks like a link.
-void SetRow(QTableWidget* grid, int row, const std::vector<CString>& cells, int linkCol, bool selected)
-{
-    for (int c = 0; c < int(cells.size()); ++c) {
-        auto* item = new QTableWidgetItem(QText(cells[c]));
-        item->setTextAlignment(Qt::AlignCenter);
-        if (c == linkCol) {
-            QFont f = item->font();
-            f.setUnderline(true);
-            item->setFont(f);
-            item->setForeground(QColor(0, 0, 255));
-        }
-        grid->setItem(row, c, item);
-    }
-    if (selected)
-        grid->selectRow(row);
-}
-
 CString VersionText(const tagDevPar& d)
 {
     CString text;
@@ -313,8 +288,11 @@ void CDlgDeviceManage::FillUsbList()
         if (!m_pGrid)
             return;
         m_pGrid->setRowCount(int(rows.size()));
-        for (int r = 0; r < int(rows.size()); ++r)
-            SetRow(m_pGrid, r, rows[size_t(r)], 5, selected[size_t(r)]);
+        for (int r = 0; r < int(rows.size()); ++r) {
+            SetCardRow(m_pGrid, r, rows[size_t(r)], 5);
+            if (selected[size_t(r)])
+                m_pGrid->selectRow(r);
+        }
     });
 }
 
@@ -367,8 +345,11 @@ void CDlgDeviceManage::FillNetList()
         if (!m_pGrid)
             return;
         m_pGrid->setRowCount(int(rows.size()));
-        for (int r = 0; r < int(rows.size()); ++r)
-            SetRow(m_pGrid, r, rows[size_t(r)], 8, selected[size_t(r)]);
+        for (int r = 0; r < int(rows.size()); ++r) {
+            SetCardRow(m_pGrid, r, rows[size_t(r)], 8);
+            if (selected[size_t(r)])
+                m_pGrid->selectRow(r);
+        }
     });
 }
 
@@ -475,50 +456,38 @@ DevSetMap CDlgDeviceManage::CollectDevices(int type, bool boundOnly)
 
 void CDlgDeviceManage::DetectThreadProc(int type, int linkMode)
 {
-    if (type == DEVTYPE_USB) {
-        {
-            std::lock_guard<std::mutex> lock(m_mtxSets);
-            m_pHost->LastNetSet().clear();  // a switch back to network cards opens them again
-        }
+    const bool usb = type == DEVTYPE_USB;
+    // The set of the other type is emptied: a switch back opens its cards again.
+    const auto takeNewSet = [&] {
+        const DevSetMap now = CollectDevices(type, false);
+        std::lock_guard<std::mutex> lock(m_mtxSets);
+        (usb ? m_pHost->LastNetSet() : m_pHost->LastUsbSet()).clear();
+        DevSetMap& last = usb ? m_pHost->LastUsbSet() : m_pHost->LastNetSet();
+        if (SameDeviceSet(last, now))
+            return false;
+        last = now;
+        return true;
+    };
+    if (usb) {
         const int state = CheckUsbDriverState();
         m_nLastUsbState = state;
         if (state != USBDRV_USABLE) {
             // No USB card can be used: the cards are closed; what needs no
             // USB driver (simulated cards) opens again.
-            m_pHost->CloseDevices();
-            m_pHost->ReopenDevices();
-        } else {
-            const DevSetMap now = CollectDevices(type, false);
-            bool changed = false;
             {
                 std::lock_guard<std::mutex> lock(m_mtxSets);
-                changed = !SameDeviceSet(m_pHost->LastUsbSet(), now);
-                if (changed)
-                    m_pHost->LastUsbSet() = now;
+                m_pHost->LastNetSet().clear();
             }
-            if (changed) {
-                m_pHost->CloseDevices();
-                CFrameCardService::Get().PauseCardService();
-                m_pHost->ReopenDevices();
-            }
-        }
-    } else {
-        {
-            std::lock_guard<std::mutex> lock(m_mtxSets);
-            m_pHost->LastUsbSet().clear();
-        }
-        const DevSetMap now = CollectDevices(type, false);
-        bool changed = false;
-        {
-            std::lock_guard<std::mutex> lock(m_mtxSets);
-            changed = !SameDeviceSet(m_pHost->LastNetSet(), now);
-            if (changed)
-                m_pHost->LastNetSet() = now;
-        }
-        if (changed) {
             m_pHost->CloseDevices();
-            CFrameCardService::Get().RestartCardService(linkMode);
+            m_pHost->ReopenDevices();
+        } else if (takeNewSet()) {
+            m_pHost->CloseDevices();
+            CFrameCardService::Get().PauseCardService();
+            m_pHost->ReopenDevices();
         }
+    } else if (takeNewSet()) {
+        m_pHost->CloseDevices();
+        CFrameCardService::Get().RestartCardService(linkMode);
     }
     m_bThreadRunning = false;
     PostMessage(WM_DEVMGR_DETECTED, 0, 0);
@@ -566,14 +535,7 @@ LRESULT CDlgDeviceManage::OnProgress(WPARAM wParam, LPARAM)
 
 CString CDlgDeviceManage::CellText(int row, int col) const
 {
-    CString text;
-    kvt::OnUiVoid([&] {
-        if (!m_pGrid)
-            return;
-        if (const QTableWidgetItem* item = m_pGrid->item(row, col))
-            text = item->text().toStdWString().c_str();
-    });
-    return text;
+    return kvt::OnUi<CString>([&] { return CardCell(m_pGrid, row, col); });
 }
 
 int CDlgDeviceManage::RowCount() const

@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QTableWidget>
 
+#include "CardTable.h"
 #include "DeviceSetupRules.h"
 #include "DialogTemplate.h"
 #include "FrameCardService.h"
@@ -55,29 +56,9 @@ void SetHeadings(QTableWidget* table, const std::vector<std::pair<CString, int>>
         table->setColumnWidth(i, cols[size_t(i)].second);
 }
 
-void SetRow(QTableWidget* table, int row, const std::vector<CString>& cells, int linkCol)
-{
-    for (int c = 0; c < int(cells.size()); ++c) {
-        auto* item = new QTableWidgetItem(QText(cells[size_t(c)]));
-        item->setTextAlignment(Qt::AlignCenter);
-        if (c == linkCol) {
-            QFont f = item->font();
-            f.setUnderline(true);
-            item->setFont(f);
-            item->setForeground(QColor(0, 0, 255));
-        }
-        table->setItem(row, c, item);
-    }
-}
-
 CString CellOf(QTableWidget* table, int row, int col)
 {
-    CString text;
-    kvt::OnUiVoid([&] {
-        if (const QTableWidgetItem* item = table ? table->item(row, col) : nullptr)
-            text = item->text().toStdWString().c_str();
-    });
-    return text;
+    return kvt::OnUi<CString>([&] { return CardCell(table, row, col); });
 }
 
 CString RowNumber(int i)
@@ -114,19 +95,8 @@ void CDlgRegisterCFG::BuildTables()
         QWidget* dlg = GetWidget();
         if (!dlg)
             return;
-        const auto make = [dlg](const char* name, int x, int w) {
-            auto* t = new QTableWidget(dlg);
-            t->setObjectName(QString::fromLatin1(name));
-            t->setGeometry(x, 34, w, 356);
-            t->setSelectionBehavior(QAbstractItemView::SelectRows);
-            t->setSelectionMode(QAbstractItemView::SingleSelection);
-            t->setEditTriggers(QAbstractItemView::NoEditTriggers);
-            t->verticalHeader()->hide();
-            t->show();
-            return t;
-        };
-        m_pFound = make("foundCards", 10, 580);
-        m_pBound = make("boundCards", 600, 390);
+        m_pFound = MakeCardTable(dlg, "foundCards", 10, 34, 580, 356);
+        m_pBound = MakeCardTable(dlg, "boundCards", 600, 34, 390, 356);
         SetHeadings(m_pFound, {{Text(L"IDS_SERI"), 50},
                                {L"MAC", 135},
                                {L"IP", 110},
@@ -170,7 +140,7 @@ void CDlgRegisterCFG::RefreshFound()
             return;
         m_pFound->setRowCount(int(rows.size()));
         for (int r = 0; r < int(rows.size()); ++r)
-            SetRow(m_pFound, r, rows[size_t(r)], 5);
+            SetCardRow(m_pFound, r, rows[size_t(r)], 5);
     });
     m_nShownRows = int(cards.size());
     m_vecShownStates = states;
@@ -190,7 +160,7 @@ void CDlgRegisterCFG::FillBound()
             return;
         m_pBound->setRowCount(int(rows.size()));
         for (int r = 0; r < int(rows.size()); ++r)
-            SetRow(m_pBound, r, rows[size_t(r)], 4);
+            SetCardRow(m_pBound, r, rows[size_t(r)], 4);
     });
 }
 
