@@ -49,7 +49,7 @@ END_MESSAGE_MAP()
 
 namespace {
 
-const int kGridX = 10, kGridY = 96, kGridW = 780, kGridH = 300;
+const int kDevMgrGridX = 10, kDevMgrGridY = 96, kDevMgrGridW = 780, kDevMgrGridH = 300;
 
 struct CDlgDeviceManageTemplate {
     CDlgDeviceManageTemplate()
@@ -72,40 +72,40 @@ struct CDlgDeviceManageTemplate {
     }
 };
 
-CString Text(const wchar_t* key)
+CString DevMgrText(const wchar_t* key)
 {
     return CLang::Instance()->GetString(key);
 }
 
-QString QText(const CString& s)
+QString DevMgrQText(const CString& s)
 {
     return QString::fromWCharArray(s.GetString());
 }
 
-CIniFile& SetupFile()
+CIniFile& DevMgrSetupFile()
 {
     return CBaseMarkMgr::InstanceOfIni(L"config/KvtCAD.cfg");
 }
 
-void SetChecked(CWnd* dlg, int id, bool on)
+void DevMgrSetChecked(CWnd* dlg, int id, bool on)
 {
     if (auto* button = static_cast<CButton*>(dlg->GetDlgItem(id)))
         button->SetCheck(on ? BST_CHECKED : BST_UNCHECKED);
 }
 
-bool IsChecked(CWnd* dlg, int id)
+bool DevMgrIsChecked(CWnd* dlg, int id)
 {
     auto* button = static_cast<CButton*>(dlg->GetDlgItem(id));
     return button && button->GetCheck() == BST_CHECKED;
 }
 
-tagSysPar& Sys()
+tagSysPar& DevMgrSys()
 {
     return CParaMgr::Instance()->m_SysPar;
 }
 
 // The removed map's entry of key, inserted as in use when absent.
-int& RemovedEntry(DevSetMap& map, const CString& key)
+int& DevMgrRemovedEntry(DevSetMap& map, const CString& key)
 {
     return map.try_emplace(key.GetString(), 0).first->second;
 }
@@ -115,7 +115,8 @@ int& RemovedEntry(DevSetMap& map, const CString& key)
 CDlgDeviceManage::CDlgDeviceManage(IDeviceSetupHost* host) : CDialogEx(IDD_DLG_DEVICEMANAGE), m_pHost(host)
 {
     static CDlgDeviceManageTemplate s_template;
-    m_nDevType = SetupFile().GetInt(L"SYSPAR", L"DevType", DEVTYPE_USB) == DEVTYPE_NET ? DEVTYPE_NET : DEVTYPE_USB;
+    m_nDevType =
+        DevMgrSetupFile().GetInt(L"SYSPAR", L"DevType", DEVTYPE_USB) == DEVTYPE_NET ? DEVTYPE_NET : DEVTYPE_USB;
     CFrameCardService::Get().SetNeedFindCard(true);
 }
 
@@ -149,7 +150,7 @@ int CDlgDeviceManage::DevType() const
 BOOL CDlgDeviceManage::OnInitDialog()
 {
     CDialogEx::OnInitDialog();
-    SetWindowText(Text(L"IDD_DEVICEMANAGE_TITLE"));
+    SetWindowText(DevMgrText(L"IDD_DEVICEMANAGE_TITLE"));
     const struct {
         int id;
         const wchar_t* key;
@@ -162,8 +163,8 @@ BOOL CDlgDeviceManage::OnInitDialog()
                     {IDC_DEVICEMANAGE_NET_SETTING, L"IDC_DEVICEMANAGE_BUTTON_MODIFY_NETWORK_SETTING"},
                     {IDC_DEVICEMANAGE_OK, L"IDOK"}};
     for (const auto& c : captions)
-        SetDlgItemText(c.id, Text(c.key));
-    SetChecked(this, IDC_DEVICEMANAGE_CHECK_SHOW, Sys().bDeviceSetupDone != 0);
+        SetDlgItemText(c.id, DevMgrText(c.key));
+    DevMgrSetChecked(this, IDC_DEVICEMANAGE_CHECK_SHOW, DevMgrSys().bDeviceSetupDone != 0);
     BuildGrid();
     EnableControls(true);
     m_nProgressType = DevType();
@@ -184,7 +185,7 @@ void CDlgDeviceManage::BuildGrid()
         m_pProgress->setValue(0);
         m_pProgress->setGeometry(10, 46, 780, 18);
         m_pProgress->show();
-        m_pGrid = MakeCardTable(dlg, "devmgrGrid", kGridX, kGridY, kGridW, kGridH);
+        m_pGrid = MakeCardTable(dlg, "devmgrGrid", kDevMgrGridX, kDevMgrGridY, kDevMgrGridW, kDevMgrGridH);
         QObject::connect(m_pGrid, &QTableWidget::cellClicked, dlg, [this](int row, int col) { OnGridClick(row, col); });
         QObject::connect(m_pGrid, &QTableWidget::cellDoubleClicked, dlg,
                          [this](int row, int col) { OnGridDblClick(row, col); });
@@ -209,7 +210,7 @@ void CDlgDeviceManage::BuildColumns()
     for (int i = 0; i < count; ++i) {
         const std::wstring key = cols[i].key;
         const bool plain = key == L"MAC" || key == L"IP" || key == L"HOST IP";
-        headings << QText(plain ? CString(cols[i].key) : Text(cols[i].key));
+        headings << DevMgrQText(plain ? CString(cols[i].key) : DevMgrText(cols[i].key));
     }
     kvt::OnUiVoid([&] {
         if (!m_pGrid)
@@ -243,7 +244,7 @@ void CDlgDeviceManage::FillList()
 }
 
 namespace {
-CString VersionText(const tagDevPar& d)
+CString DevMgrVersion(const tagDevPar& d)
 {
     CString text;
     text.Format(L"%d.%d.%d.%d", d.wVersion[0], d.wVersion[1], d.wVersion[2], d.wVersion[3]);
@@ -264,12 +265,12 @@ void CDlgDeviceManage::FillUsbList()
     }
     if (n > 0) {
         CString tips;
-        tips.Format(L"%s%d", Text(L"IDC_DEVICEMANAGE_STATIC_TIPS3").GetString(), n);
+        tips.Format(L"%s%d", DevMgrText(L"IDC_DEVICEMANAGE_STATIC_TIPS3").GetString(), n);
         SetTips(tips, false);
     } else {
         const int state = m_nLastUsbState;
-        SetTips(Text(state == USBDRV_NOT_USABLE || state == USBDRV_NO_NODE ? L"IDC_DEVICEMANAGE_STATIC_TIPS2"
-                                                                           : L"IDC_DEVICEMANAGE_STATIC_TIPS1"),
+        SetTips(DevMgrText(state == USBDRV_NOT_USABLE || state == USBDRV_NO_NODE ? L"IDC_DEVICEMANAGE_STATIC_TIPS2"
+                                                                                 : L"IDC_DEVICEMANAGE_STATIC_TIPS1"),
                 true);
     }
     std::vector<std::vector<CString>> rows;
@@ -278,9 +279,9 @@ void CDlgDeviceManage::FillUsbList()
         const tagDevPar& d = devices[size_t(i)];
         CString no;
         no.Format(L"%d", i + 1);
-        const int removed = RemovedEntry(g_mapUsbDevRemoved, d.strDevID);
-        rows.push_back(
-            {no, d.strType, VersionText(d), d.strDevID, d.strAlias, Text(removed == 1 ? L"IDC_ADD" : L"IDC_REMOVE")});
+        const int removed = DevMgrRemovedEntry(g_mapUsbDevRemoved, d.strDevID);
+        rows.push_back({no, d.strType, DevMgrVersion(d), d.strDevID, d.strAlias,
+                        DevMgrText(removed == 1 ? L"IDC_ADD" : L"IDC_REMOVE")});
         auto it = m_mapSelected.find(d.strDevID.GetString());
         selected.push_back(it != m_mapSelected.end() && it->second == 1);
     }
@@ -304,15 +305,15 @@ void CDlgDeviceManage::FillNetList()
     const int n = int(cards.size());
     if (n > 0) {
         CString tips;
-        tips.Format(L"%s%d  ", Text(L"IDC_DEVICEMANAGE_STATIC_TIPS4").GetString(), n);
+        tips.Format(L"%s%d  ", DevMgrText(L"IDC_DEVICEMANAGE_STATIC_TIPS4").GetString(), n);
         const int outside = CountOutsideSubnet(cards);
         if (outside > 0)
-            tips.AppendFormat(Text(L"IDC_DEVICEMANAGE_STATIC_TIPS5").GetString(), outside);
+            tips.AppendFormat(DevMgrText(L"IDC_DEVICEMANAGE_STATIC_TIPS5").GetString(), outside);
         else
-            tips += Text(L"IDC_DEVICEMANAGE_STATIC_TIPS6");
+            tips += DevMgrText(L"IDC_DEVICEMANAGE_STATIC_TIPS6");
         SetTips(tips, false);
     } else {
-        SetTips(Text(L"IDC_DEVICEMANAGE_STATIC_TIPS1"), true);
+        SetTips(DevMgrText(L"IDC_DEVICEMANAGE_STATIC_TIPS1"), true);
     }
     std::vector<std::vector<CString>> rows;
     std::vector<bool> selected;
@@ -332,11 +333,11 @@ void CDlgDeviceManage::FillNetList()
         const unsigned long host = cards[size_t(i)].ulHostAddr;
         CString no;
         no.Format(L"%d", i + 1);
-        const int removed = RemovedEntry(g_mapNetDevRemoved, ip);
-        rows.push_back({no, match ? VersionText(*match) : CString(), match ? match->strDevID : CString(),
+        const int removed = DevMgrRemovedEntry(g_mapNetDevRemoved, ip);
+        rows.push_back({no, match ? DevMgrVersion(*match) : CString(), match ? match->strDevID : CString(),
                         match ? match->strAlias : CString(), MacText(rec.szCardMac), ip,
-                        Ipv4Text(reinterpret_cast<const unsigned char*>(&host)), Text(bind),
-                        Text(removed == 1 ? L"IDC_ADD" : L"IDC_REMOVE")});
+                        Ipv4Text(reinterpret_cast<const unsigned char*>(&host)), DevMgrText(bind),
+                        DevMgrText(removed == 1 ? L"IDC_ADD" : L"IDC_REMOVE")});
         auto it = m_mapSelected.find(ip.GetString());
         selected.push_back(it != m_mapSelected.end() && it->second == 1);
     }
@@ -380,8 +381,8 @@ void CDlgDeviceManage::EnableControls(bool enable)
     });
     if (enable) {
         const bool usb = DevType() == DEVTYPE_USB;
-        SetChecked(this, IDC_DEVICEMANAGE_RADIO_USB, usb);
-        SetChecked(this, IDC_DEVICEMANAGE_RADIO_NET, !usb);
+        DevMgrSetChecked(this, IDC_DEVICEMANAGE_RADIO_USB, usb);
+        DevMgrSetChecked(this, IDC_DEVICEMANAGE_RADIO_NET, !usb);
         if (CWnd* w = GetDlgItem(IDC_DEVICEMANAGE_NET_SETTING))
             w->EnableWindow(!usb);
     }
@@ -425,10 +426,10 @@ void CDlgDeviceManage::Detect()
     KillTimer(ID_TIMER_DEVLIST);
     OnProgress(0, 0);
     EnableControls(false);
-    SetTips(Text(L"IDC_DETECT"), false);
+    SetTips(DevMgrText(L"IDC_DETECT"), false);
     CFrameCardService::Get().SetNeedFindCard(true);
     const int type = DevType();
-    int linkMode = SetupFile().GetInt(L"SYSPAR", L"NetLinkMode", -1);
+    int linkMode = DevMgrSetupFile().GetInt(L"SYSPAR", L"NetLinkMode", -1);
     linkMode = linkMode < -1 || linkMode > 1 ? -1 : linkMode;
     m_detectThread = std::thread([this, type, linkMode] { DetectThreadProc(type, linkMode); });
 }
@@ -557,12 +558,12 @@ void CDlgDeviceManage::OnGridClick(int row, int col)
     m_mapSelected.clear();
     m_mapSelected[key.GetString()] = was ? 0 : 1;
     if (col == (usb ? 5 : 8)) {
-        int& removed = RemovedEntry(usb ? g_mapUsbDevRemoved : g_mapNetDevRemoved, key);
+        int& removed = DevMgrRemovedEntry(usb ? g_mapUsbDevRemoved : g_mapNetDevRemoved, key);
         removed = removed ? 0 : 1;
-        const CString cell = Text(removed ? L"IDC_ADD" : L"IDC_REMOVE");
+        const CString cell = DevMgrText(removed ? L"IDC_ADD" : L"IDC_REMOVE");
         kvt::OnUiVoid([&] {
             if (QTableWidgetItem* item = m_pGrid ? m_pGrid->item(row, col) : nullptr)
-                item->setText(QText(cell));
+                item->setText(DevMgrQText(cell));
         });
     } else if (col == (usb ? 4 : 3)) {
         const CString id = CellText(row, usb ? 3 : 2);
@@ -610,7 +611,7 @@ void CDlgDeviceManage::OnInstallDriver()
     if (started)
         OnProgress(100, 0);
     else
-        AfxMessageBox(Text(L"IDS_LAUNCH_FAIL").GetString(), MB_OK | MB_ICONEXCLAMATION);
+        AfxMessageBox(DevMgrText(L"IDS_LAUNCH_FAIL").GetString(), MB_OK | MB_ICONEXCLAMATION);
     EnableControls(true);
 }
 
@@ -625,25 +626,25 @@ void CDlgDeviceManage::OnNetworkSetting()
 
 void CDlgDeviceManage::StoreConfig()
 {
-    tagSysPar& sys = Sys();
-    sys.bDeviceSetupDone = IsChecked(this, IDC_DEVICEMANAGE_CHECK_SHOW) ? 1 : 0;
+    tagSysPar& sys = DevMgrSys();
+    sys.bDeviceSetupDone = DevMgrIsChecked(this, IDC_DEVICEMANAGE_CHECK_SHOW) ? 1 : 0;
     sys.mapUsbDevSel = g_mapUsbDevRemoved;
     sys.mapNetDevSel = g_mapNetDevRemoved;
-    CIniFile& file = SetupFile();
+    CIniFile& file = DevMgrSetupFile();
     SaveDeviceSetup(file, sys, m_nDevType);
     if (!file.Save())
-        AfxMessageBox(Text(L"IDS_DEVSETUP_SAVE_FAIL").GetString(), MB_OK | MB_ICONEXCLAMATION);
+        AfxMessageBox(DevMgrText(L"IDS_DEVSETUP_SAVE_FAIL").GetString(), MB_OK | MB_ICONEXCLAMATION);
 }
 
 void CDlgDeviceManage::OnSaveConfig()
 {
     StoreConfig();
-    AfxMessageBox(Text(L"IDC_SAVE_SUCCESS").GetString(), MB_OK);
+    AfxMessageBox(DevMgrText(L"IDC_SAVE_SUCCESS").GetString(), MB_OK);
 }
 
 void CDlgDeviceManage::OnOkButton()
 {
-    const tagSysPar& sys = Sys();
+    const tagSysPar& sys = DevMgrSys();
     const bool changed = sys.mapUsbDevSel != g_mapUsbDevRemoved || sys.mapNetDevSel != g_mapNetDevRemoved;
     StoreConfig();
     KillTimer(ID_TIMER_DEVLIST);

@@ -35,33 +35,33 @@ struct CDlgRegisterCFGTemplate {
     }
 };
 
-CString Text(const wchar_t* key)
+CString BindText(const wchar_t* key)
 {
     return CLang::Instance()->GetString(key);
 }
 
-QString QText(const CString& s)
+QString BindQText(const CString& s)
 {
     return QString::fromWCharArray(s.GetString());
 }
 
-void SetHeadings(QTableWidget* table, const std::vector<std::pair<CString, int>>& cols)
+void BindSetHeadings(QTableWidget* table, const std::vector<std::pair<CString, int>>& cols)
 {
     table->setColumnCount(int(cols.size()));
     QStringList labels;
     for (const auto& c : cols)
-        labels << QText(c.first);
+        labels << BindQText(c.first);
     table->setHorizontalHeaderLabels(labels);
     for (int i = 0; i < int(cols.size()); ++i)
         table->setColumnWidth(i, cols[size_t(i)].second);
 }
 
-CString CellOf(QTableWidget* table, int row, int col)
+CString BindCell(QTableWidget* table, int row, int col)
 {
     return kvt::OnUi<CString>([&] { return CardCell(table, row, col); });
 }
 
-CString RowNumber(int i)
+CString BindRowNumber(int i)
 {
     CString no;
     no.Format(L"%d", i);
@@ -80,9 +80,9 @@ CDlgRegisterCFG::CDlgRegisterCFG() : CDialogEx(IDD_DLG_REGISTERCFG)
 BOOL CDlgRegisterCFG::OnInitDialog()
 {
     CDialogEx::OnInitDialog();
-    SetWindowText(Text(L"IDC_BTN_UDPDEV_SETTING"));
-    SetDlgItemText(IDC_REGISTERCFG_RECORD, Text(L"IDC_STATIC_RECORD"));
-    SetDlgItemText(IDC_REGISTERCFG_ALLDEVS, Text(L"IDC_ALLDEVS"));
+    SetWindowText(BindText(L"IDC_BTN_UDPDEV_SETTING"));
+    SetDlgItemText(IDC_REGISTERCFG_RECORD, BindText(L"IDC_STATIC_RECORD"));
+    SetDlgItemText(IDC_REGISTERCFG_ALLDEVS, BindText(L"IDC_ALLDEVS"));
     BuildTables();
     FillBound();
     SetTimer(ID_TIMER_UDPLIST, 200, nullptr);
@@ -97,15 +97,17 @@ void CDlgRegisterCFG::BuildTables()
             return;
         m_pFound = MakeCardTable(dlg, "foundCards", 10, 34, 580, 356);
         m_pBound = MakeCardTable(dlg, "boundCards", 600, 34, 390, 356);
-        SetHeadings(m_pFound, {{Text(L"IDS_SERI"), 50},
-                               {L"MAC", 135},
-                               {L"IP", 110},
-                               {L"HOST IP", 110},
-                               {Text(L"IDC_BIND_STATE"), 80},
-                               {Text(L"IDS_MENU_OPER"), 80}});
-        SetHeadings(
-            m_pBound,
-            {{Text(L"IDS_SERI"), 50}, {L"MAC", 135}, {L"IP", 110}, {L"HOST IP", 110}, {Text(L"IDS_MENU_OPER"), 80}});
+        BindSetHeadings(m_pFound, {{BindText(L"IDS_SERI"), 50},
+                                   {L"MAC", 135},
+                                   {L"IP", 110},
+                                   {L"HOST IP", 110},
+                                   {BindText(L"IDC_BIND_STATE"), 80},
+                                   {BindText(L"IDS_MENU_OPER"), 80}});
+        BindSetHeadings(m_pBound, {{BindText(L"IDS_SERI"), 50},
+                                   {L"MAC", 135},
+                                   {L"IP", 110},
+                                   {L"HOST IP", 110},
+                                   {BindText(L"IDS_MENU_OPER"), 80}});
         QObject::connect(m_pFound, &QTableWidget::cellClicked, dlg, [this](int r, int c) { OnFoundClick(r, c); });
         QObject::connect(m_pFound, &QTableWidget::cellDoubleClicked, dlg,
                          [this](int r, int c) { OnFoundDblClick(r, c); });
@@ -132,8 +134,8 @@ void CDlgRegisterCFG::RefreshFound()
         const tagIPandHost& rec = cards[size_t(i)].rec;
         const bool bound = states[size_t(i)] == 1;
         const wchar_t* state = bound ? (rec.m_bSameIp ? L"IDC_AREADY_BIND" : L"IDC_AREADY_CONTROL") : L"IDC_NO_BIND";
-        rows.push_back({RowNumber(i), MacText(rec.szCardMac), Ipv4Text(rec.szIp), Ipv4Text(rec.szHostAddr), Text(state),
-                        Text(bound ? L"IDC_UNBIND" : L"IDC_BIND")});
+        rows.push_back({BindRowNumber(i), MacText(rec.szCardMac), Ipv4Text(rec.szIp), Ipv4Text(rec.szHostAddr),
+                        BindText(state), BindText(bound ? L"IDC_UNBIND" : L"IDC_BIND")});
     }
     kvt::OnUiVoid([&] {
         if (!m_pFound)
@@ -152,8 +154,8 @@ void CDlgRegisterCFG::FillBound()
     std::vector<std::vector<CString>> rows;
     for (int i = 0; i < int(m_vecBound.size()); ++i) {
         const tagIPandHost& rec = m_vecBound[size_t(i)];
-        rows.push_back({RowNumber(i), MacText(rec.szCardMac), Ipv4Text(rec.szIp), Ipv4Text(rec.szHostAddr),
-                        Text(L"IDC_BUTTON_DEL")});
+        rows.push_back({BindRowNumber(i), MacText(rec.szCardMac), Ipv4Text(rec.szIp), Ipv4Text(rec.szHostAddr),
+                        BindText(L"IDC_BUTTON_DEL")});
     }
     kvt::OnUiVoid([&] {
         if (!m_pBound)
@@ -168,29 +170,29 @@ void CDlgRegisterCFG::OnFoundClick(int row, int col)
 {
     if (col != 5 || row < 0)
         return;
-    const CString action = CellOf(m_pFound, row, 5);
-    const CString ip = CellOf(m_pFound, row, 2);
+    const CString action = BindCell(m_pFound, row, 5);
+    const CString ip = BindCell(m_pFound, row, 2);
     if (ip.IsEmpty())
         return;
-    if (action.CompareNoCase(Text(L"IDC_BIND")) == 0) {
+    if (action.CompareNoCase(BindText(L"IDC_BIND")) == 0) {
         if (!CFrameCardService::Get().BindCard(ip)) {
             const CString text =
-                Text(L"IDC_BIND") + Text(L"IDS_COMMAND_FAILURE") + L"," + Text(L"IDS_BIND_SAME_SUBNET");
+                BindText(L"IDC_BIND") + BindText(L"IDS_COMMAND_FAILURE") + L"," + BindText(L"IDS_BIND_SAME_SUBNET");
             AfxMessageBox(text.GetString(), MB_OK);
         }
         FillBound();
-    } else if (action.CompareNoCase(Text(L"IDC_UNBIND")) == 0) {
+    } else if (action.CompareNoCase(BindText(L"IDC_UNBIND")) == 0) {
         // The saved record stays: the user deletes it in the other table.
         if (!CFrameCardService::Get().UnbindCard(ip))
-            AfxMessageBox((Text(L"IDC_UNBIND") + Text(L"IDS_COMMAND_FAILURE")).GetString(), MB_OK);
+            AfxMessageBox((BindText(L"IDC_UNBIND") + BindText(L"IDS_COMMAND_FAILURE")).GetString(), MB_OK);
     }
 }
 
 void CDlgRegisterCFG::OnBoundClick(int row, int col)
 {
-    if (col != 4 || row < 0 || CellOf(m_pBound, row, 4).CompareNoCase(Text(L"IDC_BUTTON_DEL")) != 0)
+    if (col != 4 || row < 0 || BindCell(m_pBound, row, 4).CompareNoCase(BindText(L"IDC_BUTTON_DEL")) != 0)
         return;
-    const CString ip = CellOf(m_pBound, row, 2);
+    const CString ip = BindCell(m_pBound, row, 2);
     if (!ip.IsEmpty())
         CFrameCardService::Get().DeleteBoundCard(ip);
     FillBound();
@@ -200,7 +202,7 @@ void CDlgRegisterCFG::OnFoundDblClick(int row, int col)
 {
     if (col != 2 || row < 0)
         return;
-    const CString old = CellOf(m_pFound, row, 2);
+    const CString old = BindCell(m_pFound, row, 2);
     CInputIPDlg dlg;
     dlg.SetAddress(old);
     if (dlg.DoModal() != IDOK)

@@ -19,7 +19,7 @@
 #include "ParaMgr.h"
 
 namespace {
-std::unique_lock<std::mutex> DeviceLock(CMainFrame* frame)
+std::unique_lock<std::mutex> FrameDeviceLock(CMainFrame* frame)
 {
     return frame->m_pMarkState ? std::unique_lock<std::mutex>(frame->m_pMarkState->m_mtxDevices)
                                : std::unique_lock<std::mutex>();
@@ -33,13 +33,13 @@ CMarkMgr* CFrameDeviceSetup::GetSetupMarkMgr()
 
 int CFrameDeviceSetup::ConnectedCount()
 {
-    auto lock = DeviceLock(m_pFrame);
+    auto lock = FrameDeviceLock(m_pFrame);
     return m_pFrame->m_nConnectedCount;
 }
 
 void CFrameDeviceSetup::CloseDevices()
 {
-    auto lock = DeviceLock(m_pFrame);
+    auto lock = FrameDeviceLock(m_pFrame);
     if (CMarkMgr* mgr = m_pFrame->GetMarkMgr())
         mgr->CloseAllDevice();
     m_pFrame->m_nConnectedCount = 0;
@@ -49,7 +49,7 @@ void CFrameDeviceSetup::CloseDevices()
 void CFrameDeviceSetup::ReopenDevices()
 {
     {
-        auto lock = DeviceLock(m_pFrame);
+        auto lock = FrameDeviceLock(m_pFrame);
         CMarkMgr* mgr = m_pFrame->GetMarkMgr();
         const int n = mgr ? mgr->InitDevices(m_pFrame->m_nConnectedCount) : 0;
         m_pFrame->m_bDevicesPresent = n > 0 ? 1 : 0;

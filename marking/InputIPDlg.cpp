@@ -20,7 +20,7 @@ struct CInputIPDlgTemplate {
     }
 };
 
-CString Text(const wchar_t* key)
+CString InputIpText(const wchar_t* key)
 {
     return CLang::Instance()->GetString(key);
 }
@@ -34,8 +34,8 @@ CInputIPDlg::CInputIPDlg() : CDialogEx(IDD_DLG_INPUTIP)
 BOOL CInputIPDlg::OnInitDialog()
 {
     CDialogEx::OnInitDialog();
-    SetWindowText(Text(L"IDD_INPUTIP_TITLE"));
-    SetDlgItemText(IDC_STATIC_IPNOTE, Text(L"IDC_STATIC_IPNOTE"));
+    SetWindowText(InputIpText(L"IDD_INPUTIP_TITLE"));
+    SetDlgItemText(IDC_STATIC_IPNOTE, InputIpText(L"IDC_STATIC_IPNOTE"));
     CString text;
     GetAddress(text);
     SetDlgItemText(IDC_IPADDRESS, text);
@@ -51,7 +51,7 @@ void CInputIPDlg::OnOK()
     text.Trim();
     unsigned char b[4];
     if (!ParseIpv4(text, b)) {
-        AfxMessageBox(Text(L"IDS_IP_INVALID").GetString(), MB_OK | MB_ICONEXCLAMATION);
+        AfxMessageBox(InputIpText(L"IDS_IP_INVALID").GetString(), MB_OK | MB_ICONEXCLAMATION);
         return;
     }
     m_dwAddress = (unsigned long)b[0] << 24 | (unsigned long)b[1] << 16 | (unsigned long)b[2] << 8 | b[3];

@@ -5,15 +5,15 @@
 #include "MarkCard.h"
 
 namespace {
-std::mutex g_registryMutex;
-std::map<const CMarkMgr*, std::unique_ptr<CLeftDocs>> g_registry;
+std::mutex g_leftDocsMutex;
+std::map<const CMarkMgr*, std::unique_ptr<CLeftDocs>> g_leftDocs;
 
-bool Same(const CString& a, const CString& b)
+bool LeftDocsSame(const CString& a, const CString& b)
 {
     return a.CompareNoCase(b) == 0;
 }
 
-std::wstring IdKey(const CString& id)
+std::wstring LeftDocsKey(const CString& id)
 {
     CString key = CMarkCard::CanonicalId(id);
     key.MakeUpper();
@@ -23,8 +23,8 @@ std::wstring IdKey(const CString& id)
 
 CLeftDocs& CLeftDocs::Of(const CMarkMgr* mgr)
 {
-    std::lock_guard<std::mutex> lock(g_registryMutex);
-    auto& slot = g_registry[mgr];
+    std::lock_guard<std::mutex> lock(g_leftDocsMutex);
+    auto& slot = g_leftDocs[mgr];
     if (!slot)
         slot = std::make_unique<CLeftDocs>();
     return *slot;
@@ -32,8 +32,8 @@ CLeftDocs& CLeftDocs::Of(const CMarkMgr* mgr)
 
 void CLeftDocs::Forget(const CMarkMgr* mgr)
 {
-    std::lock_guard<std::mutex> lock(g_registryMutex);
-    g_registry.erase(mgr);
+    std::lock_guard<std::mutex> lock(g_leftDocsMutex);
+    g_leftDocs.erase(mgr);
 }
 
 void CLeftDocs::Remember(CMarkAdaptor& ad)
@@ -49,7 +49,7 @@ void CLeftDocs::Remember(CMarkAdaptor& ad)
     if (paths.empty())
         return;
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_mapLeft[IdKey(ad.GetDevID())] = std::move(paths);
+    m_mapLeft[LeftDocsKey(ad.GetDevID())] = std::move(paths);
 }
 
 void CLeftDocs::Restore(CMarkAdaptor& ad, const std::array<CMarkAdaptor*, MAX_MARK_DEVICES>& all)
@@ -58,7 +58,7 @@ void CLeftDocs::Restore(CMarkAdaptor& ad, const std::array<CMarkAdaptor*, MAX_MA
     std::vector<CString> lentTo;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        auto it = m_mapLeft.find(IdKey(ad.GetDevID()));
+        auto it = m_mapLeft.find(LeftDocsKey(ad.GetDevID()));
         if (it == m_mapLeft.end())
             return;
         paths = std::move(it->second);
@@ -66,7 +66,7 @@ void CLeftDocs::Restore(CMarkAdaptor& ad, const std::array<CMarkAdaptor*, MAX_MA
         for (size_t i = m_vecLent.size(); i-- > 0;) {
             bool returned = false;
             for (const CString& p : paths)
-                returned = returned || Same(p, m_vecLent[i].first);
+                returned = returned || LeftDocsSame(p, m_vecLent[i].first);
             if (returned) {
                 lentTo.push_back(m_vecLent[i].second);
                 m_vecLent.erase(m_vecLent.begin() + std::ptrdiff_t(i));
@@ -86,14 +86,14 @@ void CLeftDocs::Restore(CMarkAdaptor& ad, const std::array<CMarkAdaptor*, MAX_MA
             continue;
         bool lender = false;
         for (const CString& id : lentTo)
-            lender = lender || Same(id, other->GetDevID());
+            lender = lender || LeftDocsSame(id, other->GetDevID());
         if (!lender)
             continue;
         std::lock_guard<std::mutex> lock(other->m_mtxDoc);
         auto& docs = other->m_vecDocShape;
         for (size_t i = docs.size(); i-- > 0;)
             for (const CString& p : paths)
-                if (Same(docs[i].strDocPath, p)) {
+                if (LeftDocsSame(docs[i].strDocPath, p)) {
                     docs.erase(docs.begin() + std::ptrdiff_t(i));
                     break;
                 }
@@ -106,12 +106,12 @@ void CLeftDocs::ForgetDoc(const CString& path)
     for (auto it = m_mapLeft.begin(); it != m_mapLeft.end();) {
         auto& paths = it->second;
         for (size_t i = paths.size(); i-- > 0;)
-            if (Same(paths[i], path))
+            if (LeftDocsSame(paths[i], path))
                 paths.erase(paths.begin() + std::ptrdiff_t(i));
         it = paths.empty() ? m_mapLeft.erase(it) : std::next(it);
     }
     for (size_t i = m_vecLent.size(); i-- > 0;)
-        if (Same(m_vecLent[i].first, path))
+        if (LeftDocsSame(m_vecLent[i].first, path))
             m_vecLent.erase(m_vecLent.begin() + std::ptrdiff_t(i));
 }
 
@@ -120,7 +120,7 @@ void CLeftDocs::NoteLent(const CString& path, const CString& id)
     std::lock_guard<std::mutex> lock(m_mutex);
     for (const auto& left : m_mapLeft)
         for (const CString& p : left.second)
-            if (Same(p, path)) {
+            if (LeftDocsSame(p, path)) {
                 m_vecLent.emplace_back(path, id);
                 return;
             }

@@ -7,7 +7,7 @@ using namespace kvt::markmgr;
 
 namespace {
 // Whether the device manager took the card out of use.
-bool TakenOut(const std::map<std::wstring, int>& removed, const CString& key)
+bool CardTakenOut(const std::map<std::wstring, int>& removed, const CString& key)
 {
     for (const auto& [k, out] : removed)
         if (out && SameText(CString(k.c_str()), key))
@@ -21,7 +21,7 @@ std::vector<CMarkMgr::tagFound> CMarkMgr::FindCards()
     std::vector<tagFound> found;
     const tagSysPar* sys = m_pParaMgr ? &m_pParaMgr->m_SysPar : nullptr;
     for (const CString& id : CUsbCard::Enumerate()) {
-        if (sys && TakenOut(sys->mapUsbDevSel, id))
+        if (sys && CardTakenOut(sys->mapUsbDevSel, id))
             continue;
         tagFound f;
         f.strId = id;
@@ -30,7 +30,7 @@ std::vector<CMarkMgr::tagFound> CMarkMgr::FindCards()
     }
     if (IMarkNetProvider* net = NetProvider()) {
         for (const auto& card : net->ListCards()) {
-            if (sys && TakenOut(sys->mapNetDevSel, card.second))
+            if (sys && CardTakenOut(sys->mapNetDevSel, card.second))
                 continue;
             tagFound f;
             f.strId = card.first;
@@ -52,7 +52,7 @@ std::vector<CMarkMgr::tagFound> CMarkMgr::FindCards()
             tagFound f;
             f.strId.Format(L"SIMCARD%02d", i);
             // Simulated cards stand in for USB cards: taken out of use as they are.
-            if (sys && TakenOut(sys->mapUsbDevSel, f.strId))
+            if (sys && CardTakenOut(sys->mapUsbDevSel, f.strId))
                 continue;
             auto card = std::make_unique<CSimCard>(f.strId, i);
             if (!ioFile.IsEmpty()) {

@@ -5,7 +5,7 @@
 using namespace kvt::markmgr;
 
 namespace {
-int BindTo(CMarkMgr& mgr, const CString& path, const CString& id)
+int DocBindTo(CMarkMgr& mgr, const CString& path, const CString& id)
 {
     CMarkAdaptor* ad = mgr.GetAdaptorById(id);
     if (!ad || path.IsEmpty())
@@ -24,7 +24,7 @@ int BindTo(CMarkMgr& mgr, const CString& path, const CString& id)
 int CMarkMgr::AssocDocToDev(const CString& path, const CString& id)
 {
     // Bound by choice: the document no longer waits for a card that left.
-    const int bound = BindTo(*this, path, id);
+    const int bound = DocBindTo(*this, path, id);
     if (bound)
         CLeftDocs::Of(this).ForgetDoc(path);
     return bound;
@@ -43,7 +43,7 @@ int CMarkMgr::AssocDocToFirstDev(const CString& path)
     }
     if (first.IsEmpty())
         return 0;
-    const int bound = BindTo(*this, path, first);
+    const int bound = DocBindTo(*this, path, first);
     if (bound)
         CLeftDocs::Of(this).NoteLent(path, first);
     return bound;
