@@ -94,6 +94,37 @@ public:
     // The number of groups made.
     int OffsetSelectionAtPoint(const tagPOINTF& pt, float fLength, bool bDeleteOld);
 
+    // ---- array copies (OrvCADDocArray.cpp; one undo step each) ----
+    // A grid of columns x rows cells with the selection in the first; each
+    // unlocked selected shape becomes a source that keeps the values and,
+    // with bLink, its copies' GUIDs (a new run first takes the old copies
+    // away). Column-first fills columns; serpentine runs every other row
+    // (column) backwards. With bEdgeSpace the spacings are between edges and
+    // the gap lists ("1,2": the last repeats) give each gap of their axis.
+    // 0, or -1 for fewer than one column or row or no selection.
+    int ArrayCopiesWithText(int bLink, int bSameText, int bEdgeSpace, int nColumns, int nRows, float fSpaceX,
+                            float fSpaceY, int bColumnFirst, int bSerpentine, CString strGapX,
+                            CString strGapY) override;
+    // nCount places on a circle of dRadius through the selection's centre
+    // at dStartAngle (degrees), dStepAngle apart (clockwise with bReverse):
+    // the source is the first, count - 1 copies follow, turned with the
+    // circle unless bKeepOrientation. 0, or -1 for a count below 1.
+    int ArrayCopies(int bLink, int bSameText, bool bReverse, int nCount, double dRadius, double dStartAngle,
+                    double dStepAngle, int bKeepOrientation) override;
+    // The item at index of a comma-separated list (past the end: the last),
+    // its number in value (0 when it is none); empty for a negative index.
+    static CString ParseNumberList(int index, CString list, float& value);
+
+    // ---- path cleaning (OrvCADDocClean.cpp; one undo step each) ----
+    // Cuts a gap of fCutLength into the unlocked selected paths (also inside
+    // groups, combined and filled shapes) wherever they cross another
+    // selected shape. The number of paths cut; -1 for a length not above 0.
+    int RemoveCrossPoints(float fCutLength);
+    // Joins unlocked selected paths whose ends lie within fGap into one
+    // polyline and closes those whose own ends do; groups join their own
+    // paths. The number of results; -1 for a negative gap.
+    int AutoConnect(float fGap);
+
     // ---- undo ----
     virtual void AddUndoItem(CUND_Base* rec);  // takes ownership
     virtual bool OnEditUndo();
@@ -358,6 +389,12 @@ protected:
     // selection with one undo record; false when old is not in the list.
     bool ReplaceInPlace(CBaseShape* old, std::unique_ptr<CBaseShape> repl);
     int FinishConversion(int converted);
+    using tagArrayPar = CBaseShape::tagArrayPar;
+    // The array's start: the unlocked selected shapes and their old copies
+    // leave the list; copies of them, holding par, become the selected sources.
+    std::vector<CBaseShape*> StartArray(const tagArrayPar& par);
+    // One more copy of src at the end of the list, linked to it with bLink.
+    CBaseShape* AddArrayCopy(CBaseShape* src, int bLink, int bSameText, tagUndoShapeLists& rec);
 
 private:
     // The file through its reader: checked, recorded, announced and selected;

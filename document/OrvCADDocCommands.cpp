@@ -85,7 +85,9 @@ void COrvCADDoc::OnEditCmd(UINT nID)
             OnEditUndo();
             break;
         case ID_EDIT_REDO:
-            OnEditRedo();
+            // The user sees what came back.
+            if (OnEditRedo())
+                SelectUndoShapes();
             break;
         case ID_EDIT_COPY:
             CopyToClipboard();

@@ -11,6 +11,7 @@
 
 #include "BaseFrame.h"
 #include "DlgModifyChange.h"
+#include "DlgShapeOverlap.h"
 #include "DuiJiaoPane.h"
 #include "FrameCalls.h"
 #include "FrameIds.h"
@@ -177,6 +178,8 @@ public:
     // pane (the dock before the dialog it holds, which goes first).
     CDockablePane m_paneTransform;
     CDlgModifyChange m_dlgTransform;
+    // The modeless shaping dialog, made on first showing.
+    CDlgShapeOverlap m_dlgShapeOverlap;
     // Shows the transform pane bound to doc and view; nTab 1 to 5 chooses
     // the page, 0 keeps it.
     void ShowTransformPane(CBaseDoc* pDoc, CBaseView* pView, int nTab);
@@ -278,6 +281,16 @@ public:
     void OnUpdateModiSort(CCmdUI* pCmdUI);
     void OnEditToCurve();
     void OnEditToDashed();
+    // The Modify and Special commands (MainFrameModify.cpp).
+    void OnModiArray();
+    void OnModiShaping();
+    void OnEditOffset();
+    void OnModiTrim();
+    void OnModiRemoveCrossPoints();
+    void OnModiAutoConnect();
+    void OnSpecialChangeText();
+    // The offset pane's values while it is shown (the view's offset click).
+    bool GetOffsetValues(float& fLength, bool& bDeleteOld);
     void OnUpdateEditToDashed(CCmdUI* pCmdUI);
     void OnSerialStep(UINT nID);
     void OnSqlTextReset();

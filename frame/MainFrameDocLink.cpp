@@ -49,6 +49,7 @@ public:
     {
         if (CMainFrame* f = Main()) {
             f->m_dlgTransform.ForgetDocument(doc);
+            f->m_dlgShapeOverlap.Forget(doc);
             f->ForgetPens(doc);
             if (CDialog* prop = f->m_paneObjProp.GetDialog())
                 ObjPropForget(prop, doc);

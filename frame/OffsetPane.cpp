@@ -1,11 +1,12 @@
 #include "OffsetPane.h"
 
+#include "DialogOffset.h"
 #include "FrameCalls.h"
 #include "FrameIds.h"
 
 IMPLEMENT_DYNAMIC(COffsetPane, CDialogPane)
 
-COffsetPane::COffsetPane() : CDialogPane(nullptr, IDD_DLG_OFFSET, true) {}
+COffsetPane::COffsetPane() : CDialogPane(std::make_unique<CDialogOffset>(), IDD_DLG_OFFSET, true) {}
 
 void COffsetPane::AdjustLayout()
 {

@@ -73,7 +73,18 @@ void CViewFrameLink::ShowTransformPane(CView* pView, int nTab)
     m_pFrame->ShowTransformPane(view ? dynamic_cast<CBaseDoc*>(view->GetDocument()) : nullptr, view, nTab);
 }
 
+bool CViewFrameLink::OverlayClick(CView* pView, const tagPOINTF& pt)
+{
+    return m_pFrame->m_dlgShapeOverlap.OnViewClick(dynamic_cast<CBaseView*>(pView), pt);
+}
+
+bool CViewFrameLink::GetOffsetValues(float& fLength, bool& bDeleteOld)
+{
+    return m_pFrame->GetOffsetValues(fLength, bDeleteOld);
+}
+
 void CViewFrameLink::ViewGone(CView* pView)
 {
     m_pFrame->m_dlgTransform.ForgetView(pView);
+    m_pFrame->m_dlgShapeOverlap.Forget(pView);
 }

@@ -21,6 +21,8 @@ public:
     void FocusObjPropText() override;
     void ShowTransformPane(CView* pView, int nTab) override;
     void ViewGone(CView* pView) override;
+    bool OverlayClick(CView* pView, const tagPOINTF& pt) override;
+    bool GetOffsetValues(float& fLength, bool& bDeleteOld) override;
 
 private:
     CMainFrame* m_pFrame;  // not owned

@@ -1,5 +1,6 @@
-// CDlgAlignEditPoint: asks to which side the selected nodes are aligned;
-// each side is a button that ends the dialog.
+// CDlgAlignEditPoint: asks to which side the selected nodes are aligned
+// (each side is a button that ends the dialog) and whether their control
+// points go with them.
 #pragma once
 
 #include "Dialog.h"
@@ -11,8 +12,11 @@ public:
     explicit CDlgAlignEditPoint(CWnd* pParent = nullptr);
     // 0 left, 1 right, 2 top, 3 bottom; -1 when cancelled.
     int m_nSide = -1;
+    // The control points are aligned too (the box is ticked at start).
+    bool m_bAlignControl = true;
 
 protected:
+    BOOL OnInitDialog() override;
     void OnLeft() { Choose(0); }
     void OnRight() { Choose(1); }
     void OnTop() { Choose(2); }

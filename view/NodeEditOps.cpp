@@ -183,7 +183,7 @@ tagNodeEditResult PolyEdit(UINT id, CPolyLine& p, int side)
     }
 }
 
-tagNodeEditResult CurveEdit(UINT id, CBezierCurve& c, int side)
+tagNodeEditResult CurveEdit(UINT id, CBezierCurve& c, int side, bool control)
 {
     switch (id) {
         case NODE_CMD_ADD:
@@ -216,7 +216,7 @@ tagNodeEditResult CurveEdit(UINT id, CBezierCurve& c, int side)
         case NODE_CMD_CLOSE:
             return Result(c.ClosePloyLine());
         case NODE_CMD_ALIGN:
-            return Result(c.m_vecSelected.size() >= 2 && c.EditPointAligh(side, false));
+            return Result(c.m_vecSelected.size() >= 2 && c.EditPointAligh(side, control));
         default:
             return Result(false);
     }
@@ -279,7 +279,7 @@ bool CombineMerge(CCombineShape& k)
     return true;
 }
 
-tagNodeEditResult CombineEdit(UINT id, CCombineShape& k, const CBezierCurve* activeOf, int side)
+tagNodeEditResult CombineEdit(UINT id, CCombineShape& k, const CBezierCurve* activeOf, int side, bool control)
 {
     const std::vector<CBezierCurve*> curves = CurveChildren(k);
     bool changed = false;
@@ -356,7 +356,7 @@ tagNodeEditResult CombineEdit(UINT id, CCombineShape& k, const CBezierCurve* act
         case NODE_CMD_ALIGN:
             for (CBezierCurve* c : curves)
                 if (c->m_vecSelected.size() >= 2)
-                    changed |= c->EditPointAligh(side, false);
+                    changed |= c->EditPointAligh(side, control);
             return Result(changed);
         default:
             return Result(false);
@@ -365,15 +365,15 @@ tagNodeEditResult CombineEdit(UINT id, CCombineShape& k, const CBezierCurve* act
 
 }  // namespace
 
-tagNodeEditResult ApplyNodeEdit(UINT id, CBaseShape& copy, int nAlignSide)
+tagNodeEditResult ApplyNodeEdit(UINT id, CBaseShape& copy, int nAlignSide, bool bAlignControl)
 {
     if (auto* p = dynamic_cast<CPolyLine*>(&copy))
         return PolyEdit(id, *p, nAlignSide);
     if (auto* k = dynamic_cast<CCombineShape*>(&copy)) {
         // The copy's own sub-curve in the place of the active one.
-        return CombineEdit(id, *k, k->m_pActiveCurve, nAlignSide);
+        return CombineEdit(id, *k, k->m_pActiveCurve, nAlignSide, bAlignControl);
     }
     if (auto* c = dynamic_cast<CBezierCurve*>(&copy))
-        return CurveEdit(id, *c, nAlignSide);
+        return CurveEdit(id, *c, nAlignSide, bAlignControl);
     return Result(false);
 }

@@ -18,5 +18,5 @@ struct tagNodeEditResult {
 
 // Runs node command id (ID_NODE_ADD to ID_NODE_ALIGN) on copy, a clone of the path.
 // nAlignSide: the side the align command moves the nodes to (0 left,
-// 1 right, 2 top, 3 bottom).
-tagNodeEditResult ApplyNodeEdit(UINT id, CBaseShape& copy, int nAlignSide);
+// 1 right, 2 top, 3 bottom); bAlignControl: curve control points go too.
+tagNodeEditResult ApplyNodeEdit(UINT id, CBaseShape& copy, int nAlignSide, bool bAlignControl = true);

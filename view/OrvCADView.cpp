@@ -266,6 +266,9 @@ void COrvCADView::OnLButtonDown(UINT nFlags, CPoint point)
     m_bZoomMode = 0;
     tagPOINTF d = DP2LP(point);
     const int k = GetToolKind();
+    // While the offset pane is shown, a click with the pick tool offsets.
+    if (k == CAD_TOOL_PICK && OffsetAtPoint(d))
+        return;
     if (*m_pbShowGuides && GuidePress(point))
         return;
     m_ptfDown = d;
@@ -312,6 +315,9 @@ void COrvCADView::OnLButtonUp(UINT nFlags, CPoint point)
         m_pCurTool->OnLButtonUp(nFlags, k == CAD_TOOL_EDITNODE ? m_ptfUp : d, point);
     }
     m_bPickToolPressed = 0;
+    // The click chose the shaping dialog's target (unsnapped, as clicked).
+    if (GetToolKind() == CAD_TOOL_PICK)
+        CViewFrameCalls::Get().OverlayClick(this, DP2LP(point));
 }
 
 void COrvCADView::OnLButtonDblClk(UINT nFlags, CPoint point)

@@ -209,6 +209,8 @@ public:
     void AddDrawnShape(std::unique_ptr<CBaseShape> shape) override;
     void ReplaceShape(CBaseShape* original, std::unique_ptr<CBaseShape> replacement) override;
     std::vector<CBaseShape*> GetSelectedShapes() const override;
+    std::vector<CBaseShape*> GetDocumentShapes() const override;
+    void ReplaceShapeByPieces(CBaseShape* original, std::vector<std::unique_ptr<CBaseShape>> pieces) override;
     double GetPixelSize() const override;
     void ToolFinished() override;
     unsigned SetMarkOrder(const std::vector<CBaseShape*>& lead, unsigned nJoinStep) override;
@@ -239,6 +241,16 @@ private:
     void SwitchTool(int kind, A&&... args);
     void CommonSwitch(int kind);
     void ReturnToPick();
+    // The offset command: the pick tool, whose clicks offset the selection
+    // while the offset pane is shown.
+    void StartOffset();
+    // The trim command: the cut tool (kept when it is current already, the
+    // repeat code then 36), a pick tool made when the view has none, the
+    // selection cleared.
+    void StartCutTool();
+    // The offset of the selection at pt with the offset pane's values;
+    // false (nothing done) without a selection or a shown pane.
+    bool OffsetAtPoint(const tagPOINTF& pt);
     bool GuidePress(CPoint p);
     bool GuideMove(UINT nFlags, CPoint p, const tagPOINTF& d);
     void GuideDrop(CPoint p);

@@ -56,17 +56,21 @@ bool COrvCADView::RunNodeCommand(UINT nID)
     if (!doc || !shape || GetToolKind() != CAD_TOOL_EDITNODE)
         return false;
     int side = 0;
+    bool control = true;
     if (nID == NODE_CMD_ALIGN) {
-        side = m_fnAlignSide ? m_fnAlignSide() : [this] {
+        if (m_fnAlignSide) {
+            side = m_fnAlignSide();
+        } else {
             CDlgAlignEditPoint dlg(this);
-            return dlg.DoModal() == IDOK ? dlg.m_nSide : -1;
-        }();
+            side = dlg.DoModal() == IDOK ? dlg.m_nSide : -1;
+            control = dlg.m_bAlignControl;
+        }
         if (side < 0)
             return false;
     }
     std::unique_ptr<CBaseShape> copy(shape->Clone());
     copy->SetCaption(shape->GetCaption());
-    tagNodeEditResult r = ApplyNodeEdit(nID, *copy, side);
+    tagNodeEditResult r = ApplyNodeEdit(nID, *copy, side, control);
     if (!r.bChanged)
         return false;
     if (r.bRemoveWhole) {

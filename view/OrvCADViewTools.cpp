@@ -10,6 +10,7 @@
 #include "CircleTool.h"
 #include "CommandTable.h"
 #include "Core.h"
+#include "CutTool.h"
 #include "DelayedTimerTool.h"
 #include "DlgScrew.h"
 #include "EditTool.h"
@@ -130,6 +131,24 @@ void COrvCADView::SetPickTool()
 void COrvCADView::ReturnToPick()
 {
     SetPickTool();
+}
+
+void COrvCADView::StartOffset()
+{
+    SetPickTool();
+    SetViewMode(0);
+    m_nToolState = 0;
+}
+
+bool COrvCADView::OffsetAtPoint(const tagPOINTF& pt)
+{
+    auto* doc = dynamic_cast<COrvCADDoc*>(GetDocument());
+    float length = 0;
+    bool deleteOld = false;
+    if (!doc || !doc->HasSelection(1, false) || !CViewFrameCalls::Get().GetOffsetValues(length, deleteOld))
+        return false;
+    doc->OffsetSelectionAtPoint(pt, length, deleteOld);
+    return true;
 }
 
 void COrvCADView::SetEditTool()
@@ -356,6 +375,59 @@ void COrvCADView::ReplaceShape(CBaseShape* original, std::unique_ptr<CBaseShape>
     doc->SetModifiedFlag(TRUE);
     doc->SetSelection({raw});
     NoteShapesChanged();
+}
+
+void COrvCADView::ReplaceShapeByPieces(CBaseShape* original, std::vector<std::unique_ptr<CBaseShape>> pieces)
+{
+    CBaseDoc* doc = GetDocument();
+    CCore* core = doc ? doc->GetCore() : nullptr;
+    if (!core || !original)
+        return;
+    const std::vector<CBaseShape*> before = doc->GetShapeVector();
+    auto it = std::find(before.begin(), before.end(), original);
+    if (it == before.end())
+        return;
+    std::vector<CBaseShape*> after(before.begin(), it);
+    std::vector<CBaseShape*> made;
+    for (auto& piece : pieces) {
+        piece->SetDocView(doc, this);
+        made.push_back(piece.release());  // the list owns them from here
+    }
+    after.insert(after.end(), made.begin(), made.end());
+    after.insert(after.end(), it + 1, before.end());
+    auto* payload = new tagUndoShapeLists;
+    payload->listBefore = before;
+    payload->listAfter = after;
+    doc->SetShapeVector(after);
+    core->AddUndoItem(new CUND_Group(payload));
+    doc->SetModifiedFlag(TRUE);
+    doc->SetSelection({});
+    m_bTrackerShown = 0;
+    NoteShapesChanged();
+}
+
+std::vector<CBaseShape*> COrvCADView::GetDocumentShapes() const
+{
+    const CBaseDoc* doc = GetDocument();
+    return doc ? doc->GetShapeVector() : std::vector<CBaseShape*>();
+}
+
+void COrvCADView::StartCutTool()
+{
+    if (GetToolKind() == CAD_TOOL_EDITNODE)
+        PaintWindow(1);
+    if (GetToolKind() != CAD_TOOL_CUT) {
+        SwitchTool<CCutTool>(CAD_TOOL_CUT);
+        if (!m_pPickTool)
+            m_pPickTool = std::make_unique<CPickTool>(this, this);
+        m_nMenuToolKind = CAD_TOOL_CUT;
+    } else {
+        m_nLastCmdKind = 36;
+    }
+    if (CBaseDoc* doc = GetDocument())
+        doc->ClearSelection();
+    m_bTrackerShown = 0;
+    Redraw();
 }
 
 std::vector<CBaseShape*> COrvCADView::GetSelectedShapes() const

@@ -3,6 +3,7 @@
 // start-up; until then a do-nothing default answers.
 #pragma once
 
+#include "ShapePoint.h"
 #include "String.h"
 #include "WinTypes.h"
 
@@ -40,6 +41,24 @@ public:
     {
         (void)pView;
         (void)nTab;
+    }
+
+    // A left-button release in pView at pt (drawing units): the shaping
+    // dialog, while it waits for its target there, overlays with the shape
+    // clicked. True when the click was the dialog's.
+    virtual bool OverlayClick(CView* pView, const tagPOINTF& pt)
+    {
+        (void)pView;
+        (void)pt;
+        return false;
+    }
+    // The offset pane's length and delete-old flag while the pane is shown;
+    // false when it is hidden or its values are refused.
+    virtual bool GetOffsetValues(float& fLength, bool& bDeleteOld)
+    {
+        (void)fLength;
+        (void)bDeleteOld;
+        return false;
     }
 
     static CViewFrameCalls& Get();

@@ -79,6 +79,13 @@ public:
                                  unsigned long long ullMax, int nStored, CString strStored, int nInputNo,
                                  CString& strOut);
 
+    // Array copies of the selection, asked by the array dialog (one undo
+    // step; the base has nothing to copy: -1, as for refused values).
+    virtual int ArrayCopiesWithText(int bLink, int bSameText, int bEdgeSpace, int nColumns, int nRows, float fSpaceX,
+                                    float fSpaceY, int bColumnFirst, int bSerpentine, CString strGapX, CString strGapY);
+    virtual int ArrayCopies(int bLink, int bSameText, bool bReverse, int nCount, double dRadius, double dStartAngle,
+                            double dStepAngle, int bKeepOrientation);
+
     // Fill edits, asked by the fill dialog (the base fills nothing).
     // Gives the parameters to the selection: refills what is filled, fills the rest.
     virtual int SetFillParam(FILLED_PARS par, int nFlag);

@@ -250,6 +250,26 @@ public:
     BYTE m_bFollow = 0;
     // Marked (and previewed) in reverse order of its paths.
     BYTE m_bReverseOrder = 0;
+    // The array this shape is the source of, as last made (kept in memory).
+    struct tagArrayPar {
+        int nKind = 0;  // 0 grid, 1 circle
+        BYTE bSameText = 0;
+        int bColumnFirst = 0;
+        int bSerpentine = 0;
+        int nColumns = 0;
+        int nRows = 0;
+        float fSpaceX = 0;
+        float fSpaceY = 0;
+        int bEdgeSpace = 0;
+        int bReverse = 0;
+        int nCount = 0;
+        float fRadius = 0;
+        float fStartAngle = 0;  // degrees
+        float fStepAngle = 0;   // degrees
+        int bKeepOrientation = 0;
+    } m_arrayPar;
+    // An array copy keeps its source's text (no serial steps).
+    int m_nSameText = 0;
 
 protected:
     // Copies the state of o and takes a fresh GUID.

@@ -26,6 +26,15 @@ public:
     // The tool ended by itself (one-shot tools, a cancelling right click):
     // the view returns to the pick tool.
     virtual void ToolFinished() = 0;
+    // The document's shapes in marking order (references).
+    virtual std::vector<CBaseShape*> GetDocumentShapes() const { return {}; }
+    // pieces (none: original goes) take original's place in the list; one
+    // list record (undo restores original).
+    virtual void ReplaceShapeByPieces(CBaseShape* original, std::vector<std::unique_ptr<CBaseShape>> pieces)
+    {
+        (void)original;
+        (void)pieces;
+    }
     // Marking order of the selection (the sort tool): lead's shapes become
     // the first of the selected, unlocked, real shapes, in lead's order, the
     // rest follow in their old order; they keep their places in the list. A

@@ -28,6 +28,8 @@ CBaseShape::CBaseShape(const CBaseShape& o)
       m_vecLinkGUID(o.m_vecLinkGUID),
       m_bFollow(o.m_bFollow),
       m_bReverseOrder(o.m_bReverseOrder),
+      m_arrayPar(o.m_arrayPar),
+      m_nSameText(o.m_nSameText),
       m_guid(MakeGUID()),
       m_guidParent(o.m_guidParent),
       m_strCaption(o.m_strCaption),

@@ -199,6 +199,16 @@ bool CBaseDoc::RunKeyInputMark(int, int, int, unsigned long long, int, unsigned 
     return false;
 }
 
+int CBaseDoc::ArrayCopiesWithText(int, int, int, int, int, float, float, int, int, CString, CString)
+{
+    return -1;
+}
+
+int CBaseDoc::ArrayCopies(int, int, bool, int, double, double, double, int)
+{
+    return -1;
+}
+
 int CBaseDoc::SetFillParam(FILLED_PARS, int)
 {
     return 0;

@@ -1,0 +1,158 @@
+#include "AutoConnectPaths.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <deque>
+#include <unordered_map>
+
+namespace autoconn {
+
+namespace {
+
+float Dist(const tagPOINTF& a, const tagPOINTF& b)
+{
+    return std::max(std::fabs(a.x - b.x), std::fabs(a.y - b.y));
+}
+
+// A path being built: its points in a deque read backwards when bRev, so
+// that joins at either end and turning it round cost only what is added.
+struct State {
+    std::deque<tagPOINTF> pts;
+    bool bRev = false;
+    std::vector<size_t> sources;
+    bool bClosed = false;
+    bool bAlive = true;
+    bool bChanged = false;
+    unsigned gen = 0;
+
+    bool Free() const { return bAlive && !bClosed && pts.size() >= 2; }
+    tagPOINTF First() const { return bRev ? pts.back() : pts.front(); }
+    tagPOINTF Last() const { return bRev ? pts.front() : pts.back(); }
+    void PushBack(const tagPOINTF& p) { bRev ? pts.push_front(p) : pts.push_back(p); }
+    void PushFront(const tagPOINTF& p) { bRev ? pts.push_back(p) : pts.push_front(p); }
+    void PopFront() { bRev ? pts.pop_back() : pts.pop_front(); }
+    Points Logical() const { return bRev ? Points(pts.rbegin(), pts.rend()) : Points(pts.begin(), pts.end()); }
+};
+
+// End points by grid cell (cells as wide as the gap, so a match lies in
+// the 3 x 3 cells around a point); entries of paths that changed since go stale.
+class EndHash {
+public:
+    explicit EndHash(double cell) : m_cell(std::max(cell, 1e-4)) {}
+
+    void Add(const tagPOINTF& p, size_t idx, unsigned gen) { m_cells[Key(Cell(p.x), Cell(p.y))].push_back({idx, gen}); }
+
+    template <class F>
+    void Near(const tagPOINTF& p, F&& f) const
+    {
+        const long long cx = Cell(p.x), cy = Cell(p.y);
+        for (long long x = cx - 1; x <= cx + 1; ++x)
+            for (long long y = cy - 1; y <= cy + 1; ++y)
+                if (auto it = m_cells.find(Key(x, y)); it != m_cells.end())
+                    for (const auto& [idx, gen] : it->second)
+                        f(idx, gen);
+    }
+
+private:
+    long long Cell(float v) const { return (long long)std::floor(double(v) / m_cell); }
+    static uint64_t Key(long long x, long long y) { return (uint64_t(uint32_t(x)) << 32) | uint32_t(y); }
+
+    double m_cell;
+    std::unordered_map<uint64_t, std::vector<std::pair<size_t, unsigned>>> m_cells;
+};
+
+// a joined with b by the first rule that holds; false when none does. The
+// list appended second loses its point at the joint when that coincides
+// and it has more than two points.
+bool Join(State& a, const Points& b, float g)
+{
+    const bool bDrops = b.size() > 2;
+    if (float d = Dist(a.Last(), b.front()); d <= g) {
+        for (size_t k = d < 1e-5f && bDrops ? 1 : 0; k < b.size(); ++k)
+            a.PushBack(b[k]);
+    } else if (d = Dist(a.First(), b.back()); d <= g) {
+        if (d < 1e-5f && a.pts.size() > 2)
+            a.PopFront();
+        for (size_t k = b.size(); k-- > 0;)
+            a.PushFront(b[k]);
+    } else if (d = Dist(a.First(), b.front()); d <= g) {
+        a.bRev = !a.bRev;
+        for (size_t k = d < 1e-5f && bDrops ? 1 : 0; k < b.size(); ++k)
+            a.PushBack(b[k]);
+    } else if (d = Dist(a.Last(), b.back()); d <= g) {
+        for (size_t k = b.size() - (d < 1e-5f && bDrops ? 1 : 0); k-- > 0;)
+            a.PushBack(b[k]);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::vector<Joined> AutoConnect(const std::vector<Points>& paths, double gap)
+{
+    std::vector<Joined> out;
+    if (!(gap >= 0))
+        return out;
+    const float g = float(gap);
+    std::vector<State> st(paths.size());
+    EndHash ends(gap);
+    for (size_t i = 0; i < paths.size(); ++i) {
+        st[i].pts.assign(paths[i].begin(), paths[i].end());
+        st[i].sources = {i};
+        // Ends that meet already: a closed outline has no free ends.
+        st[i].bClosed = paths[i].size() >= 2 && Dist(paths[i].front(), paths[i].back()) <= 1e-5f;
+        if (st[i].Free()) {
+            ends.Add(paths[i].front(), i, 0);
+            ends.Add(paths[i].back(), i, 0);
+        }
+    }
+    std::vector<size_t> cand;
+    for (size_t i = 0; i < st.size(); ++i) {
+        while (st[i].Free()) {
+            State& a = st[i];
+            const float d = Dist(a.First(), a.Last());
+            if (a.pts.size() > 2 && d <= g && d > 1e-5f) {
+                a.PushBack(a.First());
+                a.bClosed = a.bChanged = true;
+                ++a.gen;
+                break;
+            }
+            cand.clear();
+            auto take = [&](size_t j, unsigned gen) {
+                if (j > i && st[j].Free() && st[j].gen == gen)
+                    cand.push_back(j);
+            };
+            ends.Near(a.First(), take);
+            ends.Near(a.Last(), take);
+            std::sort(cand.begin(), cand.end());
+            cand.erase(std::unique(cand.begin(), cand.end()), cand.end());
+            bool joined = false;
+            for (size_t j : cand) {
+                // Later paths are still as given: nothing joined them yet.
+                if (!Join(a, paths[j], g))
+                    continue;
+                a.sources.insert(a.sources.end(), st[j].sources.begin(), st[j].sources.end());
+                a.bChanged = true;
+                ++a.gen;
+                st[j].bAlive = false;
+                // Two halves of an outline make it whole: no free ends left.
+                a.bClosed = a.pts.size() > 2 && Dist(a.First(), a.Last()) <= 1e-5f;
+                ends.Add(a.First(), i, a.gen);
+                ends.Add(a.Last(), i, a.gen);
+                joined = true;
+                break;
+            }
+            if (!joined)
+                break;
+        }
+    }
+    for (State& s : st)
+        if (s.bAlive && s.bChanged)
+            out.push_back({s.Logical(), std::move(s.sources), s.bClosed});
+    return out;
+}
+
+}  // namespace autoconn

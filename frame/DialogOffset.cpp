@@ -1,0 +1,39 @@
+#include "DialogOffset.h"
+
+#include "DialogTemplate.h"
+#include "FrameIds.h"
+
+IMPLEMENT_DYNAMIC(CDialogOffset, CDialogEx)
+
+namespace {
+
+struct CDialogOffsetTemplate {
+    CDialogOffsetTemplate()
+    {
+        using kvt::CtrlKind;
+        kvt::RegisterDialogTemplate(
+            IDD_DLG_OFFSET, {L"MENU_EDIT_OFFSET",
+                             260,
+                             90,
+                             {{CtrlKind::CheckBox, IDC_CHECK_DELETE_OLD, 10, 10, 240, 22, L"IDC_DELETE_OLD"},
+                              {CtrlKind::Static, IDC_STATIC_OFFSET_LENGTH, 10, 44, 90, 22, L"IDC_OFFSET_LENGTH"},
+                              {CtrlKind::Edit, IDC_EDIT_OFFSET_LENGTH, 105, 41, 100, 24, L""},
+                              {CtrlKind::Static, IDC_STATIC_OFFSET_MM, 212, 44, 40, 22, L"IDC_OFFSET_MM"}}});
+    }
+};
+
+}  // namespace
+
+CDialogOffset::CDialogOffset() : CDialogEx(IDD_DLG_OFFSET)
+{
+    static CDialogOffsetTemplate s_template;
+}
+
+void CDialogOffset::DoDataExchange(CDataExchange* pDX)
+{
+    CDialogEx::DoDataExchange(pDX);
+    DDX_Check(pDX, IDC_CHECK_DELETE_OLD, m_bDeleteOld);
+    DDX_Text(pDX, IDC_EDIT_OFFSET_LENGTH, m_fOffsetLength);
+    // Beyond the work area's size an offset means nothing.
+    DDV_MinMaxFloat(pDX, m_fOffsetLength, 0.001f, 10000.0f);
+}

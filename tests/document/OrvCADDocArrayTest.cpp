@@ -1,0 +1,194 @@
+#include "DocFixture.h"
+#include "Fonts.h"
+
+namespace {
+
+class ArrayFixture : public DocFixture {
+protected:
+    // A 10 x 4 rectangle with its top-left corner at (0, 4), selected.
+    CBaseShape* Source()
+    {
+        CBaseShape* s = Add(new CRectangle(Gdiplus::RectF(0, 4, 10, 4)));
+        m_doc.SetSelection({s});
+        return s;
+    }
+    // The top-left corners of the shapes after the first, in list order.
+    std::vector<std::pair<float, float>> Corners() const
+    {
+        std::vector<std::pair<float, float>> out;
+        const std::vector<CBaseShape*> list = m_doc.GetShapeVector();
+        for (size_t i = 1; i < list.size(); ++i)
+            out.emplace_back(list[i]->GetRectangle().X, list[i]->GetRectangle().Y);
+        return out;
+    }
+    // A text whose serial number starts at 100 and steps by increment.
+    CFonts* SerialText(int increment)
+    {
+        VARTEXT_PAR vp;
+        vp.nMode = 1;
+        auto sn = std::make_unique<TEXT_SN_PAR>();
+        sn->llStart = sn->llCurrent = 100;
+        sn->nIncrement = increment;
+        vp.AddPart(std::move(sn));
+        auto* t = new CFonts;
+        t->SetFonts(L"", 0, L"DejaVu Sans", FONTS_PAR(), CODEBAR_PAR(), vp);
+        Add(t);
+        m_doc.SetSelection({t});
+        return t;
+    }
+    static TEXT_SN_PAR Serial(CBaseShape* s)
+    {
+        tagFontsData d(*static_cast<CFonts*>(s));
+        return *static_cast<TEXT_SN_PAR*>(d.vp.vecParts[0].get());
+    }
+};
+
+}  // namespace
+
+// Cells of a 3 x 2 grid (spacing 20 across, -10 down) in the order the
+// copies are made: rows first, columns first, and each serpentine.
+TEST_F(ArrayFixture, GridCellOrder)
+{
+    using C = std::vector<std::pair<float, float>>;
+    struct Case {
+        int columnFirst, serpentine;
+        C want;
+    };
+    const std::vector<Case> cases = {
+        {0, 0, {{20, 4}, {40, 4}, {0, -6}, {20, -6}, {40, -6}}},
+        {0, 1, {{20, 4}, {40, 4}, {40, -6}, {20, -6}, {0, -6}}},
+        {1, 0, {{0, -6}, {20, 4}, {20, -6}, {40, 4}, {40, -6}}},
+        {1, 1, {{0, -6}, {20, -6}, {20, 4}, {40, 4}, {40, -6}}},
+    };
+    for (const Case& c : cases) {
+        m_doc.DeleteAllShapes();
+        Source();
+        ASSERT_EQ(0, m_doc.ArrayCopiesWithText(0, 0, 0, 3, 2, 20, -10, c.columnFirst, c.serpentine, L"", L""));
+        EXPECT_EQ(Corners(), c.want) << c.columnFirst << c.serpentine;
+    }
+}
+
+// Edge spacing adds the selection's size (taken away for a negative
+// spacing); gap lists give each gap, the last one repeating.
+TEST_F(ArrayFixture, EdgeSpacingAndGapLists)
+{
+    Source();
+    ASSERT_EQ(0, m_doc.ArrayCopiesWithText(0, 0, 1, 2, 1, 2, 0, 0, 0, L"", L""));
+    EXPECT_FLOAT_EQ(Corners().at(0).first, 12);
+    m_doc.DeleteAllShapes();
+    Source();
+    ASSERT_EQ(0, m_doc.ArrayCopiesWithText(0, 0, 1, 2, 1, -2, 0, 0, 0, L"", L""));
+    EXPECT_FLOAT_EQ(Corners().at(0).first, -12);
+    m_doc.DeleteAllShapes();
+    Source();
+    ASSERT_EQ(0, m_doc.ArrayCopiesWithText(0, 0, 1, 5, 2, 0, 0, 0, 0, L"1,2", L"-3"));
+    const std::vector<std::pair<float, float>> c = Corners();
+    ASSERT_EQ(c.size(), 9u);
+    // Gaps 1, 2, 2, 2 between 10-wide cells; rows 3 apart downwards (4 high).
+    const float xs[] = {11, 23, 35, 47};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FLOAT_EQ(c[size_t(i)].first, xs[i]);
+    EXPECT_FLOAT_EQ(c[4].second, 4 - 7);
+}
+
+TEST_F(ArrayFixture, ParseNumberList)
+{
+    struct Case {
+        int index;
+        const wchar_t* list;
+        const wchar_t* item;
+        float value;
+    };
+    const std::vector<Case> cases = {
+        {0, L"1.5,2", L"1.5", 1.5f}, {1, L"1.5,2", L"2", 2},   {5, L"1,2", L"2", 2}, {-1, L"1,2", L"", 0},
+        {0, L",4", L",4", 0},        {0, L"abc,1", L"abc", 0}, {2, L"", L"", 0},
+    };
+    for (const Case& c : cases) {
+        float v = -1;
+        EXPECT_EQ(COrvCADDoc::ParseNumberList(c.index, c.list, v), CString(c.item)) << c.index;
+        EXPECT_FLOAT_EQ(v, c.value) << c.index;
+    }
+}
+
+// A circle array of 4 places 90 degrees apart: the source is the first
+// place, three copies turned by 90, 180 and 270 degrees about the centre.
+TEST_F(ArrayFixture, CircleTurnsCopiesAboutTheCentre)
+{
+    for (bool reverse : {false, true}) {
+        m_doc.DeleteAllShapes();
+        Source();  // centre (5, 2); radius 10 at 0 degrees: circle centre (-5, 2)
+        ASSERT_EQ(0, m_doc.ArrayCopies(0, 0, reverse, 4, 10, 0, 90, 0));
+        const std::vector<CBaseShape*> list = m_doc.GetShapeVector();
+        ASSERT_EQ(list.size(), 4u);
+        const float sign = reverse ? -1.f : 1.f;
+        const float cx[] = {5, -5, -15, -5}, cy[] = {2, 2 + 10 * sign, 2, 2 - 10 * sign};
+        for (size_t i = 0; i < 4; ++i) {
+            const Gdiplus::RectF r = list[i]->GetRectangle();
+            EXPECT_NEAR(r.X + r.Width / 2, cx[i], 1e-3) << i << reverse;
+            EXPECT_NEAR(r.Y - r.Height / 2, cy[i], 1e-3) << i << reverse;
+        }
+        // Turned copies stand upright at 90 and 270 degrees.
+        EXPECT_NEAR(list[1]->GetRectangle().Width, 4, 1e-3);
+    }
+}
+
+// Serial numbers step per copy; the source then steps over every copy per mark.
+TEST_F(ArrayFixture, SerialNumbersStepPerCopy)
+{
+    SerialText(1);
+    ASSERT_EQ(0, m_doc.ArrayCopiesWithText(0, 0, 0, 2, 2, 30, 30, 0, 0, L"", L""));
+    const std::vector<CBaseShape*> list = m_doc.GetShapeVector();
+    ASSERT_EQ(list.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(Serial(list[i]).llCurrent, 100 + long(i)) << i;
+        EXPECT_EQ(Serial(list[i]).nIncrement, 4) << i;
+    }
+    m_doc.DeleteAllShapes();
+    SerialText(1);
+    ASSERT_EQ(0, m_doc.ArrayCopies(0, 0, false, 3, 10, 0, 120, 0));
+    for (CBaseShape* s : m_doc.GetShapeVector())
+        EXPECT_EQ(Serial(s).nIncrement, 3);
+    EXPECT_EQ(Serial(m_doc.GetShapeVector()[2]).llCurrent, 102);
+    // With the same text nothing steps.
+    m_doc.DeleteAllShapes();
+    SerialText(1);
+    ASSERT_EQ(0, m_doc.ArrayCopiesWithText(0, 1, 0, 3, 1, 30, 0, 0, 0, L"", L""));
+    for (CBaseShape* s : m_doc.GetShapeVector()) {
+        EXPECT_EQ(Serial(s).llCurrent, 100);
+        EXPECT_EQ(Serial(s).nIncrement, 1);
+    }
+}
+
+// A second run on a linked source takes its copies away first; each run is
+// one undo step; refused values and locked shapes change nothing.
+TEST_F(ArrayFixture, RerunReplacesCopiesInOneStep)
+{
+    CBaseShape* original = Source();
+    const Snapshot start = Take(m_doc);
+    ASSERT_EQ(0, m_doc.ArrayCopiesWithText(1, 0, 0, 3, 1, 20, 0, 0, 0, L"", L""));
+    ASSERT_EQ(m_doc.GetShapeVector().size(), 3u);
+    CBaseShape* source = m_doc.GetShapeVector().front();
+    EXPECT_EQ(source->m_vecLinkGUID.size(), 2u);
+    EXPECT_EQ(source->m_arrayPar.nColumns, 3);
+    const Snapshot first = Take(m_doc);
+    ASSERT_EQ(m_doc.GetSelection(), std::vector<CBaseShape*>{source});
+    ASSERT_EQ(0, m_doc.ArrayCopiesWithText(1, 0, 0, 2, 1, 20, 0, 0, 0, L"", L""));
+    EXPECT_EQ(m_doc.GetShapeVector().size(), 2u);
+    EXPECT_EQ(m_doc.GetShapeVector().front()->m_vecLinkGUID.size(), 1u);
+    ASSERT_TRUE(m_doc.OnEditUndo());
+    ExpectSame(first, Take(m_doc), "undo of the second run");
+    ASSERT_TRUE(m_doc.OnEditUndo());
+    ExpectSame(start, Take(m_doc), "undo of the first run");
+    EXPECT_EQ(m_doc.GetShapeVector().front(), original);
+
+    m_doc.SetSelection({original});
+    for (int bad : {0, -1}) {
+        EXPECT_EQ(-1, m_doc.ArrayCopiesWithText(0, 0, 0, bad, 2, 20, 0, 0, 0, L"", L""));
+        EXPECT_EQ(-1, m_doc.ArrayCopiesWithText(0, 0, 0, 2, bad, 20, 0, 0, 0, L"", L""));
+        EXPECT_EQ(-1, m_doc.ArrayCopies(0, 0, false, bad, 10, 0, 90, 0));
+    }
+    original->SetLock(true);
+    m_doc.ArrayCopiesWithText(0, 0, 0, 3, 1, 20, 0, 0, 0, L"", L"");
+    ExpectSame(start, Take(m_doc), "refused and locked");
+    EXPECT_FALSE(m_doc.IsAbleToUndo());
+}

@@ -1,0 +1,209 @@
+// The Modify and Special dialogs driven as a user would, on Qt offscreen.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "Button.h"
+#include "DialogAutoConn.h"
+#include "DialogCutCross.h"
+#include "DialogOffset.h"
+#include "DlgChangeText.h"
+#include "DlgModifyArray.h"
+#include "DlgShapeOverlap.h"
+#include "Fonts.h"
+#include "Lang.h"
+#include "MsgBox.h"
+#include "OrvCADDoc.h"
+#include "Rectangle.h"
+#include "ShortNumberText.h"
+#include "WinApp.h"
+
+namespace {
+
+std::wstring Text(CWnd* d, int id)
+{
+    CString s;
+    d->GetDlgItemText(id, s);
+    return s.GetString();
+}
+
+void Click(CWnd* d, int id)
+{
+    static_cast<CButton*>(d->GetDlgItem(id))->Click();
+}
+
+class ModifyDialogs : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        kvt::EnsureApplication();
+        m_prevBox = kvt::SetMessageBoxHandler([this](const kvt::MessageBoxRequest& r) {
+            m_boxes.push_back(r.text);
+            return IDOK;
+        });
+        COrvCADDoc::SetUntitledFolder(CString(m_dir.path().toStdWString().c_str()));
+    }
+    void TearDown() override
+    {
+        kvt::SetMessageBoxHandler(m_prevBox);
+        kvt::SetModalDialogHook(nullptr);
+    }
+    // Runs dlg modally with the user's steps; its result.
+    INT_PTR Run(CDialog& dlg, const std::function<void(CDialog*)>& steps)
+    {
+        kvt::SetModalDialogHook(steps);
+        return dlg.DoModal();
+    }
+    CBaseShape* AddRect(float x)
+    {
+        auto* r = new CRectangle(Gdiplus::RectF(x, 10, 10, 10));
+        m_doc.AddShape(std::unique_ptr<CBaseShape>(r));
+        return r;
+    }
+
+    QTemporaryDir m_dir;
+    COrvCADDoc m_doc;
+    std::vector<std::wstring> m_boxes;
+    kvt::MessageBoxHandler m_prevBox;
+};
+
+}  // namespace
+
+TEST(ShortNumberText, ThreeDecimalsAtMost)
+{
+    const std::pair<double, const wchar_t*> cases[] = {{1.0, L"1"},       {0.05, L"0.05"}, {0, L"0"},
+                                                       {0.0504, L"0.05"}, {12.5, L"12.5"}, {-0.0001, L"0"}};
+    for (const auto& [v, want] : cases)
+        EXPECT_EQ(ShortNumberText(v), CString(want)) << v;
+}
+
+// A length below 0.002 is refused with the message and the dialog stays;
+// 0.002 closes it. The gap opens in the short form.
+TEST_F(ModifyDialogs, CutLengthAndGap)
+{
+    CDialogCutCross cut;
+    cut.m_fCutLength = 1;
+    const INT_PTR r = Run(cut, [&](CDialog* d) {
+        EXPECT_EQ(Text(d, IDC_EDIT_CUT_LENGTH), L"1");
+        d->SetDlgItemText(IDC_EDIT_CUT_LENGTH, L"0.001");
+        Click(d, IDOK);
+        EXPECT_FALSE(d->IsEnded());
+        ASSERT_EQ(m_boxes.size(), 1u);
+        EXPECT_EQ(m_boxes[0], CLang::Instance()->GetString(L"IDS_TIPS_ZOOM_MIN").GetString());
+        d->SetDlgItemText(IDC_EDIT_CUT_LENGTH, L"0.002");
+        Click(d, IDOK);
+    });
+    EXPECT_EQ(r, IDOK);
+    EXPECT_FLOAT_EQ(cut.m_fCutLength, 0.002f);
+
+    CDialogAutoConn conn;
+    conn.m_fGap = 0.05f;
+    EXPECT_EQ(Run(conn,
+                  [&](CDialog* d) {
+                      EXPECT_EQ(Text(d, IDC_EDIT_AUTOCONN_GAP), L"0.05");
+                      d->SetDlgItemText(IDC_EDIT_AUTOCONN_GAP, L"0.1");
+                      Click(d, IDOK);
+                  }),
+              IDOK);
+    EXPECT_FLOAT_EQ(conn.m_fGap, 0.1f);
+}
+
+// Both texts start as "TEXT"; an empty one is refused with the message;
+// then every text showing the old text shows the new one.
+TEST_F(ModifyDialogs, ChangeText)
+{
+    auto* t = new CFonts;
+    t->SetFonts(L"OLD", 0, L"DejaVu Sans", FONTS_PAR(), CODEBAR_PAR(), VARTEXT_PAR());
+    m_doc.AddShape(std::unique_ptr<CBaseShape>(t));
+    CDlgChangeText dlg;
+    dlg.m_pDoc = &m_doc;
+    const INT_PTR r = Run(dlg, [&](CDialog* d) {
+        EXPECT_EQ(Text(d, IDC_EDIT_OLD_TEXT), L"TEXT");
+        EXPECT_EQ(Text(d, IDC_EDIT_NEW_TEXT), L"TEXT");
+        d->SetDlgItemText(IDC_EDIT_NEW_TEXT, L"");
+        Click(d, IDOK);
+        EXPECT_FALSE(d->IsEnded());
+        EXPECT_EQ(m_boxes.size(), 1u);
+        d->SetDlgItemText(IDC_EDIT_OLD_TEXT, L"OLD");
+        d->SetDlgItemText(IDC_EDIT_NEW_TEXT, L"NEW");
+        Click(d, IDOK);
+    });
+    EXPECT_EQ(r, IDOK);
+    EXPECT_EQ(t->GetText(), CString(L"NEW"));
+}
+
+// The array dialog collects a grid and makes the copies in one step; a
+// circle's count below 1 is refused by the dialog.
+TEST_F(ModifyDialogs, ArrayDialogMakesTheCopies)
+{
+    m_doc.SetSelection({AddRect(0)});
+    CDlgModifyArray dlg;
+    dlg.m_pDoc = &m_doc;
+    const INT_PTR r = Run(dlg, [&](CDialog* d) {
+        Click(d, 1501);  // rows and columns
+        d->SetDlgItemText(1503, L"3");
+        d->SetDlgItemText(1504, L"1");
+        d->SetDlgItemText(1505, L"15");
+        Click(d, IDOK);
+    });
+    EXPECT_EQ(r, IDOK);
+    ASSERT_EQ(m_doc.GetShapeVector().size(), 3u);
+    EXPECT_FLOAT_EQ(m_doc.GetShapeVector()[2]->GetRectangle().X, 30);
+    EXPECT_TRUE(m_doc.IsAbleToUndo());
+
+    CDlgModifyArray circle;
+    circle.m_pDoc = &m_doc;
+    Run(circle, [&](CDialog* d) {
+        Click(d, 1502);
+        EXPECT_FALSE(d->GetDlgItem(1503)->IsWindowEnabled());
+        d->SetDlgItemText(1512, L"0");
+        Click(d, IDOK);
+        EXPECT_FALSE(d->IsEnded());
+    });
+    EXPECT_EQ(m_doc.GetShapeVector().size(), 3u);
+}
+
+// Start stores the selection and waits for the target; a mode change ends
+// the wait; the click on the target welds (one undo step).
+TEST_F(ModifyDialogs, ShapingPicksTheTarget)
+{
+    CBaseShape* source = AddRect(0);
+    CBaseShape* target = AddRect(5);
+    CDlgShapeOverlap dlg;
+    ASSERT_TRUE(dlg.Create(IDD_DLG_SHAPEOVERLAP));
+    dlg.SetDocView(&m_doc, nullptr);
+    dlg.ShowWindow(SW_SHOW);
+    EXPECT_EQ(Text(&dlg, IDOK), CLang::Instance()->GetString(L"IDS_WELDTO").GetString());
+    m_doc.SetSelection({source});
+    Click(&dlg, IDOK);
+    EXPECT_EQ(dlg.m_bPickPending, 1);
+    Click(&dlg, IDC_BTN_TRIM);
+    EXPECT_EQ(dlg.m_nMode, 2);
+    EXPECT_EQ(dlg.m_bPickPending, 0);
+    EXPECT_EQ(Text(&dlg, IDOK), CLang::Instance()->GetString(L"IDS_TRIMTO").GetString());
+    Click(&dlg, IDC_BTN_WELD);
+    Click(&dlg, IDOK);
+    m_doc.SetSelection({target});
+    ASSERT_TRUE(dlg.OnViewClick(nullptr, {12, 5}));
+    EXPECT_EQ(dlg.m_bPickPending, 0);
+    ASSERT_EQ(m_doc.GetShapeVector().size(), 1u);
+    EXPECT_FLOAT_EQ(m_doc.GetShapeVector()[0]->GetRectangle().Width, 15);
+    EXPECT_FALSE(dlg.OnViewClick(nullptr, {12, 5}));
+    dlg.DestroyWindow();
+}
+
+// The offset pane's values: length and delete-old, a length of 0 refused.
+TEST_F(ModifyDialogs, OffsetValues)
+{
+    CDialogOffset dlg;
+    ASSERT_TRUE(dlg.Create(IDD_DLG_OFFSET));
+    EXPECT_EQ(Text(&dlg, IDC_EDIT_OFFSET_LENGTH), L"1");
+    dlg.SetDlgItemText(IDC_EDIT_OFFSET_LENGTH, L"0.5");
+    Click(&dlg, IDC_CHECK_DELETE_OLD);
+    ASSERT_TRUE(dlg.UpdateData(TRUE));
+    EXPECT_FLOAT_EQ(dlg.m_fOffsetLength, 0.5f);
+    EXPECT_EQ(dlg.m_bDeleteOld, 1);
+    dlg.SetDlgItemText(IDC_EDIT_OFFSET_LENGTH, L"0");
+    EXPECT_FALSE(dlg.UpdateData(TRUE));
+    dlg.DestroyWindow();
+}
