@@ -226,6 +226,17 @@ public:
     bool SetTrackerCursor(int hit) override;
     bool GetCursorPoint(tagPOINTF& pt) const override;
 
+    // The offset command: the pick tool, whose clicks offset the selection
+    // while the offset pane is shown.
+    void StartOffset();
+    // The trim command: the cut tool (kept when it is current already, the
+    // repeat code then 36), a pick tool made when the view has none, the
+    // selection cleared.
+    void StartCutTool();
+    // The offset of the selection at pt with the offset pane's values;
+    // false (nothing done) without a selection or a shown pane.
+    bool OffsetAtPoint(const tagPOINTF& pt);
+
     int m_nViewNumber = 0;
     int m_bWheelZooming = 0;
 
@@ -241,16 +252,6 @@ private:
     void SwitchTool(int kind, A&&... args);
     void CommonSwitch(int kind);
     void ReturnToPick();
-    // The offset command: the pick tool, whose clicks offset the selection
-    // while the offset pane is shown.
-    void StartOffset();
-    // The trim command: the cut tool (kept when it is current already, the
-    // repeat code then 36), a pick tool made when the view has none, the
-    // selection cleared.
-    void StartCutTool();
-    // The offset of the selection at pt with the offset pane's values;
-    // false (nothing done) without a selection or a shown pane.
-    bool OffsetAtPoint(const tagPOINTF& pt);
     bool GuidePress(CPoint p);
     bool GuideMove(UINT nFlags, CPoint p, const tagPOINTF& d);
     void GuideDrop(CPoint p);

@@ -11,6 +11,7 @@
 #include "DlgModifyArray.h"
 #include "DlgShapeOverlap.h"
 #include "Fonts.h"
+#include "FrameIds.h"
 #include "Lang.h"
 #include "MsgBox.h"
 #include "OrvCADDoc.h"
