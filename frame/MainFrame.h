@@ -289,6 +289,10 @@ public:
     void OnModiRemoveCrossPoints();
     void OnModiAutoConnect();
     void OnSpecialChangeText();
+    // Array: a selection with a real shape; remove cross points and
+    // automatic connection: an unlocked path, group or combined shape selected.
+    void OnUpdateModiArray(CCmdUI* pCmdUI);
+    void OnUpdateModiPathClean(CCmdUI* pCmdUI);
     // The offset pane's values while it is shown (the view's offset click).
     bool GetOffsetValues(float& fLength, bool& bDeleteOld);
     void OnUpdateEditToDashed(CCmdUI* pCmdUI);

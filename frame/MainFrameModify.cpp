@@ -42,6 +42,26 @@ void CMainFrame::OnModiArray()
     dlg.DoModal();
 }
 
+void CMainFrame::OnUpdateModiArray(CCmdUI* pCmdUI)
+{
+    auto* doc = dynamic_cast<COrvCADDoc*>(GetActiveDoc());
+    pCmdUI->Enable(IsHaveUserPower(3) && doc && doc->HasSelection(1, true));
+}
+
+void CMainFrame::OnUpdateModiPathClean(CCmdUI* pCmdUI)
+{
+    auto* doc = dynamic_cast<COrvCADDoc*>(GetActiveDoc());
+    bool any = false;
+    if (IsHaveUserPower(3) && doc)
+        for (CBaseShape* s : doc->GetSelShapeArray()) {
+            const int kind = s->GetShapeKind();
+            if (!s->IsLocked() && ((kind >= CAD_SHAPE_POLYLINE && kind <= CAD_SHAPE_POLYGON) ||
+                                   kind == CAD_SHAPE_GROUP || kind == CAD_SHAPE_COMBINE))
+                any = true;
+        }
+    pCmdUI->Enable(any);
+}
+
 void CMainFrame::OnModiShaping()
 {
     COrvCADDoc* doc;

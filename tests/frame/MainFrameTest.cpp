@@ -28,8 +28,10 @@
 #include "AppLookPalette.h"
 #include "BaseMarkMgr.h"
 #include "BurnwellIds.h"
+#include "Button.h"
 #include "ChildFrame.h"
 #include "CommandIds.h"
+#include "Core.h"
 #include "DlgEditGCode.h"
 #include "DlgMarkMgr.h"
 #include "Document.h"
@@ -47,6 +49,7 @@
 #include "OrvCADDoc.h"
 #include "OrvCADView.h"
 #include "ParaMgr.h"
+#include "PolyLine.h"
 #include "Rectangle.h"
 #include "ShapeTypeText.h"
 #include "UiThread.h"
@@ -866,4 +869,45 @@ TEST_F(MainFrameTest, PenListFollowsTheActiveDrawing)
     doc->OnCloseDocument();
     COrvCADDoc::SetFrameLink(nullptr);
     EXPECT_EQ(m_frame->m_pPenList, &CParaMgr::Instance()->m_vecPens) << "never the closed drawing's pens";
+}
+
+// Remove cross points and automatic connection from their command ids: the
+// dialog opens with the stored value, the new one is stored, the document
+// changes in one undo step; Cancel changes nothing, not even the value.
+TEST_F(MainFrameTest, PathCleaningCommandsKeepTheirValues)
+{
+    COrvCADDoc* doc = nullptr;
+    COrvCADView* view = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ShowDrawing(doc, view));
+    doc->AddShape(std::make_unique<CPolyLine>(std::vector<tagPOINTF>{{-5, 0}, {5, 0}}, false));
+    doc->AddShape(std::make_unique<CPolyLine>(std::vector<tagPOINTF>{{0, -5}, {0, 5}}, false));
+    doc->SetSelection(doc->GetShapeVector());
+    CCmdUI ui;
+    ui.m_nID = ID_MODI_BREAKCROSS;
+    m_frame->OnUpdateModiPathClean(&ui);
+    EXPECT_EQ(ui.m_bEnabled, m_frame->IsHaveUserPower(3));
+    CString shown;
+    auto prev = kvt::SetModalDialogHook([&](CDialog* d) {
+        d->GetDlgItemText(1210, shown);
+        d->SetDlgItemText(1210, L"2");
+        static_cast<CButton*>(d->GetDlgItem(IDOK))->Click();
+    });
+    m_frame->SendMessage(WM_COMMAND, ID_MODI_BREAKCROSS, 0);
+    EXPECT_EQ(shown, CString(L"1"));
+    EXPECT_EQ(view->m_nLastCmdKind, 37);
+    EXPECT_EQ(doc->GetShapeVector().size(), 3u);
+    EXPECT_FLOAT_EQ(m_frame->GetIniFilePtr()->GetFloat(L"DelCrossPoint", L"CutLength", 0), 2.0f);
+    EXPECT_EQ(doc->GetCore()->GetUndoCount(), 1u);
+
+    kvt::SetModalDialogHook([&](CDialog* d) {
+        d->GetDlgItemText(1091, shown);
+        d->SetDlgItemText(1091, L"0.5");
+        static_cast<CButton*>(d->GetDlgItem(IDCANCEL))->Click();
+    });
+    m_frame->SendMessage(WM_COMMAND, ID_MODI_AUTOCONNECT, 0);
+    EXPECT_EQ(shown, CString(L"0.05"));
+    EXPECT_EQ(view->m_nLastCmdKind, 38);
+    EXPECT_FLOAT_EQ(m_frame->GetIniFilePtr()->GetFloat(L"AutoConnect", L"Gap", 0.05f), 0.05f);
+    EXPECT_EQ(doc->GetCore()->GetUndoCount(), 1u);
+    kvt::SetModalDialogHook(prev);
 }
