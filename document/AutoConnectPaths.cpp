@@ -15,20 +15,29 @@ float Dist(const tagPOINTF& a, const tagPOINTF& b)
     return std::max(std::fabs(a.x - b.x), std::fabs(a.y - b.y));
 }
 
-// A path being built: its points in a deque read backwards when bRev, so
-// that joins at either end and turning it round cost only what is added.
+// A path being built: the given points until it first changes, then its
+// own deque, read backwards when bRev, so that joins at either end and
+// turning it round cost only what is added.
 struct State {
+    const Points* src = nullptr;
     std::deque<tagPOINTF> pts;
+    bool bOwn = false;
     bool bRev = false;
     std::vector<size_t> sources;
     bool bClosed = false;
     bool bAlive = true;
-    bool bChanged = false;
     unsigned gen = 0;
 
-    bool Free() const { return bAlive && !bClosed && pts.size() >= 2; }
-    tagPOINTF First() const { return bRev ? pts.back() : pts.front(); }
-    tagPOINTF Last() const { return bRev ? pts.front() : pts.back(); }
+    size_t Size() const { return bOwn ? pts.size() : src->size(); }
+    bool Free() const { return bAlive && !bClosed && Size() >= 2; }
+    tagPOINTF First() const { return bOwn ? (bRev ? pts.back() : pts.front()) : src->front(); }
+    tagPOINTF Last() const { return bOwn ? (bRev ? pts.front() : pts.back()) : src->back(); }
+    void Own()
+    {
+        if (!bOwn)
+            pts.assign(src->begin(), src->end());
+        bOwn = true;
+    }
     void PushBack(const tagPOINTF& p) { bRev ? pts.push_front(p) : pts.push_back(p); }
     void PushFront(const tagPOINTF& p) { bRev ? pts.push_back(p) : pts.push_front(p); }
     void PopFront() { bRev ? pts.pop_back() : pts.pop_front(); }
@@ -68,6 +77,7 @@ private:
 bool Join(State& a, const Points& b, float g)
 {
     const bool bDrops = b.size() > 2;
+    a.Own();
     if (float d = Dist(a.Last(), b.front()); d <= g) {
         for (size_t k = d < 1e-5f && bDrops ? 1 : 0; k < b.size(); ++k)
             a.PushBack(b[k]);
@@ -89,6 +99,13 @@ bool Join(State& a, const Points& b, float g)
     return true;
 }
 
+// Whether a and b would join (the rules of Join, nothing changed).
+bool Meets(const State& a, const Points& b, float g)
+{
+    return Dist(a.Last(), b.front()) <= g || Dist(a.First(), b.back()) <= g || Dist(a.First(), b.front()) <= g ||
+           Dist(a.Last(), b.back()) <= g;
+}
+
 }  // namespace
 
 std::vector<Joined> AutoConnect(const std::vector<Points>& paths, double gap)
@@ -100,7 +117,7 @@ std::vector<Joined> AutoConnect(const std::vector<Points>& paths, double gap)
     std::vector<State> st(paths.size());
     EndHash ends(gap);
     for (size_t i = 0; i < paths.size(); ++i) {
-        st[i].pts.assign(paths[i].begin(), paths[i].end());
+        st[i].src = &paths[i];
         st[i].sources = {i};
         // Ends that meet already: a closed outline has no free ends.
         st[i].bClosed = paths[i].size() >= 2 && Dist(paths[i].front(), paths[i].back()) <= 1e-5f;
@@ -114,9 +131,10 @@ std::vector<Joined> AutoConnect(const std::vector<Points>& paths, double gap)
         while (st[i].Free()) {
             State& a = st[i];
             const float d = Dist(a.First(), a.Last());
-            if (a.pts.size() > 2 && d <= g && d > 1e-5f) {
+            if (a.Size() > 2 && d <= g && d > 1e-5f) {
+                a.Own();
                 a.PushBack(a.First());
-                a.bClosed = a.bChanged = true;
+                a.bClosed = true;
                 ++a.gen;
                 break;
             }
@@ -132,14 +150,14 @@ std::vector<Joined> AutoConnect(const std::vector<Points>& paths, double gap)
             bool joined = false;
             for (size_t j : cand) {
                 // Later paths are still as given: nothing joined them yet.
-                if (!Join(a, paths[j], g))
+                if (!Meets(a, paths[j], g))
                     continue;
+                Join(a, paths[j], g);
                 a.sources.insert(a.sources.end(), st[j].sources.begin(), st[j].sources.end());
-                a.bChanged = true;
                 ++a.gen;
                 st[j].bAlive = false;
                 // Two halves of an outline make it whole: no free ends left.
-                a.bClosed = a.pts.size() > 2 && Dist(a.First(), a.Last()) <= 1e-5f;
+                a.bClosed = a.Size() > 2 && Dist(a.First(), a.Last()) <= 1e-5f;
                 ends.Add(a.First(), i, a.gen);
                 ends.Add(a.Last(), i, a.gen);
                 joined = true;
@@ -150,7 +168,7 @@ std::vector<Joined> AutoConnect(const std::vector<Points>& paths, double gap)
         }
     }
     for (State& s : st)
-        if (s.bAlive && s.bChanged)
+        if (s.bAlive && s.bOwn)
             out.push_back({s.Logical(), std::move(s.sources), s.bClosed});
     return out;
 }

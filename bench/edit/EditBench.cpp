@@ -120,7 +120,7 @@ int main(int argc, char** argv)
 
     const std::vector<autoconn::Points> chains = Chains();
     const std::vector<crosscut::Path> small = Segments(2000), large = Segments(4000);
-    std::vector<double> conn, hash, cut2, cut4, array, clone;
+    std::vector<double> conn, hash, cut2, cut4, array, same, clone;
     size_t sink = 0;
     for (int r = 0; r < kRounds; ++r) {
         auto t0 = Clock::now();
@@ -148,6 +148,17 @@ int main(int argc, char** argv)
             sink += doc.GetShapeVector().size();
         }
         {
+            // The same with the copies keeping the text: what the steps cost.
+            COrvCADDoc doc;
+            CFonts* t = SerialText();
+            doc.AddShape(std::unique_ptr<CBaseShape>(t));
+            doc.SetSelection({t});
+            t0 = Clock::now();
+            doc.ArrayCopiesWithText(0, 1, 0, 100, 100, 10, 10, 0, 0, L"", L"");
+            same.push_back(Since(t0));
+            sink += doc.GetShapeVector().size();
+        }
+        {
             COrvCADDoc doc;
             CFonts* t = SerialText();
             doc.AddShape(std::unique_ptr<CBaseShape>(t));
@@ -165,5 +176,6 @@ int main(int argc, char** argv)
     Report("auto connect of 50,000 polylines / one end-point hash pass", Of(conn), Of(hash), 3.0);
     Report("remove cross points, 4,000 segments / 2,000", Of(cut4), Of(cut2), 2.5);
     Report("100 x 100 array of a serial text / as many clones", Of(array), Of(clone), 2.0);
+    Report("100 x 100 array keeping the text / as many clones", Of(same), Of(clone), 2.0);
     return 0;
 }
