@@ -176,6 +176,9 @@ public:
     bool SwapShapeUnrecorded(size_t index, std::unique_ptr<CBaseShape>& shape);
     // One text per character of each selected text; the number made.
     int SplitText();
+    // Selects the unlocked top-level shapes the last undo or redo step
+    // changed (what a redo brought back).
+    void SelectUndoShapes();
     // Weld (1), trim (2) or intersect (3) the stored overlay sources with the
     // selected shape (for a group or combined shape: its part under pt).
     // 1 done (one undo step), 0 nothing came of it, -1 no target: the user is

@@ -7,6 +7,7 @@
 #include "BaseView.h"
 #include "CmdUI.h"
 #include "CommandIds.h"
+#include "Core.h"
 #include "OrvCADDoc.h"
 #include "UiTypes.h"
 
@@ -256,4 +257,24 @@ void COrvCADDoc::OnUpdateEditCmd(CCmdUI* pCmdUI)
             break;  // cut, delete, align, mirror, convert to curves
     }
     pCmdUI->Enable(on);
+}
+
+void COrvCADDoc::SelectUndoShapes()
+{
+    const std::vector<CBaseShape*> shapes = GetCore()->ResolveGUIDs(GetCore()->GetLastGUIDs());
+    const std::vector<CBaseShape*>& list = GetShapeList();
+    for (CBaseShape* s : shapes) {
+        if (!s || s->IsLocked() || s->IsSelected())
+            continue;
+        if (std::find(list.begin(), list.end(), s) == list.end())
+            continue;  // only top-level shapes are selectable
+        s->SetSelectFlag(1, true);
+        SelectionList().push_back(s);
+    }
+    Gdiplus::RectF r;
+    GetSelectionBounds(r);
+    SetSelectionRect(r);
+    OnSelectionChanged();
+    RefreshObjectList();
+    Redraw();
 }
