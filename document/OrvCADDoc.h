@@ -10,6 +10,7 @@
 
 #include "BaseDoc.h"
 #include "Gdiplus.h"
+#include "PreviewPoint.h"
 #include "ShapePoint.h"
 #include "UndoPayloads.h"
 
@@ -58,6 +59,13 @@ public:
     // The selection as an image-library entry: path + ".xml" and a 90 x 90
     // thumbnail; false (the user told when the file failed) when none was made.
     bool ExportSelectionXml(QImage* pThumbnail, const CString& path);
+    // The marking-path preview's points (OrvCADDocPreview.cpp): every shape in
+    // marking order (only the selected ones while the view shows a selection),
+    // one path index per polyline, in the first view's device pixels
+    // (drawing millimetres without a view). Always 0.
+    int BuildPreviewPaths(std::vector<tagPreviewPoint>& out);
+    // The run's hatch-angle stepping switch of the preview (0 at start).
+    static int& PreviewAngleStepping();
 
     // ---- vector-file import (OrvCADDocImport.cpp) ----
     // The file's drawing as one new group at the end of the list, selected,
