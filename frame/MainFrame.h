@@ -48,6 +48,8 @@ struct tagIoMarkRequest;
 struct tagFrameShortCut;
 struct tagZdcPar;
 
+class CDlgIOState;
+
 class CMainFrame : public CBaseFrame, public CTwain, public CTcpMarkHost {
     DECLARE_DYNAMIC(CMainFrame)
 public:
@@ -126,6 +128,16 @@ public:
     // The embedded marking dialogs.
     CDlgMarkMgr* GetMarkMgrDlg() const;
     CDlgMarkMcd* GetMarkMcdDlg() const;
+
+    // Marking tools (marking/MainFrameTools.cpp): the IO monitor, made
+    // hidden at start-up, and the marking-path preview of the active drawing.
+    void CreateIOStateDlg();
+    CDlgIOState* GetIOStateDlg() const;
+    HWND GetIOStateWnd() const;
+    BOOL IsIOStateVisible() const;
+    void OnViewIOState();
+    void OnUpdateViewIOState(CCmdUI* pCmdUI);
+    void OnTrackPreview();
 
     bool IsClosing() const;
     bool AreWorkersRunning() const;

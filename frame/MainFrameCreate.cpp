@@ -267,7 +267,8 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct)
         Trace(L"UDPInit");
     }
 
-    // The IO monitor dialog is not built yet: m_pDlgIOState stays empty.
+    CreateIOStateDlg();
+    Trace(L"IOState");
     return 0;
 }
 

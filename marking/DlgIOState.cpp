@@ -119,6 +119,12 @@ BOOL CDlgIOState::OnInitDialog()
     return TRUE;
 }
 
+BOOL CDlgIOState::DestroyWindow()
+{
+    StopMonitor();
+    return CDialog::DestroyWindow();
+}
+
 BOOL CDlgIOState::PreTranslateMessage(MSG* pMsg)
 {
     // Escape and Enter never close the window.

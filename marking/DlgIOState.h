@@ -42,6 +42,8 @@ public:
     ~CDlgIOState() override;
     BOOL OnInitDialog() override;
     BOOL PreTranslateMessage(MSG* pMsg) override;
+    // Polling ends before the window goes.
+    BOOL DestroyWindow() override;
 
     // Refills the card list and starts polling when it is not running.
     BOOL StartMonitor();
