@@ -11,10 +11,12 @@
 #include "Button.h"
 #include "CodePage.h"
 #include "DevBroadcast.h"
+#include "DlgIOState.h"
 #include "DlgMarkMcd.h"
 #include "DlgMarkMgr.h"
 #include "DlgMarkMulStatus.h"
 #include "DlgMsgBox.h"
+#include "DlgPreview.h"
 #include "Fonts.h"
 #include "FrameTestFolder.h"
 #include "IPandHost.h"
@@ -497,3 +499,53 @@ TEST_F(MarkingFrameTest, ANetworkNoticeRecordIsFreedWhateverItsCode)
 }
 
 }  // namespace
+
+// The IO monitor is there, hidden, from start-up; its command shows it with
+// the card's lamps and hides it again, as does its close box.
+TEST_F(MarkingFrameTest, TheIoMonitorShowsTheCardsPortsWhileShown)
+{
+    CDlgIOState* io = m_frame->GetIOStateDlg();
+    ASSERT_NE(io, nullptr);
+    EXPECT_EQ(m_frame->GetIOStateWnd(), io->m_hWnd);
+    EXPECT_FALSE(m_frame->IsIOStateVisible());
+    m_card->SetInPorts(0x0042);
+    m_frame->OnViewIOState();
+    EXPECT_TRUE(m_frame->IsIOStateVisible());
+    EXPECT_TRUE(Pump([&] { return io->GetShownInputs() == 0xFF42; }));
+    m_frame->OnViewIOState();
+    EXPECT_FALSE(m_frame->IsIOStateVisible());
+    EXPECT_FALSE(io->IsPolling());
+    m_frame->OnViewIOState();
+    io->SendMessage(WM_CLOSE);
+    EXPECT_EQ(m_frame->m_bIOStateShown, 0);
+    EXPECT_FALSE(io->IsPolling());
+    m_card->SetInPorts(0);
+}
+
+// The preview command shows the active drawing's path.
+TEST_F(MarkingFrameTest, ThePreviewShowsTheActiveDrawingsPath)
+{
+    auto* drawings = new CMultiDocTemplate(112, RUNTIME_CLASS(COrvCADDoc), RUNTIME_CLASS(CMDIChildWndEx),
+                                           RUNTIME_CLASS(CMarkTestView));
+    m_app->AddDocTemplate(drawings);
+    auto* doc = dynamic_cast<COrvCADDoc*>(drawings->OpenDocumentFile(nullptr));
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(Pump([&] { return m_frame->GetActiveDoc() == doc; }));
+    doc->AddShape(std::make_unique<CRectangle>(Gdiplus::RectF(0.0f, 10.0f, 20.0f, 10.0f)));
+    int red = -1;
+    kvt::ModalDialogHook prev = kvt::SetModalDialogHook([&](CDialog* d) {
+        auto* dlg = dynamic_cast<CDlgPreview*>(d);
+        ASSERT_NE(dlg, nullptr);
+        ASSERT_NE(dlg->GetImage(), nullptr);
+        const QImage& img = *dlg->GetImage();
+        red = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                red += img.pixel(x, y) == QColor(Qt::red).rgb();
+        dlg->OnQuit();
+    });
+    m_frame->OnTrackPreview();
+    kvt::SetModalDialogHook(prev);
+    EXPECT_GT(red, 40) << "the rectangle's outline in red";
+    doc->OnCloseDocument();
+}
