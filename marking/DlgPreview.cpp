@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
 #include <QWidget>
 
 #include "DialogTemplate.h"
@@ -213,6 +214,9 @@ BOOL CDlgPreview::OnInitDialog()
     }
     if (CWnd* pause = GetDlgItem(IDC_BTN_PAUSE))
         pause->ShowWindow(SW_HIDE);
+    // Over the whole screen, so the paths lie where the view shows them.
+    if (QScreen* screen = dlg->screen())
+        dlg->setGeometry(screen->availableGeometry());
     dlg->setWindowState(dlg->windowState() | Qt::WindowMaximized);
     const QSize s = dlg->size();
     LayoutButtons(s.width(), s.height());

@@ -31,6 +31,7 @@
 #include "MsgBox.h"
 #include "MultiDocTemplate.h"
 #include "OrvCADDoc.h"
+#include "OrvCADView.h"
 #include "ParaMgr.h"
 #include "Rectangle.h"
 #include "SimCard.h"
@@ -526,12 +527,19 @@ TEST_F(MarkingFrameTest, TheIoMonitorShowsTheCardsPortsWhileShown)
 TEST_F(MarkingFrameTest, ThePreviewShowsTheActiveDrawingsPath)
 {
     auto* drawings = new CMultiDocTemplate(112, RUNTIME_CLASS(COrvCADDoc), RUNTIME_CLASS(CMDIChildWndEx),
-                                           RUNTIME_CLASS(CMarkTestView));
+                                           RUNTIME_CLASS(COrvCADView));
     m_app->AddDocTemplate(drawings);
     auto* doc = dynamic_cast<COrvCADDoc*>(drawings->OpenDocumentFile(nullptr));
     ASSERT_NE(doc, nullptr);
     ASSERT_TRUE(Pump([&] { return m_frame->GetActiveDoc() == doc; }));
-    doc->AddShape(std::make_unique<CRectangle>(Gdiplus::RectF(0.0f, 10.0f, 20.0f, 10.0f)));
+    doc->AddShape(std::make_unique<CRectangle>(Gdiplus::RectF(10.0f, -10.0f, 80.0f, 30.0f)));
+    auto* text = new CFonts;
+    text->SetFonts(L"KVT 2026", 0, L"DejaVu Sans", FONTS_PAR(), CODEBAR_PAR(), VARTEXT_PAR());
+    text->InitRefPoint(20, -32);
+    text->Zoom(20, -32, 4, 4);
+    doc->AddShape(std::unique_ptr<CBaseShape>(text));
+    std::vector<tagPreviewPoint> pts;
+    doc->BuildPreviewPaths(pts);
     int red = -1;
     kvt::ModalDialogHook prev = kvt::SetModalDialogHook([&](CDialog* d) {
         auto* dlg = dynamic_cast<CDlgPreview*>(d);
@@ -542,6 +550,13 @@ TEST_F(MarkingFrameTest, ThePreviewShowsTheActiveDrawingsPath)
         for (int y = 0; y < img.height(); ++y)
             for (int x = 0; x < img.width(); ++x)
                 red += img.pixel(x, y) == QColor(Qt::red).rgb();
+        // Half the path retraced, then paused: the picture of the docs.
+        kvt::preview::State().nDelay = 1;
+        dlg->OnPreview();
+        Pump([&] { return kvt::preview::State().nIndex > int(pts.size() * 2 / 3); });
+        dlg->OnPreview();
+        if (const char* out = std::getenv("KVT_PREVIEW_SCREENSHOT"))
+            dlg->GetWidget()->grab().toImage().save(QString::fromLocal8Bit(out));
         dlg->OnQuit();
     });
     m_frame->OnTrackPreview();
