@@ -1,0 +1,178 @@
+#include "CailiaoGrid.h"
+
+#include <cwchar>
+
+#include "FilledShape.h"
+#include "IniFile.h"
+#include "Lang.h"
+#include "Rectangle.h"
+
+namespace {
+
+const wchar_t* const kSection = L"CAILIAO_MARK";
+
+// As the C library reads them: leading digits only ("12.5" is 12, "x" is 0).
+int IntOf(const CString& s)
+{
+    return int(std::wcstol(s.GetString(), nullptr, 10));
+}
+
+double NumberOf(const CString& s)
+{
+    return std::wcstod(s.GetString(), nullptr);
+}
+
+int Clamp(int v, int lo, int hi)
+{
+    return v < lo ? lo : (v > hi ? hi : v);
+}
+
+// Writes the axis's value for index into the pen (or the spacing).
+void ApplyMapping(int map, const CString& minText, const CString& gapText, int index, tagPenPar& pen, double& spacing)
+{
+    switch (map) {
+        case CAILIAO_MAP_SPEED:
+            pen.fSpeed = float(IntOf(minText) + IntOf(gapText) * index);
+            break;
+        case CAILIAO_MAP_POWER:
+            pen.fPower = float(IntOf(minText) + IntOf(gapText) * index);
+            break;
+        case CAILIAO_MAP_FREQ:
+            pen.fFreq = float(NumberOf(minText) + NumberOf(gapText) * index);
+            break;
+        case CAILIAO_MAP_QPULSE:
+            pen.nPulseWidth = int(NumberOf(minText) + NumberOf(gapText) * index + 0.5);
+            break;
+        case CAILIAO_MAP_SPACING:
+            spacing = NumberOf(minText) + NumberOf(gapText) * index;
+            break;
+    }
+}
+
+}  // namespace
+
+void tagCailiaoSettings::Load(CIniFile& ini)
+{
+    nContinuous = ini.GetInt(kSection, L"ContinuousMark", 0);
+    fWidth = ini.GetFloat(kSection, L"Width", 6);
+    fHeight = ini.GetFloat(kSection, L"Height", 6);
+    fGap = ini.GetFloat(kSection, L"RectGap", 4);
+    nSpeed = ini.GetInt(kSection, L"Speed", 2000);
+    nPower = ini.GetInt(kSection, L"Power", 50);
+    fFreq = ini.GetFloat(kSection, L"Freq", 200);
+    fQPulse = ini.GetFloat(kSection, L"Zkb", 20);
+    bSelMark = ini.GetInt(kSection, L"Selmark", 0);
+    nMapX = Clamp(ini.GetInt(kSection, L"comboYsX", 0), 0, CAILIAO_MAP_SPACING);
+    nMapY = Clamp(ini.GetInt(kSection, L"comboYsY", 1), 0, CAILIAO_MAP_SPACING);
+    nNumX = Clamp(ini.GetInt(kSection, L"combNumX", 3), 0, CAILIAO_MAX_COUNT - 1);
+    nNumY = Clamp(ini.GetInt(kSection, L"combNumY", 3), 0, CAILIAO_MAX_COUNT - 1);
+    strMinX = ini.GetString(kSection, L"minX", L"2000");
+    strGapX = ini.GetString(kSection, L"gapX", L"50");
+    strMinY = ini.GetString(kSection, L"minY", L"20");
+    strGapY = ini.GetString(kSection, L"gapY", L"5");
+}
+
+void tagCailiaoSettings::Save(CIniFile& ini) const
+{
+    ini.SetInt(kSection, L"ContinuousMark", nContinuous);
+    ini.SetFloat(kSection, L"Width", fWidth);
+    ini.SetFloat(kSection, L"Height", fHeight);
+    ini.SetFloat(kSection, L"RectGap", fGap);
+    ini.SetInt(kSection, L"Speed", nSpeed);
+    ini.SetInt(kSection, L"Power", nPower);
+    ini.SetFloat(kSection, L"Freq", fFreq);
+    ini.SetFloat(kSection, L"Zkb", fQPulse);
+    ini.SetInt(kSection, L"Selmark", bSelMark);
+    ini.SetInt(kSection, L"comboYsX", nMapX);
+    ini.SetInt(kSection, L"comboYsY", nMapY);
+    ini.SetInt(kSection, L"combNumX", nNumX);
+    ini.SetInt(kSection, L"combNumY", nNumY);
+    ini.SetString(kSection, L"minX", strMinX);
+    ini.SetString(kSection, L"gapX", strGapX);
+    ini.SetString(kSection, L"minY", strMinY);
+    ini.SetString(kSection, L"gapY", strGapY);
+}
+
+int tagCailiaoSettings::CountX() const
+{
+    return Clamp(nNumX, 0, CAILIAO_MAX_COUNT - 1) + 1;
+}
+
+int tagCailiaoSettings::CountY() const
+{
+    return Clamp(nNumY, 0, CAILIAO_MAX_COUNT - 1) + 1;
+}
+
+bool BuildCailiaoGrid(const tagCailiaoSettings& s, const FILLED_PARS& fill, std::vector<tagPenPar>& pens,
+                      std::vector<std::unique_ptr<CBaseShape>>& cells, std::vector<tagCailiaoCell>* info)
+{
+    if (s.nMapX == s.nMapY)
+        return false;
+    const int nx = s.CountX(), ny = s.CountY();
+    const float W = s.fWidth, H = s.fHeight, G = s.fGap;
+    const float x0 = -(float(nx) * W + float(nx - 1) * G) / 2;
+    const float y0 = -(float(ny) * H + float(ny - 1) * G) / 2;
+    // Every cell has a pen of its own: a shorter table grows.
+    if (pens.size() < size_t(nx * ny))
+        pens.resize(size_t(nx * ny));
+    cells.clear();
+    if (info)
+        info->clear();
+    const bool spacingMapped = s.nMapX == CAILIAO_MAP_SPACING || s.nMapY == CAILIAO_MAP_SPACING;
+    for (int i = 0; i < nx; ++i)
+        for (int j = 0; j < ny; ++j) {
+            const int k = i * ny + j;
+            tagPenPar& pen = pens[size_t(k)];
+            pen.fSpeed = float(s.nSpeed);
+            pen.fPower = float(s.nPower);
+            pen.fFreq = s.fFreq;
+            pen.nPulseWidth = int(s.fQPulse + 0.5f);
+            pen.nEnable = 1;
+            double spacing = 0;
+            ApplyMapping(s.nMapX, s.strMinX, s.strGapX, i, pen, spacing);
+            ApplyMapping(s.nMapY, s.strMinY, s.strGapY, j, pen, spacing);
+            auto rect = std::make_unique<CRectangle>(
+                Gdiplus::RectF(x0 + float(i) * (W + G), y0 + float(j) * (H + G) + H, W, H));
+            std::unique_ptr<CBaseShape> cell;
+            if (H > 0.001f) {
+                auto filled = std::make_unique<CFilledShape>();
+                filled->AddChild(rect.release());
+                FILLED_PARS par = fill;
+                if (spacingMapped && spacing > 0)
+                    for (tagHatchSet& set : par.sets)
+                        set.dSpacing = spacing;
+                filled->SetParam(par);
+                filled->DoFill(0);
+                cell = std::move(filled);
+            } else {
+                cell = std::move(rect);
+            }
+            cell->SetPen((unsigned char)k);
+            cells.push_back(std::move(cell));
+            if (info)
+                info->push_back({k, i, j, spacing});
+        }
+    return true;
+}
+
+CString CailiaoStateText(int state)
+{
+    switch (state) {
+        case 0:
+            return L"无效状态";
+        case 1:
+            return L"准备中，等待标刻...";
+        case 2:
+            return CLang::Instance()->GetString(L"IDS_MARKING");
+        case 3:
+            return L"已暂停";
+        case 4:
+            return CLang::Instance()->GetString(L"IDS_MARK_FINISH");
+        case 5:
+            return L"已取消";
+        case 10:
+            return L"标刻过程中出现异常";
+        default:
+            return L"";
+    }
+}
