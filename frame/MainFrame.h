@@ -138,6 +138,8 @@ public:
     void OnViewIOState();
     void OnUpdateViewIOState(CCmdUI* pCmdUI);
     void OnTrackPreview();
+    // The material assistant on the active drawing's card.
+    void OnLasCailiao();
 
     bool IsClosing() const;
     bool AreWorkersRunning() const;

@@ -157,22 +157,31 @@ bool BuildCailiaoGrid(const tagCailiaoSettings& s, const FILLED_PARS& fill, std:
 
 CString CailiaoStateText(int state)
 {
+    const wchar_t* key = nullptr;
     switch (state) {
         case 0:
-            return L"无效状态";
+            key = L"IDS_CAILIAO_STATE0";
+            break;
         case 1:
-            return L"准备中，等待标刻...";
+            key = L"IDS_CAILIAO_STATE1";
+            break;
         case 2:
-            return CLang::Instance()->GetString(L"IDS_MARKING");
+            key = L"IDS_MARKING";
+            break;
         case 3:
-            return L"已暂停";
+            key = L"IDS_CAILIAO_STATE3";
+            break;
         case 4:
-            return CLang::Instance()->GetString(L"IDS_MARK_FINISH");
+            key = L"IDS_MARK_FINISH";
+            break;
         case 5:
-            return L"已取消";
+            key = L"IDS_CAILIAO_STATE5";
+            break;
         case 10:
-            return L"标刻过程中出现异常";
+            key = L"IDS_CAILIAO_STATE10";
+            break;
         default:
-            return L"";
+            return CString();
     }
+    return CLang::Instance()->GetString(key);
 }

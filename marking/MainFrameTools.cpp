@@ -1,10 +1,14 @@
 // The main frame's marking tools: the IO monitor (made hidden at start-up,
-// shown and hidden by its command) and the marking-path preview.
+// shown and hidden by its command), the marking-path preview and the
+// material assistant.
+#include "DialogCailiao.h"
 #include "DlgIOState.h"
 #include "DlgMarkMcd.h"
 #include "DlgPreview.h"
 #include "MainFrame.h"
+#include "MarkMgr.h"
 #include "OrvCADDoc.h"
+#include "ParaMgr.h"
 
 void CMainFrame::CreateIOStateDlg()
 {
@@ -69,4 +73,32 @@ void CMainFrame::OnTrackPreview()
     CDlgPreview dlg(points, this);
     dlg.DoModal();
     ShowObjectPanes();
+}
+
+void CMainFrame::OnLasCailiao()
+{
+    if (!m_pMarkMgr)
+        return;
+    CDocument* doc = GetActiveDoc();
+    const CString path = doc ? doc->GetPathName() : CString();
+    CParaMgr* para = CParaMgr::Instance();
+    // The parameter set of the drawing's card, else the first one.
+    tagZdcPar zdc;
+    const int idx = m_pMarkMgr->GetZdcParIdxByDocName(path);
+    if (idx >= 0 && size_t(idx) < para->m_vecZdcPar.size())
+        zdc = para->m_vecZdcPar[size_t(idx)];
+    else if (!para->m_vecZdcPar.empty())
+        zdc = para->m_vecZdcPar.front();
+    tagCailiaoFrame frame;
+    frame.devicePresent = [this] { return m_bDevicesPresent != 0; };
+    frame.suspendIoMark = [this] { SuspendIoMark(); };
+    frame.enableIoMark = [this] { SetIoMarkEnable(true); };
+    frame.setStopMark = [this] { SetStopMark(true); };
+    frame.endAutoRedLight = [this] {
+        CDlgMarkMcd* mcd = GetMarkMcdDlg();
+        if (mcd && (mcd->m_bAutoRedLight || mcd->m_nAutoRedLightRunning))
+            mcd->EndAutoRedLightThread();
+    };
+    CDialogCailiao dlg(*m_pMarkMgr, path, para->m_vecPens, zdc, frame, this);
+    dlg.DoModal();
 }
