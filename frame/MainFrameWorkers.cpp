@@ -1,5 +1,6 @@
 // The main frame's worker threads and the serial laser source.
 #include "MainFrame.h"
+#include "YingNuoLaserCtrl.h"
 
 #include <QApplication>
 #include <QDockWidget>
@@ -82,8 +83,18 @@ void CMainFrame::SwitchLaserSource(bool bOn)
     const tagZdcPar* p = m_pMarkMgr->GetZdcParByDev(m_strCurDevID);
     if (!p || !p->nLaserCtrlEnable || (bOn && p->nLaserHold != 0))
         return;
-    // The serial laser-source controller is not built: say so rather than
-    // pretend the source was switched.
-    Log(2, bOn ? L"CMainFrame StartCtrl FAIL: no laser-source controller"
-               : L"CMainFrame Quit StartCtrl FAIL: no laser-source controller");
+    YingNuoLaserCtrl ctrl;
+    ctrl.SetParam(p->nLaserExt, p->nLaserSht, p->nLaserDio, p->nLaserQsw, p->nLaserPort, p->nLaserBaud,
+                  p->nLaserDataBits, p->nLaserStopBits, p->nLaserParity);
+    if (!ctrl.StartCtrl(0)) {
+        Log(3, bOn ? L"CMainFrame StartCtrl FAIL" : L"CMainFrame Quit StartCtrl FAIL");
+        return;
+    }
+    if (bOn) {
+        Log(3, ctrl.OperatorCtrl(true) ? L"CMainFrame OperatorCtrl SUCCESS" : L"CMainFrame OperatorCtrl FAIL");
+        ctrl.StopCtrl();
+    } else {
+        Log(3, L"CMainFrame StopCtrl...");
+        ctrl.OperatorCtrl(false);
+    }
 }

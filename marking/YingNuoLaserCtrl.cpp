@@ -1,0 +1,419 @@
+#include "YingNuoLaserCtrl.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <cstdlib>
+
+#include "Format.h"
+#include "Kernel.h"
+#include "Logger.h"
+
+namespace {
+
+const int kBaud[] = {110, 300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
+const int kDataBits[] = {4, 5, 6, 7, 8};
+const int kReadBytes = 128;
+const int kReadWaitMs = 2000;
+
+void Log(const std::wstring& text)
+{
+    CLogger::Instance()->Log(3, L"%s", text.c_str());
+}
+
+std::wstring Wide(const char* s)
+{
+    std::wstring w;
+    for (; s && *s; ++s)
+        w += wchar_t((unsigned char)*s);
+    return w;
+}
+
+}  // namespace
+
+YingNuoLaserCtrl::YingNuoLaserCtrl()
+{
+    m_sleep = [](int ms) { Sleep(DWORD(ms)); };
+    m_probe = [] { return ProbeComPorts(); };
+}
+
+YingNuoLaserCtrl::~YingNuoLaserCtrl() = default;
+
+int YingNuoLaserCtrl::BaudOf(int index)
+{
+    // 300 where the table once said 130, which no port runs at.
+    return index >= 0 && index <= 10 ? kBaud[index] : 9600;
+}
+
+std::vector<int> YingNuoLaserCtrl::ProbeComPorts()
+{
+    std::vector<int> found;
+    for (int n = 1; n <= 8; ++n) {
+        const std::string dev = CAsnComm::GetPortDevice(n);
+        if (dev.empty())
+            continue;
+        const int fd = ::open(dev.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        ::close(fd);
+        found.push_back(n);
+    }
+    return found;
+}
+
+void YingNuoLaserCtrl::Pause(int ms)
+{
+    if (m_sleep)
+        m_sleep(ms);
+}
+
+void YingNuoLaserCtrl::SetParam(int ext, int sht, int dio, int qsw, int port, int baud, int dataBits, int stopBits,
+                                int parity)
+{
+    m_extMode = ext != 0;
+    m_shtMode = sht != 0;
+    m_dioMode = dio != 0;
+    m_qswMode = qsw != 0;
+    m_nPort = port;
+    m_nbaudRate = baud;
+    m_nDataBits = dataBits;
+    m_nStopBits = stopBits;
+    m_nParity = parity;
+}
+
+bool YingNuoLaserCtrl::StartCtrl(int)
+{
+    Log(L"Inno startctrl");
+    m_strMsg.clear();
+    if (!m_bDisconnected) {
+        Log(L"Inno ComPort Was Open!");
+        return true;
+    }
+    m_bCommunicationOk = false;
+    m_bQueryOk = false;
+    m_pCom.PreOpenSetupQueue(1024, 1024);
+    // Indexes outside the tables: 8 data bits (and 9600 bits per second).
+    if (m_nDataBits > 4 || m_nDataBits < 0)
+        m_nDataBits = 4;
+    const std::vector<int> ports = m_probe ? m_probe() : ProbeComPorts();
+    if (ports.empty()) {
+        Log(L"No ComPort");
+        return false;
+    }
+    if (m_nPort < 0 || size_t(m_nPort) >= ports.size()) {
+        m_nPort = 0;
+        Log(L"YingNuoLaserCtrl:当前遍历端口数少于设置端口序号值,默认连接COM1");
+    }
+    const int com = ports[size_t(m_nPort)];
+    const int rate = BaudOf(m_nbaudRate);
+    m_pCom.SetParameter(kDataBits[m_nDataBits], m_nParity, m_nStopBits);
+    m_pCom.SetStopFlag(FALSE);
+    const BOOL opened = m_pCom.Open(com, rate);
+    const DWORD err = opened ? 0 : GetLastError();
+    Log(kvt::Format(L"m_nPort = %d,m_nbaudRate = %d,m_nDataBits = %d,m_nParity =%d,m_nStopBits =%d", com, rate,
+                    kDataBits[m_nDataBits], m_nParity, m_nStopBits));
+    if (!opened) {
+        Log(err == ERROR_FILE_NOT_FOUND  ? L"yingnuo laser COM Not Exist"
+            : err == ERROR_ACCESS_DENIED ? L"yingnuo laser COM is Using"
+                                         : L"yingnuo laser COM Open Fail!");
+        return false;
+    }
+    bool answered = false;
+    for (int i = 0; i < 3 && !answered; ++i) {
+        answered = QueryCommunication(m_strMsg);
+        if (!answered)
+            Log(m_strMsg);
+    }
+    if (!answered) {
+        m_pCom.Close();
+        return false;
+    }
+    for (int pass = 0; pass < 3; ++pass) {
+        m_strMsg.clear();
+        if (QueryLaserStatus(m_strMsg)) {
+            Log(L"Inno startctrl suc");
+            m_bDisconnected = false;
+            return true;
+        }
+        Log(m_strMsg);
+    }
+    m_pCom.Close();
+    return false;
+}
+
+bool YingNuoLaserCtrl::StopCtrl()
+{
+    m_strMsg.clear();
+    m_bDisconnected = true;
+    if (m_pCom.GetOpenState())
+        m_pCom.Close();
+    return true;
+}
+
+bool YingNuoLaserCtrl::CheckBeforeMark()
+{
+    if (m_bCommunicationOk && m_extMode && m_shtMode && m_dioMode && m_qswMode)
+        return true;
+    m_strMsg = m_bCommunicationOk ? L"inno not ready to power" : L"inno not find laser";
+    return false;
+}
+
+bool YingNuoLaserCtrl::Exchange(const std::string& line, std::string& answer, int& endPos, bool& sent, bool& gotBytes)
+{
+    answer.clear();
+    endPos = -1;
+    gotBytes = false;
+    const std::string wire = line + "\r\n";
+    sent = m_pCom.SendData(wire.data(), int(wire.size())) >= 0;
+    if (!sent)
+        return false;
+    Pause(100);
+    char buf[kReadBytes];
+    int got = 0;
+    for (int i = 0; i < 3 && got <= 0; ++i)
+        got = m_pCom.ReadData(buf, kReadBytes, kReadWaitMs);
+    if (got <= 0)
+        return false;
+    gotBytes = true;
+    // Only the bytes read are searched.
+    for (int i = 0; i < got; ++i)
+        if (buf[i] == '\r') {
+            endPos = i;
+            break;
+        }
+    if (endPos < 0)
+        return false;
+    answer.assign(buf, size_t(endPos));
+    return true;
+}
+
+bool YingNuoLaserCtrl::ReadString(const char* name, std::string& answer)
+{
+    if (!m_pCom.GetOpenState() || !name) {
+        Log(L"m_pCom.GetOpenState()-FAIL");
+        return false;
+    }
+    int endPos = -1;
+    bool sent = false, gotBytes = false;
+    if (Exchange(name, answer, endPos, sent, gotBytes))
+        return true;
+    if (!sent)
+        Log(L"yingnuo laser ReadString write failed, cmd");
+    else if (!gotBytes)
+        Log(L"yingnuo laser ReadString read empty, cmd=");
+    else
+        Log(kvt::Format(L"yingnuo laser ReadString read failed, endpos = %d", endPos));
+    return false;
+}
+
+bool YingNuoLaserCtrl::WriteString(const char* name, const char* value)
+{
+    if (!m_pCom.GetOpenState() || !name || !value)
+        return false;
+    std::string answer;
+    int endPos = -1;
+    bool sent = false, gotBytes = false;
+    if (Exchange(std::string(name) + value, answer, endPos, sent, gotBytes))
+        return true;
+    const std::wstring cmd = Wide(name);
+    if (!sent)
+        Log(kvt::Format(L"yingnuo laser WriteString write failed, cmd = %s", cmd.c_str()));
+    else if (!gotBytes)
+        Log(kvt::Format(L"yingnuo laser WriteString read empty, cmd = %s", cmd.c_str()));
+    else
+        Log(kvt::Format(L"yingnuo laser ReadString read failed, endpos = %d", endPos));
+    return false;
+}
+
+bool YingNuoLaserCtrl::WriteParam(const char* name, int value)
+{
+    return WriteString(name, std::to_string(value).c_str());
+}
+
+bool YingNuoLaserCtrl::ReadParam(const char* name, int& value)
+{
+    std::string answer;
+    if (!ReadString(name, answer)) {
+        Log(L"ReadString-FAIL");
+        Log(L"ReadParam-FAIL");
+        return false;
+    }
+    value = std::atoi(answer.c_str());
+    return true;
+}
+
+bool YingNuoLaserCtrl::Query(const char* name, bool& state, std::wstring& msg)
+{
+    msg.clear();
+    int value = 0;
+    if (!ReadParam(name, value)) {
+        msg = kvt::Format(L"yingnuo query %s error", Wide(name).c_str());
+        return false;
+    }
+    state = value != 0;
+    return true;
+}
+
+bool YingNuoLaserCtrl::QueryExt(std::wstring& msg)
+{
+    return Query("?EXT", m_extMode, msg);
+}
+
+bool YingNuoLaserCtrl::QueryShutter(std::wstring& msg)
+{
+    return Query("?SHT", m_shtMode, msg);
+}
+
+bool YingNuoLaserCtrl::QueryDio(std::wstring& msg)
+{
+    return Query("?DIO", m_dioMode, msg);
+}
+
+bool YingNuoLaserCtrl::QueryQsw(std::wstring& msg)
+{
+    return Query("?QSW", m_qswMode, msg);
+}
+
+bool YingNuoLaserCtrl::QueryCommunication(std::wstring& msg)
+{
+    msg.clear();
+    std::string answer;
+    if (!ReadString("?OKK", answer)) {
+        msg = L"Inno not find laser";
+        return false;
+    }
+    m_bCommunicationOk = true;
+    return true;
+}
+
+bool YingNuoLaserCtrl::QueryLaserStatus(std::wstring& msg)
+{
+    if (!QueryExt(msg) || !QueryShutter(msg) || !QueryDio(msg) || !QueryQsw(msg))
+        return false;
+    m_bQueryOk = true;
+    return true;
+}
+
+bool YingNuoLaserCtrl::setCtrl(const char* name, bool value)
+{
+    m_strMsg.clear();
+    if (m_bDisconnected) {
+        m_strMsg = L"yingnuo control disconnect";
+        return false;
+    }
+    if (!WriteParam(name, value ? 1 : 0)) {
+        m_strMsg = kvt::Format(L"yingnuo_setctrl write %s=%d error", Wide(name).c_str(), value ? 1 : 0);
+        return false;
+    }
+    return true;
+}
+
+bool YingNuoLaserCtrl::SetExt(bool value)
+{
+    if (!setCtrl("EXT=", value))
+        return false;
+    m_extMode = value;
+    return true;
+}
+
+bool YingNuoLaserCtrl::SetShutter(bool value)
+{
+    if (!setCtrl("SHT=", value))
+        return false;
+    m_shtMode = value;
+    return true;
+}
+
+bool YingNuoLaserCtrl::SetDio(bool value)
+{
+    if (!setCtrl("DIO=", value))
+        return false;
+    m_dioMode = value;
+    return true;
+}
+
+bool YingNuoLaserCtrl::SetQsw(bool value)
+{
+    if (!setCtrl("QSW=", value))
+        return false;
+    m_qswMode = value;
+    return true;
+}
+
+bool YingNuoLaserCtrl::Verify(bool (YingNuoLaserCtrl::*query)(std::wstring&), const bool& state, bool wanted,
+                              int pauseMs, const wchar_t* stateName)
+{
+    for (int i = 0; i < 3; ++i) {
+        if ((this->*query)(m_strMsg) && state == wanted)
+            return true;
+        if (stateName)
+            Log(kvt::Format(L"%s = %d", stateName, state ? 1 : 0));
+        Pause(pauseMs);
+    }
+    Log(m_strMsg);
+    return false;
+}
+
+bool YingNuoLaserCtrl::OperatorCtrl(bool on)
+{
+    Log(L"OperatorCtrl:");
+    if (on) {
+        if (!SetExt(true)) {
+            Log(L"OperatorCtrl: SetExt(on)");
+            return false;
+        }
+        if (!Verify(&YingNuoLaserCtrl::QueryExt, m_extMode, true, 3000, L"m_extMode"))
+            return false;
+        Pause(500);
+        if (!SetShutter(true)) {
+            Log(L"OperatorCtrl: SetShutter()");
+            return false;
+        }
+        if (!Verify(&YingNuoLaserCtrl::QueryShutter, m_shtMode, true, 3000, nullptr))
+            return false;
+        Pause(500);
+        if (!SetDio(true)) {
+            Log(L"OperatorCtrl: SetDio()");
+            return false;
+        }
+        if (!Verify(&YingNuoLaserCtrl::QueryDio, m_dioMode, true, 1000, nullptr))
+            return false;
+        Pause(500);
+        if (!SetQsw(true)) {
+            Log(L"OperatorCtrl: SetQsw()");
+            return false;
+        }
+        if (!Verify(&YingNuoLaserCtrl::QueryQsw, m_qswMode, true, 3000, nullptr))
+            return false;
+        Log(L"OperatorCtrl: suc");
+        return true;
+    }
+    if (!SetQsw(false)) {
+        Log(L"OperatorCtrl: SetQsw()-2");
+        return false;
+    }
+    if (!Verify(&YingNuoLaserCtrl::QueryQsw, m_qswMode, false, 3000, nullptr))
+        return false;
+    Pause(500);
+    if (!SetDio(false)) {
+        Log(L"OperatorCtrl: SetDio-2()");
+        return false;
+    }
+    if (!Verify(&YingNuoLaserCtrl::QueryDio, m_dioMode, false, 1000, nullptr))
+        return false;
+    Pause(20000);
+    if (!SetShutter(false)) {
+        Log(L"OperatorCtrl: SetShutter-2()");
+        return false;
+    }
+    if (!Verify(&YingNuoLaserCtrl::QueryShutter, m_shtMode, false, 3000, nullptr))
+        return false;
+    Pause(500);
+    if (!SetExt(false)) {
+        Log(L"OperatorCtrl: SetExt-2()");
+        return false;
+    }
+    if (!Verify(&YingNuoLaserCtrl::QueryExt, m_extMode, false, 3000, nullptr))
+        return false;
+    Log(L"OperatorCtrl-2: suc");
+    return true;
+}
