@@ -60,8 +60,19 @@ bool FillDocEntry(CBaseDoc* doc, tagDocShape& entry, bool bSelOnly, bool bSplitG
 {
     entry.vecPens = doc->GetDocParam().GetPenList();
     entry.vecShapes.clear();
-    for (CBaseShape* shape : doc->GetShapeVector()) {
-        if (!shape->IsVisible() || (bSelOnly && !shape->IsSelected()))
+    const std::vector<CBaseShape*> shapes = doc->GetShapeVector();
+    // The shapes linked to a selected master go with it (they have no
+    // selection of their own).
+    std::vector<GUID> linked;
+    if (bSelOnly)
+        for (const CBaseShape* shape : shapes)
+            if (shape->IsSelected())
+                linked.insert(linked.end(), shape->m_vecLinkGUID.begin(), shape->m_vecLinkGUID.end());
+    const auto isLinked = [&](const CBaseShape* shape) {
+        return std::find(linked.begin(), linked.end(), shape->GetBaseID()) != linked.end();
+    };
+    for (CBaseShape* shape : shapes) {
+        if (!shape->IsVisible() || (bSelOnly && !shape->IsSelected() && !isLinked(shape)))
             continue;
         AddShape(shape, entry.vecPens, bSplitGroup || bSelOnly, bAnyPen && !bSelOnly, entry.vecShapes);
     }

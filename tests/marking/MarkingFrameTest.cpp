@@ -564,3 +564,29 @@ TEST_F(MarkingFrameTest, ThePreviewShowsTheActiveDrawingsPath)
     EXPECT_GT(red, 40) << "the rectangle's outline in red";
     doc->OnCloseDocument();
 }
+
+// "Selected shapes only" marks the shapes linked to a selected master too.
+TEST_F(MarkingFrameTest, ASelectedMasterTakesItsLinkedShapesIntoTheMark)
+{
+    auto* drawings = new CMultiDocTemplate(112, RUNTIME_CLASS(COrvCADDoc), RUNTIME_CLASS(CMDIChildWndEx),
+                                           RUNTIME_CLASS(CMarkTestView));
+    m_app->AddDocTemplate(drawings);
+    auto* doc = dynamic_cast<COrvCADDoc*>(drawings->OpenDocumentFile(nullptr));
+    ASSERT_NE(doc, nullptr);
+    auto* master = new CRectangle(Gdiplus::RectF(0.0f, 10.0f, 20.0f, 10.0f));
+    auto* linked = new CRectangle(Gdiplus::RectF(0.0f, 30.0f, 20.0f, 10.0f));
+    auto* other = new CRectangle(Gdiplus::RectF(30.0f, 10.0f, 5.0f, 5.0f));
+    for (CBaseShape* s :
+         {static_cast<CBaseShape*>(master), static_cast<CBaseShape*>(linked), static_cast<CBaseShape*>(other)})
+        doc->AddShape(std::unique_ptr<CBaseShape>(s));
+    master->m_vecLinkGUID = {linked->GetBaseID()};
+    linked->m_nLinkFlag = 1;
+    linked->m_guidMaster = master->GetBaseID();
+    doc->SelectShape(master, false);
+    std::vector<tagDevDocs> list;
+    m_frame->GetValidShapeList(doc->m_nDocID, &list, true, true);
+    ASSERT_EQ(list.size(), 1u);
+    ASSERT_EQ(list[0].vecDocShapes.size(), 1u);
+    EXPECT_EQ(list[0].vecDocShapes[0].vecShapes, (std::vector<CBaseShape*>{master, linked}));
+    doc->OnCloseDocument();
+}
