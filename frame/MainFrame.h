@@ -138,6 +138,7 @@ public:
     void OnViewIOState();
     void OnUpdateViewIOState(CCmdUI* pCmdUI);
     void OnTrackPreview();
+    void OnUpdateTrackPreview(CCmdUI* pCmdUI);
     // The material assistant on the active drawing's card.
     void OnLasCailiao();
 

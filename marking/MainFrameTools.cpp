@@ -62,6 +62,11 @@ void CMainFrame::OnUpdateViewIOState(CCmdUI* pCmdUI)
     pCmdUI->SetCheck(m_bIOStateShown ? 1 : 0);
 }
 
+void CMainFrame::OnUpdateTrackPreview(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(TRUE);
+}
+
 void CMainFrame::OnTrackPreview()
 {
     auto* doc = dynamic_cast<COrvCADDoc*>(GetActiveDoc());

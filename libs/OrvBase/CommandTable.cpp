@@ -149,6 +149,8 @@ const CommandRow s_rows[] = {
     {.nId = ID_ZOOM_INPUT, .pszMenuKey = L"IDS_ZOOM_TYPED", .pszIcon = THEME("input-keyboard"), .owner = CmdOwner::Frame},
     {.nId = ID_VIEW_TRANSFORM, .pszMenuKey = L"ID_SNAP_ROTATE", .pszIcon = OWN("edit-transform"), .owner = CmdOwner::View},
     {.nId = ID_VIEW_GCODE, .pszMenuKey = L"MENU_VIES_GENCODE", .pszIcon = OWN("view-gcode"), .owner = CmdOwner::Frame, .nRight = 3},
+    {.nId = ID_VIEW_TRACK_PREVIEW, .pszMenuKey = L"MENU_VIEW_TRAK", .pszIcon = OWN("view-trackpreview"), .owner = CmdOwner::Frame},
+    {.nId = ID_VIEW_IOSTATE, .pszMenuKey = L"MENU_VIEW_IOSTATE", .pszIcon = OWN("view-iostate"), .owner = CmdOwner::Frame},
     {.nId = ID_GCODE_SAVEAS, .pszIcon = THEME("document-save-as"), .owner = CmdOwner::Dialog},
     {.nId = ID_GCODE_CLOSE, .pszIcon = THEME("window-close"), .owner = CmdOwner::Dialog},
     {.nId = ID_VIEW_RULER, .pszMenuKey = L"MENU_VIEW_RULER", .pszIcon = OWN("view-ruler"), .owner = CmdOwner::ChildFrame},

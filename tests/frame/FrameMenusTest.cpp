@@ -224,9 +224,10 @@ TEST_F(FrameMenusTest, FilledMenusHoldTheirCommandsAndUnbuiltOnesAreDisabled)
             EXPECT_EQ(m.items[i].second, items[i]->text());
             // Their handlers are not built yet; without a card the mark
             // and red-light items are off, the marking parameters and the
-            // remote server's settings and the device manager open.
+            // remote server's settings, the device manager and the material
+            // assistant open.
             const bool open = m.items[i].first == ID_MARK_PARAM || m.items[i].first == ID_TCP_MARK_SERVER ||
-                              m.items[i].first == ID_DEVICE_MANAGER;
+                              m.items[i].first == ID_DEVICE_MANAGER || m.items[i].first == ID_MARK_MATERIAL;
             EXPECT_EQ(open, items[i]->isEnabled()) << m.items[i].first;
         }
     }

@@ -510,7 +510,7 @@ TEST_F(MarkingFrameTest, TheIoMonitorShowsTheCardsPortsWhileShown)
     EXPECT_EQ(m_frame->GetIOStateWnd(), io->m_hWnd);
     EXPECT_FALSE(m_frame->IsIOStateVisible());
     m_card->SetInPorts(0x0042);
-    m_frame->OnViewIOState();
+    m_frame->SendMessage(WM_COMMAND, ID_VIEW_IOSTATE, 0);
     EXPECT_TRUE(m_frame->IsIOStateVisible());
     EXPECT_TRUE(Pump([&] { return io->GetShownInputs() == 0xFF42; }));
     m_frame->OnViewIOState();
@@ -559,7 +559,7 @@ TEST_F(MarkingFrameTest, ThePreviewShowsTheActiveDrawingsPath)
             dlg->GetWidget()->grab().toImage().save(QString::fromLocal8Bit(out));
         dlg->OnQuit();
     });
-    m_frame->OnTrackPreview();
+    m_frame->SendMessage(WM_COMMAND, ID_VIEW_TRACK_PREVIEW, 0);
     kvt::SetModalDialogHook(prev);
     EXPECT_GT(red, 40) << "the rectangle's outline in red";
     doc->OnCloseDocument();
