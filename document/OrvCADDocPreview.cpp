@@ -50,12 +50,7 @@ public:
     // One polyline with the next index (the index moves on also for an empty one).
     void Emit(const std::vector<tagPOINTF>& poly)
     {
-        for (const tagPOINTF& p : poly) {
-            tagPreviewPoint pt;
-            pt.path = m_nPath;
-            m_map.Map(p, pt.x, pt.y);
-            m_out.push_back(pt);
-        }
+        Append(poly);
         ++m_nPath;
     }
     void EmitList(std::vector<tagPathData>& list, bool bReverse)
@@ -72,16 +67,21 @@ public:
         shape->GetFlattenPathPoints(polys, 0.01);
         // One index per shape, whatever number of pieces it flattens to.
         for (const auto& poly : polys)
-            for (const tagPOINTF& p : poly) {
-                tagPreviewPoint pt;
-                pt.path = m_nPath;
-                m_map.Map(p, pt.x, pt.y);
-                m_out.push_back(pt);
-            }
+            Append(poly);
         ++m_nPath;
     }
 
 private:
+    void Append(const std::vector<tagPOINTF>& poly)
+    {
+        for (const tagPOINTF& p : poly) {
+            tagPreviewPoint pt;
+            pt.path = m_nPath;
+            m_map.Map(p, pt.x, pt.y);
+            m_out.push_back(pt);
+        }
+    }
+
     std::vector<tagPreviewPoint>& m_out;
     const PreviewMapping& m_map;
     int m_nPath = 0;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include <cstdlib>
+#include <span>
 
 #include "Format.h"
 #include "Kernel.h"
@@ -355,65 +356,50 @@ bool YingNuoLaserCtrl::Verify(bool (YingNuoLaserCtrl::*query)(std::wstring&), co
 
 bool YingNuoLaserCtrl::OperatorCtrl(bool on)
 {
+    using Set = bool (YingNuoLaserCtrl::*)(bool);
+    using Query = bool (YingNuoLaserCtrl::*)(std::wstring&);
+    struct Step {
+        int pauseBefore;
+        Set set;
+        Query query;
+        bool YingNuoLaserCtrl::*state;
+        int checkPause;
+        const wchar_t* failure;
+        const wchar_t* stateName;
+    };
+    // Power-on: EXT, SHT, DIO, QSW; power-off the reverse, with 20 s for
+    // the source between DIO and the shutter.
+    static const Step kOn[] = {
+        {0, &YingNuoLaserCtrl::SetExt, &YingNuoLaserCtrl::QueryExt, &YingNuoLaserCtrl::m_extMode, 3000,
+         L"OperatorCtrl: SetExt(on)", L"m_extMode"},
+        {500, &YingNuoLaserCtrl::SetShutter, &YingNuoLaserCtrl::QueryShutter, &YingNuoLaserCtrl::m_shtMode, 3000,
+         L"OperatorCtrl: SetShutter()", nullptr},
+        {500, &YingNuoLaserCtrl::SetDio, &YingNuoLaserCtrl::QueryDio, &YingNuoLaserCtrl::m_dioMode, 1000,
+         L"OperatorCtrl: SetDio()", nullptr},
+        {500, &YingNuoLaserCtrl::SetQsw, &YingNuoLaserCtrl::QueryQsw, &YingNuoLaserCtrl::m_qswMode, 3000,
+         L"OperatorCtrl: SetQsw()", nullptr},
+    };
+    static const Step kOff[] = {
+        {0, &YingNuoLaserCtrl::SetQsw, &YingNuoLaserCtrl::QueryQsw, &YingNuoLaserCtrl::m_qswMode, 3000,
+         L"OperatorCtrl: SetQsw()-2", nullptr},
+        {500, &YingNuoLaserCtrl::SetDio, &YingNuoLaserCtrl::QueryDio, &YingNuoLaserCtrl::m_dioMode, 1000,
+         L"OperatorCtrl: SetDio-2()", nullptr},
+        {20000, &YingNuoLaserCtrl::SetShutter, &YingNuoLaserCtrl::QueryShutter, &YingNuoLaserCtrl::m_shtMode, 3000,
+         L"OperatorCtrl: SetShutter-2()", nullptr},
+        {500, &YingNuoLaserCtrl::SetExt, &YingNuoLaserCtrl::QueryExt, &YingNuoLaserCtrl::m_extMode, 3000,
+         L"OperatorCtrl: SetExt-2()", nullptr},
+    };
     Log(L"OperatorCtrl:");
-    if (on) {
-        if (!SetExt(true)) {
-            Log(L"OperatorCtrl: SetExt(on)");
+    for (const Step& step : on ? std::span<const Step>(kOn) : std::span<const Step>(kOff)) {
+        if (step.pauseBefore)
+            Pause(step.pauseBefore);
+        if (!(this->*step.set)(on)) {
+            Log(step.failure);
             return false;
         }
-        if (!Verify(&YingNuoLaserCtrl::QueryExt, m_extMode, true, 3000, L"m_extMode"))
+        if (!Verify(step.query, this->*step.state, on, step.checkPause, step.stateName))
             return false;
-        Pause(500);
-        if (!SetShutter(true)) {
-            Log(L"OperatorCtrl: SetShutter()");
-            return false;
-        }
-        if (!Verify(&YingNuoLaserCtrl::QueryShutter, m_shtMode, true, 3000, nullptr))
-            return false;
-        Pause(500);
-        if (!SetDio(true)) {
-            Log(L"OperatorCtrl: SetDio()");
-            return false;
-        }
-        if (!Verify(&YingNuoLaserCtrl::QueryDio, m_dioMode, true, 1000, nullptr))
-            return false;
-        Pause(500);
-        if (!SetQsw(true)) {
-            Log(L"OperatorCtrl: SetQsw()");
-            return false;
-        }
-        if (!Verify(&YingNuoLaserCtrl::QueryQsw, m_qswMode, true, 3000, nullptr))
-            return false;
-        Log(L"OperatorCtrl: suc");
-        return true;
     }
-    if (!SetQsw(false)) {
-        Log(L"OperatorCtrl: SetQsw()-2");
-        return false;
-    }
-    if (!Verify(&YingNuoLaserCtrl::QueryQsw, m_qswMode, false, 3000, nullptr))
-        return false;
-    Pause(500);
-    if (!SetDio(false)) {
-        Log(L"OperatorCtrl: SetDio-2()");
-        return false;
-    }
-    if (!Verify(&YingNuoLaserCtrl::QueryDio, m_dioMode, false, 1000, nullptr))
-        return false;
-    Pause(20000);
-    if (!SetShutter(false)) {
-        Log(L"OperatorCtrl: SetShutter-2()");
-        return false;
-    }
-    if (!Verify(&YingNuoLaserCtrl::QueryShutter, m_shtMode, false, 3000, nullptr))
-        return false;
-    Pause(500);
-    if (!SetExt(false)) {
-        Log(L"OperatorCtrl: SetExt-2()");
-        return false;
-    }
-    if (!Verify(&YingNuoLaserCtrl::QueryExt, m_extMode, false, 3000, nullptr))
-        return false;
-    Log(L"OperatorCtrl-2: suc");
+    Log(on ? L"OperatorCtrl: suc" : L"OperatorCtrl-2: suc");
     return true;
 }

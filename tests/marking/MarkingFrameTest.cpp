@@ -119,6 +119,14 @@ protected:
         return false;
     }
     int Marks() { return m_mgr->GetMarkCount(m_id); }
+    // A new drawing of a document template of the test's own.
+    COrvCADDoc* NewDrawing(const CRuntimeClass* viewClass)
+    {
+        auto* drawings =
+            new CMultiDocTemplate(112, RUNTIME_CLASS(COrvCADDoc), RUNTIME_CLASS(CMDIChildWndEx), viewClass);
+        m_app->AddDocTemplate(drawings);
+        return dynamic_cast<COrvCADDoc*>(drawings->OpenDocumentFile(nullptr));
+    }
     void SimCards(int count)
     {
         std::ofstream(m_folder->Dir() / "config" / "MarkSim.cfg")
@@ -526,10 +534,7 @@ TEST_F(MarkingFrameTest, TheIoMonitorShowsTheCardsPortsWhileShown)
 // The preview command shows the active drawing's path.
 TEST_F(MarkingFrameTest, ThePreviewShowsTheActiveDrawingsPath)
 {
-    auto* drawings = new CMultiDocTemplate(112, RUNTIME_CLASS(COrvCADDoc), RUNTIME_CLASS(CMDIChildWndEx),
-                                           RUNTIME_CLASS(COrvCADView));
-    m_app->AddDocTemplate(drawings);
-    auto* doc = dynamic_cast<COrvCADDoc*>(drawings->OpenDocumentFile(nullptr));
+    auto* doc = NewDrawing(RUNTIME_CLASS(COrvCADView));
     ASSERT_NE(doc, nullptr);
     ASSERT_TRUE(Pump([&] { return m_frame->GetActiveDoc() == doc; }));
     doc->AddShape(std::make_unique<CRectangle>(Gdiplus::RectF(10.0f, -10.0f, 80.0f, 30.0f)));
@@ -568,10 +573,7 @@ TEST_F(MarkingFrameTest, ThePreviewShowsTheActiveDrawingsPath)
 // "Selected shapes only" marks the shapes linked to a selected master too.
 TEST_F(MarkingFrameTest, ASelectedMasterTakesItsLinkedShapesIntoTheMark)
 {
-    auto* drawings = new CMultiDocTemplate(112, RUNTIME_CLASS(COrvCADDoc), RUNTIME_CLASS(CMDIChildWndEx),
-                                           RUNTIME_CLASS(CMarkTestView));
-    m_app->AddDocTemplate(drawings);
-    auto* doc = dynamic_cast<COrvCADDoc*>(drawings->OpenDocumentFile(nullptr));
+    auto* doc = NewDrawing(RUNTIME_CLASS(CMarkTestView));
     ASSERT_NE(doc, nullptr);
     auto* master = new CRectangle(Gdiplus::RectF(0.0f, 10.0f, 20.0f, 10.0f));
     auto* linked = new CRectangle(Gdiplus::RectF(0.0f, 30.0f, 20.0f, 10.0f));
