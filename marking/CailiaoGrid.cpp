@@ -9,20 +9,20 @@
 
 namespace {
 
-const wchar_t* const kSection = L"CAILIAO_MARK";
+const wchar_t* const kCailiaoSection = L"CAILIAO_MARK";
 
 // As the C library reads them: leading digits only ("12.5" is 12, "x" is 0).
-int IntOf(const CString& s)
+int CailiaoInt(const CString& s)
 {
     return int(std::wcstol(s.GetString(), nullptr, 10));
 }
 
-double NumberOf(const CString& s)
+double CailiaoReal(const CString& s)
 {
     return std::wcstod(s.GetString(), nullptr);
 }
 
-int Clamp(int v, int lo, int hi)
+int CailiaoClamp(int v, int lo, int hi)
 {
     return v < lo ? lo : (v > hi ? hi : v);
 }
@@ -32,19 +32,19 @@ void ApplyMapping(int map, const CString& minText, const CString& gapText, int i
 {
     switch (map) {
         case CAILIAO_MAP_SPEED:
-            pen.fSpeed = float(IntOf(minText) + IntOf(gapText) * index);
+            pen.fSpeed = float(CailiaoInt(minText) + CailiaoInt(gapText) * index);
             break;
         case CAILIAO_MAP_POWER:
-            pen.fPower = float(IntOf(minText) + IntOf(gapText) * index);
+            pen.fPower = float(CailiaoInt(minText) + CailiaoInt(gapText) * index);
             break;
         case CAILIAO_MAP_FREQ:
-            pen.fFreq = float(NumberOf(minText) + NumberOf(gapText) * index);
+            pen.fFreq = float(CailiaoReal(minText) + CailiaoReal(gapText) * index);
             break;
         case CAILIAO_MAP_QPULSE:
-            pen.nPulseWidth = int(NumberOf(minText) + NumberOf(gapText) * index + 0.5);
+            pen.nPulseWidth = int(CailiaoReal(minText) + CailiaoReal(gapText) * index + 0.5);
             break;
         case CAILIAO_MAP_SPACING:
-            spacing = NumberOf(minText) + NumberOf(gapText) * index;
+            spacing = CailiaoReal(minText) + CailiaoReal(gapText) * index;
             break;
     }
 }
@@ -53,54 +53,54 @@ void ApplyMapping(int map, const CString& minText, const CString& gapText, int i
 
 void tagCailiaoSettings::Load(CIniFile& ini)
 {
-    nContinuous = ini.GetInt(kSection, L"ContinuousMark", 0);
-    fWidth = ini.GetFloat(kSection, L"Width", 6);
-    fHeight = ini.GetFloat(kSection, L"Height", 6);
-    fGap = ini.GetFloat(kSection, L"RectGap", 4);
-    nSpeed = ini.GetInt(kSection, L"Speed", 2000);
-    nPower = ini.GetInt(kSection, L"Power", 50);
-    fFreq = ini.GetFloat(kSection, L"Freq", 200);
-    fQPulse = ini.GetFloat(kSection, L"Zkb", 20);
-    bSelMark = ini.GetInt(kSection, L"Selmark", 0);
-    nMapX = Clamp(ini.GetInt(kSection, L"comboYsX", 0), 0, CAILIAO_MAP_SPACING);
-    nMapY = Clamp(ini.GetInt(kSection, L"comboYsY", 1), 0, CAILIAO_MAP_SPACING);
-    nNumX = Clamp(ini.GetInt(kSection, L"combNumX", 3), 0, CAILIAO_MAX_COUNT - 1);
-    nNumY = Clamp(ini.GetInt(kSection, L"combNumY", 3), 0, CAILIAO_MAX_COUNT - 1);
-    strMinX = ini.GetString(kSection, L"minX", L"2000");
-    strGapX = ini.GetString(kSection, L"gapX", L"50");
-    strMinY = ini.GetString(kSection, L"minY", L"20");
-    strGapY = ini.GetString(kSection, L"gapY", L"5");
+    nContinuous = ini.GetInt(kCailiaoSection, L"ContinuousMark", 0);
+    fWidth = ini.GetFloat(kCailiaoSection, L"Width", 6);
+    fHeight = ini.GetFloat(kCailiaoSection, L"Height", 6);
+    fGap = ini.GetFloat(kCailiaoSection, L"RectGap", 4);
+    nSpeed = ini.GetInt(kCailiaoSection, L"Speed", 2000);
+    nPower = ini.GetInt(kCailiaoSection, L"Power", 50);
+    fFreq = ini.GetFloat(kCailiaoSection, L"Freq", 200);
+    fQPulse = ini.GetFloat(kCailiaoSection, L"Zkb", 20);
+    bSelMark = ini.GetInt(kCailiaoSection, L"Selmark", 0);
+    nMapX = CailiaoClamp(ini.GetInt(kCailiaoSection, L"comboYsX", 0), 0, CAILIAO_MAP_SPACING);
+    nMapY = CailiaoClamp(ini.GetInt(kCailiaoSection, L"comboYsY", 1), 0, CAILIAO_MAP_SPACING);
+    nNumX = CailiaoClamp(ini.GetInt(kCailiaoSection, L"combNumX", 3), 0, CAILIAO_MAX_COUNT - 1);
+    nNumY = CailiaoClamp(ini.GetInt(kCailiaoSection, L"combNumY", 3), 0, CAILIAO_MAX_COUNT - 1);
+    strMinX = ini.GetString(kCailiaoSection, L"minX", L"2000");
+    strGapX = ini.GetString(kCailiaoSection, L"gapX", L"50");
+    strMinY = ini.GetString(kCailiaoSection, L"minY", L"20");
+    strGapY = ini.GetString(kCailiaoSection, L"gapY", L"5");
 }
 
 void tagCailiaoSettings::Save(CIniFile& ini) const
 {
-    ini.SetInt(kSection, L"ContinuousMark", nContinuous);
-    ini.SetFloat(kSection, L"Width", fWidth);
-    ini.SetFloat(kSection, L"Height", fHeight);
-    ini.SetFloat(kSection, L"RectGap", fGap);
-    ini.SetInt(kSection, L"Speed", nSpeed);
-    ini.SetInt(kSection, L"Power", nPower);
-    ini.SetFloat(kSection, L"Freq", fFreq);
-    ini.SetFloat(kSection, L"Zkb", fQPulse);
-    ini.SetInt(kSection, L"Selmark", bSelMark);
-    ini.SetInt(kSection, L"comboYsX", nMapX);
-    ini.SetInt(kSection, L"comboYsY", nMapY);
-    ini.SetInt(kSection, L"combNumX", nNumX);
-    ini.SetInt(kSection, L"combNumY", nNumY);
-    ini.SetString(kSection, L"minX", strMinX);
-    ini.SetString(kSection, L"gapX", strGapX);
-    ini.SetString(kSection, L"minY", strMinY);
-    ini.SetString(kSection, L"gapY", strGapY);
+    ini.SetInt(kCailiaoSection, L"ContinuousMark", nContinuous);
+    ini.SetFloat(kCailiaoSection, L"Width", fWidth);
+    ini.SetFloat(kCailiaoSection, L"Height", fHeight);
+    ini.SetFloat(kCailiaoSection, L"RectGap", fGap);
+    ini.SetInt(kCailiaoSection, L"Speed", nSpeed);
+    ini.SetInt(kCailiaoSection, L"Power", nPower);
+    ini.SetFloat(kCailiaoSection, L"Freq", fFreq);
+    ini.SetFloat(kCailiaoSection, L"Zkb", fQPulse);
+    ini.SetInt(kCailiaoSection, L"Selmark", bSelMark);
+    ini.SetInt(kCailiaoSection, L"comboYsX", nMapX);
+    ini.SetInt(kCailiaoSection, L"comboYsY", nMapY);
+    ini.SetInt(kCailiaoSection, L"combNumX", nNumX);
+    ini.SetInt(kCailiaoSection, L"combNumY", nNumY);
+    ini.SetString(kCailiaoSection, L"minX", strMinX);
+    ini.SetString(kCailiaoSection, L"gapX", strGapX);
+    ini.SetString(kCailiaoSection, L"minY", strMinY);
+    ini.SetString(kCailiaoSection, L"gapY", strGapY);
 }
 
 int tagCailiaoSettings::CountX() const
 {
-    return Clamp(nNumX, 0, CAILIAO_MAX_COUNT - 1) + 1;
+    return CailiaoClamp(nNumX, 0, CAILIAO_MAX_COUNT - 1) + 1;
 }
 
 int tagCailiaoSettings::CountY() const
 {
-    return Clamp(nNumY, 0, CAILIAO_MAX_COUNT - 1) + 1;
+    return CailiaoClamp(nNumY, 0, CAILIAO_MAX_COUNT - 1) + 1;
 }
 
 bool BuildCailiaoGrid(const tagCailiaoSettings& s, const FILLED_PARS& fill, std::vector<tagPenPar>& pens,

@@ -22,7 +22,7 @@ const wchar_t* const kDlgParFile = L"config/DlgPar.cfg";
 const wchar_t* const kFillFile = L"config/fillPara_cl.cfg";
 const int kRepeatForever = 99999999;
 
-CString Text(const wchar_t* key)
+CString CailiaoText(const wchar_t* key)
 {
     return CLang::Instance()->GetString(key);
 }
@@ -83,7 +83,7 @@ struct CDialogCailiaoTemplate {
     }
 };
 
-CString Number(double v)
+CString CailiaoNumber(double v)
 {
     return CString(kvt::Format(L"%g", v).c_str());
 }
@@ -123,12 +123,12 @@ CDialogCailiao::~CDialogCailiao()
 BOOL CDialogCailiao::OnInitDialog()
 {
     CDialogEx::OnInitDialog();
-    SetWindowText(Text(L"MENU_LAS_CAILIAO"));
+    SetWindowText(CailiaoText(L"MENU_LAS_CAILIAO"));
     const wchar_t* maps[] = {L"IDS_SPEED", L"IDS_LASER_POWER", L"IDC_STATIC_FREQK", L"IDS_QMK", L"IDC_STATIC_LISTDIST"};
     for (int id : {IDC_CAILIAO_MAPX, IDC_CAILIAO_MAPY})
         if (auto* combo = dynamic_cast<CComboBox*>(GetDlgItem(id)))
             for (const wchar_t* key : maps)
-                combo->AddString(Text(key));
+                combo->AddString(CailiaoText(key));
     for (int id : {IDC_CAILIAO_NUMX, IDC_CAILIAO_NUMY})
         if (auto* combo = dynamic_cast<CComboBox*>(GetDlgItem(id)))
             for (int n = 1; n <= CAILIAO_MAX_COUNT; ++n)
@@ -143,11 +143,11 @@ BOOL CDialogCailiao::OnInitDialog()
     m_fill.ReadFromIni(&CBaseMarkMgr::InstanceOfIni(kFillFile, 0, 0));
     m_strDevId = m_mgr.GetFirstValidDevNoByDocId(m_strDocPath);
     m_ctl = tagMarkCtlData();
-    SetDlgItemText(IDC_CAILIAO_MARK, Text(L"IDS_MARK"));
+    SetDlgItemText(IDC_CAILIAO_MARK, CailiaoText(L"IDS_MARK"));
     EnableInputs(true);
     if (CWnd* mark = GetDlgItem(IDC_CAILIAO_MARK))
         mark->EnableWindow(FALSE);
-    SetStatus(Text(L"IDS_READY"));
+    SetStatus(CailiaoText(L"IDS_READY"));
     LoadSettings();
     UpdateParamEdits();
     if (m_frame.suspendIoMark)
@@ -231,11 +231,11 @@ void CDialogCailiao::WriteControls()
     SetDlgItemText(IDC_CAILIAO_GAPY, m_set.strGapY);
     SetDlgItemText(IDC_CAILIAO_SPEED, CString(std::to_wstring(m_set.nSpeed).c_str()));
     SetDlgItemText(IDC_CAILIAO_POWER, CString(std::to_wstring(m_set.nPower).c_str()));
-    SetDlgItemText(IDC_CAILIAO_FREQ, Number(m_set.fFreq));
-    SetDlgItemText(IDC_CAILIAO_QPULSE, Number(m_set.fQPulse));
-    SetDlgItemText(IDC_CAILIAO_WIDTH, Number(m_set.fWidth));
-    SetDlgItemText(IDC_CAILIAO_HEIGHT, Number(m_set.fHeight));
-    SetDlgItemText(IDC_CAILIAO_GAP, Number(m_set.fGap));
+    SetDlgItemText(IDC_CAILIAO_FREQ, CailiaoNumber(m_set.fFreq));
+    SetDlgItemText(IDC_CAILIAO_QPULSE, CailiaoNumber(m_set.fQPulse));
+    SetDlgItemText(IDC_CAILIAO_WIDTH, CailiaoNumber(m_set.fWidth));
+    SetDlgItemText(IDC_CAILIAO_HEIGHT, CailiaoNumber(m_set.fHeight));
+    SetDlgItemText(IDC_CAILIAO_GAP, CailiaoNumber(m_set.fGap));
     if (auto* check = dynamic_cast<CButton*>(GetDlgItem(IDC_CAILIAO_SELONLY)))
         check->SetCheck(m_set.bSelMark);
 }
@@ -259,7 +259,7 @@ void CDialogCailiao::OnGenerate()
 {
     ReadControls();
     if (m_set.nMapX == m_set.nMapY) {
-        MessageBox(Text(L"IDS_CAILIAO_YSERR"), nullptr, MB_OK);
+        MessageBox(CailiaoText(L"IDS_CAILIAO_YSERR"), nullptr, MB_OK);
         return;
     }
     std::vector<std::unique_ptr<CBaseShape>> grid;
@@ -290,9 +290,9 @@ void CDialogCailiao::OnRedLight()
 
 void CDialogCailiao::SetRunningUi(bool running)
 {
-    SetDlgItemText(IDC_CAILIAO_MARK, running ? Text(L"STOP") : Text(L"IDS_MARK"));
+    SetDlgItemText(IDC_CAILIAO_MARK, running ? CailiaoText(L"STOP") : CailiaoText(L"IDS_MARK"));
     EnableInputs(!running);
-    SetStatus(running ? Text(L"IDS_MARKING") : Text(L"IDS_READY"));
+    SetStatus(running ? CailiaoText(L"IDS_MARKING") : CailiaoText(L"IDS_READY"));
 }
 
 void CDialogCailiao::StopRun()
@@ -312,7 +312,7 @@ void CDialogCailiao::JoinWorker()
 void CDialogCailiao::StartRun(bool redLight)
 {
     if (m_frame.devicePresent && !m_frame.devicePresent()) {
-        MessageBox(Text(L"IDC_NON_AVAILABLE_DEVICE"), nullptr, MB_OK);
+        MessageBox(CailiaoText(L"IDC_NON_AVAILABLE_DEVICE"), nullptr, MB_OK);
         return;
     }
     // While a run is on, both buttons only ever stop it.

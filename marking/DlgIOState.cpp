@@ -18,7 +18,7 @@ const wchar_t* const kLaserPins[4] = {L"16", L"21", L"11", L"12"};
 const int kLamp = 20;
 const int kPassPauseMs = 50;
 
-CString Text(const wchar_t* key)
+CString IoStateText(const wchar_t* key)
 {
     return CLang::Instance()->GetString(key);
 }
@@ -98,7 +98,7 @@ CDlgIOState::~CDlgIOState()
 BOOL CDlgIOState::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    SetWindowText(Text(L"DLG_IO_TITLE"));
+    SetWindowText(IoStateText(L"DLG_IO_TITLE"));
     if (auto* list = dynamic_cast<CListCtrl*>(GetDlgItem(IDC_LIST_IODEV))) {
         const struct {
             const wchar_t* key;
@@ -109,7 +109,7 @@ BOOL CDlgIOState::OnInitDialog()
                     {L"IDS_EDITION", 80},
                     {L"IDS_FPGA_TYPE", 80}};
         for (int i = 0; i < 5; ++i)
-            list->InsertColumn(i, cols[i].key ? Text(cols[i].key).GetString() : L"No", 0, cols[i].width);
+            list->InsertColumn(i, cols[i].key ? IoStateText(cols[i].key).GetString() : L"No", 0, cols[i].width);
     }
     WORD shown = 0;
     ShowLamps(IDC_LAMP_IN0, 8, 0xFF, shown);
@@ -182,7 +182,7 @@ void CDlgIOState::SelectDevice(int index)
         m_strDevId = id;
     }
     SetDlgItemText(IDC_EDIT_IODEV,
-                   CString(kvt::Format(L"%s：%s", Text(L"IDS_DEVICE_ID").GetString(), id.GetString()).c_str()));
+                   CString(kvt::Format(L"%s：%s", IoStateText(L"IDS_DEVICE_ID").GetString(), id.GetString()).c_str()));
 }
 
 CString CDlgIOState::GetCurrentDevice() const

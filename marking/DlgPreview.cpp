@@ -38,7 +38,7 @@ struct CDlgPreviewTemplate {
     }
 };
 
-CString Text(const wchar_t* key)
+CString PreviewText(const wchar_t* key)
 {
     return CLang::Instance()->GetString(key);
 }
@@ -177,7 +177,7 @@ const QImage* CDlgPreview::GetImage() const
 BOOL CDlgPreview::OnInitDialog()
 {
     CDialogEx::OnInitDialog();
-    SetWindowText(Text(L"MENU_VIEW_TRAK"));
+    SetWindowText(PreviewText(L"MENU_VIEW_TRAK"));
     QWidget* dlg = GetWidget();
     if (!dlg)
         return TRUE;
@@ -207,7 +207,7 @@ BOOL CDlgPreview::OnInitDialog()
         btn->setText(QString());
         btn->setIcon(GlyphIcon(b.glyph));
         btn->setIconSize(QSize(32, 32));
-        btn->setToolTip(QString::fromWCharArray(Text(b.key).GetString()));
+        btn->setToolTip(QString::fromWCharArray(PreviewText(b.key).GetString()));
         btn->setStyleSheet(
             QStringLiteral("QPushButton{background:black;border:1px solid #333;}"
                            "QPushButton:hover{border-color:#777;}"));

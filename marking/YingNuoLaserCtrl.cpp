@@ -16,12 +16,12 @@ const int kDataBits[] = {4, 5, 6, 7, 8};
 const int kReadBytes = 128;
 const int kReadWaitMs = 2000;
 
-void Log(const std::wstring& text)
+void LaserLog(const std::wstring& text)
 {
     CLogger::Instance()->Log(3, L"%s", text.c_str());
 }
 
-std::wstring Wide(const char* s)
+std::wstring LaserWide(const char* s)
 {
     std::wstring w;
     for (; s && *s; ++s)
@@ -83,10 +83,10 @@ void YingNuoLaserCtrl::SetParam(int ext, int sht, int dio, int qsw, int port, in
 
 bool YingNuoLaserCtrl::StartCtrl(int)
 {
-    Log(L"Inno startctrl");
+    LaserLog(L"Inno startctrl");
     m_strMsg.clear();
     if (!m_bDisconnected) {
-        Log(L"Inno ComPort Was Open!");
+        LaserLog(L"Inno ComPort Was Open!");
         return true;
     }
     m_bCommunicationOk = false;
@@ -97,12 +97,12 @@ bool YingNuoLaserCtrl::StartCtrl(int)
         m_nDataBits = 4;
     const std::vector<int> ports = m_probe ? m_probe() : ProbeComPorts();
     if (ports.empty()) {
-        Log(L"No ComPort");
+        LaserLog(L"No ComPort");
         return false;
     }
     if (m_nPort < 0 || size_t(m_nPort) >= ports.size()) {
         m_nPort = 0;
-        Log(L"YingNuoLaserCtrl:当前遍历端口数少于设置端口序号值,默认连接COM1");
+        LaserLog(L"YingNuoLaserCtrl:当前遍历端口数少于设置端口序号值,默认连接COM1");
     }
     const int com = ports[size_t(m_nPort)];
     const int rate = BaudOf(m_nbaudRate);
@@ -110,19 +110,19 @@ bool YingNuoLaserCtrl::StartCtrl(int)
     m_pCom.SetStopFlag(FALSE);
     const BOOL opened = m_pCom.Open(com, rate);
     const DWORD err = opened ? 0 : GetLastError();
-    Log(kvt::Format(L"m_nPort = %d,m_nbaudRate = %d,m_nDataBits = %d,m_nParity =%d,m_nStopBits =%d", com, rate,
-                    kDataBits[m_nDataBits], m_nParity, m_nStopBits));
+    LaserLog(kvt::Format(L"m_nPort = %d,m_nbaudRate = %d,m_nDataBits = %d,m_nParity =%d,m_nStopBits =%d", com, rate,
+                         kDataBits[m_nDataBits], m_nParity, m_nStopBits));
     if (!opened) {
-        Log(err == ERROR_FILE_NOT_FOUND  ? L"yingnuo laser COM Not Exist"
-            : err == ERROR_ACCESS_DENIED ? L"yingnuo laser COM is Using"
-                                         : L"yingnuo laser COM Open Fail!");
+        LaserLog(err == ERROR_FILE_NOT_FOUND  ? L"yingnuo laser COM Not Exist"
+                 : err == ERROR_ACCESS_DENIED ? L"yingnuo laser COM is Using"
+                                              : L"yingnuo laser COM Open Fail!");
         return false;
     }
     bool answered = false;
     for (int i = 0; i < 3 && !answered; ++i) {
         answered = QueryCommunication(m_strMsg);
         if (!answered)
-            Log(m_strMsg);
+            LaserLog(m_strMsg);
     }
     if (!answered) {
         m_pCom.Close();
@@ -131,11 +131,11 @@ bool YingNuoLaserCtrl::StartCtrl(int)
     for (int pass = 0; pass < 3; ++pass) {
         m_strMsg.clear();
         if (QueryLaserStatus(m_strMsg)) {
-            Log(L"Inno startctrl suc");
+            LaserLog(L"Inno startctrl suc");
             m_bDisconnected = false;
             return true;
         }
-        Log(m_strMsg);
+        LaserLog(m_strMsg);
     }
     m_pCom.Close();
     return false;
@@ -190,7 +190,7 @@ bool YingNuoLaserCtrl::Exchange(const std::string& line, std::string& answer, in
 bool YingNuoLaserCtrl::ReadString(const char* name, std::string& answer)
 {
     if (!m_pCom.GetOpenState() || !name) {
-        Log(L"m_pCom.GetOpenState()-FAIL");
+        LaserLog(L"m_pCom.GetOpenState()-FAIL");
         return false;
     }
     int endPos = -1;
@@ -198,11 +198,11 @@ bool YingNuoLaserCtrl::ReadString(const char* name, std::string& answer)
     if (Exchange(name, answer, endPos, sent, gotBytes))
         return true;
     if (!sent)
-        Log(L"yingnuo laser ReadString write failed, cmd");
+        LaserLog(L"yingnuo laser ReadString write failed, cmd");
     else if (!gotBytes)
-        Log(L"yingnuo laser ReadString read empty, cmd=");
+        LaserLog(L"yingnuo laser ReadString read empty, cmd=");
     else
-        Log(kvt::Format(L"yingnuo laser ReadString read failed, endpos = %d", endPos));
+        LaserLog(kvt::Format(L"yingnuo laser ReadString read failed, endpos = %d", endPos));
     return false;
 }
 
@@ -215,13 +215,13 @@ bool YingNuoLaserCtrl::WriteString(const char* name, const char* value)
     bool sent = false, gotBytes = false;
     if (Exchange(std::string(name) + value, answer, endPos, sent, gotBytes))
         return true;
-    const std::wstring cmd = Wide(name);
+    const std::wstring cmd = LaserWide(name);
     if (!sent)
-        Log(kvt::Format(L"yingnuo laser WriteString write failed, cmd = %s", cmd.c_str()));
+        LaserLog(kvt::Format(L"yingnuo laser WriteString write failed, cmd = %s", cmd.c_str()));
     else if (!gotBytes)
-        Log(kvt::Format(L"yingnuo laser WriteString read empty, cmd = %s", cmd.c_str()));
+        LaserLog(kvt::Format(L"yingnuo laser WriteString read empty, cmd = %s", cmd.c_str()));
     else
-        Log(kvt::Format(L"yingnuo laser ReadString read failed, endpos = %d", endPos));
+        LaserLog(kvt::Format(L"yingnuo laser ReadString read failed, endpos = %d", endPos));
     return false;
 }
 
@@ -234,8 +234,8 @@ bool YingNuoLaserCtrl::ReadParam(const char* name, int& value)
 {
     std::string answer;
     if (!ReadString(name, answer)) {
-        Log(L"ReadString-FAIL");
-        Log(L"ReadParam-FAIL");
+        LaserLog(L"ReadString-FAIL");
+        LaserLog(L"ReadParam-FAIL");
         return false;
     }
     value = std::atoi(answer.c_str());
@@ -247,7 +247,7 @@ bool YingNuoLaserCtrl::Query(const char* name, bool& state, std::wstring& msg)
     msg.clear();
     int value = 0;
     if (!ReadParam(name, value)) {
-        msg = kvt::Format(L"yingnuo query %s error", Wide(name).c_str());
+        msg = kvt::Format(L"yingnuo query %s error", LaserWide(name).c_str());
         return false;
     }
     state = value != 0;
@@ -302,7 +302,7 @@ bool YingNuoLaserCtrl::setCtrl(const char* name, bool value)
         return false;
     }
     if (!WriteParam(name, value ? 1 : 0)) {
-        m_strMsg = kvt::Format(L"yingnuo_setctrl write %s=%d error", Wide(name).c_str(), value ? 1 : 0);
+        m_strMsg = kvt::Format(L"yingnuo_setctrl write %s=%d error", LaserWide(name).c_str(), value ? 1 : 0);
         return false;
     }
     return true;
@@ -347,10 +347,10 @@ bool YingNuoLaserCtrl::Verify(bool (YingNuoLaserCtrl::*query)(std::wstring&), co
         if ((this->*query)(m_strMsg) && state == wanted)
             return true;
         if (stateName)
-            Log(kvt::Format(L"%s = %d", stateName, state ? 1 : 0));
+            LaserLog(kvt::Format(L"%s = %d", stateName, state ? 1 : 0));
         Pause(pauseMs);
     }
-    Log(m_strMsg);
+    LaserLog(m_strMsg);
     return false;
 }
 
@@ -389,17 +389,17 @@ bool YingNuoLaserCtrl::OperatorCtrl(bool on)
         {500, &YingNuoLaserCtrl::SetExt, &YingNuoLaserCtrl::QueryExt, &YingNuoLaserCtrl::m_extMode, 3000,
          L"OperatorCtrl: SetExt-2()", nullptr},
     };
-    Log(L"OperatorCtrl:");
+    LaserLog(L"OperatorCtrl:");
     for (const Step& step : on ? std::span<const Step>(kOn) : std::span<const Step>(kOff)) {
         if (step.pauseBefore)
             Pause(step.pauseBefore);
         if (!(this->*step.set)(on)) {
-            Log(step.failure);
+            LaserLog(step.failure);
             return false;
         }
         if (!Verify(step.query, this->*step.state, on, step.checkPause, step.stateName))
             return false;
     }
-    Log(on ? L"OperatorCtrl: suc" : L"OperatorCtrl-2: suc");
+    LaserLog(on ? L"OperatorCtrl: suc" : L"OperatorCtrl-2: suc");
     return true;
 }
