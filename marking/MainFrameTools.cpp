@@ -77,7 +77,6 @@ void CMainFrame::OnTrackPreview()
     // Modal on the UI thread: the frame's messages keep flowing meanwhile.
     CDlgPreview dlg(points, this);
     dlg.DoModal();
-    ShowObjectPanes();
 }
 
 void CMainFrame::OnLasCailiao()

@@ -138,7 +138,7 @@ TEST_F(PreviewFixture, TextsAndFillsComeApartAsMarked)
     ASSERT_EQ(dots.size(), dotRuns.size());
     for (const auto& r : dotRuns)
         EXPECT_EQ(1u, r.second);
-    m_doc.DeleteShape(text);
+    m_doc.DeleteShapeByUUID(text->GetBaseID());
 
     // A filled shape without its outline: only the hatch lines; with it, the
     // closed outline first (its end joined to its start).
