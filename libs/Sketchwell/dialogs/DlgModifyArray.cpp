@@ -37,7 +37,7 @@ const int kGridIds[] = {IDC_ARRAY_COLUMNS,    IDC_ARRAY_ROWS,         IDC_ARRAY_
 const int kCircleIds[] = {IDC_ARRAY_COUNT,      IDC_ARRAY_RADIUS,  IDC_ARRAY_START_ANGLE,
                           IDC_ARRAY_STEP_ANGLE, IDC_ARRAY_REVERSE, IDC_ARRAY_KEEP_ORIENT};
 
-kvt::DialogTemplate MakeTemplate()
+kvt::DialogTemplate MakeModifyArrayTemplate()
 {
     using kvt::CtrlKind;
     kvt::DialogTemplate t{L"MENU_MODI_ARRAY", 520, 370, {}};
@@ -83,7 +83,7 @@ END_MESSAGE_MAP()
 CDlgModifyArray::CDlgModifyArray(CWnd* pParent) : CDialog(IDD_DLG_MODIFY_ARRAY, pParent), m_val(s_last)
 {
     if (!kvt::FindDialogTemplate(IDD_DLG_MODIFY_ARRAY))
-        kvt::RegisterDialogTemplate(IDD_DLG_MODIFY_ARRAY, MakeTemplate());
+        kvt::RegisterDialogTemplate(IDD_DLG_MODIFY_ARRAY, MakeModifyArrayTemplate());
 }
 
 BOOL CDlgModifyArray::OnInitDialog()
