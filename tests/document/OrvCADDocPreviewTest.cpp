@@ -138,7 +138,9 @@ TEST_F(PreviewFixture, TextsAndFillsComeApartAsMarked)
     ASSERT_EQ(dots.size(), dotRuns.size());
     for (const auto& r : dotRuns)
         EXPECT_EQ(1u, r.second);
-    m_doc.DeleteShapeByUUID(text->GetBaseID());
+    // Taking a shape out of the list hands it back to the caller.
+    ASSERT_TRUE(m_doc.DeleteShapeByUUID(text->GetBaseID()));
+    delete text;
 
     // A filled shape without its outline: only the hatch lines; with it, the
     // closed outline first (its end joined to its start).
