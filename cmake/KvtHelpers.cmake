@@ -1,19 +1,16 @@
-# Adds each listed folder that holds a CMakeLists.txt.
-function(kvt_add_folders)
+# kvt_add_subfolders(a b ...): adds the listed sub-folders in that order, and
+# fails when a sub-folder with a CMakeLists.txt is left out of the list, so
+# that a new folder never drops out of the build unnoticed.
+function(kvt_add_subfolders)
   foreach(dir IN LISTS ARGN)
-    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
-      add_subdirectory(${dir})
-    endif()
+    add_subdirectory(${dir})
   endforeach()
-endfunction()
-
-# Adds every direct sub-folder that holds a CMakeLists.txt, in name order.
-function(kvt_add_all_subfolders)
-  file(GLOB children RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
-  list(SORT children)
-  foreach(dir IN LISTS children)
-    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${dir} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
-      add_subdirectory(${dir})
+  file(GLOB lists RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+  foreach(list IN LISTS lists)
+    get_filename_component(dir ${list} DIRECTORY)
+    if(NOT dir IN_LIST ARGN)
+      message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR}/${dir} has a CMakeLists.txt but is not listed in "
+                          "${CMAKE_CURRENT_LIST_FILE}")
     endif()
   endforeach()
 endfunction()
@@ -23,7 +20,7 @@ endfunction()
 # position-independent code throughout (Qt asks for it) and without Qt's
 # version tag (tests without Qt link no Qt), so that one header fits them all.
 function(kvt_test_pch_holder)
-  if(TARGET KvtTestPch OR NOT KVT_TEST_PCH)
+  if(TARGET KvtTestPch OR NOT KVT_COLD_BUILD)
     return()
   endif()
   add_executable(KvtTestPch EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/cmake/TestPch.cpp)
@@ -49,25 +46,53 @@ function(kvt_test_compile_setup name)
   set_target_properties(${name} PROPERTIES UNITY_BUILD OFF)
 endfunction()
 
-# A GoogleTest program registered with ctest. LABELS asan/tsan mark tests
-# that the sanitizer builds of scripts/test run again. In a tree configured
-# with KVT_TEST_LABEL, a test without that label is left out of the build and
-# of ctest (its target stays defined, so folders may still add to it).
+# The one way to declare a test program:
+#   kvt_add_test(NAME SOURCES files... [LIBS targets...] [LABELS asan tsan]
+#                [INCLUDES folders...] [DEPENDS targets...])
+# SOURCES are relative to the calling folder (or absolute); a missing one
+# fails the configure step. LIBS are linked besides GoogleTest and its main;
+# INCLUDES are further folders of test helpers; DEPENDS are programs the test
+# starts. LABELS asan/tsan mark tests that the sanitizer trees of
+# scripts/test run again. In a tree configured with KVT_TEST_LABEL, a test
+# without that label is left out of the build and of ctest (its target stays
+# defined, so folders may still add to it).
 function(kvt_add_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;INCLUDES;DEPENDS" ${ARGN})
+  if(T_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "kvt_add_test(${name}): unknown arguments ${T_UNPARSED_ARGUMENTS}")
+  endif()
+  if(NOT T_SOURCES)
+    message(FATAL_ERROR "kvt_add_test(${name}): no SOURCES")
+  endif()
+  set(sources)
+  foreach(src IN LISTS T_SOURCES)
+    get_filename_component(path ${src} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    if(NOT EXISTS ${path})
+      message(FATAL_ERROR "kvt_add_test(${name}): source ${path} does not exist")
+    endif()
+    list(APPEND sources ${path})
+  endforeach()
+  set(registered TRUE)
   if(KVT_TEST_LABEL AND NOT KVT_TEST_LABEL IN_LIST T_LABELS)
-    add_executable(${name} EXCLUDE_FROM_ALL ${T_SOURCES})
+    set(registered FALSE)
+  endif()
+  if(registered)
+    add_executable(${name} ${sources})
   else()
-    add_executable(${name} ${T_SOURCES})
+    add_executable(${name} EXCLUDE_FROM_ALL ${sources})
   endif()
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  target_include_directories(${name} PRIVATE ${T_INCLUDES})
+  if(T_DEPENDS)
+    add_dependencies(${name} ${T_DEPENDS})
+  endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests-bin)
   kvt_test_pch_holder()
   kvt_test_compile_setup(${name})
-  if(KVT_TEST_PCH)
+  if(KVT_COLD_BUILD)
     target_precompile_headers(${name} REUSE_FROM KvtTestPch)
   endif()
-  if(KVT_TEST_LABEL AND NOT KVT_TEST_LABEL IN_LIST T_LABELS)
+  if(NOT registered)
     return()
   endif()
   set_property(GLOBAL APPEND PROPERTY KVT_REGISTERED_TESTS ${name})
@@ -78,4 +103,32 @@ function(kvt_add_test name)
   if(T_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
   endif()
+endfunction()
+
+# Fails when a .cpp file under the calling folder belongs to no target
+# declared there: a test file nobody declared would never run.
+function(kvt_check_sources_used)
+  set(used)
+  set(dirs ${CMAKE_CURRENT_SOURCE_DIR})
+  while(dirs)
+    list(POP_FRONT dirs dir)
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND dirs ${subdirs})
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+      get_target_property(sources ${target} SOURCES)
+      get_target_property(base ${target} SOURCE_DIR)
+      foreach(src IN LISTS sources)
+        get_filename_component(path ${src} ABSOLUTE BASE_DIR ${base})
+        list(APPEND used ${path})
+      endforeach()
+    endforeach()
+  endwhile()
+  file(GLOB_RECURSE all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(src IN LISTS all)
+    if(NOT src IN_LIST used)
+      message(FATAL_ERROR "${src} belongs to no test program: declare it with kvt_add_test "
+                          "(cmake/KvtHelpers.cmake)")
+    endif()
+  endforeach()
 endfunction()

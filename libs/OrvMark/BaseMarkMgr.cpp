@@ -7,10 +7,7 @@
 #include "IniFile.h"
 #include "Logger.h"
 #include "ModuleFolder.h"
-
-#ifdef KVT_HAVE_UI
 #include "UiThread.h"
-#endif
 
 namespace {
 std::mutex g_hookMutex;
@@ -139,7 +136,6 @@ bool CBaseMarkMgr::CallKeyInput(const CString& devId, const std::vector<tagDocSh
     if (!has || !run || !has(docs))
         return true;
     bool typed = false;
-#ifdef KVT_HAVE_UI
     // The document asks through a modal dialog, which belongs to the UI
     // thread; a UI thread waiting in a blocking mark keeps its queue flowing.
     if (!kvt::RunOnUiThread([&] { typed = run(docs); })) {
@@ -147,9 +143,6 @@ bool CBaseMarkMgr::CallKeyInput(const CString& devId, const std::vector<tagDocSh
                                  devId.GetString());
         return false;
     }
-#else
-    typed = run(docs);
-#endif
     if (!typed)
         CLogger::Instance()->Log(1, L"mark on %s not started: no key input", devId.GetString());
     return typed;

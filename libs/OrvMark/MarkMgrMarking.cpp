@@ -1,9 +1,7 @@
 // Building and running marking jobs, stop, pause, counts and offsets.
 #include "MarkMgrShared.h"
 
-#ifdef KVT_HAVE_UI
 #include "UiThread.h"
-#endif
 
 using namespace kvt::markmgr;
 
@@ -262,15 +260,11 @@ BOOL CMarkMgr::MarkBoundDocs(const CString& id, unsigned stopCount, const std::v
         ad->SetJobDocs(job->m_vecDocPaths);
         submitted = marker->Submit(std::move(job), &seq);
     };
-#ifdef KVT_HAVE_UI
     // The bound shapes belong to the documents on the UI thread: the job is
     // copied from them there, so a document closed meanwhile is either
     // copied whole first or already gone from the card's list.
     if (!kvt::RunOnUiThread(submit))
         submit();
-#else
-    submit();
-#endif
     if (!submitted)
         return FALSE;
     return marker->WaitJobEnd(seq) == MARK_STATE_FINISHED ? TRUE : FALSE;

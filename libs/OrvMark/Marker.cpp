@@ -4,10 +4,7 @@
 #include <chrono>
 
 #include "MarkClock.h"
-
-#ifdef KVT_HAVE_UI
 #include "UiThread.h"
-#endif
 
 namespace {
 const int kTickMs = 2;  // real-time poll while a pass runs
@@ -17,7 +14,6 @@ const int kTickMs = 2;  // real-time poll while a pass runs
 template <typename Pred>
 void WaitPumping(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, Pred pred)
 {
-#ifdef KVT_HAVE_UI
     if (kvt::IsUiThread()) {
         std::mutex* m = lock.mutex();
         lock.unlock();
@@ -30,7 +26,6 @@ void WaitPumping(std::unique_lock<std::mutex>& lock, std::condition_variable& cv
         lock.lock();
         return;
     }
-#endif
     cv.wait(lock, pred);
 }
 }  // namespace
