@@ -44,6 +44,11 @@ function(kvt_test_compile_setup name)
   target_compile_definitions(${name} PRIVATE QT_NO_VERSION_TAGGING $<$<NOT:$<CONFIG:Debug>>:QT_NO_DEBUG>)
   # A unity batch would only join the fixtures of unrelated test files.
   set_target_properties(${name} PROPERTIES UNITY_BUILD OFF)
+  # A cold tree compiles the tests' own code unoptimised, as the sanitizer
+  # trees do: the code under test keeps its optimisation.
+  if(KVT_COLD_BUILD)
+    target_compile_options(${name} PRIVATE -O0)
+  endif()
 endfunction()
 
 # The one way to declare a test program:
@@ -51,9 +56,9 @@ endfunction()
 #                [INCLUDES folders...] [DEPENDS targets...])
 # SOURCES are relative to the calling folder (or absolute); a missing one
 # fails the configure step. LIBS are linked besides GoogleTest and its main;
-# INCLUDES are further folders of test helpers; DEPENDS are programs the test
-# starts. LABELS asan/tsan mark tests that the sanitizer trees of
-# scripts/test run again. In a tree configured with KVT_TEST_LABEL, a test
+# INCLUDES are folders of test helpers besides tests/support (which every
+# test sees); DEPENDS are programs the test starts. LABELS asan/tsan mark
+# tests that the sanitizer trees of scripts/test run again. In a tree configured with KVT_TEST_LABEL, a test
 # without that label is left out of the build and of ctest (its target stays
 # defined, so folders may still add to it).
 function(kvt_add_test name)
@@ -82,7 +87,7 @@ function(kvt_add_test name)
     add_executable(${name} EXCLUDE_FROM_ALL ${sources})
   endif()
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
-  target_include_directories(${name} PRIVATE ${T_INCLUDES})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support ${T_INCLUDES})
   if(T_DEPENDS)
     add_dependencies(${name} ${T_DEPENDS})
   endif()

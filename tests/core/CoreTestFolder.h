@@ -4,11 +4,11 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,15 +17,9 @@
 #include "Logger.h"
 #include "ModuleFolder.h"
 #include "SysTime.h"
+#include "TestProgramFolder.h"
 
 namespace coretest {
-
-inline std::string MakeTempFolder()
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "kvtcoreXXXXXX").string();
-    const char* made = mkdtemp(pattern.data());
-    return made ? std::string(made) : std::string();
-}
 
 inline std::string ReadBytes(const std::string& path)
 {
@@ -66,19 +60,14 @@ class LoggerFolderEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        m_root = MakeTempFolder();
-        SetCoreProgramFolderForTests(Wide(m_root));
+        m_root = std::make_unique<kvttest::TestProgramFolder>("kvtlog");
         CLogger::Instance();
         SetCoreProgramFolderForTests(L"");
     }
-    void TearDown() override
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(m_root, ec);
-    }
+    void TearDown() override { m_root.reset(); }
 
 private:
-    std::string m_root;
+    std::unique_ptr<kvttest::TestProgramFolder> m_root;
 };
 
 inline ::testing::Environment* const g_loggerEnvironment =
@@ -88,26 +77,17 @@ inline ::testing::Environment* const g_loggerEnvironment =
 // page again afterwards.
 class ProgramFolderTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_dir = MakeTempFolder();
-        ASSERT_FALSE(m_dir.empty());
-        std::filesystem::create_directories(m_dir + "/config");
-        SetCoreProgramFolderForTests(Wide(m_dir));
-    }
     void TearDown() override
     {
-        SetCoreProgramFolderForTests(L"");
         kvt::SetAnsiCodePage("");
         kvt::SetClockForTests(nullptr);
         kvt::SetClockOffsetForTests(0);
-        std::error_code ec;
-        std::filesystem::remove_all(m_dir, ec);
     }
     // A path inside the program folder.
-    std::string At(const std::string& relative) const { return m_dir + "/" + relative; }
+    std::string At(const std::string& relative) const { return m_folder.At(relative); }
 
-    std::string m_dir;
+    kvttest::TestProgramFolder m_folder{"kvtcore"};
+    const std::string m_dir = m_folder.Dir().string();
 };
 
 }  // namespace coretest

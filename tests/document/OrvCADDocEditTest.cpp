@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDir>
-#include <QTemporaryDir>
 
 #include "BaseMarkMgr.h"
 #include "CombineShape.h"
@@ -16,12 +14,12 @@
 #include "GroupShape.h"
 #include "IniFile.h"
 #include "Lang.h"
-#include "ModuleFolder.h"
 #include "MsgBox.h"
 #include "OrvCADDoc.h"
 #include "ParaMgr.h"
 #include "Rectangle.h"
 #include "ShapeOverlay.h"
+#include "TestProgramFolder.h"
 #include "UndoRecords.h"
 
 namespace {
@@ -474,9 +472,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     // The fill defaults are written into a program folder of the test's own.
-    QTemporaryDir folder;
-    QDir(folder.path()).mkpath("config");
-    SetCoreProgramFolderForTests(CString(folder.path().toStdWString().c_str()));
+    const kvttest::TestProgramFolder folder("kvt-docedit-");
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

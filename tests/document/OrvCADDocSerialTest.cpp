@@ -3,7 +3,7 @@
 #include "DlgObjList_ModifyCaption.h"
 #include "DocFixture.h"
 #include "Fonts.h"
-#include "ModuleFolder.h"
+#include "TestProgramFolder.h"
 
 namespace {
 
@@ -15,17 +15,7 @@ int SqlRow(const CFonts& t)
 
 class SerialFixture : public DocFixture {
 protected:
-    void SetUp() override
-    {
-        DocFixture::SetUp();
-        SetCoreProgramFolderForTests(CString((m_dir.path() + "/").toStdWString().c_str()));
-        QDir(m_dir.path()).mkpath("config");
-    }
-    void TearDown() override
-    {
-        SetCoreProgramFolderForTests(CString());
-        DocFixture::TearDown();
-    }
+    kvttest::TestProgramFolder m_program{"kvt-serial-"};
     // A variable text: "SN-" and a four-digit serial from 8, and a database row.
     CFonts* VarText(float y)
     {

@@ -5,22 +5,15 @@
 #include "BaseMarkMgr.h"
 #include "FrameShortCuts.h"
 #include "IniFile.h"
-#include "ModuleFolder.h"
 #include "ShortCutMgr.h"
+#include "TestProgramFolder.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 class FrameShortCutsInstallTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        static int serial = 0;
-        m_dir =
-            fs::temp_directory_path() / ("kvt-install-" + std::to_string(::getpid()) + "-" + std::to_string(++serial));
-        fs::create_directories(m_dir / "config");
-        SetCoreProgramFolderForTests(CString(m_dir.wstring().c_str()));
         BaseShortCutMgr::s_mapShortCutFun.clear();
         for (const tagFrameShortCut& row : FrameShortCutTable())
             m_mgr.RegisterFunc(
@@ -31,13 +24,7 @@ protected:
                 },
                 row.pszDescKey);
     }
-    void TearDown() override
-    {
-        SetCoreProgramFolderForTests(CString());
-        std::error_code ec;
-        fs::remove_all(m_dir, ec);
-    }
-    CString ConfigPath() const { return CString((m_dir / "config" / "KvtCAD.cfg").wstring().c_str()); }
+    CString ConfigPath() const { return CString((m_folder.Dir() / "config" / "KvtCAD.cfg").wstring().c_str()); }
     // The file as a fresh reader sees it on disk.
     std::unique_ptr<CIniFile> Disk()
     {
@@ -48,7 +35,7 @@ protected:
     }
     WORD KeyOf(tagFuncUID uid, WORD& modifier) { return m_mgr.GetKeyByFuncId(uid, modifier); }
 
-    fs::path m_dir;
+    kvttest::TestProgramFolder m_folder{"kvt-install-"};
     ShortCutMgr m_mgr;
     std::vector<tagFuncUID> m_calls;
 };

@@ -4,48 +4,38 @@
 // file types. Everything goes back when it ends.
 #pragma once
 
-#include <unistd.h>
+#include <stdlib.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 
 #include "BaseMarkMgr.h"
 #include "IniFile.h"
-#include "ModuleFolder.h"
+#include "TestProgramFolder.h"
 
 class FrameTestFolder {
 public:
-    explicit FrameTestFolder(const char* prefix)
+    explicit FrameTestFolder(const char* prefix) : m_folder(prefix)
     {
-        static int serial = 0;
-        m_dir = std::filesystem::temp_directory_path() /
-                (prefix + std::to_string(::getpid()) + "-" + std::to_string(++serial));
-        std::filesystem::create_directories(m_dir / "config");
-        std::filesystem::create_directories(m_dir / "work");
-        std::ofstream(m_dir / "config" / "KvtCAD.cfg") << "[FileBegin]\r\n[FileEnd]\r\n";
+        std::filesystem::create_directories(m_folder.Dir() / "work");
+        m_folder.WriteConfig();
         m_oldCwd = std::filesystem::current_path();
-        std::filesystem::current_path(m_dir / "work");
-        ::setenv("XDG_DATA_HOME", (m_dir / "xdg").c_str(), 1);
-        SetCoreProgramFolderForTests(CString(m_dir.wstring().c_str()));
+        std::filesystem::current_path(m_folder.Dir() / "work");
+        ::setenv("XDG_DATA_HOME", m_folder.At("xdg").c_str(), 1);
     }
     ~FrameTestFolder()
     {
         std::filesystem::current_path(m_oldCwd);
-        SetCoreProgramFolderForTests(CString());
         ::unsetenv("XDG_DATA_HOME");
-        std::error_code ec;
-        std::filesystem::remove_all(m_dir, ec);
     }
     FrameTestFolder(const FrameTestFolder&) = delete;
     FrameTestFolder& operator=(const FrameTestFolder&) = delete;
 
-    const std::filesystem::path& Dir() const { return m_dir; }
+    const std::filesystem::path& Dir() const { return m_folder.Dir(); }
 
 private:
-    std::filesystem::path m_dir;
+    kvttest::TestProgramFolder m_folder;
     std::filesystem::path m_oldCwd;
 };
 

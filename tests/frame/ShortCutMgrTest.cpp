@@ -9,7 +9,7 @@
 #include "BaseMarkMgr.h"
 #include "Files.h"
 #include "IniFile.h"
-#include "ModuleFolder.h"
+#include "TestProgramFolder.h"
 
 namespace {
 
@@ -19,21 +19,11 @@ const WORD kF1 = 0x70, kF2 = 0x71, kF3 = 0x72, kDelete = 0x2E;
 
 class ShortCutMgrTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        BaseShortCutMgr::s_mapShortCutFun.clear();
-        static int serial = 0;
-        m_dir =
-            fs::temp_directory_path() / ("kvt-shortcut-" + std::to_string(::getpid()) + "-" + std::to_string(++serial));
-        fs::create_directories(m_dir / "config");
-        SetCoreProgramFolderForTests(CString(m_dir.wstring().c_str()));
-    }
+    void SetUp() override { BaseShortCutMgr::s_mapShortCutFun.clear(); }
     void TearDown() override
     {
-        SetCoreProgramFolderForTests(CString());
         std::error_code ec;
-        fs::permissions(m_dir / "config" / "KvtCAD.cfg", fs::perms::owner_all, ec);
-        fs::remove_all(m_dir, ec);
+        fs::permissions(m_folder.Dir() / "config" / "KvtCAD.cfg", fs::perms::owner_all, ec);
     }
     // Registers a function that counts its calls and answers result.
     void Register(ShortCutMgr& mgr, tagFuncUID uid, bool result = true, const wchar_t* desc = L"desc")
@@ -46,7 +36,7 @@ protected:
                          },
                          desc));
     }
-    CString ConfigPath() const { return CString((m_dir / "config" / "KvtCAD.cfg").wstring().c_str()); }
+    CString ConfigPath() const { return CString((m_folder.Dir() / "config" / "KvtCAD.cfg").wstring().c_str()); }
     // A fresh reader of the file as it is on disk.
     int DiskInt(const wchar_t* section, const wchar_t* key)
     {
@@ -56,7 +46,7 @@ protected:
         return file.GetInt(section, key, -99);
     }
 
-    fs::path m_dir;
+    kvttest::TestProgramFolder m_folder{"kvt-shortcut-"};
     std::vector<tagFuncUID> m_calls;
 };
 
@@ -251,7 +241,7 @@ TEST_F(ShortCutMgrTest, SaveLeavesOldHigherEntriesAndRefusesBadPaths)
 
     EXPECT_EQ(SC_ERR_PATH_TOO_LONG, mgr.Save(CString(L'x', 260), false));
     EXPECT_EQ(SC_ERR_PATH_TOO_LONG, mgr.Load(CString(L'x', 260), false, false));
-    ASSERT_EQ(0, ::chmod(fs::path(m_dir / "config" / "KvtCAD.cfg").c_str(), 0444));
+    ASSERT_EQ(0, ::chmod(fs::path(m_folder.Dir() / "config" / "KvtCAD.cfg").c_str(), 0444));
     EXPECT_EQ(SC_ERR_NOT_WRITABLE, mgr.Save(L"config/KvtCAD.cfg", false));
 }
 

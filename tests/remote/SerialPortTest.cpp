@@ -196,7 +196,8 @@ TEST_F(SerialPortTest, PortHeldAtStartLeavesTheSerialSideAlone)
 
 TEST(SerialPortMapTest, PatternsFillFreeNumbersInNaturalOrder)
 {
-    const std::string dir = coretest::MakeTempFolder();
+    const kvttest::TestProgramFolder folder("kvtcom");
+    const std::string dir = folder.Dir().string();
     for (const char* name : {"tty10", "tty2", "tty1"})
         coretest::WriteBytes(dir + "/" + name, "");
     setenv("KVT_COM_PORTS", ("COM2=/dev/null;" + dir + "/tty*").c_str(), 1);
@@ -206,7 +207,6 @@ TEST(SerialPortMapTest, PatternsFillFreeNumbersInNaturalOrder)
     EXPECT_EQ(CAsnComm::GetPortDevice(4), dir + "/tty10");
     EXPECT_EQ(CAsnComm::GetPortDevice(5), "");
     unsetenv("KVT_COM_PORTS");
-    std::filesystem::remove_all(dir);
 
     struct {
         int index, baud;

@@ -17,13 +17,13 @@
 #include "Fonts.h"
 #include "GroupShape.h"
 #include "IniFile.h"
-#include "ModuleFolder.h"
 #include "MsgBox.h"
 #include "OrvCADDoc.h"
 #include "OrvCADView.h"
 #include "ParaMgr.h"
 #include "PolyLine.h"
 #include "PrintBitmapFile.h"
+#include "TestProgramFolder.h"
 #include "ViewSetFontsMsg.h"
 #include "WinApp.h"
 
@@ -34,8 +34,6 @@ protected:
     void SetUp() override
     {
         kvt::EnsureApplication();
-        SetCoreProgramFolderForTests(CString((m_dir.path() + "/").toStdWString().c_str()));
-        QDir(m_dir.path()).mkdir("config");
         m_prevBox = kvt::SetMessageBoxHandler([this](const kvt::MessageBoxRequest& r) {
             m_boxes.push_back(r.text);
             return IDOK;
@@ -74,6 +72,7 @@ protected:
         return p;
     }
 
+    kvttest::TestProgramFolder m_program{"kvt-import-"};
     QTemporaryDir m_dir;
     COrvCADDoc* m_pDoc = nullptr;
     COrvCADView* m_pView = nullptr;

@@ -2,6 +2,7 @@
 
 #include <QDirIterator>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include "BuildInfo.h"
 #include "CmdLineArgs.h"
@@ -109,7 +110,7 @@ TEST(AppStartupTest, StartAndExitRunInOrderAndTheLayoutResetRunsOnce)
     // The run log holds the start and the exit line.
     CLogger::Instance()->Flush();
     QString log;
-    QDirIterator it(folder.dir.path() + "/Log", {"*.log"}, QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator it(folder.DirPath() + "/Log", {"*.log"}, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         QFile f(it.next());
         f.open(QIODevice::ReadOnly);
@@ -136,8 +137,8 @@ TEST(AppStartupTest, MissingLanguageFileStopsTheStart)
         SCOPED_TRACE(setting.substr(0, 20) + (makeFolder ? makeFolder : ""));
         TempProgramFolder folder;
         if (makeFolder) {
-            QDir(folder.dir.path()).remove(makeFolder);
-            ASSERT_TRUE(QDir(folder.dir.path()).mkpath(makeFolder));
+            QDir(folder.DirPath()).remove(makeFolder);
+            ASSERT_TRUE(QDir(folder.DirPath()).mkpath(makeFolder));
             folder.WriteConfig("[SYSPAR]\r\nLANGTYPE=0\r\n");
         } else {
             folder.WriteConfig("[SYSPAR]\r\nLANGFILEPATH=" + setting + "\r\n");

@@ -45,7 +45,7 @@ TEST(ParSaveTest, DrawParametersWriteTheirFortyKeys)
 TEST(ParSaveTest, AxisKeysCarryTheAxisNumber)
 {
     TempProgramFolder folder;
-    QFile f(folder.dir.path() + "/config/ZdcPar.cfg");
+    QFile f(folder.DirPath() + "/config/ZdcPar.cfg");
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("[FileBegin]\r\n[Card A]\r\nNAME=Card A\r\n[FileEnd]\r\n");
     f.close();

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <atomic>
 #include <thread>
 
@@ -119,10 +120,10 @@ TEST_F(SmallWindowsTest, SplashShowsOnceAndOnlyWithItsPicture)
     EXPECT_EQ(nullptr, CSplashWnd::GetSplash());
     EXPECT_TRUE(boxes.empty());
 
-    QDir(folder.dir.path()).mkpath("res");
+    QDir(folder.DirPath()).mkpath("res");
     QImage img(40, 30, QImage::Format_RGB32);
     img.fill(Qt::blue);
-    ASSERT_TRUE(img.save(folder.dir.path() + "/res/login.bmp"));
+    ASSERT_TRUE(img.save(folder.DirPath() + "/res/login.bmp"));
     CSplashWnd::ShowSplashScreen(nullptr);
     CSplashWnd* first = CSplashWnd::GetSplash();
     ASSERT_NE(nullptr, first);
@@ -163,8 +164,8 @@ TEST_F(SmallWindowsTest, AboutTextsAndTheMissingLicence)
     TempProgramFolder folder;
     CString text;
     EXPECT_FALSE(CAboutDlg::ReadLicence(folder.Path() + L"/Lang/licence_chs.txt", text));
-    QDir(folder.dir.path()).mkpath("Lang");
-    QFile f(folder.dir.path() + "/Lang/licence_chs.txt");
+    QDir(folder.DirPath()).mkpath("Lang");
+    QFile f(folder.DirPath() + "/Lang/licence_chs.txt");
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("one\ntwo");
     f.close();
@@ -211,9 +212,9 @@ TEST_F(SmallWindowsTest, HelpSaysWhereTheGuideIsWhenNoBrowserOpensIt)
     TempProgramFolder folder;
     const CString oldDir = g_strExeDir;
     g_strExeDir = folder.Path();
-    QDir(folder.dir.path()).mkpath("help");
+    QDir(folder.DirPath()).mkpath("help");
     const QString guide =
-        folder.dir.path() + "/help/" + QString::fromStdWString(CLang::Instance()->GetString(L"IDS_HELPDOC_FILE").str());
+        folder.DirPath() + "/help/" + QString::fromStdWString(CLang::Instance()->GetString(L"IDS_HELPDOC_FILE").str());
     {
         QFile f(guide);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));

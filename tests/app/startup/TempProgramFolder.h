@@ -1,46 +1,27 @@
-// A temporary program folder with config/ and lang/ for application tests.
+// A temporary program folder with config/, lang/ and a runtime folder for
+// application tests, the application's program folder too while it lives.
 #pragma once
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
-#include <string>
+#include <QString>
 
 #include "Lang.h"
-#include "ModuleFolder.h"
 #include "OrvCADApp.h"
+#include "TestProgramFolder.h"
 
-struct TempProgramFolder {
-    QTemporaryDir dir;
-    TempProgramFolder()
+struct TempProgramFolder : kvttest::TestProgramFolder {
+    TempProgramFolder() : kvttest::TestProgramFolder("kvt-app-")
     {
-        QDir(dir.path()).mkpath("config");
-        QDir(dir.path()).mkpath("lang");
-        QDir(dir.path()).mkpath("run");
-        QFile::setPermissions(dir.path() + "/run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("KVT_RUNTIME_DIR", (dir.path() + "/run").toUtf8());
+        QDir(DirPath()).mkpath("lang");
+        QDir(DirPath()).mkpath("run");
+        QFile::setPermissions(DirPath() + "/run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("KVT_RUNTIME_DIR", (DirPath() + "/run").toUtf8());
         const QString src = qEnvironmentVariable("KVT_SOURCE_DIR") + "/dist/lang/lang_chs.ini";
-        QFile::copy(src, dir.path() + "/lang/lang_chs.ini");
-        SetCoreProgramFolderForTests(Path());
+        QFile::copy(src, DirPath() + "/lang/lang_chs.ini");
         COrvCADApp::SetProgramFolderForTests(Path());
         CLang::Instance()->LoadLangIni(Path() + L"/lang/lang_chs.ini");
     }
-    ~TempProgramFolder()
-    {
-        SetCoreProgramFolderForTests(L"");
-        COrvCADApp::SetProgramFolderForTests(L"");
-    }
-    CString Path() const { return CString(dir.path().toStdWString()); }
-    void WriteConfig(const std::string& body)
-    {
-        QFile f(dir.path() + "/config/KvtCAD.cfg");
-        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        f.write(("[FileBegin]\r\n" + body + "[FileEnd]\r\n").c_str());
-    }
-    std::string ReadConfig() const
-    {
-        QFile f(dir.path() + "/config/KvtCAD.cfg");
-        f.open(QIODevice::ReadOnly);
-        return f.readAll().toStdString();
-    }
+    ~TempProgramFolder() { COrvCADApp::SetProgramFolderForTests(L""); }
+    QString DirPath() const { return QString::fromStdString(Dir().string()); }
 };

@@ -4,24 +4,19 @@
 
 #include "IniFile.h"
 #include "MarkNetProvider.h"
-#include "ModuleFolder.h"
 #include "ServiceFixture.h"
+#include "TestProgramFolder.h"
 
 namespace {
 
 class MarkNetTest : public CServiceFixture {
 protected:
-    void SetUp() override
-    {
-        CServiceFixture::SetUp();
-        SetCoreProgramFolderForTests(CString(m_dir.wstring().c_str()));  // no simulated cards here
-    }
     void TearDown() override
     {
         CMarkMgr::SetNetProvider(nullptr);
-        SetCoreProgramFolderForTests(CString());
         CServiceFixture::TearDown();
     }
+    kvttest::TestProgramFolder m_program{"kvt-marknet-"};  // no simulated cards here
 };
 
 TEST_F(MarkNetTest, ConnectedNetworkCardsAreDevicesWhoseMarksFail)
@@ -71,8 +66,7 @@ TEST_F(MarkNetTest, CardIdsHoldNoHashAndOlderStoredFormsAreRead)
     CCardSim* lan = AddLan("kvtb", "192.0.2.1");
     if (!lan)
         GTEST_SKIP() << "no card LAN in this namespace";
-    std::filesystem::create_directories(m_dir / "config");
-    std::ofstream(m_dir / "config" / "MarkSim.cfg")
+    std::ofstream(m_program.Dir() / "config" / "MarkSim.cfg")
         << "[FileBegin]\r\n[Alias]\r\nnet#02000000000a=Line 3\r\n[Master]\r\nnet#02000000000a=1\r\n[FileEnd]\r\n";
     lan->AddCard(Card("192.0.2.10", 10));
     auto service = MakeService();

@@ -7,15 +7,11 @@
 #include <thread>
 
 #include "MarkClock.h"
-#include "ModuleFolder.h"
 
 void MarkTestEnv::SetUp()
 {
-    char tmpl[] = "/tmp/orvmark-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    m_folder = tmpl;
-    std::filesystem::create_directories(m_folder + "/config");
-    SetCoreProgramFolderForTests(CString(m_folder.c_str()));
+    m_program = std::make_unique<kvttest::TestProgramFolder>("orvmark-");
+    m_folder = m_program->Dir().string();
     CMarkClock::SetManual();
     CBaseMarkMgr::SetShapeFlattener([](CBaseShape* shape, std::vector<tagMarkPolyline>& paths, std::wstring& text) {
         FakeShape* fake = reinterpret_cast<FakeShape*>(shape);
@@ -28,10 +24,8 @@ void MarkTestEnv::SetUp()
 void MarkTestEnv::TearDown()
 {
     CBaseMarkMgr::SetShapeFlattener(nullptr);
-    SetCoreProgramFolderForTests(CString());
     CMarkClock::SetRealTime(1.0);
-    std::error_code ec;
-    std::filesystem::remove_all(m_folder, ec);
+    m_program.reset();
 }
 
 void MarkTestEnv::WriteConfig(const std::string& name,

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "MarkMgr.h"
+#include "TestProgramFolder.h"
 
 // A stand-in shape: its paths are handed out by the test flattener.
 struct FakeShape {
@@ -32,6 +34,7 @@ protected:
     // Waits (real time, bounded) until pred holds.
     static bool WaitFor(const std::function<bool()>& pred, int ms = 5000);
 
+    std::unique_ptr<kvttest::TestProgramFolder> m_program;
     std::string m_folder;
 };
 
