@@ -22,7 +22,8 @@ public:
     {
         std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "XXXXXX")).string();
         if (!mkdtemp(pattern.data()))
-            throw std::filesystem::filesystem_error("mkdtemp", pattern, std::error_code(errno, std::generic_category()));
+            throw std::filesystem::filesystem_error("mkdtemp", pattern,
+                                                    std::error_code(errno, std::generic_category()));
         m_dir = pattern;
         std::filesystem::create_directories(m_dir / "config");
         SetCoreProgramFolderForTests(Path());
@@ -44,8 +45,8 @@ public:
     // config/KvtCAD.cfg with body between the file's begin and end marks.
     void WriteConfig(const std::string& body = "") const
     {
-        std::ofstream(m_dir / "config" / "KvtCAD.cfg", std::ios::binary | std::ios::trunc)
-            << "[FileBegin]\r\n" << body << "[FileEnd]\r\n";
+        std::ofstream(m_dir / "config" / "KvtCAD.cfg", std::ios::binary | std::ios::trunc) << "[FileBegin]\r\n"
+                                                                                           << body << "[FileEnd]\r\n";
     }
     std::string ReadConfig() const
     {
