@@ -11,6 +11,7 @@
 #include "CoreTestFolder.h"
 #include "IniFile.h"
 #include "MsgBox.h"
+#include "TestProgramFolder.h"
 #include "WinApp.h"
 
 namespace {
@@ -37,10 +38,9 @@ protected:
     void SetUp() override
     {
         kvt::EnsureApplication();
-        m_dir = coretest::MakeTempFolder();
-        ASSERT_FALSE(m_dir.empty());
+        m_folder = std::make_unique<kvttest::TestProgramFolder>();
+        m_dir = m_folder->Dir().string();
         coretest::WriteBytes(Cfg(), kConfig);
-        SetCoreProgramFolderForTests(coretest::Wide(m_dir));
         kvt::SetMessageBoxHandler([this](const kvt::MessageBoxRequest& r) {
             m_boxes.push_back(r.text);
             return int(IDOK);
@@ -53,8 +53,7 @@ protected:
     {
         kvt::SetModalDialogHook(nullptr);
         kvt::SetMessageBoxHandler({});
-        SetCoreProgramFolderForTests(CString());
-        std::filesystem::remove_all(m_dir);
+        m_folder.reset();
     }
     std::string Cfg() const { return m_dir + "/config/KvtCAD.cfg"; }
     int Run(const std::function<void(CDialog*)>& steps)
@@ -65,6 +64,7 @@ protected:
         return int(dlg.DoModal());
     }
 
+    std::unique_ptr<kvttest::TestProgramFolder> m_folder;
     std::string m_dir;
     tagSysPar m_sys;
     tagDrawPar m_draw;
