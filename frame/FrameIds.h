@@ -30,6 +30,8 @@
 
 // Docking panes: window ids and dialog templates.
 #define ID_PANE_OFFSET 128
+// The transform pane has no View-menu command: Modify > Transform shows it.
+#define ID_PANE_TRANSFORM 46086
 #define IDD_DLG_OBJLIST 310
 #define IDD_DLG_OBJPROP 135
 #define IDD_DLG_DJ 550

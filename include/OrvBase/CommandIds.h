@@ -210,7 +210,6 @@
 #define ID_PANE_MARKOPR 32061
 #define ID_PANE_MARKMCD 32072
 #define ID_PANE_OBJTOOLBAR 46085
-#define ID_PANE_TRANSFORM 46086
 
 // The frame's windows list and toolbar customisation.
 #define ID_VIEW_CUSTOMIZE 126

@@ -60,10 +60,7 @@ TEST(CommandTableTest, EveryIdHasOneRowAndEveryNamedIdARow)
     std::set<unsigned> numbers;
     for (const auto& [name, id] : ids) {
         EXPECT_TRUE(numbers.insert(id).second) << name << " repeats the number " << id;
-        // The transform pane's window id is no command: Modify > Transform shows it.
-        if (name != "ID_PANE_TRANSFORM") {
-            EXPECT_NE(nullptr, FindCommand(id)) << name << " has no row";
-        }
+        EXPECT_NE(nullptr, FindCommand(id)) << name << " has no row";
     }
     EXPECT_EQ(nullptr, FindCommand(0));
     EXPECT_EQ(nullptr, FindCommand(12345));
