@@ -1,23 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "AutoConnectPaths.h"
+#include "PointsText.h"
 
 using autoconn::Points;
-
-namespace {
-
-std::string Show(const Points& p)
-{
-    std::string s;
-    char buf[64];
-    for (const tagPOINTF& q : p) {
-        snprintf(buf, sizeof buf, "(%.3g,%.3g)", q.x, q.y);
-        s += buf;
-    }
-    return s;
-}
-
-}  // namespace
 
 // Which ends meet, in the order of preference, with the coinciding point
 // once (only when the list appended has more than two points).
@@ -54,7 +40,7 @@ TEST(AutoConnectPaths, JoinRules)
             continue;
         }
         ASSERT_EQ(r.size(), 1u) << c.name;
-        EXPECT_EQ(Show(r[0].points), c.want) << c.name;
+        EXPECT_EQ(kvttest::PointsText(r[0].points), c.want) << c.name;
         EXPECT_EQ(r[0].sources.front(), 0u) << c.name;
         EXPECT_FALSE(r[0].bClosed) << c.name;
     }
@@ -68,7 +54,7 @@ TEST(AutoConnectPaths, ClosingRules)
     std::vector<autoconn::Joined> r = autoconn::AutoConnect({open3}, 0.05);
     ASSERT_EQ(r.size(), 1u);
     EXPECT_TRUE(r[0].bClosed);
-    EXPECT_EQ(Show(r[0].points), Show(open3) + "(0,0)");
+    EXPECT_EQ(kvttest::PointsText(r[0].points), kvttest::PointsText(open3) + "(0,0)");
 
     EXPECT_TRUE(autoconn::AutoConnect({{{0, 0}, {0.03f, 0}}}, 0.05).empty());
 

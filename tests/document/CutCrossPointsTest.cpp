@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "CutCrossPoints.h"
+#include "PointsText.h"
 
 using crosscut::Path;
 using crosscut::Points;
@@ -10,21 +11,6 @@ namespace {
 Path Line(std::initializer_list<tagPOINTF> pts, bool cuttable = true)
 {
     return Path{{Points(pts)}, cuttable};
-}
-
-std::string Show(const std::vector<Points>& pieces)
-{
-    std::string s;
-    char buf[64];
-    for (const Points& p : pieces) {
-        s += "[";
-        for (const tagPOINTF& q : p) {
-            snprintf(buf, sizeof buf, "(%.3g,%.3g)", q.x, q.y);
-            s += buf;
-        }
-        s += "]";
-    }
-    return s;
 }
 
 }  // namespace
@@ -70,7 +56,7 @@ TEST(CutCrossPoints, GapAroundEachCrossing)
         ASSERT_EQ(r.size(), c.paths.size()) << c.name;
         EXPECT_EQ(r[0].bCut, !c.first.empty()) << c.name;
         if (r[0].bCut) {
-            EXPECT_EQ(Show(r[0].pieces), c.first) << c.name;
+            EXPECT_EQ(kvttest::PiecesText(r[0].pieces), c.first) << c.name;
         }
         EXPECT_EQ(r[1].bCut, c.secondCut) << c.name;
     }
@@ -83,7 +69,7 @@ TEST(CutCrossPoints, SingleStepCutsTheFirstCrossingOnly)
     const Points b{{0, -5}, {0, 15}};
     std::vector<Points> pieces;
     ASSERT_TRUE(crosscut::CutAtFirstCrossing(a, {&b}, 1, pieces));
-    EXPECT_EQ(Show(pieces), "[(-5,0)(-0.5,0)][(0.5,0)(5,0)(5,10)(-5,10)]");
+    EXPECT_EQ(kvttest::PiecesText(pieces), "[(-5,0)(-0.5,0)][(0.5,0)(5,0)(5,10)(-5,10)]");
     pieces.clear();
     EXPECT_FALSE(crosscut::CutAtFirstCrossing(a, {&b}, -1, pieces));
 }

@@ -1,25 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "CutTool.h"
-
-namespace {
-
-std::string Show(const std::vector<CCutTool::Points>& pieces)
-{
-    std::string s;
-    char buf[64];
-    for (const auto& p : pieces) {
-        s += "[";
-        for (const tagPOINTF& q : p) {
-            snprintf(buf, sizeof buf, "(%.3g,%.3g)", q.x, q.y);
-            s += buf;
-        }
-        s += "]";
-    }
-    return s;
-}
-
-}  // namespace
+#include "PointsText.h"
 
 // The part of the path around the click between its nearest crossings goes.
 TEST(CutTool, TrimBetweenNearestCrossings)
@@ -46,6 +28,6 @@ TEST(CutTool, TrimBetweenNearestCrossings)
     for (const Case& c : cases) {
         std::vector<CCutTool::Points> pieces;
         EXPECT_EQ(CCutTool::TrimAt(c.path, c.closed, c.others, c.click, pieces), !c.want.empty()) << c.name;
-        EXPECT_EQ(Show(pieces), c.want) << c.name;
+        EXPECT_EQ(kvttest::PiecesText(pieces), c.want) << c.name;
     }
 }
