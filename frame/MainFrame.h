@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -31,7 +32,9 @@
 #include "Twain.h"
 #include "ViewFrameLink.h"
 
+class CBaseDoc;
 class CBaseShape;
+class CBaseView;
 class CDlgMarkMcd;
 class CDlgMarkMgr;
 class CDlgMarkMulStatus;
@@ -206,6 +209,27 @@ public:
     BOOL InitDevices();
     // Advanced > Device management: the device manager, modal.
     void OnDeviceManageGuide();
+    // The card checks of the special marks (marking/MainFrameSpecialMarks.cpp):
+    // true when the card may be used (a stand-alone card is asked to switch
+    // online first; a card without adaptor passes), and whether its firmware
+    // is older than its model needs.
+    bool CheckDeviceOnline(const CString& id);
+    bool NeedFirmwareUpdate(const CString& id);
+    // The current card online and, with bFirmwareGate, its firmware new
+    // enough (else the user is told); false when the command must stop.
+    bool PassSpecialCardChecks(bool bFirmwareGate);
+    // The marking dialog's counts saved, the current card's count cleared,
+    // the automatic red light off.
+    void BeginSpecialMarkCounts();
+    // The special-marking steps around a dialog: the card checks, an active
+    // document, nCode recorded as the view's last command, the counts saved
+    // and cleared and the automatic red light off, then runDialog with the
+    // document and its view (null when it has none), then the current card's
+    // count cleared again. False when a step stopped it before the dialog.
+    bool RunSpecialMarkSteps(int nCode, bool bFirmwareGate,
+                             const std::function<void(CBaseDoc*, CBaseView*)>& runDialog);
+    // The special-marking and device commands enabled by their rule.
+    void OnUpdateSpecialMark(CCmdUI* pCmdUI);
     CString GetCurDevID();
     void SetCurDevID(const CString& id);
     CString GetCurDevIDCopy() const;
@@ -331,7 +355,6 @@ public:
     void OnSystemParameters();
     void OnUpdateSystemParameters(CCmdUI* pCmdUI);
     void OnTcpMarkServer();
-    void OnUpdateTcpMarkServer(CCmdUI* pCmdUI);
 
 protected:
     int OnCreate(LPCREATESTRUCT lpCreateStruct) override;

@@ -123,11 +123,8 @@ void CMainFrame::OnUpdateSystemParameters(CCmdUI* pCmdUI)
 
 void CMainFrame::OnTcpMarkServer()
 {
+    if (!CheckDeviceOnline(m_strCurDevID))
+        return;
     CDlgTcpMark dlg;
     dlg.DoModal();
-}
-
-void CMainFrame::OnUpdateTcpMarkServer(CCmdUI* pCmdUI)
-{
-    pCmdUI->Enable(IsHaveUserPower(7));
 }

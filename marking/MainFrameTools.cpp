@@ -81,7 +81,7 @@ void CMainFrame::OnTrackPreview()
 
 void CMainFrame::OnLasCailiao()
 {
-    if (!m_pMarkMgr)
+    if (!m_pMarkMgr || !CheckDeviceOnline(m_strCurDevID))
         return;
     CDocument* doc = GetActiveDoc();
     const CString path = doc ? doc->GetPathName() : CString();

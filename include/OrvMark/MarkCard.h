@@ -73,6 +73,11 @@ public:
         (void)mac;
         return false;
     }
+    // Stand-alone work mode: the card runs the job stored in it by itself
+    // and takes none from the program.
+    virtual bool IsStandAlone() const { return false; }
+    // Asks the card to switch to online work and apply it; false when it refused.
+    virtual bool SwitchOnline() { return true; }
 
 protected:
     mutable std::mutex m_devMutex;

@@ -116,6 +116,14 @@ public:
     // thread. A refusal is described in out and not kept.
     bool BoundDocsFitField(const CString& id, const std::vector<tagOffsetPara>* offsets, const double* own,
                            tagFieldRefusal& out);
+    // Marks on the card the shapes of the one open document at path (as the
+    // cards' shape lists hold it, whichever card it is bound to) and returns
+    // once the job started; FALSE when the document is on no card's list or
+    // the mark was refused. UI thread.
+    BOOL MarkDocOnDev(const CString& id, const CString& path);
+    // Moves extension axis 0 or 1 of the card by mm as a job of its own and
+    // returns once it started.
+    BOOL MoveAxis(const CString& id, int axis, double mm);
     BOOL MarkManyShape(const CString& id, const std::vector<CBaseShape*>& shapes, const std::vector<tagPenPar>& pens,
                        tagZdcPar& zdc, tagMarkCtlData& ctl);
     // Empty id: every card.

@@ -17,6 +17,11 @@ class CBaseShape;
 #define MARK_DEV_NET 4
 #define MARK_DEV_SIM 5
 
+// Card models (tagDevPar::nModel): the card's hardware, which sets the
+// firmware it needs and whether it has a stand-alone work mode. 0: not known.
+#define MARK_MODEL_UNKNOWN 0
+#define MARK_MODEL_64K_R 14
+
 // Marking states.
 #define MARK_STATE_INVALID 0
 #define MARK_STATE_PREPARING 1
@@ -40,6 +45,7 @@ struct tagDevPar {
     CString strType;  // type text shown to the user
     WORD wVersion[4] = {0, 0, 0, 0};
     WORD wFirmware = 0;
+    int nModel = MARK_MODEL_UNKNOWN;
     CString strAlias;
     CString strAddress;  // USB path or IP text
     BYTE byIP[4] = {0, 0, 0, 0};

@@ -3,7 +3,8 @@
 // coordinates, has 16 inputs and 16 outputs, laser-state bits, a fault flag
 // and a small flash with status, version and flash-id registers. Control
 // steps of a job run at their turn: delays on the clock, outputs set, inputs
-// waited for (until the stop); axis and encoder steps are logged and skipped.
+// waited for (until the stop); axis steps move the card's axis positions and
+// are kept in its axis log; encoder steps are logged and skipped.
 //
 // Its inputs can also be driven from outside the process through an IO
 // control file (named in the simulation settings): lines "IN=<number>",
@@ -39,6 +40,9 @@ public:
     bool SetRedLightOut(bool on) override;
     bool IsRedLightOut() const;
 
+    bool IsStandAlone() const override;
+    bool SwitchOnline() override;
+
     bool FactoryCmd(const tagOrvCMD& cmd, tagOrvSTATE& state) override;
     bool FactoryData(const BYTE* data, int len) override;
 
@@ -47,6 +51,20 @@ public:
     void SetFault(bool fault);
     void SetLaserState(WORD bits);
     void SetConnected(bool connected);
+    // The hardware model and firmware number the card reports.
+    void SetModel(int model, WORD firmware);
+    // Stand-alone work mode; a card that may not switch stays in it when asked.
+    void SetStandAlone(bool standAlone, bool maySwitch = true);
+    // One axis step carried out: the axis (0, 1), the distance asked and the
+    // axis position after it, in mm.
+    struct tagAxisStep {
+        int nAxis = 0;
+        double dMove = 0.0;
+        double dPos = 0.0;
+    };
+    // Every axis step since the card was made (or the log cleared), in order.
+    std::vector<tagAxisStep> GetAxisLog() const;
+    void ClearAxisLog();
     // Empty: no control file.
     void SetIoFile(const CString& path);
     // Empty: no SVG; otherwise each finished pass is written there as
@@ -77,6 +95,10 @@ private:
     WORD m_wLaser = 0;
     bool m_bFault = false;
     bool m_bRedLightOut = false;
+    bool m_bStandAlone = false;
+    bool m_bMaySwitch = true;
+    double m_dAxisPos[2] = {0.0, 0.0};
+    std::vector<tagAxisStep> m_vecAxisLog;
     double m_dHeadX = 0.0;
     double m_dHeadY = 0.0;
     std::vector<tagMarkVector> m_vecLast;

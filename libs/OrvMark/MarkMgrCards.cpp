@@ -273,7 +273,8 @@ BOOL CMarkMgr::SetSPIMode(const CString& id, int mode)
 
 bool CMarkMgr::IsFirstCard64K_R()
 {
-    return false;
+    const std::vector<tagDevPar> devs = GetAllDevices(0, 0);
+    return !devs.empty() && devs.front().nModel == MARK_MODEL_64K_R;
 }
 
 void CMarkMgr::NotifyCurDev()

@@ -90,6 +90,46 @@ void CSimCard::SetConnected(bool connected)
     m_bConnected = connected;
 }
 
+void CSimCard::SetModel(int model, WORD firmware)
+{
+    std::lock_guard<std::mutex> lock(m_devMutex);
+    m_dev.nModel = model;
+    m_dev.wFirmware = firmware;
+}
+
+void CSimCard::SetStandAlone(bool standAlone, bool maySwitch)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_bStandAlone = standAlone;
+    m_bMaySwitch = maySwitch;
+}
+
+bool CSimCard::IsStandAlone() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_bStandAlone;
+}
+
+bool CSimCard::SwitchOnline()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_bMaySwitch)
+        m_bStandAlone = false;
+    return !m_bStandAlone;
+}
+
+std::vector<CSimCard::tagAxisStep> CSimCard::GetAxisLog() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_vecAxisLog;
+}
+
+void CSimCard::ClearAxisLog()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_vecAxisLog.clear();
+}
+
 bool CSimCard::IsFault() const
 {
     const_cast<CSimCard*>(this)->PollIoFile();
@@ -140,10 +180,15 @@ int CSimCard::RunPass(const CMarkJob& job, IMarkPassControl& ctl)
             case MARK_CTL_INPUT:
                 return bit == 0 || ((m_wIn & bit) != 0) == (c.nLevel != 0);
             case MARK_CTL_EXTAXIS:
+                if (c.nPort == 0 || c.nPort == 1) {
+                    m_dAxisPos[c.nPort] += c.dValue;
+                    m_vecAxisLog.push_back({c.nPort, c.dValue, m_dAxisPos[c.nPort]});
+                }
+                return true;
             case MARK_CTL_ENCODER:
                 if (!loggedSkip) {
                     loggedSkip = true;
-                    CLogger::Instance()->Log(1, L"simulated card: extension axis and encoder distance steps skipped");
+                    CLogger::Instance()->Log(1, L"simulated card: encoder distance steps skipped");
                 }
                 return true;
             default:
