@@ -39,6 +39,7 @@ class CDlgMarkMcd;
 class CDlgMarkMgr;
 class CDlgMarkMulStatus;
 class CDlgMsgBox;
+class CDocTemplate;
 class CDocument;
 class CFrameTimerLogic;
 class CMarkMgr;
@@ -230,6 +231,21 @@ public:
                              const std::function<void(CBaseDoc*, CBaseView*)>& runDialog);
     // The special-marking and device commands enabled by their rule.
     void OnUpdateSpecialMark(CCmdUI* pCmdUI);
+    // The special commands of the current card (marking/MainFrameSpecialCmds.cpp).
+    void OnRotateMotionTest();
+    void OnFilesMark();
+    void OnMoveMark();
+    void OnGridMethod();
+    void OnFpgaUpgrade();
+    // The template of the drawings, null when the application has none.
+    CDocTemplate* GetDrawingTemplate() const;
+    // Before a run of drawings on the current card: the counts saved and
+    // cleared, every changed document offered for saving, the automatic red
+    // light off; false when the user cancelled a save prompt.
+    bool PrepareRunOfDrawings();
+    // The open documents of files (exact paths) closed and opened again,
+    // the active tab kept.
+    void ReopenChangedFiles(CDocTemplate& tmpl, const std::vector<CString>& files);
     CString GetCurDevID();
     void SetCurDevID(const CString& id);
     CString GetCurDevIDCopy() const;

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QMainWindow>
@@ -224,10 +227,12 @@ TEST_F(FrameMenusTest, FilledMenusHoldTheirCommandsAndUnbuiltOnesAreDisabled)
             EXPECT_EQ(m.items[i].second, items[i]->text());
             // Their handlers are not built yet; without a card the mark
             // and red-light items are off, the marking parameters and the
-            // remote server's settings, the device manager and the material
-            // assistant open.
-            const bool open = m.items[i].first == ID_MARK_PARAM || m.items[i].first == ID_TCP_MARK_SERVER ||
-                              m.items[i].first == ID_DEVICE_MANAGER || m.items[i].first == ID_MARK_MATERIAL;
+            // remote server's settings, the device manager, the material
+            // assistant, the axis settings, multi-document and moving
+            // marking open.
+            const UINT openIds[] = {ID_MARK_PARAM,     ID_TCP_MARK_SERVER, ID_DEVICE_MANAGER, ID_MARK_MATERIAL,
+                                    ID_AXIS_MOVE_TEST, ID_MARK_FILES,      ID_MARK_MOVE};
+            const bool open = std::find(std::begin(openIds), std::end(openIds), m.items[i].first) != std::end(openIds);
             EXPECT_EQ(open, items[i]->isEnabled()) << m.items[i].first;
         }
     }

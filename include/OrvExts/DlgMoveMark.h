@@ -1,0 +1,78 @@
+// CDlgMoveMark: the open drawings marked one after another on the current
+// card with a move of an extension axis between them, so that each lands on
+// its own part or place. It asks which drawings take part (all at first, in
+// tab order), the axis (0 or 1), the distance of each move and its direction,
+// and whether the axis goes back to where it started when all are marked.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "ComboBox.h"
+#include "DialogEx.h"
+#include "ListCtrl.h"
+#include "String.h"
+
+class CDocTemplate;
+class CMarkMgr;
+class CMarkSequence;
+
+class CDlgMoveMark : public CDialogEx {
+public:
+    enum { IDD = 8103 };
+    static constexpr double kMaxMove = 10000.0;  // mm per move
+
+    explicit CDlgMoveMark(CWnd* pParent = nullptr);
+    ~CDlgMoveMark() override;
+
+    // The open drawings of tmpl are the ones marked (not owned).
+    void SetDocTemplate(CDocTemplate* tmpl) { m_pTemplate = tmpl; }
+    void SetCard(CMarkMgr* mgr, const CString& devId);
+
+    // The drawings listed (paths, in marking order) and whether each takes part.
+    struct tagDocRow {
+        CString strPath;
+        CString strTitle;
+        bool bUse = true;
+        bool bMarked = false;
+    };
+    const std::vector<tagDocRow>& GetRows() const { return m_vecRows; }
+    // The settings as the fields hold them: false (and told) when one is out of range.
+    bool ReadSettings();
+    int m_nAxis = 0;
+    double m_dMove = 10.0;
+    int m_bReverse = 0;
+    int m_bReturn = 1;
+
+    // The Mark button; false when nothing could start.
+    bool StartMarking();
+    bool IsMarking() const { return m_bRunning; }
+    void StopMarking();
+    CString GetStatusText() const { return m_strStatus; }
+
+    BOOL OnInitDialog() override;
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+    void OnCancel() override;
+    void OnTimer(UINT_PTR nIDEvent);
+    void OnListClicked();
+    void OnMarkClicked() { StartMarking(); }
+    void OnStopClicked() { StopMarking(); }
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void Refresh();
+    void SetStatus(const CString& text);
+    void EndRun(const CString& status);
+
+    CDocTemplate* m_pTemplate = nullptr;
+    CMarkMgr* m_pMarkMgr = nullptr;
+    CString m_strDevId;
+    std::vector<tagDocRow> m_vecRows;
+    CListCtrl m_list;
+    CComboBox m_comboAxis;
+    CString m_strStatus;
+    bool m_bRunning = false;
+    std::unique_ptr<CMarkSequence> m_pSeq;
+};
