@@ -25,35 +25,36 @@ enum class AxisFieldKind { Check, Int, Float };
 // The 23 fields in the order of the axis keys, with the range a value of an
 // enabled axis must keep.
 struct tagAxisField {
+    const wchar_t* pszLabel;  // language key of its label
     AxisFieldKind kind;
     double dMin;
     double dMax;
 };
 constexpr double kAxisMaxPps = 1000000.0;
 constexpr tagAxisField kAxisFields[CDlgAxisCfg::kFieldCount] = {
-    {AxisFieldKind::Check, 0, 1},             // enabled
-    {AxisFieldKind::Check, 0, 1},             // rotary axis
-    {AxisFieldKind::Check, 0, 1},             // reverse rotation
-    {AxisFieldKind::Int, 1, 65535},           // pulses per revolution
-    {AxisFieldKind::Float, 0.001, 100000},    // length per revolution
-    {AxisFieldKind::Float, -100000, 100000},  // minimum coordinate
-    {AxisFieldKind::Float, -100000, 100000},  // maximum coordinate
-    {AxisFieldKind::Float, 1, kAxisMaxPps},   // minimum speed
-    {AxisFieldKind::Float, 1, kAxisMaxPps},   // maximum speed
-    {AxisFieldKind::Float, 1, kAxisMaxPps},   // running speed
-    {AxisFieldKind::Float, 1, kAxisMaxPps},   // start speed
-    {AxisFieldKind::Float, 0, 10000},         // acceleration time, ms
-    {AxisFieldKind::Int, 0, 3},               // homing type
-    {AxisFieldKind::Check, 0, 1},             // reverse while homing
-    {AxisFieldKind::Float, 1, kAxisMaxPps},   // homing speed
-    {AxisFieldKind::Int, 0, 3600},            // time-out, s
-    {AxisFieldKind::Check, 0, 1},             // accurate return to zero
-    {AxisFieldKind::Float, 0, kAxisMaxPps},   // pulses per deceleration step
-    {AxisFieldKind::Int, 0, 3},               // motor mode
-    {AxisFieldKind::Check, 0, 1},             // origin input level
-    {AxisFieldKind::Float, 0, 10000},         // buffer time, ms
-    {AxisFieldKind::Float, -1000, 1000},      // dislocation compensation
-    {AxisFieldKind::Float, -1000, 1000},      // gap compensation
+    {L"IDC_AXISCFG_EAX_ENABLE", AxisFieldKind::Check, 0, 1},                   // enabled
+    {L"IDC_AXISCFG_EAX_ROTAXIS", AxisFieldKind::Check, 0, 1},                  // rotary axis
+    {L"IDC_AXISCFG_EAX_REVROT", AxisFieldKind::Check, 0, 1},                   // reverse rotation
+    {L"IDC_AXISCFG_EAX_PPR", AxisFieldKind::Int, 1, 65535},                    // pulses per revolution
+    {L"IDC_AXISCFG_EAX_LPR", AxisFieldKind::Float, 0.001, 100000},             // length per revolution
+    {L"IDC_AXISCFG_EAX_MINCOORD", AxisFieldKind::Float, -100000, 100000},      // minimum coordinate
+    {L"IDC_AXISCFG_EAX_MAXCOORD", AxisFieldKind::Float, -100000, 100000},      // maximum coordinate
+    {L"IDC_AXISCFG_EAX_MINPPS", AxisFieldKind::Float, 1, kAxisMaxPps},         // minimum speed
+    {L"IDC_AXISCFG_EAX_MAXPPS", AxisFieldKind::Float, 1, kAxisMaxPps},         // maximum speed
+    {L"IDC_AXISCFG_EAX_RUNPPS", AxisFieldKind::Float, 1, kAxisMaxPps},         // running speed
+    {L"IDC_AXISCFG_EAX_STTPPS", AxisFieldKind::Float, 1, kAxisMaxPps},         // start speed
+    {L"IDC_AXISCFG_EAX_ACCTIME", AxisFieldKind::Float, 0, 10000},              // acceleration time, ms
+    {L"IDC_AXISCFG_EAX_ZEROTYPE", AxisFieldKind::Int, 0, 3},                   // homing type
+    {L"IDC_AXISCFG_EAX_BHREVROTATE", AxisFieldKind::Check, 0, 1},              // reverse while homing
+    {L"IDC_AXISCFG_EAX_ZEROPPS", AxisFieldKind::Float, 1, kAxisMaxPps},        // homing speed
+    {L"IDC_AXISCFG_EAX_TIMEOUT", AxisFieldKind::Int, 0, 3600},                 // time-out, s
+    {L"IDC_AXISCFG_EAX_ACCUR2ZERO", AxisFieldKind::Check, 0, 1},               // accurate return to zero
+    {L"IDC_AXISCFG_EAX_PPDEC", AxisFieldKind::Float, 0, kAxisMaxPps},          // pulses per deceleration step
+    {L"IDC_AXISCFG_EAX_MOTORMODE", AxisFieldKind::Int, 0, 3},                  // motor mode
+    {L"IDC_AXISCFG_EAX_ORIGNLEVEL", AxisFieldKind::Check, 0, 1},               // origin input level
+    {L"IDC_AXISCFG_EAX_BUFFERTIME", AxisFieldKind::Float, 0, 10000},           // buffer time, ms
+    {L"IDC_AXISCFG_EAX_DISLOCCOMPENSATE", AxisFieldKind::Float, -1000, 1000},  // dislocation compensation
+    {L"IDC_AXISCFG_EAX_GAPCOMPENSATE", AxisFieldKind::Float, -1000, 1000},     // gap compensation
 };
 static_assert(std::size(g_AxisKeys) == CDlgAxisCfg::kFieldCount);
 
@@ -64,7 +65,7 @@ CString AxisText(const wchar_t* key)
 
 CString AxisFieldLabel(size_t i)
 {
-    return AxisText((CString(L"IDC_AXISCFG_") + g_AxisKeys[i].szStem).GetString());
+    return AxisText(kAxisFields[i].pszLabel);
 }
 
 double AxisFieldValue(const tagAxisPar& a, size_t i)
