@@ -12,6 +12,7 @@
 #include "DeviceSetupRules.h"
 #include "DialogTemplate.h"
 #include "DlgRegisterCFG.h"
+#include "DlgUpdateFpga.h"
 #include "Executor.h"
 #include "Files.h"
 #include "FrameCardService.h"
@@ -43,6 +44,7 @@ ON_BN_CLICKED(IDC_DEVICEMANAGE_RADIO_NET, OnRadioNet)
 ON_BN_CLICKED(IDC_DEVICEMANAGE_TEST_DEVICE, Detect)
 ON_BN_CLICKED(IDC_DEVICEMANAGE_INSTALL_DRIVER, OnInstallDriver)
 ON_BN_CLICKED(IDC_DEVICEMANAGE_NET_SETTING, OnNetworkSetting)
+ON_BN_CLICKED(IDC_DEVICEMANAGE_FIRMWARE, OnFirmwareUpdate)
 ON_BN_CLICKED(IDC_DEVICEMANAGE_SAVE_CONFIG, OnSaveConfig)
 ON_BN_CLICKED(IDC_DEVICEMANAGE_OK, OnOkButton)
 END_MESSAGE_MAP()
@@ -63,6 +65,7 @@ struct CDlgDeviceManageTemplate {
              {{CtrlKind::Static, IDC_DEVICEMANAGE_BOARD_TYPE, 10, 14, 110, 22, L""},
               {CtrlKind::Radio, IDC_DEVICEMANAGE_RADIO_USB, 125, 12, 150, 24, L""},
               {CtrlKind::Radio, IDC_DEVICEMANAGE_RADIO_NET, 280, 12, 170, 24, L""},
+              {CtrlKind::Button, IDC_DEVICEMANAGE_FIRMWARE, 480, 10, 150, 28, L""},
               {CtrlKind::Button, IDC_DEVICEMANAGE_TEST_DEVICE, 640, 10, 150, 28, L""},
               {CtrlKind::Static, IDC_DEVICEMANAGE_TIPS, 10, 70, 780, 22, L""},
               {CtrlKind::CheckBox, IDC_DEVICEMANAGE_CHECK_SHOW, 10, 410, 300, 24, L""},
@@ -161,6 +164,7 @@ BOOL CDlgDeviceManage::OnInitDialog()
                     {IDC_DEVICEMANAGE_CHECK_SHOW, L"IDC_DEVICEMANAGE_CHECK_SHOW"},
                     {IDC_DEVICEMANAGE_INSTALL_DRIVER, L"IDC_DEVICEMANAGE_BUTTON_INSTALL_USB_DRIVER"},
                     {IDC_DEVICEMANAGE_NET_SETTING, L"IDC_DEVICEMANAGE_BUTTON_MODIFY_NETWORK_SETTING"},
+                    {IDC_DEVICEMANAGE_FIRMWARE, L"IDS_MENU_FPGA_UPGRADE"},
                     {IDC_DEVICEMANAGE_OK, L"IDOK"}};
     for (const auto& c : captions)
         SetDlgItemText(c.id, DevMgrText(c.key));
@@ -372,7 +376,7 @@ void CDlgDeviceManage::EnableControls(bool enable)
 {
     for (int id : {IDC_DEVICEMANAGE_BOARD_TYPE, IDC_DEVICEMANAGE_RADIO_USB, IDC_DEVICEMANAGE_RADIO_NET,
                    IDC_DEVICEMANAGE_TEST_DEVICE, IDC_DEVICEMANAGE_CHECK_SHOW, IDC_DEVICEMANAGE_INSTALL_DRIVER,
-                   IDC_DEVICEMANAGE_NET_SETTING, IDC_DEVICEMANAGE_OK})
+                   IDC_DEVICEMANAGE_NET_SETTING, IDC_DEVICEMANAGE_FIRMWARE, IDC_DEVICEMANAGE_OK})
         if (CWnd* w = GetDlgItem(id))
             w->EnableWindow(enable);
     kvt::OnUiVoid([this, enable] {
@@ -621,6 +625,17 @@ void CDlgDeviceManage::OnNetworkSetting()
     CDlgRegisterCFG dlg;
     dlg.DoModal();
     CFrameCardService::Get().SetNeedFindCard(true);
+    SetTimer(ID_TIMER_DEVLIST, 200, nullptr);
+}
+
+void CDlgDeviceManage::OnFirmwareUpdate()
+{
+    CMarkMgr* mgr = m_pHost->GetSetupMarkMgr();
+    if (!mgr)
+        return;
+    KillTimer(ID_TIMER_DEVLIST);
+    CDlgUpdateFpga dlg(*mgr, this);
+    dlg.DoModal();
     SetTimer(ID_TIMER_DEVLIST, 200, nullptr);
 }
 

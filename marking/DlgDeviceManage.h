@@ -35,6 +35,7 @@ class QTableWidget;
 #define IDC_DEVICEMANAGE_NET_SETTING 2093
 #define IDC_DEVICEMANAGE_SAVE_CONFIG 2126
 #define IDC_DEVICEMANAGE_OK 2112
+#define IDC_DEVICEMANAGE_FIRMWARE 2131
 
 #define WM_DEVMGR_DETECTED 10024
 #define WM_DEVMGR_PROGRESS 10025
@@ -76,6 +77,7 @@ protected:
     void OnRadioNet();
     void OnInstallDriver();
     void OnNetworkSetting();
+    void OnFirmwareUpdate();
     void OnSaveConfig();
     void OnOkButton();
     void OnOK() override;

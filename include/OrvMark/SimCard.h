@@ -82,11 +82,21 @@ public:
     double GetHeadY() const;
     // Bytes of the simulated flash at address (out of range reads 0xFF).
     std::vector<BYTE> ReadFlash(DWORD address, int len) const;
+    // How many busy polls a sector erase and a page write take (below 0: the
+    // flash stays busy until this is called again); 1 and 0 by default.
+    void SetFlashBusyPolls(int erasePolls, int writePolls);
+    // The status register (bit 0: the application image runs).
+    void SetFpgaStatus(BYTE status);
+    // Factory commands and pages the card took (a card's log for tests).
+    int GetFactoryCount(WORD code) const;
 
 private:
     void PollIoFile();
     void WriteOutFile();
     void WriteSvg(const std::vector<tagMarkVector>& moves) const;
+    // Firmware side, under m_mutex.
+    BYTE FlashBusyPoll();
+    void FlashReconfigure();
 
     mutable std::mutex m_mutex;
     bool m_bConnected = true;
@@ -109,7 +119,10 @@ private:
     std::string m_strSvgFolder;
     // Flash: factory image area, then the application area from 1 MB.
     std::vector<BYTE> m_flash;
-    bool m_bFlashBusy = false;
+    int m_nFlashBusy = 0;  // polls left busy; below 0: for ever
+    int m_nErasePolls = 1;
+    int m_nWritePolls = 0;
     BYTE m_byStatus = 0x03;  // application mode, watchdog enabled
     bool m_bFlashIdArmed = false;
+    std::vector<int> m_vecFactoryCount = std::vector<int>(0x200, 0);
 };

@@ -388,6 +388,8 @@ bool CSimCard::FactoryCmd(const tagOrvCMD& cmd, tagOrvSTATE& state)
     if (!m_bConnected)
         return false;
     const WORD code = static_cast<WORD>(BigEndian(cmd.byData, 2));
+    if (code < m_vecFactoryCount.size())
+        ++m_vecFactoryCount[code];
     switch (code) {
         case 0x0000:
         case 0x0001:
@@ -399,8 +401,7 @@ bool CSimCard::FactoryCmd(const tagOrvCMD& cmd, tagOrvSTATE& state)
             PutBigEndian(state.byData + 8, 4, kBuild);
             return true;
         case 0x0130:
-            state.byData[2] = m_bFlashBusy ? 1 : 0;
-            m_bFlashBusy = false;  // an erase keeps the flash busy for one poll
+            state.byData[2] = FlashBusyPoll();
             return true;
         case 0x0131: {
             const DWORD address = BigEndian(cmd.byData + 2, 4);
@@ -409,7 +410,7 @@ bool CSimCard::FactoryCmd(const tagOrvCMD& cmd, tagOrvSTATE& state)
             const DWORD sector = address & ~0xFFFFu;
             for (DWORD i = sector; i < sector + 0x10000 && i < m_flash.size(); ++i)
                 m_flash[i] = 0xFF;
-            m_bFlashBusy = true;
+            m_nFlashBusy = m_nErasePolls;
             return true;
         }
         case 0x0135:
@@ -427,8 +428,7 @@ bool CSimCard::FactoryCmd(const tagOrvCMD& cmd, tagOrvSTATE& state)
             state.byData[2] = m_byStatus;
             return true;
         case 0x0141:
-            // Switch images; the cause bit says the logic array asked for it.
-            m_byStatus = static_cast<BYTE>(((m_byStatus ^ 0x01) & 0x03) | 0x04);
+            FlashReconfigure();
             return true;
         default:
             return false;
@@ -448,7 +448,52 @@ bool CSimCard::FactoryData(const BYTE* data, int len)
     // Flash bits only go from 1 to 0 until erased.
     for (int i = 0; i < 256; ++i)
         m_flash[address + i] &= data[6 + i];
+    ++m_vecFactoryCount[0x0132];
+    m_nFlashBusy = m_nWritePolls;
     return true;
+}
+
+BYTE CSimCard::FlashBusyPoll()
+{
+    if (m_nFlashBusy == 0)
+        return 0;
+    if (m_nFlashBusy > 0)
+        --m_nFlashBusy;
+    return 1;
+}
+
+void CSimCard::FlashReconfigure()
+{
+    // Switch images; the cause bit says the logic array asked for it. An
+    // application area that was never written fails its CRC: the factory
+    // image stays.
+    const bool toApplication = (m_byStatus & 0x01) == 0;
+    const bool blank =
+        std::all_of(m_flash.begin() + kAppArea, m_flash.begin() + kAppArea + 256, [](BYTE b) { return b == 0xFF; });
+    if (toApplication && blank)
+        m_byStatus = static_cast<BYTE>((m_byStatus & 0x02) | 0x20);
+    else
+        m_byStatus = static_cast<BYTE>(((m_byStatus ^ 0x01) & 0x03) | 0x04);
+}
+
+void CSimCard::SetFlashBusyPolls(int erasePolls, int writePolls)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_nErasePolls = erasePolls;
+    m_nWritePolls = writePolls;
+    m_nFlashBusy = 0;
+}
+
+void CSimCard::SetFpgaStatus(BYTE status)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_byStatus = status;
+}
+
+int CSimCard::GetFactoryCount(WORD code) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return code < m_vecFactoryCount.size() ? m_vecFactoryCount[code] : 0;
 }
 
 void CSimCard::PollIoFile()
