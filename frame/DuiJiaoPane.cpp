@@ -1,11 +1,11 @@
 #include "DuiJiaoPane.h"
 
+#include "DlgDJ.h"
 #include "FrameCalls.h"
-#include "FrameIds.h"
 
 IMPLEMENT_DYNAMIC(CDuiJiaoPane, CDialogPane)
 
-CDuiJiaoPane::CDuiJiaoPane() : CDialogPane(nullptr, IDD_DLG_DJ, true) {}
+CDuiJiaoPane::CDuiJiaoPane() : CDialogPane(std::make_unique<CDlgDJ>(), IDD_DLG_DJ, true) {}
 
 void CDuiJiaoPane::AdjustLayout()
 {

@@ -186,7 +186,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct)
     ApplyAppLook(sys.nAppLook);
     Trace(L"AppLook");
 
-    m_bHasFocusTool = PathFileExistsW(exeDir + L"Tool/Hollisk.exe") ? 1 : 0;
+    m_bHasFocusTool = PathFileExistsW(exeDir + L"Tool/Hollisk") ? 1 : 0;
     GetMarkMcdDlg()->SetMarkMgr(m_pMarkMgr);
     if (!CreateDockingPanes())
         return -1;

@@ -1,0 +1,305 @@
+#include "DlgDJ.h"
+
+#include <dirent.h>
+#include <unistd.h>
+#include <climits>
+#include <cstdlib>
+#include <cwchar>
+
+#include "DialogTemplate.h"
+#include "ExeAttachPrag.h"
+#include "Kernel.h"
+#include "Lang.h"
+#include "Logger.h"
+#include "ModuleFolder.h"
+#include "MsgBox.h"
+#include "UiThread.h"
+
+namespace {
+
+const wchar_t* const kToolName = L"Hollisk";
+
+struct CDlgDJTemplate {
+    CDlgDJTemplate()
+    {
+        using kvt::CtrlKind;
+        kvt::DialogTemplate t;
+        t.caption = L"IDS_VIEW_DUIJIAO";
+        t.cx = 210;
+        t.cy = 150;
+        t.controls = {
+            {CtrlKind::Static, IDC_STATIC_JD, 8, 12, 80, 20, L"IDC_STATIC_JD"},
+            {CtrlKind::Edit, IDC_EDIT_JD, 90, 8, 80, 24, L"", ES_READONLY},
+            {CtrlKind::Static, 0, 174, 12, 30, 20, L"mm"},
+            {CtrlKind::Static, IDC_STATIC_JL, 8, 44, 80, 20, L"IDC_STATIC_JL"},
+            {CtrlKind::Edit, IDC_EDIT_JL, 90, 40, 80, 24, L"5"},
+            {CtrlKind::Static, 0, 174, 44, 30, 20, L"mm"},
+            {CtrlKind::Button, IDC_BUTTON_UP, 8, 76, 95, 28, L"IDC_BUTTON_UP", WS_DISABLED},
+            {CtrlKind::Button, IDC_BUTTON_DOWN, 108, 76, 95, 28, L"IDC_BUTTON_DOWN", WS_DISABLED},
+            {CtrlKind::Button, IDC_BTN_AUTODJ, 8, 110, 95, 28, L"IDC_BTN_AUTODJ", WS_DISABLED},
+            {CtrlKind::Button, IDC_BUTTON_STOP, 108, 110, 95, 28, L"IDC_BUTTON_STOP", WS_DISABLED},
+        };
+        kvt::RegisterDialogTemplate(IDD_DLG_DJ, t);
+    }
+};
+
+CString DjText(const wchar_t* key)
+{
+    return CLang::Instance()->GetString(key);
+}
+
+// The real file behind path ("" when it does not exist).
+std::string DjRealPath(const std::string& path)
+{
+    char buf[PATH_MAX];
+    return ::realpath(path.c_str(), buf) ? std::string(buf) : std::string();
+}
+
+}  // namespace
+
+IMPLEMENT_DYNAMIC(CDlgDJ, CDialog)
+
+BEGIN_MESSAGE_MAP(CDlgDJ, CDialog)
+ON_WM_DESTROY()
+ON_BN_CLICKED(IDC_BUTTON_UP, OnUp)
+ON_BN_CLICKED(IDC_BUTTON_DOWN, OnDown)
+ON_BN_CLICKED(IDC_BTN_AUTODJ, OnAutoFocus)
+ON_BN_CLICKED(IDC_BUTTON_STOP, OnStop)
+END_MESSAGE_MAP()
+
+CDlgDJ::CDlgDJ() : CDialog(IDD_DLG_DJ), m_client(CRangeFinderClient::ConfiguredPort())
+{
+    static CDlgDJTemplate s_template;
+    m_strToolPath = CoreProgramFolder() + L"Tool/" + kToolName;
+}
+
+CDlgDJ::~CDlgDJ()
+{
+    StopThreads();
+}
+
+int CDlgDJ::FindToolProcess(const CString& path)
+{
+    const std::string wanted = DjRealPath(CStringA(path).GetString());
+    if (wanted.empty())
+        return 0;
+    DIR* proc = ::opendir("/proc");
+    if (!proc)
+        return 0;
+    int found = 0;
+    while (dirent* e = ::readdir(proc)) {
+        const int pid = std::atoi(e->d_name);
+        if (pid <= 0)
+            continue;
+        char exe[PATH_MAX];
+        const ssize_t n = ::readlink(("/proc/" + std::string(e->d_name) + "/exe").c_str(), exe, sizeof exe - 1);
+        if (n > 0 && std::string(exe, size_t(n)) == wanted) {
+            found = pid;
+            break;
+        }
+    }
+    ::closedir(proc);
+    return found;
+}
+
+void CDlgDJ::Log(const wchar_t* text) const
+{
+    CLogger::Instance()->Log(3, L"%s", text);
+}
+
+CRangeFinderClient CDlgDJ::Client() const
+{
+    CRangeFinderClient c = m_client;
+    c.m_keepGoing = [this] { return m_bRun.load(); };
+    return c;
+}
+
+BOOL CDlgDJ::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    SetDlgItemText(IDC_EDIT_JL, L"5");
+    m_bRun = true;
+    Run(m_connectThread, [this] { ConnectThreadProc(); });
+    return TRUE;
+}
+
+void CDlgDJ::Run(std::thread& slot, std::function<void()> fn)
+{
+    if (slot.joinable())
+        slot.join();  // its exchange has ended: the buttons were disabled until then
+    ++m_nThreads;
+    slot = std::thread([this, fn = std::move(fn)] {
+        fn();
+        --m_nThreads;
+    });
+}
+
+void CDlgDJ::EnableMoves(bool enable)
+{
+    for (int id : {IDC_BUTTON_UP, IDC_BUTTON_DOWN, IDC_BTN_AUTODJ})
+        if (CWnd* w = GetDlgItem(id))
+            w->EnableWindow(enable);
+}
+
+void CDlgDJ::ShowPosition(float position)
+{
+    m_fPosition = position;
+    CString text;
+    text.Format(L"%.1f", double(position));
+    SetDlgItemText(IDC_EDIT_JD, text);
+}
+
+float CDlgDJ::ReadStep()
+{
+    CString text;
+    GetDlgItemText(IDC_EDIT_JL, text);
+    wchar_t* end = nullptr;
+    const double v = std::wcstod(text.GetString(), &end);
+    if (end != text.GetString())
+        m_fStep = float(v);
+    return m_fStep;
+}
+
+void CDlgDJ::ConnectThreadProc()
+{
+    EnableMoves(false);
+    if (CWnd* w = GetDlgItem(IDC_BUTTON_STOP))
+        w->EnableWindow(FALSE);
+    CRangeFinderClient client = Client();
+    bool connected = client.CanConnect();
+    if (!m_bRun)
+        return;
+    if (!connected) {
+        if (IsToolRunning()) {
+            Log(L"未连上测距服务,但测距程序已启动");
+            return;
+        }
+        ExeAttachPrag(m_strToolPath);
+        Log(L"启动测距服务...");
+        while (m_bRun && !connected) {
+            for (int waited = 0; waited < m_nRetryMs && m_bRun; waited += 50)
+                Sleep(50);
+            if (!m_bRun)
+                return;
+            connected = client.CanConnect();
+            if (!connected)
+                Log(L"启动测距服务后连接端口失败...");
+        }
+    }
+    Log(L"连上测距服务,准备读取数据");
+    std::string reply;
+    double value = 0;
+    if (!client.Exchange("Read", reply) || reply.empty()) {
+        Log(L"连上测距服务,读取数据返回为空！！！");
+    } else if (!CRangeFinderClient::ParseReply(reply, "Read/", value)) {
+        Log(L"连上测距服务,读取数据返回错误");
+    } else if (m_bRun) {
+        ShowPosition(float(value));
+        if (CWnd* w = GetDlgItem(IDC_BUTTON_STOP))
+            w->EnableWindow(TRUE);
+        EnableMoves(true);
+    }
+}
+
+void CDlgDJ::OnUp()
+{
+    const float step = ReadStep();
+    EnableMoves(false);
+    Run(m_moveThread, [this, step] { MoveThreadProc(true, step); });
+}
+
+void CDlgDJ::OnDown()
+{
+    const float step = ReadStep();
+    EnableMoves(false);
+    Run(m_moveThread, [this, step] { MoveThreadProc(false, step); });
+}
+
+void CDlgDJ::MoveThreadProc(bool up, float step)
+{
+    char command[64];
+    std::snprintf(command, sizeof command, up ? "Up/%.1f" : "Down/%.1f", double(step));
+    std::string reply;
+    double distance = 0;
+    CRangeFinderClient client = Client();
+    if (client.Exchange(command, reply) && CRangeFinderClient::ParseReply(reply, up ? "Up/" : "Down/", distance))
+        ShowPosition(float(m_fPosition + (up ? distance : -distance)));
+    if (m_bRun)
+        EnableMoves(true);
+}
+
+void CDlgDJ::OnAutoFocus()
+{
+    ReadStep();
+    EnableMoves(false);
+    m_bAuto = true;
+    Run(m_autoThread, [this] { AutoFocusThreadProc(); });
+}
+
+void CDlgDJ::AutoFocusThreadProc()
+{
+    CRangeFinderClient client = Client();
+    client.m_keepGoing = [this] { return m_bRun && m_bAuto; };
+    const CRangeFinderClient::AutoResult result = client.AutoFocus(
+        [this](double position) { ShowPosition(float(position)); },
+        [this](const std::string& reply) {
+            CLogger::Instance()->Log(3, L"CDlgDJ::ReadData = %s", CString(CStringA(reply.c_str())).GetString());
+        });
+    if (result == CRangeFinderClient::AUTO_REFUSED && m_bRun)
+        kvt::ShowMessageBox(m_hWnd, DjText(L"IDC_BTN_AUTODJ") + DjText(L"IDS_COMMAND_FAILURE"), L"", MB_OK);
+    if (result == CRangeFinderClient::AUTO_OVER)
+        Log(L"CDlgDJ::AutoOver is Over!");
+    m_bAuto = false;
+    if (m_bRun)
+        EnableMoves(true);
+}
+
+void CDlgDJ::OnStop()
+{
+    ReadStep();
+    if (CWnd* w = GetDlgItem(IDC_BUTTON_STOP))
+        w->EnableWindow(FALSE);
+    m_bAuto = false;  // the search leaves its loop at its next read slice
+    Run(m_stopThread, [this] { StopThreadProc(); });
+}
+
+void CDlgDJ::StopThreadProc()
+{
+    std::string reply;
+    double position = 0;
+    CRangeFinderClient client = Client();
+    if (client.Exchange("Stop", reply) && m_bRun) {
+        switch (CRangeFinderClient::ParseStop(reply, position)) {
+            case CRangeFinderClient::STOP_FAILED:
+                kvt::ShowMessageBox(m_hWnd, DjText(L"IDS_COMMUNICATION_FAILURE"), L"", MB_OK);
+                break;
+            case CRangeFinderClient::STOP_REFUSED:
+                kvt::ShowMessageBox(m_hWnd, DjText(L"IDC_BUTTON_STOP") + DjText(L"IDS_COMMAND_FAILURE"), L"", MB_OK);
+                break;
+            case CRangeFinderClient::STOP_AT:
+                ShowPosition(float(position));
+                break;
+        }
+    }
+    if (m_bRun)
+        if (CWnd* w = GetDlgItem(IDC_BUTTON_STOP))
+            w->EnableWindow(TRUE);
+}
+
+void CDlgDJ::StopThreads()
+{
+    m_bRun = false;
+    m_bAuto = false;
+    // The threads reach the window through the UI thread: keep it served.
+    if (kvt::IsUiThread())
+        kvt::WaitWhilePumping([this] { return m_nThreads == 0; }, INFINITE);
+    for (std::thread* t : {&m_connectThread, &m_autoThread, &m_moveThread, &m_stopThread})
+        if (t->joinable())
+            t->join();
+}
+
+void CDlgDJ::OnDestroy()
+{
+    StopThreads();
+    CDialog::OnDestroy();
+}

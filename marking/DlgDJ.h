@@ -1,0 +1,77 @@
+// CDlgDJ: the focusing dialog of the focus pane. It reaches the range
+// finder's tool on the local machine (starting it from "Tool/" when nothing
+// answers), shows the focus position, and moves the head up and down, runs
+// an automatic focus search and stops it. Every exchange runs on a thread
+// of its own with bounded waits, so the window never waits for the tool.
+#pragma once
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "Dialog.h"
+#include "RangeFinderClient.h"
+
+#define IDD_DLG_DJ 550
+#define IDC_STATIC_JD 1450
+#define IDC_STATIC_JL 1451
+#define IDC_EDIT_JD 1452
+#define IDC_EDIT_JL 1453
+#define IDC_BUTTON_UP 1454
+#define IDC_BUTTON_DOWN 1455
+#define IDC_BTN_AUTODJ 1456
+#define IDC_BUTTON_STOP 1457
+
+class CDlgDJ : public CDialog {
+    DECLARE_DYNAMIC(CDlgDJ)
+public:
+    CDlgDJ();
+    ~CDlgDJ() override;
+    BOOL OnInitDialog() override;
+
+    void OnUp();
+    void OnDown();
+    void OnAutoFocus();
+    void OnStop();
+    void OnDestroy();
+
+    float GetPosition() const { return m_fPosition; }
+    bool IsAutoFocusing() const { return m_bAuto; }
+    // True while any exchange of the dialog runs.
+    bool IsBusy() const { return m_nThreads > 0; }
+    // The process id running the program at path (0: none).
+    static int FindToolProcess(const CString& path);
+    bool IsToolRunning() const { return FindToolProcess(m_strToolPath) != 0; }
+
+    // Set before the window is made: the tool, the exchanges' port and
+    // times (m_client), and the pause between connection tries after
+    // starting the tool.
+    CString m_strToolPath;
+    CRangeFinderClient m_client;
+    int m_nRetryMs = 2000;
+
+protected:
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void ConnectThreadProc();
+    void AutoFocusThreadProc();
+    void MoveThreadProc(bool up, float step);
+    void StopThreadProc();
+    // Starts fn on a thread of the slot, after the slot's last one ended.
+    void Run(std::thread& slot, std::function<void()> fn);
+    CRangeFinderClient Client() const;
+    float ReadStep();
+    void ShowPosition(float position);
+    void EnableMoves(bool enable);
+    void Log(const wchar_t* text) const;
+    void StopThreads();
+
+    std::atomic<bool> m_bRun{false};
+    std::atomic<bool> m_bAuto{false};
+    std::atomic<float> m_fPosition{0.0f};
+    std::atomic<int> m_nThreads{0};
+    float m_fStep = 5.0f;
+    std::thread m_connectThread, m_autoThread, m_moveThread, m_stopThread;
+};

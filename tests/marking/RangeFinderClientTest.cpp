@@ -1,0 +1,111 @@
+// The range finder's exchanges over real loopback connections: replies
+// recognised by their prefix within the bytes read, the stop reply, and the
+// automatic focus stream.
+#include <gtest/gtest.h>
+
+#include "RangeFinderClient.h"
+#include "ScriptedRangeFinder.h"
+
+namespace {
+
+CRangeFinderClient QuickClient(int port)
+{
+    CRangeFinderClient c(port);
+    c.m_nReadMs = 500;
+    c.m_nPauseMs = 0;
+    return c;
+}
+
+TEST(RangeFinderClientTest, RepliesAreReadByPrefixWithinTheBytesRead)
+{
+    ScriptedRangeFinder tool;
+    CRangeFinderClient client = QuickClient(tool.Port());
+    const std::string longReply = "Read/1.5" + std::string(300, '7');
+    const struct {
+        const char* command;
+        std::string reply;
+        const char* prefix;
+        bool recognised;
+        double value;
+    } table[] = {
+        {"Read", "Read/12.5", "Read/", true, 12.5},
+        {"Up/0.5", "Up/0.5", "Up/", true, 0.5},
+        {"Up/0.7", "Up:0.7", "Up/", false, 0},
+        {"Down/2.0", "Down/2.0", "Down/", true, 2.0},
+        {"Read/long", longReply, "Read/", true, 1.5777777777777777},  // its first 256 bytes
+    };
+    for (const auto& t : table) {
+        tool.On(t.command, {t.reply});
+        std::string reply;
+        ASSERT_TRUE(client.Exchange(t.command, reply)) << t.command;
+        EXPECT_EQ(std::min<size_t>(t.reply.size(), 256), reply.size()) << t.command;
+        double value = 0;
+        EXPECT_EQ(t.recognised, CRangeFinderClient::ParseReply(reply, t.prefix, value)) << t.command;
+        EXPECT_NEAR(t.value, value, 1e-9) << t.command;
+    }
+
+    const struct {
+        std::vector<std::string> replies;
+        CRangeFinderClient::StopResult result;
+        double position;
+    } stops[] = {
+        {{"Stop/0.8"}, CRangeFinderClient::STOP_AT, 0.8},  // a position, not a refusal
+        {{"Stop/0"}, CRangeFinderClient::STOP_REFUSED, 0}, {{"Stop/14.5"}, CRangeFinderClient::STOP_AT, 14.5},
+        {{"Stopped"}, CRangeFinderClient::STOP_FAILED, 0}, {{}, CRangeFinderClient::STOP_FAILED, 0},
+    };
+    for (const auto& s : stops) {
+        tool.On("Stop", s.replies);
+        std::string reply;
+        ASSERT_TRUE(client.Exchange("Stop", reply));
+        double position = 0;
+        EXPECT_EQ(s.result, CRangeFinderClient::ParseStop(reply, position)) << reply;
+        EXPECT_DOUBLE_EQ(s.position, position) << reply;
+    }
+
+    std::string reply;
+    CRangeFinderClient nobody = QuickClient(1);  // nothing listens there
+    EXPECT_FALSE(nobody.Exchange("Read", reply));
+}
+
+TEST(RangeFinderClientTest, AutoFocusFollowsThePositionsUntilAutoOver)
+{
+    ScriptedRangeFinder tool;
+    const struct {
+        std::vector<std::string> replies;
+        bool holdOpen;
+        CRangeFinderClient::AutoResult result;
+        std::vector<double> positions;
+    } table[] = {
+        {{"Auto/1", "Read/3.2", "Read/3.1", "AutoOver"}, false, CRangeFinderClient::AUTO_OVER, {3.2, 3.1}},
+        {{"Auto/1", "Read/4.0Read/4.5AutoOver"}, false, CRangeFinderClient::AUTO_OVER, {4.0, 4.5}},
+        {{"Auto/0"}, false, CRangeFinderClient::AUTO_REFUSED, {}},
+        {{}, false, CRangeFinderClient::AUTO_NO_REPLY, {}},
+        {{"Auto/1", "Read/2.0"}, false, CRangeFinderClient::AUTO_ENDED, {2.0}},  // the tool hung up
+    };
+    for (const auto& t : table) {
+        tool.On("Auto/0", t.replies, t.holdOpen);
+        CRangeFinderClient client = QuickClient(tool.Port());
+        std::vector<double> positions;
+        std::vector<std::string> replies;
+        EXPECT_EQ(t.result, client.AutoFocus([&](double p) { positions.push_back(p); },
+                                             [&](const std::string& r) { replies.push_back(r); }));
+        EXPECT_EQ(t.positions, positions);
+    }
+
+    // A search the caller gives up ends within a read slice, the tool silent.
+    tool.On("Auto/0", {"Auto/1", "Read/6.0"}, true);
+    CRangeFinderClient client = QuickClient(tool.Port());
+    client.m_nReadMs = 60000;
+    std::atomic<bool> go{true};
+    client.m_keepGoing = [&] { return go.load(); };
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        go = false;
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(CRangeFinderClient::AUTO_ENDED, client.AutoFocus([](double) {}, [](const std::string&) {}));
+    stopper.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+}  // namespace
