@@ -91,6 +91,8 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct)
     static std::unique_ptr<CMarkMgr> s_pMarkMgr;
     if (!s_pMarkMgr)
         s_pMarkMgr = std::make_unique<CMarkMgr>();
+    else
+        s_pMarkMgr->LoadZdcPars();  // a frame made again takes the parameter sets as they are now
     m_pMarkMgr = s_pMarkMgr.get();
     Trace(L"MarkMgr");
     // The manager's links to the drawing shapes and the network cards,

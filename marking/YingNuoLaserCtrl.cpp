@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include <cstdlib>
+#include <mutex>
 #include <span>
 
 #include "Format.h"
@@ -29,12 +30,26 @@ std::wstring LaserWide(const char* s)
     return w;
 }
 
+std::mutex g_laserPauseMutex;
+std::function<void(int)> g_laserPauseForTests;
+
 }  // namespace
 
 YingNuoLaserCtrl::YingNuoLaserCtrl()
 {
-    m_sleep = [](int ms) { Sleep(DWORD(ms)); };
+    {
+        std::lock_guard<std::mutex> lock(g_laserPauseMutex);
+        m_sleep = g_laserPauseForTests;
+    }
+    if (!m_sleep)
+        m_sleep = [](int ms) { Sleep(DWORD(ms)); };
     m_probe = [] { return ProbeComPorts(); };
+}
+
+void YingNuoLaserCtrl::SetPauseForTests(std::function<void(int ms)> pause)
+{
+    std::lock_guard<std::mutex> lock(g_laserPauseMutex);
+    g_laserPauseForTests = std::move(pause);
 }
 
 YingNuoLaserCtrl::~YingNuoLaserCtrl() = default;

@@ -43,6 +43,9 @@ public:
     static std::vector<int> ProbeComPorts();
     // The pauses between steps (tests pass a clock of their own).
     std::function<void(int ms)> m_sleep;
+    // The pauses of every controller made from now on (empty: real time), so
+    // a test can run the frame's power sequences without their 21 s.
+    static void SetPauseForTests(std::function<void(int ms)> pause);
     // The port list StartCtrl looks at (tests give their own).
     std::function<std::vector<int>()> m_probe;
 

@@ -34,10 +34,12 @@
 #include "OrvCADView.h"
 #include "ParaMgr.h"
 #include "Rectangle.h"
+#include "ScriptedLaserSource.h"
 #include "SimCard.h"
 #include "UiThread.h"
 #include "View.h"
 #include "WinApp.h"
+#include "YingNuoLaserCtrl.h"
 
 namespace {
 
@@ -64,7 +66,8 @@ protected:
                                               << "\r\n[Master]\r\nSIMCARD02=1\r\n[FileEnd]\r\n";
         std::ofstream(config / "ZdcPar.cfg")
             << "[FileBegin]\r\n[ZdcParList]\r\nCount=1\r\nName0=Fiber\r\n[Fiber]\r\nSTART_IN=0\r\nEDGE_ONLY=1\r\n"
-               "IN_FILTER_MS=0\r\nDOOR_IN=3\r\nSTOP_IN_HIGH=16\r\nSTOP_TEXT4=E-stop\r\n[FileEnd]\r\n";
+               "IN_FILTER_MS=0\r\nDOOR_IN=3\r\nSTOP_IN_HIGH=16\r\nSTOP_TEXT4=E-stop\r\n"
+            << m_strZdcExtra << "[FileEnd]\r\n";
         CMarkClock::SetManual();
         InstallMarkShapeBinding();
         kvt::SetMessageBoxHandler([this](const kvt::MessageBoxRequest& r) {
@@ -135,6 +138,7 @@ protected:
     bool Told(const CString& text) { return std::count(m_boxes.begin(), m_boxes.end(), std::wstring(text)) > 0; }
 
     int m_nCards = 1;
+    std::string m_strZdcExtra;  // more "KEY=value\r\n" lines of the parameter set
     std::unique_ptr<FrameTestFolder> m_folder;
     std::unique_ptr<CWinApp> m_app;
     std::unique_ptr<CMainFrame> m_frame;
@@ -592,3 +596,59 @@ TEST_F(MarkingFrameTest, ASelectedMasterTakesItsLinkedShapesIntoTheMark)
     EXPECT_EQ(list[0].vecDocShapes[0].vecShapes, (std::vector<CBaseShape*>{master, linked}));
     doc->OnCloseDocument();
 }
+
+namespace {
+
+// The laser source follows the program: on at start-up unless held, off at
+// exit, nothing at all without the control switched on (pauses not waited).
+struct tagLaserGate {
+    int enable, hold;
+    std::vector<std::string> atStart, atExit;
+};
+const std::vector<std::string> kLaserHello = {"?OKK", "?EXT", "?SHT", "?DIO", "?QSW"};
+const std::vector<std::string> kLaserOn = {"EXT=1", "?EXT", "SHT=1", "?SHT", "DIO=1", "?DIO", "QSW=1", "?QSW"};
+const std::vector<std::string> kLaserOff = {"QSW=0", "?QSW", "DIO=0", "?DIO", "SHT=0", "?SHT", "EXT=0", "?EXT"};
+std::vector<std::string> LaserLines(std::initializer_list<std::vector<std::string>> parts)
+{
+    std::vector<std::string> all;
+    for (const auto& p : parts)
+        all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+class MarkingLaserFrameTest : public MarkingFrameTest, public ::testing::WithParamInterface<tagLaserGate> {
+protected:
+    MarkingLaserFrameTest()
+    {
+        setenv("KVT_COM_PORTS", ("1=" + m_source.m_device).c_str(), 1);
+        YingNuoLaserCtrl::SetPauseForTests([this](int ms) { m_nPausedMs += ms; });
+        m_strZdcExtra = "LASER_CTRL=" + std::to_string(GetParam().enable) +
+                        "\r\nLASER_HOLD=" + std::to_string(GetParam().hold) + "\r\nLASER_PORT=0\r\n";
+    }
+    ~MarkingLaserFrameTest() override
+    {
+        YingNuoLaserCtrl::SetPauseForTests(nullptr);
+        unsetenv("KVT_COM_PORTS");
+    }
+    ScriptedSource m_source;
+    std::atomic<long long> m_nPausedMs{0};
+};
+
+TEST_P(MarkingLaserFrameTest, TheSourcePowersOnAndOffWithTheProgram)
+{
+    const tagLaserGate& gate = GetParam();
+    EXPECT_EQ(gate.atStart, m_source.Lines());
+    const size_t started = m_source.Lines().size();
+    m_mgr = nullptr;
+    EndFrameTest(m_app, m_frame);
+    const std::vector<std::string> all = m_source.Lines();
+    EXPECT_EQ(gate.atExit, std::vector<std::string>(all.begin() + long(started), all.end()));
+    EXPECT_EQ(gate.enable != 0, m_nPausedMs >= 20000) << "the power-off's 20 s, not waited";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Gates, MarkingLaserFrameTest,
+    ::testing::Values(tagLaserGate{1, 0, LaserLines({kLaserHello, kLaserOn}), LaserLines({kLaserHello, kLaserOff})},
+                      tagLaserGate{1, 1, {}, LaserLines({kLaserHello, kLaserOff})}, tagLaserGate{0, 0, {}, {}}));
+
+}  // namespace
