@@ -26,18 +26,19 @@ struct CDlgDJTemplate {
         kvt::DialogTemplate t;
         t.caption = L"IDS_VIEW_DUIJIAO";
         t.cx = 210;
-        t.cy = 150;
+        t.cy = 116;
+        // Compact: the pane shares its column with the marking panes.
         t.controls = {
-            {CtrlKind::Static, IDC_STATIC_JD, 8, 12, 80, 20, L"IDC_STATIC_JD"},
-            {CtrlKind::Edit, IDC_EDIT_JD, 90, 8, 80, 24, L"", ES_READONLY},
-            {CtrlKind::Static, 0, 174, 12, 30, 20, L"mm"},
-            {CtrlKind::Static, IDC_STATIC_JL, 8, 44, 80, 20, L"IDC_STATIC_JL"},
-            {CtrlKind::Edit, IDC_EDIT_JL, 90, 40, 80, 24, L"5"},
-            {CtrlKind::Static, 0, 174, 44, 30, 20, L"mm"},
-            {CtrlKind::Button, IDC_BUTTON_UP, 8, 76, 95, 28, L"IDC_BUTTON_UP", WS_DISABLED},
-            {CtrlKind::Button, IDC_BUTTON_DOWN, 108, 76, 95, 28, L"IDC_BUTTON_DOWN", WS_DISABLED},
-            {CtrlKind::Button, IDC_BTN_AUTODJ, 8, 110, 95, 28, L"IDC_BTN_AUTODJ", WS_DISABLED},
-            {CtrlKind::Button, IDC_BUTTON_STOP, 108, 110, 95, 28, L"IDC_BUTTON_STOP", WS_DISABLED},
+            {CtrlKind::Static, IDC_STATIC_JD, 8, 7, 80, 20, L"IDC_STATIC_JD"},
+            {CtrlKind::Edit, IDC_EDIT_JD, 90, 4, 80, 23, L"", ES_READONLY},
+            {CtrlKind::Static, 0, 174, 7, 30, 20, L"mm"},
+            {CtrlKind::Static, IDC_STATIC_JL, 8, 33, 80, 20, L"IDC_STATIC_JL"},
+            {CtrlKind::Edit, IDC_EDIT_JL, 90, 30, 80, 23, L"5"},
+            {CtrlKind::Static, 0, 174, 33, 30, 20, L"mm"},
+            {CtrlKind::Button, IDC_BUTTON_UP, 8, 58, 95, 26, L"IDC_BUTTON_UP", WS_DISABLED},
+            {CtrlKind::Button, IDC_BUTTON_DOWN, 108, 58, 95, 26, L"IDC_BUTTON_DOWN", WS_DISABLED},
+            {CtrlKind::Button, IDC_BTN_AUTODJ, 8, 88, 95, 26, L"IDC_BTN_AUTODJ", WS_DISABLED},
+            {CtrlKind::Button, IDC_BUTTON_STOP, 108, 88, 95, 26, L"IDC_BUTTON_STOP", WS_DISABLED},
         };
         kvt::RegisterDialogTemplate(IDD_DLG_DJ, t);
     }
