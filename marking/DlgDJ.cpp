@@ -31,10 +31,10 @@ struct CDlgDJTemplate {
         t.controls = {
             {CtrlKind::Static, IDC_STATIC_JD, 8, 7, 80, 20, L"IDC_STATIC_JD"},
             {CtrlKind::Edit, IDC_EDIT_JD, 90, 4, 80, 23, L"", ES_READONLY},
-            {CtrlKind::Static, 0, 174, 7, 30, 20, L"mm"},
+            {CtrlKind::Static, 0, 174, 7, 30, 20, L"IDC_STATIC_MM"},
             {CtrlKind::Static, IDC_STATIC_JL, 8, 33, 80, 20, L"IDC_STATIC_JL"},
             {CtrlKind::Edit, IDC_EDIT_JL, 90, 30, 80, 23, L"5"},
-            {CtrlKind::Static, 0, 174, 33, 30, 20, L"mm"},
+            {CtrlKind::Static, 0, 174, 33, 30, 20, L"IDC_STATIC_MM"},
             {CtrlKind::Button, IDC_BUTTON_UP, 8, 58, 95, 26, L"IDC_BUTTON_UP", WS_DISABLED},
             {CtrlKind::Button, IDC_BUTTON_DOWN, 108, 58, 95, 26, L"IDC_BUTTON_DOWN", WS_DISABLED},
             {CtrlKind::Button, IDC_BTN_AUTODJ, 8, 88, 95, 26, L"IDC_BTN_AUTODJ", WS_DISABLED},
