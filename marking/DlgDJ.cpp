@@ -124,14 +124,19 @@ BOOL CDlgDJ::OnInitDialog()
     return TRUE;
 }
 
-void CDlgDJ::Run(std::thread& slot, std::function<void()> fn)
+void CDlgDJ::Run(tagSlot& slot, std::function<void()> fn)
 {
-    if (slot.joinable())
-        slot.join();  // its exchange has ended: the buttons were disabled until then
+    if (slot.thread.joinable()) {
+        // Its last window calls may still be on their way to this thread.
+        kvt::WaitWhilePumping([&slot] { return !slot.running; }, INFINITE);
+        slot.thread.join();
+    }
     ++m_nThreads;
-    slot = std::thread([this, fn = std::move(fn)] {
+    slot.running = true;
+    slot.thread = std::thread([this, &slot, fn = std::move(fn)] {
         fn();
         --m_nThreads;
+        slot.running = false;
     });
 }
 
@@ -294,9 +299,9 @@ void CDlgDJ::StopThreads()
     // The threads reach the window through the UI thread: keep it served.
     if (kvt::IsUiThread())
         kvt::WaitWhilePumping([this] { return m_nThreads == 0; }, INFINITE);
-    for (std::thread* t : {&m_connectThread, &m_autoThread, &m_moveThread, &m_stopThread})
-        if (t->joinable())
-            t->join();
+    for (tagSlot* slot : {&m_connectThread, &m_autoThread, &m_moveThread, &m_stopThread})
+        if (slot->thread.joinable())
+            slot->thread.join();
 }
 
 void CDlgDJ::OnDestroy()

@@ -59,8 +59,13 @@ private:
     void AutoFocusThreadProc();
     void MoveThreadProc(bool up, float step);
     void StopThreadProc();
-    // Starts fn on a thread of the slot, after the slot's last one ended.
-    void Run(std::thread& slot, std::function<void()> fn);
+    // One kind of exchange: its thread and whether that has ended.
+    struct tagSlot {
+        std::thread thread;
+        std::atomic<bool> running{false};
+    };
+    // Starts fn on the slot's thread, after the slot's last one ended.
+    void Run(tagSlot& slot, std::function<void()> fn);
     CRangeFinderClient Client() const;
     float ReadStep();
     void ShowPosition(float position);
@@ -73,5 +78,5 @@ private:
     std::atomic<float> m_fPosition{0.0f};
     std::atomic<int> m_nThreads{0};
     float m_fStep = 5.0f;
-    std::thread m_connectThread, m_autoThread, m_moveThread, m_stopThread;
+    tagSlot m_connectThread, m_autoThread, m_moveThread, m_stopThread;
 };
