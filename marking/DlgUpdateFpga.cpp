@@ -53,7 +53,7 @@ struct CDlgUpdateFpgaTemplate {
             {CtrlKind::CheckBox, kFpgaCheckIds[5], 230, 250, 200, 22, L"IDS_FPGA_CHECK5", WS_DISABLED},
             {CtrlKind::CheckBox, kFpgaCheckIds[6], 30, 272, 200, 22, L"IDS_FPGA_CHECK6", WS_DISABLED},
             {CtrlKind::Static, IDC_FPGA_STATUS_LINE, 10, 308, 440, 20, L""},
-            {CtrlKind::Button, IDC_FPGA_UPDATE, 10, 352, 140, 28, L"IDS_FPGA_UPDATEFPGA"},
+            {CtrlKind::Button, IDC_FPGA_UPDATE, 10, 352, 140, 28, L"IDS_FPGA_UPDATE_BUTTON"},
             {CtrlKind::Button, IDOK, 220, 352, 110, 28, L"IDOK", BS_DEFPUSHBUTTON},
             {CtrlKind::Button, IDCANCEL, 340, 352, 110, 28, L"IDCANCEL"},
         };
