@@ -10,6 +10,7 @@
 #include "DlgFilesMark.h"
 #include "DlgMarkMcd.h"
 #include "DlgMoveMark.h"
+#include "DlgUpdateFpga.h"
 #include "DocTemplate.h"
 #include "IniFile.h"
 #include "Kernel.h"
@@ -214,4 +215,11 @@ void CMainFrame::OnMoveMark()
 
 void CMainFrame::OnGridMethod() {}
 
-void CMainFrame::OnFpgaUpgrade() {}
+// The menu item stays disabled; the device manager opens the same dialog.
+void CMainFrame::OnFpgaUpgrade()
+{
+    if (!m_pMarkMgr)
+        return;
+    CDlgUpdateFpga dlg(*m_pMarkMgr, this);
+    dlg.DoModal();
+}
