@@ -40,6 +40,7 @@ class CDlgMarkMgr;
 class CDlgMarkMulStatus;
 class CDlgMsgBox;
 class CDocTemplate;
+class CExtMarkDlg;
 class CDocument;
 class CFrameTimerLogic;
 class CMarkMgr;
@@ -371,6 +372,15 @@ public:
     void OnSystemParameters();
     void OnUpdateSystemParameters(CCmdUI* pCmdUI);
     void OnTcpMarkServer();
+    // Special marks on the extension axes and the nine-point calibration.
+    void OnRotAngleMark();
+    void OnRotExtMark();
+    void OnRotTextMark();
+    void OnRotRingMark();
+    void OnSupRulerMark();
+    void OnBlockMark();
+    void OnProjectMark();
+    void OnNinePosCalib();
 
 protected:
     int OnCreate(LPCREATESTRUCT lpCreateStruct) override;
@@ -396,6 +406,12 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    // A mark of the extension axes: the shared steps around its dialog, which
+    // is given the drawing, its view and the current card.
+    void RunExtMark(UINT nId, CExtMarkDlg& dlg, bool bFirmwareGate = true);
+    // Counts of the cards gathered by the rotary split mark, by card id.
+    std::map<std::wstring, int> m_mapExtMarkCount;
+
     void Trace(const wchar_t* step) { m_vecCreateTrace.emplace_back(step); }
     void ArmDocumentTimers();
     void StartWorkers();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "AxisPar.h"
+#include "FieldCalib.h"
 #include "String.h"
 #include "WinTypes.h"
 
@@ -138,6 +139,7 @@ struct tagZdcPar {
     double dRedLightSpeed = 2000.0;
 
     tagAxisPar axis[2];
+    tagFieldCalib calib;
 
     tagZdcMarkBlock markBlock;
 };

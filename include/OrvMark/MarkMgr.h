@@ -124,6 +124,15 @@ public:
     // Moves extension axis 0 or 1 of the card by mm as a job of its own and
     // returns once it started.
     BOOL MoveAxis(const CString& id, int axis, double mm);
+    // The shapes' marking paths (mm, y up) through the installed flattener;
+    // shapes that give nothing are left out.
+    static std::vector<tagMarkPolyline> FlattenShapes(const std::vector<CBaseShape*>& shapes);
+    // A real mark of prepared paths (control steps among them) with pens
+    // (pen table 0), by the card's parameter set or by zdc when given. The
+    // program's gate and the field check apply as to every mark; wait: until
+    // it ended (TRUE when it finished), else TRUE once the card took it.
+    BOOL MarkPaths(const CString& id, const std::vector<tagMarkPolyline>& paths, const std::vector<tagPenPar>& pens,
+                   const tagZdcPar* zdc, bool wait);
     BOOL MarkManyShape(const CString& id, const std::vector<CBaseShape*>& shapes, const std::vector<tagPenPar>& pens,
                        tagZdcPar& zdc, tagMarkCtlData& ctl);
     // Empty id: every card.

@@ -3,8 +3,9 @@
 // coordinates, has 16 inputs and 16 outputs, laser-state bits, a fault flag
 // and a small flash with status, version and flash-id registers. Control
 // steps of a job run at their turn: delays on the clock, outputs set, inputs
-// waited for (until the stop); axis steps move the card's axis positions and
-// are kept in its axis log; encoder steps are logged and skipped.
+// waited for (until the stop); extension-axis steps move the card's two axes
+// and are kept in an axis log; encoder steps are logged and skipped. A job
+// whose parameter set has a field correction is marked corrected.
 //
 // Its inputs can also be driven from outside the process through an IO
 // control file (named in the simulation settings): lines "IN=<number>",
@@ -56,11 +57,13 @@ public:
     // Stand-alone work mode; a card that may not switch stays in it when asked.
     void SetStandAlone(bool standAlone, bool maySwitch = true);
     // One axis step carried out: the axis (0, 1), the distance asked and the
-    // axis position after it, in mm.
+    // axis position after it (mm, or degrees on a rotary axis), and how many
+    // moves its pass had recorded before it.
     struct tagAxisStep {
         int nAxis = 0;
         double dMove = 0.0;
         double dPos = 0.0;
+        size_t nMovesBefore = 0;
     };
     // Every axis step since the card was made (or the log cleared), in order.
     std::vector<tagAxisStep> GetAxisLog() const;
@@ -78,6 +81,8 @@ public:
     // The pens the last pass marked with, as its job gave them (number and
     // values: speed, power, frequency, ...), in the order first used.
     std::vector<std::pair<int, tagPenPar>> GetLastPens() const;
+    // Where axis 0 or 1 stands now.
+    double GetAxisPos(int axis) const;
     double GetHeadX() const;
     double GetHeadY() const;
     // Bytes of the simulated flash at address (out of range reads 0xFF).
@@ -93,7 +98,7 @@ public:
 private:
     void PollIoFile();
     void WriteOutFile();
-    void WriteSvg(const std::vector<tagMarkVector>& moves) const;
+    void WriteSvg(const std::vector<tagMarkVector>& moves, const std::vector<tagAxisStep>& axis) const;
     // Firmware side, under m_mutex.
     BYTE FlashBusyPoll();
     void FlashReconfigure();

@@ -301,6 +301,46 @@ BOOL CMarkMgr::MarkManyShape(const CString& id, const std::vector<CBaseShape*>& 
     return SubmitAndWait(ad, std::move(job), false);
 }
 
+std::vector<tagMarkPolyline> CMarkMgr::FlattenShapes(const std::vector<CBaseShape*>& shapes)
+{
+    std::vector<tagMarkPolyline> out;
+    for (CBaseShape* shape : shapes) {
+        std::vector<tagMarkPolyline> paths;
+        std::wstring text;
+        if (shape && Flatten(shape, paths, text))
+            out.insert(out.end(), paths.begin(), paths.end());
+    }
+    return out;
+}
+
+BOOL CMarkMgr::MarkPaths(const CString& id, const std::vector<tagMarkPolyline>& paths,
+                         const std::vector<tagPenPar>& pens, const tagZdcPar* zdc, bool wait)
+{
+    CMarkAdaptor* ad = FindAdaptor(id);
+    auto job = std::make_unique<CMarkJob>();
+    if (!ad)
+        return FALSE;
+    if (zdc)
+        job->m_zdc = *zdc;
+    else if (!CopyZdcParByDev(id, job->m_zdc))
+        return FALSE;
+    ForgetFieldRefusal(*ad);
+    if (m_byClosing || !CallMarkGate(id))
+        return FALSE;
+    job->m_vecPenTables.push_back(pens);
+    job->m_vecDocPaths.push_back(CString());
+    job->m_vecPaths = paths;
+    for (tagMarkPolyline& p : job->m_vecPaths)
+        p.nPenTable = 0;
+    if (job->m_vecPaths.empty()) {
+        CLogger::Instance()->Log(3, L"mark on %s not started: nothing to mark", id.GetString());
+        return FALSE;
+    }
+    if (RefuseOutOfField(*ad, *job))
+        return FALSE;
+    return SubmitAndWait(ad, std::move(job), wait);
+}
+
 BOOL CMarkMgr::StopMark(const CString& id, int)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);

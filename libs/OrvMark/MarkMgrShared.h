@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cwchar>
 #include <string>
 #include "IniFile.h"
 #include "Logger.h"
@@ -136,6 +137,50 @@ inline void ReadAxis(CIniFile& ini, const CString& sec, unsigned n, tagAxisPar& 
     }
 }
 
+// The set's nine-point correction: the grid, the measured points and the
+// fitted coefficients, so that a card corrects without refitting.
+inline void ReadCalib(CIniFile& ini, const CString& sec, tagFieldCalib& c)
+{
+    c.nEnable = ini.GetInt(sec, L"CALIB_ENABLE", c.nEnable);
+    c.dGrid = ini.GetFloat(sec, L"CALIB_GRID", static_cast<float>(c.dGrid));
+    const auto read = [&](const wchar_t* stem, int i, double& v) {
+        CString key;
+        key.Format(L"%s%d", stem, i);
+        const CString text = ini.GetString(sec, key, L"");
+        if (!text.IsEmpty())
+            v = std::wcstod(text.GetString(), nullptr);
+    };
+    for (int i = 0; i < 9; ++i) {
+        read(L"CALIB_MX", i, c.dMeasured[i][0]);
+        read(L"CALIB_MY", i, c.dMeasured[i][1]);
+    }
+    for (int i = 0; i < tagFieldCalib::kTerms; ++i) {
+        read(L"CALIB_CX", i, c.dCoefX[i]);
+        read(L"CALIB_CY", i, c.dCoefY[i]);
+    }
+}
+
+inline void WriteCalib(CIniFile& ini, const CString& sec, const tagFieldCalib& c)
+{
+    ini.SetInt(sec, L"CALIB_ENABLE", c.nEnable);
+    ini.SetFloat(sec, L"CALIB_GRID", static_cast<float>(c.dGrid));
+    // Coefficients of the higher terms are tiny: full precision as text.
+    const auto write = [&](const wchar_t* stem, int i, double v) {
+        CString key, text;
+        key.Format(L"%s%d", stem, i);
+        text.Format(L"%.17g", v);
+        ini.SetString(sec, key, text);
+    };
+    for (int i = 0; i < 9; ++i) {
+        write(L"CALIB_MX", i, c.dMeasured[i][0]);
+        write(L"CALIB_MY", i, c.dMeasured[i][1]);
+    }
+    for (int i = 0; i < tagFieldCalib::kTerms; ++i) {
+        write(L"CALIB_CX", i, c.dCoefX[i]);
+        write(L"CALIB_CY", i, c.dCoefY[i]);
+    }
+}
+
 inline void ReadZdcPar(CIniFile& ini, tagZdcPar& z)
 {
     const CString sec = z.strName;
@@ -163,6 +208,7 @@ inline void ReadZdcPar(CIniFile& ini, tagZdcPar& z)
     z.dRedLightSpeed = ini.GetFloat(sec, L"REDLIGHT_SPEED", static_cast<float>(z.dRedLightSpeed));
     ReadAxis(ini, sec, 0, z.axis[0]);
     ReadAxis(ini, sec, 1, z.axis[1]);
+    ReadCalib(ini, sec, z.calib);
 }
 
 struct tagBox {
@@ -217,6 +263,7 @@ inline void WriteZdcPar(CIniFile& ini, const tagZdcPar& z)
     ini.SetFloat(sec, L"FIELD_SIZE", static_cast<float>(z.dFieldSize));
     ini.SetFloat(sec, L"JUMP_SPEED", static_cast<float>(z.dJumpSpeed));
     ini.SetFloat(sec, L"REDLIGHT_SPEED", static_cast<float>(z.dRedLightSpeed));
+    WriteCalib(ini, sec, z.calib);
 }
 
 // p rotated by deg degrees (counter-clockwise) about (cx, cy), then moved.

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -60,6 +61,42 @@ bool ReadKey(const std::string& text, const char* key, long& value)
         return true;
     }
     return false;
+}
+// A field correction bends straight moves: laser-on moves are cut into
+// pieces short enough to follow it, then every point is corrected. The
+// durations stay those of the uncorrected moves.
+void CorrectMoves(const tagFieldCalib& calib, std::vector<tagMarkVector>& moves, std::vector<double>& durations)
+{
+    if (!calib.nEnable || moves.empty())
+        return;
+    const double kPiece = 0.5;  // mm
+    std::vector<tagMarkVector> out;
+    std::vector<double> outMs;
+    out.reserve(moves.size());
+    out.push_back(moves[0]);
+    outMs.push_back(durations[0]);
+    for (size_t i = 1; i < moves.size(); ++i) {
+        const tagMarkVector& a = moves[i - 1];
+        const tagMarkVector& b = moves[i];
+        const double len = std::hypot(b.x - a.x, b.y - a.y);
+        const int pieces = (b.bLaserOn && std::isfinite(len))
+                               ? static_cast<int>(std::clamp(std::ceil(len / kPiece), 1.0, 100000.0))
+                               : 1;
+        for (int k = 1; k <= pieces; ++k) {
+            tagMarkVector v = b;
+            if (k < pieces) {
+                v.x = a.x + (b.x - a.x) * k / pieces;
+                v.y = a.y + (b.y - a.y) * k / pieces;
+            }
+            out.push_back(v);
+            outMs.push_back(durations[i] / pieces);
+        }
+    }
+    for (size_t i = 1; i < out.size(); ++i)
+        if (out[i].control.nKind == MARK_CTL_NONE)
+            ApplyFieldCalib(calib, out[i].x, out[i].y);
+    moves = std::move(out);
+    durations = std::move(outMs);
 }
 }  // namespace
 
@@ -141,13 +178,16 @@ int CSimCard::RunPass(const CMarkJob& job, IMarkPassControl& ctl)
 {
     std::vector<tagMarkVector> moves;
     std::vector<double> ends;
+    size_t firstStep = 0;  // the pass's first entry of the axis log
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (!m_bConnected)
             return PASS_ERROR;
         moves = job.BuildMoves(m_dHeadX, m_dHeadY, ends);
+        CorrectMoves(job.m_zdc.calib, moves, ends);
         m_vecLast.clear();
         m_vecLastPens.clear();
+        firstStep = m_vecAxisLog.size();
         for (const tagMarkPolyline& path : job.m_vecPaths) {
             const tagPenPar* pen = path.IsControl() ? nullptr : job.GetPen(path.nPenTable, path.nPen);
             const bool known = std::any_of(m_vecLastPens.begin(), m_vecLastPens.end(),
@@ -181,8 +221,12 @@ int CSimCard::RunPass(const CMarkJob& job, IMarkPassControl& ctl)
                 return bit == 0 || ((m_wIn & bit) != 0) == (c.nLevel != 0);
             case MARK_CTL_EXTAXIS:
                 if (c.nPort == 0 || c.nPort == 1) {
-                    m_dAxisPos[c.nPort] += c.dValue;
-                    m_vecAxisLog.push_back({c.nPort, c.dValue, m_dAxisPos[c.nPort]});
+                    tagAxisStep step;
+                    step.nAxis = c.nPort;
+                    step.dMove = c.dValue;
+                    step.dPos = m_dAxisPos[c.nPort] += c.dValue;
+                    step.nMovesBefore = m_vecLast.size();
+                    m_vecAxisLog.push_back(step);
                 }
                 return true;
             case MARK_CTL_ENCODER:
@@ -241,7 +285,9 @@ int CSimCard::RunPass(const CMarkJob& job, IMarkPassControl& ctl)
             break;
         ctl.WaitTick(2);
     }
-    WriteSvg(GetLastVectors());
+    std::vector<tagAxisStep> steps = GetAxisLog();
+    steps.erase(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(std::min(firstStep, steps.size())));
+    WriteSvg(GetLastVectors(), steps);
     return PASS_DONE;
 }
 
@@ -358,6 +404,12 @@ std::vector<std::pair<int, tagPenPar>> CSimCard::GetLastPens() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_vecLastPens;
+}
+
+double CSimCard::GetAxisPos(int axis) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return axis == 0 || axis == 1 ? m_dAxisPos[axis] : 0.0;
 }
 
 double CSimCard::GetHeadX() const
@@ -557,7 +609,7 @@ void CSimCard::WriteOutFile()
     std::rename(tmp.c_str(), path.c_str());
 }
 
-void CSimCard::WriteSvg(const std::vector<tagMarkVector>& moves) const
+void CSimCard::WriteSvg(const std::vector<tagMarkVector>& moves, const std::vector<tagAxisStep>& axis) const
 {
     std::string folder;
     std::string name;
@@ -586,8 +638,28 @@ void CSimCard::WriteSvg(const std::vector<tagMarkVector>& moves) const
     std::snprintf(buf, sizeof buf, "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"%.3f %.3f %.3f %.3f\">\n",
                   minX - margin, -maxY - margin, maxX - minX + 2 * margin, maxY - minY + 2 * margin);
     f << buf;
+    // Each stretch between axis steps is one group, with where the axes
+    // stood while it was marked.
+    double pos[2] = {GetAxisPos(0), GetAxisPos(1)};
+    for (const tagAxisStep& s : axis)
+        pos[s.nAxis] -= s.dMove;
+    size_t nextStep = 0;
+    const auto openPart = [&] {
+        std::snprintf(buf, sizeof buf, "<g class=\"part\" data-axis0=\"%.3f\" data-axis1=\"%.3f\">\n", pos[0], pos[1]);
+        f << buf;
+    };
+    openPart();
     // y up on the card, y down in SVG.
     for (size_t i = 1; i < moves.size(); ++i) {
+        bool stepped = false;
+        for (; nextStep < axis.size() && axis[nextStep].nMovesBefore <= i; ++nextStep) {
+            pos[axis[nextStep].nAxis] += axis[nextStep].dMove;
+            stepped = true;
+        }
+        if (stepped) {
+            f << "</g>\n";
+            openPart();
+        }
         const tagMarkVector& a = moves[i - 1];
         const tagMarkVector& b = moves[i];
         std::snprintf(buf, sizeof buf,
@@ -596,5 +668,5 @@ void CSimCard::WriteSvg(const std::vector<tagMarkVector>& moves) const
         if (b.bLaserOn)
             f << buf;
     }
-    f << "</svg>\n";
+    f << "</g>\n</svg>\n";
 }

@@ -229,9 +229,11 @@ TEST_F(FrameMenusTest, FilledMenusHoldTheirCommandsAndUnbuiltOnesAreDisabled)
             // and red-light items are off, the marking parameters and the
             // remote server's settings, the device manager, the material
             // assistant, the axis settings, multi-document and moving
-            // marking open.
+            // marking, the marks on the axes and nine-point calibration open.
             const UINT openIds[] = {ID_MARK_PARAM,     ID_TCP_MARK_SERVER, ID_DEVICE_MANAGER, ID_MARK_MATERIAL,
-                                    ID_AXIS_MOVE_TEST, ID_MARK_FILES,      ID_MARK_MOVE};
+                                    ID_AXIS_MOVE_TEST, ID_MARK_FILES,      ID_MARK_MOVE,      ID_MARK_ROTATE,
+                                    ID_MARK_EXTAXIS,   ID_MARK_TEXT,       ID_MARK_RING,      ID_MARK_SUPER_RULER,
+                                    ID_MARK_CUT,       ID_MARK_PROJECT,    ID_CALIB_NINE};
             const bool open = std::find(std::begin(openIds), std::end(openIds), m.items[i].first) != std::end(openIds);
             EXPECT_EQ(open, items[i]->isEnabled()) << m.items[i].first;
         }

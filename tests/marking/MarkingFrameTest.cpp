@@ -4,19 +4,24 @@
 
 #include <filesystem>
 #include <fstream>
+#include <future>
 
 #include <QTreeWidget>
 #include "BaseDoc.h"
 #include "BurnwellIds.h"
 #include "Button.h"
 #include "CodePage.h"
+#include "CommandIds.h"
+#include "CommandTable.h"
 #include "DevBroadcast.h"
+#include "DlgCalLsm.h"
 #include "DlgIOState.h"
 #include "DlgMarkMcd.h"
 #include "DlgMarkMgr.h"
 #include "DlgMarkMulStatus.h"
 #include "DlgMsgBox.h"
 #include "DlgPreview.h"
+#include "ExtMarkIds.h"
 #include "Fonts.h"
 #include "FrameTestFolder.h"
 #include "IPandHost.h"
@@ -652,3 +657,67 @@ INSTANTIATE_TEST_SUITE_P(
                       tagLaserGate{1, 1, {}, LaserLines({kLaserHello, kLaserOff})}, tagLaserGate{0, 0, {}, {}}));
 
 }  // namespace
+// Each special mark opens its dialog on the current card and notes its code
+// for the view's repeat command; the rotary split mark sets every card's
+// count aside first.
+TEST_F(MarkingFrameTest, SpecialMarksOpenTheirDialogsAndNoteTheirRepeatCodes)
+{
+    auto* doc = NewDrawing(RUNTIME_CLASS(COrvCADView));
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(Pump([&] { return m_frame->GetActiveDoc() == doc; }));
+    auto* view = dynamic_cast<COrvCADView*>(m_frame->GetActiveView());
+    ASSERT_NE(view, nullptr);
+    const struct {
+        UINT id;
+        int code;
+        UINT dialog;
+    } rows[] = {
+        {ID_MARK_ROTATE, 23, IDD_DLG_ROTANGLEMARK}, {ID_MARK_EXTAXIS, 24, IDD_DLG_ROTSPLITMARK},
+        {ID_MARK_TEXT, 25, IDD_DLG_ROTTEXTMARK},    {ID_MARK_RING, 26, IDD_DLG_ROTRINGMARK},
+        {ID_MARK_CUT, 28, IDD_DLG_BLOCKMARK},       {ID_MARK_SUPER_RULER, 29, IDD_DLG_SUPRULER},
+        {ID_MARK_PROJECT, 31, IDD_DLG_PROJECTMARK},
+    };
+    UINT opened = 0;
+    kvt::ModalDialogHook prev = kvt::SetModalDialogHook([&](CDialog* d) { opened = d->GetTemplateID(); });
+    auto marked = std::async(std::launch::async, [&] { return m_mgr->markByDevId(m_id); });
+    ASSERT_TRUE(Pump([&] { return marked.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    ASSERT_TRUE(marked.get());
+    ASSERT_GT(Marks(), 0);
+    for (const auto& r : rows) {
+        opened = 0;
+        view->m_nLastCmdKind = 1;
+        m_frame->SendMessage(WM_COMMAND, r.id, 0);
+        EXPECT_EQ(opened, r.dialog) << r.id;
+        EXPECT_EQ(view->m_nLastCmdKind, r.code) << r.id;
+        EXPECT_EQ(FindRepeatCommand(r.code)->nId, r.id);
+        EXPECT_EQ(Marks(), 0) << r.id;
+    }
+    kvt::SetModalDialogHook(prev);
+}
+
+// Nine-point calibration with a drawing never saved calibrates the current
+// card's set; OK gives the set its correction and keeps it in the file.
+TEST_F(MarkingFrameTest, NinePointCalibrationOfAnUnsavedDrawingTakesTheCardsSet)
+{
+    auto* doc = NewDrawing(RUNTIME_CLASS(COrvCADView));
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(Pump([&] { return m_frame->GetActiveDoc() == doc; }));
+    CString name;
+    kvt::ModalDialogHook prev = kvt::SetModalDialogHook([&](CDialog* d) {
+        auto* cal = dynamic_cast<CDlgCalLsm*>(d);
+        ASSERT_NE(cal, nullptr);
+        name = cal->m_zdc.strName;
+        d->GetDlgItem(IDC_CAL_X0 + 2)->SetWindowText(L"40.2");  // the top right cross a little off
+        static_cast<CButton*>(d->GetDlgItem(IDOK))->Click();
+    });
+    m_frame->SendMessage(WM_COMMAND, ID_CALIB_NINE, 0);
+    kvt::SetModalDialogHook(prev);
+    EXPECT_EQ(name, CString(L"Fiber"));
+    tagZdcPar set;
+    ASSERT_TRUE(m_mgr->CopyZdcParByDev(m_id, set));
+    EXPECT_EQ(set.calib.nEnable, 1);
+    EXPECT_NEAR(set.calib.dMeasured[2][0], 40.2, 1e-9);
+    std::ifstream f(m_folder->Dir() / "config" / "ZdcPar.cfg");
+    const std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("CALIB_ENABLE=1"), std::string::npos);
+}

@@ -132,8 +132,8 @@ tagMarkPolyline Step(int kind, double value, int port = 0, int level = 0)
 
 // Control steps run at their turn: a delay lengthens the pass by its time
 // on the mark clock, an output step sets the card's output, an input step
-// holds the pass until the input comes (or the stop), and the axis and
-// encoder steps are passed over.
+// holds the pass until the input comes (or the stop), an axis step moves
+// the card's axis (kept in its axis log) and an encoder step is passed over.
 TEST_F(SimCardTest, ControlStepsDelaySetOutputsAndWaitForInputs)
 {
     WriteSim(1);
@@ -172,6 +172,10 @@ TEST_F(SimCardTest, ControlStepsDelaySetOutputsAndWaitForInputs)
     ASSERT_TRUE(WaitFor([&] { return state() == MARK_STATE_FINISHED; }));
     EXPECT_EQ(card->GetOutPorts() & 8, 8);
     EXPECT_EQ(card->GetLastVectors().size(), 4u);  // the steps are no moves
+    ASSERT_EQ(card->GetAxisLog().size(), 1u);
+    EXPECT_EQ(card->GetAxisLog()[0].nAxis, 1);
+    EXPECT_EQ(card->GetAxisLog()[0].nMovesBefore, 2u);  // after the first line
+    EXPECT_EQ(card->GetAxisPos(1), 5.0);
 
     // Input 2 high: the pass waits however long the clock runs.
     shape.paths = {Step(MARK_CTL_INPUT, 0, 2, 1), Line(0, 10)};
