@@ -123,7 +123,7 @@ void CMainFrame::OnNinePosCalib()
     // The correction is kept with its set in "config/ZdcPar.cfg": a
     // calibration lost at the next start would have to be measured again.
     if (!m_pMarkMgr->SaveZdcPar(dlg.m_zdc))
-        AfxMessageBox(LangText(L"IDS_CAL_NOT_SAVED"), MB_OK | MB_ICONHAND);
+        AfxMessageBox(kvt::frame::LangText(L"IDS_CAL_NOT_SAVED"), MB_OK | MB_ICONHAND);
     for (tagZdcPar& z : CParaMgr::Instance()->m_vecZdcPar)
         if (z.strName.CompareNoCase(dlg.m_zdc.strName) == 0)
             z.calib = dlg.m_zdc.calib;
