@@ -191,18 +191,18 @@ int COrvCADDoc::ArrayCopiesWithText(int bLink, int bSameText, int bEdgeSpace, in
             // by the source's own increment.
             if (CFonts* t = VarText(copy); t && !bSameText) {
                 tagFontsData d(*t);
-                const tagFontsData before(*static_cast<CFonts*>(prev));
+                const VARTEXT_PAR& before = static_cast<CFonts*>(prev)->GetVartextPar();
                 bool stepped = false;
-                for (size_t k = 0; k < d.vp.vecParts.size() && k < before.vp.vecParts.size(); ++k) {
+                for (size_t k = 0; k < d.vp.vecParts.size() && k < before.vecParts.size(); ++k) {
                     TEXT_BASE_PAR* part = d.vp.vecParts[k].get();
-                    if (!part || !Steps(part->nType) || !before.vp.vecParts[k])
+                    if (!part || !Steps(part->nType) || !before.vecParts[k])
                         continue;
                     const int scaled = part->nIncrement;
-                    part->strText = before.vp.vecParts[k]->strText;
+                    part->strText = before.vecParts[k]->strText;
                     if (auto* f = dynamic_cast<TEXT_FILES_PAR*>(part))
-                        f->strPos = static_cast<TEXT_FILES_PAR*>(before.vp.vecParts[k].get())->strPos;
+                        f->strPos = static_cast<TEXT_FILES_PAR*>(before.vecParts[k].get())->strPos;
                     if (auto* q = dynamic_cast<TEXT_SQL_PAR*>(part))
-                        q->nStartPos = static_cast<TEXT_SQL_PAR*>(before.vp.vecParts[k].get())->nStartPos;
+                        q->nStartPos = static_cast<TEXT_SQL_PAR*>(before.vecParts[k].get())->nStartPos;
                     part->nIncrement = k < increments.size() && increments[k] > 0 ? increments[k] : 1;
                     StepPart(*part, part->nIncrement);
                     part->nIncrement = scaled;

@@ -17,6 +17,7 @@
 #include "BezierCurve.h"
 #include "FilledShape.h"
 #include "GCodeContext.h"
+#include "GlyphCache.h"
 #include "GroupShape.h"
 #include "Logger.h"
 #include "ModuleFolder.h"
@@ -196,20 +197,18 @@ QPainterPath CFonts::LayoutText()
         return out;
     }
     const CString& shown = m_strShown;
-    QFont font(QString::fromWCharArray(m_strFont.GetString()));
-    font.setPixelSize(int(kLayoutPixels));
-    font.setBold(m_fp.bBold != 0);
-    font.setItalic(m_fp.bItalic != 0);
-    const QFontMetricsF fm(font);
-    const double cap = fm.capHeight() > 0 ? fm.capHeight() : fm.ascent() * 0.7;
+    const std::shared_ptr<CGlyphCache::CFace> face = CGlyphCache::Instance().Face(
+        QString::fromWCharArray(m_strFont.GetString()), int(kLayoutPixels), m_fp.bBold != 0, m_fp.bItalic != 0);
+    const double cap = face->CapHeight() > 0 ? face->CapHeight() : face->Ascent() * 0.7;
     const double s = (m_fp.dHeight > 0 ? m_fp.dHeight : 1.0) / cap;
     const double ratio = m_fp.dWidthRatio > 0 ? m_fp.dWidthRatio : 1.0;
-    const double lineStep = m_fp.dHeight + (m_fp.dLineSpace > 0 ? m_fp.dLineSpace : 0) + fm.descent() * s;
+    const double lineStep = m_fp.dHeight + (m_fp.dLineSpace > 0 ? m_fp.dLineSpace : 0) + face->Descent() * s;
     const std::wstring& w = shown.str();
     // Lines laid out one by one, then aligned against the widest.
     struct Line {
         std::vector<QPainterPath> glyphs;
         std::vector<wchar_t> chars;
+        std::vector<double> advances;
         double width = 0;
     };
     std::vector<Line> lines(1);
@@ -222,14 +221,13 @@ QPainterPath CFonts::LayoutText()
             x = 0;
             continue;
         }
-        const QString ch = QString::fromWCharArray(&w[i], 1);
-        QPainterPath glyph;
-        glyph.addText(0, 0, font, ch);
+        const CGlyphCache::tagGlyph glyph = face->Glyph(w[i]);
         // Glyphs come y down; turn them y up and to millimetres.
         const QTransform t = QTransform::fromScale(s * ratio, -s) * QTransform::fromTranslate(x, 0);
-        lines.back().glyphs.push_back(t.map(glyph));
+        lines.back().glyphs.push_back(t.map(glyph.path));
         lines.back().chars.push_back(w[i]);
-        const double advance = fm.horizontalAdvance(ch) * s * ratio;
+        const double advance = glyph.advance * s * ratio;
+        lines.back().advances.push_back(advance);
         lines.back().width = x + advance;
         x += advance + m_fp.dCharSpace;
     }
@@ -242,8 +240,7 @@ QPainterPath CFonts::LayoutText()
         const double r = m_fp.dArcRadius, a0 = m_fp.dArcAngle * M_PI / 180;
         double x0 = 0;
         for (size_t k = 0; k < l.glyphs.size(); ++k) {
-            const QString ch = QString::fromWCharArray(&l.chars[k], 1);
-            const double advance = fm.horizontalAdvance(ch) * s * ratio;
+            const double advance = l.advances[k];
             const double xc = x0 + advance / 2;
             const double a = m_fp.bArcInside ? a0 + (xc - l.width / 2) / r : a0 - (xc - l.width / 2) / r;
             QTransform t = QTransform::fromTranslate(-xc, 0);
@@ -261,6 +258,17 @@ QPainterPath CFonts::LayoutText()
         lines.resize(1);
         lines.front().glyphs.clear();
     }
+    // Room for every glyph at once: a text laid out again (each copy of a
+    // stepped serial) costs no growing.
+    int elements = out.elementCount();
+    size_t glyphs = m_vecChars.size();
+    for (const Line& l : lines) {
+        glyphs += l.glyphs.size();
+        for (const QPainterPath& g : l.glyphs)
+            elements += g.elementCount();
+    }
+    out.reserve(elements);
+    m_vecChars.reserve(glyphs);
     for (size_t n = 0; n < lines.size(); ++n) {
         const Line& l = lines[n];
         const double shift = m_fp.nAlign == 1 ? (widest - l.width) / 2 : (m_fp.nAlign == 2 ? widest - l.width : 0);

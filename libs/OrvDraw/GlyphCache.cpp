@@ -1,0 +1,50 @@
+#include "GlyphCache.h"
+
+#include <QFontMetricsF>
+
+CGlyphCache::CFace::CFace(const QFont& font) : m_font(font)
+{
+    const QFontMetricsF fm(m_font);
+    m_cap = fm.capHeight();
+    m_ascent = fm.ascent();
+    m_descent = fm.descent();
+}
+
+CGlyphCache::tagGlyph CGlyphCache::CFace::Glyph(wchar_t ch)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        auto it = m_glyphs.find(ch);
+        if (it != m_glyphs.end())
+            return it->second;
+    }
+    const QString text = QString::fromWCharArray(&ch, 1);
+    tagGlyph g;
+    g.path.addText(0, 0, m_font, text);
+    g.advance = QFontMetricsF(m_font).horizontalAdvance(text);
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_glyphs.emplace(ch, std::move(g)).first->second;
+}
+
+CGlyphCache& CGlyphCache::Instance()
+{
+    static CGlyphCache cache;
+    return cache;
+}
+
+std::shared_ptr<CGlyphCache::CFace> CGlyphCache::Face(const QString& family, int pixelSize, bool bold, bool italic)
+{
+    const QString key = family + QLatin1Char('\n') + QString::number(pixelSize) + QLatin1Char(bold ? 'b' : '-') +
+                        QLatin1Char(italic ? 'i' : '-');
+    std::lock_guard<std::mutex> lock(m_lock);
+    auto it = m_faces.find(key);
+    if (it != m_faces.end())
+        return it->second;
+    if (m_faces.size() >= MAX_FACES)
+        m_faces.clear();
+    QFont font(family);
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    font.setItalic(italic);
+    return m_faces.emplace(key, std::make_shared<CFace>(font)).first->second;
+}

@@ -1,0 +1,49 @@
+// Glyph outlines and font metrics of the text layout, made once per font and
+// character: laying out a text again (each copy of a stepped serial text, a
+// changed digit) places kept paths instead of asking the font engine.
+#pragma once
+
+#include <QFont>
+#include <QPainterPath>
+#include <QString>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+
+class CGlyphCache {
+public:
+    struct tagGlyph {
+        QPainterPath path;  // at the face's pixel size, y down, origin on the base line
+        double advance = 0;
+    };
+
+    // One family, style and pixel size; shared, so a face in use outlives a trim.
+    class CFace {
+    public:
+        explicit CFace(const QFont& font);
+        const QFont& Font() const { return m_font; }
+        double CapHeight() const { return m_cap; }
+        double Ascent() const { return m_ascent; }
+        double Descent() const { return m_descent; }
+        tagGlyph Glyph(wchar_t ch);
+
+    private:
+        QFont m_font;
+        double m_cap = 0, m_ascent = 0, m_descent = 0;
+        std::mutex m_lock;  // layouts may run on worker threads
+        std::unordered_map<wchar_t, tagGlyph> m_glyphs;
+    };
+
+    // Faces kept at most; beyond them the cache starts afresh.
+    static constexpr size_t MAX_FACES = 64;
+
+    static CGlyphCache& Instance();
+    // Needs a QGuiApplication, as any font does.
+    std::shared_ptr<CFace> Face(const QString& family, int pixelSize, bool bold, bool italic);
+
+private:
+    std::mutex m_lock;
+    std::map<QString, std::shared_ptr<CFace>> m_faces;
+};
