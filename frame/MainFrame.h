@@ -111,6 +111,7 @@ public:
 
     // The remote server's posts to the frame (any thread).
     bool PostToFrame(UINT message, WPARAM wParam, LPARAM lParam) override;
+    bool RunsEventLoop() const override { return true; }
     // What the remote commands act on (UI thread).
     CBaseFrame* GetCommandFrame() override { return this; }
     CDocument* OpenOrActivateDoc(const CString& path) override { return OpenOrActivateDocument(path); }

@@ -593,6 +593,8 @@ void CTcpMark::DropClient(const std::shared_ptr<tagUserInfo>& pUser, const wchar
             break;
         }
     }
+    if (m_pWatch)
+        m_pWatch->Update(pUser->GetSocket(), 0);
     pUser->CloseSocket();
 }
 
@@ -724,6 +726,38 @@ void CTcpMark::PostStep()
         m_bStepPosted = m_pFrame->PostToFrame(WM_TIMER, ID_TIMER_TCP_POLL, 0);
 }
 
+void CTcpMark::OnSocketReady(int fd, short revents)
+{
+    if (m_bInPoll) {
+        // A handler's nested loop: the sockets wait for the step to end (which watches them again).
+        if (m_pWatch)
+            m_pWatch->Suspend();
+        return;
+    }
+    auto it = std::find_if(m_vecClients.begin(), m_vecClients.end(),
+                           [fd](const auto& pUser) { return pUser->GetSocket() == fd; });
+    if (fd == m_sockListen || it == m_vecClients.end() || !m_nListening || !m_bMark) {
+        Poll();
+        return;
+    }
+    // The client alone: the others' sockets are watched on their own.
+    m_workers.Reap();
+    m_bInPoll = true;
+    const int64_t now = static_cast<int64_t>(GetTickCount64());
+    const std::shared_ptr<tagUserInfo> pUser = *it;
+    const bool bServed = ServeClient(pUser, revents, now, true);
+    m_acceptLog.Flush();
+    m_bInPoll = false;
+    if (!m_pWatch)
+        return;  // a handler stopped the server
+    if (m_pWatch->IsSuspended())
+        RefreshWakeSet(now);
+    else if (bServed)
+        m_pWatch->Update(fd, ClientEvents(*pUser));
+    if (bServed && pUser->m_bFramesLeft)
+        PostStep();
+}
+
 int CTcpMark::SendMarkData(const std::vector<std::string>& vecTexts)
 {
     if (!m_bMarkedSendText || vecTexts.empty())
@@ -844,6 +878,11 @@ bool CTcpMark::SaveSettings()
 void CTcpMark::StartWaker()
 {
     StopWaker();
+    if (m_pFrame && m_pFrame->RunsEventLoop() && CSocketWatch::Available()) {
+        m_pWatch = std::make_unique<CSocketWatch>([this](int fd, short revents) { OnSocketReady(fd, revents); });
+        m_pWatch->Set({pollfd{m_sockListen, POLLIN, 0}});
+        return;
+    }
     m_nWakeEvent = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (m_nWakeEvent < 0)
         return;  // the timer alone still drives the poll steps
@@ -858,6 +897,7 @@ void CTcpMark::StartWaker()
 
 void CTcpMark::StopWaker()
 {
+    m_pWatch.reset();
     if (m_wakeThread.joinable()) {
         {
             std::lock_guard<std::mutex> lock(m_wakeLock);
@@ -887,6 +927,10 @@ std::vector<pollfd> CTcpMark::BuildWakeSet(int64_t now) const
 
 void CTcpMark::RefreshWakeSet(int64_t now)
 {
+    if (m_pWatch) {
+        m_pWatch->Set(BuildWakeSet(now));
+        return;
+    }
     if (!m_wakeThread.joinable())
         return;
     std::vector<pollfd> set = BuildWakeSet(now);

@@ -28,6 +28,7 @@
 #include "LogRepeat.h"
 #include "MarkWorkers.h"
 #include "RemoteCommands.h"
+#include "SocketWatch.h"
 #include "String.h"
 #include "UserInfo.h"
 
@@ -174,8 +175,12 @@ private:
     void StopComWriter();
     void ComWriteThreadProc();
     // Poll waker: posts one poll step when a socket becomes readable.
+    // With a frame that runs the event loop, the loop watches the sockets instead.
     void StartWaker();
     void StopWaker();
+    // A watched socket is ready: the listener's readiness runs a whole step,
+    // a client's serves that client alone.
+    void OnSocketReady(int fd, short revents);
     void WakerThreadProc();
     // The sockets the waker watches: the listener unless accepting pauses,
     // every client for input and those with queued replies for output.
@@ -237,7 +242,8 @@ private:
     std::vector<pollfd> m_vecWakeSet;
     bool m_bWakePending = false;
     bool m_bWakeQuit = false;
-    int m_nWakeEvent = -1;  // eventfd: the socket set changed, or quit
+    int m_nWakeEvent = -1;                   // eventfd: the socket set changed, or quit
+    std::unique_ptr<CSocketWatch> m_pWatch;  // the frame's event loop watches, in place of the waker
 };
 
 // True when a TCP socket of this machine listens on nPort.

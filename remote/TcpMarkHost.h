@@ -29,6 +29,10 @@ public:
     // (CWnd::PostMessage). False when it could not be posted; the caller then
     // keeps ownership of whatever wParam carries.
     virtual bool PostToFrame(UINT message, WPARAM wParam, LPARAM lParam) = 0;
+    // True when the frame's thread runs the application's event loop: the
+    // server then has that loop watch its sockets and serves a request the
+    // moment it arrives, with no waker thread and no posted message between.
+    virtual bool RunsEventLoop() const { return false; }
 
     // What the commands act on, all on the UI thread. Without a frame the
     // device commands find no device and the document commands no document.

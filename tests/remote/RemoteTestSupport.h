@@ -40,6 +40,7 @@ public:
         m_posted.push_back(Posted{message, wParam, lParam});
         return true;
     }
+    bool RunsEventLoop() const override { return m_bRunsEventLoop; }
 
     // Runs what the frame would for the posted messages; returns how many.
     int Pump(CTcpMark& server)
@@ -70,6 +71,7 @@ public:
     }
 
     int m_nWakes = 0;
+    bool m_bRunsEventLoop = false;  // the test runs the application's event loop
 
 private:
     std::mutex m_lock;

@@ -10,6 +10,8 @@
 
 #include <cjson/cJSON.h>
 
+#include <QCoreApplication>
+
 #include "FrameLogText.h"
 #include "RemoteTestSupport.h"
 #include "TcpMarkReply.h"
@@ -713,4 +715,67 @@ TEST_F(TcpMarkTest, ShutdownJoinsTheThreadsAndForgetsTheFrame)
     EXPECT_FALSE(client->Drain());
     usleep(50000);
     EXPECT_EQ(m_host.Pump(*m_pServer), 0) << "nothing posts to a frame that is gone";
+}
+
+// Last in this file: it makes the application object the others do without.
+// With a frame that runs the event loop, the loop serves the sockets itself:
+// no waker and no posted step, replies in order per client, a client that
+// goes is dropped, and a flood's backlog still leaves room for the others.
+TEST_F(TcpMarkTest, TheFramesEventLoopServesTheSocketsItself)
+{
+    static int argc = 1;
+    static char name[] = "TcpMarkTest";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+    m_host.m_bRunsEventLoop = true;
+    StartListening();
+    std::vector<std::unique_ptr<Client>> clients;
+    for (int i = 0; i < 3; ++i)
+        clients.push_back(Connect());
+    auto leaving = Connect();
+    m_host.DropPosted();
+    leaving->Close();
+    for (auto& client : clients)
+        client->Send(R"({"F":"L"}#{"X":1}#{"F":"L"}#)");
+    std::vector<std::vector<std::string>> replies(clients.size());
+    auto loopUntil = [&](auto done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            QCoreApplication::processEvents();
+            usleep(500);
+        }
+        return done();
+    };
+    EXPECT_TRUE(loopUntil([&] {
+        bool all = m_pServer->GetClientCount() == clients.size();
+        for (size_t i = 0; i < clients.size(); ++i) {
+            clients[i]->Drain();
+            std::string reply;
+            while (clients[i]->TakeReply(reply))
+                replies[i].push_back(reply);
+            all = all && replies[i].size() >= 3;
+        }
+        return all;
+    }));
+    for (const auto& r : replies)
+        EXPECT_EQ(r, (std::vector<std::string>{kLoggedIn, kNoF, kLoggedIn}));
+    EXPECT_EQ(m_host.Pump(*m_pServer), 0) << "nothing went through a posted step";
+
+    auto flood = Connect();
+    std::string burst;
+    for (int i = 0; i < 500; ++i)
+        burst += R"({"F":"L"}#)";
+    flood->Send(burst);
+    usleep(20000);
+    clients[0]->Send(R"({"F":"L"}#)");
+    std::string reply;
+    EXPECT_TRUE(loopUntil([&] {
+        m_host.Pump(*m_pServer);  // the backlog's own steps
+        flood->Drain();
+        clients[0]->Drain();
+        if (reply.empty())
+            clients[0]->TakeReply(reply);
+        return !reply.empty() && std::count(flood->m_received.begin(), flood->m_received.end(), '#') == 500;
+    }));
+    EXPECT_EQ(reply, kLoggedIn);
 }
