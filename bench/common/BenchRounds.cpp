@@ -53,6 +53,12 @@ double CBenchRounds::MedianRatio() const
     return Median(r);
 }
 
+void CBenchRounds::SetUnit(const char* unit, double scale)
+{
+    m_unit = unit;
+    m_scale = scale;
+}
+
 bool CBenchRounds::Report(const char* what, double goal, bool atLeast) const
 {
     std::vector<double> r;
@@ -62,8 +68,8 @@ bool CBenchRounds::Report(const char* what, double goal, bool atLeast) const
     const auto [lo, hi] = std::minmax_element(r.begin(), r.end());
     const bool met = atLeast ? median >= goal : median <= goal;
     std::printf(
-        "%s: median ratio %.2f (spread %.2f to %.2f, %zu rounds; work %.3f ms, floor %.3f ms), goal %s %.2f%s\n", what,
-        median, r.empty() ? 0 : *lo, r.empty() ? 0 : *hi, r.size(), Median(m_work) * 1e3, Median(m_floor) * 1e3,
-        atLeast ? "at least" : "under", goal, met ? "" : " NOT met");
+        "%s: median ratio %.2f (spread %.2f to %.2f, %zu rounds; work %.3f %s, floor %.3f %s), goal %s %.2f%s\n", what,
+        median, r.empty() ? 0 : *lo, r.empty() ? 0 : *hi, r.size(), Median(m_work) * m_scale, m_unit,
+        Median(m_floor) * m_scale, m_unit, atLeast ? "at least" : "under", goal, met ? "" : " NOT met");
     return met;
 }

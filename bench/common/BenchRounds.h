@@ -14,6 +14,8 @@ public:
     CBenchRounds(std::vector<double> work, std::vector<double> floor);
 
     double MedianRatio() const;
+    // What the values are in the report (default: seconds shown as "ms", times 1000).
+    void SetUnit(const char* unit, double scale);
     // Prints "what: work / floor median R (spread lo to hi, N rounds; work a ms,
     // floor b ms), goal under G" and " NOT met" when the median misses it;
     // true when met. With atLeast, the goal is a floor the ratio must reach.
@@ -21,4 +23,6 @@ public:
 
 private:
     std::vector<double> m_work, m_floor;
+    const char* m_unit = "ms";
+    double m_scale = 1e3;
 };

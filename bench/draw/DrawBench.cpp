@@ -2,7 +2,8 @@
 //  draw:  100,000 mixed shapes through the GDI+ layer / Qt drawing the same
 //         flattened polylines directly (goal <= 1.5)
 //  hit:   hit test at a point among them / a plain bounds scan
-//  hatch: hatch fill of a 200-character text / Clipper clipping the same lines alone
+//  hatch: hatch fill of a 200-character text / Clipper clipping lines across the
+//         same flattened outline (interleaved rounds, goal under 1.3)
 //  file:  save and load of the document / writing and reading the same bytes raw
 #include <QDir>
 #include <QFile>
@@ -12,12 +13,15 @@
 #include <QTemporaryDir>
 #include <polyclipping/clipper.hpp>
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <memory>
 #include <random>
 #include <vector>
 
+#include "BenchRounds.h"
 #include "Circle.h"
 #include "EllipseArc.h"
 #include "FileUtil.h"
@@ -27,6 +31,7 @@
 #include "PolyLine.h"
 #include "Polygon.h"
 #include "Rectangle.h"
+#include "ShapeGeometry.h"
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -148,31 +153,40 @@ int main(int argc, char** argv)
     FILLED_PARS par;
     par.sets[0].dSpacing = 0.05;
     const QPainterPath area = text.GetPath();
-    t0 = Clock::now();
-    const auto lines = ComputeHatchLines(area, par);
-    const double hatchTime = Seconds(t0);
-    // Clipper alone on the same scan lines and outline.
+    // Clipper alone on the same flattened outline and scan lines: the outline
+    // in Clipper's integers, the lines across it, the clip and its pieces.
     using namespace ClipperLib;
-    Paths clip;
-    for (const QPolygonF& poly : area.toSubpathPolygons(QTransform::fromScale(10, 10))) {
-        Path p;
-        for (const QPointF& pt : poly)
-            p.emplace_back(cInt(pt.x() * 1e4), cInt(pt.y() * 1e4));
-        clip.push_back(p);
-    }
-    const QRectF b = area.boundingRect();
-    Paths scan;
-    for (double y = b.top() + 0.025; y < b.bottom(); y += 0.05)
-        scan.push_back(
-            Path{IntPoint(cInt(b.left() * 1e5), cInt(y * 1e5)), IntPoint(cInt(b.right() * 1e5), cInt(y * 1e5))});
-    t0 = Clock::now();
-    Clipper c;
-    c.AddPaths(scan, ptSubject, false);
-    c.AddPaths(clip, ptClip, true);
-    PolyTree tree;
-    c.Execute(ctIntersection, tree, pftEvenOdd, pftEvenOdd);
-    const double clipTime = Seconds(t0);
-    std::printf("hatch 200 characters: fill / Clipper alone = %.2f (%zu lines)\n", hatchTime / clipTime, lines.size());
+    const QList<QPolygonF> figures = kvtgeo::Flatten(area, 0.01);
+    size_t hatchLines = 0, clipLines = 0;
+    const CBenchRounds hatch = CBenchRounds::Run(
+        15, [&] { hatchLines = ComputeHatchLines(area, par).size(); },
+        [&] {
+            Paths clip;
+            cInt top = INT64_MAX, bottom = INT64_MIN, left = INT64_MAX, right = INT64_MIN;
+            for (const QPolygonF& poly : figures) {
+                Path p;
+                p.reserve(size_t(poly.size()));
+                for (const QPointF& pt : poly) {
+                    p.emplace_back(cInt(pt.x() * 1e5), cInt(pt.y() * 1e5));
+                    top = std::min(top, p.back().Y), bottom = std::max(bottom, p.back().Y);
+                    left = std::min(left, p.back().X), right = std::max(right, p.back().X);
+                }
+                clip.push_back(std::move(p));
+            }
+            Paths scan;
+            for (cInt y = top + 2500; y < bottom; y += 5000)
+                scan.push_back(Path{IntPoint(left - 10, y), IntPoint(right + 10, y)});
+            Clipper c;
+            c.AddPaths(scan, ptSubject, false);
+            c.AddPaths(clip, ptClip, true);
+            PolyTree tree;
+            c.Execute(ctIntersection, tree, pftEvenOdd, pftEvenOdd);
+            Paths pieces;
+            OpenPathsFromPolyTree(tree, pieces);
+            clipLines = pieces.size();
+        });
+    std::printf("hatch of 200 characters: %zu lines, Clipper alone %zu\n", hatchLines, clipLines);
+    hatch.Report("hatch fill of 200 characters / Clipper alone on the same flattening", 1.3);
 
     // Save and load.
     QTemporaryDir dir;

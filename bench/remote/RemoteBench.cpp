@@ -1,10 +1,10 @@
-// "L" request-reply round trips over loopback with 1 and 50 clients, and with
-// one client beside 20 that never read their replies (a few requests at a
-// time, or thousands in every write): the remote server
-// driven as the frame drives it (10 ms timer plus wake-ups on a readable
-// socket, one step at a time on one thread), against a minimal echo server
-// that answers each frame at once with a reply of the same size. Prints ratios
-// measured in this run.
+// "L" and "GMS" request-reply round trips over loopback with 1 and 50
+// clients, and with one client beside 20 that never read their replies (a
+// few requests at a time, or thousands in every write): the remote server
+// driven as the frame drives it (its thread's event loop with the 10 ms timer
+// and the posted steps, the sockets watched by that loop), against a minimal
+// poll echo server that answers each frame at once with a reply of the same
+// size. Prints ratios measured in this run, in interleaved rounds.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -28,6 +28,11 @@
 #include <thread>
 #include <vector>
 
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include "BenchRounds.h"
 #include "Logger.h"
 #include "ModuleFolder.h"
 #include "TcpMark.h"
@@ -39,6 +44,9 @@ using Clock = std::chrono::steady_clock;
 
 const std::string kRequest = R"({"F":"L"}#)";
 const std::string kReply = R"({"F":"L","MSG":"Logged in","S":1}#)";
+// Without a card "GMS" answers that none is there: a reply of its own size.
+const std::string kGmsRequest = R"({"F":"GMS"}#)";
+const std::string kGmsReply = R"({"F":"GMS","MS":[],"MSG":"[CodeErr]:Not Available Dev","S":0}#)";
 const int kRoundTrips = 2000;      // per run, shared by the clients
 const int kTimerRoundTrips = 200;  // the timer-only runs take 10 ms a step
 const int kRounds = 5;
@@ -71,7 +79,7 @@ int Connect(int port, int receiveBuffer = 0)
 }
 
 // Each client sends a request, waits for one whole reply, and again.
-Result RunClients(int port, int clients, int roundTrips = kRoundTrips)
+Result RunClients(int port, int clients, int roundTrips = kRoundTrips, const std::string& request = kRequest)
 {
     std::vector<std::vector<double>> latencies(clients);
     std::atomic<int> next{0};
@@ -85,16 +93,21 @@ Result RunClients(int port, int clients, int roundTrips = kRoundTrips)
             char buf[256];
             while (next.fetch_add(1) < roundTrips && Clock::now() - start < kRunLimit) {
                 const auto t0 = Clock::now();
-                if (send(fd, kRequest.data(), kRequest.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(kRequest.size()))
+                if (send(fd, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size()))
                     break;
-                size_t got = 0;
-                while (got < kReply.size()) {
+                // One whole reply: up to its closing "}#".
+                bool whole = false;
+                char last = 0;
+                while (!whole) {
                     ssize_t n = recv(fd, buf, sizeof buf, 0);
                     if (n <= 0)
                         break;
-                    got += static_cast<size_t>(n);
+                    for (ssize_t i = 0; i < n && !whole; ++i) {
+                        whole = last == '}' && buf[i] == '#';
+                        last = buf[i];
+                    }
                 }
-                if (got < kReply.size())
+                if (!whole)
                     break;
                 latencies[c].push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
             }
@@ -190,7 +203,7 @@ private:
 // The floor: answers every frame at once with a reply of the same size.
 class EchoServer {
 public:
-    EchoServer()
+    explicit EchoServer(const std::string& reply = kReply) : m_reply(reply)
     {
         m_listen = socket(AF_INET, SOCK_STREAM, 0);
         int on = 1;
@@ -246,7 +259,7 @@ private:
                 size_t end;
                 while ((end = pending[i].find("}#")) != std::string::npos) {
                     pending[i].erase(0, end + 2);
-                    send(fds[i].fd, kReply.data(), kReply.size(), MSG_NOSIGNAL);
+                    send(fds[i].fd, m_reply.data(), m_reply.size(), MSG_NOSIGNAL);
                 }
             }
         }
@@ -254,44 +267,58 @@ private:
             close(fds[i].fd);
     }
 
+    const std::string m_reply;
     int m_listen = -1;
     int m_port = 0;
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
 };
 
-// The frame's part: timer ID_TIMER_TCP_POLL every 10 ms and the posted wake-ups,
-// both running one poll step on this one thread.
+// The frame's part, as the main frame does it on its thread's event loop:
+// timer ID_TIMER_TCP_POLL every 10 ms and the posted steps, both running one
+// poll step; with wake-ups the loop also watches the sockets.
 class FrameLoop : public CTcpMarkHost {
 public:
     explicit FrameLoop(bool wake) : m_bWake(wake) {}
-    bool PostToFrame(UINT message, WPARAM, LPARAM) override
+    bool PostToFrame(UINT, WPARAM, LPARAM) override
     {
         if (!m_bWake)
-            return false;  // timer only: the waker gives up
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_posted.push_back(message);
-        m_changed.notify_one();
-        return true;
+            return false;  // timer only: nobody takes posts
+        return QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [this] {
+                if (m_pServer)
+                    m_pServer->Poll();
+            },
+            Qt::QueuedConnection);
     }
+    bool RunsEventLoop() const override { return m_bWake; }
     void Run(CTcpMark& server, const std::atomic<bool>& stop)
     {
-        auto tick = Clock::now() + std::chrono::milliseconds(10);
-        while (!stop) {
-            std::unique_lock<std::mutex> lock(m_lock);
-            m_changed.wait_until(lock, tick, [this] { return !m_posted.empty(); });
-            m_posted.clear();
-            lock.unlock();
+        m_pServer = &server;
+        QEventLoop loop;
+        QTimer tick;
+        tick.setSingleShot(true);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
             server.Poll();
-            tick = Clock::now() + std::chrono::milliseconds(10);
-        }
+            tick.start(10);
+        });
+        tick.start(10);
+        QTimer done;
+        QObject::connect(&done, &QTimer::timeout, [&] {
+            if (stop)
+                loop.quit();
+        });
+        done.start(5);
+        loop.exec();
+        // Posted steps still queued must not outlive the server.
+        m_pServer = nullptr;
+        QCoreApplication::processEvents();
     }
 
 private:
     bool m_bWake;
-    std::mutex m_lock;
-    std::condition_variable m_changed;
-    std::deque<UINT> m_posted;
+    CTcpMark* m_pServer = nullptr;
 };
 
 int FreePort()
@@ -300,7 +327,8 @@ int FreePort()
     return probe.Port();
 }
 
-Result RunServer(int clients, bool wake, int logLevel, int nonReaders = 0, bool bulk = false)
+Result RunServer(int clients, bool wake, int logLevel, int nonReaders = 0, bool bulk = false,
+                 const std::string& request = kRequest)
 {
     CLogger::Instance()->SetLevel(logLevel);
     FrameLoop frame(wake);
@@ -320,7 +348,7 @@ Result RunServer(int clients, bool wake, int logLevel, int nonReaders = 0, bool 
             idle = std::make_unique<NonReaders>(server.GetPort(), nonReaders, bulk);
             std::this_thread::sleep_for(std::chrono::milliseconds(500));  // their bursts are served
         }
-        r = RunClients(server.GetPort(), clients, wake ? kRoundTrips : kTimerRoundTrips);
+        r = RunClients(server.GetPort(), clients, wake ? kRoundTrips : kTimerRoundTrips, request);
         idle.reset();
         stop = true;
     });
@@ -360,16 +388,18 @@ void Report(const char* what, const Ratio& r)
     std::printf("  %-48s median latency %7.1fx, round trips per second %5.2fx\n", what, r.latency, r.throughput);
 }
 
-Result RunFloor(int clients, int roundTrips = kRoundTrips)
+Result RunFloor(int clients, int roundTrips = kRoundTrips, const std::string& request = kRequest,
+                const std::string& reply = kReply)
 {
-    EchoServer echo;
-    return RunClients(echo.Port(), clients, roundTrips);
+    EchoServer echo(reply);
+    return RunClients(echo.Port(), clients, roundTrips, request);
 }
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    QCoreApplication app(argc, argv);
     // A program folder of its own for the settings and the run log.
     std::string dir = (std::filesystem::temp_directory_path() / "kvtremotebenchXXXXXX").string();
     if (!mkdtemp(dir.data()))
@@ -382,10 +412,23 @@ int main()
     for (int clients : {1, 50}) {
         // Rounds of floor and server runs side by side, so that both see the same load.
         std::vector<Ratio> logged, quiet;
+        std::vector<double> serverRate, floorRate, gmsRate, gmsFloorRate;
         for (int round = 0; round < kRounds; ++round) {
-            logged.push_back(RatioOf(RunFloor(clients), RunServer(clients, true, shippedLevel)));
+            const Result floor = RunFloor(clients), server = RunServer(clients, true, shippedLevel);
+            logged.push_back(RatioOf(floor, server));
+            floorRate.push_back(floor.perSecond);
+            serverRate.push_back(server.perSecond);
             quiet.push_back(RatioOf(RunFloor(clients), RunServer(clients, true, 1)));
+            gmsRate.push_back(RunServer(clients, true, shippedLevel, 0, false, kGmsRequest).perSecond);
+            gmsFloorRate.push_back(RunFloor(clients, kRoundTrips, kGmsRequest, kGmsReply).perSecond);
         }
+        const double goal = clients == 1 ? 0.7 : 0.85;
+        const std::string n = std::to_string(clients) + (clients == 1 ? " client" : " clients");
+        CBenchRounds rate(serverRate, floorRate), gms(gmsRate, gmsFloorRate);
+        rate.SetUnit("round trips/s", 1);
+        gms.SetUnit("round trips/s", 1);
+        rate.Report(("\"L\" round trips per second, " + n + ", server / echo server").c_str(), goal, true);
+        gms.Report(("\"GMS\" round trips per second, " + n + ", server / echo server").c_str(), goal, true);
         const Ratio timerOnly = RatioOf(RunFloor(clients, kTimerRoundTrips), RunServer(clients, false, 1));
         const Ratio withLog = MedianOf(logged);
         const Ratio withoutLog = MedianOf(quiet);
