@@ -9,8 +9,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
+#include <istream>
 #include <map>
-#include <sstream>
+#include <string_view>
 
 #include <dxflib/dl_creationadapter.h>
 #include <dxflib/dl_dxf.h>
@@ -21,11 +23,11 @@
 
 namespace {
 
-// An entity of model space or of a block: a figure, or a block placed.
+// An entity of model space or of a block: a figure, or a block placed (the
+// index of its insert; inserts are few beside the figures).
 struct tagDxfItem {
     QPainterPath path;
-    bool bInsert = false;
-    DL_InsertData insert{"", 0, 0, 0, 1, 1, 1, 0, 1, 1, 0, 0};
+    int nInsert = -1;
 };
 
 struct tagDxfBlock {
@@ -150,8 +152,8 @@ public:
     {
         FlushPolyline();
         tagDxfItem it;
-        it.bInsert = true;
-        it.insert = d;
+        it.nInsert = int(m_vecInserts.size());
+        m_vecInserts.push_back(d);
         Items().push_back(std::move(it));
     }
     // Any other entity ends a polyline or spline still open.
@@ -168,9 +170,11 @@ public:
         if (m_bSpline)
             FlushSpline();
         const QTransform t = QTransform::fromScale(unit, unit);
-        for (const tagDxfItem& it : m_vecModel)
+        for (tagDxfItem& it : m_vecModel) {
             if (!Emit(it, t, 0))
                 return false;
+            it.path = QPainterPath();  // the shape holds it now
+        }
         return !m_sink.Failed();
     }
 
@@ -351,14 +355,14 @@ private:
     {
         if (m_sink.Failed())
             return false;
-        if (!it.bInsert)
-            return m_sink.AddPath(t.map(it.path));
+        if (it.nInsert < 0)
+            return m_sink.AddPath(t.isIdentity() ? it.path : t.map(it.path));
         if (depth >= VECTOR_MAX_DEPTH)
             return m_sink.Fail(L"blocks are nested too deeply");
-        const auto b = m_mapBlocks.find(it.insert.name);
+        const DL_InsertData& d = m_vecInserts[size_t(it.nInsert)];
+        const auto b = m_mapBlocks.find(d.name);
         if (b == m_mapBlocks.end())
             return true;  // a block the file does not define draws nothing
-        const DL_InsertData& d = it.insert;
         const int cols = std::max(1, d.cols), rows = std::max(1, d.rows);
         if (!std::isfinite(d.ipx) || !std::isfinite(d.ipy) || !std::isfinite(d.sx) || !std::isfinite(d.sy) ||
             !std::isfinite(d.angle) || !std::isfinite(d.colSp) || !std::isfinite(d.rowSp) ||
@@ -384,6 +388,7 @@ private:
     std::map<std::string, tagDxfBlock> m_mapBlocks;
     tagDxfBlock* m_pBlock = nullptr;
     std::vector<tagDxfItem> m_vecModel;
+    std::vector<DL_InsertData> m_vecInserts;
     size_t m_nItems = 0, m_nExpanded = 0;
     bool m_bPoly = false, m_bPolyClosed = false;
     std::vector<DL_VertexData> m_vecVertices;
@@ -397,7 +402,7 @@ private:
 
 // dxflib sizes its arrays by the counts a file declares: a count that the
 // file could not hold is refused before the library sees it.
-bool CheckDxfCounts(const std::string& data)
+bool CheckDxfCounts(std::string_view data)
 {
     // dxflib reads each line into DL_DXF_MAXLINE bytes with its terminating
     // zero, and never gets past a longer line: it would read for ever.
@@ -409,28 +414,43 @@ bool CheckDxfCounts(const std::string& data)
         }
         begin = end + 1;
     }
-    std::istringstream in(data);
-    std::string code, value, entity;
-    size_t lines = size_t(std::count(data.begin(), data.end(), '\n')) + 1;
-    while (std::getline(in, code) && std::getline(in, value)) {
-        const char* c = code.c_str();
-        while (*c == ' ' || *c == '\t')
-            ++c;
-        const long g = std::strtol(c, nullptr, 10);
+    auto trim = [](std::string_view v) {
+        while (!v.empty() && (v.front() == ' ' || v.front() == '\t'))
+            v.remove_prefix(1);
+        while (!v.empty() && (v.back() == '\r' || v.back() == ' ' || v.back() == '\t'))
+            v.remove_suffix(1);
+        return v;
+    };
+    // The lines one by one, as getline reads them.
+    size_t next = 0;
+    auto line = [&](std::string_view& out) {
+        if (next >= data.size())
+            return false;
+        const size_t end = std::min(data.find('\n', next), data.size());
+        out = data.substr(next, end - next);
+        next = end + 1;
+        return true;
+    };
+    const size_t nLines = size_t(std::count(data.begin(), data.end(), '\n')) + 1;
+    std::string_view entity, codeLine, value;
+    char number[DL_DXF_MAXLINE + 1];
+    auto terminated = [&number](std::string_view v) {
+        std::memcpy(number, v.data(), v.size());
+        number[v.size()] = '\0';
+        return number;
+    };
+    while (line(codeLine) && line(value)) {
+        const std::string_view code = trim(codeLine);
+        const long g = std::strtol(terminated(code), nullptr, 10);
         if (g == 0) {
             entity = value;
             while (!entity.empty() && (entity.back() == '\r' || entity.back() == ' '))
-                entity.pop_back();
+                entity.remove_suffix(1);
             continue;
         }
         if ((g >= 10 && g <= 59) || (g >= 110 && g <= 149) || (g >= 210 && g <= 239)) {
             // Reals: dxflib reads what is not a number as 0.
-            std::string t = value;
-            while (!t.empty() && (t.back() == '\r' || t.back() == ' ' || t.back() == '\t'))
-                t.pop_back();
-            const char* b = t.c_str();
-            while (*b == ' ' || *b == '\t')
-                ++b;
+            const char* b = terminated(trim(value));
             char* e = nullptr;
             const double d = std::strtod(b, &e);
             if (e == b || *e || !std::isfinite(d)) {
@@ -446,15 +466,24 @@ bool CheckDxfCounts(const std::string& data)
                                    g == 96 || g == 97 || g == 98 || g == 75 || g == 76 || g == 78 || g == 79));
         if (!count)
             continue;
-        char* end = nullptr;
-        const long long v = std::strtoll(value.c_str(), &end, 10);
-        if (v < 0 || size_t(v) > lines) {
+        const long long v = std::strtoll(terminated(value), nullptr, 10);
+        if (v < 0 || size_t(v) > nLines) {
             SetVectorReadError(L"a count in the file is out of range");
             return false;
         }
     }
     return true;
 }
+
+// dxflib reads the file's bytes where they are, without a copy.
+class CDxfBytes : public std::streambuf {
+public:
+    CDxfBytes(const char* data, size_t size)
+    {
+        char* p = const_cast<char*>(data);  // only read
+        setg(p, p, p + size);
+    }
+};
 
 }  // namespace
 
@@ -464,14 +493,14 @@ bool CDrawDxfEntity::InitPara(const CString& path, CGroupShape* group, bool bInc
     QByteArray bytes;
     if (!group || !ReadVectorFile(path, bytes))
         return false;
-    std::string data(bytes.constData(), size_t(bytes.size()));
-    if (!CheckDxfCounts(data))
+    if (!CheckDxfCounts(std::string_view(bytes.constData(), size_t(bytes.size()))))
         return false;
     CGroupShape read;
     CVectorShapeSink sink(&read);
     CDxfReader reader(sink);
     try {
-        std::istringstream in(data);
+        CDxfBytes buffer(bytes.constData(), size_t(bytes.size()));
+        std::istream in(&buffer);
         DL_Dxf dxf;
         if (!dxf.in(in, &reader)) {
             SetVectorReadError(L"the file is not a DXF drawing");

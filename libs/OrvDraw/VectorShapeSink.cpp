@@ -128,6 +128,13 @@ bool CVectorShapeSink::AddPath(const QPainterPath& path)
             for (int i = start; i < end; ++i)
                 pts.push_back(path.elementAt(i));
             AddPolyline(pts, closed);
+        } else if (start == 0 && end == n) {
+            // The path is this one figure: the curve takes it as it is.
+            for (int i = start; i < end; ++i)
+                if (!CheckPoint(path.elementAt(i).x, path.elementAt(i).y))
+                    return false;
+            if (!AddCurve(path, end - start))
+                return false;
         } else {
             QPainterPath sub;
             for (int i = start; i < end; ++i) {
@@ -143,16 +150,23 @@ bool CVectorShapeSink::AddPath(const QPainterPath& path)
                     i += 2;
                 }
             }
-            if (++m_nShapes > VECTOR_MAX_SHAPES)
-                return Fail(L"the file holds too many shapes");
-            m_nPoints += size_t(end - start);
-            if (m_nPoints > VECTOR_MAX_POINTS)
-                return Fail(L"the file holds too many points");
-            m_pGroup->AddChild(new CBezierCurve(sub));
+            if (!AddCurve(sub, end - start))
+                return false;
         }
         start = end;
     }
     return !m_bFailed;
+}
+
+bool CVectorShapeSink::AddCurve(const QPainterPath& figure, int nElements)
+{
+    if (++m_nShapes > VECTOR_MAX_SHAPES)
+        return Fail(L"the file holds too many shapes");
+    m_nPoints += size_t(nElements);
+    if (m_nPoints > VECTOR_MAX_POINTS)
+        return Fail(L"the file holds too many points");
+    m_pGroup->AddChild(new CBezierCurve(figure));
+    return true;
 }
 
 QPointF CVectorShapeSink::ArcPoint(QPointF c, double rx, double ry, double rot, double a)

@@ -43,6 +43,9 @@ public:
     bool CheckPoint(double x, double y);
 
 private:
+    // One figure with a curve, of nElements path elements, as a curve shape.
+    bool AddCurve(const QPainterPath& figure, int nElements);
+
     CGroupShape* m_pGroup;
     size_t m_nShapes = 0;
     size_t m_nPoints = 0;

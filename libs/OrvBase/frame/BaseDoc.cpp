@@ -1,5 +1,7 @@
 #include "BaseDoc.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <unordered_set>
 
@@ -18,6 +20,9 @@ CBaseDoc::~CBaseDoc()
     m_pCore.reset();
     for (CBaseShape* s : m_vecShapes)
         delete s;
+    // A closed drawing's memory goes back to the system, not kept by the heap
+    // (an import of a big file leaves nothing behind).
+    malloc_trim(0);
 }
 
 void CBaseDoc::NewCore(CBaseView* view)
