@@ -1,21 +1,32 @@
-// Importing vector files costs little more than reading them: a DXF of
-// 50,000 entities imported into a drawing against dxflib's own parse of the
-// same file (no shapes built), and an SVG of 50,000 paths imported against
-// Qt Svg rendering it into an image.
+// Importing vector files costs little more than reading them. A generated
+// DXF as drawings come (every entity kind the reader takes, blocks placed by
+// inserts, texts; 50,000 entities) imported into a drawing against dxflib's
+// own parse of the file with a do-nothing adapter, and an SVG (paths, groups
+// with transforms, texts) against one QXmlStreamReader pass over it. Each run
+// is a fresh process (cold caches of the program, the file in the page cache
+// alike), in interleaved rounds; the import's peak memory is set against the
+// file's size, and what the closed drawing leaves behind is reported.
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
 
 #include <QApplication>
 #include <QFile>
-#include <QImage>
-#include <QPainter>
-#include <QSvgRenderer>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 
 #include <dxflib/dl_creationadapter.h>
 #include <dxflib/dl_dxf.h>
 
+#include "BenchRounds.h"
 #include "GroupShape.h"
 #include "MsgBox.h"
 #include "OrvCADDoc.h"
@@ -23,121 +34,254 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+constexpr int kEntities = 50000;
+constexpr int kRounds = 5;
 
-double Since(Clock::time_point t0)
+// A kB figure of /proc/self/status ("VmRSS:", "VmHWM:").
+long StatusKb(const char* key)
 {
-    return std::chrono::duration<double>(Clock::now() - t0).count();
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(key, 0) == 0)
+            return std::atol(line.c_str() + std::strlen(key));
+    return 0;
 }
 
-// The best of a few runs of f, in seconds.
-template <class F>
-double Best(int runs, F f)
+std::string Num(std::mt19937& rng, double lo, double hi)
 {
-    double best = 1e300;
-    for (int i = 0; i < runs; ++i) {
-        const auto t0 = Clock::now();
-        f();
-        best = std::min(best, Since(t0));
+    char b[32];
+    std::snprintf(b, sizeof b, "%.6f", std::uniform_real_distribution<double>(lo, hi)(rng));
+    return b;
+}
+
+std::string MakeDxf(int n)
+{
+    std::mt19937 rng(7);
+    std::string d = "0\nSECTION\n2\nHEADER\n9\n$INSUNITS\n70\n4\n0\nENDSEC\n0\nSECTION\n2\nBLOCKS\n";
+    const char* blocks[] = {"BOLT", "PAD", "MARK"};
+    for (const char* name : blocks) {
+        d += std::string("0\nBLOCK\n8\n0\n2\n") + name + "\n70\n0\n10\n0.0\n20\n0.0\n30\n0.0\n3\n" + name + "\n";
+        d += "0\nCIRCLE\n8\n0\n10\n0.0\n20\n0.0\n30\n0.0\n40\n1.5\n";
+        d += "0\nLINE\n8\n0\n10\n-2.0\n20\n0.0\n30\n0.0\n11\n2.0\n21\n0.0\n31\n0.0\n";
+        d += "0\nLINE\n8\n0\n10\n0.0\n20\n-2.0\n30\n0.0\n11\n0.0\n21\n2.0\n31\n0.0\n";
+        d += "0\nARC\n8\n0\n10\n0.0\n20\n0.0\n30\n0.0\n40\n2.5\n50\n30.0\n51\n150.0\n";
+        d += "0\nENDBLK\n8\n0\n";
     }
-    return best;
-}
-
-void Report(const char* what, double ratio, double goal)
-{
-    std::printf("%s: ratio %.2f (goal under %.1f)%s\n", what, ratio, goal, ratio <= goal ? "" : " NOT met");
-}
-
-QByteArray MakeDxf(int n)
-{
-    QByteArray d = "0\nSECTION\n2\nENTITIES\n";
+    d += "0\nENDSEC\n0\nSECTION\n2\nENTITIES\n";
+    auto xy = [&](int code) {
+        return std::to_string(code) + "\n" + Num(rng, 0, 400) + "\n" + std::to_string(code + 10) + "\n" +
+               Num(rng, 0, 300) + "\n";
+    };
     for (int i = 0; i < n; ++i) {
-        const QByteArray x = QByteArray::number(i % 250), y = QByteArray::number(i / 250);
-        switch (i % 4) {
+        switch (i % 12) {
             case 0:
-                d += "0\nLINE\n8\n0\n10\n" + x + "\n20\n" + y + "\n30\n0\n11\n" + x + ".5\n21\n" + y + ".5\n31\n0\n";
-                break;
             case 1:
-                d += "0\nCIRCLE\n8\n0\n10\n" + x + "\n20\n" + y + "\n30\n0\n40\n0.4\n";
-                break;
             case 2:
-                d += "0\nARC\n8\n0\n10\n" + x + "\n20\n" + y + "\n30\n0\n40\n0.4\n50\n0\n51\n90\n";
+                d += "0\nLINE\n8\nCUT\n" + xy(10) + "30\n0.0\n" + xy(11) + "31\n0.0\n";
+                break;
+            case 3:
+                d += "0\nARC\n8\nCUT\n" + xy(10) + "30\n0.0\n40\n" + Num(rng, 0.5, 8) + "\n50\n" + Num(rng, 0, 180) +
+                     "\n51\n" + Num(rng, 180, 360) + "\n";
+                break;
+            case 4:
+                d += "0\nCIRCLE\n8\nCUT\n" + xy(10) + "30\n0.0\n40\n" + Num(rng, 0.5, 8) + "\n";
+                break;
+            case 5:
+            case 6: {
+                d += "0\nLWPOLYLINE\n8\nCUT\n90\n6\n70\n1\n";
+                for (int k = 0; k < 6; ++k)
+                    d += xy(10) + "42\n" + (k % 2 ? Num(rng, -0.8, 0.8) : std::string("0.0")) + "\n";
+                break;
+            }
+            case 7:
+                d += "0\nPOLYLINE\n8\nCUT\n66\n1\n70\n0\n";
+                for (int k = 0; k < 4; ++k)
+                    d += "0\nVERTEX\n8\nCUT\n" + xy(10) + "42\n" + (k == 1 ? Num(rng, 0.1, 0.6) : "0.0") + "\n";
+                d += "0\nSEQEND\n8\nCUT\n";
+                break;
+            case 8:
+                d += "0\nELLIPSE\n8\nCUT\n" + xy(10) + "30\n0.0\n11\n" + Num(rng, 1, 6) + "\n21\n" + Num(rng, 0, 3) +
+                     "\n31\n0.0\n40\n0.5\n41\n0.0\n42\n6.283185\n";
+                break;
+            case 9:
+                if (i % 24 == 9) {
+                    d += "0\nSPLINE\n8\nCUT\n70\n8\n71\n3\n72\n8\n73\n4\n74\n0\n";
+                    for (const char* k : {"0.0", "0.0", "0.0", "0.0", "1.0", "1.0", "1.0", "1.0"})
+                        d += std::string("40\n") + k + "\n";
+                    for (int k = 0; k < 4; ++k)
+                        d += xy(10) + "30\n0.0\n";
+                } else {
+                    d += "0\nSOLID\n8\nCUT\n" + xy(10) + "30\n0.0\n" + xy(11) + "31\n0.0\n" + xy(12) + "32\n0.0\n" +
+                         xy(13) + "33\n0.0\n";
+                }
+                break;
+            case 10:
+                if (i % 24 == 10)
+                    d += "0\nTEXT\n8\nTEXT\n" + xy(10) + "30\n0.0\n40\n2.5\n1\nSN" + std::to_string(i) + "\n50\n" +
+                         Num(rng, 0, 90) + "\n";
+                else
+                    d += "0\nMTEXT\n8\nTEXT\n" + xy(10) + "30\n0.0\n40\n1.8\n1\nLOT\\P" + std::to_string(i) + "\n";
                 break;
             default:
-                d += "0\nLWPOLYLINE\n8\n0\n90\n3\n70\n1\n10\n" + x + "\n20\n" + y + "\n10\n" + x + ".5\n20\n" + y +
-                     "\n42\n0.5\n10\n" + x + "\n20\n" + y + ".5\n";
+                d += std::string("0\nINSERT\n8\n0\n2\n") + blocks[i % 3] + "\n" + xy(10) + "30\n0.0\n41\n" +
+                     Num(rng, 0.5, 2) + "\n42\n" + Num(rng, 0.5, 2) + "\n50\n" + Num(rng, 0, 360) + "\n";
                 break;
         }
     }
     return d + "0\nENDSEC\n0\nEOF\n";
 }
 
-QByteArray MakeSvg(int n)
+std::string MakeSvg(int n)
 {
-    QByteArray s = "<svg xmlns='http://www.w3.org/2000/svg' width='250mm' height='200mm' viewBox='0 0 250 200'>";
+    std::mt19937 rng(11);
+    std::string s =
+        "<?xml version='1.0'?>\n<svg xmlns='http://www.w3.org/2000/svg' width='400mm' height='300mm' "
+        "viewBox='0 0 400 300'>\n";
     for (int i = 0; i < n; ++i) {
-        const QByteArray x = QByteArray::number(i % 250), y = QByteArray::number(i / 250);
-        s += "<path fill='none' stroke='black' d='M" + x + " " + y + " l0.5 0 c0.2 0.2 0.2 0.4 0 0.5 z'/>";
+        if (i % 50 == 0) {
+            if (i)
+                s += "</g>\n";
+            s += "<g transform='translate(" + Num(rng, 0, 40) + " " + Num(rng, 0, 30) + ") rotate(" + Num(rng, 0, 10) +
+                 ")' stroke='black' fill='none'>\n";
+            s += "<text x='" + Num(rng, 0, 300) + "' y='" + Num(rng, 0, 250) + "' font-size='4'>LOT " +
+                 std::to_string(i) + "</text>\n";
+        }
+        s += "<path d='M" + Num(rng, 0, 350) + " " + Num(rng, 0, 250) + " l" + Num(rng, -5, 5) + " " + Num(rng, -5, 5) +
+             " c" + Num(rng, -3, 3) + " " + Num(rng, -3, 3) + " " + Num(rng, -3, 3) + " " + Num(rng, -3, 3) + " " +
+             Num(rng, -3, 3) + " " + Num(rng, -3, 3) + " a2 1.5 0 0 1 " + Num(rng, -4, 4) + " " + Num(rng, -4, 4) +
+             " z'/>\n";
     }
-    return s + "</svg>";
+    return s + "</g>\n</svg>\n";
 }
 
-bool Save(const QString& path, const QByteArray& bytes)
+// The child: one case on one file; prints "seconds peak-kB kept-kB shapes".
+int RunChild(const std::string& mode, const QString& file)
 {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-}  // namespace
-
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
     kvt::SetMessageBoxHandler([](const kvt::MessageBoxRequest& r) {
         std::fprintf(stderr, "message: %ls\n", r.text.c_str());
         return IDOK;
     });
     QTemporaryDir dir;
     COrvCADDoc::SetUntitledFolder(CString(dir.path().toStdWString().c_str()));
-    constexpr int kCount = 50000;
+    const long before = StatusKb("VmRSS:");
+    size_t shapes = 0;
+    const auto t0 = Clock::now();
+    double seconds = 0;
+    if (mode == "dxf-parse") {
+        DL_CreationAdapter nothing;
+        DL_Dxf reader;
+        reader.in(file.toStdString(), &nothing);
+        seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    } else if (mode == "xml-pass") {
+        QFile f(file);
+        if (f.open(QIODevice::ReadOnly)) {
+            QXmlStreamReader xml(&f);
+            while (!xml.atEnd())
+                if (xml.readNext() == QXmlStreamReader::StartElement)
+                    shapes += size_t(xml.attributes().size());
+        }
+        seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    } else {
+        auto doc = std::make_unique<COrvCADDoc>();
+        doc->OnNewDocument();
+        CGroupShape* g = doc->LoadVectors(CString(file.toStdWString().c_str()), 0, true, false);
+        shapes = g ? g->GetChildCount() : 0;
+        seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+        doc.reset();
+    }
+    const long peak = StatusKb("VmHWM:") - before;
+    const long kept = StatusKb("VmRSS:") - before;
+    std::printf("%.6f %ld %ld %zu\n", seconds, peak, kept, shapes);
+    return 0;
+}
+
+struct tagChildRun {
+    double seconds = 0;
+    long peakKb = 0, keptKb = 0;
+    size_t shapes = 0;
+    bool ok = false;
+};
+
+tagChildRun Child(const char* self, const char* mode, const QString& file)
+{
+    tagChildRun r;
+    const std::string cmd = std::string("'") + self + "' --child " + mode + " '" + file.toStdString() + "'";
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p)
+        return r;
+    r.ok = std::fscanf(p, "%lf %ld %ld %zu", &r.seconds, &r.peakKb, &r.keptKb, &r.shapes) == 4;
+    r.ok = pclose(p) == 0 && r.ok;
+    return r;
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+bool Save(const QString& path, const std::string& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size());
+}
+
+// Rounds of import and floor, each in a fresh process, alternating which goes first.
+bool Compare(const char* self, const char* what, const char* importMode, const char* floorMode, const QString& file,
+             double goal, bool memory)
+{
+    std::vector<double> work, floor, peak, kept;
+    size_t shapes = 0;
+    for (int r = 0; r < kRounds; ++r) {
+        tagChildRun a, b;
+        if (r % 2) {
+            b = Child(self, floorMode, file);
+            a = Child(self, importMode, file);
+        } else {
+            a = Child(self, importMode, file);
+            b = Child(self, floorMode, file);
+        }
+        if (!a.ok || !b.ok || a.shapes == 0) {
+            std::printf("%s: FAILED (a run did not finish or read nothing)\n", what);
+            return false;
+        }
+        work.push_back(a.seconds);
+        floor.push_back(b.seconds);
+        peak.push_back(double(a.peakKb));
+        kept.push_back(double(a.keptKb));
+        shapes = a.shapes;
+    }
+    const double fileKb = double(QFile(file).size()) / 1024;
+    std::printf("%s: %.1f MB, %zu shapes\n", what, fileKb / 1024, shapes);
+    bool met = CBenchRounds(work, floor).Report(what, goal);
+    if (memory) {
+        const double ratio = Median(peak) / fileKb;
+        std::printf(
+            "%s: peak memory %.1f MB, %.2f times the file, goal under 5.00%s; %.1f MB kept after the "
+            "drawing closed\n",
+            what, Median(peak) / 1024, ratio, ratio < 5 ? "" : " NOT met", Median(kept) / 1024);
+        met = met && ratio < 5;
+    }
+    return met;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc == 4 && std::strcmp(argv[1], "--child") == 0)
+        return RunChild(argv[2], QString::fromLocal8Bit(argv[3]));
+    QTemporaryDir dir;
     const QString dxf = dir.filePath("bench.dxf"), svg = dir.filePath("bench.svg");
-    if (!Save(dxf, MakeDxf(kCount)) || !Save(svg, MakeSvg(kCount))) {
+    if (!Save(dxf, MakeDxf(kEntities)) || !Save(svg, MakeSvg(kEntities))) {
         std::printf("import: cannot write the files: FAILED\n");
         return 1;
     }
-    const CString dxfPath(dxf.toStdWString().c_str()), svgPath(svg.toStdWString().c_str());
-
-    size_t shapes = 0;
-    auto import = [&](const CString& path) {
-        COrvCADDoc doc;
-        doc.OnNewDocument();
-        CGroupShape* g = doc.LoadVectors(path, 0, true, false);
-        shapes = g ? g->GetChildCount() : 0;
-    };
-
-    const double dxfBase = Best(3, [&] {
-        DL_CreationAdapter nothing;
-        DL_Dxf reader;
-        reader.in(dxf.toStdString(), &nothing);
-    });
-    const double dxfImport = Best(3, [&] { import(dxfPath); });
-    std::printf("DXF of %d entities: %zu shapes; import %.3f s, dxflib parse %.3f s\n", kCount, shapes, dxfImport,
-                dxfBase);
-    if (shapes != size_t(kCount))
-        std::printf("DXF import: FAILED\n");
-    Report("DXF import against dxflib's parse", dxfImport / dxfBase, 2.0);
-
-    const double svgBase = Best(3, [&] {
-        QSvgRenderer r(svg);
-        QImage img(1000, 800, QImage::Format_ARGB32_Premultiplied);
-        img.fill(Qt::white);
-        QPainter p(&img);
-        r.render(&p);
-    });
-    const double svgImport = Best(3, [&] { import(svgPath); });
-    std::printf("SVG of %d paths: %zu shapes; import %.3f s, Qt Svg render %.3f s\n", kCount, shapes, svgImport,
-                svgBase);
-    if (shapes != size_t(kCount))
-        std::printf("SVG import: FAILED\n");
-    Report("SVG import against Qt Svg rendering", svgImport / svgBase, 2.0);
+    const std::string self = QCoreApplication::applicationFilePath().toStdString();
+    Compare(self.c_str(), "DXF of 50,000 entities imported / dxflib's parse", "import", "dxf-parse", dxf, 1.5, true);
+    Compare(self.c_str(), "SVG of 50,000 paths imported / one XML pass", "import", "xml-pass", svg, 2.0, false);
     return 0;
 }
