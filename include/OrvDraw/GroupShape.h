@@ -14,6 +14,8 @@ public:
     int GetShapeKind() const override { return CAD_SHAPE_GROUP; }
     CString GetTypeName() const override { return L"Group"; }
     QPainterPath GetPath() const override;
+    // The bounds of GetPath without joining the members' paths.
+    Gdiplus::RectF GetRectangle() const override;
     void TransformBy(const QTransform& t) override;
     bool Save(CShapeArchiveOut& ar) const override;
     bool Read(CShapeArchiveIn& ar) override;

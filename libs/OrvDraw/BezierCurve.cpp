@@ -121,6 +121,12 @@ CBezierCurve::CBezierCurve(const CBezierCurve& o)
 void CBezierCurve::SetPath(const QPainterPath& path)
 {
     m_vecNodes.clear();
+    // One node per line and per cubic (three elements): sized once.
+    size_t nodes = 0;
+    for (int i = 0; i < path.elementCount(); ++i)
+        nodes += path.elementAt(i).type == QPainterPath::LineToElement ||
+                 path.elementAt(i).type == QPainterPath::CurveToElement;
+    m_vecNodes.reserve(nodes);
     QPointF cur, start;
     int figures = 0;
     bool closed = false;

@@ -5,6 +5,7 @@
 #include "FileUtil.h"
 #include "GCodeContext.h"
 #include "ShapeArchive.h"
+#include "ShapeGeometry.h"
 #include "ShapeXml.h"
 
 CGroupShape::~CGroupShape() = default;
@@ -32,6 +33,28 @@ QPainterPath CGroupShape::GetPath() const
     for (const auto& c : m_vecChildren)
         p.addPath(c->GetPath());
     return p;
+}
+
+Gdiplus::RectF CGroupShape::GetRectangle() const
+{
+    // A big import holds 100,000 members: their bounds together, as the
+    // joined path's would be (a member without a segment adds nothing to it).
+    double left = 0, top = 0, right = 0, bottom = 0;
+    bool any = false;
+    for (const auto& c : m_vecChildren) {
+        const QPainterPath p = c->GetPath();
+        if (p.isEmpty())
+            continue;
+        if (p.elementAt(p.elementCount() - 1).type == QPainterPath::MoveToElement)
+            return CBaseShape::GetRectangle();  // joining drops that trailing point: count as it does
+        const QRectF r = p.boundingRect();
+        left = any ? std::min(left, r.left()) : r.left();
+        top = any ? std::min(top, r.top()) : r.top();
+        right = any ? std::max(right, r.right()) : r.right();
+        bottom = any ? std::max(bottom, r.bottom()) : r.bottom();
+        any = true;
+    }
+    return any ? kvtgeo::TopBased(QRectF(QPointF(left, top), QPointF(right, bottom))) : Gdiplus::RectF();
 }
 
 void CGroupShape::TransformBy(const QTransform& t)

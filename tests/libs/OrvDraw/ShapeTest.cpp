@@ -305,6 +305,52 @@ TEST(ShapeTest, GroupsReleaseAndDetachMembers)
     delete b;  // given up by the group
 }
 
+// A group's bounds come from its members' bounds: the same as those of the
+// joined path, for curves, single points, empty members and nested groups.
+TEST(ShapeTest, GroupBoundsAreThoseOfTheJoinedPath)
+{
+    auto curve = [](float x) {
+        QPainterPath p;
+        p.moveTo(x, 0);
+        p.cubicTo(x + 1, 5, x + 2, -5, x + 3, 0);
+        return new CBezierCurve(p);
+    };
+    auto nested = [&] {
+        auto* g = new CGroupShape;
+        g->AddChild(curve(-20));
+        g->AddChild(new CPolyLine({{-25, 7}, {-21, 9}}, false));
+        return g;
+    };
+    const std::vector<std::vector<std::function<CBaseShape*()>>> cases = {
+        {[&] { return curve(0); }, [&] { return new CCircle(10, 10, 2); }},
+        {[] {
+             return new CPoints({{50, 50}});
+         },
+         [&] { return curve(0); }},
+        {[&] { return curve(3); }, [] { return new CPolyLine(); },
+         [] {
+             return new CPoints({{-9, -9}});
+         }},
+        {nested, [] { return new CRectangle(Gdiplus::RectF(0, 4, 4, 4)); }},
+        {[] { return new CPolyLine(); }},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        CGroupShape g;
+        for (const auto& make : cases[i])
+            g.AddChild(make());
+        const QPainterPath joined = g.GetPath();
+        const QRectF b = joined.boundingRect();
+        const Gdiplus::RectF want = joined.elementCount() ? Gdiplus::RectF(float(b.left()), float(b.bottom()),
+                                                                           float(b.width()), float(b.height()))
+                                                          : Gdiplus::RectF();
+        const Gdiplus::RectF got = g.GetRectangle();
+        EXPECT_FLOAT_EQ(got.X, want.X) << i;
+        EXPECT_FLOAT_EQ(got.Y, want.Y) << i;
+        EXPECT_FLOAT_EQ(got.Width, want.Width) << i;
+        EXPECT_FLOAT_EQ(got.Height, want.Height) << i;
+    }
+}
+
 TEST(ShapeTest, PreviewsLeaveTheShapeAndBoundsCoverAll)
 {
     CRectangle r(Gdiplus::RectF(0, 10, 20, 10));
