@@ -6,6 +6,7 @@
 #include "String.h"
 
 class CDocument;
+class CView;
 
 class CDocFrameLink {
 public:
@@ -26,6 +27,13 @@ public:
     {
         (void)doc;
         (void)pen;
+    }
+    // The pick tool changed doc's selection in view: the panes bound to the
+    // active drawing follow it.
+    virtual void ActiveDocumentChanged(CDocument* doc, CView* view)
+    {
+        (void)doc;
+        (void)view;
     }
     // doc is going: nothing may keep it.
     virtual void DocumentGone(CDocument* doc) { (void)doc; }

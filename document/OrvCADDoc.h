@@ -15,6 +15,7 @@
 #include "UndoPayloads.h"
 
 class CBaseFrame;
+class CBaseView;
 class QImage;
 class QPainter;
 class QTransform;
@@ -251,8 +252,26 @@ public:
     virtual void InvertSelection();
     void SelectAll();
     virtual void SelectShape(CBaseShape* shape, bool bSkip);
+    // The first circle under pt (list order) that the view shows.
+    virtual bool FindCircleAtPoint(const tagPOINTF& pt, CBaseShape*& found) const;
+    // A shown shape is hit at pt, or pt lies in a shown shape's box.
+    virtual bool IsShapeAtPoint(const tagPOINTF& pt) const;
+    // The last shape hit at pt becomes the only selected one.
+    virtual bool SelectShapeAtPoint(tagPOINTF pt);
+    // The pick tool's click: the first shape hit in list order, except that
+    // a second filled shape hit wins over the first, arc, dot-matrix and
+    // filled texts are picked by their box, and a picture only when nothing
+    // else was hit. Shapes before the picked one are deselected.
     virtual bool PickAtPoint(tagPOINTF pt);
+    // Left to right selects what lies inside, right to left what touches;
+    // locked shapes are deselected, hidden ones kept. The number selected.
     virtual int SelectInRect(tagPOINTF a, tagPOINTF b);
+    // Adds the shapes inside a..b and the one hit at b; deselects nothing.
+    virtual int AddSelectionByRect(const tagPOINTF& a, const tagPOINTF& b);
+    // The pick tool's selection from press a to release b: Ctrl adds,
+    // Ctrl+Shift changes nothing, anything else selects anew (a click
+    // picks at b, a drag by rectangle). The number selected.
+    virtual int SelectByTool(const tagPOINTF& a, const tagPOINTF& b, int keys);
     virtual void OnSelectionChanged();
     // The status bar's text for the selection: count, kind and size.
     CString SelectionStatusText() const;
@@ -266,7 +285,12 @@ public:
 
     // ---- transforms ----
     virtual int MoveSelection(float dx, float dy, bool bRecord);
+    // The reference point the drawing parameter Origin names goes to
+    // (MoveRotateX, MoveRotateY).
     virtual void MoveSelectionToPosition();
+    // The index in the reference-point order of the point Origin names
+    // (0 centre, 1 bottom-left, then anticlockwise); -1 outside 0..8.
+    static int OriginToReferenceIndex(int nOrigin);
     virtual int RotateSelection(double angle, tagPOINTF centre, bool bRecord);
     virtual int ResizeSelection(tagPOINTF ref, double fx, double fy, bool bRecord);
     // While a handle is dragged: each shape to width x height about ref
@@ -320,8 +344,15 @@ public:
     // appended at the end of the list, the two paired, one undo step per
     // copy. The number of copies.
     int AddInverseCodes(const std::vector<CBaseShape*>& shapes);
-    // 0 left, 1 right, 2 down, 3 up (other values do nothing); big: the big step.
+    // 0 left, 1 right, 2 down, 3 up (other values do nothing); big: the big
+    // step. Under the node-edit tool the small step moves the chosen nodes.
     void NudgeSelection(int nDirection, bool bBig = false);
+    // Moves the chosen nodes of the current path (polyline, curve, or the
+    // paths of a combined shape) while the node-edit tool is current; one
+    // undo step. False when nothing moved.
+    bool NudgeEditPoints(float dx, float dy);
+    // The kind of the view's current tool (0 without a view or tool).
+    int CurrentToolKind() const;
     void RotateStep(bool bClockwise);
     // After a nudge or a rotation step: the panes and the status bar follow.
     void AfterKeyStep();
@@ -366,6 +397,12 @@ protected:
     tagUndoShapeLists* AppendShapes(const std::vector<CBaseShape*>& shapes);
     // The views show the selection's tracker (or not).
     void SetTrackerShown(bool bShown);
+    bool IsTrackerShown() const;
+    CBaseView* FirstView() const;
+    // Visible and, with a window, inside it.
+    bool IsPickable(const CBaseShape* s) const;
+    // The click tolerance in millimetres along x and y at the view's zoom.
+    void GetPickTolerance(double& tx, double& ty) const;
     // Forgets the current shapes when they leave the document.
     void ForgetShapes();
     std::vector<CBaseShape*> UnlockedSelection() const;

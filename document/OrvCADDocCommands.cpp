@@ -7,6 +7,7 @@
 #include "BaseView.h"
 #include "CmdUI.h"
 #include "CommandIds.h"
+#include "CommandTable.h"
 #include "Core.h"
 #include "OrvCADDoc.h"
 #include "UiTypes.h"
@@ -43,7 +44,7 @@ ON_COMMAND_RANGE(ID_EDIT_COPY, ID_EDIT_COPY, OnEditCmd)
 ON_COMMAND_RANGE(ID_EDIT_CUT, ID_EDIT_CUT, OnEditCmd)
 ON_COMMAND_RANGE(ID_EDIT_PASTE, ID_EDIT_PASTE, OnEditCmd)
 ON_COMMAND_RANGE(ID_EDIT_SELECT_ALL, ID_EDIT_REDO, OnEditCmd)
-ON_COMMAND_RANGE(ID_EDIT_DELETE, ID_EDIT_INVERT, OnEditCmd)
+ON_COMMAND_RANGE(ID_EDIT_DELETE, ID_EDIT_DELETE, OnEditCmd)
 ON_COMMAND_RANGE(ID_ALIGN_LEFT, ID_ALIGN_CENTER, OnEditCmd)
 ON_COMMAND_RANGE(ID_ALIGN_SPACE_H, ID_ALIGN_SPACE_V, OnEditCmd)
 ON_COMMAND_RANGE(ID_MIRROR_X, ID_MIRROR_Y, OnEditCmd)
@@ -59,7 +60,7 @@ ON_UPDATE_COMMAND_UI_RANGE(ID_EDIT_COPY, ID_EDIT_COPY, OnUpdateEditCmd)
 ON_UPDATE_COMMAND_UI_RANGE(ID_EDIT_CUT, ID_EDIT_CUT, OnUpdateEditCmd)
 ON_UPDATE_COMMAND_UI_RANGE(ID_EDIT_PASTE, ID_EDIT_PASTE, OnUpdateEditCmd)
 ON_UPDATE_COMMAND_UI_RANGE(ID_EDIT_SELECT_ALL, ID_EDIT_REDO, OnUpdateEditCmd)
-ON_UPDATE_COMMAND_UI_RANGE(ID_EDIT_DELETE, ID_EDIT_INVERT, OnUpdateEditCmd)
+ON_UPDATE_COMMAND_UI_RANGE(ID_EDIT_DELETE, ID_EDIT_DELETE, OnUpdateEditCmd)
 ON_UPDATE_COMMAND_UI_RANGE(ID_ALIGN_LEFT, ID_ALIGN_CENTER, OnUpdateEditCmd)
 ON_UPDATE_COMMAND_UI_RANGE(ID_ALIGN_SPACE_H, ID_ALIGN_SPACE_V, OnUpdateEditCmd)
 ON_UPDATE_COMMAND_UI_RANGE(ID_MIRROR_X, ID_MIRROR_Y, OnUpdateEditCmd)
@@ -73,9 +74,14 @@ END_MESSAGE_MAP()
 void COrvCADDoc::OnEditCmd(UINT nID)
 {
     // Every edit asks the same right; selection and copy only read.
-    const bool reads = nID == ID_EDIT_COPY || nID == ID_EDIT_SELECT_ALL || nID == ID_EDIT_INVERT;
+    const bool reads = nID == ID_EDIT_COPY || nID == ID_EDIT_SELECT_ALL;
     if (!reads && !HasRight(3))
         return;
+    // Repeat-last-command (Space) runs it again.
+    if (const int code = CommandRepeatCode(nID))
+        for (CView* v : GetViews())
+            if (auto* bv = dynamic_cast<CBaseView*>(v))
+                bv->m_nLastCmdKind = code;
     if (const int mode = AlignMode(nID); mode >= 0) {
         AlignSelection(mode);
         return;
@@ -133,9 +139,6 @@ void COrvCADDoc::OnEditCmd(UINT nID)
             break;
         case ID_EDIT_SELECT_ALL:
             SelectAll();
-            break;
-        case ID_EDIT_INVERT:
-            DeselectAll();
             break;
         case ID_ALIGN_SPACE_H:
         case ID_ALIGN_SPACE_V:
@@ -213,9 +216,6 @@ void COrvCADDoc::OnUpdateEditCmd(CCmdUI* pCmdUI)
             break;
         case ID_EDIT_SELECT_ALL:
             on = HasShapes();
-            break;
-        case ID_EDIT_INVERT:
-            on = !GetSelShapeArray().empty();
             break;
         case ID_ALIGN_SPACE_H:
         case ID_ALIGN_SPACE_V:

@@ -18,6 +18,7 @@
 #include "MsgBox.h"
 #include "OrvCADDoc.h"
 #include "ParaMgr.h"
+#include "SameFile.h"
 #include "UndoRecords.h"
 #include "WinApp.h"
 
@@ -49,12 +50,6 @@ bool Writable(const CString& path)
     if (::access(Narrow(dir).c_str(), W_OK) != 0)
         return false;
     return !Exists(path) || ::access(Narrow(path).c_str(), W_OK) == 0;
-}
-
-CBaseView* FirstView(const CDocument* doc)
-{
-    const std::vector<CView*>& v = doc->GetViews();
-    return v.empty() ? nullptr : dynamic_cast<CBaseView*>(v.front());
 }
 
 }  // namespace
@@ -109,11 +104,13 @@ BOOL COrvCADDoc::OnNewDocument()
     m_strPathName = path;
     SetTitle(title);
     AssocFirstDev(true);
-    NewCore(FirstView(this));
+    NewCore(FirstView());
     m_pCurShape = m_pPrevShape = nullptr;
     SetSelectionRect({});
     SetModifiedFlag(FALSE);
     Redraw();
+    if (CBaseView* v = FirstView())
+        v->FitNewDrawing(false);
     return TRUE;
 }
 
@@ -132,7 +129,7 @@ BOOL COrvCADDoc::OnOpenDocument(LPCTSTR lpszPathName)
         return FALSE;
     }
     std::vector<CBaseShape*> vec;
-    if (!CFileUtil::LoadQdx(path, vec, this, FirstView(this))) {
+    if (!CFileUtil::LoadQdx(path, vec, this, FirstView())) {
         CLogger::Instance()->Log(2, L"open %s: %s", path.GetString(), CFileUtil::GetLastError().GetString());
         AfxMessageBox((Text(L"IDS_CAILSM_FILE_OPENFAIL") + L"\n" + path).GetString(), MB_OK | MB_ICONEXCLAMATION);
         return FALSE;
@@ -150,13 +147,15 @@ BOOL COrvCADDoc::OnOpenDocument(LPCTSTR lpszPathName)
         AddShape(std::unique_ptr<CBaseShape>(s));
         AddNewShape(s);
     }
-    NewCore(FirstView(this));
+    NewCore(FirstView());
     m_pCurShape = m_pPrevShape = nullptr;
     ClearSelection();
     SetModifiedFlag(FALSE);
     m_bJustOpened = true;
     Redraw();
     RefreshObjectList();
+    if (CBaseView* v = FirstView())
+        v->FitNewDrawing(true);
     return TRUE;
 }
 
@@ -199,8 +198,7 @@ void COrvCADDoc::OnDocumentEvent(DocumentEvent deEvent)
 
 BOOL COrvCADDoc::IsOpenedFrom(LPCTSTR lpszPathName) const
 {
-    return CBaseDoc::IsOpenedFrom(lpszPathName) ||
-           (lpszPathName && !m_strOpenedFrom.IsEmpty() && m_strOpenedFrom == lpszPathName);
+    return CBaseDoc::IsOpenedFrom(lpszPathName) || kvt::IsSameFile(m_strOpenedFrom, lpszPathName);
 }
 
 BOOL COrvCADDoc::DoFileSave()

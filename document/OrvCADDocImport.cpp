@@ -173,5 +173,7 @@ BOOL COrvCADDoc::OpenVectorDocument(const CString& path)
     m_bVectorOpened = true;
     Redraw();
     RefreshObjectList();
+    if (CBaseView* v = FirstView())
+        v->FitNewDrawing(true);
     return TRUE;
 }

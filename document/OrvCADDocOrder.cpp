@@ -5,6 +5,7 @@
 #include <cmath>
 #include <unordered_set>
 
+#include "CadToolKinds.h"
 #include "DocFrameLink.h"
 #include "OrvCADDoc.h"
 #include "ParaMgr.h"
@@ -33,8 +34,12 @@ bool COrvCADDoc::HasSelection(int nAtLeast, bool bRealOnly) const
     int n = 0;
     for (CBaseShape* s : GetSelShapeArray())
         if (!s->IsLocked() && (!bRealOnly || s->IsRealShape()) && ++n >= nAtLeast)
-            return true;
-    return nAtLeast <= 0;
+            break;
+    if (n < nAtLeast)
+        return false;
+    // A selection the view does not show (its box hidden) is none; a
+    // document without a view has nothing to show it in.
+    return GetViews().empty() || IsTrackerShown();
 }
 
 double COrvCADDoc::GetDirectionKey(CBaseShape* shape, double dx, double dy) const
@@ -133,13 +138,21 @@ bool COrvCADDoc::SortSelectionByDirection(double dx, double dy)
 
 void COrvCADDoc::NudgeSelection(int nDirection, bool bBig)
 {
-    if (nDirection < 0 || nDirection > 3 || !HasSelection(1, false))
+    if (nDirection < 0 || nDirection > 3)
         return;
     const tagDrawPar& dp = CParaMgr::Instance()->m_DrawPar;
     const float d = dp.fNudgeDistance * (bBig ? dp.fBigNudgeScale : 1.0f);
     static const int dirs[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
-    MoveSelection(d * float(dirs[nDirection][0]), d * float(dirs[nDirection][1]), true);
-    AfterKeyStep();
+    const float dx = d * float(dirs[nDirection][0]), dy = d * float(dirs[nDirection][1]);
+    // The big step always moves the selection; the small one moves nodes
+    // while they are being edited.
+    const bool nodes = CurrentToolKind() == CAD_TOOL_EDITNODE;
+    if (HasSelection(1, false) && (bBig || !nodes)) {
+        MoveSelection(dx, dy, true);
+        AfterKeyStep();
+    } else if (!bBig && nodes && NudgeEditPoints(dx, dy)) {
+        AfterKeyStep();
+    }
 }
 
 void COrvCADDoc::AfterKeyStep()

@@ -4,7 +4,9 @@
 
 #include "BaseFrame.h"
 #include "BaseView.h"
+#include "Circle.h"
 #include "DocFrameLink.h"
+#include "Fonts.h"
 #include "Lang.h"
 #include "OrvCADDoc.h"
 #include "ParaMgr.h"
@@ -74,6 +76,14 @@ void COrvCADDoc::SetTrackerShown(bool bShown)
             bv->m_bTrackerShown = bShown ? 1 : 0;
 }
 
+bool COrvCADDoc::IsTrackerShown() const
+{
+    for (CView* v : GetViews())
+        if (auto* bv = dynamic_cast<CBaseView*>(v); bv && bv->m_bTrackerShown)
+            return true;
+    return false;
+}
+
 void COrvCADDoc::SelectShape(CBaseShape* shape, bool bSkip)
 {
     if (bSkip)
@@ -131,20 +141,94 @@ void COrvCADDoc::DeselectAll()
         GetFrameLink()->RefreshObjectList(2);
 }
 
+CBaseView* COrvCADDoc::FirstView() const
+{
+    for (CView* v : GetViews())
+        if (auto* bv = dynamic_cast<CBaseView*>(v))
+            return bv;
+    return nullptr;
+}
+
+bool COrvCADDoc::IsPickable(const CBaseShape* s) const
+{
+    if (!s || !s->IsVisible())
+        return false;
+    // Shapes scrolled out of the window cannot be clicked; a view without a
+    // window (no size yet) hides nothing.
+    CBaseView* v = FirstView();
+    if (!v || v->GetClientSize().cx <= 0 || v->GetClientSize().cy <= 0)
+        return true;
+    v->UpdateClientRectF();
+    return s->IsInClientRectF(v->GetClientRectF());
+}
+
+void COrvCADDoc::GetPickTolerance(double& tx, double& ty) const
+{
+    // Twice the selection accuracy in base-scale pixels, in millimetres at the view's zoom.
+    const double acc = 2.0 * CParaMgr::Instance()->m_DrawPar.fSelectACC;
+    CBaseView* v = FirstView();
+    const double zoom = v && v->m_fZoomScale > 0 ? v->m_fZoomScale : 1.0;
+    const CBaseFrame* f = Frame();
+    tx = acc * (f ? f->m_fScaleX : 1.0f) / zoom;
+    ty = acc * (f ? f->m_fScaleY : 1.0f) / zoom;
+}
+
+bool COrvCADDoc::FindCircleAtPoint(const tagPOINTF& pt, CBaseShape*& found) const
+{
+    for (CBaseShape* s : GetShapeVector())
+        if (IsPickable(s) && dynamic_cast<CCircle*>(s) && s->IsMe(pt)) {
+            found = s;
+            return true;
+        }
+    return false;
+}
+
+bool COrvCADDoc::IsShapeAtPoint(const tagPOINTF& pt) const
+{
+    const std::vector<CBaseShape*>& shapes = GetShapeVector();
+    for (CBaseShape* s : shapes)
+        if (IsPickable(s) && s->IsMe(pt))
+            return true;
+    return std::any_of(shapes.begin(), shapes.end(),
+                       [&](CBaseShape* s) { return IsPickable(s) && Inside(s->GetRectangle(), pt); });
+}
+
+bool COrvCADDoc::SelectShapeAtPoint(tagPOINTF pt)
+{
+    bool hit = false;
+    for (CBaseShape* s : GetShapeVector())
+        if (s->IsMe(pt)) {
+            m_pPrevShape = m_pCurShape;
+            m_pCurShape = s;  // the last hit in list order wins
+            hit = true;
+        }
+    if (hit) {
+        ClearSelection();
+        m_pCurShape->SetSelectFlag(1, true);
+        SelectionList().push_back(m_pCurShape);
+    }
+    Redraw();
+    return hit;
+}
+
 bool COrvCADDoc::PickAtPoint(tagPOINTF pt)
 {
     m_pPrevShape = m_pCurShape;
     m_pCurShape = nullptr;
-    const double tol = 2.0 * CParaMgr::Instance()->m_DrawPar.fSelectACC;
+    double tx = 0, ty = 0;
+    GetPickTolerance(tx, ty);
+    const double tol = std::max(tx, ty);
     CBaseShape *picked = nullptr, *firstFilled = nullptr, *picture = nullptr;
     for (CBaseShape* s : GetShapeVector()) {
-        if (!s->IsVisible())
+        if (!IsPickable(s))
             continue;
-        Gdiplus::RectF r = s->GetShapeRect();
-        r = Gdiplus::RectF(r.X - float(tol), r.Y + float(tol), r.Width + float(2 * tol), r.Height + float(2 * tol));
+        const Gdiplus::RectF g = s->GetShapeRect();
+        const Gdiplus::RectF r(g.X - float(tx), g.Y + float(ty), g.Width + float(2 * tx), g.Height + float(2 * ty));
         const bool in = Inside(r, pt);
         const int kind = s->GetShapeKind();
+        const auto* text = kind == CAD_SHAPE_TEXT ? dynamic_cast<const CFonts*>(s) : nullptr;
         if (kind == CAD_SHAPE_FILLED) {
+            // Two filled shapes under the click: the second one is the one on top.
             if (!in) {
                 s->SetSelectFlag(0, true);
             } else if (s->IsMe(pt, tol)) {
@@ -154,7 +238,16 @@ bool COrvCADDoc::PickAtPoint(tagPOINTF pt)
                 }
                 firstFilled = s;
             }
+        } else if (text && (text->GetTextKind() == TEXT_KIND_ARC || text->GetTextKind() == TEXT_KIND_DOTMATRIX ||
+                            text->m_bHasFill)) {
+            // Their outlines are too thin to hit: the box picks them.
+            if (in) {
+                picked = s;
+                break;
+            }
+            s->SetSelectFlag(0, true);
         } else if (in && s->IsMe(pt, tol)) {
+            // A picture only takes the click when nothing else lies there.
             if (kind == CAD_SHAPE_PICTURE) {
                 picture = s;
                 continue;
@@ -177,7 +270,60 @@ bool COrvCADDoc::PickAtPoint(tagPOINTF pt)
     // The selection list follows the flags the walk changed.
     std::erase_if(SelectionList(), [](CBaseShape* s) { return !s->IsSelected(); });
     OnSelectionChanged();
+    SetTrackerShown(!GetSelShapeArray().empty());
     return picked != nullptr;
+}
+
+int COrvCADDoc::AddSelectionByRect(const tagPOINTF& a, const tagPOINTF& b)
+{
+    const Gdiplus::RectF r = RectOf(a, b);
+    double tx = 0, ty = 0;
+    GetPickTolerance(tx, ty);
+    Gdiplus::RectF u = m_rcSelect;
+    int n = 0;
+    std::vector<CBaseShape*>& sel = SelectionList();
+    for (CBaseShape* s : GetShapeVector()) {
+        if (!IsPickable(s) || s->IsLocked())
+            continue;
+        const Gdiplus::RectF g = s->GetRectangle();
+        const Gdiplus::RectF grown(g.X - float(tx), g.Y + float(ty), g.Width + float(2 * tx), g.Height + float(2 * ty));
+        if ((Inside(grown, b) && s->IsMe(b, std::max(tx, ty))) || s->IsInRect(r)) {
+            s->SetSelectFlag(1, true);
+            if (std::find(sel.begin(), sel.end(), s) == sel.end())
+                sel.push_back(s);
+            Unite(u, g);
+            ++n;
+        }
+    }
+    SetSelectionRect(u);
+    OnSelectionChanged();
+    return n;
+}
+
+int COrvCADDoc::SelectByTool(const tagPOINTF& a, const tagPOINTF& b, int keys)
+{
+    int result = 0;
+    if (keys == int(MK_CONTROL)) {
+        result = AddSelectionByRect(a, b);
+        if (result == 0)
+            return 0;
+    } else if (keys == int(MK_CONTROL | MK_SHIFT)) {
+        return 0;
+    } else {
+        ClearSelection();
+        const bool band =
+            a.x != b.x || a.y != b.y || std::isnan(a.x) || std::isnan(a.y) || std::isnan(b.x) || std::isnan(b.y);
+        result = band ? SelectInRect(a, b) : (PickAtPoint(b) ? 1 : 0);
+    }
+    CBaseView* view = FirstView();
+    if (view && view->m_nViewMode == 0)
+        EnableTransformPages(result);
+    if (HasSelection(1, false))
+        EnableTransformPages(1);
+    Redraw();
+    if (GetFrameLink())
+        GetFrameLink()->ActiveDocumentChanged(this, view);
+    return result;
 }
 
 int COrvCADDoc::SelectInRect(tagPOINTF a, tagPOINTF b)
@@ -189,7 +335,7 @@ int COrvCADDoc::SelectInRect(tagPOINTF a, tagPOINTF b)
     std::vector<CBaseShape*>& sel = SelectionList();
     sel.clear();
     for (CBaseShape* s : GetShapeVector()) {
-        if (!s->IsVisible()) {
+        if (!IsPickable(s)) {
             if (s->IsSelected())
                 sel.push_back(s);
             continue;
@@ -232,6 +378,9 @@ void COrvCADDoc::OnSelectionChanged()
         GetFrameLink()->SetStatusText(SelectionStatusText());
     if (sel.empty()) {
         EnableTransformPages(0);
+        // The object list and the property pane let go of the old selection.
+        if (GetFrameLink())
+            GetFrameLink()->RefreshObjectList(2);
     } else {
         // The selection box shows whatever made the selection (a paste, an
         // undo, a list click).

@@ -103,14 +103,24 @@ int COrvCADDoc::MoveSelection(float dx, float dy, bool bRecord)
     return 0;
 }
 
+int COrvCADDoc::OriginToReferenceIndex(int nOrigin)
+{
+    // Origin counts from the centre, then anticlockwise from the bottom-left
+    // corner; the reference points run clockwise from it with the centre last.
+    static const int kIndex[9] = {8, 0, 7, 6, 5, 4, 3, 2, 1};
+    return nOrigin >= 0 && nOrigin <= 8 ? kIndex[nOrigin] : -1;
+}
+
 void COrvCADDoc::MoveSelectionToPosition()
 {
     const tagDrawPar& dp = CParaMgr::Instance()->m_DrawPar;
+    const int k = OriginToReferenceIndex(dp.nOrigin);
+    if (k < 0)
+        return;
     tagPOINTF pts[9];
     GetReferencePoints(pts);
-    if (dp.nOrigin < 0 || dp.nOrigin > 8)
-        return;
-    MoveSelection(dp.fMoveRotateX - pts[dp.nOrigin].x, dp.fMoveRotateY - pts[dp.nOrigin].y, true);
+    MoveSelection(dp.fMoveRotateX - pts[k].x, dp.fMoveRotateY - pts[k].y, true);
+    RefreshTransformPages(1, 1);
 }
 
 int COrvCADDoc::RotateSelection(double angle, tagPOINTF c, bool bRecord)
@@ -326,9 +336,10 @@ void COrvCADDoc::GetReferenceOffsetList(std::vector<tagPOINTF>& pts) const
 
 bool COrvCADDoc::GetReferenceOffsets(tagPOINTF* pts) const
 {
-    std::vector<tagPOINTF> v;
-    GetReferenceOffsetList(v);
-    std::copy(v.begin(), v.end(), pts);
+    // Full sizes, where the list above holds half sizes.
+    const float w = m_rcSelect.Width, h = m_rcSelect.Height;
+    const tagPOINTF full[9] = {{-w, -h}, {-w, 0}, {-w, h}, {0, h}, {w, h}, {w, 0}, {w, -h}, {0, -h}, {0, 0}};
+    std::copy(std::begin(full), std::end(full), pts);
     return true;
 }
 

@@ -357,7 +357,12 @@ public:
     void OnSqlTextReset();
     void OnUpdateSerialStep(CCmdUI* pCmdUI);
     void OnEditSelectAll();
+    // Inverts the selection (menu, toolbar and key) unless the offset pane is shown.
     void OnEditInvertSelection();
+    void OnUpdateEditInvertSelection(CCmdUI* pCmdUI);
+    bool IsOffsetPaneShown();
+    // New and Open wait while the active view is in an operation.
+    bool IsActiveViewBusy();
     void OnEditCut();
     void OnEditPaste();
     void OnEditUndo();
@@ -365,6 +370,8 @@ public:
     CDocument* OpenOrActivateDocument(CString path);
     void OnUpdateFileNew(CCmdUI* pCmdUI);
     void OnUpdateFileOpen(CCmdUI* pCmdUI);
+    // Save: right 1 and an active document.
+    void OnUpdateFileSave(CCmdUI* pCmdUI);
     void OnUpdateFileSaveAs(CCmdUI* pCmdUI);
     void OnUpdateFileClose(CCmdUI* pCmdUI);
     void OnGenerateGCode();

@@ -45,6 +45,11 @@ public:
         const std::vector<tagDevPar> devices = mgr->GetAllDevices(1, 0);
         return devices.empty() ? -1 : int(mgr->GetInPortState(devices.front().strDevID, false));
     }
+    void ActiveDocumentChanged(CDocument* doc, CView* view) override
+    {
+        if (CMainFrame* f = Main(); f && doc == f->GetActiveDoc())
+            f->OnActiveDocumentChanged(doc, view, true);
+    }
     void DocumentGone(CDocument* doc) override
     {
         if (CMainFrame* f = Main()) {

@@ -1,10 +1,12 @@
 // The main frame's file and edit commands: new, open (or activate an open
 // document), the rights of the document's own file commands, and the edit
 // shortcuts, all handed to the active drawing document.
+#include "BaseView.h"
 #include "CommandIds.h"
 #include "CommandTable.h"
 #include "CustOpenFileDlg.h"
 #include "DialogToDotted.h"
+#include "DlgMarkMgr.h"
 #include "DocFileKind.h"
 #include "FileDialog.h"
 #include "IniFile.h"
@@ -32,14 +34,25 @@ void SendToDocument(CMainFrame* frame, UINT id)
 
 }  // namespace
 
+bool CMainFrame::IsActiveViewBusy()
+{
+    auto* view = dynamic_cast<CBaseView*>(GetActiveView());
+    return view && view->m_bBusy;
+}
+
 void CMainFrame::OnFileNew()
 {
+    // A busy view must not lose its drawing's place to a new one.
+    if (IsActiveViewBusy())
+        return;
     if (CWinApp* app = AfxGetApp())
         app->OnFileNew();
 }
 
 void CMainFrame::OnFileOpen()
 {
+    if (IsActiveViewBusy())
+        return;
     // Vector files open too, as new drawings of their own.
     const CString filter = kvt::frame::LangText(L"IDS_FILTER_QDXX") + L"|*.qdxx|" +
                            kvt::frame::LangText(L"IDS_FILTER_QDX") + L"|*.qdx|" + GetVectorFileFilter(false) + L"|";
@@ -48,13 +61,17 @@ void CMainFrame::OnFileOpen()
     dlg.m_nCenter = 0;
     if (dlg.DoModal() == IDOK)
         OpenOrActivateDocument(dlg.GetPathName());
+    // Chosen or not, the pen list leaves its default parameters.
+    if (CDlgMarkMgr* pens = GetMarkMgrDlg())
+        pens->SetUseDefaultParam(0);
 }
 
 CDocument* CMainFrame::OpenOrActivateDocument(CString path)
 {
     const std::vector<CDocument*> docs = GetAllDocs();
     for (size_t i = 0; i < docs.size(); ++i)
-        if (docs[i]->IsOpenedFrom(path) || docs[i]->GetPathName().CompareNoCase(path) == 0) {
+        // Paths compare as the file system does: "Part.qdxx" and "part.qdxx" are two files.
+        if (docs[i]->IsOpenedFrom(path)) {
             GetMDITabs().SetActiveTab(int(i));
             return docs[i];
         }
@@ -80,6 +97,11 @@ void CMainFrame::OnUpdateFileOpen(CCmdUI* pCmdUI)
         pCmdUI->Enable(FALSE);
 }
 
+void CMainFrame::OnUpdateFileSave(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(IsHaveUserPower(1) && GetActiveDoc() != nullptr);
+}
+
 void CMainFrame::OnUpdateFileSaveAs(CCmdUI* pCmdUI)
 {
     pCmdUI->Enable(IsHaveUserPower(1) && ActiveDrawing(this) != nullptr);
@@ -98,10 +120,26 @@ void CMainFrame::OnEditSelectAll()
 {
     SendToDocument(this, ID_EDIT_SELECT_ALL);
 }
+bool CMainFrame::IsOffsetPaneShown()
+{
+    return m_paneOffset.GetSafeHwnd() && m_paneOffset.IsVisible();
+}
+
 void CMainFrame::OnEditInvertSelection()
 {
-    if (COrvCADDoc* d = ActiveDrawing(this))
-        d->InvertSelection();
+    COrvCADDoc* d = ActiveDrawing(this);
+    if (!d || IsOffsetPaneShown())
+        return;
+    d->InvertSelection();
+    auto* view = dynamic_cast<COrvCADView*>(GetActiveView());
+    if (view && (!view->m_pCurTool || view->m_pCurTool->GetCadToolKind() != CAD_TOOL_PICK))
+        view->SendMessage(WM_COMMAND, ID_TOOL_PICK, 0);
+}
+
+void CMainFrame::OnUpdateEditInvertSelection(CCmdUI* pCmdUI)
+{
+    COrvCADDoc* d = ActiveDrawing(this);
+    pCmdUI->Enable(IsHaveUserPower(3) && !IsOffsetPaneShown() && d && d->HasShapes());
 }
 void CMainFrame::OnEditCut()
 {

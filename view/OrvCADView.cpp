@@ -173,6 +173,7 @@ void COrvCADView::OnInitialUpdate()
     if (auto* splitter = dynamic_cast<CRulerSplitterWnd*>(GetParent()))
         splitter->ShowRulers(CParaMgr::Instance()->m_DrawPar.bShowRuler);
     OnUpdate(nullptr, 0, nullptr);
+    ApplyPendingFit();
     CViewFrameCalls::Get().SetStatusText(382, FormatZoomText());
     if (GetDocument()) {
         SetPickTool();
@@ -195,6 +196,7 @@ void COrvCADView::OnSize(UINT, int, int)
     UpdateClientRectF();
     m_nRedrawState = 2;
     UpdateRulers(0, CPoint(), CPoint());
+    ApplyPendingFit();
 }
 
 void COrvCADView::OnTimer(UINT_PTR nIDEvent)

@@ -50,6 +50,7 @@ public:
     BOOL HasSelectedTracker() override;
     BOOL HasSelectedShape() override;
     void SetPickState() override;
+    void FitNewDrawing(bool bOpened) override;
     void PaintWindow(int nCode) override;
 
     // Input, as the message map delivers it (public for the frame and tests).
@@ -276,4 +277,7 @@ private:
     bool m_bPickDrag = false;
     tagPOINTF m_ptfCursor;
     bool m_bZoomBusy = false;
+    // The fit a new (1) or opened (2) drawing waits for until the window has a size.
+    int m_nPendingFit = 0;
+    void ApplyPendingFit();
 };

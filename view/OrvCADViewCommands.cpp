@@ -1,6 +1,7 @@
 // COrvCADView: the Draw menu's tool commands and the zoom commands (zoom
 // toolbar and the status bar's zoom menu). The active view answers them, so
 // without a document window they stay greyed.
+#include <algorithm>
 #include <cmath>
 
 #include "BaseDoc.h"
@@ -9,6 +10,7 @@
 #include "CommandIds.h"
 #include "CommandTable.h"
 #include "Lang.h"
+#include "OrvCADDoc.h"
 #include "OrvCADView.h"
 #include "ParaMgr.h"
 
@@ -155,6 +157,39 @@ void COrvCADView::OnZoomWorkspace()
     const SIZE c = GetClientSize();
     ZoomToRect(Gdiplus::RectF(par.fWkX, par.fWkY + par.fWkHeight, par.fWkWidth, par.fWkHeight),
                RECT{0, 0, c.cx - 50, c.cy - 50});
+    OnUpdate(nullptr, 0, nullptr);
+}
+
+void COrvCADView::FitNewDrawing(bool bOpened)
+{
+    m_nPendingFit = bOpened ? 2 : 1;
+    ApplyPendingFit();
+}
+
+void COrvCADView::ApplyPendingFit()
+{
+    const SIZE c = GetClientSize();
+    if (m_nPendingFit == 0 || c.cx <= 0 || c.cy <= 0)
+        return;
+    const bool opened = m_nPendingFit == 2;
+    m_nPendingFit = 0;
+    const tagDrawPar& par = CParaMgr::Instance()->m_DrawPar;
+    Gdiplus::RectF target(par.fWkX, par.fWkY + par.fWkHeight, par.fWkWidth, par.fWkHeight);
+    if (opened) {
+        m_fZoomScale = GetMinZoom();
+        m_ptScrollOffset = CPoint();
+        m_ptOrigin = CPoint();
+        // A drawing larger than the work area is shown whole.
+        Gdiplus::RectF bounds{};
+        auto* doc = dynamic_cast<COrvCADDoc*>(GetDocument());
+        if (doc && doc->GetShapesBounds(bounds, false) &&
+            (bounds.Width > target.Width || bounds.Height > target.Height))
+            target = bounds;
+    }
+    // Room for the window's bars: more while this is the only drawing.
+    const bool only = !m_pFrame || m_pFrame->GetAllDocs().size() <= 1;
+    const SIZE cut = only ? SIZE{95, 117} : (opened ? SIZE{50, 50} : SIZE{89, 89});
+    ZoomToRect(target, RECT{0, 0, std::max<LONG>(1, c.cx - cut.cx), std::max<LONG>(1, c.cy - cut.cy)});
     OnUpdate(nullptr, 0, nullptr);
 }
 

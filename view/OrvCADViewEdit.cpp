@@ -6,6 +6,7 @@
 #include "CommandTable.h"
 #include "IniFile.h"
 #include "Lang.h"
+#include "OrvCADDoc.h"
 #include "OrvCADView.h"
 #include "ViewFrameCalls.h"
 
@@ -36,10 +37,13 @@ void COrvCADView::OnRepeatCommand()
 
 void COrvCADView::OnCancelSelect()
 {
-    if (CBaseDoc* doc = GetDocument()) {
-        for (CBaseShape* s : doc->GetSelection())
-            s->SetSelectFlag(0, true);
+    // The property pane, the object list, the transform pages and the
+    // status bar let go of the selection with the drawing.
+    if (auto* doc = dynamic_cast<COrvCADDoc*>(GetDocument())) {
         doc->ClearSelection();
+        doc->OnSelectionChanged();
+    } else {
+        CViewFrameCalls::Get().SelectionChanged();
     }
     m_bTrackerShown = 0;
     Redraw();

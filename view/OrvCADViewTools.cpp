@@ -468,46 +468,14 @@ void COrvCADView::NoteShapesChanged()
 
 int COrvCADView::SelectByTool(const tagPOINTF& a, const tagPOINTF& b, int keys)
 {
-    CBaseDoc* doc = GetDocument();
+    // The document's pick rules; it tells the panes and the status bar.
+    auto* doc = dynamic_cast<COrvCADDoc*>(GetDocument());
+    m_bPickDrag = false;
     if (!doc)
         return 0;
-    const std::vector<CBaseShape*> shapes = doc->GetShapeVector();
-    std::vector<CBaseShape*> picked;
-    if (a.x == b.x && a.y == b.y) {
-        // Twice the selection accuracy at the base scale, at least three pixels.
-        const double acc = 2.0 * CParaMgr::Instance()->m_DrawPar.fSelectACC * GetBaseScale() * GetPixelSize();
-        // The shape on top (last drawn) wins.
-        for (auto it = shapes.rbegin(); it != shapes.rend(); ++it)
-            if (*it && (*it)->IsVisible() && (*it)->IsMe(a, std::max(acc, 3 * GetPixelSize()))) {
-                picked.push_back(*it);
-                break;
-            }
-    } else {
-        const Gdiplus::RectF r(std::min(a.x, b.x), std::max(a.y, b.y), std::fabs(a.x - b.x), std::fabs(a.y - b.y));
-        // Left to right takes what lies inside, right to left what it touches.
-        const bool inside = b.x >= a.x;
-        for (CBaseShape* s : shapes)
-            if (s && s->IsVisible() && (inside ? s->IsInRect(r) : s->IsSelectedForRect(r)))
-                picked.push_back(s);
-    }
-    if (keys & MK_SHIFT) {
-        std::vector<CBaseShape*> sel = doc->GetSelection();
-        for (CBaseShape* s : picked) {
-            auto it = std::find(sel.begin(), sel.end(), s);
-            if (it == sel.end())
-                sel.push_back(s);
-            else
-                sel.erase(it);
-        }
-        picked = sel;
-    }
-    std::erase_if(picked, [](CBaseShape* s) { return s->IsLocked(); });
-    doc->SetSelection(picked);
-    m_bTrackerShown = picked.empty() ? 0 : 1;
-    m_bPickDrag = false;
+    const int n = doc->SelectByTool(a, b, keys);
     Invalidate(FALSE);
-    CViewFrameCalls::Get().SelectionChanged();
-    return int(picked.size());
+    return n;
 }
 
 bool COrvCADView::GetSelectionRect(Gdiplus::RectF& r) const

@@ -56,6 +56,9 @@ public:
         (void)nWhole;
     }
     virtual void SetPickState() {}
+    // After a new (bOpened false) or opened drawing: fit the work area (or
+    // the larger drawing) into the window once the window has its size.
+    virtual void FitNewDrawing(bool bOpened) { (void)bOpened; }
     // Repaints the window; code 1 after node editing ends.
     virtual void PaintWindow(int nCode)
     {
@@ -81,6 +84,8 @@ public:
     Gdiplus::RectF m_rcfWorkArea;
     int m_nToolState = 0;
     int m_bEditLocked = 0;
+    // Set while the view is in an operation that a new or opened document must not interrupt.
+    int m_bBusy = 0;
     int m_bNodeOverlay = 0;
     // References to the drawing settings (the system parameters' by default).
     int *m_pbShowGrid, *m_pbShowGuides, *m_pbSnapGrid, *m_pbSnapGuide, *m_pbSnapObject;

@@ -30,7 +30,7 @@ const CommandRow s_rows[] = {
     // Edit
     {.nId = ID_EDIT_DELETE, .pszMenuKey = L"MENU_EDIT_DEL", .pszTipKey = L"ID_EDIT_DELETE_32910", .pszIcon = THEME("edit-delete"), .owner = CmdOwner::Document},
     {.nId = ID_EDIT_SELECT_ALL, .pszMenuKey = L"MENU_EDTI_ALL", .pszTipKey = L"ID_EDIT_SELECT_ALL_57642", .pszIcon = THEME("edit-select-all"), .owner = CmdOwner::Document},
-    {.nId = ID_EDIT_INVERT, .pszMenuKey = L"MENU_EDIT_UNALL", .pszTipKey = L"ID_EDIT_INVERT_32911", .pszIcon = OWN("edit-invert"), .owner = CmdOwner::Document},
+    {.nId = ID_EDIT_INVERT, .pszMenuKey = L"MENU_EDIT_UNALL", .pszTipKey = L"ID_EDIT_INVERT_32911", .pszIcon = OWN("edit-invert"), .owner = CmdOwner::Frame, .nRight = 3},
     {.nId = ID_EDIT_TODASHED, .pszMenuKey = L"MENU_EDIT_TODASHED", .pszIcon = OWN("edit-dashed"), .owner = CmdOwner::Frame},
     {.nId = ID_EDIT_REPEAT, .pszMenuKey = L"ID_RPOP_REPEAT_COMMAND", .pszIcon = THEME("view-refresh"), .owner = CmdOwner::View},
     {.nId = ID_EDIT_CANCEL_SELECT, .pszMenuKey = L"ID_RPOP_CANCEL_SELECT", .pszIcon = THEME("edit-clear-all"), .owner = CmdOwner::View},

@@ -7,6 +7,7 @@
 #include "FileDialog.h"
 #include "FrameWnd.h"
 #include "MsgBox.h"
+#include "SameFile.h"
 #include "UiTextSource.h"
 #include "View.h"
 #include "WidgetText.h"
@@ -121,7 +122,7 @@ BOOL CDocument::OnOpenDocument(LPCTSTR lpszPathName)
 
 BOOL CDocument::IsOpenedFrom(LPCTSTR lpszPathName) const
 {
-    return lpszPathName && m_strPathName == lpszPathName;
+    return kvt::IsSameFile(m_strPathName, lpszPathName);
 }
 
 BOOL CDocument::OnSaveDocument(LPCTSTR lpszPathName)

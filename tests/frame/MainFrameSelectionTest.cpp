@@ -1,0 +1,334 @@
+// The main window on Qt's offscreen platform with a drawing: selecting with
+// the mouse, the menus and the keys, repeat-last-command, and the File
+// menu's rules, each driven through the frame's command routing.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "ChildFrame.h"
+#include "CommandIds.h"
+#include "Core.h"
+#include "DlgObjList.h"
+#include "FrameTestFolder.h"
+#include "Lang.h"
+#include "ListCtrl.h"
+#include "MDIChildWndEx.h"
+#include "MainFrame.h"
+#include "MsgBox.h"
+#include "MultiDocTemplate.h"
+#include "OrvCADDoc.h"
+#include "OrvCADView.h"
+#include "ParaMgr.h"
+#include "PolyLine.h"
+#include "Rectangle.h"
+#include "ShapeTypeText.h"
+#include "UiThread.h"
+#include "WinApp.h"
+
+namespace {
+
+class MainFrameSelectionTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { kvt::EnsureApplication(); }
+
+    void SetUp() override
+    {
+        m_folder = std::make_unique<FrameTestFolder>("kvt-frame-sel-");
+        kvt::SetMessageBoxHandler([](const kvt::MessageBoxRequest&) { return int(IDNO); });
+    }
+    void TearDown() override
+    {
+        COrvCADDoc::SetFrameLink(nullptr);
+        CParaMgr::Instance()->m_DrawPar = tagDrawPar();
+        EndFrameTest(m_app, m_frame);
+        kvt::SetMessageBoxHandler({});
+        m_folder.reset();
+    }
+    // The frame on show with rights as given (every right when empty) and one new drawing.
+    void ShowDrawing(const wchar_t* rights = nullptr)
+    {
+        if (rights)
+            SetDraftRights(rights);
+        m_app = std::make_unique<CWinApp>(L"MainFrameSelectionTest");
+        m_frame = std::make_unique<CMainFrame>();
+        ASSERT_TRUE(m_frame->LoadFrame(IDR_MAINFRAME));
+        m_app->m_pMainWnd = m_frame.get();
+        m_drawings = new CMultiDocTemplate(115, RUNTIME_CLASS(COrvCADDoc), RUNTIME_CLASS(CMDIChildWndEx),
+                                           RUNTIME_CLASS(COrvCADView));
+        m_app->AddDocTemplate(m_drawings);
+        m_frame->ShowWindow(SW_SHOW);
+        kvt::PumpMessages();
+        ASSERT_NE(nullptr, m_drawings->OpenDocumentFile(nullptr));
+        kvt::PumpMessages();
+        Bind();
+        InstallDocFrameLink();
+    }
+    void Bind()
+    {
+        m_doc = dynamic_cast<COrvCADDoc*>(m_frame->GetActiveDoc());
+        m_view = dynamic_cast<COrvCADView*>(m_frame->GetActiveView());
+        ASSERT_NE(nullptr, m_doc);
+        ASSERT_NE(nullptr, m_view);
+    }
+    CBaseShape* AddRect(float x, float y)
+    {
+        auto r = std::make_unique<CRectangle>(Gdiplus::RectF(x, y, 10, 10));
+        CBaseShape* p = r.get();
+        m_doc->AddShape(std::move(r));
+        return p;
+    }
+    // A left click at the drawing point, as the mouse gives it.
+    void Click(float x, float y, UINT keys = 0)
+    {
+        const CPoint p = m_view->LP2DP(tagPOINTF{x, y});
+        m_view->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON | keys, MAKELPARAM(WORD(p.x), WORD(p.y)));
+        m_view->SendMessage(WM_LBUTTONUP, keys, MAKELPARAM(WORD(p.x), WORD(p.y)));
+        kvt::PumpMessages();
+    }
+    void Command(UINT id)
+    {
+        m_frame->SendMessage(WM_COMMAND, id, 0);
+        kvt::PumpMessages();
+    }
+    bool Enabled(UINT id)
+    {
+        CCmdUI ui;
+        ui.m_nID = id;
+        ui.DoUpdate(m_frame.get(), FALSE);
+        return ui.m_bEnabled;
+    }
+    CString Status() { return m_frame->m_wndStatusBar.GetPaneText(0); }
+    int SelectedRows()
+    {
+        CListCtrl* list = m_frame->m_paneObjList.GetObjList()->GetList();
+        int n = 0;
+        for (int i = 0; i < list->GetItemCount(); ++i)
+            n += list->GetItemState(i, LVIS_SELECTED) ? 1 : 0;
+        return n;
+    }
+    std::vector<bool> Flags() const
+    {
+        std::vector<bool> f;
+        for (CBaseShape* s : m_doc->GetShapeVector())
+            f.push_back(s->IsSelected());
+        return f;
+    }
+
+    std::unique_ptr<FrameTestFolder> m_folder;
+    std::unique_ptr<CWinApp> m_app;
+    std::unique_ptr<CMainFrame> m_frame;
+    CMultiDocTemplate* m_drawings = nullptr;  // owned by the app
+    COrvCADDoc* m_doc = nullptr;
+    COrvCADView* m_view = nullptr;
+};
+
+}  // namespace
+
+// Every way of selecting and deselecting reaches the status bar, the object
+// list, the property pane and the transform pages: a click, a Ctrl click,
+// Cancel selection from the view's menu, a click on nothing.
+TEST_F(MainFrameSelectionTest, PanesAndStatusBarFollowEveryWayOfSelecting)
+{
+    ASSERT_NO_FATAL_FAILURE(ShowDrawing());
+    CBaseShape* a = AddRect(0, 10);
+    CBaseShape* b = AddRect(30, 10);
+    m_doc->RefreshObjectList();
+    Command(ID_MODI_TRANSFORM);  // the transform pane on show
+    CDlgModifyChange& pane = m_frame->m_dlgTransform;
+    ASSERT_TRUE(pane.m_hWnd);
+    auto applyEnabled = [&] { return bool(pane.m_pageMove.GetDlgItem(IDC_BTN_APPLY)->IsWindowEnabled()); };
+    CDialog* prop = m_frame->m_paneObjProp.GetDialog();
+    ASSERT_NE(nullptr, prop);
+
+    Click(35, 5);
+    EXPECT_EQ((std::vector<bool>{false, true}), Flags());
+    EXPECT_EQ(m_doc->SelectionStatusText(), Status());
+    EXPECT_NE(-1, Status().Find(ShapeTypeText(b))) << "one shape: its kind";
+    EXPECT_EQ(1, SelectedRows());
+    EXPECT_TRUE(applyEnabled());
+    CString left;
+    prop->GetDlgItemText(1362, left);
+    EXPECT_EQ(CString(L"30"), left) << "the property pane shows the shape clicked";
+
+    Click(5, 5, MK_CONTROL);
+    EXPECT_EQ((std::vector<bool>{true, true}), Flags());
+    EXPECT_EQ(2, SelectedRows());
+    EXPECT_EQ(m_doc->SelectionStatusText(), Status());
+
+    Command(ID_EDIT_CANCEL_SELECT);
+    EXPECT_EQ((std::vector<bool>{false, false}), Flags());
+    EXPECT_EQ(0, SelectedRows());
+    EXPECT_FALSE(m_view->m_bTrackerShown);
+    EXPECT_FALSE(applyEnabled());
+    EXPECT_EQ(CLang::Instance()->GetString(L"IDS_READY"), Status());
+
+    Click(5, 5);
+    EXPECT_EQ(a, m_doc->GetCurShape());
+    Click(20, -40);  // nothing there
+    EXPECT_EQ((std::vector<bool>{false, false}), Flags());
+    EXPECT_EQ(0, SelectedRows());
+    EXPECT_FALSE(applyEnabled());
+    m_doc->SetModifiedFlag(FALSE);
+}
+
+// Invert selection from the menu (through the frame's routing) and from its
+// key do the same: every shape flips; both are greyed without right 3.
+TEST_F(MainFrameSelectionTest, InvertFromMenuAndKeyAgree)
+{
+    ASSERT_NO_FATAL_FAILURE(ShowDrawing());
+    EXPECT_FALSE(Enabled(ID_EDIT_INVERT)) << "no shapes";
+    CBaseShape* a = AddRect(0, 10);
+    AddRect(30, 10);
+    AddRect(60, 10);
+    EXPECT_TRUE(Enabled(ID_EDIT_INVERT));
+    m_doc->SelectShape(a, false);
+    Command(ID_EDIT_INVERT);
+    const std::vector<bool> byMenu = Flags();
+    EXPECT_EQ((std::vector<bool>{false, true, true}), byMenu);
+    EXPECT_EQ(m_doc->SelectionStatusText(), Status());
+
+    m_doc->ClearSelection();
+    m_doc->SelectShape(a, false);
+    ASSERT_NE(nullptr, m_frame->GetShortCutMgr());
+    EXPECT_TRUE(m_frame->GetShortCutMgr()->ProcessKey('I', true, false, false, false));
+    kvt::PumpMessages();
+    EXPECT_EQ(byMenu, Flags());
+    m_doc->SetModifiedFlag(FALSE);
+}
+
+TEST_F(MainFrameSelectionTest, InvertIsGreyedWithoutTheEditingRight)
+{
+    ASSERT_NO_FATAL_FAILURE(ShowDrawing(L"111011111"));
+    AddRect(0, 10);
+    EXPECT_FALSE(Enabled(ID_EDIT_INVERT));
+    m_doc->SetModifiedFlag(FALSE);
+}
+
+// Each command with a repeat code records it when it runs; Space then
+// switches to the pick tool and, pressed again, runs the command again.
+TEST_F(MainFrameSelectionTest, CommandsRecordTheirRepeatCodeAndSpaceRepeats)
+{
+    ASSERT_NO_FATAL_FAILURE(ShowDrawing());
+    CBaseShape* a = AddRect(0, 10);
+    CBaseShape* b = AddRect(30, 30);
+    struct Case {
+        UINT id;
+        int code;
+    };
+    const std::vector<Case> cases = {
+        {ID_ALIGN_LEFT, 40},      {ID_ALIGN_RIGHT, 41},  {ID_ALIGN_CENTER_Y, 42}, {ID_ALIGN_CENTER_X, 43},
+        {ID_ALIGN_TOP, 44},       {ID_ALIGN_BOTTOM, 45}, {ID_ALIGN_CENTER, 46},   {ID_SERIAL_NEXT, 47},
+        {ID_SERIAL_PREVIOUS, 48}, {ID_SERIAL_RESET, 49}, {ID_SQL_TEXT_RESET, 51}, {ID_MODI_TRANSFORM, 34},
+        {ID_MODI_RESORT, 39},
+    };
+    for (const Case& c : cases) {
+        m_view->SetPickTool();
+        m_doc->ClearSelection();
+        m_doc->SelectShape(a, false);
+        m_doc->SelectShape(b, false);
+        m_view->m_nLastCmdKind = 1;
+        Command(c.id);
+        EXPECT_EQ(c.code, m_view->m_nLastCmdKind) << c.id;
+    }
+    m_frame->m_wndSortBar.ShowPane(FALSE, FALSE, FALSE);
+    m_view->SetPickTool();
+
+    // Align top, then b moves away: Space, Space aligns it again.
+    m_doc->ClearSelection();
+    m_doc->SelectShape(a, false);
+    m_doc->SelectShape(b, false);
+    Command(ID_ALIGN_TOP);
+    ASSERT_EQ(a->GetRectangle().Y, b->GetRectangle().Y);
+    b->Move(0, 20);
+    m_view->SendMessage(WM_KEYUP, VK_SPACE, 0);
+    EXPECT_EQ(1, m_view->m_nLastCmdKind) << "the first press: the pick tool";
+    EXPECT_NE(a->GetRectangle().Y, b->GetRectangle().Y);
+    m_view->SendMessage(WM_KEYUP, VK_SPACE, 0);
+    kvt::PumpMessages();
+    EXPECT_EQ(44, m_view->m_nLastCmdKind);
+    EXPECT_EQ(a->GetRectangle().Y, b->GetRectangle().Y) << "the second press aligns again";
+    m_doc->SetModifiedFlag(FALSE);
+}
+
+// The arrow keys under the node-edit tool move the chosen nodes of the
+// current path, one undo step each; the closed path's shared end moves once.
+TEST_F(MainFrameSelectionTest, ArrowKeysMoveChosenNodesUnderNodeEditing)
+{
+    ASSERT_NO_FATAL_FAILURE(ShowDrawing());
+    CParaMgr::Instance()->m_DrawPar.fNudgeDistance = 2;
+    auto line = std::make_unique<CPolyLine>();
+    line->SetPoints({{0, 0}, {10, 0}, {10, 10}, {0, 0}});
+    line->SetClosed(true);
+    CPolyLine* raw = line.get();
+    m_doc->AddShape(std::move(line));
+    m_doc->SelectShape(raw, false);
+    m_view->SetEditTool();
+    raw->m_vecSelected = {0, 2};
+    const size_t steps = m_doc->GetCore()->GetUndoCount();
+    m_doc->NudgeSelection(1);  // right
+    auto* moved = dynamic_cast<CPolyLine*>(m_doc->GetCurShape());
+    ASSERT_NE(nullptr, moved);
+    const std::vector<tagPOINTF> want = {{2, 0}, {10, 0}, {12, 10}, {2, 0}};
+    ASSERT_EQ(want.size(), moved->GetPoints().size());
+    for (size_t i = 0; i < want.size(); ++i) {
+        EXPECT_FLOAT_EQ(want[i].x, moved->GetPoints()[i].x) << i;
+        EXPECT_FLOAT_EQ(want[i].y, moved->GetPoints()[i].y) << i;
+    }
+    EXPECT_EQ(steps + 1, m_doc->GetCore()->GetUndoCount());
+    ASSERT_TRUE(m_doc->OnEditUndo());
+    auto* back = dynamic_cast<CPolyLine*>(m_doc->GetShapeVector().front());
+    ASSERT_NE(nullptr, back);
+    EXPECT_FLOAT_EQ(0, back->GetPoints()[0].x);
+
+    // With the pick tool the same key moves the selection; a hidden box is no selection.
+    m_view->SetPickTool();
+    m_doc->ClearSelection();
+    m_doc->SelectShape(back, false);
+    ASSERT_TRUE(m_doc->HasSelection(1, false));
+    m_view->m_bTrackerShown = 0;
+    EXPECT_FALSE(m_doc->HasSelection(1, false));
+    m_doc->NudgeSelection(1);
+    EXPECT_FLOAT_EQ(0, back->GetRectangle().X);
+    m_doc->SetModifiedFlag(FALSE);
+}
+
+// File rules: Save is greyed without right 1; New and Open wait while the
+// view is busy; a new drawing shows the whole work area; a path differing in
+// letter case is another file, another spelling of the same path is not.
+TEST_F(MainFrameSelectionTest, FileCommandsFollowRightsBusyViewsAndExactPaths)
+{
+    ASSERT_NO_FATAL_FAILURE(ShowDrawing(L"101111111"));
+    EXPECT_FALSE(Enabled(ID_FILE_SAVE));
+    // The work area fits into the window, and the zoom is no longer the start value.
+    const tagDrawPar& dp = CParaMgr::Instance()->m_DrawPar;
+    const CPoint tl = m_view->LP2DP(tagPOINTF{dp.fWkX, dp.fWkY + dp.fWkHeight});
+    const CPoint br = m_view->LP2DP(tagPOINTF{dp.fWkX + dp.fWkWidth, dp.fWkY});
+    const SIZE client = m_view->GetClientSize();
+    EXPECT_GE(tl.x, 0);
+    EXPECT_GE(tl.y, 0);
+    EXPECT_LE(br.x, client.cx);
+    EXPECT_LE(br.y, client.cy);
+    EXPECT_GT(std::max(br.x - tl.x, br.y - tl.y), std::min(client.cx, client.cy) / 2) << "fitted, not tiny";
+
+    m_view->m_bBusy = 1;
+    Command(ID_FILE_NEW);
+    EXPECT_EQ(1u, m_frame->GetAllDocs().size()) << "busy: no new drawing";
+    m_view->m_bBusy = 0;
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString upper = dir.filePath("Part.qdxx"), lower = dir.filePath("part.qdxx");
+    m_doc->SetModifiedFlag(FALSE);
+    ASSERT_TRUE(m_doc->OnSaveDocument(CString(upper.toStdWString().c_str())));
+    m_doc->SetPathName(CString(upper.toStdWString().c_str()), FALSE);
+    ASSERT_TRUE(QFile::copy(upper, lower));
+    CDocument* same =
+        m_frame->OpenOrActivateDocument(CString(QDir(dir.path()).filePath("./Part.qdxx").toStdWString().c_str()));
+    EXPECT_EQ(m_doc, same) << "the same file under another spelling";
+    CDocument* other = m_frame->OpenOrActivateDocument(CString(lower.toStdWString().c_str()));
+    EXPECT_NE(nullptr, other);
+    EXPECT_NE(m_doc, other) << "another letter case is another file";
+    EXPECT_EQ(2u, m_frame->GetAllDocs().size());
+}
