@@ -397,6 +397,7 @@ protected:
     tagUndoShapeLists* AppendShapes(const std::vector<CBaseShape*>& shapes);
     // The views show the selection's tracker (or not).
     void SetTrackerShown(bool bShown);
+    // A drawing view shows the selection's box (true without drawing views).
     bool IsTrackerShown() const;
     CBaseView* FirstView() const;
     // Visible and, with a window, inside it.

@@ -37,9 +37,8 @@ bool COrvCADDoc::HasSelection(int nAtLeast, bool bRealOnly) const
             break;
     if (n < nAtLeast)
         return false;
-    // A selection the view does not show (its box hidden) is none; a
-    // document without a view has nothing to show it in.
-    return GetViews().empty() || IsTrackerShown();
+    // A selection the view does not show (its box hidden) is none.
+    return IsTrackerShown();
 }
 
 double COrvCADDoc::GetDirectionKey(CBaseShape* shape, double dx, double dy) const

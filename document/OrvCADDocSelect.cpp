@@ -78,10 +78,15 @@ void COrvCADDoc::SetTrackerShown(bool bShown)
 
 bool COrvCADDoc::IsTrackerShown() const
 {
+    // Without a drawing view there is no box to show: the selection stands alone.
+    bool drawn = false;
     for (CView* v : GetViews())
-        if (auto* bv = dynamic_cast<CBaseView*>(v); bv && bv->m_bTrackerShown)
-            return true;
-    return false;
+        if (auto* bv = dynamic_cast<CBaseView*>(v)) {
+            if (bv->m_bTrackerShown)
+                return true;
+            drawn = true;
+        }
+    return !drawn;
 }
 
 void COrvCADDoc::SelectShape(CBaseShape* shape, bool bSkip)

@@ -277,7 +277,9 @@ private:
     bool m_bPickDrag = false;
     tagPOINTF m_ptfCursor;
     bool m_bZoomBusy = false;
-    // The fit a new (1) or opened (2) drawing waits for until the window has a size.
+    // The fit of a new (1) or opened (2) drawing, made again at each size
+    // the window takes until it is first painted.
     int m_nPendingFit = 0;
+    float m_fFittedZoom = 0;  // the zoom the fit gave
     void ApplyPendingFit();
 };

@@ -1,7 +1,6 @@
 // COrvCADView: the Draw menu's tool commands and the zoom commands (zoom
 // toolbar and the status bar's zoom menu). The active view answers them, so
 // without a document window they stay greyed.
-#include <algorithm>
 #include <cmath>
 
 #include "BaseDoc.h"
@@ -163,16 +162,27 @@ void COrvCADView::OnZoomWorkspace()
 void COrvCADView::FitNewDrawing(bool bOpened)
 {
     m_nPendingFit = bOpened ? 2 : 1;
+    m_fFittedZoom = m_fZoomScale;
     ApplyPendingFit();
 }
 
 void COrvCADView::ApplyPendingFit()
 {
-    const SIZE c = GetClientSize();
-    if (m_nPendingFit == 0 || c.cx <= 0 || c.cy <= 0)
+    if (m_nPendingFit == 0)
         return;
+    // A zoom chosen since is not undone.
+    if (m_fZoomScale != m_fFittedZoom) {
+        m_nPendingFit = 0;
+        return;
+    }
+    const SIZE c = GetClientSize();
     const bool opened = m_nPendingFit == 2;
-    m_nPendingFit = 0;
+    // Room for the window's bars: more while this is the only drawing.
+    const bool only = !m_pFrame || m_pFrame->GetAllDocs().size() <= 1;
+    const SIZE cut = only ? SIZE{95, 117} : (opened ? SIZE{50, 50} : SIZE{89, 89});
+    // A window not laid out yet has no room to fit into: wait for its size.
+    if (c.cx <= cut.cx || c.cy <= cut.cy)
+        return;
     const tagDrawPar& par = CParaMgr::Instance()->m_DrawPar;
     Gdiplus::RectF target(par.fWkX, par.fWkY + par.fWkHeight, par.fWkWidth, par.fWkHeight);
     if (opened) {
@@ -186,10 +196,8 @@ void COrvCADView::ApplyPendingFit()
             (bounds.Width > target.Width || bounds.Height > target.Height))
             target = bounds;
     }
-    // Room for the window's bars: more while this is the only drawing.
-    const bool only = !m_pFrame || m_pFrame->GetAllDocs().size() <= 1;
-    const SIZE cut = only ? SIZE{95, 117} : (opened ? SIZE{50, 50} : SIZE{89, 89});
-    ZoomToRect(target, RECT{0, 0, std::max<LONG>(1, c.cx - cut.cx), std::max<LONG>(1, c.cy - cut.cy)});
+    ZoomToRect(target, RECT{0, 0, c.cx - cut.cx, c.cy - cut.cy});
+    m_fFittedZoom = m_fZoomScale;
     OnUpdate(nullptr, 0, nullptr);
 }
 

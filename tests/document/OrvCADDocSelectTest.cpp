@@ -60,9 +60,10 @@ protected:
         const std::vector<CBaseShape*> sel = m_doc.GetSelShapeArray();
         for (CBaseShape* s : sel)
             EXPECT_TRUE(s->IsSelected()) << "flag and list agree";
-        for (CBaseShape* s : m_doc.GetShapeVector())
-            if (s->IsSelected())
-                EXPECT_NE(sel.end(), std::find(sel.begin(), sel.end(), s)) << "flag and list agree";
+        for (CBaseShape* s : m_doc.GetShapeVector()) {
+            const bool listed = std::find(sel.begin(), sel.end(), s) != sel.end();
+            EXPECT_EQ(s->IsSelected(), listed) << "flag and list agree";
+        }
         return {sel.begin(), sel.end()};
     }
 };

@@ -166,7 +166,7 @@ TEST_F(MainFrameSelectionTest, PanesAndStatusBarFollowEveryWayOfSelecting)
 
     Click(5, 5);
     EXPECT_EQ(a, m_doc->GetCurShape());
-    Click(20, -40);  // nothing there
+    Click(20, 5);  // nothing there
     EXPECT_EQ((std::vector<bool>{false, false}), Flags());
     EXPECT_EQ(0, SelectedRows());
     EXPECT_FALSE(applyEnabled());

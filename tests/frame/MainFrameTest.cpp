@@ -789,6 +789,8 @@ TEST_F(MainFrameTest, ShapesShowTheirPensColoursAndAClickedPenGoesToTheSelection
     auto* view = dynamic_cast<COrvCADView*>(m_frame->GetActiveView());
     ASSERT_NE(nullptr, view);
     m_frame->OnActiveDocumentChanged(doc, view, false);
+    // Close enough for the outlines to lie pixels apart in the small window.
+    view->SetZoomScale(4);
     const std::vector<tagPenPar>& pens = doc->GetDocParam().GetPenList();
     ASSERT_GT(pens.size(), 2u);
     EXPECT_NE(pens[1].nColor, pens[2].nColor) << "the system pens tell themselves apart";

@@ -76,6 +76,7 @@ TEST(CutToolTest, OffsetClickAndShapingRelease)
     auto* r = new CRectangle(Gdiplus::RectF(-10, 10, 20, 20));
     w.Doc().AddShape(std::unique_ptr<CBaseShape>(r));
     w.Doc().SetSelection({r});
+    w.View().m_bTrackerShown = 1;  // shown as a pick shows it
     w.View().StartOffset();
     Click(w, 0, 0);
     EXPECT_EQ(w.Doc().GetShapeVector().size(), 2u);

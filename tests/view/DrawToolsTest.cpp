@@ -138,7 +138,7 @@ TEST(DrawToolsTest, RightButtonAndEscapeCancelAndOneShotToolsReturnToPick)
 
 TEST(DrawToolsTest, PickToolMovesTheSelectionAndNodeEditMovesOneNode)
 {
-    CViewTestWindow w;
+    CViewTestWindow w(400, 300, new COrvCADDoc);  // the drawing's pick rules
     w.Command(ID_DRAW_RECT);
     Drag(0, 0, 20, -10)(w);
     CBaseShape* rect = w.Doc().GetShapeVector().at(0);
