@@ -60,6 +60,15 @@ public:
     // The selection as an image-library entry: path + ".xml" and a 90 x 90
     // thumbnail; false (the user told when the file failed) when none was made.
     bool ExportSelectionXml(QImage* pThumbnail, const CString& path);
+    // An image-library entry's drawing (OrvCADDocImportXml.cpp): each shape
+    // element of the file's first "Shape" appended, the top-level ones
+    // centred on the mouse cursor over the view (on pCentre; left where
+    // they are without one), one undo record per element. FALSE, with a
+    // message and nothing added, when the file gives no shape.
+    BOOL ImportShapeXml(CString path);
+    BOOL ImportShapeXmlAt(const CString& path, const tagPOINTF* pCentre);
+    // The mouse cursor over the first view, in drawing units; false without a view.
+    bool CursorDrawingPoint(tagPOINTF& pt) const;
     // The marking-path preview's points (OrvCADDocPreview.cpp): every shape in
     // marking order (only the selected ones while the view shows a selection),
     // one path index per polyline, in the first view's device pixels
@@ -446,6 +455,28 @@ protected:
     CBaseShape* AddArrayCopy(CBaseShape* src, int bLink, int bSameText, tagUndoShapeLists& rec);
 
 private:
+    // Readers of the image-library elements, one per element; the context
+    // holds the parser inside the element, its parent and the centre flag.
+    struct tagXmlReadCtx;
+    void ImportXmlElement(tagXmlReadCtx& ctx);
+    void ImportXmlPoint(tagXmlReadCtx& ctx);
+    void ImportXmlPolyLine(tagXmlReadCtx& ctx);
+    void ImportXmlPolygon(tagXmlReadCtx& ctx);
+    void ImportXmlCircle(tagXmlReadCtx& ctx);
+    void ImportXmlEllipseArc(tagXmlReadCtx& ctx);
+    void ImportXmlRectangle(tagXmlReadCtx& ctx);
+    void ImportXmlBezierCurve(tagXmlReadCtx& ctx);
+    void ImportXmlFonts(tagXmlReadCtx& ctx);
+    void ImportXmlGroup(tagXmlReadCtx& ctx);
+    void ImportXmlCombine(tagXmlReadCtx& ctx);
+    void ImportXmlFilled(tagXmlReadCtx& ctx);
+    void ImportXmlGroupLike(tagXmlReadCtx& ctx, CGroupShape* group);
+    void ImportXmlChildren(tagXmlReadCtx& ctx, CBaseShape* parent, bool bFilled);
+    void ReadFillParams(tagXmlReadCtx& ctx, CFilledShape* filled);
+    void CentreImported(CBaseShape* shape, const tagXmlReadCtx& ctx) const;
+    // Places, attaches and records a new leaf shape.
+    void FinishImportedLeaf(CBaseShape* shape, tagXmlReadCtx& ctx);
+
     // The file through its reader: checked, recorded, announced and selected;
     // null (and a message) when it gave nothing.
     CGroupShape* ImportVectorFile(const tagVectorReader& reader, const CString& path, bool bInch, bool bCenter);
