@@ -50,7 +50,7 @@ int XmlInt(const CString& s)
 }
 
 // The "P" children of the next child named tag, in order (at most nMax).
-std::vector<tagPOINTF> ReadPoints(CMarkup& xml, const wchar_t* tag, size_t nMax = size_t(-1))
+std::vector<tagPOINTF> ReadXmlPoints(CMarkup& xml, const wchar_t* tag, size_t nMax = size_t(-1))
 {
     std::vector<tagPOINTF> pts;
     if (!xml.FindChildElem(tag))
@@ -64,7 +64,7 @@ std::vector<tagPOINTF> ReadPoints(CMarkup& xml, const wchar_t* tag, size_t nMax 
 
 // The number of children named tag of the current element, counted from the
 // start; the cursor is left as it was found.
-int CountChildren(CMarkup& xml, const wchar_t* tag)
+int CountXmlChildren(CMarkup& xml, const wchar_t* tag)
 {
     int n = 0;
     while (xml.FindChildElem(tag))
@@ -177,7 +177,7 @@ void COrvCADDoc::ImportXmlPoint(tagXmlReadCtx& ctx)
 
 void COrvCADDoc::ImportXmlPolyLine(tagXmlReadCtx& ctx)
 {
-    FinishImportedLeaf(new CPolyLine(ReadPoints(ctx.xml, L"Point"), false), ctx);
+    FinishImportedLeaf(new CPolyLine(ReadXmlPoints(ctx.xml, L"Point"), false), ctx);
 }
 
 void COrvCADDoc::ImportXmlPolygon(tagXmlReadCtx& ctx)
@@ -223,7 +223,7 @@ void COrvCADDoc::ImportXmlCircle(tagXmlReadCtx& ctx)
 {
     auto* circle = new CCircle;
     const double start = XmlDouble(ctx.xml.GetAttrib(L"startDeg"));
-    circle->SetFromPoints(ReadPoints(ctx.xml, L"Point"));
+    circle->SetFromPoints(ReadXmlPoints(ctx.xml, L"Point"));
     circle->m_dStartDeg = start;
     circle->Move(m_ptPasteOffset[0], m_ptPasteOffset[1]);
     FinishImportedLeaf(circle, ctx);
@@ -235,7 +235,7 @@ void COrvCADDoc::ImportXmlEllipseArc(tagXmlReadCtx& ctx)
     const double end = XmlDouble(ctx.xml.GetAttrib(L"endDeg"));
     // The outline is made again from the 13 points; the flattened points
     // before them are not needed for it.
-    std::vector<tagPOINTF> p13 = ReadPoints(ctx.xml, L"Point13", 13);
+    std::vector<tagPOINTF> p13 = ReadXmlPoints(ctx.xml, L"Point13", 13);
     p13.resize(13);
     auto* arc = new CEllipseArc;
     arc->SetFromPoint13(p13.data(), start, end);
@@ -247,7 +247,7 @@ void COrvCADDoc::ImportXmlRectangle(tagXmlReadCtx& ctx)
     int round[4];
     for (int i = 0; i < 4; ++i)
         round[i] = XmlInt(ctx.xml.GetAttrib((L"perR" + std::to_wstring(i + 1)).c_str()));
-    std::vector<tagPOINTF> p8 = ReadPoints(ctx.xml, L"Point8", 8);
+    std::vector<tagPOINTF> p8 = ReadXmlPoints(ctx.xml, L"Point8", 8);
     p8.resize(8);
     auto* rect = new CRectangle;
     rect->SetFromPoint8(round, p8.data());
@@ -283,7 +283,7 @@ void COrvCADDoc::ImportXmlFonts(tagXmlReadCtx& ctx)
         const int size = XmlInt(x.GetChildAttrib(L"nSize"));
         x.IntoElem();
         // Never more characters than the file has outlines for.
-        const int have = std::min(size, CountChildren(x, L"Point"));
+        const int have = std::min(size, CountXmlChildren(x, L"Point"));
         x.OutOfElem();
         x.IntoElem();  // the list again, its search from the start
         for (int i = 0; i < have; ++i) {
@@ -303,7 +303,7 @@ void COrvCADDoc::ImportXmlFonts(tagXmlReadCtx& ctx)
         }
         x.OutOfElem();
     }
-    const std::vector<tagPOINTF> four = ReadPoints(x, L"FourPoint");
+    const std::vector<tagPOINTF> four = ReadXmlPoints(x, L"FourPoint");
     auto* text = new CFonts;
     text->SetImported(chars, four, XmlFloat(x.GetAttrib(L"x")), XmlFloat(x.GetAttrib(L"y")), x.GetAttrib(L"Text"),
                       x.GetAttrib(L"FonstType"));
