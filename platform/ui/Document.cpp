@@ -45,9 +45,12 @@ void CDocument::SetTitle(LPCTSTR lpszTitle)
         f->OnUpdateFrameTitle(TRUE);
 }
 
-void CDocument::SetPathName(LPCTSTR lpszPathName, BOOL /*bAddToMRU*/)
+void CDocument::SetPathName(LPCTSTR lpszPathName, BOOL bAddToMRU)
 {
     m_strPathName = lpszPathName ? lpszPathName : L"";
+    if (bAddToMRU && !m_strPathName.IsEmpty())
+        if (CWinApp* app = AfxGetApp())
+            app->AddToRecentFileList(m_strPathName);
     const int slash = m_strPathName.ReverseFind(L'/');
     SetTitle(m_strPathName.Mid(slash + 1));
 }

@@ -248,9 +248,56 @@ void CWinApp::SetRegistryKey(LPCTSTR lpszRegistryKey)
     QCoreApplication::setOrganizationName(kvt::ToQString(lpszRegistryKey));
 }
 
+namespace {
+CString RecentFileKey(UINT i)
+{
+    CString key;
+    key.Format(L"File%u", i);
+    return key;
+}
+}  // namespace
+
 void CWinApp::LoadStdProfileSettings(UINT nMaxMRU)
 {
     m_nMaxMRU = nMaxMRU;
+    m_vecRecentFiles.clear();
+    for (UINT i = 1; i <= nMaxMRU; ++i) {
+        const CString path = GetProfileString(L"Recent File List", RecentFileKey(i), L"");
+        if (!path.IsEmpty())
+            m_vecRecentFiles.push_back(path);
+    }
+}
+
+void CWinApp::AddToRecentFileList(LPCTSTR lpszPathName)
+{
+    if (!lpszPathName || !*lpszPathName || m_nMaxMRU == 0)
+        return;
+    const CString path(lpszPathName);
+    std::erase_if(m_vecRecentFiles, [&](const CString& p) { return p == path; });
+    m_vecRecentFiles.insert(m_vecRecentFiles.begin(), path);
+    if (m_vecRecentFiles.size() > m_nMaxMRU)
+        m_vecRecentFiles.resize(m_nMaxMRU);
+    WriteRecentFileList();
+}
+
+void CWinApp::RemoveFromRecentFileList(LPCTSTR lpszPathName)
+{
+    const CString path(lpszPathName ? lpszPathName : L"");
+    if (std::erase_if(m_vecRecentFiles, [&](const CString& p) { return p == path; }))
+        WriteRecentFileList();
+}
+
+void CWinApp::ClearRecentFileList()
+{
+    m_vecRecentFiles.clear();
+    WriteRecentFileList();
+}
+
+void CWinApp::WriteRecentFileList()
+{
+    for (UINT i = 1; i <= std::max<UINT>(m_nMaxMRU, UINT(m_vecRecentFiles.size())); ++i)
+        WriteProfileString(L"Recent File List", RecentFileKey(i),
+                           i <= m_vecRecentFiles.size() ? m_vecRecentFiles[i - 1].GetString() : nullptr);
 }
 
 CString CWinApp::GetProfileString(LPCTSTR lpszSection, LPCTSTR lpszEntry, LPCTSTR lpszDefault) const

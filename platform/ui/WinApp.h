@@ -33,7 +33,15 @@ public:
 
     // Per-user settings under the registry key (QSettings).
     void SetRegistryKey(LPCTSTR lpszRegistryKey);
+    // Also reads the recent-file list (nMaxMRU places) from the profile.
     void LoadStdProfileSettings(UINT nMaxMRU = 4);
+    // The recent-file list, newest first, kept in the profile's
+    // "Recent File List" section. A path added again moves to the front;
+    // nothing is kept without places.
+    void AddToRecentFileList(LPCTSTR lpszPathName);
+    const std::vector<CString>& GetRecentFileList() const { return m_vecRecentFiles; }
+    void ClearRecentFileList();
+    void RemoveFromRecentFileList(LPCTSTR lpszPathName);
     CString GetProfileString(LPCTSTR lpszSection, LPCTSTR lpszEntry, LPCTSTR lpszDefault = nullptr) const;
     BOOL WriteProfileString(LPCTSTR lpszSection, LPCTSTR lpszEntry, LPCTSTR lpszValue);
     UINT GetProfileInt(LPCTSTR lpszSection, LPCTSTR lpszEntry, int nDefault) const;
@@ -70,6 +78,8 @@ private:
     std::vector<std::unique_ptr<CDocTemplate>> m_templates;
     std::vector<CDocTemplate*> m_templateList;  // the same, for positions
     CString m_strRegistryKey;
+    std::vector<CString> m_vecRecentFiles;
+    void WriteRecentFileList();
     std::vector<std::wstring> m_args;
 };
 
