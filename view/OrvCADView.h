@@ -21,8 +21,10 @@
 #include "ZoomView.h"
 
 class CCmdUI;
+class CPicture;
 class CLang;
 class CRulerSplitterWnd;
+class QImage;
 class QPainter;
 
 #define IDT_WHEELZOOM 110
@@ -112,6 +114,10 @@ public:
     void SetPictureTool();
     // Places a picture file in the document (pView: this view when null).
     bool InsertPictureFile(CString path, CBaseView* pView);
+    // The image as a new picture of its own size at its resolution (96 dpi
+    // when it names none), centred on the origin, selected, one undo step;
+    // null for an empty image.
+    CPicture* InsertPictureImage(const QImage& img, const CString& caption, CBaseView* pView);
     // Asks for a picture file: 0 and the path in *(CString*)lParam when one was chosen.
     LRESULT OnPictureFileDialog(WPARAM wParam, LPARAM lParam);
     // WM_VIEW_SETFONTS: wParam the text shape, lParam a tagViewSetFonts.

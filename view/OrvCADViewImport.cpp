@@ -120,21 +120,24 @@ void COrvCADView::SetPictureTool()
 
 bool COrvCADView::InsertPictureFile(CString path, CBaseView* pView)
 {
-    auto* doc = dynamic_cast<COrvCADDoc*>(GetDocument());
     const QString qpath = QString::fromWCharArray(path.GetString());
-    if (!doc || !QFileInfo(qpath).isFile())
+    if (!dynamic_cast<COrvCADDoc*>(GetDocument()) || !QFileInfo(qpath).isFile())
         return false;
-    // The picture's own size at its resolution (96 dpi when it names none).
     QImageReader reader(qpath);
-    const QImage probe = reader.read();
-    if (probe.isNull())
-        return false;
+    return InsertPictureImage(reader.read(), FileNameFromPath(path), pView) != nullptr;
+}
+
+CPicture* COrvCADView::InsertPictureImage(const QImage& probe, const CString& caption, CBaseView* pView)
+{
+    auto* doc = dynamic_cast<COrvCADDoc*>(GetDocument());
+    if (!doc || probe.isNull())
+        return nullptr;
     const double dpmx = probe.dotsPerMeterX() > 0 ? probe.dotsPerMeterX() : 96 / 0.0254;
     const double dpmy = probe.dotsPerMeterY() > 0 ? probe.dotsPerMeterY() : 96 / 0.0254;
     const float w = float(probe.width() * 1000.0 / dpmx), h = float(probe.height() * 1000.0 / dpmy);
     auto pic = std::make_unique<CPicture>();
     pic->SetDocView(doc, pView ? pView : this);
-    pic->SetCaption(FileNameFromPath(path));
+    pic->SetCaption(caption);
     pic->SetImage(probe, Gdiplus::RectF(-w / 2, h / 2, w, h));
     CPicture* p = pic.get();
     doc->AddShape(std::move(pic));
@@ -147,7 +150,7 @@ bool COrvCADView::InsertPictureFile(CString path, CBaseView* pView)
     m_bTrackerShown = 1;
     InvalidateShapeCache();
     Redraw();
-    return true;
+    return p;
 }
 
 LRESULT COrvCADView::OnSetFontsMsg(WPARAM wParam, LPARAM lParam)

@@ -8,6 +8,12 @@
 
 namespace {
 
+// The images go nowhere: these tests look at loading only.
+class CTwainProbe : public CTwain {
+protected:
+    bool DeliverImage(const QImage&, int) override { return true; }
+};
+
 class CNoTarget : public kvt::IMessageTarget {
 public:
     bool Post(UINT, WPARAM, LPARAM) override { return true; }
@@ -29,7 +35,7 @@ protected:
 
 TEST_F(TwainTest, LoadsTheManagerOnceAndFreesItWhenUnloaded)
 {
-    CTwain twain;
+    CTwainProbe twain;
     if (!twain.InitTwain(m_hWnd))
         GTEST_SKIP() << "libsane.so.1 is not installed";
     void* library = twain.m_hTwainDLL;
@@ -54,7 +60,7 @@ TEST_F(TwainTest, FailsWithoutWindowLibraryOrEntry)
     };
     for (const Case& c : cases) {
         CTwain::SetTwainLibraryName(c.library);
-        CTwain twain;
+        CTwainProbe twain;
         EXPECT_EQ(0, twain.InitTwain(c.window ? m_hWnd : reinterpret_cast<HWND>(uintptr_t(0x7fff0001)))) << c.library;
         EXPECT_EQ(nullptr, twain.m_hTwainDLL) << c.library;
         EXPECT_EQ(nullptr, twain.m_pDSMProc) << c.library;
