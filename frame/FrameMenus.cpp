@@ -70,13 +70,14 @@ bool HasMenu(UINT id)
 
 std::vector<MenuItemDef> NoDocumentMenu()
 {
-    return {Popup(L"IDS_MENU_FILE", {Item(ID_FILE_NEW), Item(ID_FILE_OPEN), Separator(), Item(ID_FILE_SYSPARAM),
-                                     Separator(), Item(ID_FILE_CLEAN_RECENT), Item(ID_APP_EXIT)}),
-            ViewMenu(),
-            AxisMenu(),
-            WindowMenu(),
-            CalibMenu(),
-            HelpMenu()};
+    return {
+        Popup(L"IDS_MENU_FILE", {Item(ID_FILE_NEW), Item(ID_FILE_OPEN), Separator(), Item(ID_FILE_SYSPARAM),
+                                 Separator(), Item(ID_FILE_MRU_FILE1), Item(ID_FILE_CLEAN_RECENT), Item(ID_APP_EXIT)}),
+        ViewMenu(),
+        AxisMenu(),
+        WindowMenu(),
+        CalibMenu(),
+        HelpMenu()};
 }
 
 std::vector<MenuItemDef> DocumentMenu(UINT menuId)
@@ -88,7 +89,7 @@ std::vector<MenuItemDef> DocumentMenu(UINT menuId)
         file.push_back(Separator());
     }
     for (MenuItemDef d : {Item(ID_FILE_SYSPARAM), Separator(), Item(ID_FILE_PRINT_PICTURE), Item(ID_FILE_SCANIMAGE),
-                          Separator(), Item(ID_FILE_CLEAN_RECENT), Item(ID_APP_EXIT)})
+                          Separator(), Item(ID_FILE_MRU_FILE1), Item(ID_FILE_CLEAN_RECENT), Item(ID_APP_EXIT)})
         file.push_back(std::move(d));
 
     return {

@@ -11,6 +11,7 @@
 #include "BaseShape.h"
 #include "CommandIds.h"
 #include "CommandTable.h"
+#include "DlgIMGLib.h"
 #include "DlgMarkMcd.h"
 #include "DlgMarkMgr.h"
 #include "DlgMarkMulStatus.h"
@@ -120,6 +121,13 @@ ON_COMMAND(ID_MARK_MOVE, OnMoveMark)
 ON_UPDATE_COMMAND_UI(ID_MARK_MOVE, OnUpdateSpecialMark)
 ON_COMMAND(ID_CALIB_GRID, OnGridMethod)
 ON_COMMAND(ID_FIRMWARE_UPGRADE, OnFpgaUpgrade)
+ON_COMMAND(ID_FILE_IMGLIB, OnImageLibrary)
+ON_COMMAND(ID_FILE_CLEAN_RECENT, OnClearRecentFiles)
+ON_UPDATE_COMMAND_UI(ID_FILE_MRU_FILE1, OnUpdateRecentFileMenu)
+ON_COMMAND_RANGE(ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE16, OnOpenRecentFile)
+ON_COMMAND(ID_FILE_SCANIMAGE, OnFileScanImage)
+ON_UPDATE_COMMAND_UI(ID_FILE_SCANIMAGE, OnUpdateFileScanImage)
+ON_UPDATE_COMMAND_UI(ID_SET_HOTKEY, OnUpdateSetHotKey)
 ON_COMMAND(ID_VIEW_GCODE, OnGenerateGCode)
 ON_COMMAND(ID_VIEW_TRACK_PREVIEW, OnTrackPreview)
 ON_COMMAND(ID_VIEW_IOSTATE, OnViewIOState)

@@ -35,6 +35,7 @@
 class CBaseDoc;
 class CBaseShape;
 class CBaseView;
+class CDlgIMGLib;
 class CDlgMarkMcd;
 class CDlgMarkMgr;
 class CDlgMarkMulStatus;
@@ -46,6 +47,7 @@ class CFrameTimerLogic;
 class CMarkMgr;
 class COrvCADDoc;
 class CView;
+class QImage;
 class CFrameMarkState;
 struct tagDevDocs;
 struct tagIPandHost;
@@ -389,8 +391,25 @@ public:
     void OnBlockMark();
     void OnProjectMark();
     void OnNinePosCalib();
+    // The image library (MainFrameImgLib.cpp): its window shown again or made.
+    void OnImageLibrary();
+    CDlgIMGLib* GetImageLibraryDialog() const { return m_pDlgImgLib.get(); }
+    void OnClearRecentFiles();
+    // The recent files in the File menu, in place of its recent-file item.
+    void OnUpdateRecentFileMenu(CCmdUI* pCmdUI);
+    void OnOpenRecentFile(UINT nID);
+    void OnUpdateSetHotKey(CCmdUI* pCmdUI);
+    // Scanning (MainFrameScan.cpp): a source chosen, its settings asked, the
+    // images put into the drawing.
+    void OnFileScanImage();
+    void OnUpdateFileScanImage(CCmdUI* pCmdUI);
+    // A scanned image as a new picture at its own size, selected, one undo
+    // step; false (the drawing unchanged) for an image that cannot be used.
+    bool InsertScannedImage(const QImage& img, int nBitsPerPixel);
 
 protected:
+    bool AskScanSettings(const std::vector<tagScanSource>& sources, tagScanSettings& settings) override;
+    bool DeliverImage(const QImage& img, int nBitsPerPixel) override;
     int OnCreate(LPCREATESTRUCT lpCreateStruct) override;
     void OnClose() override;
     void OnDestroy();
@@ -441,6 +460,7 @@ private:
 
     std::unique_ptr<CFrameTimerLogic> m_pTimerLogic;
     std::unique_ptr<CMFCToolBarsCustomizeDialog> m_pDlgCustomize;
+    std::unique_ptr<CDlgIMGLib> m_pDlgImgLib;
     std::unique_ptr<CViewFrameLink> m_pViewLink;
 };
 

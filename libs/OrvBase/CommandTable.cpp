@@ -26,6 +26,7 @@ const CommandRow s_rows[] = {
     {.nId = ID_FILE_PRINT_PICTURE, .pszMenuKey = L"MENU_FILE_PRINT", .pszIcon = THEME("document-print"), .owner = CmdOwner::Frame},
     {.nId = ID_FILE_SCANIMAGE, .pszMenuKey = L"MENU_FILE_SCANIMAGE", .pszIcon = THEME("scanner"), .owner = CmdOwner::Frame},
     {.nId = ID_FILE_IMGLIB, .pszMenuKey = L"MENU_FILE_IMGLIB", .pszIcon = THEME("image-x-generic"), .owner = CmdOwner::Frame},
+    {.nId = ID_FILE_MRU_FILE1, .pszMenuKey = L"IDS_MENU_FILE_RECENT", .pszIcon = THEME("document-open-recent"), .owner = CmdOwner::Frame},
     {.nId = ID_FILE_CLEAN_RECENT, .pszMenuKey = L"IDS_MENU_FILE_CLEAN_FILE", .pszIcon = OWN("file-clean"), .owner = CmdOwner::Frame},
     // Edit
     {.nId = ID_EDIT_DELETE, .pszMenuKey = L"MENU_EDIT_DEL", .pszTipKey = L"ID_EDIT_DELETE_32910", .pszIcon = THEME("edit-delete"), .owner = CmdOwner::Document},

@@ -1,0 +1,274 @@
+// The image library, scanning, clearing the recent files and the rules of
+// their items against a real main window with a drawing in its child frame
+// and a temporary program folder. Scans come from SANE's own test scanner,
+// enabled through a configuration folder of the test's.
+#include <gtest/gtest.h>
+
+#include <QListWidget>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "Button.h"
+#include "ChildFrame.h"
+#include "ComboBox.h"
+#include "CommandIds.h"
+#include "DlgIMGLib.h"
+#include "DlgNewImg.h"
+#include "DlgNewImgLib.h"
+#include "DlgScanSource.h"
+#include "FrameTestFolder.h"
+#include "ImgLibIds.h"
+#include "Lang.h"
+#include "MainFrame.h"
+#include "MsgBox.h"
+#include "MultiDocTemplate.h"
+#include "OrvCADDoc.h"
+#include "OrvCADView.h"
+#include "ParaMgr.h"
+#include "Picture.h"
+#include "Rectangle.h"
+#include "UiThread.h"
+#include "WinApp.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::wstring LangOf(const wchar_t* key)
+{
+    return CLang::Instance()->GetString(key).str();
+}
+
+class MainFrameImgLibTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        kvt::EnsureApplication();
+        QStandardPaths::setTestModeEnabled(true);  // the profile stays out of the user's
+    }
+    void SetUp() override
+    {
+        m_folder = std::make_unique<FrameTestFolder>("kvt-imglib-");
+        kvt::SetMessageBoxHandler([this](const kvt::MessageBoxRequest& r) {
+            m_boxes.push_back(r.text);
+            return int(IDOK);
+        });
+        tagSysPar& sys = CParaMgr::Instance()->m_SysPar;
+        sys.bDeviceService = 0;
+        sys.bDeviceSetupDone = 1;
+        m_app = std::make_unique<CWinApp>(L"MainFrameImgLibTest");
+        m_frame = std::make_unique<CMainFrame>();
+        ASSERT_TRUE(m_frame->LoadFrame(IDR_MAINFRAME));
+        m_app->m_pMainWnd = m_frame.get();
+        auto* drawings = new CMultiDocTemplate(116, RUNTIME_CLASS(COrvCADDoc), RUNTIME_CLASS(CChildFrame),
+                                               RUNTIME_CLASS(COrvCADView));
+        m_app->AddDocTemplate(drawings);
+        m_doc = dynamic_cast<COrvCADDoc*>(drawings->OpenDocumentFile(nullptr));
+        ASSERT_NE(nullptr, m_doc);
+        m_view = dynamic_cast<COrvCADView*>(m_frame->GetActiveView());
+        ASSERT_NE(nullptr, m_view);
+        m_frame->ShowWindow(SW_SHOW);
+        kvt::PumpMessages();
+    }
+    void TearDown() override
+    {
+        kvt::SetModalDialogHook({});
+        kvt::SetMessageBoxHandler({});
+        EndFrameTest(m_app, m_frame);
+        m_folder.reset();
+        unsetenv("SANE_CONFIG_DIR");
+    }
+    // Each modal dialog from now on: its name edit gets the next name, then OK.
+    void AnswerNames(std::vector<std::wstring> names)
+    {
+        m_names = std::move(names);
+        kvt::SetModalDialogHook([this](CDialog* d) {
+            ++m_modals;
+            if (m_names.empty())
+                return;
+            d->SetDlgItemText(IDC_EDIT_IMGLIB_NAME, m_names.front().c_str());
+            m_names.erase(m_names.begin());
+            static_cast<CButton*>(d->GetDlgItem(IDOK))->Click();
+        });
+    }
+    // SANE reads only the test's configuration: "test" alone, or nothing.
+    // The test scanner needs its resolution range from its own file.
+    void UseSaneConfig(const char* dllConf)
+    {
+        ASSERT_TRUE(m_sane.isValid());
+        std::ofstream(m_sane.filePath("dll.conf").toStdString()) << dllConf;
+        std::ofstream(m_sane.filePath("test.conf").toStdString())
+            << "resolution_min 1.0\nresolution_max 1200.0\nresolution_quant 1.0\nresolution 50.0\n";
+        setenv("SANE_CONFIG_DIR", m_sane.path().toUtf8().constData(), 1);
+    }
+    bool Enabled(CDialog* d, int id) { return d->GetDlgItem(id)->IsWindowEnabled() != FALSE; }
+    void Click(CDialog* d, int id) { static_cast<CButton*>(d->GetDlgItem(id))->Click(); }
+    fs::path Lib(const char* name) const { return m_folder->Dir() / "ImgLib" / name; }
+
+    std::unique_ptr<FrameTestFolder> m_folder;
+    std::unique_ptr<CWinApp> m_app;
+    std::unique_ptr<CMainFrame> m_frame;
+    COrvCADDoc* m_doc = nullptr;
+    COrvCADView* m_view = nullptr;
+    std::vector<std::wstring> m_boxes;
+    std::vector<std::wstring> m_names;
+    int m_modals = 0;
+    QTemporaryDir m_sane;
+};
+
+}  // namespace
+
+// A user makes a library, keeps the selection in it, drags the entry onto
+// the drawing, and deletes the entry and the library; names that would leave
+// the library folder and names taken already are refused with their message.
+TEST_F(MainFrameImgLibTest, KeepShapesInALibraryAndDragThemBack)
+{
+    m_frame->OnImageLibrary();
+    CDlgIMGLib* dlg = m_frame->GetImageLibraryDialog();
+    ASSERT_NE(nullptr, dlg);
+    ASSERT_TRUE(dlg->IsWindowVisible());
+    EXPECT_TRUE(dlg->GetLibraries().empty());
+    EXPECT_FALSE(Enabled(dlg, IDC_BUTTON_ADDIMG));
+
+    AnswerNames({L"../Escaped", L"Logos", L"Logos"});
+    Click(dlg, IDC_BUTTON_NEWLIB);  // refused, the dialog ends unanswered
+    Click(dlg, IDC_BUTTON_NEWLIB);
+    Click(dlg, IDC_BUTTON_NEWLIB);  // taken
+    ASSERT_EQ(2u, m_boxes.size());
+    EXPECT_EQ(LangOf(L"IDS_IMGLIB_BAD_NAME"), m_boxes[0]);
+    EXPECT_EQ(LangOf(L"MSG_GALLERY_EXIST_AGAIN") + L"Logos", m_boxes[1]);
+    EXPECT_FALSE(fs::exists(m_folder->Dir() / "Escaped"));
+    ASSERT_EQ(std::vector<CString>{CString(L"Logos")}, dlg->GetLibraries());
+    EXPECT_EQ(CString(L"Logos"), dlg->GetOpenLibrary());
+    EXPECT_TRUE(Enabled(dlg, IDC_BUTTON_ADDIMG));
+
+    // Nothing selected: said, and no name asked.
+    m_boxes.clear();
+    m_modals = 0;
+    Click(dlg, IDC_BUTTON_ADDIMG);
+    EXPECT_EQ(std::vector<std::wstring>{LangOf(L"IDC_STATIC_SELECT_GRAPHIC_SAVE")}, m_boxes);
+    EXPECT_EQ(0, m_modals);
+
+    auto* rect = new CRectangle(Gdiplus::RectF(0, 20, 40, 20));
+    m_doc->AddShape(std::unique_ptr<CBaseShape>(rect));
+    m_doc->SelectShape(rect, false);
+    m_boxes.clear();
+    AnswerNames({L"box", L"box"});
+    Click(dlg, IDC_BUTTON_ADDIMG);
+    EXPECT_TRUE(fs::exists(Lib("Logos") / "box.bmp"));
+    EXPECT_TRUE(fs::exists(Lib("Logos") / "box.xml"));
+    ASSERT_EQ(1u, dlg->GetEntries().size());
+    ASSERT_EQ(1, dlg->GetEntryList()->count());
+    EXPECT_EQ(QSize(90, 90), QPixmap(QString::fromStdWString(dlg->GetEntries()[0].strThumbPath.str())).size());
+    Click(dlg, IDC_BUTTON_ADDIMG);
+    EXPECT_EQ(std::vector<std::wstring>{LangOf(L"IDS_HAVEIMG_TIP")}, m_boxes);
+
+    // Let go anywhere but on the drawing: nothing; on it: the shape comes.
+    const size_t shapes = m_doc->GetShapeVector().size();
+    EXPECT_FALSE(dlg->DropEntryOn(0, dlg->GetEntryList()));
+    EXPECT_EQ(shapes, m_doc->GetShapeVector().size());
+    EXPECT_TRUE(dlg->DropEntryOn(0, m_view->GetClientWidget()));
+    ASSERT_EQ(shapes + 1, m_doc->GetShapeVector().size());
+    EXPECT_EQ(CAD_SHAPE_RECTANGLE, m_doc->GetShapeVector().back()->GetShapeKind());
+    EXPECT_NEAR(40, m_doc->GetShapeVector().back()->GetRectangle().Width, 1e-3);
+
+    // Deleting the entry keeps its drawing; deleting the library takes all.
+    dlg->SelectEntry(0);
+    ASSERT_TRUE(Enabled(dlg, IDC_BUTTON_DELIMG));
+    Click(dlg, IDC_BUTTON_DELIMG);
+    EXPECT_FALSE(fs::exists(Lib("Logos") / "box.bmp"));
+    EXPECT_TRUE(fs::exists(Lib("Logos") / "box.xml"));
+    EXPECT_TRUE(dlg->GetEntries().empty());
+    EXPECT_FALSE(Enabled(dlg, IDC_BUTTON_DELIMG));
+    Click(dlg, IDC_BUTTON_DELLIB);
+    EXPECT_FALSE(fs::exists(Lib("Logos")));
+    EXPECT_TRUE(dlg->GetLibraries().empty());
+
+    // The command shows the same window again.
+    dlg->ShowWindow(SW_HIDE);
+    m_frame->OnImageLibrary();
+    EXPECT_EQ(dlg, m_frame->GetImageLibraryDialog());
+    EXPECT_TRUE(dlg->IsWindowVisible());
+}
+
+// A scan from SANE's test scanner becomes one selected picture of the
+// scanned size, one undo step; cancelling the settings adds nothing.
+TEST_F(MainFrameImgLibTest, ScanFromTheTestScanner)
+{
+    UseSaneConfig("test\n");
+    int shown = 0;
+    bool accept = false;
+    kvt::SetModalDialogHook([&](CDialog* d) {
+        auto* scan = dynamic_cast<CDlgScanSource*>(d);
+        ASSERT_NE(nullptr, scan);
+        ++shown;
+        auto* sources = static_cast<CComboBox*>(d->GetDlgItem(IDC_COMBO_SCAN_SOURCE));
+        EXPECT_GE(sources->GetCount(), 1);
+        d->SetDlgItemText(IDC_EDIT_SCAN_DPI, L"25");
+        if (accept)
+            static_cast<CButton*>(d->GetDlgItem(IDOK))->Click();
+    });
+    m_frame->OnFileScanImage();
+    if (!m_boxes.empty() && m_boxes[0] == LangOf(L"IDS_SCAN_NO_DEVICE"))
+        GTEST_SKIP() << "SANE's test backend is not installed";
+    EXPECT_EQ(1, shown);
+    EXPECT_TRUE(m_doc->GetShapeVector().empty());
+    EXPECT_TRUE(m_boxes.empty());
+
+    accept = true;
+    m_frame->OnFileScanImage();
+    EXPECT_TRUE(m_boxes.empty()) << (m_boxes.empty() ? "" : QString::fromStdWString(m_boxes[0]).toStdString());
+    ASSERT_EQ(1u, m_doc->GetShapeVector().size());
+    auto* pic = dynamic_cast<CPicture*>(m_doc->GetShapeVector()[0]);
+    ASSERT_NE(nullptr, pic);
+    EXPECT_TRUE(pic->IsSelected());
+    EXPECT_FALSE(pic->GetImage().isNull());
+    // The test scanner's 80 mm width at the 25 dpi chosen.
+    EXPECT_NEAR(79, pic->GetImage().width(), 1);
+    EXPECT_NEAR(80, pic->GetRectangle().Width, 1);
+    EXPECT_EQ(1u, m_doc->GetCore()->GetUndoCount());
+    ASSERT_TRUE(m_doc->OnEditUndo());
+    EXPECT_TRUE(m_doc->GetShapeVector().empty());
+}
+
+// Without the library, without a scanner and with an image that cannot be
+// used, the user is told and the drawing stays as it was.
+TEST_F(MainFrameImgLibTest, ScanningSaysWhatIsMissing)
+{
+    m_frame->UnloadTwain();
+    CTwain::SetTwainLibraryName("libkvt-no-such-scanner.so");
+    m_frame->OnFileScanImage();
+    CTwain::SetTwainLibraryName("libsane.so.1");
+    UseSaneConfig("");
+    m_frame->OnFileScanImage();
+    EXPECT_FALSE(m_frame->InsertScannedImage(QImage(), 8));
+    EXPECT_EQ((std::vector<std::wstring>{LangOf(L"IDS_SCAN_NO_SANE"), LangOf(L"IDS_SCAN_NO_DEVICE"),
+                                         LangOf(L"IDS_SCAN_BAD_IMAGE")}),
+              m_boxes);
+    EXPECT_TRUE(m_doc->GetShapeVector().empty());
+    EXPECT_FALSE(m_doc->IsAbleToUndo());
+}
+
+// Clearing the recent files empties the list and its profile, whatever
+// its length; the items keep their rules.
+TEST_F(MainFrameImgLibTest, ClearRecentFilesAndTheItemsRules)
+{
+    m_app->LoadStdProfileSettings(4);
+    for (const wchar_t* p : {L"/tmp/a.qdxx", L"/tmp/b.qdxx", L"/tmp/a.qdxx"})
+        m_app->AddToRecentFileList(p);
+    ASSERT_EQ((std::vector<CString>{L"/tmp/a.qdxx", L"/tmp/b.qdxx"}), m_app->GetRecentFileList());
+    m_frame->OnClearRecentFiles();
+    EXPECT_TRUE(m_app->GetRecentFileList().empty());
+    m_app->LoadStdProfileSettings(4);
+    EXPECT_TRUE(m_app->GetRecentFileList().empty());
+
+    for (UINT id : {ID_FILE_SCANIMAGE, ID_FILE_IMGLIB, ID_FILE_CLEAN_RECENT}) {
+        CCmdUI ui;
+        ui.m_nID = id;
+        ui.DoUpdate(m_frame.get(), TRUE);
+        EXPECT_TRUE(ui.m_bEnabled) << id;
+    }
+}
