@@ -45,4 +45,6 @@ public:
         (void)doc;
         (void)bEnable;
     }
+    // The shaping dialog's start button (while its window exists).
+    virtual void EnableOverlayButton(bool bEnable) { (void)bEnable; }
 };

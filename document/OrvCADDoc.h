@@ -177,6 +177,8 @@ public:
     // Takes the shapes out of the list and the selection without destroying
     // them; empties shapes.
     int RemoveShapes(std::vector<CBaseShape*>& shapes);
+    // The shaping dialog's start button: on when bEnable and a mode is chosen.
+    static void EnableOverlayButton(bool bEnable);
     // The selection as one new group at the end, unselected; 0 below two shapes.
     int GroupSelection();
     // The frame's group: linked shapes join, the group is selected and current.
@@ -325,6 +327,8 @@ public:
     // ---- locking, predicates, order, nudges ----
     virtual void UnlockAll();
     virtual void SetSelectionLock(bool bLock);
+    // Some shape of the list is locked.
+    bool HasLockedShape() const;
     virtual bool HasShapes() const { return !GetShapeVector().empty(); }
     virtual bool HasSelection(int nAtLeast, bool bRealOnly) const;
     double GetDirectionKey(CBaseShape* shape, double dx, double dy) const;

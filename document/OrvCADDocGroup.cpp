@@ -83,6 +83,8 @@ int COrvCADDoc::RemoveShapes(std::vector<CBaseShape*>& shapes)
     std::erase_if(list, [&](CBaseShape* s) { return gone.count(s) != 0; });
     std::erase_if(SelectionList(), [&](CBaseShape* s) { return gone.count(s) != 0; });
     shapes.clear();
+    // What the shaping dialog would start from may have left.
+    EnableOverlayButton(false);
     return 0;
 }
 

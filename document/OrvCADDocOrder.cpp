@@ -15,18 +15,29 @@
 void COrvCADDoc::SetSelectionLock(bool bLock)
 {
     for (CBaseShape* s : GetSelShapeArray())
-        s->SetLock(bLock);
+        if (s->IsLocked() != bLock) {
+            s->SetLock(bLock);
+            SetModifiedFlag(TRUE);  // locks are saved with the drawing
+        }
     RefreshObjectList();
     Redraw();
 }
 
 void COrvCADDoc::UnlockAll()
 {
-    for (CBaseShape* s : GetShapeVector())
-        if (s->IsLocked())
+    for (CBaseShape* s : GetShapeList())
+        if (s->IsLocked()) {
             s->SetLock(false);
+            SetModifiedFlag(TRUE);
+        }
     RefreshObjectList();
     Redraw();
+}
+
+bool COrvCADDoc::HasLockedShape() const
+{
+    const std::vector<CBaseShape*>& list = GetShapeList();
+    return std::any_of(list.begin(), list.end(), [](const CBaseShape* s) { return s->IsLocked(); });
 }
 
 bool COrvCADDoc::HasSelection(int nAtLeast, bool bRealOnly) const

@@ -66,7 +66,14 @@ int COrvCADDoc::EnableTransformPages(int bEnable)
 {
     if (GetFrameLink())
         GetFrameLink()->EnableTransformPages(this, bEnable != 0);
+    EnableOverlayButton(bEnable != 0);
     return 0;
+}
+
+void COrvCADDoc::EnableOverlayButton(bool bEnable)
+{
+    if (GetFrameLink())
+        GetFrameLink()->EnableOverlayButton(bEnable);
 }
 
 void COrvCADDoc::SetTrackerShown(bool bShown)

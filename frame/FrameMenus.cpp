@@ -26,9 +26,10 @@ MenuItemDef Popup(const wchar_t* key, std::vector<MenuItemDef> items)
 
 MenuItemDef ViewMenu()
 {
-    return Popup(L"MENU_VIEW_STATUS_BAR", {Item(ID_VIEW_RULER), Item(ID_VIEW_GRID), Item(ID_VIEW_GUIDE), Separator(),
-                                           Item(ID_SNAP_GRID), Item(ID_SNAP_GUIDE), Item(ID_SNAP_OBJECT), Separator(),
-                                           Item(ID_VIEW_GCODE), Item(ID_VIEW_TRACK_PREVIEW), Item(ID_VIEW_IOSTATE)});
+    return Popup(L"MENU_VIEW_STATUS_BAR",
+                 {Item(ID_VIEW_RULER), Item(ID_VIEW_GRID), Item(ID_VIEW_GUIDE), Item(ID_VIEW_PATH), Separator(),
+                  Item(ID_SNAP_GRID), Item(ID_SNAP_GUIDE), Item(ID_SNAP_OBJECT), Separator(), Item(ID_VIEW_GCODE),
+                  Item(ID_VIEW_TRACK_PREVIEW), Item(ID_VIEW_IOSTATE)});
 }
 // The toolbars, panes and status bar, each item showing or hiding one.
 std::vector<MenuItemDef> BarItems()

@@ -46,6 +46,7 @@ class CDocument;
 class CFrameTimerLogic;
 class CMarkMgr;
 class COrvCADDoc;
+class COrvCADView;
 class CView;
 class QImage;
 class CFrameMarkState;
@@ -358,6 +359,19 @@ public:
     void OnSerialStep(UINT nID);
     void OnSqlTextReset();
     void OnUpdateSerialStep(CCmdUI* pCmdUI);
+    // The assist toolbar (MainFrameAssist.cpp).
+    void OnLockShapes();
+    void OnUnlockShapes();
+    void OnUnlockAllShapes();
+    void OnMoveToOrigin();
+    void OnSelectByPen();
+    // Every unlocked shape of nPen becomes the selection; the panes follow.
+    void SelectShapesOfPen(COrvCADDoc* doc, COrvCADView* view, int nPen);
+    void OnViewPathDirection();
+    void OnShowShapes();
+    void OnHideShapes();
+    void ShowSelectedShapes(bool bShow);
+    void OnUpdateAssistCmd(CCmdUI* pCmdUI);
     void OnEditSelectAll();
     // Inverts the selection (menu, toolbar and key) unless the offset pane is shown.
     void OnEditInvertSelection();

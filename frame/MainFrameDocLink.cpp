@@ -77,6 +77,11 @@ public:
         if (CMainFrame* f = Main())
             f->m_dlgTransform.NotifyEnable(doc, bEnable);
     }
+    void EnableOverlayButton(bool bEnable) override
+    {
+        if (CMainFrame* f = Main(); f && f->m_dlgShapeOverlap.GetSafeHwnd())
+            f->m_dlgShapeOverlap.EnableStart(bEnable);
+    }
     void OnLastDocumentClosed() override
     {
         if (CMainFrame* f = Main()) {

@@ -2,6 +2,7 @@
 
 #include "BaseDoc.h"
 #include "BaseView.h"
+#include "CadToolKinds.h"
 #include "MainFrame.h"
 #include "OrvCADDoc.h"
 
@@ -87,4 +88,29 @@ void CViewFrameLink::ViewGone(CView* pView)
 {
     m_pFrame->m_dlgTransform.ForgetView(pView);
     m_pFrame->m_dlgShapeOverlap.Forget(pView);
+}
+
+void CViewFrameLink::ToolChosen(int nKind)
+{
+    CMainFrame* f = m_pFrame;
+    if (nKind == CAD_TOOL_EDITNODE && f->m_wndNodeEditBar.GetSafeHwnd() && !f->m_wndNodeEditBar.IsVisible())
+        f->ShowPane(&f->m_wndNodeEditBar, TRUE, FALSE, TRUE);
+    HideOffsetPane();
+    // One of the two drawing toolbars stays on screen.
+    if (f->m_paneObjToolBar.GetSafeHwnd() && !f->m_paneObjToolBar.IsVisible() &&
+        !(f->m_wndDrawBar.GetSafeHwnd() && f->m_wndDrawBar.IsVisible()))
+        f->ShowPane(&f->m_paneObjToolBar, TRUE, FALSE, TRUE);
+    f->RecalcLayout();
+    f->m_bRedraw = 1;
+}
+
+bool CViewFrameLink::IsOffsetPaneShown()
+{
+    return m_pFrame->m_paneOffset.GetSafeHwnd() && m_pFrame->m_paneOffset.IsVisible();
+}
+
+void CViewFrameLink::HideOffsetPane()
+{
+    if (m_pFrame->m_paneOffset.GetSafeHwnd() && m_pFrame->m_paneOffset.IsVisible())
+        m_pFrame->ShowPane(&m_pFrame->m_paneOffset, FALSE, FALSE, FALSE);
 }

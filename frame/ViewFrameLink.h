@@ -23,6 +23,9 @@ public:
     void ViewGone(CView* pView) override;
     bool OverlayClick(CView* pView, const tagPOINTF& pt) override;
     bool GetOffsetValues(float& fLength, bool& bDeleteOld) override;
+    void ToolChosen(int nKind) override;
+    bool IsOffsetPaneShown() override;
+    void HideOffsetPane() override;
 
 private:
     CMainFrame* m_pFrame;  // not owned

@@ -69,6 +69,10 @@ ON_COMMAND(ID_DRAW_END, OnEndDraw)
 ON_COMMAND(ID_DRAW_SPIRAL, DrawSpiral)
 ON_UPDATE_COMMAND_UI(ID_DRAW_SPIRAL, OnUpdateDrawSpiral)
 ON_COMMAND(ID_DRAW_FINISH_POLYLINE, OnFinishPolyLine)
+ON_COMMAND(ID_DRAW_INPUT_COOR, OnInputCoordinates)
+ON_UPDATE_COMMAND_UI(ID_DRAW_FINISH_POLYLINE, OnUpdateToolMenuItem)
+ON_UPDATE_COMMAND_UI(ID_DRAW_FINISH_CURVE, OnUpdateToolMenuItem)
+ON_UPDATE_COMMAND_UI(ID_DRAW_INPUT_COOR, OnUpdateToolMenuItem)
 ON_COMMAND(ID_DRAW_FINISH_CURVE, OnFinishCurve)
 ON_COMMAND(ID_DRAW_CLOSE_CURVE, OnCloseFinishCurve)
 ON_COMMAND_RANGE(ID_TOOL_PICK, ID_TOOL_PICK, OnToolCommand)
@@ -332,8 +336,13 @@ void COrvCADView::OnRButtonDown(UINT nFlags, CPoint point)
 {
     const int k = GetToolKind();
     static const int kEnds[] = {3, 5, 6, 7, 9, 10, 11, 12, 13, 14, 15, 16, 18};
-    // A line or curve in progress ends (or is dropped) on this press.
     const auto* sketch = dynamic_cast<const CSketchTool*>(m_pCurTool.get());
+    // A polyline or curve in progress keeps drawing: the release shows its
+    // tool's menu (finish, typed coordinates, finish closed).
+    m_bToolMenu = sketch && sketch->IsDrawing() && (k == CAD_TOOL_POLYLINE || k == CAD_TOOL_CURVE);
+    if (m_bToolMenu)
+        return;
+    // A line or curve in progress ends (or is dropped) on this press.
     m_bRightEndedDrawing = sketch && sketch->IsDrawing();
     if (std::find(std::begin(kEnds), std::end(kEnds), k) != std::end(kEnds)) {
         OnLButtonUp(0, point);
@@ -360,7 +369,24 @@ void COrvCADView::OnRButtonUp(UINT nFlags, CPoint point)
         ReturnToPick();
         return;
     }
+    // With the offset pane shown a right click first drops the selection,
+    // then closes the pane.
+    if (CViewFrameCalls::Get().IsOffsetPaneShown()) {
+        if (HasSelectedTracker()) {
+            if (auto* doc = dynamic_cast<COrvCADDoc*>(GetDocument()))
+                doc->ClearSelection();
+            SetFrameRedraw();
+            Invalidate(TRUE);
+        } else {
+            CViewFrameCalls::Get().HideOffsetPane();
+        }
+        return;
+    }
     m_bZoomMode = 0;
+    if (std::exchange(m_bToolMenu, false)) {
+        ShowToolMenu(ToScreen(point));
+        return;
+    }
     if (m_pCurTool)
         m_pCurTool->OnRButtonUp(nFlags, point);
     if (std::exchange(m_bRightEndedDrawing, false))
@@ -558,6 +584,11 @@ void COrvCADView::PaintBuffered(QPainter& p)
         if (CWinApp* app = AfxGetApp())
             m_pFrame = dynamic_cast<CBaseFrame*>(app->m_pMainWnd);
     const bool frameRedraw = m_pFrame && m_pFrame->m_bRedraw;
+    // The direction switch holds for every view, painted or not when it flipped.
+    if (const int dirs = CParaMgr::Instance()->m_nShowPathDirection; dirs != m_nPaintedDirections) {
+        m_nPaintedDirections = dirs;
+        m_bBackValid = false;
+    }
     if (frameRedraw) {
         m_cache.Clear();  // the shapes must be drawn anew
         m_bBackValid = false;
@@ -692,7 +723,8 @@ void COrvCADView::DrawShapes(QPainter& p)
     p.setBrush(Qt::NoBrush);
     p.setTransform(m_xfBack, true);
     const CBaseFrame* frame = m_pFrame;
-    m_cache.Draw(p, visible, [frame](int pen) { return frame ? frame->GetPenColor(pen) : 0u; });
+    m_cache.Draw(
+        p, visible, [frame](int pen) { return frame ? frame->GetPenColor(pen) : 0u; }, m_nPaintedDirections != 0);
     p.restore();
 }
 

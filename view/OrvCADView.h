@@ -133,6 +133,11 @@ public:
     void DrawSpiral();
     void OnUpdateDrawSpiral(CCmdUI* pCmdUI);
     void OnFinishPolyLine();
+    // The polyline tool's next point typed in; the drawing goes on.
+    void OnInputCoordinates();
+    // The menu of the polyline or curve tool in progress.
+    void ShowToolMenu(CPoint screen);
+    void OnUpdateToolMenuItem(CCmdUI* pCmdUI);
     void OnFinishCurve();
     void OnCloseFinishCurve();
 
@@ -274,11 +279,16 @@ private:
     QImage m_imgSpare;    // the other half of a scroll
     QTransform m_xfBack;  // mapping the back buffer was drawn with
     bool m_bBackValid = false;
+    int m_nPaintedDirections = 0;  // the path-direction switch the buffer shows
     CShapePathCache m_cache;
     QPainterPath m_pathBand;  // rubber band, drawing units
     bool m_bBand = false;
     // The right press ended a drawing: its release opens no menu.
     bool m_bRightEndedDrawing = false;
+    // The right press came while a polyline or curve was drawn: its release
+    // shows the tool's menu.
+    bool m_bToolMenu = false;
+    CMenu m_ToolMenu;  // the tools' menus, loaded on first use
     tagPickDrag m_pickDrag;
     bool m_bPickDrag = false;
     tagPOINTF m_ptfCursor;

@@ -12,6 +12,7 @@
 #include "OrvCADDoc.h"
 #include "OrvCADView.h"
 #include "ParaMgr.h"
+#include "ViewFrameCalls.h"
 
 namespace {
 // Zoom ratios the zoom-in and zoom-out steps go through, ascending.
@@ -71,9 +72,16 @@ void COrvCADView::OnToolCommand(UINT nID)
     const CommandRow* row = ToolRow(nID);
     if (!row)
         return;
+    // A text is placed alone: nothing stays selected beside it.
+    if (row->nToolKind == CAD_TOOL_TEXT)
+        if (auto* doc = dynamic_cast<COrvCADDoc*>(GetDocument())) {
+            doc->ClearSelection();
+            doc->RefreshObjectList();
+        }
     for (const tagToolSetter& t : kToolSetters)
         if (t.nKind == row->nToolKind)
             (this->*t.fn)();
+    CViewFrameCalls::Get().ToolChosen(row->nToolKind);
     // The right-button menu remembers the last shape tool chosen.
     const int kind = row->nToolKind;
     if (kind == CAD_TOOL_CIRCLE || kind == CAD_TOOL_ELLIPSE || kind == CAD_TOOL_RECTANGLE || kind == CAD_TOOL_POLYGON)

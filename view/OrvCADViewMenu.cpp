@@ -43,6 +43,23 @@ CString MenuText(const wchar_t* key)
     return CLang::Instance()->GetString(key);
 }
 
+// The drawing tools' menus: the polyline's first, the curve's second.
+const UINT kToolMenuId = 560;
+
+void RegisterToolMenus()
+{
+    static const bool once = [] {
+        using kvt::MenuItemDef;
+        auto item = [](UINT id) { return MenuItemDef{MF_STRING, id, L"", {}}; };
+        kvt::RegisterMenuResource(
+            kToolMenuId,
+            {MenuItemDef{MF_POPUP, 0, L"PolyLineRButton", {item(ID_DRAW_FINISH_POLYLINE), item(ID_DRAW_INPUT_COOR)}},
+             MenuItemDef{MF_POPUP, 0, L"BezierRButton", {item(ID_DRAW_FINISH_CURVE), item(ID_DRAW_CLOSE_CURVE)}}});
+        return true;
+    }();
+    (void)once;
+}
+
 }  // namespace
 
 CString COrvCADView::GetMenuTextKey(UINT nID)
@@ -155,4 +172,23 @@ void COrvCADView::OnTransform()
 void COrvCADView::OnUpdateCloseFinish(CCmdUI* pCmdUI)
 {
     pCmdUI->SetText(MenuText(L"MENU_POP_CLOSEFINISH"));
+}
+
+void COrvCADView::ShowToolMenu(CPoint screen)
+{
+    RegisterToolMenus();
+    if (!m_ToolMenu.m_hMenu)
+        m_ToolMenu.LoadMenu(kToolMenuId);
+    CMenu* popup = m_ToolMenu.m_hMenu ? m_ToolMenu.GetSubMenu(GetToolKind() == CAD_TOOL_CURVE ? 1 : 0) : nullptr;
+    if (!popup)
+        return;
+    for (int i = 0; i < popup->GetMenuItemCount(); ++i)
+        if (const UINT id = popup->GetMenuItemID(i); id != 0 && id != UINT(-1))
+            popup->ModifyMenu(id, MF_BYCOMMAND | MF_STRING, id, MenuText(GetMenuTextKey(id)));
+    popup->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, this);
+}
+
+void COrvCADView::OnUpdateToolMenuItem(CCmdUI* pCmdUI)
+{
+    pCmdUI->SetText(MenuText(GetMenuTextKey(pCmdUI->m_nID)));
 }

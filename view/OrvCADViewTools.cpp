@@ -294,6 +294,14 @@ void COrvCADView::OnFinishPolyLine()
     ReturnToPick();
 }
 
+void COrvCADView::OnInputCoordinates()
+{
+    if (GetToolKind() != CAD_TOOL_POLYLINE)
+        return;
+    if (static_cast<CPolyLineTool*>(m_pCurTool.get())->InputPoint())
+        Redraw();
+}
+
 void COrvCADView::OnFinishCurve()
 {
     if (GetToolKind() != CAD_TOOL_CURVE)

@@ -18,7 +18,63 @@ QColor PenColorOf(unsigned rgb)
 {
     return QColor(int(rgb & 0xFF), int((rgb >> 8) & 0xFF), int((rgb >> 16) & 0xFF));
 }
+
+// The start and the first and last segments of a flattened line that has
+// length (repeated points skipped).
+template <class Run>
+void AddRun(std::vector<Run>& runs, const std::vector<tagPOINTF>& line)
+{
+    auto at = [&](size_t i) { return QPointF(line[i].x, line[i].y); };
+    size_t a = 1;
+    while (a < line.size() && at(a) == at(0))
+        ++a;
+    if (a >= line.size())
+        return;
+    size_t b = line.size() - 2;
+    while (b > 0 && at(b) == at(line.size() - 1))
+        --b;
+    runs.push_back({at(0), QLineF(at(a - 1), at(a)), QLineF(at(b), at(line.size() - 1))});
+}
+
+// An arrow head of size px pointing along dir with its tip at tip.
+void DrawArrowHead(QPainter& p, QPointF tip, QLineF dir, double px)
+{
+    const double len = dir.length();
+    if (len <= 0)
+        return;
+    const QPointF u = (dir.p2() - dir.p1()) / len, n(-u.y(), u.x());
+    const QPointF base = tip - u * px;
+    const QPointF pts[] = {tip, base + n * (px * 0.45), base - n * (px * 0.45)};
+    p.drawPolygon(pts, 3);
+}
+
+constexpr double kArrowPx = 8;  // arrow heads and start marks, device pixels
 }  // namespace
+
+void CShapePathCache::DrawDirections(QPainter& p, const Entry& e, const QColor& color)
+{
+    // Drawn in device pixels: the marks keep their size at every zoom.
+    const QTransform xf = p.transform();
+    p.save();
+    p.resetTransform();
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(QPen(color, 1));
+    for (const Entry::Run& r : e.runs) {
+        const QPointF s = xf.map(r.start);
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(s, kArrowPx * 0.4, kArrowPx * 0.4);
+        p.setBrush(color);
+        // Mid first segment, and at the end unless the line closes on its start.
+        const QLineF first = xf.map(r.first);
+        if (first.length() > kArrowPx * 1.5)
+            DrawArrowHead(p, first.pointAt(0.5) + (first.p2() - first.p1()) / first.length() * (kArrowPx / 2), first,
+                          kArrowPx);
+        const QLineF last = xf.map(r.last);
+        if (QLineF(last.p2(), s).length() > 1)
+            DrawArrowHead(p, last.p2(), last, kArrowPx);
+    }
+    p.restore();
+}
 
 CShapePathCache::Entry CShapePathCache::Build(const CBaseShape* s)
 {
@@ -48,6 +104,7 @@ CShapePathCache::Entry CShapePathCache::Build(const CBaseShape* s)
             else
                 e.path.lineTo(line[i].x, line[i].y);
         }
+        AddRun(e.runs, line);
     }
     e.bounds = e.path.boundingRect();
     for (const QPointF& d : e.dots)
@@ -144,7 +201,8 @@ void CShapePathCache::Collect(const QRectF& visible, std::vector<size_t>& out) c
     std::sort(out.begin(), out.end());  // list order is drawing order
 }
 
-void CShapePathCache::Draw(QPainter& p, const QRectF& visible, const std::function<unsigned(int)>& color) const
+void CShapePathCache::Draw(QPainter& p, const QRectF& visible, const std::function<unsigned(int)>& color,
+                           bool bDirections) const
 {
     QPen pen(Qt::black, 0);
     pen.setCosmetic(true);
@@ -178,5 +236,7 @@ void CShapePathCache::Draw(QPainter& p, const QRectF& visible, const std::functi
         p.drawPath(e.path);
         if (!e.dots.empty())
             p.drawPoints(e.dots.data(), int(e.dots.size()));
+        if (bDirections && !e.runs.empty())
+            DrawDirections(p, e, pen.color());
     }
 }

@@ -4,6 +4,7 @@
 // dropped with Invalidate, and anything the view cannot follow with Clear.
 #pragma once
 
+#include <QLineF>
 #include <QPainterPath>
 #include <QRectF>
 #include <functional>
@@ -23,17 +24,26 @@ public:
     size_t GetCount() const { return m_map.size(); }
     // Paints shapes in list order under the painter's transform; shapes
     // whose bounds miss visible (drawing units) are skipped. color gives the
-    // 0x00BBGGRR colour of a pen index.
-    void Draw(QPainter& p, const QRectF& visible, const std::function<unsigned(int)>& color) const;
+    // 0x00BBGGRR colour of a pen index. bDirections: each path also shows
+    // its start point and arrows along its first and last segments.
+    void Draw(QPainter& p, const QRectF& visible, const std::function<unsigned(int)>& color,
+              bool bDirections = false) const;
 
 private:
     struct Entry {
         QPainterPath path;  // flattened outline, drawing units
         std::vector<QPointF> dots;
+        // Per open or closed line: its start, its first and its last segment.
+        struct Run {
+            QPointF start;
+            QLineF first, last;
+        };
+        std::vector<Run> runs;
         QRectF bounds;
         bool bPicture = false;
     };
     static Entry Build(const CBaseShape* s);
+    static void DrawDirections(QPainter& p, const Entry& e, const QColor& color);
     std::unordered_map<const CBaseShape*, Entry> m_map;
     // The listed shapes with their entries, in list order (rebuilt by Sync).
     std::vector<CBaseShape*> m_vecShapes;

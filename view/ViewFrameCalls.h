@@ -61,6 +61,13 @@ public:
         return false;
     }
 
+    // A tool command switched the view to nKind: the offset pane goes, a
+    // drawing toolbar is on screen (and the node-edit toolbar for node editing).
+    virtual void ToolChosen(int nKind) { (void)nKind; }
+    // The offset pane is on screen; its hiding.
+    virtual bool IsOffsetPaneShown() { return false; }
+    virtual void HideOffsetPane() {}
+
     static CViewFrameCalls& Get();
     // Not owned; null restores the default.
     static void Install(CViewFrameCalls* calls);

@@ -67,6 +67,7 @@
 #define ID_DRAW_EXTAXIS 45050
 #define ID_DRAW_ENCODER 32985
 // Ending a drawing tool's figure.
+#define ID_DRAW_INPUT_COOR 32861
 #define ID_DRAW_FINISH_CURVE 32870
 #define ID_DRAW_CLOSE_CURVE 32871
 #define ID_DRAW_END 46031

@@ -27,6 +27,9 @@ public:
     tagSysPar m_SysPar;
     tagDrawPar m_DrawPar;
     std::vector<tagZdcPar> m_vecZdcPar;
+    // Non-zero: the views draw where each path starts and which way it runs
+    // (the assist toolbar's switch; not stored).
+    int m_nShowPathDirection = 0;
     // The system pen list new documents start with; its count fits the
     // pen-count byte of the documents.
     static constexpr int kPenCount = 255;

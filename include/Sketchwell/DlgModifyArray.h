@@ -1,7 +1,8 @@
 // CDlgModifyArray: the array dialog. Collects a grid (columns, rows,
 // spacing, order, edge spacing and gap lists) or a circle (count, radius,
 // angles) and on OK has the document make the copies (one undo step).
-// The values are kept for the next run of the program's session.
+// It opens on the array a selected source was last made with, else on the
+// values of its last run in this session.
 #pragma once
 
 #include "Dialog.h"
@@ -54,5 +55,7 @@ protected:
 private:
     // The grid's or the circle's fields enabled after the kind chosen.
     void ShowKind();
+    // The values a selected source was last arrayed with, when it has them.
+    void TakeSourceValues();
     static tagValues s_last;
 };

@@ -23,6 +23,9 @@ public:
     // Ends the path closed.
     void EndCDraw() { End(true); }
     const std::vector<tagPOINTF>& GetPoints() const { return m_vecPts; }
+    // A point fixed as a press there would (typed coordinates); the first
+    // one starts the path.
+    void AddPoint(const tagPOINTF& d);
 
 protected:
     // The shape through pts; null when it would be empty.

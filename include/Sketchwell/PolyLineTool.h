@@ -7,8 +7,9 @@ class CPolyLineTool : public CPathTool {
 public:
     using CPathTool::CPathTool;
     int GetCadToolKind() const override { return CAD_TOOL_POLYLINE; }
-    // Typed coordinates are not taken here; the tool keeps drawing.
-    void InputPoint() {}
+    // The next point typed in (its dialog opens on the last point); the
+    // first one starts the polyline. False when the user cancelled.
+    bool InputPoint();
 
 protected:
     std::unique_ptr<CBaseShape> MakeShape(const std::vector<tagPOINTF>& pts, bool closed) const override;

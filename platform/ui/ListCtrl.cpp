@@ -5,6 +5,7 @@
 #include <QItemSelection>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QScrollBar>
 #include <QTreeWidget>
 
@@ -293,6 +294,34 @@ BOOL CListCtrl::SetItemText(int nItem, int nSubItem, LPCTSTR lpszText)
             return FALSE;
         it->setText(nSubItem, text);
         return TRUE;
+    });
+}
+
+BOOL CListCtrl::SetItemColor(int nItem, int nSubItem, DWORD color)
+{
+    return OnUi<BOOL>([&] {
+        auto* w = W(this);
+        QTreeWidgetItem* it = w ? w->topLevelItem(nItem) : nullptr;
+        if (!it || nSubItem < 0 || nSubItem >= std::max(1, w->columnCount()))
+            return FALSE;
+        const QColor c(int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF));
+        it->setBackground(nSubItem, c);
+        QPixmap swatch(w->iconSize());
+        swatch.fill(c);
+        it->setIcon(nSubItem, QIcon(swatch));
+        return TRUE;
+    });
+}
+
+DWORD CListCtrl::GetItemColor(int nItem, int nSubItem) const
+{
+    return OnUi<DWORD>([&] {
+        auto* w = W(this);
+        QTreeWidgetItem* it = w ? w->topLevelItem(nItem) : nullptr;
+        if (!it || it->background(nSubItem).style() == Qt::NoBrush)
+            return DWORD(CLR_INVALID);
+        const QColor c = it->background(nSubItem).color();
+        return DWORD(c.red() | (c.green() << 8) | (c.blue() << 16));
     });
 }
 

@@ -13,6 +13,9 @@
 #define LVIS_FOCUSED 0x0001
 #define LVIS_SELECTED 0x0002
 #define LVCFMT_CENTER 0x0002
+#ifndef CLR_INVALID
+#define CLR_INVALID 0xFFFFFFFF
+#endif
 
 // Notifications to the parent (WM_COMMAND, the code in the high word), sent
 // after the event that caused them has been handled; GetNotifyItem and
@@ -43,6 +46,10 @@ public:
     void SetRows(const std::vector<tagRow>& rows);
     BOOL SetItemText(int nItem, int nSubItem, LPCTSTR lpszText);
     CString GetItemText(int nItem, int nSubItem) const;
+    // A cell filled with a colour (0x00BBGGRR), also shown as a swatch while
+    // its row is selected; GetItemColor gives it back (CLR_INVALID for none).
+    BOOL SetItemColor(int nItem, int nSubItem, DWORD color);
+    DWORD GetItemColor(int nItem, int nSubItem) const;
     BOOL SetItemData(int nItem, DWORD_PTR dwData);
     DWORD_PTR GetItemData(int nItem) const;
     int GetItemCount() const;

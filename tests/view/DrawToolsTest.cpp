@@ -4,13 +4,18 @@
 #include <functional>
 
 #include "BaseShape.h"
+#include "BezierCurve.h"
 #include "CommandIds.h"
 #include "Core.h"
+#include "DlgInputPoint.h"
 #include "DlgScrew.h"
 #include "ElementShape.h"
+#include "Lang.h"
+#include "Menu.h"
 #include "MsgBox.h"
 #include "OrvCADDoc.h"
 #include "PolyLine.h"
+#include "PolyLineTool.h"
 #include "Rectangle.h"
 #include "SketchTool.h"
 #include "ViewFrameCalls.h"
@@ -280,6 +285,83 @@ TEST(DrawToolsTest, FinishingCommandsCheckTheToolAndEndDrawFollowsTheKind)
     ASSERT_EQ(1u, w.Doc().GetShapeVector().size());
     EXPECT_EQ(CAD_SHAPE_POLYLINE, w.Doc().GetShapeVector()[0]->GetShapeKind());
     EXPECT_EQ(CAD_TOOL_PICK, w.View().GetToolKind());
+}
+
+// A right click while a polyline is drawn shows the tool's menu instead of
+// ending it: "Finish" ends it, "Input coordinates" adds the typed point (a
+// value that is no number or lies out of range adds nothing) and drawing
+// goes on; a curve's menu finishes it open or closed.
+TEST(DrawToolsTest, PolylineMenuFinishesOrTakesTypedPoints)
+{
+    CViewTestWindow w;
+    std::vector<std::vector<std::pair<UINT, std::wstring>>> menus;
+    UINT answer = 0;
+    auto prevMenu = kvt::SetPopupMenuHandler([&](const kvt::PopupMenuRequest& r) {
+        menus.push_back(r.items);
+        return answer;
+    });
+    auto rightClick = [&](UINT choose) {
+        answer = choose;
+        const CPoint p = w.At(30, 30);
+        w.Send(WM_RBUTTONDOWN, p.x, p.y, MK_RBUTTON);
+        w.Send(WM_RBUTTONUP, p.x, p.y);
+    };
+    w.Command(ID_DRAW_LINE);
+    const CPoint start = w.At(0, 0);
+    w.Send(WM_LBUTTONDOWN, start.x, start.y, MK_LBUTTON);
+    w.Send(WM_LBUTTONUP, start.x, start.y);
+    rightClick(0);
+    ASSERT_EQ(1u, menus.size());
+    ASSERT_EQ(2u, menus[0].size());
+    EXPECT_EQ(ID_DRAW_FINISH_POLYLINE, menus[0][0].first);
+    EXPECT_EQ(CLang::Instance()->GetString(L"MENU_POP_FINISH").GetString(), menus[0][0].second);
+    EXPECT_EQ(ID_DRAW_INPUT_COOR, menus[0][1].first);
+    EXPECT_EQ(CLang::Instance()->GetString(L"MENU_POP_COOR").GetString(), menus[0][1].second);
+
+    struct Typed {
+        const wchar_t *x, *y;
+        size_t points;  // the path's points afterwards
+    } const typed[] = {{L"10", L"5", 2}, {L"abc", L"5", 2}, {L"200000", L"0", 2}, {L"-4.5", L"12.25", 3}};
+    auto prevBox = kvt::SetMessageBoxHandler([](const kvt::MessageBoxRequest&) { return int(IDOK); });
+    for (const Typed& t : typed) {
+        kvt::SetModalDialogHook([&](CDialog* d) {
+            d->SetDlgItemText(IDC_INPUT_POINT_X, t.x);
+            d->SetDlgItemText(IDC_INPUT_POINT_Y, t.y);
+            d->SendMessage(WM_COMMAND, IDOK, 0);
+            if (d->IsWindowVisible())
+                d->SendMessage(WM_COMMAND, IDCANCEL, 0);
+        });
+        rightClick(ID_DRAW_INPUT_COOR);
+        const auto* tool = dynamic_cast<const CPolyLineTool*>(w.View().m_pCurTool.get());
+        ASSERT_NE(nullptr, tool) << "the polyline tool stays";
+        EXPECT_EQ(t.points, tool->GetPoints().size()) << CStringA(t.x).GetString();
+    }
+    kvt::SetModalDialogHook(nullptr);
+    kvt::SetMessageBoxHandler(prevBox);
+    rightClick(ID_DRAW_FINISH_POLYLINE);
+    ASSERT_EQ(1u, w.Doc().GetShapeVector().size());
+    std::vector<tagPOINTF> pts;
+    w.Doc().GetShapeVector()[0]->GetEditPoint(pts);
+    ASSERT_EQ(3u, pts.size());
+    EXPECT_FLOAT_EQ(10.0f, pts[1].x);
+    EXPECT_FLOAT_EQ(12.25f, pts[2].y);
+    EXPECT_EQ(CAD_TOOL_PICK, w.View().GetToolKind());
+
+    // The curve's menu: finish closed.
+    w.Command(ID_DRAW_CURVE);
+    for (tagPOINTF d : {tagPOINTF{0, 0}, tagPOINTF{10, 0}, tagPOINTF{10, 10}}) {
+        const CPoint p = w.At(d.x, d.y);
+        w.Send(WM_LBUTTONDOWN, p.x, p.y, MK_LBUTTON);
+        w.Send(WM_LBUTTONUP, p.x, p.y);
+    }
+    rightClick(ID_DRAW_CLOSE_CURVE);
+    ASSERT_EQ((std::vector<UINT>{ID_DRAW_FINISH_CURVE, ID_DRAW_CLOSE_CURVE}),
+              (std::vector<UINT>{menus.back()[0].first, menus.back()[1].first}));
+    ASSERT_EQ(2u, w.Doc().GetShapeVector().size());
+    const auto* curve = dynamic_cast<const CBezierCurve*>(w.Doc().GetShapeVector()[1]);
+    ASSERT_NE(nullptr, curve);
+    EXPECT_TRUE(curve->m_bClosed);
+    kvt::SetPopupMenuHandler(prevMenu);
 }
 
 // The spiral needs a selected shape: without one a message and nothing

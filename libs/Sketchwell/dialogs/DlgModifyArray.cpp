@@ -86,8 +86,41 @@ CDlgModifyArray::CDlgModifyArray(CWnd* pParent) : CDialog(IDD_DLG_MODIFY_ARRAY, 
         kvt::RegisterDialogTemplate(IDD_DLG_MODIFY_ARRAY, MakeModifyArrayTemplate());
 }
 
+void CDlgModifyArray::TakeSourceValues()
+{
+    if (!m_pDoc)
+        return;
+    // The source keeps the array it was last made with: arraying it again
+    // starts from those values.
+    for (const CBaseShape* s : m_pDoc->GetSelShapeArray()) {
+        const CBaseShape::tagArrayPar& a = s->m_arrayPar;
+        if (a.nKind == 0 ? a.nColumns < 1 || a.nRows < 1 : a.nCount < 1)
+            continue;
+        m_val.nKind = a.nKind;
+        m_val.bSameText = a.bSameText;
+        if (a.nKind == 0) {
+            m_val.nColumns = a.nColumns;
+            m_val.nRows = a.nRows;
+            m_val.fSpaceX = a.fSpaceX;
+            m_val.fSpaceY = a.fSpaceY;
+            m_val.bColumnFirst = a.bColumnFirst;
+            m_val.bSerpentine = a.bSerpentine;
+            m_val.bEdgeSpace = a.bEdgeSpace;
+        } else {
+            m_val.nCount = a.nCount;
+            m_val.fRadius = a.fRadius;
+            m_val.fStartAngle = a.fStartAngle;
+            m_val.fStepAngle = a.fStepAngle;
+            m_val.bReverse = a.bReverse;
+            m_val.bKeepOrientation = a.bKeepOrientation;
+        }
+        return;
+    }
+}
+
 BOOL CDlgModifyArray::OnInitDialog()
 {
+    TakeSourceValues();
     CDialog::OnInitDialog();
     if (auto* b = static_cast<CButton*>(GetDlgItem(m_val.nKind ? IDC_ARRAY_CIRCLE : IDC_ARRAY_GRID)))
         b->SetCheck(1);

@@ -21,6 +21,18 @@ BOOL CPathTool::OnLButtonDown(UINT, const tagPOINTF& d, const POINT&)
     return TRUE;
 }
 
+void CPathTool::AddPoint(const tagPOINTF& d)
+{
+    if (!m_bDrawing) {
+        Begin();
+        m_vecPts = {d};
+    } else if (m_vecPts.empty() || m_vecPts.back().x != d.x || m_vecPts.back().y != d.y) {
+        m_vecPts.push_back(d);
+    }
+    m_ptCursor = d;
+    UpdateBand();
+}
+
 void CPathTool::OnMouseMove(UINT, const tagPOINTF& d, const POINT&)
 {
     if (!m_bDrawing)
