@@ -9,6 +9,7 @@
 #include "DialogEx.h"
 
 class CBaseDoc;
+class CBaseShape;
 class CBaseView;
 class CListCtrl;
 
@@ -23,7 +24,7 @@ public:
     // The pen new shapes take.
     static constexpr int kDefaultPen = 0;
     // The distinct pens of the shapes, in numeric order.
-    static std::vector<int> PensInUse(const std::vector<class CBaseShape*>& shapes);
+    static std::vector<int> PensInUse(const std::vector<CBaseShape*>& shapes);
 
     CBaseDoc* m_pDoc = nullptr;    // not owned
     CBaseView* m_pView = nullptr;  // not owned

@@ -36,6 +36,15 @@
 
 namespace {
 // Status texts of the drawing tools by kind.
+// Tools whose clicks place, pick or order rather than transform: the
+// transform pages have nothing to act on meanwhile.
+bool DisablesTransformPages(int kind)
+{
+    static const int kKinds[] = {CAD_TOOL_EDITNODE, CAD_TOOL_TEXT,    CAD_TOOL_BARCODE, CAD_TOOL_TIMER,  CAD_TOOL_INPUT,
+                                 CAD_TOOL_OUTPUT,   CAD_TOOL_ENCODER, CAD_TOOL_SORT,    CAD_TOOL_EXTAXIS};
+    return std::find(std::begin(kKinds), std::end(kKinds), kind) != std::end(kKinds);
+}
+
 const wchar_t* StatusKey(int kind)
 {
     switch (kind) {
@@ -111,6 +120,9 @@ void COrvCADView::SwitchTool(int kind, A&&... args)
             doc->ClearSelection();
             m_bTrackerShown = 0;
         }
+    if (DisablesTransformPages(kind))
+        if (auto* doc = dynamic_cast<COrvCADDoc*>(GetDocument()))
+            doc->EnableTransformPages(0);
     if (const wchar_t* key = StatusKey(kind))
         CViewFrameCalls::Get().SetStatusText(0, CLang::Instance()->GetString(key));
 }
@@ -223,6 +235,8 @@ void COrvCADView::StartSortTool()
     m_nToolState = 0;
     m_pCurTool.reset();
     m_pCurTool = std::make_unique<CSortTool>(this, this);
+    if (auto* doc = dynamic_cast<COrvCADDoc*>(GetDocument()))
+        doc->EnableTransformPages(0);
     Redraw();
     CViewFrameCalls::Get().SetStatusText(0, CLang::Instance()->GetString(L"IDS_SORT_DRAW"));
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "CmdUI.h"
+#include "Dialog.h"
 #include "FrameTestFolder.h"
 #include "MDIChildWndEx.h"
 #include "MainFrame.h"
@@ -38,6 +39,7 @@ protected:
         kvt::SetMessageBoxHandler(m_prevBox);
         kvt::SetModalDialogHook(nullptr);
         CParaMgr::Instance()->m_nShowPathDirection = 0;
+        COrvCADDoc::SetFrameLink(nullptr);
         for (COrvCADDoc* d : m_docs)
             d->SetModifiedFlag(FALSE);
         EndFrameTest(m_app, m_frame);

@@ -39,6 +39,32 @@ TEST_F(ToolCommandsInFrame, ToolCommandsShowTheirBarsAndHideTheOffsetPane)
     EXPECT_TRUE(doc->GetSelShapeArray().empty());
 }
 
+// Tools that place, pick nodes or order leave the transform pages nothing
+// to act on: their switch disables the pages' inputs.
+TEST_F(ToolCommandsInFrame, PlacingAndNodeToolsDisableTheTransformPages)
+{
+    ASSERT_NO_FATAL_FAILURE(CreateFrame());
+    COrvCADView* view = nullptr;
+    COrvCADDoc* doc = NewDrawing(view);
+    ASSERT_TRUE(doc && view);
+    InstallDocFrameLink();
+    doc->SetSelection({AddRect(doc, 0, 0)});
+    view->m_bTrackerShown = 1;
+    Run(ID_MODI_TRANSFORM);
+    const std::pair<UINT, bool> cases[] = {{ID_TOOL_PICK, true},     {ID_TOOL_EDITNODE, false}, {ID_DRAW_TEXT, false},
+                                           {ID_DRAW_BARCODE, false}, {ID_DRAW_TIMER, false},    {ID_DRAW_OUTPUT, false},
+                                           {ID_DRAW_EXTAXIS, false}};
+    for (const auto& [id, enabled] : cases) {
+        doc->EnableTransformPages(1);
+        Run(id);
+        kvt::PumpMessages();
+        CWnd* apply = m_frame->m_dlgTransform.m_pageMove.GetDlgItem(IDC_BTN_APPLY);
+        ASSERT_NE(nullptr, apply);
+        EXPECT_EQ(enabled, apply->IsWindowEnabled() != FALSE) << "command " << id;
+    }
+    COrvCADDoc::SetFrameLink(nullptr);
+}
+
 // With the offset pane shown the first right click drops the selection, the
 // second closes the pane; neither opens the view's menu.
 TEST_F(ToolCommandsInFrame, RightClicksWithTheOffsetPaneClearThenClose)

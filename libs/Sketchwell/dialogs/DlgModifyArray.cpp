@@ -1,6 +1,7 @@
 #include "DlgModifyArray.h"
 
 #include "BaseDoc.h"
+#include "BaseShape.h"
 #include "Button.h"
 #include "DataExchange.h"
 #include "DialogTemplate.h"
