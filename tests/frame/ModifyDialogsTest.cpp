@@ -152,6 +152,30 @@ TEST_F(ModifyDialogs, ArrayDialogMakesTheCopies)
     EXPECT_FLOAT_EQ(m_doc.GetShapeVector()[2]->GetRectangle().X, 30);
     EXPECT_TRUE(m_doc.IsAbleToUndo());
 
+    // The source keeps its array: after another shape is arrayed with two
+    // columns, the dialog opens on the source's three again.
+    CBaseShape* source = nullptr;
+    for (CBaseShape* s : m_doc.GetShapeVector())
+        if (s->m_arrayPar.nColumns == 3)
+            source = s;
+    ASSERT_NE(nullptr, source);
+    m_doc.SetSelection({AddRect(100)});
+    CDlgModifyArray other;
+    other.m_pDoc = &m_doc;
+    Run(other, [&](CDialog* d) {
+        d->SetDlgItemText(1503, L"2");
+        Click(d, IDOK);
+    });
+    m_doc.SetSelection({source});
+    CDlgModifyArray again;
+    again.m_pDoc = &m_doc;
+    std::wstring columns;
+    Run(again, [&](CDialog* d) {
+        columns = Text(d, 1503);
+        Click(d, IDCANCEL);
+    });
+    EXPECT_EQ(L"3", columns);
+
     CDlgModifyArray circle;
     circle.m_pDoc = &m_doc;
     Run(circle, [&](CDialog* d) {
@@ -161,7 +185,7 @@ TEST_F(ModifyDialogs, ArrayDialogMakesTheCopies)
         Click(d, IDOK);
         EXPECT_FALSE(d->IsEnded());
     });
-    EXPECT_EQ(m_doc.GetShapeVector().size(), 3u);
+    EXPECT_EQ(m_doc.GetShapeVector().size(), 5u);
 }
 
 // Start stores the selection and waits for the target; a mode change ends

@@ -18,6 +18,7 @@
 #include "PolyLineTool.h"
 #include "Rectangle.h"
 #include "SketchTool.h"
+#include "UiThread.h"
 #include "ViewFrameCalls.h"
 #include "ViewTestWindow.h"
 
@@ -305,6 +306,7 @@ TEST(DrawToolsTest, PolylineMenuFinishesOrTakesTypedPoints)
         const CPoint p = w.At(30, 30);
         w.Send(WM_RBUTTONDOWN, p.x, p.y, MK_RBUTTON);
         w.Send(WM_RBUTTONUP, p.x, p.y);
+        kvt::PumpMessages();  // the chosen item comes as a posted command
     };
     w.Command(ID_DRAW_LINE);
     const CPoint start = w.At(0, 0);

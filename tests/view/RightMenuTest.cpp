@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "CommandIds.h"
 #include "Menu.h"
 #include "Rectangle.h"
+#include "UiThread.h"
 #include "ViewFrameCalls.h"
 #include "ViewTestWindow.h"
 
@@ -21,13 +23,14 @@ protected:
             m_vecEnabled.clear();
             for (const auto& item : r.items)
                 m_vecEnabled.push_back(item.first);
-            return UINT(0);
+            return std::exchange(m_nAnswer, 0u);
         });
     }
     void TearDown() override { kvt::SetPopupMenuHandler(m_prev); }
     bool Enabled(UINT id) const { return std::count(m_vecEnabled.begin(), m_vecEnabled.end(), id) > 0; }
 
     int m_nShown = 0;
+    UINT m_nAnswer = 0;  // the item the next menu chooses
     std::vector<UINT> m_vecEnabled;
     kvt::PopupMenuHandler m_prev;
 };
@@ -72,11 +75,14 @@ TEST_F(RightMenuTest, ARectangleEndedWithTheRightButtonShowsNoMenuOnce)
     EXPECT_EQ(m_nShown, 1);
 }
 
-// A line or curve ends with the right button while its tool stays: that
-// click opens no menu, the next one does.
-TEST_F(RightMenuTest, ALineOrCurveEndedWithTheRightButtonShowsNoMenuOnce)
+// A right click on a line or curve in progress opens its tool's menu, not
+// the view's, and the drawing goes on; its "Finish" ends the shape with the
+// tool kept, and the next right click opens the view's menu.
+TEST_F(RightMenuTest, ALineOrCurveInProgressShowsItsToolsMenu)
 {
-    for (UINT tool : {32789u, 32790u}) {  // line, curve
+    const std::pair<UINT, UINT> tools[] = {{ID_DRAW_LINE, ID_DRAW_FINISH_POLYLINE},
+                                           {ID_DRAW_CURVE, ID_DRAW_FINISH_CURVE}};
+    for (const auto& [tool, finish] : tools) {
         m_nShown = 0;
         CViewTestWindow w;
         w.Command(tool);
@@ -88,11 +94,19 @@ TEST_F(RightMenuTest, ALineOrCurveEndedWithTheRightButtonShowsNoMenuOnce)
         w.Send(WM_LBUTTONUP, b.x, b.y);
         w.Send(WM_RBUTTONDOWN, b.x, b.y, MK_RBUTTON);
         w.Send(WM_RBUTTONUP, b.x, b.y);
-        EXPECT_EQ(1u, w.Doc().GetShapeVector().size()) << tool;
-        EXPECT_EQ(m_nShown, 0) << tool << ": the right click ended the drawing";
+        EXPECT_EQ(m_nShown, 1) << tool;
+        EXPECT_TRUE(Enabled(finish)) << tool;
+        EXPECT_FALSE(Enabled(ID_EDIT_REPEAT)) << tool << ": not the view's menu";
+        EXPECT_TRUE(w.Doc().GetShapeVector().empty()) << tool << ": still drawing";
+        m_nAnswer = finish;
         w.Send(WM_RBUTTONDOWN, b.x, b.y, MK_RBUTTON);
         w.Send(WM_RBUTTONUP, b.x, b.y);
-        EXPECT_EQ(m_nShown, 1) << tool;
+        kvt::PumpMessages();
+        EXPECT_EQ(1u, w.Doc().GetShapeVector().size()) << tool;
+        w.Send(WM_RBUTTONDOWN, b.x, b.y, MK_RBUTTON);
+        w.Send(WM_RBUTTONUP, b.x, b.y);
+        EXPECT_EQ(m_nShown, 3) << tool;
+        EXPECT_TRUE(Enabled(ID_EDIT_REPEAT)) << tool;
     }
 }
 
