@@ -65,10 +65,14 @@ void CShapePathCache::DrawDirections(QPainter& p, const Entry& e, const QColor& 
         p.drawEllipse(s, kArrowPx * 0.4, kArrowPx * 0.4);
         p.setBrush(color);
         // Mid first segment, and at the end unless the line closes on its start.
+        // A short first segment (a flattened arc) takes the arrow just past its end.
         const QLineF first = xf.map(r.first);
-        if (first.length() > kArrowPx * 1.5)
-            DrawArrowHead(p, first.pointAt(0.5) + (first.p2() - first.p1()) / first.length() * (kArrowPx / 2), first,
-                          kArrowPx);
+        if (const double len = first.length(); len > 0) {
+            const QPointF u = (first.p2() - first.p1()) / len;
+            const QPointF tip =
+                len > kArrowPx * 1.5 ? first.pointAt(0.5) + u * (kArrowPx / 2) : first.p2() + u * kArrowPx;
+            DrawArrowHead(p, tip, first, kArrowPx);
+        }
         const QLineF last = xf.map(r.last);
         if (QLineF(last.p2(), s).length() > 1)
             DrawArrowHead(p, last.p2(), last, kArrowPx);
