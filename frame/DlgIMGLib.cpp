@@ -66,11 +66,6 @@ private:
     std::function<bool(QObject*, QEvent*)> m_fn;
 };
 
-void TellImgLibDlg(const CString& text, UINT type)
-{
-    AfxMessageBox(text.GetString(), type);
-}
-
 }  // namespace
 
 CDlgIMGLib::CDlgIMGLib() : CDialog(IDD_DLG_IMGLIB)

@@ -297,5 +297,6 @@ private:
     // the window takes until it is first painted.
     int m_nPendingFit = 0;
     float m_fFittedZoom = 0;  // the zoom the fit gave
+    unsigned m_nFittedZoomSets = 0;
     void ApplyPendingFit();
 };

@@ -171,6 +171,7 @@ void COrvCADView::FitNewDrawing(bool bOpened)
 {
     m_nPendingFit = bOpened ? 2 : 1;
     m_fFittedZoom = m_fZoomScale;
+    m_nFittedZoomSets = m_nZoomSets;
     ApplyPendingFit();
 }
 
@@ -179,7 +180,7 @@ void COrvCADView::ApplyPendingFit()
     if (m_nPendingFit == 0)
         return;
     // A zoom chosen since is not undone.
-    if (m_fZoomScale != m_fFittedZoom) {
+    if (m_fZoomScale != m_fFittedZoom || m_nZoomSets != m_nFittedZoomSets) {
         m_nPendingFit = 0;
         return;
     }
@@ -206,6 +207,7 @@ void COrvCADView::ApplyPendingFit()
     }
     ZoomToRect(target, RECT{0, 0, c.cx - cut.cx, c.cy - cut.cy});
     m_fFittedZoom = m_fZoomScale;
+    m_nFittedZoomSets = m_nZoomSets;
     OnUpdate(nullptr, 0, nullptr);
 }
 

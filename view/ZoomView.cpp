@@ -48,6 +48,7 @@ void CZoomView::SetZoomScale(float scale)
 {
     const float lo = GetMinZoom(), hi = GetMaxZoom();
     m_fZoomScale = lo >= scale ? lo : (scale >= hi ? hi : scale);
+    ++m_nZoomSets;
     UpdateOrigin();
     CViewFrameCalls::Get().SetStatusText(382, FormatZoomText());
 }

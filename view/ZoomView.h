@@ -85,6 +85,8 @@ protected:
     // The wait between two pan repaints (15 ms); tests shorten it.
     unsigned m_nPanRepaintMs = 15;
     POINT m_ptScrollPos{20000, 20000};
+    // Calls of SetZoomScale, so a zoom chosen is seen even when it is the old value.
+    unsigned m_nZoomSets = 0;
 
 private:
     // The origin correction that puts m_ptfCenter at the client centre.
