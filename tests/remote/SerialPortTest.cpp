@@ -13,7 +13,7 @@ using namespace remotetest;
 
 namespace {
 
-const std::string kLoggedIn = R"({"F":"L","MSG":"Logged in","S":1}#)";
+const std::string kSerialLoggedIn = R"({"F":"L","MSG":"Logged in","S":1}#)";
 
 }  // namespace
 
@@ -77,12 +77,12 @@ TEST_F(SerialPortTest, RequestsAreServedOverThePort)
     EXPECT_FALSE(m_pServer->IsListening());
 
     WriteMaster(R"({"F":"L"}#{"F":)");
-    EXPECT_EQ(ReadReplies(1), std::vector<std::string>{kLoggedIn});
+    EXPECT_EQ(ReadReplies(1), std::vector<std::string>{kSerialLoggedIn});
     WriteMaster(R"("NOPE"}#)");
     EXPECT_EQ(ReadReplies(1), std::vector<std::string>{R"({"F":"ERR","MSG":"[CodeErr]:Not Send [F]","S":0}#)"});
     // A NUL inside a chunk no longer hides what follows it.
     WriteMaster(std::string("x\0y{\"F\":\"L\"}#", 13));
-    EXPECT_EQ(ReadReplies(1), std::vector<std::string>{kLoggedIn});
+    EXPECT_EQ(ReadReplies(1), std::vector<std::string>{kSerialLoggedIn});
 }
 
 TEST_F(SerialPortTest, FullBufferWithoutFrameIsClearedNotOverrun)
@@ -94,7 +94,7 @@ TEST_F(SerialPortTest, FullBufferWithoutFrameIsClearedNotOverrun)
     m_pServer->OnComData(noise.data(), static_cast<int>(noise.size()));
     const std::string request = R"({"F":"L"}#)";
     m_pServer->OnComData(request.data(), static_cast<int>(request.size()));
-    EXPECT_EQ(ReadReplies(1), std::vector<std::string>{kLoggedIn});
+    EXPECT_EQ(ReadReplies(1), std::vector<std::string>{kSerialLoggedIn});
     EXPECT_NE(coretest::ReadWholeRunLog().find("CTcpMark serial buffer full"), std::string::npos);
 }
 

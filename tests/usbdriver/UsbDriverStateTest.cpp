@@ -6,7 +6,7 @@
 
 namespace {
 
-FakeUsbDevice Card(const std::string& name)
+FakeUsbDevice NamedCard(const std::string& name)
 {
     FakeUsbDevice d;
     d.name = name;
@@ -20,13 +20,13 @@ TEST(UsbDriverStateTest, TreesGiveTheProgramsCodes)
     hub.name = "usb1";
     hub.vendor = "1d6b";
     hub.product = "0002";
-    FakeUsbDevice disabled = Card("1-1");
+    FakeUsbDevice disabled = NamedCard("1-1");
     disabled.authorized = "0";
     disabled.configuration = "";
-    FakeUsbDevice gone = Card("1-2");
+    FakeUsbDevice gone = NamedCard("1-2");
     gone.devnum = "";
     gone.bound = false;
-    FakeUsbDevice unstarted = Card("1-3");
+    FakeUsbDevice unstarted = NamedCard("1-3");
     unstarted.configuration = "";
     const struct {
         const char* title;
@@ -35,12 +35,12 @@ TEST(UsbDriverStateTest, TreesGiveTheProgramsCodes)
         int code;
     } cases[] = {
         {"no card", {hub}, true, USBDRV_NO_NODE},
-        {"one usable card", {hub, Card("1-1")}, true, USBDRV_USABLE},
+        {"one usable card", {hub, NamedCard("1-1")}, true, USBDRV_USABLE},
         {"disabled card", {disabled}, true, USBDRV_NOT_USABLE},
-        {"no udev rule", {Card("1-1")}, false, USBDRV_NOT_USABLE},
+        {"no udev rule", {NamedCard("1-1")}, false, USBDRV_NOT_USABLE},
         {"only a card that left", {gone}, true, USBDRV_NOT_PLUGGED},
-        {"a usable card beside one that left", {Card("1-1"), gone}, true, USBDRV_USABLE},
-        {"a card with a problem after a usable one", {Card("1-1"), unstarted}, true, USBDRV_NOT_USABLE},
+        {"a usable card beside one that left", {NamedCard("1-1"), gone}, true, USBDRV_USABLE},
+        {"a card with a problem after a usable one", {NamedCard("1-1"), unstarted}, true, USBDRV_NOT_USABLE},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
