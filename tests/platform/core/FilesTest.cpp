@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <errno.h>
 #include <sys/stat.h>
 
 #include <string>
@@ -64,7 +65,9 @@ TEST_F(FilesTest, ModuleFilesOfTheProgramAndOfTheLibrary)
 {
     std::wstring exe = kvt::ProgramFile();
     ASSERT_FALSE(exe.empty());
-    EXPECT_EQ(exe.substr(exe.rfind(L'/') + 1), L"PlatformFilesTest");
+    // The name the program was started by (a cold tree runs this test from
+    // its folder's shared test program).
+    EXPECT_EQ(exe.substr(exe.rfind(L'/') + 1), kvt::Utf8ToWideStr(program_invocation_short_name));
     static int inProgram = 0;
     EXPECT_EQ(kvt::ModuleFileOfAddress(&inProgram), exe);
     EXPECT_EQ(kvt::ProgramFolder(), exe.substr(0, exe.rfind(L'/') + 1));
