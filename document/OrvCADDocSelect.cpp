@@ -187,8 +187,12 @@ void COrvCADDoc::GetPickTolerance(double& tx, double& ty) const
 
 bool COrvCADDoc::FindCircleAtPoint(const tagPOINTF& pt, CBaseShape*& found) const
 {
+    // Hit within the click's tolerance, as a pick is: the text tool's cursor asks while hovering.
+    double tx = 0, ty = 0;
+    GetPickTolerance(tx, ty);
+    const double tol = std::max(tx, ty);
     for (CBaseShape* s : GetShapeVector())
-        if (IsPickable(s) && dynamic_cast<CCircle*>(s) && s->IsMe(pt)) {
+        if (IsPickable(s) && dynamic_cast<CCircle*>(s) && s->IsMe(pt, tol)) {
             found = s;
             return true;
         }

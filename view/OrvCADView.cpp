@@ -3,6 +3,7 @@
 #include <QCursor>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
@@ -491,10 +492,39 @@ BOOL COrvCADView::OnSetCursor()
     if (QWidget* w = GetClientWidget()) {
         if (k == 1 && IsOverShape(m_ptfCursor))
             w->setCursor(Qt::PointingHandCursor);  // the pick tool would take this shape
+        else if (k == CAD_TOOL_TEXT)
+            w->setCursor(IsOverCircle(m_ptfCursor) ? TextOnCircleCursor() : QCursor(Qt::IBeamCursor));
         else
             w->setCursor(k >= 4 && k <= 19 ? Qt::CrossCursor : Qt::ArrowCursor);
     }
     return TRUE;
+}
+
+bool COrvCADView::IsOverCircle(const tagPOINTF& q) const
+{
+    auto* doc = dynamic_cast<COrvCADDoc*>(GetDocument());
+    CBaseShape* found = nullptr;
+    return doc && doc->FindCircleAtPoint(q, found);
+}
+
+// The text tool over a circle: a text cursor beside an arc, since a click
+// there writes the text along the circle.
+const QCursor& COrvCADView::TextOnCircleCursor()
+{
+    static const QCursor cursor = [] {
+        QPixmap pix(24, 24);
+        pix.fill(Qt::transparent);
+        QPainter p(&pix);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(Qt::black, 1.5));
+        p.drawLine(QPointF(6, 2), QPointF(6, 16));
+        p.drawLine(QPointF(3, 2), QPointF(9, 2));
+        p.drawLine(QPointF(3, 16), QPointF(9, 16));
+        p.drawArc(QRectF(8, 8, 14, 14), 30 * 16, 120 * 16);
+        p.end();
+        return QCursor(pix, 6, 9);
+    }();
+    return cursor;
 }
 
 bool COrvCADView::IsOverShape(const tagPOINTF& q) const

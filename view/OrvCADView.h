@@ -11,6 +11,7 @@
 #include <functional>
 
 #include <QImage>
+#include <QCursor>
 #include <QPainterPath>
 #include <vector>
 
@@ -84,6 +85,8 @@ public:
     void OnTimer(UINT_PTR nIDEvent);
     BOOL OnSetCursor();
     // A visible shape lies under the drawing point q (the hover cursor).
+    bool IsOverCircle(const tagPOINTF& q) const;
+    static const QCursor& TextOnCircleCursor();
     bool IsOverShape(const tagPOINTF& q) const;
 
     // Tool switching (one operation per tool kind).

@@ -1,10 +1,13 @@
 // The pick tool's hover cursor: over a shape the hand, off it the arrow;
-// other tools keep their own cursor.
+// the text tool shows where a click writes along a circle; other tools keep
+// their own cursor.
 #include <gtest/gtest.h>
 
 #include <QWidget>
 
+#include "Circle.h"
 #include "CommandIds.h"
+#include "OrvCADDoc.h"
 #include "Rectangle.h"
 #include "ViewTestWindow.h"
 
@@ -31,4 +34,24 @@ TEST(HoverCursor, TheHandShowsOverAShapeOnlyWithThePickTool)
     const CPoint p = w.At(0, 5);
     w.Send(WM_MOUSEMOVE, p.x, p.y);
     EXPECT_EQ(w.View().GetClientWidget()->cursor().shape(), Qt::CrossCursor);
+}
+
+TEST(HoverCursor, TheTextToolTellsACircleFromEmptySpace)
+{
+    CViewTestWindow w(400, 300, new COrvCADDoc);  // the drawing finds the circle
+    w.Doc().AddShape(std::make_unique<CCircle>(0.f, 0.f, 10.f));
+    w.Command(ID_DRAW_TEXT);
+    const struct {
+        float x, y;
+        Qt::CursorShape shape;
+    } cases[] = {
+        {10, 0, Qt::BitmapCursor},  // on the circle
+        {60, 40, Qt::IBeamCursor},  // far off
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.x);
+        const CPoint p = w.At(c.x, c.y);
+        w.Send(WM_MOUSEMOVE, p.x, p.y);
+        EXPECT_EQ(w.View().GetClientWidget()->cursor().shape(), c.shape);
+    }
 }
