@@ -10,8 +10,8 @@
 
 #include <functional>
 
-#include <QImage>
 #include <QCursor>
+#include <QImage>
 #include <QPainterPath>
 #include <vector>
 
