@@ -11,6 +11,10 @@
 #include <fstream>
 #include <functional>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "Button.h"
 #include "ChildFrame.h"
 #include "ComboBox.h"
@@ -40,6 +44,17 @@ namespace {
 std::wstring LangOf(const wchar_t* key)
 {
     return CLang::Instance()->GetString(key).str();
+}
+
+// SANE's backends keep a few strings of their configuration until the
+// process ends and are unloaded under them, so a leak report could not name
+// them: what a scan allocates here is left out of it.
+void ScanIgnoringSaneLeaks(CMainFrame& frame)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan::ScopedDisabler saneKeepsItsStrings;
+#endif
+    frame.OnFileScanImage();
 }
 
 class MainFrameImgLibTest : public ::testing::Test {
@@ -211,7 +226,7 @@ TEST_F(MainFrameImgLibTest, ScanFromTheTestScanner)
         if (accept)
             static_cast<CButton*>(d->GetDlgItem(IDOK))->Click();
     });
-    m_frame->OnFileScanImage();
+    ScanIgnoringSaneLeaks(*m_frame);
     if (!m_boxes.empty() && m_boxes[0] == LangOf(L"IDS_SCAN_NO_DEVICE"))
         GTEST_SKIP() << "SANE's test backend is not installed";
     EXPECT_EQ(1, shown);
@@ -219,7 +234,7 @@ TEST_F(MainFrameImgLibTest, ScanFromTheTestScanner)
     EXPECT_TRUE(m_boxes.empty());
 
     accept = true;
-    m_frame->OnFileScanImage();
+    ScanIgnoringSaneLeaks(*m_frame);
     EXPECT_TRUE(m_boxes.empty()) << (m_boxes.empty() ? "" : QString::fromStdWString(m_boxes[0]).toStdString());
     ASSERT_EQ(1u, m_doc->GetShapeVector().size());
     auto* pic = dynamic_cast<CPicture*>(m_doc->GetShapeVector()[0]);
@@ -240,10 +255,10 @@ TEST_F(MainFrameImgLibTest, ScanningSaysWhatIsMissing)
 {
     m_frame->UnloadTwain();
     CTwain::SetTwainLibraryName("libkvt-no-such-scanner.so");
-    m_frame->OnFileScanImage();
+    ScanIgnoringSaneLeaks(*m_frame);
     CTwain::SetTwainLibraryName("libsane.so.1");
     UseSaneConfig("");
-    m_frame->OnFileScanImage();
+    ScanIgnoringSaneLeaks(*m_frame);
     EXPECT_FALSE(m_frame->InsertScannedImage(QImage(), 8));
     EXPECT_EQ((std::vector<std::wstring>{LangOf(L"IDS_SCAN_NO_SANE"), LangOf(L"IDS_SCAN_NO_DEVICE"),
                                          LangOf(L"IDS_SCAN_BAD_IMAGE")}),
