@@ -215,7 +215,7 @@ public:
     BOOL InitDevices();
     // Advanced > Device management: the device manager, modal.
     void OnDeviceManageGuide();
-    // The card checks of the special marks (marking/MainFrameSpecialMarks.cpp):
+    // The card checks of the special marks (marking/MainFrameCardChecks.cpp):
     // true when the card may be used (a stand-alone card is asked to switch
     // online first; a card without adaptor passes), and whether its firmware
     // is older than its model needs.
@@ -236,7 +236,7 @@ public:
                              const std::function<void(CBaseDoc*, CBaseView*)>& runDialog);
     // The special-marking and device commands enabled by their rule.
     void OnUpdateSpecialMark(CCmdUI* pCmdUI);
-    // The special commands of the current card (marking/MainFrameSpecialCmds.cpp).
+    // The special commands of the current card (marking/MainFrameMarkRunCmds.cpp).
     void OnRotateMotionTest();
     void OnFilesMark();
     void OnMoveMark();

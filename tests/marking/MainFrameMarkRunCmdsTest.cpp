@@ -17,8 +17,8 @@
 #include "DlgMarkMcd.h"
 #include "DlgMoveMark.h"
 #include "Fonts.h"
+#include "MarkCommandFrame.h"
 #include "Rectangle.h"
-#include "SpecialMarkFrame.h"
 #include "VartextPar.h"
 
 namespace {
@@ -36,7 +36,7 @@ const char kAxisSet[] =
     "EAX_MINPPS0=1.000000e+02\r\nEAX_MAXPPS0=2.000000e+04\r\nEAX_RUNPPS0=1.000000e+04\r\n"
     "EAX_STTPPS0=5.000000e+02\r\nEAX_ZEROPPS0=1.000000e+03\r\nEAX_TIMEOUT0=30\r\n[FileEnd]\r\n";
 
-class MainFrameSpecialCmdsTest : public SpecialMarkFrame {
+class MainFrameMarkRunCmdsTest : public MarkCommandFrame {
 protected:
     std::string ZdcParText() const override { return kAxisSet; }
     CString PathOf(const char* name) const { return CString((m_folder->Dir() / name).wstring().c_str()); }
@@ -79,7 +79,7 @@ protected:
 // Cancel leaves the sets and the file as they were, also after OK was
 // refused for a value out of range; OK writes both axes' 23 keys into the
 // set's section and saves the file.
-TEST_F(MainFrameSpecialCmdsTest, AxisOkWritesBothAxisBlocksAndCancelLeavesTheFile)
+TEST_F(MainFrameMarkRunCmdsTest, AxisOkWritesBothAxisBlocksAndCancelLeavesTheFile)
 {
     ASSERT_NO_FATAL_FAILURE(ShowDrawing());
     const std::string before = ReadBytes(ConfigFile("ZdcPar.cfg"));
@@ -115,7 +115,7 @@ TEST_F(MainFrameSpecialCmdsTest, AxisOkWritesBothAxisBlocksAndCancelLeavesTheFil
 
 // Cancel at the save prompt of a changed drawing ends both commands before
 // their dialogs; the marking dialog's multi-document flag comes back.
-TEST_F(MainFrameSpecialCmdsTest, CancelAtTheSavePromptEndsTheCommand)
+TEST_F(MainFrameMarkRunCmdsTest, CancelAtTheSavePromptEndsTheCommand)
 {
     ASSERT_NO_FATAL_FAILURE(ShowDrawing());
     m_doc->AddShape(std::make_unique<CRectangle>(Gdiplus::RectF(0, 10, 10, 10)));
@@ -138,7 +138,7 @@ TEST_F(MainFrameSpecialCmdsTest, CancelAtTheSavePromptEndsTheCommand)
 // The open drawings with files and one more file are marked in order with
 // their counts; the file whose serial number stepped is saved and, being
 // open, closed and opened again; the other drawing keeps its tab active.
-TEST_F(MainFrameSpecialCmdsTest, FilesMarkMarksEachFileAndReopensTheChangedOne)
+TEST_F(MainFrameMarkRunCmdsTest, FilesMarkMarksEachFileAndReopensTheChangedOne)
 {
     ASSERT_NO_FATAL_FAILURE(ShowDrawing());
     COrvCADDoc* serial = SaveDrawing("serial.qdxx", 0.0f, true);
@@ -202,7 +202,7 @@ TEST_F(MainFrameSpecialCmdsTest, FilesMarkMarksEachFileAndReopensTheChangedOne)
 
 // The drawings taking part are marked one after another with the axis
 // moved between them and back to the start at the end.
-TEST_F(MainFrameSpecialCmdsTest, MoveMarkMovesTheAxisBetweenTheDrawings)
+TEST_F(MainFrameMarkRunCmdsTest, MoveMarkMovesTheAxisBetweenTheDrawings)
 {
     ASSERT_NO_FATAL_FAILURE(ShowDrawing());
     m_doc->OnCloseDocument();
@@ -238,7 +238,7 @@ TEST_F(MainFrameSpecialCmdsTest, MoveMarkMovesTheAxisBetweenTheDrawings)
 
 // Each command records its code in the view; the repeat command (pick
 // first, then again) opens the same dialog once more.
-TEST_F(MainFrameSpecialCmdsTest, TheRepeatCommandOpensTheSameDialogAgain)
+TEST_F(MainFrameMarkRunCmdsTest, TheRepeatCommandOpensTheSameDialogAgain)
 {
     ASSERT_NO_FATAL_FAILURE(ShowDrawing());
     auto* view = dynamic_cast<COrvCADView*>(m_frame->GetActiveView());

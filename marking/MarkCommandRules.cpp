@@ -1,4 +1,4 @@
-#include "SpecialMarkRules.h"
+#include "MarkCommandRules.h"
 
 #include "CommandIds.h"
 

@@ -26,7 +26,7 @@
 #include "UiThread.h"
 #include "WinApp.h"
 
-class SpecialMarkFrame : public ::testing::Test {
+class MarkCommandFrame : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { kvt::EnsureApplication(); }
 
@@ -61,7 +61,7 @@ protected:
         tagSysPar& sys = CParaMgr::Instance()->m_SysPar;
         sys.bDeviceService = 1;
         sys.bDeviceSetupDone = 1;
-        m_app = std::make_unique<CWinApp>(L"SpecialMarkFrame");
+        m_app = std::make_unique<CWinApp>(L"MarkCommandFrame");
         m_frame = std::make_unique<CMainFrame>();
         ASSERT_TRUE(m_frame->LoadFrame(IDR_MAINFRAME));
         m_app->m_pMainWnd = m_frame.get();

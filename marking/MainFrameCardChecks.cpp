@@ -9,9 +9,9 @@
 #include "Lang.h"
 #include "Logger.h"
 #include "MainFrame.h"
+#include "MarkCommandRules.h"
 #include "MarkMgr.h"
 #include "MsgBox.h"
-#include "SpecialMarkRules.h"
 
 namespace {
 

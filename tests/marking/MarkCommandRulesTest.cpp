@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "CommandIds.h"
-#include "SpecialMarkRules.h"
+#include "MarkCommandRules.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ const tagRuleCase kRuleCases[] = {
     {ID_DEVICE_MANAGER, {0, 1, 2, 3, 4, 5, 6, 7}},
 };
 
-TEST(SpecialMarkRulesTest, EachCommandFollowsItsRuleInEveryState)
+TEST(MarkCommandRulesTest, EachCommandFollowsItsRuleInEveryState)
 {
     ASSERT_EQ(16u, std::size(kRuleCases));
     for (const tagRuleCase& c : kRuleCases) {

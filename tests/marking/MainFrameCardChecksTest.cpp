@@ -9,17 +9,17 @@
 #include "CommandIds.h"
 #include "DlgMarkMcd.h"
 #include "IniFile.h"
-#include "SpecialMarkFrame.h"
-#include "SpecialMarkRules.h"
+#include "MarkCommandFrame.h"
+#include "MarkCommandRules.h"
 
 namespace {
 
-using MainFrameSpecialMarksTest = SpecialMarkFrame;
+using MainFrameCardChecksTest = MarkCommandFrame;
 
 // Only a card whose model has a work mode and that works stand-alone is
 // asked; Yes switches it (or says it failed), No stops the command. A card
 // the manager does not know passes.
-TEST_F(MainFrameSpecialMarksTest, AStandAloneCardIsAskedToSwitchOnline)
+TEST_F(MainFrameCardChecksTest, AStandAloneCardIsAskedToSwitchOnline)
 {
     ASSERT_NO_FATAL_FAILURE(ShowDrawing());
     const std::wstring ask = L"IDC_MSG_SWITCH_ONLINE", fail = L"IDC_SWITCH_MODE_FAIL";
@@ -63,7 +63,7 @@ TEST_F(MainFrameSpecialMarksTest, AStandAloneCardIsAskedToSwitchOnline)
 // the command has no firmware gate), no document stops silently; otherwise
 // the dialog runs on the drawing and its view with the repeat code set, the
 // counts saved and cleared and the automatic red light off.
-TEST_F(MainFrameSpecialMarksTest, TheStepsRunTheDialogOnlyAfterTheChecks)
+TEST_F(MainFrameCardChecksTest, TheStepsRunTheDialogOnlyAfterTheChecks)
 {
     ASSERT_NO_FATAL_FAILURE(ShowDrawing());
     // One finished job gives the card a count to save.
@@ -109,7 +109,7 @@ TEST_F(MainFrameSpecialMarksTest, TheStepsRunTheDialogOnlyAfterTheChecks)
 
 // The items the frame answers follow right 7, the first card's model and
 // the active document as their rule says.
-TEST_F(MainFrameSpecialMarksTest, ItemsFollowRightModelAndDocument)
+TEST_F(MainFrameCardChecksTest, ItemsFollowRightModelAndDocument)
 {
     const UINT wired[] = {ID_TCP_MARK_SERVER, ID_MARK_MATERIAL, ID_DEVICE_MANAGER, ID_FIRMWARE_UPGRADE, ID_CALIB_GRID};
     for (const wchar_t* rights : {L"111111111", L"111111101"}) {
