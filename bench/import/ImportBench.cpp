@@ -274,6 +274,11 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     if (argc == 4 && std::strcmp(argv[1], "--child") == 0)
         return RunChild(argv[2], QString::fromLocal8Bit(argv[3]));
+    // The files alone, for a profiler: "--write FOLDER".
+    if (argc == 3 && std::strcmp(argv[1], "--write") == 0) {
+        const QString to = QString::fromLocal8Bit(argv[2]);
+        return Save(to + "/bench.dxf", MakeDxf(kEntities)) && Save(to + "/bench.svg", MakeSvg(kEntities)) ? 0 : 1;
+    }
     QTemporaryDir dir;
     const QString dxf = dir.filePath("bench.dxf"), svg = dir.filePath("bench.svg");
     if (!Save(dxf, MakeDxf(kEntities)) || !Save(svg, MakeSvg(kEntities))) {

@@ -12,12 +12,14 @@
 #include <cstring>
 #include <istream>
 #include <map>
+#include <memory>
 #include <string_view>
 
 #include <dxflib/dl_creationadapter.h>
 #include <dxflib/dl_dxf.h>
 
 #include "GroupShape.h"
+#include "TextOutline.h"
 #include "VectorLimits.h"
 #include "VectorShapeSink.h"
 
@@ -233,15 +235,20 @@ private:
         if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()) || text.isEmpty() || !(height > 0) ||
             !std::isfinite(height) || !std::isfinite(angleDeg) || !std::isfinite(xScale) || text.size() > 10000)
             return;
-        QFont font(QStringLiteral("DejaVu Sans"));
-        font.setPixelSize(100);
-        const QFontMetricsF fm(font);
-        const double s = height / std::max(1.0, fm.capHeight());
+        if (!m_pFont) {
+            // One face for every text of the file, its metrics asked once.
+            m_pFont = std::make_unique<QFont>(QStringLiteral("DejaVu Sans"));
+            m_pFont->setPixelSize(100);
+            const QFontMetricsF fm(*m_pFont);
+            m_dCapHeight = fm.capHeight();
+            m_dLineSpacing = fm.lineSpacing();
+        }
+        const double s = height / std::max(1.0, m_dCapHeight);
         QPainterPath glyphs;
         double y = 0;
         for (const QString& line : text.split(QLatin1Char('\n'))) {
-            glyphs.addText(0, y, font, line);
-            y += fm.lineSpacing();
+            m_outline.AddLine(glyphs, QPointF(0, y), *m_pFont, line);
+            y += m_dLineSpacing;
         }
         QTransform t;
         t.translate(ip.x(), ip.y());
@@ -398,6 +405,9 @@ private:
     std::vector<double> m_vecKnots;
     std::vector<QPointF> m_vecFit;
     std::string m_strMTextChunks;
+    std::unique_ptr<QFont> m_pFont;
+    double m_dCapHeight = 0, m_dLineSpacing = 0;
+    CTextOutline m_outline;
 };
 
 // dxflib sizes its arrays by the counts a file declares: a count that the
