@@ -410,6 +410,37 @@ private:
     CTextOutline m_outline;
 };
 
+// A plain decimal (sign, digits, one point) short of 300 characters is a
+// finite number as strtod reads it: the common case, known without converting.
+bool PlainDecimal(std::string_view v)
+{
+    size_t i = !v.empty() && (v[0] == '+' || v[0] == '-') ? 1 : 0, digits = 0;
+    bool point = false;
+    for (; i < v.size(); ++i) {
+        if (v[i] >= '0' && v[i] <= '9')
+            ++digits;
+        else if (v[i] == '.' && !point)
+            point = true;
+        else
+            return false;
+    }
+    return digits > 0 && v.size() < 300;
+}
+
+// A group code of plain digits, as strtol reads it; -1 when it is not one.
+long PlainCode(std::string_view v)
+{
+    if (v.empty() || v.size() > 6)
+        return -1;
+    long n = 0;
+    for (const char c : v) {
+        if (c < '0' || c > '9')
+            return -1;
+        n = n * 10 + (c - '0');
+    }
+    return n;
+}
+
 // dxflib sizes its arrays by the counts a file declares: a count that the
 // file could not hold is refused before the library sees it.
 bool CheckDxfCounts(std::string_view data)
@@ -451,7 +482,9 @@ bool CheckDxfCounts(std::string_view data)
     };
     while (line(codeLine) && line(value)) {
         const std::string_view code = trim(codeLine);
-        const long g = std::strtol(terminated(code), nullptr, 10);
+        long g = PlainCode(code);
+        if (g < 0)
+            g = std::strtol(terminated(code), nullptr, 10);
         if (g == 0) {
             entity = value;
             while (!entity.empty() && (entity.back() == '\r' || entity.back() == ' '))
@@ -460,7 +493,10 @@ bool CheckDxfCounts(std::string_view data)
         }
         if ((g >= 10 && g <= 59) || (g >= 110 && g <= 149) || (g >= 210 && g <= 239)) {
             // Reals: dxflib reads what is not a number as 0.
-            const char* b = terminated(trim(value));
+            const std::string_view real = trim(value);
+            if (PlainDecimal(real))
+                continue;
+            const char* b = terminated(real);
             char* e = nullptr;
             const double d = std::strtod(b, &e);
             if (e == b || *e || !std::isfinite(d)) {
@@ -520,6 +556,7 @@ bool CDrawDxfEntity::InitPara(const CString& path, CGroupShape* group, bool bInc
         SetVectorReadError(L"the file is damaged");
         return false;
     }
+    bytes = QByteArray();  // the reader holds what it read: the shapes need the room
     if (!reader.Finish(bInch ? 25.4 : 1.0))
         return false;
     if (!HasVectorShapes(read))

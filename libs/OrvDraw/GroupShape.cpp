@@ -1,12 +1,98 @@
 #include "GroupShape.h"
 
 #include <algorithm>
+#include <cmath>
+#include <typeinfo>
 
+#include "BezierCurve.h"
 #include "FileUtil.h"
 #include "GCodeContext.h"
 #include "ShapeArchive.h"
 #include "ShapeGeometry.h"
 #include "ShapeXml.h"
+#include "PolyLine.h"
+
+namespace {
+
+// Bounds of the members imports make, straight from their points, as the
+// bounds of the paths they draw (curves to their extremes, as Qt bounds a
+// cubic) without building those paths.
+class CBoundsOf {
+public:
+    void Add(double x, double y)
+    {
+        m_l = m_any ? std::min(m_l, x) : x;
+        m_r = m_any ? std::max(m_r, x) : x;
+        m_t = m_any ? std::min(m_t, y) : y;
+        m_b = m_any ? std::max(m_b, y) : y;
+        m_any = true;
+    }
+    // Where the cubic's derivative is zero on one axis, within the segment.
+    void Cubic(const BEZIER_4POINTF& s)
+    {
+        const double x[4] = {s.p1.x, s.p2.x, s.p3.x, s.p4.x}, y[4] = {s.p1.y, s.p2.y, s.p3.y, s.p4.y};
+        Add(x[0], y[0]);
+        Add(x[3], y[3]);
+        for (const double* v : {x, y}) {
+            const double a = -v[0] + 3 * v[1] - 3 * v[2] + v[3], b = 2 * v[0] - 4 * v[1] + 2 * v[2], c = -v[0] + v[1];
+            if (std::fabs(a) <= 1e-12) {
+                if (std::fabs(b) > 1e-12)
+                    At(x, y, -c / b);
+                continue;
+            }
+            const double d = b * b - 4 * a * c;
+            if (d < 0)
+                continue;
+            const double root = std::sqrt(d), rcp = 1 / (2 * a);
+            At(x, y, (-b + root) * rcp);
+            At(x, y, (-b - root) * rcp);
+        }
+    }
+    bool Any() const { return m_any; }
+    QRectF Rect() const { return QRectF(QPointF(m_l, m_t), QPointF(m_r, m_b)); }
+
+private:
+    void At(const double* x, const double* y, double t)
+    {
+        if (!(t >= 0 && t <= 1))
+            return;
+        const double u = 1 - t;
+        auto eval = [&](const double* v) {
+            double a = v[0] * u + v[1] * t, b = v[1] * u + v[2] * t;
+            const double c = v[2] * u + v[3] * t;
+            a = a * u + b * t;
+            b = b * u + c * t;
+            return a * u + b * t;
+        };
+        Add(eval(x), eval(y));
+    }
+    double m_l = 0, m_t = 0, m_r = 0, m_b = 0;
+    bool m_any = false;
+};
+
+// False for kinds whose path is not known here: the caller asks the path.
+bool AddMemberBounds(const CBaseShape& c, CBoundsOf& bounds)
+{
+    if (typeid(c) == typeid(CPolyLine)) {
+        for (const tagPOINTF& p : static_cast<const CPolyLine&>(c).GetPoints())
+            bounds.Add(p.x, p.y);
+        return true;
+    }
+    if (typeid(c) == typeid(CBezierCurve)) {
+        for (const BEZIER_4POINTF& s : static_cast<const CBezierCurve&>(c).m_vecNodes) {
+            if (s.LineType == 1) {
+                bounds.Add(s.p1.x, s.p1.y);
+                bounds.Add(s.p4.x, s.p4.y);
+            } else {
+                bounds.Cubic(s);
+            }
+        }
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
 
 CGroupShape::~CGroupShape() = default;
 
@@ -39,22 +125,20 @@ Gdiplus::RectF CGroupShape::GetRectangle() const
 {
     // A big import holds 100,000 members: their bounds together, as the
     // joined path's would be (a member without a segment adds nothing to it).
-    double left = 0, top = 0, right = 0, bottom = 0;
-    bool any = false;
+    CBoundsOf bounds;
     for (const auto& c : m_vecChildren) {
+        if (AddMemberBounds(*c, bounds))
+            continue;
         const QPainterPath p = c->GetPath();
         if (p.isEmpty())
             continue;
         if (p.elementAt(p.elementCount() - 1).type == QPainterPath::MoveToElement)
             return CBaseShape::GetRectangle();  // joining drops that trailing point: count as it does
         const QRectF r = p.boundingRect();
-        left = any ? std::min(left, r.left()) : r.left();
-        top = any ? std::min(top, r.top()) : r.top();
-        right = any ? std::max(right, r.right()) : r.right();
-        bottom = any ? std::max(bottom, r.bottom()) : r.bottom();
-        any = true;
+        bounds.Add(r.left(), r.top());
+        bounds.Add(r.right(), r.bottom());
     }
-    return any ? kvtgeo::TopBased(QRectF(QPointF(left, top), QPointF(right, bottom))) : Gdiplus::RectF();
+    return bounds.Any() ? kvtgeo::TopBased(bounds.Rect()) : Gdiplus::RectF();
 }
 
 void CGroupShape::TransformBy(const QTransform& t)

@@ -15,6 +15,7 @@
 #include <map>
 
 #include "GroupShape.h"
+#include "TextOutline.h"
 #include "VectorLimits.h"
 #include "VectorShapeSink.h"
 
@@ -57,7 +58,7 @@ public:
     void drawTextItem(const QPointF& pt, const QTextItem& ti) override
     {
         QPainterPath p;
-        p.addText(pt, ti.font(), ti.text());
+        m_outline.AddLine(p, pt, ti.font(), ti.text());
         Record(p, true);
     }
 
@@ -68,6 +69,7 @@ private:
             m_sink.AddPath((m_t * m_toMm).map(p));
     }
     CVectorShapeSink& m_sink;
+    CTextOutline m_outline;
     QTransform m_t, m_toMm;
     bool m_bPen = true, m_bBrush = true;
 };
@@ -285,6 +287,7 @@ CGroupShape* CGroupShape::ParserSvgFile(const CString& path)
         SetVectorReadError(L"the file is not an SVG drawing");
         return nullptr;
     }
+    data = QByteArray();  // the renderer holds the drawing now
     auto group = std::make_unique<CGroupShape>();
     CVectorShapeSink sink(group.get());
     {

@@ -333,6 +333,17 @@ TEST(ShapeTest, GroupBoundsAreThoseOfTheJoinedPath)
          }},
         {nested, [] { return new CRectangle(Gdiplus::RectF(0, 4, 4, 4)); }},
         {[] { return new CPolyLine(); }},
+        // Lines and cubics bulging on both axes, two figures, one closed.
+        {[] {
+            QPainterPath p;
+            p.moveTo(0, 0);
+            p.lineTo(4, 1);
+            p.cubicTo(8, -3, -4, 6, 1, 2);
+            p.closeSubpath();
+            p.moveTo(30, 30);
+            p.cubicTo(35, 40, 25, 40, 30, 30);
+            return new CBezierCurve(p);
+        }},
     };
     for (size_t i = 0; i < cases.size(); ++i) {
         CGroupShape g;
