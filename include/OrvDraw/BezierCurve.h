@@ -31,6 +31,8 @@ public:
     // Moves node index with its two controls (both ends of a closed curve together).
     bool ModifyEditPoint(int index, float dx, float dy) override;
     void SetPath(const QPainterPath& p);
+    // Elements [from, to) of p alone (one figure of a longer path).
+    void SetPath(const QPainterPath& p, int from, int to);
 
     // Appends a record; a record that does not start where the last one ended begins a new figure.
     void AddSegment(const BEZIER_4POINTF& seg);

@@ -120,17 +120,24 @@ CBezierCurve::CBezierCurve(const CBezierCurve& o)
 
 void CBezierCurve::SetPath(const QPainterPath& path)
 {
+    SetPath(path, 0, path.elementCount());
+}
+
+void CBezierCurve::SetPath(const QPainterPath& path, int from, int to)
+{
+    from = std::max(from, 0);
+    to = std::min(to, path.elementCount());
     m_vecNodes.clear();
     // One node per line and per cubic (three elements): sized once.
     size_t nodes = 0;
-    for (int i = 0; i < path.elementCount(); ++i)
+    for (int i = from; i < to; ++i)
         nodes += path.elementAt(i).type == QPainterPath::LineToElement ||
                  path.elementAt(i).type == QPainterPath::CurveToElement;
     m_vecNodes.reserve(nodes);
     QPointF cur, start;
     int figures = 0;
     bool closed = false;
-    for (int i = 0; i < path.elementCount(); ++i) {
+    for (int i = from; i < to; ++i) {
         const auto e = path.elementAt(i);
         switch (e.type) {
             case QPainterPath::MoveToElement:
@@ -143,7 +150,7 @@ void CBezierCurve::SetPath(const QPainterPath& path)
                 cur = e;
                 break;
             default:
-                if (i + 2 < path.elementCount()) {
+                if (i + 2 < to) {
                     BEZIER_4POINTF s;
                     s.p1 = T(cur);
                     s.p2 = T(e);

@@ -128,29 +128,12 @@ bool CVectorShapeSink::AddPath(const QPainterPath& path)
             for (int i = start; i < end; ++i)
                 pts.push_back(path.elementAt(i));
             AddPolyline(pts, closed);
-        } else if (start == 0 && end == n) {
-            // The path is this one figure: the curve takes it as it is.
+        } else {
+            // The curve takes the figure's elements where they are.
             for (int i = start; i < end; ++i)
                 if (!CheckPoint(path.elementAt(i).x, path.elementAt(i).y))
                     return false;
-            if (!AddCurve(path, end - start))
-                return false;
-        } else {
-            QPainterPath sub;
-            for (int i = start; i < end; ++i) {
-                const auto e = path.elementAt(i);
-                if (!CheckPoint(e.x, e.y))
-                    return false;
-                if (e.type == QPainterPath::MoveToElement)
-                    sub.moveTo(e);
-                else if (e.type == QPainterPath::LineToElement)
-                    sub.lineTo(e);
-                else if (e.type == QPainterPath::CurveToElement && i + 2 < end) {
-                    sub.cubicTo(e, path.elementAt(i + 1), path.elementAt(i + 2));
-                    i += 2;
-                }
-            }
-            if (!AddCurve(sub, end - start))
+            if (!AddCurve(path, start, end))
                 return false;
         }
         start = end;
@@ -158,14 +141,16 @@ bool CVectorShapeSink::AddPath(const QPainterPath& path)
     return !m_bFailed;
 }
 
-bool CVectorShapeSink::AddCurve(const QPainterPath& figure, int nElements)
+bool CVectorShapeSink::AddCurve(const QPainterPath& path, int from, int to)
 {
     if (++m_nShapes > VECTOR_MAX_SHAPES)
         return Fail(L"the file holds too many shapes");
-    m_nPoints += size_t(nElements);
+    m_nPoints += size_t(to - from);
     if (m_nPoints > VECTOR_MAX_POINTS)
         return Fail(L"the file holds too many points");
-    m_pGroup->AddChild(new CBezierCurve(figure));
+    auto* curve = new CBezierCurve();
+    curve->SetPath(path, from, to);
+    m_pGroup->AddChild(curve);
     return true;
 }
 

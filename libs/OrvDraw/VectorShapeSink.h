@@ -43,8 +43,8 @@ public:
     bool CheckPoint(double x, double y);
 
 private:
-    // One figure with a curve, of nElements path elements, as a curve shape.
-    bool AddCurve(const QPainterPath& figure, int nElements);
+    // One figure with a curve, elements [from, to) of path, as a curve shape.
+    bool AddCurve(const QPainterPath& path, int from, int to);
 
     CGroupShape* m_pGroup;
     size_t m_nShapes = 0;
