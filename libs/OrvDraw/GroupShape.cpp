@@ -7,10 +7,10 @@
 #include "BezierCurve.h"
 #include "FileUtil.h"
 #include "GCodeContext.h"
+#include "PolyLine.h"
 #include "ShapeArchive.h"
 #include "ShapeGeometry.h"
 #include "ShapeXml.h"
-#include "PolyLine.h"
 
 namespace {
 
