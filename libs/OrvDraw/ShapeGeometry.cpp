@@ -1,6 +1,7 @@
 #include "ShapeGeometry.h"
 
 #include "PointMap.h"
+#include "SegmentClip.h"
 
 #include <cmath>
 
@@ -39,28 +40,10 @@ double SegmentDistance(const QPointF& p, const QPointF& a, const QPointF& b)
     return std::hypot(p.x() - q.x(), p.y() - q.y());
 }
 
-// Liang-Barsky clip of the segment against the box.
 bool SegmentHitsRect(const QPointF& a, const QPointF& b, const QRectF& r)
 {
-    double t0 = 0, t1 = 1;
-    const double dx = b.x() - a.x(), dy = b.y() - a.y();
-    const double p[4] = {-dx, dx, -dy, dy};
-    const double q[4] = {a.x() - r.left(), r.right() - a.x(), a.y() - r.top(), r.bottom() - a.y()};
-    for (int i = 0; i < 4; ++i) {
-        if (p[i] == 0) {
-            if (q[i] < 0)
-                return false;
-        } else {
-            const double t = q[i] / p[i];
-            if (p[i] < 0)
-                t0 = std::max(t0, t);
-            else
-                t1 = std::min(t1, t);
-            if (t0 > t1)
-                return false;
-        }
-    }
-    return true;
+    double t0, t1;
+    return ClipSegmentToBox(a.x(), a.y(), b.x(), b.y(), r.left(), r.top(), r.right(), r.bottom(), t0, t1);
 }
 
 bool IsClosed(const QPolygonF& poly)

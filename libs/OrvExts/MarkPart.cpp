@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "SegmentClip.h"
+
 bool PathsBox(const std::vector<tagMarkPolyline>& paths, tagPathBox& box)
 {
     bool any = false;
@@ -20,32 +22,6 @@ bool PathsBox(const std::vector<tagMarkPolyline>& paths, tagPathBox& box)
 }
 
 namespace {
-// Liang-Barsky: the parameters t0 <= t1 of segment a-b inside the rectangle.
-bool ClipSegment(const tagMarkPoint& a, const tagMarkPoint& b, double x0, double y0, double x1, double y1, double& t0,
-                 double& t1)
-{
-    t0 = 0.0;
-    t1 = 1.0;
-    const double dx = b.x - a.x, dy = b.y - a.y;
-    const double p[4] = {-dx, dx, -dy, dy};
-    const double q[4] = {a.x - x0, x1 - a.x, a.y - y0, y1 - a.y};
-    for (int i = 0; i < 4; ++i) {
-        if (p[i] == 0.0) {
-            if (q[i] < 0.0)
-                return false;
-            continue;
-        }
-        const double t = q[i] / p[i];
-        if (p[i] < 0.0)
-            t0 = std::max(t0, t);
-        else
-            t1 = std::min(t1, t);
-        if (t0 > t1)
-            return false;
-    }
-    return true;
-}
-
 tagMarkPoint At(const tagMarkPoint& a, const tagMarkPoint& b, double t)
 {
     return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
@@ -81,7 +57,7 @@ std::vector<tagMarkPolyline> ClipPaths(const std::vector<tagMarkPolyline>& paths
         bool whole = true;
         for (size_t i = 1; i < pts.size(); ++i) {
             double t0, t1;
-            if (!ClipSegment(pts[i - 1], pts[i], x0, y0, x1, y1, t0, t1)) {
+            if (!ClipSegmentToBox(pts[i - 1].x, pts[i - 1].y, pts[i].x, pts[i].y, x0, y0, x1, y1, t0, t1)) {
                 whole = false;
                 flush();
                 continue;
