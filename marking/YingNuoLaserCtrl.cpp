@@ -1,7 +1,5 @@
 #include "YingNuoLaserCtrl.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 #include <cstdlib>
 #include <mutex>
 #include <span>
@@ -63,16 +61,9 @@ int YingNuoLaserCtrl::BaudOf(int index)
 std::vector<int> YingNuoLaserCtrl::ProbeComPorts()
 {
     std::vector<int> found;
-    for (int n = 1; n <= 8; ++n) {
-        const std::string dev = CAsnComm::GetPortDevice(n);
-        if (dev.empty())
-            continue;
-        const int fd = ::open(dev.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        ::close(fd);
-        found.push_back(n);
-    }
+    for (const CAsnComm::PortState& port : CAsnComm::ProbePorts())
+        if (port.nPort <= 8 && port.bFree)
+            found.push_back(port.nPort);
     return found;
 }
 

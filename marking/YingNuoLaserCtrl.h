@@ -39,7 +39,7 @@ public:
 
     // The rate of a baud index (above 10, and below 0: 9600).
     static int BaudOf(int index);
-    // Which COMn of 1 to 8 can be opened, ascending.
+    // Which COMn of 1 to 8 can be opened (none another program holds), ascending.
     static std::vector<int> ProbeComPorts();
     // The pauses between steps (tests pass a clock of their own).
     std::function<void(int ms)> m_sleep;

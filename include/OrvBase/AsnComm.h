@@ -49,6 +49,12 @@ public:
     static std::string GetPortDevice(int nPort);
     // Every mapped port (1 to 256) with its device file, ascending.
     static std::vector<std::pair<int, std::string>> GetPortDevices();
+    struct PortState {
+        int nPort;
+        bool bFree;  // false: held by another program, or not permitted
+    };
+    // Every mapped port whose device is there (1 to 256), ascending.
+    static std::vector<PortState> ProbePorts();
 
 private:
     std::atomic<int> m_fd{-1};

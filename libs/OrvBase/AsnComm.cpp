@@ -310,3 +310,21 @@ std::vector<std::pair<int, std::string>> CAsnComm::GetPortDevices()
     std::map<int, std::string> ports = PortMap();
     return std::vector<std::pair<int, std::string>>(ports.begin(), ports.end());
 }
+
+std::vector<CAsnComm::PortState> CAsnComm::ProbePorts()
+{
+    std::vector<PortState> found;
+    for (const auto& port : GetPortDevices()) {
+        const int fd = ::open(port.second.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EBUSY || errno == EACCES)
+                found.push_back({port.first, false});
+            continue;
+        }
+        // Open tells a held port only through the lock Open takes.
+        const bool bFree = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        ::close(fd);
+        found.push_back({port.first, bFree});
+    }
+    return found;
+}

@@ -2,6 +2,7 @@
 // source: the framing of answers, the port and rate chosen, and the power
 // sequences with their checks and pauses (a clock of the test's own).
 #include <gtest/gtest.h>
+#include <sys/file.h>
 
 #include "ScriptedLaserSource.h"
 #include "YingNuoLaserCtrl.h"
@@ -92,6 +93,14 @@ TEST_F(YingNuoLaserCtrlTest, PortPositionAndRate)
         EXPECT_EQ(4, c->m_nDataBits) << "8 data bits";
         c->StopCtrl();
     }
+    // Only COM1 to COM8 that no other program holds.
+    ScriptedSource com9;
+    Ctrl({{3, &com3}, {5, &com5}, {9, &com9}});
+    const int held = open(com5.m_device.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(0, flock(held, LOCK_EX | LOCK_NB));
+    EXPECT_EQ(std::vector<int>{3}, YingNuoLaserCtrl::ProbeComPorts());
+    close(held);
     // No port at all.
     setenv("KVT_COM_PORTS", "1=/nonexistent/tty", 1);
     YingNuoLaserCtrl none;
