@@ -6,21 +6,16 @@
 // program can show them again. Stop ends the run on the card at once.
 #pragma once
 
-#include <memory>
+#include <string>
 #include <vector>
 
-#include "DialogEx.h"
-#include "ListCtrl.h"
-#include "String.h"
+#include "MarkSequenceDlg.h"
 
 class CBaseShape;
-class CDocTemplate;
-class CMarkMgr;
-class CMarkSequence;
 class CParaMgr;
 struct tagPenPar;
 
-class CDlgFilesMark : public CDialogEx {
+class CDlgFilesMark : public CMarkSequenceDlg {
 public:
     enum { IDD = 8102 };
     static constexpr int kMaxCount = 99999;
@@ -28,11 +23,7 @@ public:
     explicit CDlgFilesMark(CWnd* pParent = nullptr);
     ~CDlgFilesMark() override;
 
-    // The open drawings of tmpl are offered first (not owned).
-    void SetDocTemplate(CDocTemplate* tmpl) { m_pTemplate = tmpl; }
     void SetParam(CParaMgr* para) { m_pParaMgr = para; }
-    // The card the files are marked on.
-    void SetCard(CMarkMgr* mgr, const CString& devId);
 
     // The list: file paths in marking order with their counts.
     struct tagFileRow {
@@ -52,16 +43,12 @@ public:
     // The Mark button: every file with a count > 0, in order; false when
     // nothing could start. The run goes on from the dialog's timer.
     bool StartMarking();
-    bool IsMarking() const { return m_bRunning; }
-    void StopMarking();
-    // The line the status shows last.
-    CString GetStatusText() const { return m_strStatus; }
+    void StopMarking() override;
 
     BOOL OnInitDialog() override;
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
-    void OnCancel() override;
     void OnTimer(UINT_PTR nIDEvent);
     void OnAddClicked();
     void OnRemoveClicked();
@@ -75,24 +62,15 @@ private:
     // when the run ended.
     bool StartFile();
     void EndFile(bool saveChanges);
-    void EndRun(const CString& status);
     void FreeShapes();
-    void Refresh();
-    void SetStatus(const CString& text);
+    void Refresh() override;
     void EnableButtons();
 
-    CDocTemplate* m_pTemplate = nullptr;
     CParaMgr* m_pParaMgr = nullptr;
-    CMarkMgr* m_pMarkMgr = nullptr;
-    CString m_strDevId;
     std::vector<tagFileRow> m_vecRows;
     std::vector<CString> m_vecChanged;
-    CListCtrl m_list;
-    CString m_strStatus;
 
-    bool m_bRunning = false;
     size_t m_nFile = 0;
-    std::unique_ptr<CMarkSequence> m_pSeq;
     std::vector<CBaseShape*> m_vecShapes;  // owned while its file is marked
     std::vector<tagPenPar> m_vecPens;
     std::string m_strBefore;  // the shapes as loaded, to see whether a mark changed them

@@ -5,29 +5,18 @@
 // and whether the axis goes back to where it started when all are marked.
 #pragma once
 
-#include <memory>
 #include <vector>
 
 #include "ComboBox.h"
-#include "DialogEx.h"
-#include "ListCtrl.h"
-#include "String.h"
+#include "MarkSequenceDlg.h"
 
-class CDocTemplate;
-class CMarkMgr;
-class CMarkSequence;
-
-class CDlgMoveMark : public CDialogEx {
+class CDlgMoveMark : public CMarkSequenceDlg {
 public:
     enum { IDD = 8103 };
     static constexpr double kMaxMove = 10000.0;  // mm per move
 
     explicit CDlgMoveMark(CWnd* pParent = nullptr);
     ~CDlgMoveMark() override;
-
-    // The open drawings of tmpl are the ones marked (not owned).
-    void SetDocTemplate(CDocTemplate* tmpl) { m_pTemplate = tmpl; }
-    void SetCard(CMarkMgr* mgr, const CString& devId);
 
     // The drawings listed (paths, in marking order) and whether each takes part.
     struct tagDocRow {
@@ -46,15 +35,12 @@ public:
 
     // The Mark button; false when nothing could start.
     bool StartMarking();
-    bool IsMarking() const { return m_bRunning; }
-    void StopMarking();
-    CString GetStatusText() const { return m_strStatus; }
+    void StopMarking() override;
 
     BOOL OnInitDialog() override;
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
-    void OnCancel() override;
     void OnTimer(UINT_PTR nIDEvent);
     void OnListClicked();
     void OnMarkClicked() { StartMarking(); }
@@ -62,17 +48,8 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    void Refresh();
-    void SetStatus(const CString& text);
-    void EndRun(const CString& status);
+    void Refresh() override;
 
-    CDocTemplate* m_pTemplate = nullptr;
-    CMarkMgr* m_pMarkMgr = nullptr;
-    CString m_strDevId;
     std::vector<tagDocRow> m_vecRows;
-    CListCtrl m_list;
     CComboBox m_comboAxis;
-    CString m_strStatus;
-    bool m_bRunning = false;
-    std::unique_ptr<CMarkSequence> m_pSeq;
 };

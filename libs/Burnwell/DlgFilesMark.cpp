@@ -29,8 +29,6 @@ enum {
     IDC_FILESMARK_STOP = 3307,
     IDC_FILESMARK_STATUS = 3308,
 };
-const UINT_PTR kFilesMarkTimer = 1;
-const UINT kFilesMarkPollMs = 20;
 
 CString FilesMarkText(const wchar_t* key)
 {
@@ -70,7 +68,7 @@ std::string FilesMarkShapeBytes(const std::vector<CBaseShape*>& shapes)
 
 }  // namespace
 
-BEGIN_MESSAGE_MAP(CDlgFilesMark, CDialogEx)
+BEGIN_MESSAGE_MAP(CDlgFilesMark, CMarkSequenceDlg)
 ON_WM_TIMER()
 ON_BN_CLICKED(IDC_FILESMARK_ADD, OnAddClicked)
 ON_BN_CLICKED(IDC_FILESMARK_REMOVE, OnRemoveClicked)
@@ -79,19 +77,17 @@ ON_BN_CLICKED(IDC_FILESMARK_MARK, OnMarkClicked)
 ON_BN_CLICKED(IDC_FILESMARK_STOP, OnStopClicked)
 END_MESSAGE_MAP()
 
-CDlgFilesMark::CDlgFilesMark(CWnd* pParent) : CDialogEx((RegisterFilesMarkTemplate(), IDD), pParent) {}
+CDlgFilesMark::CDlgFilesMark(CWnd* pParent)
+    : CMarkSequenceDlg((RegisterFilesMarkTemplate(), IDD), pParent, IDC_FILESMARK_STATUS, L"multi-document marking")
+{
+}
 
 CDlgFilesMark::~CDlgFilesMark()
 {
+    // The card lets go of the shapes before they are freed.
     if (m_pSeq)
         m_pSeq->Stop();
     FreeShapes();
-}
-
-void CDlgFilesMark::SetCard(CMarkMgr* mgr, const CString& devId)
-{
-    m_pMarkMgr = mgr;
-    m_strDevId = devId;
 }
 
 std::vector<CString> CDlgFilesMark::GetFileList() const
@@ -125,13 +121,13 @@ bool CDlgFilesMark::SetFileCount(size_t row, int count)
 
 void CDlgFilesMark::DoDataExchange(CDataExchange* pDX)
 {
-    CDialogEx::DoDataExchange(pDX);
+    CMarkSequenceDlg::DoDataExchange(pDX);
     DDX_Control(pDX, IDC_FILESMARK_LIST, m_list);
 }
 
 BOOL CDlgFilesMark::OnInitDialog()
 {
-    CDialogEx::OnInitDialog();
+    CMarkSequenceDlg::OnInitDialog();
     SetWindowText(FilesMarkText(L"MENU_LAS_FILESMARK"));
     static const struct {
         int id;
@@ -154,7 +150,7 @@ BOOL CDlgFilesMark::OnInitDialog()
             if (!doc->GetPathName().IsEmpty() && GetFileAttributesW(doc->GetPathName()) != INVALID_FILE_ATTRIBUTES)
                 AddFile(doc->GetPathName(), 1);
     Refresh();
-    SetStatus(m_pMarkMgr && !m_strDevId.IsEmpty() ? CString() : FilesMarkText(L"IDS_FILESMARK_NO_CARD"));
+    SetStatus(HasCard() ? CString() : FilesMarkText(L"IDS_FILESMARK_NO_CARD"));
     return TRUE;
 }
 
@@ -188,13 +184,6 @@ void CDlgFilesMark::EnableButtons()
             w->EnableWindow(idle && (id != IDC_FILESMARK_MARK || !m_vecRows.empty()));
     if (CWnd* stop = GetDlgItem(IDC_FILESMARK_STOP))
         stop->EnableWindow(m_bRunning);
-}
-
-void CDlgFilesMark::SetStatus(const CString& text)
-{
-    m_strStatus = text;
-    if (m_hWnd)
-        SetDlgItemText(IDC_FILESMARK_STATUS, text);
 }
 
 void CDlgFilesMark::OnAddClicked()
@@ -241,7 +230,7 @@ void CDlgFilesMark::OnCountClicked()
 
 bool CDlgFilesMark::StartMarking()
 {
-    if (m_bRunning || !m_pMarkMgr || m_strDevId.IsEmpty() || m_vecRows.empty())
+    if (m_bRunning || !HasCard() || m_vecRows.empty())
         return false;
     for (tagFileRow& r : m_vecRows)
         r.nMarked = 0;
@@ -250,7 +239,7 @@ bool CDlgFilesMark::StartMarking()
     Refresh();
     if (!StartFile())
         return false;
-    SetTimer(kFilesMarkTimer, kFilesMarkPollMs, nullptr);
+    StartPolling();
     return true;
 }
 
@@ -326,7 +315,7 @@ void CDlgFilesMark::EndFile(bool saveChanges)
 
 void CDlgFilesMark::OnTimer(UINT_PTR nIDEvent)
 {
-    if (nIDEvent != kFilesMarkTimer || !m_bRunning || !m_pSeq)
+    if (nIDEvent != kRunTimer || !m_bRunning || !m_pSeq)
         return;
     if (m_pSeq->Poll())
         return;
@@ -356,27 +345,9 @@ void CDlgFilesMark::StopMarking()
     EndRun(msg);
 }
 
-void CDlgFilesMark::EndRun(const CString& status)
-{
-    if (m_hWnd)
-        KillTimer(kFilesMarkTimer);
-    m_bRunning = false;
-    m_pSeq.reset();
-    CLogger::Instance()->Log(1, L"multi-document marking: %s", status.GetString());
-    SetStatus(status);
-    Refresh();
-}
-
 void CDlgFilesMark::FreeShapes()
 {
     for (CBaseShape* s : m_vecShapes)
         delete s;
     m_vecShapes.clear();
-}
-
-void CDlgFilesMark::OnCancel()
-{
-    // Closing while a run goes on stops the card first.
-    StopMarking();
-    CDialogEx::OnCancel();
 }

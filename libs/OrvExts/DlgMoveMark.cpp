@@ -9,7 +9,6 @@
 #include "DocTemplate.h"
 #include "Document.h"
 #include "Lang.h"
-#include "Logger.h"
 #include "MarkMgr.h"
 #include "MarkSequence.h"
 #include "MsgBox.h"
@@ -28,8 +27,6 @@ enum {
     IDC_MOVEMARK_STOP = 3408,
     IDC_MOVEMARK_STATUS = 3409,
 };
-const UINT_PTR kMoveMarkTimer = 1;
-const UINT kMoveMarkPollMs = 20;
 // Step tags besides a drawing's row number.
 const int kMoveStep = -1;
 const int kReturnStep = -2;
@@ -64,37 +61,30 @@ void RegisterMoveMarkTemplate()
 
 }  // namespace
 
-BEGIN_MESSAGE_MAP(CDlgMoveMark, CDialogEx)
+BEGIN_MESSAGE_MAP(CDlgMoveMark, CMarkSequenceDlg)
 ON_WM_TIMER()
 ON_CONTROL(LCN_CLICK, IDC_MOVEMARK_LIST, OnListClicked)
 ON_BN_CLICKED(IDC_MOVEMARK_MARK, OnMarkClicked)
 ON_BN_CLICKED(IDC_MOVEMARK_STOP, OnStopClicked)
 END_MESSAGE_MAP()
 
-CDlgMoveMark::CDlgMoveMark(CWnd* pParent) : CDialogEx((RegisterMoveMarkTemplate(), IDD), pParent) {}
-
-CDlgMoveMark::~CDlgMoveMark()
+CDlgMoveMark::CDlgMoveMark(CWnd* pParent)
+    : CMarkSequenceDlg((RegisterMoveMarkTemplate(), IDD), pParent, IDC_MOVEMARK_STATUS, L"moving marking")
 {
-    if (m_pSeq)
-        m_pSeq->Stop();
 }
 
-void CDlgMoveMark::SetCard(CMarkMgr* mgr, const CString& devId)
-{
-    m_pMarkMgr = mgr;
-    m_strDevId = devId;
-}
+CDlgMoveMark::~CDlgMoveMark() = default;
 
 void CDlgMoveMark::DoDataExchange(CDataExchange* pDX)
 {
-    CDialogEx::DoDataExchange(pDX);
+    CMarkSequenceDlg::DoDataExchange(pDX);
     DDX_Control(pDX, IDC_MOVEMARK_LIST, m_list);
     DDX_Control(pDX, IDC_MOVEMARK_AXIS, m_comboAxis);
 }
 
 BOOL CDlgMoveMark::OnInitDialog()
 {
-    CDialogEx::OnInitDialog();
+    CMarkSequenceDlg::OnInitDialog();
     SetWindowText(MoveMarkText(L"MENU_LAS_MOVEMARK"));
     static const struct {
         int id;
@@ -126,7 +116,7 @@ BOOL CDlgMoveMark::OnInitDialog()
         for (CDocument* doc : m_pTemplate->GetDocuments())
             m_vecRows.push_back({doc->GetPathName(), doc->GetTitle(), true, false});
     Refresh();
-    SetStatus(m_pMarkMgr && !m_strDevId.IsEmpty() ? CString() : MoveMarkText(L"IDS_FILESMARK_NO_CARD"));
+    SetStatus(HasCard() ? CString() : MoveMarkText(L"IDS_FILESMARK_NO_CARD"));
     return TRUE;
 }
 
@@ -148,13 +138,6 @@ void CDlgMoveMark::Refresh()
             w->EnableWindow(!m_bRunning);
     if (CWnd* stop = GetDlgItem(IDC_MOVEMARK_STOP))
         stop->EnableWindow(m_bRunning);
-}
-
-void CDlgMoveMark::SetStatus(const CString& text)
-{
-    m_strStatus = text;
-    if (m_hWnd)
-        SetDlgItemText(IDC_MOVEMARK_STATUS, text);
 }
 
 void CDlgMoveMark::OnListClicked()
@@ -188,7 +171,7 @@ bool CDlgMoveMark::ReadSettings()
 
 bool CDlgMoveMark::StartMarking()
 {
-    if (m_bRunning || !m_pMarkMgr || m_strDevId.IsEmpty() || !ReadSettings())
+    if (m_bRunning || !HasCard() || !ReadSettings())
         return false;
     const double step = m_bReverse ? -m_dMove : m_dMove;
     m_pSeq = std::make_unique<CMarkSequence>(*m_pMarkMgr, m_strDevId);
@@ -223,13 +206,13 @@ bool CDlgMoveMark::StartMarking()
         EndRun(MoveMarkText(L"IDS_MOVEMARK_FAILED"));
         return false;
     }
-    SetTimer(kMoveMarkTimer, kMoveMarkPollMs, nullptr);
+    StartPolling();
     return true;
 }
 
 void CDlgMoveMark::OnTimer(UINT_PTR nIDEvent)
 {
-    if (nIDEvent != kMoveMarkTimer || !m_pSeq || !m_bRunning)
+    if (nIDEvent != kRunTimer || !m_pSeq || !m_bRunning)
         return;
     if (m_pSeq->Poll()) {
         Refresh();
@@ -254,21 +237,4 @@ void CDlgMoveMark::StopMarking()
         return;
     m_pSeq->Stop();
     EndRun(MoveMarkText(L"IDS_MOVEMARK_STOPPED"));
-}
-
-void CDlgMoveMark::EndRun(const CString& status)
-{
-    if (m_hWnd)
-        KillTimer(kMoveMarkTimer);
-    m_bRunning = false;
-    m_pSeq.reset();
-    CLogger::Instance()->Log(1, L"moving marking: %s", status.GetString());
-    SetStatus(status);
-    Refresh();
-}
-
-void CDlgMoveMark::OnCancel()
-{
-    StopMarking();
-    CDialogEx::OnCancel();
 }
