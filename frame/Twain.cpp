@@ -11,6 +11,7 @@
 
 #include "CodePage.h"
 #include "Messages.h"
+#include "UiTextSource.h"
 
 namespace {
 std::string& LibraryName()
@@ -298,7 +299,7 @@ bool CTwain::ScanOne(QImage& img, int& nBitsPerPixel, bool& bNoDocs)
     const bool gray = p.format == SANE_FRAME_GRAY, rgb = p.format == SANE_FRAME_RGB;
     if ((!gray && !rgb) || !p.last_frame || p.bytes_per_line <= 0 || p.pixels_per_line <= 0 ||
         (p.depth != 1 && p.depth != 8 && p.depth != 16) || (rgb && p.depth == 1)) {
-        m_strError = L"unsupported image format";
+        m_strError = kvt::UiText(L"IDS_SCAN_IMAGE_FORMAT");
         return false;
     }
     std::string data;
@@ -306,7 +307,7 @@ bool CTwain::ScanOne(QImage& img, int& nBitsPerPixel, bool& bNoDocs)
     SANE_Int len = 0;
     while ((st = m_api->read(m_hSource, buf.data(), SANE_Int(buf.size()), &len)) == SANE_STATUS_GOOD) {
         if (data.size() + size_t(len) > kMaxImageBytes) {
-            m_strError = L"image too large";
+            m_strError = kvt::UiText(L"IDS_SCAN_IMAGE_TOO_LARGE");
             return false;
         }
         data.append(reinterpret_cast<const char*>(buf.data()), size_t(len));
@@ -319,7 +320,7 @@ bool CTwain::ScanOne(QImage& img, int& nBitsPerPixel, bool& bNoDocs)
     const int lines =
         p.lines > 0 ? std::min<int>(p.lines, int(data.size() / size_t(bpl))) : int(data.size() / size_t(bpl));
     if (lines <= 0) {
-        m_strError = L"empty image";
+        m_strError = kvt::UiText(L"IDS_SCAN_IMAGE_EMPTY");
         return false;
     }
     auto sample = [&](const unsigned char* row, int k) -> int {
