@@ -73,7 +73,6 @@ public:
     bool IsRunning() const { return m_bRunning; }
     const std::vector<tagPenPar>& GetPens() const { return m_vecPens; }
     const std::vector<std::unique_ptr<CBaseShape>>& GetGrid() const { return m_vecGrid; }
-    const tagCailiaoSettings& GetSettings() const { return m_set; }
     CMyStatic* GetPreview() const { return m_pPreview; }
     const CString& GetDeviceId() const { return m_strDevId; }
 

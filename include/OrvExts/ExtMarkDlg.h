@@ -39,8 +39,7 @@ public:
     // The parameter set the mark takes (its index in the manager); -1: the card's.
     void SetZdcParIdx(int nIdx) { m_nZdcParIdx = nIdx; }
 
-    // Parts of the last mark started, and whether one is running.
-    int GetLastPartCount() const { return m_nLastParts; }
+    // Whether a mark runs.
     bool IsMarking() const { return m_bMarking; }
 
 protected:
@@ -66,7 +65,6 @@ protected:
     CString m_strDevId;
     std::vector<tagPenPar> m_vecPens;
     int m_nZdcParIdx = -1;
-    int m_nLastParts = 0;
     bool m_bMarking = false;
 
     DECLARE_MESSAGE_MAP()

@@ -34,9 +34,6 @@ public:
     void Stop();
 
     int GetState() const { return m_nState; }
-    // The step running, or the one that ended the sequence.
-    size_t GetCurrentStep() const { return m_nCur; }
-    size_t GetStepCount() const { return m_vecSteps.size(); }
     const tagStep& GetStep(size_t i) const { return m_vecSteps[i]; }
     // Called when a step has ended (finished, stopped or failed), with its
     // number and the card's end state (MARK_STATE_*; MARK_STATE_ERROR when

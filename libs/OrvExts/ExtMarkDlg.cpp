@@ -165,7 +165,6 @@ void CExtMarkDlg::OnMarkClicked()
         AfxMessageBox(kvt::UiText(field ? L"IDS_EXT_OUT_OF_FIELD" : L"IDS_EXT_NOT_MARKED"), MB_OK | MB_ICONHAND);
         return;
     }
-    m_nLastParts = marked;
     m_bMarking = true;
     ShowStatus(L"IDS_EXT_MARKING");
     SetTimer(kExtStatusTimer, 100, nullptr);
