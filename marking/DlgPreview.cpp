@@ -6,6 +6,7 @@
 #include <QPainterPath>
 #include <QScreen>
 #include <QWidget>
+#include <functional>
 
 #include "DialogTemplate.h"
 #include "Lang.h"
@@ -96,7 +97,9 @@ QIcon GlyphIcon(Glyph g)
 // the current segment, red from it), then one cyan segment at a time.
 class CPreviewCanvas : public QWidget {
 public:
-    CPreviewCanvas(QWidget* parent, const std::vector<tagPreviewPoint>& pts) : QWidget(parent), m_pts(pts)
+    // cyanBefore: the segments shown cyan by a rebuild are those before it.
+    CPreviewCanvas(QWidget* parent, const std::vector<tagPreviewPoint>& pts, std::function<int()> cyanBefore)
+        : QWidget(parent), m_pts(pts), m_cyanBefore(std::move(cyanBefore))
     {
         setAttribute(Qt::WA_OpaquePaintEvent);
     }
@@ -132,7 +135,8 @@ protected:
             p.fillRect(rect(), Qt::black);
         p.drawImage(0, 0, m_image);
     }
-    void resizeEvent(QResizeEvent*) override { Rebuild(State().nIndex); }
+    // A resize mid-run or after the end keeps what was retraced.
+    void resizeEvent(QResizeEvent*) override { Rebuild(m_cyanBefore()); }
 
 private:
     QLineF Line(int i) const
@@ -140,6 +144,7 @@ private:
         return QLineF(m_pts[size_t(i) - 1].x, m_pts[size_t(i) - 1].y, m_pts[size_t(i)].x, m_pts[size_t(i)].y);
     }
     const std::vector<tagPreviewPoint>& m_pts;
+    std::function<int()> m_cyanBefore;
     QImage m_image;
 };
 
@@ -185,7 +190,7 @@ BOOL CDlgPreview::OnInitDialog()
     QPalette pal = dlg->palette();
     pal.setColor(QPalette::Window, Qt::black);
     dlg->setPalette(pal);
-    m_pCanvas = new CPreviewCanvas(dlg, m_vecPoints);
+    m_pCanvas = new CPreviewCanvas(dlg, m_vecPoints, [this] { return CyanBefore(); });
     m_pCanvas->lower();
     const struct {
         int id;
@@ -245,10 +250,22 @@ void CDlgPreview::ShowPlayIcon(bool bPlay)
         btn->setIcon(GlyphIcon(bPlay ? Glyph::Play : Glyph::Pause));
 }
 
+int CDlgPreview::CyanBefore() const
+{
+    switch (State().nState) {
+        case PREVIEW_FINISHED:
+            return int(m_vecPoints.size());
+        case PREVIEW_STOPPED:
+            return 1;
+        default:
+            return m_nNext;  // running or paused: every segment drawn so far
+    }
+}
+
 void CDlgPreview::Redraw()
 {
     if (m_pCanvas)
-        m_pCanvas->Rebuild(State().nIndex);
+        m_pCanvas->Rebuild(CyanBefore());
 }
 
 void CDlgPreview::OnPreview()

@@ -55,6 +55,8 @@ protected:
 
 private:
     void ShowPlayIcon(bool bPlay);
+    // The segments a full redraw shows cyan: those before this one.
+    int CyanBefore() const;
     void Redraw();
     void LayoutButtons(int cx, int cy);
 

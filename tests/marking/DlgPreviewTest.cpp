@@ -1,11 +1,12 @@
 // The preview window driven as a user would: the path shows red, play
-// retraces it in cyan to the end (the play picture back), faster and slower
-// step the delay, quit closes and rewinds.
+// retraces it in cyan to the end (the play picture back; a resize keeps what
+// was retraced), faster and slower step the delay, quit closes and rewinds.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QWidget>
 
 #include "Button.h"
 #include "DlgPreview.h"
@@ -56,10 +57,23 @@ TEST(DlgPreviewTest, PlaysThePathToItsEndAndQuits)
         Click(dlg, IDC_BTN_SPEEDDOWN);
         EXPECT_EQ(10, st.nDelay);
 
+        // A resize redraws the picture whole: what was retraced stays cyan,
+        // during the run and after its end.
+        QWidget* window = dlg->GetWidget();
+        ASSERT_NE(nullptr, window);
+        const QSize full = img.size();
+        const auto resize = [&](int cx, int cy) {
+            window->setWindowState(Qt::WindowNoState);
+            window->resize(cx, cy);
+            return WaitFor([&] { return dlg->GetImage()->width() == cx; });
+        };
         Click(dlg, IDC_BTN_PREVIEW);
         EXPECT_TRUE(dlg->IsRunning());
+        EXPECT_TRUE(WaitFor([&] { return st.nIndex >= 2 || st.nState == PREVIEW_FINISHED; }));
+        EXPECT_TRUE(resize(full.width() - 10, full.height() - 10));
         EXPECT_TRUE(WaitFor([&] { return st.nState == PREVIEW_FINISHED && !dlg->IsRunning(); }));
         EXPECT_EQ(1, st.nIndex);
+        EXPECT_TRUE(resize(full.width() - 20, full.height() - 20));
         const QImage& done = *dlg->GetImage();
         EXPECT_EQ(QColor(Qt::cyan).rgb(), done.pixel(70, 20));
         EXPECT_EQ(QColor(Qt::cyan).rgb(), done.pixel(120, 50));
