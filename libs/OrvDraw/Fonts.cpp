@@ -211,6 +211,14 @@ QPainterPath CFonts::LayoutText()
         std::vector<double> advances;
         double width = 0;
     };
+    // A glyph in its place joins the outline and the character list.
+    const auto place = [&](const QPainterPath& placed, wchar_t ch) {
+        out.addPath(placed);
+        FONTSCHAR fc;
+        fc.Name = CString(ch, 1);
+        fc.FromPath(placed);
+        m_vecChars.push_back(std::move(fc));
+    };
     std::vector<Line> lines(1);
     double x = 0;
     for (size_t i = 0; i < w.size(); ++i) {
@@ -247,12 +255,7 @@ QPainterPath CFonts::LayoutText()
             QTransform turn;
             turn.rotate(a * 180 / M_PI + (m_fp.bArcInside ? 90 : -90));
             t = t * turn * QTransform::fromTranslate(r * std::cos(a), r * std::sin(a));
-            const QPainterPath placed = t.map(l.glyphs[k]);
-            out.addPath(placed);
-            FONTSCHAR fc;
-            fc.Name = CString(l.chars[k], 1);
-            fc.FromPath(placed);
-            m_vecChars.push_back(std::move(fc));
+            place(t.map(l.glyphs[k]), l.chars[k]);
             x0 += advance + m_fp.dCharSpace;
         }
         lines.resize(1);
@@ -273,14 +276,8 @@ QPainterPath CFonts::LayoutText()
         const Line& l = lines[n];
         const double shift = m_fp.nAlign == 1 ? (widest - l.width) / 2 : (m_fp.nAlign == 2 ? widest - l.width : 0);
         const QTransform t = QTransform::fromTranslate(shift, -lineStep * double(n));
-        for (size_t k = 0; k < l.glyphs.size(); ++k) {
-            const QPainterPath placed = t.map(l.glyphs[k]);
-            out.addPath(placed);
-            FONTSCHAR fc;
-            fc.Name = CString(l.chars[k], 1);
-            fc.FromPath(placed);
-            m_vecChars.push_back(std::move(fc));
-        }
+        for (size_t k = 0; k < l.glyphs.size(); ++k)
+            place(t.map(l.glyphs[k]), l.chars[k]);
     }
     out.setFillRule(Qt::WindingFill);
     if (m_fp.dAngle != 0) {
