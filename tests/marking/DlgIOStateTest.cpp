@@ -3,24 +3,18 @@
 // card, Escape doing nothing, the close box hiding it with polling joined.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-
 #include "DlgIOState.h"
 #include "ListCtrl.h"
 #include "MarkMgr.h"
 #include "MarkingEnv.h"
+#include "UiThread.h"
 #include "WinApp.h"
 
 namespace {
 
-bool Pump(const std::function<bool()>& done, int ms = 5000)
+bool Pump(const std::function<bool()>& done, DWORD ms = 5000)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
+    return kvt::WaitWhilePumping(done, ms) == WAIT_OBJECT_0;
 }
 
 class DlgIOStateTest : public MarkingEnv {};

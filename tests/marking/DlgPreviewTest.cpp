@@ -3,24 +3,19 @@
 // was retraced), faster and slower step the delay, quit closes and rewinds.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QWidget>
 
 #include "Button.h"
 #include "DlgPreview.h"
+#include "UiThread.h"
 #include "WinApp.h"
 
 namespace {
 
-bool WaitFor(const std::function<bool()>& done, int ms = 5000)
+bool WaitFor(const std::function<bool()>& done, DWORD ms = 5000)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
+    return kvt::WaitWhilePumping(done, ms) == WAIT_OBJECT_0;
 }
 
 void Click(CDialog* dlg, int id)
