@@ -26,6 +26,15 @@ int NextDocumentNumber();
 
 namespace {
 
+// A view of the document is in an operation a save must not cut short.
+bool IsViewBusy(const CDocument& doc)
+{
+    for (CView* v : doc.GetViews())
+        if (auto* bv = dynamic_cast<CBaseView*>(v); bv && bv->m_bBusy)
+            return true;
+    return false;
+}
+
 CString Text(const wchar_t* key)
 {
     return CLang::Instance()->GetString(key);
@@ -203,6 +212,9 @@ BOOL COrvCADDoc::IsOpenedFrom(LPCTSTR lpszPathName) const
 
 BOOL COrvCADDoc::DoFileSave()
 {
+    // Refused before a file dialog could ask for a place it would not write.
+    if (IsViewBusy(*this))
+        return FALSE;
     // An untitled document in a folder it may not write to (an installed
     // program folder) asks for a place instead of failing.
     if (m_strPathName.IsEmpty() || !Writable(m_strPathName))
@@ -212,6 +224,9 @@ BOOL COrvCADDoc::DoFileSave()
 
 BOOL COrvCADDoc::OnSaveDocument(LPCTSTR lpszPathName)
 {
+    // A drag or a mark in the view would be cut short (auto-save waits too).
+    if (IsViewBusy(*this))
+        return FALSE;
     const CString path = lpszPathName ? lpszPathName : L"";
     CLogger::Instance()->Log(3, L"filename = %s", path.GetString());
     // The drawing goes to a temporary file renamed over the old one: a failed
@@ -253,7 +268,8 @@ void COrvCADDoc::FileSave()
 
 void COrvCADDoc::FileSaveAs()
 {
-    DoSave(nullptr);
+    if (!IsViewBusy(*this))
+        DoSave(nullptr);
 }
 
 void COrvCADDoc::FileClose()

@@ -5,12 +5,42 @@
 #include <QThread>
 
 #include "BaseFrame.h"
+#include "BaseView.h"
 #include "DocFrameLink.h"
 #include "KeyInputMark.h"
 #include "Logger.h"
 #include "OrvCADDoc.h"
 
 int COrvCADDoc::s_nInputWaitMs = 120000;
+
+namespace {
+
+// The document's views are busy while its mark waits for the operator: a new,
+// opened or saved document waits. Views closed meanwhile are left alone.
+class CBusyViews {
+public:
+    explicit CBusyViews(const CDocument& doc)
+    {
+        for (CView* v : doc.GetViews())
+            if (auto* bv = dynamic_cast<CBaseView*>(v); bv && bv->GetSafeHwnd()) {
+                ++bv->m_bBusy;
+                m_vecViews.push_back(bv->GetSafeHwnd());
+            }
+    }
+    ~CBusyViews()
+    {
+        for (HWND h : m_vecViews)
+            if (auto* bv = dynamic_cast<CBaseView*>(CWnd::FromHandle(h)); bv && bv->m_bBusy > 0)
+                --bv->m_bBusy;
+    }
+    CBusyViews(const CBusyViews&) = delete;
+    CBusyViews& operator=(const CBusyViews&) = delete;
+
+private:
+    std::vector<HWND> m_vecViews;
+};
+
+}  // namespace
 
 bool COrvCADDoc::WaitForInputBit(int nInput, int nTimeoutMs, const std::function<bool()>& cancelled)
 {
@@ -63,6 +93,7 @@ bool COrvCADDoc::RunKeyInputMark(int bExactLen, int nExactLen, int bMin, unsigne
     // and this document may be closed meanwhile (its caller finds that out).
     CBaseFrame* frame = Frame();
     const bool suspended = nInputNo > 0 && link && link->SuspendIoMark();
+    const CBusyViews busy(*this);
     bool ok = false;
     if (dlg.DoModal() == IDOK) {
         strOut = dlg.GetInputText();

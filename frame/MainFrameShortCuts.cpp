@@ -211,7 +211,7 @@ bool CMainFrame::RunShortCutAction(tagFuncUID uid)
             const bool ends = kind == 1 || (kind >= 4 && kind <= 9) || (kind >= 11 && kind <= 15);
             if (!ends)
                 return false;
-            drawing->OnEndDraw();
+            drawing->OnEndDrawShortcut();
             return true;
         }
         case SCID_EDIT_GROUP:

@@ -4,6 +4,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QScopeGuard>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
@@ -262,9 +263,23 @@ void COrvCADView::InvalidateShapeCache()
 
 // ---- input ----
 
+void COrvCADView::HoldPress(bool bHeld)
+{
+    if (m_bPressHeld == bHeld)
+        return;
+    m_bPressHeld = bHeld;
+    if (bHeld)
+        ++m_bBusy;
+    else if (m_bBusy > 0)
+        --m_bBusy;
+}
+
 void COrvCADView::OnLButtonDown(UINT nFlags, CPoint point)
 {
     SetFocus();
+    // Until the release the press belongs to a drag or a drawing: a new,
+    // opened or saved document must wait for it.
+    HoldPress(true);
     if (InZoomMode()) {
         m_bZoomMode = 1;
         CZoomView::OnLButtonDown(nFlags, point);
@@ -301,6 +316,7 @@ void COrvCADView::OnLButtonDown(UINT nFlags, CPoint point)
 
 void COrvCADView::OnLButtonUp(UINT nFlags, CPoint point)
 {
+    const auto released = qScopeGuard([this] { HoldPress(false); });
     if (InZoomMode()) {
         m_bZoomMode = 1;
         CZoomView::OnLButtonUp(nFlags, point);
@@ -424,6 +440,9 @@ void COrvCADView::OnMouseMove(UINT nFlags, CPoint point)
         return;
     }
     m_bZoomMode = 0;
+    // A release that never came (a window took the mouse meanwhile) ends the press.
+    if (!(nFlags & MK_LBUTTON))
+        HoldPress(false);
     const tagPOINTF d = DP2LP(point);
     m_ptfCursor = d;
     if (*m_pbShowGuides && GuideMove(nFlags, point, d))
@@ -470,13 +489,18 @@ BOOL COrvCADView::OnMouseWheel(UINT nFlags, short zDelta, CPoint pt)
 
 void COrvCADView::OnKeyDown(UINT nChar, UINT, UINT)
 {
+    // A Space press the end-draw shortcut did not take toggles on its release.
+    if (nChar == VK_SPACE)
+        m_bSpaceUpTaken = false;
     if (m_pCurTool)
         m_pCurTool->OnKeyDown(nChar);
 }
 
 void COrvCADView::OnKeyUp(UINT nChar, UINT, UINT)
 {
-    if (nChar == VK_SPACE)
+    // The release of the end-draw shortcut's key ends its press; only a
+    // Space press of its own toggles.
+    if (!std::exchange(m_bSpaceUpTaken, false) && nChar == VK_SPACE)
         OnRepeatCommand();
 }
 

@@ -132,6 +132,9 @@ public:
     void SaveViewImage(const CString& path, int nWhole) override;
     // Finishing a drawing (the end-draw shortcut and the tools' menus).
     void OnEndDraw();
+    // The end-draw shortcut's press (Space unless rebound): the release of
+    // the key belongs to it.
+    void OnEndDrawShortcut();
     // The spiral dialog about the first selected, unlocked real shape.
     void DrawSpiral();
     void OnUpdateDrawSpiral(CCmdUI* pCmdUI);
@@ -296,6 +299,11 @@ private:
     bool m_bPickDrag = false;
     tagPOINTF m_ptfCursor;
     bool m_bZoomBusy = false;
+    // A left press went to the drawing and its release has not come yet.
+    bool m_bPressHeld = false;
+    // The end-draw shortcut took the key press that is still down.
+    bool m_bSpaceUpTaken = false;
+    void HoldPress(bool bHeld);
     // The fit of a new (1) or opened (2) drawing, made again at each size
     // the window takes until it is first painted.
     int m_nPendingFit = 0;

@@ -279,7 +279,10 @@ void COrvCADView::OnEndDraw()
     if (k <= 0 || k > 15 || k == 2 || k == 3 || k == 10)
         return;
     if (k == CAD_TOOL_PICK) {
-        m_nSavedCmdKind = m_nLastCmdKind;
+        // Back on the pick tool through the repeat toggle the remembered
+        // command is already saved: keep it, so that it runs again.
+        if (m_nLastCmdKind != 1)
+            m_nSavedCmdKind = m_nLastCmdKind;
         m_nLastCmdKind = 1;
         OnRepeatCommand();
         return;
@@ -296,6 +299,13 @@ void COrvCADView::OnEndDraw()
     m_nToolState = 0;
     m_pCurTool.reset();
     m_pCurTool = std::make_unique<CPickTool>(this, this);
+}
+
+void COrvCADView::OnEndDrawShortcut()
+{
+    OnEndDraw();
+    // One press of Space is one step: its release must not toggle again.
+    m_bSpaceUpTaken = true;
 }
 
 // The finishing commands come from the tools' own menus, but a shortcut may
@@ -516,53 +526,28 @@ double COrvCADView::GetHandleTolerance() const
     return 4 * GetPixelSize();
 }
 
-namespace {
-// One step of the undo core for a move or resize of the selection.
-void RecordParams(CBaseDoc* doc, int kind, const std::vector<CBaseShape*>& shapes, float x, float y, double a, double b)
-{
-    CCore* core = doc ? doc->GetCore() : nullptr;
-    if (!core)
-        return;
-    auto* payload = new tagUndoShapeParams;
-    for (const CBaseShape* s : shapes)
-        payload->vecGUID.push_back(s->GetBaseID());
-    payload->fX = x;
-    payload->fY = y;
-    payload->dA = a;
-    payload->dB = b;
-    core->AddUndoItem(new CUND_Params(kind, payload));
-    doc->SetModifiedFlag(TRUE);
-}
-}  // namespace
-
+// A drag of the tracker is the drawing's own move or resize: its rights,
+// locks and linked shapes hold, and it is one undo step of what it changed.
 int COrvCADView::MoveSelection(float dx, float dy, bool record)
 {
-    const std::vector<CBaseShape*> sel = GetSelectedShapes();
-    if (sel.empty() || (dx == 0 && dy == 0))
-        return 0;
-    for (CBaseShape* s : sel) {
-        s->Move(dx, dy);
-        m_cache.Invalidate(s);
-    }
-    if (record)
-        RecordParams(GetDocument(), UNDO_MOVE, sel, dx, dy, 0, 0);
+    auto* doc = dynamic_cast<COrvCADDoc*>(GetDocument());
     m_bPickDrag = false;
+    if (!doc || (dx == 0 && dy == 0))
+        return 0;
+    doc->MoveSelection(dx, dy, record);
+    m_cache.Clear();  // linked shapes may have moved too
     NoteShapesChanged();
     return 1;
 }
 
 int COrvCADView::ResizeSelection(const tagPOINTF& ref, double fx, double fy, bool record)
 {
-    const std::vector<CBaseShape*> sel = GetSelectedShapes();
-    if (sel.empty() || fx == 0 || fy == 0)
-        return 0;
-    for (CBaseShape* s : sel) {
-        s->Zoom(ref.x, ref.y, fx, fy);
-        m_cache.Invalidate(s);
-    }
-    if (record)
-        RecordParams(GetDocument(), UNDO_ZOOM, sel, ref.x, ref.y, fx, fy);
+    auto* doc = dynamic_cast<COrvCADDoc*>(GetDocument());
     m_bPickDrag = false;
+    if (!doc || fx == 0 || fy == 0)
+        return 0;
+    doc->ResizeSelection(ref, fx, fy, record);
+    m_cache.Clear();
     NoteShapesChanged();
     return 1;
 }

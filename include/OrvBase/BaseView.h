@@ -84,7 +84,9 @@ public:
     Gdiplus::RectF m_rcfWorkArea;
     int m_nToolState = 0;
     int m_bEditLocked = 0;
-    // Set while the view is in an operation that a new or opened document must not interrupt.
+    // Non-zero while the view is in an operation that a new, opened or saved
+    // document must not interrupt (a held press, a mark waiting for its
+    // operator); a count, as such operations may overlap.
     int m_bBusy = 0;
     int m_bNodeOverlay = 0;
     // References to the drawing settings (the system parameters' by default).

@@ -1,6 +1,7 @@
 // A main frame on show with the drawing template, for tests that drive it
 // through its command routing as its menus and buttons do: new drawings,
-// rectangles with a pen, the update state of a command, a command sent.
+// rectangles with a pen, the update state of a command, a command sent, a
+// click in a drawing's view, the status bar's text.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -84,7 +85,23 @@ protected:
         ui.DoUpdate(m_frame.get(), TRUE);
         return ui;
     }
+    bool Enabled(UINT id) { return Update(id).m_bEnabled; }
     void Run(UINT id) { m_frame->SendMessage(WM_COMMAND, id, 0); }
+    // The command as a menu item sends it, with what it posts handled.
+    void Command(UINT id)
+    {
+        Run(id);
+        kvt::PumpMessages();
+    }
+    // A left press and release at the drawing point, as the mouse gives them.
+    static void Click(COrvCADView* view, float x, float y, UINT keys = 0)
+    {
+        const CPoint p = view->LP2DP(tagPOINTF{x, y});
+        view->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON | keys, MAKELPARAM(WORD(p.x), WORD(p.y)));
+        view->SendMessage(WM_LBUTTONUP, keys, MAKELPARAM(WORD(p.x), WORD(p.y)));
+        kvt::PumpMessages();
+    }
+    CString Status() { return m_frame->m_wndStatusBar.GetPaneText(0); }
 
     std::unique_ptr<FrameTestFolder> m_folder;
     std::unique_ptr<CWinApp> m_app;

@@ -5,13 +5,17 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
+#include "CadToolKinds.h"
 #include "ChildFrame.h"
 #include "CommandIds.h"
 #include "Core.h"
 #include "DlgObjList.h"
-#include "FrameTestFolder.h"
+#include "DrawingFrameTest.h"
+#include "FileDialog.h"
+#include "KeyInputMark.h"
 #include "Lang.h"
 #include "ListCtrl.h"
 #include "MDIChildWndEx.h"
@@ -29,39 +33,20 @@
 
 namespace {
 
-class MainFrameSelectionTest : public ::testing::Test {
+// The frame fixture with one new drawing, bound as m_doc and m_view.
+class MainFrameSelectionTest : public DrawingFrameTest {
 protected:
-    static void SetUpTestSuite() { kvt::EnsureApplication(); }
-
-    void SetUp() override
-    {
-        m_folder = std::make_unique<FrameTestFolder>("kvt-frame-sel-");
-        kvt::SetMessageBoxHandler([](const kvt::MessageBoxRequest&) { return int(IDNO); });
-    }
     void TearDown() override
     {
-        COrvCADDoc::SetFrameLink(nullptr);
         CParaMgr::Instance()->m_DrawPar = tagDrawPar();
-        EndFrameTest(m_app, m_frame);
-        kvt::SetMessageBoxHandler({});
-        m_folder.reset();
+        DrawingFrameTest::TearDown();
     }
-    // The frame on show with rights as given (every right when empty) and one new drawing.
+    // The frame on show with rights as given (every right when null) and one new drawing.
     void ShowDrawing(const wchar_t* rights = nullptr)
     {
-        if (rights)
-            SetDraftRights(rights);
-        m_app = std::make_unique<CWinApp>(L"MainFrameSelectionTest");
-        m_frame = std::make_unique<CMainFrame>();
-        ASSERT_TRUE(m_frame->LoadFrame(IDR_MAINFRAME));
-        m_app->m_pMainWnd = m_frame.get();
-        m_drawings = new CMultiDocTemplate(115, RUNTIME_CLASS(COrvCADDoc), RUNTIME_CLASS(CMDIChildWndEx),
-                                           RUNTIME_CLASS(COrvCADView));
-        m_app->AddDocTemplate(m_drawings);
-        m_frame->ShowWindow(SW_SHOW);
+        ASSERT_NO_FATAL_FAILURE(CreateFrame(rights));
         kvt::PumpMessages();
-        ASSERT_NE(nullptr, m_drawings->OpenDocumentFile(nullptr));
-        kvt::PumpMessages();
+        ASSERT_NE(nullptr, NewDrawing(m_view));
         Bind();
         InstallDocFrameLink();
     }
@@ -79,27 +64,7 @@ protected:
         m_doc->AddShape(std::move(r));
         return p;
     }
-    // A left click at the drawing point, as the mouse gives it.
-    void Click(float x, float y, UINT keys = 0)
-    {
-        const CPoint p = m_view->LP2DP(tagPOINTF{x, y});
-        m_view->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON | keys, MAKELPARAM(WORD(p.x), WORD(p.y)));
-        m_view->SendMessage(WM_LBUTTONUP, keys, MAKELPARAM(WORD(p.x), WORD(p.y)));
-        kvt::PumpMessages();
-    }
-    void Command(UINT id)
-    {
-        m_frame->SendMessage(WM_COMMAND, id, 0);
-        kvt::PumpMessages();
-    }
-    bool Enabled(UINT id)
-    {
-        CCmdUI ui;
-        ui.m_nID = id;
-        ui.DoUpdate(m_frame.get(), FALSE);
-        return ui.m_bEnabled;
-    }
-    CString Status() { return m_frame->m_wndStatusBar.GetPaneText(0); }
+    void Click(float x, float y, UINT keys = 0) { DrawingFrameTest::Click(m_view, x, y, keys); }
     int SelectedRows()
     {
         CListCtrl* list = m_frame->m_paneObjList.GetObjList()->GetList();
@@ -116,10 +81,6 @@ protected:
         return f;
     }
 
-    std::unique_ptr<FrameTestFolder> m_folder;
-    std::unique_ptr<CWinApp> m_app;
-    std::unique_ptr<CMainFrame> m_frame;
-    CMultiDocTemplate* m_drawings = nullptr;  // owned by the app
     COrvCADDoc* m_doc = nullptr;
     COrvCADView* m_view = nullptr;
 };
@@ -331,4 +292,177 @@ TEST_F(MainFrameSelectionTest, FileCommandsFollowRightsBusyViewsAndExactPaths)
     EXPECT_NE(nullptr, other);
     EXPECT_NE(m_doc, other) << "another letter case is another file";
     EXPECT_EQ(2u, m_frame->GetAllDocs().size());
+}
+
+namespace {
+
+// A press at a, a move and the release at b, as the mouse drags.
+void DragInView(COrvCADView* view, tagPOINTF a, tagPOINTF b)
+{
+    const CPoint p = view->LP2DP(a), q = view->LP2DP(b);
+    view->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(WORD(p.x), WORD(p.y)));
+    view->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(WORD((p.x + q.x) / 2), WORD((p.y + q.y) / 2)));
+    view->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(WORD(q.x), WORD(q.y)));
+    view->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(WORD(q.x), WORD(q.y)));
+    kvt::PumpMessages();
+}
+
+}  // namespace
+
+// Dragging the tracker moves as the drawing's move does: locked shapes stay,
+// a linked shape goes along, and undo takes back exactly that in one step.
+// A handle drag resizes as one step too.
+TEST_F(MainFrameSelectionTest, TrackerDragsAreTheDrawingsOwnMoveAndResize)
+{
+    ASSERT_NO_FATAL_FAILURE(ShowDrawing());
+    CBaseShape* a = AddRect(0, 10);
+    CBaseShape* linked = AddRect(40, 10);
+    CBaseShape* locked = AddRect(0, 40);
+    a->m_vecLinkGUID.push_back(linked->GetBaseID());
+    locked->SetLock(1);
+    m_doc->SelectShape(a, false);
+    m_doc->SelectShape(locked, false);
+    m_view->m_bTrackerShown = 1;
+    const Gdiplus::RectF a0 = a->GetRectangle(), l0 = linked->GetRectangle(), k0 = locked->GetRectangle();
+    const size_t steps = m_doc->GetCore()->GetUndoCount();
+
+    DragInView(m_view, {5, 5}, {15, -5});
+    const float dx = a->GetRectangle().X - a0.X, dy = a->GetRectangle().Y - a0.Y;
+    EXPECT_NEAR(10, dx, 0.3);
+    EXPECT_NEAR(-10, dy, 0.3);
+    EXPECT_FLOAT_EQ(l0.X + dx, linked->GetRectangle().X) << "the linked shape goes along";
+    EXPECT_FLOAT_EQ(l0.Y + dy, linked->GetRectangle().Y);
+    EXPECT_FLOAT_EQ(k0.X, locked->GetRectangle().X) << "a locked shape stays";
+    EXPECT_FLOAT_EQ(k0.Y, locked->GetRectangle().Y);
+    ASSERT_EQ(steps + 1, m_doc->GetCore()->GetUndoCount());
+    ASSERT_TRUE(m_doc->OnEditUndo());
+    EXPECT_FLOAT_EQ(a0.X, a->GetRectangle().X);
+    EXPECT_FLOAT_EQ(l0.X, linked->GetRectangle().X);
+    EXPECT_EQ(m_doc->SelectionStatusText(), Status());
+
+    // The right handle of a alone pulled out: wider, one step.
+    m_doc->ClearSelection();
+    m_doc->SelectShape(a, false);
+    m_view->m_bTrackerShown = 1;
+    DragInView(m_view, {10, 5}, {20, 5});
+    EXPECT_NEAR(20, a->GetRectangle().Width, 0.5);
+    EXPECT_EQ(steps + 1, m_doc->GetCore()->GetUndoCount()) << "the move's step was undone, the resize is one";
+    m_doc->SetModifiedFlag(FALSE);
+}
+
+// A user without the right to move shapes drags the tracker in vain.
+TEST_F(MainFrameSelectionTest, TrackerDragMovesNothingWithoutTheMovingRight)
+{
+    ASSERT_NO_FATAL_FAILURE(ShowDrawing(L"111111110"));
+    CBaseShape* a = AddRect(0, 10);
+    m_doc->SelectShape(a, false);
+    m_view->m_bTrackerShown = 1;
+    const size_t steps = m_doc->GetCore()->GetUndoCount();
+    DragInView(m_view, {5, 5}, {15, -5});
+    EXPECT_FLOAT_EQ(0, a->GetRectangle().X);
+    EXPECT_FLOAT_EQ(10, a->GetRectangle().Y);
+    EXPECT_EQ(steps, m_doc->GetCore()->GetUndoCount());
+}
+
+// While a press is held in the view (a drag under way) New, Open and Save
+// wait; after the release (or a move that shows the button was let go
+// unseen) they work again.
+TEST_F(MainFrameSelectionTest, NewOpenAndSaveWaitWhileAPressIsHeld)
+{
+    ASSERT_NO_FATAL_FAILURE(ShowDrawing());
+    int dialogs = 0;
+    kvt::SetFileDialogHandler([&](const kvt::FileDialogRequest&) {
+        ++dialogs;
+        return kvt::FileDialogAnswer{};
+    });
+    const auto restore = qScopeGuard([] { kvt::SetFileDialogHandler(nullptr); });
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath("Held.qdxx");
+    m_doc->SetPathName(CString(file.toStdWString().c_str()), FALSE);
+    AddRect(0, 10);
+    m_doc->SetModifiedFlag(TRUE);
+
+    const CPoint p = m_view->LP2DP(tagPOINTF{5, 5});
+    const LPARAM at = MAKELPARAM(WORD(p.x), WORD(p.y));
+    m_view->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, at);
+    EXPECT_NE(0, m_view->m_bBusy);
+    Command(ID_FILE_NEW);
+    Command(ID_FILE_OPEN);
+    Command(ID_FILE_SAVE);
+    EXPECT_EQ(1u, m_frame->GetAllDocs().size());
+    EXPECT_EQ(0, dialogs) << "no open dialog";
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_TRUE(m_doc->IsModified());
+
+    m_view->SendMessage(WM_LBUTTONUP, 0, at);
+    EXPECT_EQ(0, m_view->m_bBusy);
+    Command(ID_FILE_SAVE);
+    EXPECT_TRUE(QFile::exists(file));
+    EXPECT_FALSE(m_doc->IsModified());
+    Command(ID_FILE_OPEN);
+    EXPECT_EQ(1, dialogs) << "the open dialog once the press is over";
+
+    m_view->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, at);
+    m_view->SendMessage(WM_MOUSEMOVE, 0, at);  // the release went elsewhere
+    EXPECT_EQ(0, m_view->m_bBusy);
+    Command(ID_FILE_NEW);
+    EXPECT_EQ(2u, m_frame->GetAllDocs().size());
+}
+
+// While a mark waits for its operator's key input the drawing's view is
+// busy: New waits; afterwards the view is free again.
+TEST_F(MainFrameSelectionTest, KeyInputOfAMarkKeepsTheViewBusy)
+{
+    ASSERT_NO_FATAL_FAILURE(ShowDrawing());
+    int busyInside = -1;
+    size_t docsInside = 0;
+    kvt::SetModalDialogHook([&](CDialog* dlg) {
+        if (!dynamic_cast<CKeyInputMark*>(dlg))
+            return;
+        busyInside = m_view->m_bBusy;
+        Command(ID_FILE_NEW);
+        docsInside = m_frame->GetAllDocs().size();
+        dlg->EndDialog(IDCANCEL);
+    });
+    CString typed;
+    EXPECT_FALSE(m_doc->RunKeyInputMark(0, 10, 0, 0, 0, 0, 0, L"", 0, typed));
+    EXPECT_NE(0, busyInside);
+    EXPECT_EQ(1u, docsInside);
+    EXPECT_EQ(0, m_view->m_bBusy);
+}
+
+// Space pressed as a user presses it: the shortcut manager sees the press
+// (the end-draw function), the view the release. Each press is one step:
+// an align runs again at every press, a drawing tool and the pick tool take
+// turns.
+TEST_F(MainFrameSelectionTest, EachSpacePressIsOneStepOfTheRepeat)
+{
+    ASSERT_NO_FATAL_FAILURE(ShowDrawing());
+    ASSERT_NE(nullptr, m_frame->GetShortCutMgr());
+    auto pressSpace = [this] {
+        if (!m_frame->GetShortCutMgr()->ProcessKey(VK_SPACE, false, false, false, false))
+            m_view->SendMessage(WM_KEYDOWN, VK_SPACE, 0);
+        m_view->SendMessage(WM_KEYUP, VK_SPACE, 0);
+        kvt::PumpMessages();
+    };
+    CBaseShape* a = AddRect(0, 10);
+    CBaseShape* b = AddRect(30, 30);
+    m_doc->SelectShape(a, false);
+    m_doc->SelectShape(b, false);
+    m_view->m_bTrackerShown = 1;
+    Command(ID_ALIGN_TOP);
+    for (int press = 0; press < 2; ++press) {
+        b->Move(0, 20);
+        pressSpace();
+        EXPECT_EQ(a->GetRectangle().Y, b->GetRectangle().Y) << "press " << press;
+    }
+
+    Command(ID_DRAW_RECT);
+    const int kinds[] = {CAD_TOOL_PICK, CAD_TOOL_RECTANGLE, CAD_TOOL_PICK, CAD_TOOL_RECTANGLE};
+    for (int want : kinds) {
+        pressSpace();
+        EXPECT_EQ(want, m_view->GetToolKind());
+    }
+    m_doc->SetModifiedFlag(FALSE);
 }
