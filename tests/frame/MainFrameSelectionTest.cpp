@@ -466,3 +466,30 @@ TEST_F(MainFrameSelectionTest, EachSpacePressIsOneStepOfTheRepeat)
     }
     m_doc->SetModifiedFlag(FALSE);
 }
+
+// Move to position answers from its assist button and from its key "C"
+// alike: the reference point Origin names lands on the target.
+TEST_F(MainFrameSelectionTest, MoveToPositionFromButtonAndKeyAgree)
+{
+    ASSERT_NO_FATAL_FAILURE(ShowDrawing());
+    tagDrawPar& dp = CParaMgr::Instance()->m_DrawPar;
+    dp.nOrigin = 1;  // bottom left
+    dp.fMoveRotateX = 10;
+    dp.fMoveRotateY = 20;
+    CBaseShape* a = AddRect(-30, 40);
+    m_doc->SelectShape(a, false);
+    m_view->m_bTrackerShown = 1;
+    ASSERT_TRUE(Enabled(ID_MOVESHAPE_CENTER));
+    Command(ID_MOVESHAPE_CENTER);
+    Gdiplus::RectF r = a->GetRectangle();
+    EXPECT_FLOAT_EQ(10, r.X);
+    EXPECT_FLOAT_EQ(20, r.Y - r.Height);
+
+    m_doc->MoveSelection(-40, 5, false);
+    EXPECT_TRUE(m_frame->GetShortCutMgr()->ProcessKey('C', false, false, false, false));
+    kvt::PumpMessages();
+    r = a->GetRectangle();
+    EXPECT_FLOAT_EQ(10, r.X);
+    EXPECT_FLOAT_EQ(20, r.Y - r.Height);
+    m_doc->SetModifiedFlag(FALSE);
+}
