@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <deque>
 #include <unordered_map>
 
 namespace autoconn {
@@ -16,39 +15,65 @@ float Dist(const tagPOINTF& a, const tagPOINTF& b)
 }
 
 // A path being built: the given points until it first changes, then its
-// own deque, read backwards when bRev, so that joins at either end and
-// turning it round cost only what is added.
+// own buffer (points from head on, room kept in front), read backwards when
+// bRev, so that joins at either end and turning it round cost only what is
+// added. Nothing is allocated for a path that never changes.
 struct State {
     const Points* src = nullptr;
-    std::deque<tagPOINTF> pts;
+    Points buf;
+    size_t head = 0;
     bool bOwn = false;
     bool bRev = false;
-    std::vector<size_t> sources;
+    std::vector<size_t> joined;  // the paths taken in, after its own
     bool bClosed = false;
     bool bAlive = true;
     unsigned gen = 0;
 
-    size_t Size() const { return bOwn ? pts.size() : src->size(); }
+    size_t Size() const { return bOwn ? buf.size() - head : src->size(); }
     bool Free() const { return bAlive && !bClosed && Size() >= 2; }
-    tagPOINTF First() const { return bOwn ? (bRev ? pts.back() : pts.front()) : src->front(); }
-    tagPOINTF Last() const { return bOwn ? (bRev ? pts.front() : pts.back()) : src->back(); }
+    tagPOINTF First() const { return bOwn ? (bRev ? buf.back() : buf[head]) : src->front(); }
+    tagPOINTF Last() const { return bOwn ? (bRev ? buf[head] : buf.back()) : src->back(); }
     void Own()
     {
-        if (!bOwn)
-            pts.assign(src->begin(), src->end());
+        if (bOwn)
+            return;
+        // Room on both sides for the joins to come.
+        head = src->size();
+        buf.reserve(3 * head);
+        buf.resize(head);
+        buf.insert(buf.end(), src->begin(), src->end());
         bOwn = true;
     }
-    void PushBack(const tagPOINTF& p) { bRev ? pts.push_front(p) : pts.push_back(p); }
-    void PushFront(const tagPOINTF& p) { bRev ? pts.push_back(p) : pts.push_front(p); }
-    void PopFront() { bRev ? pts.pop_back() : pts.pop_front(); }
-    Points Logical() const { return bRev ? Points(pts.rbegin(), pts.rend()) : Points(pts.begin(), pts.end()); }
+    void PushBack(const tagPOINTF& p) { bRev ? RawPushFront(p) : buf.push_back(p); }
+    void PushFront(const tagPOINTF& p) { bRev ? buf.push_back(p) : RawPushFront(p); }
+    void PopFront() { bRev ? buf.pop_back() : void(++head); }
+    Points Logical() const
+    {
+        return bRev ? Points(buf.rbegin(), buf.rend() - std::ptrdiff_t(head))
+                    : Points(buf.begin() + std::ptrdiff_t(head), buf.end());
+    }
+
+private:
+    void RawPushFront(const tagPOINTF& p)
+    {
+        if (head == 0) {
+            const size_t n = buf.size(), room = std::max<size_t>(n, 8);
+            Points grown;
+            grown.reserve(room + 2 * n);
+            grown.resize(room);
+            grown.insert(grown.end(), buf.begin(), buf.end());
+            buf.swap(grown);
+            head = room;
+        }
+        buf[--head] = p;
+    }
 };
 
 // End points by grid cell (cells as wide as the gap, so a match lies in
 // the 3 x 3 cells around a point); entries of paths that changed since go stale.
 class EndHash {
 public:
-    explicit EndHash(double cell) : m_cell(std::max(cell, 1e-4)) {}
+    EndHash(double cell, size_t paths) : m_cell(std::max(cell, 1e-4)) { m_cells.reserve(2 * paths); }
 
     void Add(const tagPOINTF& p, size_t idx, unsigned gen) { m_cells[Key(Cell(p.x), Cell(p.y))].push_back({idx, gen}); }
 
@@ -82,7 +107,7 @@ bool Join(State& a, const Points& b, float g)
         for (size_t k = d < 1e-5f && bDrops ? 1 : 0; k < b.size(); ++k)
             a.PushBack(b[k]);
     } else if (d = Dist(a.First(), b.back()); d <= g) {
-        if (d < 1e-5f && a.pts.size() > 2)
+        if (d < 1e-5f && a.Size() > 2)
             a.PopFront();
         for (size_t k = b.size(); k-- > 0;)
             a.PushFront(b[k]);
@@ -115,10 +140,9 @@ std::vector<Joined> AutoConnect(const std::vector<Points>& paths, double gap)
         return out;
     const float g = float(gap);
     std::vector<State> st(paths.size());
-    EndHash ends(gap);
+    EndHash ends(gap, paths.size());
     for (size_t i = 0; i < paths.size(); ++i) {
         st[i].src = &paths[i];
-        st[i].sources = {i};
         // Ends that meet already: a closed outline has no free ends.
         st[i].bClosed = paths[i].size() >= 2 && Dist(paths[i].front(), paths[i].back()) <= 1e-5f;
         if (st[i].Free()) {
@@ -153,7 +177,8 @@ std::vector<Joined> AutoConnect(const std::vector<Points>& paths, double gap)
                 if (!Meets(a, paths[j], g))
                     continue;
                 Join(a, paths[j], g);
-                a.sources.insert(a.sources.end(), st[j].sources.begin(), st[j].sources.end());
+                a.joined.push_back(j);
+                a.joined.insert(a.joined.end(), st[j].joined.begin(), st[j].joined.end());
                 ++a.gen;
                 st[j].bAlive = false;
                 // Two halves of an outline make it whole: no free ends left.
@@ -167,9 +192,14 @@ std::vector<Joined> AutoConnect(const std::vector<Points>& paths, double gap)
                 break;
         }
     }
-    for (State& s : st)
-        if (s.bAlive && s.bOwn)
-            out.push_back({s.Logical(), std::move(s.sources), s.bClosed});
+    for (size_t i = 0; i < st.size(); ++i) {
+        State& s = st[i];
+        if (!s.bAlive || !s.bOwn)
+            continue;
+        std::vector<size_t> sources{i};
+        sources.insert(sources.end(), s.joined.begin(), s.joined.end());
+        out.push_back({s.Logical(), std::move(sources), s.bClosed});
+    }
     return out;
 }
 

@@ -119,17 +119,17 @@ int COrvCADDoc::SetCircleProperty(double a, double b, double, int)
 
 int COrvCADDoc::GetPolygonProperty(int& sides)
 {
-    auto* poly = FirstSelected<CPolygon>(GetSelShapeArray(), false);
+    auto* poly = FirstSelected<CPolygon>(GetSelShapeArray(), true);
     if (!poly)
         return 0;
     sides = poly->GetSides();
     return 1;
 }
 
-// As the pane asks: the first polygon, locked or not.
+// The first unlocked polygon, the one the pane shows: a locked shape keeps its sides.
 int COrvCADDoc::SetPolygonSides(int sides)
 {
-    auto* poly = FirstSelected<CPolygon>(GetSelShapeArray(), false, CAD_SHAPE_POLYGON);
+    auto* poly = FirstSelected<CPolygon>(GetSelShapeArray(), true, CAD_SHAPE_POLYGON);
     if (!poly)
         return 0;
     const int old = poly->GetSides();

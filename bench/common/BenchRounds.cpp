@@ -26,14 +26,21 @@ double Seconds(const std::function<void()>& f)
 
 CBenchRounds CBenchRounds::Run(int rounds, const std::function<void()>& work, const std::function<void()>& floor)
 {
+    return RunTimed(
+        rounds, [&] { return Seconds(work); }, [&] { return Seconds(floor); });
+}
+
+CBenchRounds CBenchRounds::RunTimed(int rounds, const std::function<double()>& work,
+                                    const std::function<double()>& floor)
+{
     std::vector<double> w, f;
     for (int i = 0; i < rounds; ++i) {
         if (i % 2) {
-            f.push_back(Seconds(floor));
-            w.push_back(Seconds(work));
+            f.push_back(floor());
+            w.push_back(work());
         } else {
-            w.push_back(Seconds(work));
-            f.push_back(Seconds(floor));
+            w.push_back(work());
+            f.push_back(floor());
         }
     }
     return CBenchRounds(std::move(w), std::move(f));

@@ -10,6 +10,8 @@ class CBenchRounds {
 public:
     // Times work and floor once each per round (seconds).
     static CBenchRounds Run(int rounds, const std::function<void()>& work, const std::function<void()>& floor);
+    // The same with cases that time themselves (seconds), so that their set-up is left out.
+    static CBenchRounds RunTimed(int rounds, const std::function<double()>& work, const std::function<double()>& floor);
     // Rounds timed elsewhere (one case and its floor per index).
     CBenchRounds(std::vector<double> work, std::vector<double> floor);
 

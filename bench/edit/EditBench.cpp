@@ -1,5 +1,5 @@
 // The Modify menu's heavy edits against what they cannot do without, in
-// interleaved rounds of one run (medians, with the spread of the rounds):
+// interleaved rounds of one run (median ratios, with the spread of the rounds):
 // - auto connect of 50,000 open polylines against one spatial-hash pass
 //   over their end points (goal: within 3x; no pairwise scan);
 // - remove cross points of 4,000 segments against 2,000 (goal: within
@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 
 #include "AutoConnectPaths.h"
+#include "BenchRounds.h"
 #include "CutCrossPoints.h"
 #include "Fonts.h"
 #include "OrvCADDoc.h"
@@ -24,29 +25,11 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kRounds = 7;
+constexpr int kRounds = 11;
 
 double Since(Clock::time_point t0)
 {
     return std::chrono::duration<double>(Clock::now() - t0).count();
-}
-
-struct Stats {
-    double median, low, high;
-};
-
-Stats Of(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return {v[v.size() / 2], v.front(), v.back()};
-}
-
-void Report(const char* what, const Stats& a, const Stats& b, double goal)
-{
-    const double ratio = a.median / b.median;
-    std::printf("%s: %.2f ms / %.2f ms = ratio %.2f (rounds %.2f..%.2f ms / %.2f..%.2f ms; goal under %.1f)%s\n", what,
-                a.median * 1e3, b.median * 1e3, ratio, a.low * 1e3, a.high * 1e3, b.low * 1e3, b.high * 1e3, goal,
-                ratio <= goal ? "" : " NOT met");
 }
 
 // 50,000 two-point polylines forming 10,000 chains of five, shuffled.
@@ -109,6 +92,40 @@ CFonts* SerialText()
     return t;
 }
 
+size_t g_sink = 0;
+
+// A serial text as the only shape of doc, selected; the seconds of the grid
+// array of it (copies stepping or keeping the text).
+double ArrayOfSerialText(bool sameText)
+{
+    COrvCADDoc doc;
+    CFonts* t = SerialText();
+    doc.AddShape(std::unique_ptr<CBaseShape>(t));
+    doc.SetSelection({t});
+    const auto t0 = Clock::now();
+    doc.ArrayCopiesWithText(0, sameText ? 1 : 0, 0, 100, 100, 10, 10, 0, 0, L"", L"");
+    const double s = Since(t0);
+    g_sink += doc.GetShapeVector().size();
+    return s;
+}
+
+// The floor: as many clones of the text, moved to their cells and added.
+double ClonesOfSerialText()
+{
+    COrvCADDoc doc;
+    CFonts* t = SerialText();
+    doc.AddShape(std::unique_ptr<CBaseShape>(t));
+    const auto t0 = Clock::now();
+    for (int i = 1; i < 10000; ++i) {
+        CBaseShape* c = t->Clone();
+        c->Move(float(i % 100) * 10, float(i / 100) * 10);
+        doc.AddShape(std::unique_ptr<CBaseShape>(c));
+    }
+    const double s = Since(t0);
+    g_sink += doc.GetShapeVector().size();
+    return s;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -120,62 +137,20 @@ int main(int argc, char** argv)
 
     const std::vector<autoconn::Points> chains = Chains();
     const std::vector<crosscut::Path> small = Segments(2000), large = Segments(4000);
-    std::vector<double> conn, hash, cut2, cut4, array, same, clone;
-    size_t sink = 0;
-    for (int r = 0; r < kRounds; ++r) {
-        auto t0 = Clock::now();
-        sink += autoconn::AutoConnect(chains, 0.05).size();
-        conn.push_back(Since(t0));
-        t0 = Clock::now();
-        sink += EndHashPass(chains, 0.05);
-        hash.push_back(Since(t0));
-
-        t0 = Clock::now();
-        sink += crosscut::RemoveCrossPoints(large, 0.1).size();
-        cut4.push_back(Since(t0));
-        t0 = Clock::now();
-        sink += crosscut::RemoveCrossPoints(small, 0.1).size();
-        cut2.push_back(Since(t0));
-
-        {
-            COrvCADDoc doc;
-            CFonts* t = SerialText();
-            doc.AddShape(std::unique_ptr<CBaseShape>(t));
-            doc.SetSelection({t});
-            t0 = Clock::now();
-            doc.ArrayCopiesWithText(0, 0, 0, 100, 100, 10, 10, 0, 0, L"", L"");
-            array.push_back(Since(t0));
-            sink += doc.GetShapeVector().size();
-        }
-        {
-            // The same with the copies keeping the text: what the steps cost.
-            COrvCADDoc doc;
-            CFonts* t = SerialText();
-            doc.AddShape(std::unique_ptr<CBaseShape>(t));
-            doc.SetSelection({t});
-            t0 = Clock::now();
-            doc.ArrayCopiesWithText(0, 1, 0, 100, 100, 10, 10, 0, 0, L"", L"");
-            same.push_back(Since(t0));
-            sink += doc.GetShapeVector().size();
-        }
-        {
-            COrvCADDoc doc;
-            CFonts* t = SerialText();
-            doc.AddShape(std::unique_ptr<CBaseShape>(t));
-            t0 = Clock::now();
-            for (int i = 1; i < 10000; ++i) {
-                CBaseShape* c = t->Clone();
-                c->Move(float(i % 100) * 10, float(i / 100) * 10);
-                doc.AddShape(std::unique_ptr<CBaseShape>(c));
-            }
-            clone.push_back(Since(t0));
-            sink += doc.GetShapeVector().size();
-        }
-    }
-    std::printf("(%zu)\n", sink);
-    Report("auto connect of 50,000 polylines / one end-point hash pass", Of(conn), Of(hash), 3.0);
-    Report("remove cross points, 4,000 segments / 2,000", Of(cut4), Of(cut2), 2.5);
-    Report("100 x 100 array of a serial text / as many clones", Of(array), Of(clone), 2.0);
-    Report("100 x 100 array keeping the text / as many clones", Of(same), Of(clone), 2.0);
+    const CBenchRounds conn = CBenchRounds::Run(
+        kRounds, [&] { g_sink += autoconn::AutoConnect(chains, 0.05).size(); },
+        [&] { g_sink += EndHashPass(chains, 0.05); });
+    const CBenchRounds cut = CBenchRounds::Run(
+        kRounds, [&] { g_sink += crosscut::RemoveCrossPoints(large, 0.1).size(); },
+        [&] { g_sink += crosscut::RemoveCrossPoints(small, 0.1).size(); });
+    const CBenchRounds array = CBenchRounds::RunTimed(
+        kRounds, [] { return ArrayOfSerialText(false); }, ClonesOfSerialText);
+    const CBenchRounds same = CBenchRounds::RunTimed(
+        kRounds, [] { return ArrayOfSerialText(true); }, ClonesOfSerialText);
+    std::printf("(%zu)\n", g_sink);
+    conn.Report("auto connect of 50,000 polylines / one end-point hash pass", 3.0);
+    cut.Report("remove cross points, 4,000 segments / 2,000", 2.5);
+    array.Report("100 x 100 array of a serial text / as many clones", 2.0);
+    same.Report("100 x 100 array keeping the text / as many clones", 2.0);
     return 0;
 }

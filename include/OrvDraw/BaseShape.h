@@ -250,7 +250,8 @@ public:
     BYTE m_bFollow = 0;
     // Marked (and previewed) in reverse order of its paths.
     BYTE m_bReverseOrder = 0;
-    // The array this shape is the source of, as last made (kept in memory).
+    // The array this shape is the source of, as last made (saved with the
+    // document, so that arraying it again starts from these values).
     struct tagArrayPar {
         int nKind = 0;  // 0 grid, 1 circle
         BYTE bSameText = 0;
@@ -270,12 +271,15 @@ public:
     } m_arrayPar;
     // An array copy keeps its source's text (no serial steps).
     int m_nSameText = 0;
+    // Whether m_arrayPar holds an array (a grid of at least one cell, or a circle).
+    bool HasArrayPar() const;
 
 protected:
     // Copies the state of o and takes a fresh GUID.
     CBaseShape(const CBaseShape& o);
     bool SaveBase(CShapeArchiveOut& ar) const;
     bool ReadBase(CShapeArchiveIn& ar);
+    bool ReadArrayPar(CShapeArchiveIn& ar);
     static QPainterPath Stroke(const QPainterPath& p, double width);
 
     GUID m_guid{};

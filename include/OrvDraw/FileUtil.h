@@ -14,7 +14,8 @@
 // 2: variable texts as typed parts (version 1: flat items, still read).
 // 3: groups keep their vector-file settings (file, dynamic flag, auto line).
 // 4: control elements (delay timer, ports, encoder distance, extension axis).
-#define QDX_VERSION 4
+// 5: array sources keep their array's values, array copies their same-text flag.
+#define QDX_VERSION 5
 #define QDX_MAX_RECORDS 1000000u
 #define QDX_MAX_DEPTH 64
 

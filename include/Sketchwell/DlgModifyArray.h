@@ -1,8 +1,8 @@
 // CDlgModifyArray: the array dialog. Collects a grid (columns, rows,
 // spacing, order, edge spacing and gap lists) or a circle (count, radius,
 // angles) and on OK has the document make the copies (one undo step).
-// It opens on the array a selected source was last made with, else on the
-// values of its last run in this session.
+// It opens on the array a selected source was last made with (saved with
+// the drawing), else on the values of its last run in this session.
 #pragma once
 
 #include "Dialog.h"

@@ -82,6 +82,53 @@ bool CBaseShape::SaveBase(CShapeArchiveOut& ar) const
         ar.Guid(g);
     ar.U8(m_bFollow);
     ar.U8(m_bReverseOrder);
+    // Most shapes are no array's source: one byte says what follows.
+    const bool array = HasArrayPar();
+    ar.U8(uint8_t((array ? 1 : 0) | (m_nSameText ? 2 : 0)));
+    if (array) {
+        const tagArrayPar& a = m_arrayPar;
+        ar.I32(a.nKind);
+        ar.U8(a.bSameText);
+        for (int v : {a.bColumnFirst, a.bSerpentine, a.nColumns, a.nRows, a.bEdgeSpace, a.bReverse, a.nCount,
+                      a.bKeepOrientation})
+            ar.I32(v);
+        for (float v : {a.fSpaceX, a.fSpaceY, a.fRadius, a.fStartAngle, a.fStepAngle})
+            ar.F32(v);
+    }
+    return true;
+}
+
+bool CBaseShape::HasArrayPar() const
+{
+    const tagArrayPar& a = m_arrayPar;
+    return a.nKind == 0 ? a.nColumns >= 1 && a.nRows >= 1 : a.nKind == 1 && a.nCount >= 1;
+}
+
+bool CBaseShape::ReadArrayPar(CShapeArchiveIn& ar)
+{
+    const uint8_t flags = ar.U8();
+    m_nSameText = (flags & 2) ? 1 : 0;
+    m_arrayPar = tagArrayPar();
+    if (!(flags & 1))
+        return ar.Ok();
+    tagArrayPar& a = m_arrayPar;
+    a.nKind = ar.I32();
+    a.bSameText = ar.U8() ? 1 : 0;
+    for (int* v : {&a.bColumnFirst, &a.bSerpentine, &a.nColumns, &a.nRows, &a.bEdgeSpace, &a.bReverse, &a.nCount,
+                   &a.bKeepOrientation})
+        *v = ar.I32();
+    for (float* v : {&a.fSpaceX, &a.fSpaceY, &a.fRadius, &a.fStartAngle, &a.fStepAngle})
+        *v = ar.F32();
+    if (!ar.Ok())
+        return false;
+    const bool finite = std::isfinite(a.fSpaceX) && std::isfinite(a.fSpaceY) && std::isfinite(a.fRadius) &&
+                        std::isfinite(a.fStartAngle) && std::isfinite(a.fStepAngle);
+    if (!finite || !HasArrayPar()) {
+        ar.Fail("an array's values are out of range");
+        return false;
+    }
+    for (int* flag : {&a.bColumnFirst, &a.bSerpentine, &a.bEdgeSpace, &a.bReverse, &a.bKeepOrientation})
+        *flag = *flag ? 1 : 0;
     return true;
 }
 
@@ -108,6 +155,9 @@ bool CBaseShape::ReadBase(CShapeArchiveIn& ar)
         m_vecLinkGUID.push_back(ar.Guid());
     m_bFollow = ar.U8();
     m_bReverseOrder = ar.U8();
+    // Array values come with version 5.
+    if (ar.m_nVersion == 0 || ar.m_nVersion >= 5)
+        return ReadArrayPar(ar);
     return ar.Ok();
 }
 

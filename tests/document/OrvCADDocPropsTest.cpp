@@ -137,7 +137,7 @@ TEST_F(PropsFixture, MirroredRectangleRoundsTheSameCorner)
     EXPECT_TRUE(path.contains(QPointF(19.8, 9.8)));
 }
 
-TEST_F(PropsFixture, CircleKeepsItsCentreAndPolygonUndoGivesBackItsBox)
+TEST_F(PropsFixture, CircleKeepsItsCentreAndPolygonUndoGivesBackItsBoxAndLockedPolygonsStay)
 {
     auto* c = static_cast<CCircle*>(Add(new CCircle(30, -4, 3)));
     m_doc.SetCircleProperty(9, 0, 0, 0);
@@ -157,6 +157,23 @@ TEST_F(PropsFixture, CircleKeepsItsCentreAndPolygonUndoGivesBackItsBox)
     EXPECT_EQ(6, p->GetSides());
     EXPECT_NEAR(box.X, p->GetRectangle().X, 1e-4);
     EXPECT_NEAR(box.Width, p->GetRectangle().Width, 1e-4);
+
+    // A locked polygon keeps its sides; the pane shows and sets the unlocked one.
+    auto* q = static_cast<CPolygon*>(Add(new CPolygon(Gdiplus::RectF(20, 10, 10, 10), 8)));
+    p->SetLock(true);
+    m_doc.SetSelection({p, q});
+    int sides = 0;
+    EXPECT_EQ(1, m_doc.GetPolygonProperty(sides));
+    EXPECT_EQ(8, sides);
+    EXPECT_EQ(1, m_doc.SetPolygonSides(4));
+    EXPECT_EQ(6, p->GetSides());
+    EXPECT_EQ(4, q->GetSides());
+    m_doc.SetSelection({p});
+    const size_t steps = Steps();
+    EXPECT_EQ(0, m_doc.SetPolygonSides(3));
+    EXPECT_EQ(0, m_doc.GetPolygonProperty(sides));
+    EXPECT_EQ(6, p->GetSides());
+    EXPECT_EQ(steps, Steps());
 }
 
 // Only the first suitable shape in selection order changes; a locked one is passed over.

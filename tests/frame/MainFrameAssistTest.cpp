@@ -1,16 +1,22 @@
 // The assist toolbar's commands driven through the frame's command routing,
 // as its buttons are: their enable rules with and without right 3, select by
-// pen with its dialog, lock and show/hide, and the path-direction switch
-// redrawing the views of every open drawing.
+// pen with its dialog, lock and show/hide, the path-direction switch
+// redrawing the views of every open drawing, and the Modify and Special
+// buttons clicked on the bar itself.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QImage>
 #include <QWidget>
 
 #include "Button.h"
 #include "CommandIds.h"
 #include "Dialog.h"
+#include "DialogAutoConn.h"
+#include "DialogCutCross.h"
 #include "DialogSelByPen.h"
+#include "DlgChangeText.h"
+#include "DlgModifyArray.h"
 #include "DrawingFrameTest.h"
 #include "Lang.h"
 #include "ListCtrl.h"
@@ -191,6 +197,117 @@ TEST_F(AssistCommands, PathDirectionSwitchRedrawsEveryDrawing)
     Run(ID_VIEW_PATH);
     EXPECT_EQ(0, Update(ID_VIEW_PATH).m_nCheck);
     EXPECT_EQ(before[0], picture(views[0]));
+}
+
+// The Modify and Special buttons of the bar: each is enabled as its menu
+// item is (with and without right 3, without a drawing, with nothing, a
+// rectangle or only a locked one selected), and a click runs its command:
+// its dialog, pane or tool, and its repeat code in the view.
+TEST_F(AssistCommands, ModifyButtonsFollowTheirEnableRulesAndRunTheirCommands)
+{
+    enum State { NoDrawing, Nothing, Rect, Locked };
+    struct Row {
+        UINT id;
+        const char* states;  // NoDrawing, Nothing, Rect, Locked (1: with right 3)
+        int nRepeat;
+    } const rows[] = {
+        {ID_MODI_ARRAY, "0010", 33},          {ID_MODI_MODIFY, "0111", 35},     {ID_MODI_OFFSET, "0111", 0},
+        {ID_MODI_TRIM, "0111", 36},           {ID_MODI_BREAKCROSS, "0010", 37}, {ID_MODI_AUTOCONNECT, "0010", 38},
+        {ID_SPECIAL_CHANGE_TEXT, "0111", 32},
+    };
+    for (const bool right3 : {true, false}) {
+        SCOPED_TRACE(right3 ? "with right 3" : "without right 3");
+        ASSERT_NO_FATAL_FAILURE(CreateFrame(right3 ? nullptr : L"111011111"));
+        CMyMFCToolBar& bar = m_frame->m_wndAssistBar;
+        auto action = [&](UINT id) {
+            const int at = bar.CommandToIndex(id);
+            return at < 0 ? nullptr : bar.GetButtonAction(at);
+        };
+        for (const Row& row : rows) {
+            QAction* a = action(row.id);
+            ASSERT_NE(nullptr, a) << "no button for " << row.id;
+            EXPECT_FALSE(a->icon().isNull()) << row.id;
+        }
+        COrvCADView* view = nullptr;
+        COrvCADDoc* doc = nullptr;
+        CBaseShape* r = nullptr;
+        for (int state = NoDrawing; state <= Locked; ++state) {
+            if (state == Nothing) {
+                doc = NewDrawing(view);
+                ASSERT_TRUE(doc && view);
+                r = AddRect(doc, 0, 0);
+            }
+            if (doc) {
+                doc->ClearSelection();
+                view->m_bTrackerShown = 0;
+                r->SetLock(state == Locked);
+                if (state >= Rect) {
+                    doc->SetSelection({r});
+                    view->m_bTrackerShown = 1;
+                }
+            }
+            bar.OnUpdateCmdUI(m_frame.get(), TRUE);
+            for (const Row& row : rows)
+                EXPECT_EQ(right3 && row.states[state] == '1', action(row.id)->isEnabled())
+                    << "command " << row.id << ", state " << state;
+        }
+        EndFrameTest(m_app, m_frame);
+        m_docs.clear();
+    }
+
+    ASSERT_NO_FATAL_FAILURE(CreateFrame());
+    COrvCADView* view = nullptr;
+    COrvCADDoc* doc = NewDrawing(view);
+    ASSERT_TRUE(doc && view);
+    CBaseShape* r = AddRect(doc, 0, 0);
+    // Which dialog came up (it is gone once the command returns).
+    UINT opened = 0;
+    kvt::SetModalDialogHook([&](CDialog* d) {
+        if (dynamic_cast<CDlgModifyArray*>(d))
+            opened = ID_MODI_ARRAY;
+        else if (dynamic_cast<CDialogCutCross*>(d))
+            opened = ID_MODI_BREAKCROSS;
+        else if (dynamic_cast<CDialogAutoConn*>(d))
+            opened = ID_MODI_AUTOCONNECT;
+        else if (dynamic_cast<CDlgChangeText*>(d))
+            opened = ID_SPECIAL_CHANGE_TEXT;
+        static_cast<CButton*>(d->GetDlgItem(IDCANCEL))->Click();
+    });
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.id);
+        view->SetPickTool();
+        view->m_nLastCmdKind = 0;
+        doc->SetSelection({r});
+        view->m_bTrackerShown = 1;
+        opened = 0;
+        CMyMFCToolBar& bar = m_frame->m_wndAssistBar;
+        bar.GetButtonAction(bar.CommandToIndex(row.id))->trigger();
+        kvt::PumpMessages();
+        switch (row.id) {
+            case ID_MODI_ARRAY:
+            case ID_MODI_BREAKCROSS:
+            case ID_MODI_AUTOCONNECT:
+            case ID_SPECIAL_CHANGE_TEXT:
+                EXPECT_EQ(row.id, opened);
+                break;
+            case ID_MODI_MODIFY:
+                EXPECT_TRUE(m_frame->m_dlgShapeOverlap.IsWindowVisible());
+                m_frame->m_dlgShapeOverlap.ShowWindow(SW_HIDE);
+                break;
+            case ID_MODI_OFFSET:
+                EXPECT_TRUE(m_frame->m_paneOffset.IsVisible());
+                EXPECT_EQ(0, view->m_nViewMode);
+                m_frame->m_paneOffset.ShowPane(FALSE, FALSE, FALSE);
+                break;
+            case ID_MODI_TRIM:
+                EXPECT_EQ(CAD_TOOL_CUT, view->GetToolKind());
+                break;
+        }
+        if (row.id != ID_MODI_TRIM && row.id != ID_MODI_OFFSET) {
+            EXPECT_EQ(row.nRepeat, view->m_nLastCmdKind);
+        }
+    }
+    EXPECT_EQ(0u, doc->GetCore()->GetUndoCount()) << "every dialog was cancelled";
 }
 
 }  // namespace

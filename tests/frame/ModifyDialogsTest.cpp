@@ -188,6 +188,90 @@ TEST_F(ModifyDialogs, ArrayDialogMakesTheCopies)
     EXPECT_EQ(m_doc.GetShapeVector().size(), 5u);
 }
 
+// The arrays' values are saved with the drawing: opened again, the dialog
+// shows each source's grid or circle (and its link), and a new run on the
+// grid's source still replaces the copies saved with it.
+TEST_F(ModifyDialogs, ArrayValuesTravelWithTheDrawing)
+{
+    auto check = [](CDialog* d, int id) { return static_cast<CButton*>(d->GetDlgItem(id))->GetCheck(); };
+    m_doc.SetSelection({AddRect(0)});
+    CDlgModifyArray grid;
+    grid.m_pDoc = &m_doc;
+    Run(grid, [&](CDialog* d) {
+        Click(d, 1501);
+        d->SetDlgItemText(1503, L"3");
+        d->SetDlgItemText(1504, L"1");
+        d->SetDlgItemText(1505, L"15");
+        if (!check(d, 1518))
+            Click(d, 1518);  // linked copies
+        Click(d, IDOK);
+    });
+    m_doc.SetSelection({AddRect(200)});
+    CDlgModifyArray circle;
+    circle.m_pDoc = &m_doc;
+    Run(circle, [&](CDialog* d) {
+        Click(d, 1502);
+        d->SetDlgItemText(1512, L"6");
+        d->SetDlgItemText(1513, L"25");
+        d->SetDlgItemText(1515, L"60");
+        if (check(d, 1518))
+            Click(d, 1518);
+        Click(d, IDOK);
+    });
+    ASSERT_EQ(m_doc.GetShapeVector().size(), 9u);
+    const CString file = CString(m_dir.filePath("arrays.qdxx").toStdWString().c_str());
+    ASSERT_TRUE(m_doc.OnSaveDocument(file));
+
+    COrvCADDoc again;
+    ASSERT_TRUE(again.OnOpenDocument(file));
+    ASSERT_EQ(again.GetShapeVector().size(), 9u);
+    CBaseShape *gridSource = nullptr, *circleSource = nullptr;
+    for (CBaseShape* s : again.GetShapeVector()) {
+        if (!s->m_vecLinkGUID.empty())
+            gridSource = s;
+        if (s->m_arrayPar.nKind == 1 && s->GetRectangle().X == 200)
+            circleSource = s;
+    }
+    ASSERT_TRUE(gridSource && circleSource);
+    struct Shown {
+        int circle, link;
+        std::wstring columns, spaceX, count, radius, step;
+    };
+    auto shown = [&](CBaseShape* source) {
+        Shown out{};
+        again.SetSelection({source});
+        CDlgModifyArray dlg;
+        dlg.m_pDoc = &again;
+        Run(dlg, [&](CDialog* d) {
+            out = {check(d, 1502), check(d, 1518), Text(d, 1503), Text(d, 1505),
+                   Text(d, 1512),  Text(d, 1513),  Text(d, 1515)};
+            Click(d, IDCANCEL);
+        });
+        return out;
+    };
+    const Shown g = shown(gridSource);
+    EXPECT_EQ(0, g.circle);
+    EXPECT_EQ(1, g.link);
+    EXPECT_EQ(L"3", g.columns);
+    EXPECT_EQ(L"15", g.spaceX);
+    const Shown c = shown(circleSource);
+    EXPECT_EQ(1, c.circle);
+    EXPECT_EQ(0, c.link);
+    EXPECT_EQ(L"6", c.count);
+    EXPECT_EQ(L"25", c.radius);
+    EXPECT_EQ(L"60", c.step);
+
+    again.SetSelection({gridSource});
+    CDlgModifyArray rerun;
+    rerun.m_pDoc = &again;
+    Run(rerun, [&](CDialog* d) {
+        d->SetDlgItemText(1503, L"2");
+        Click(d, IDOK);
+    });
+    EXPECT_EQ(again.GetShapeVector().size(), 8u) << "two saved copies gone, one new";
+    again.SetModifiedFlag(FALSE);
+}
+
 // Start stores the selection and waits for the target; a mode change ends
 // the wait; the click on the target welds (one undo step).
 TEST_F(ModifyDialogs, ShapingPicksTheTarget)

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "CommandIds.h"
+#include "CommandTable.h"
 #include "Lang.h"
 #include "ShortCutMgr.h"
 
@@ -62,12 +63,18 @@ TEST_F(ToolBarTipsTest, ImportAndCentreNameTheirShortcutKeys)
     BaseShortCutMgr::s_mapShortCutFun.clear();
 }
 
-TEST_F(ToolBarTipsTest, TableHoldsTheSeventyNineCommands)
+// The 79 buttons of the bars as first laid out, and the Modify and Special
+// buttons of the assist bar, each named after its menu item.
+TEST_F(ToolBarTipsTest, TableHoldsTheBarsCommands)
 {
+    const UINT modify[] = {ID_MODI_ARRAY,      ID_MODI_MODIFY,      ID_MODI_OFFSET,        ID_MODI_TRIM,
+                           ID_MODI_BREAKCROSS, ID_MODI_AUTOCONNECT, ID_SPECIAL_CHANGE_TEXT};
     int count = 0;
     for (UINT id = 30000; id < 60000; ++id)
         count += ToolBarTipKey(id) != nullptr;
-    EXPECT_EQ(79, count);
+    EXPECT_EQ(79 + int(std::size(modify)), count);
+    for (UINT id : modify)
+        EXPECT_STREQ(FindCommand(id)->pszMenuKey, ToolBarTipKey(id)) << id;
 }
 
 }  // namespace

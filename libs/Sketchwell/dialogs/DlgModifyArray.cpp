@@ -91,14 +91,15 @@ void CDlgModifyArray::TakeSourceValues()
 {
     if (!m_pDoc)
         return;
-    // The source keeps the array it was last made with: arraying it again
-    // starts from those values.
+    // The source keeps the array it was last made with (also in the saved
+    // drawing): arraying it again starts from those values.
     for (const CBaseShape* s : m_pDoc->GetSelShapeArray()) {
-        const CBaseShape::tagArrayPar& a = s->m_arrayPar;
-        if (a.nKind == 0 ? a.nColumns < 1 || a.nRows < 1 : a.nCount < 1)
+        if (!s->HasArrayPar())
             continue;
+        const CBaseShape::tagArrayPar& a = s->m_arrayPar;
         m_val.nKind = a.nKind;
         m_val.bSameText = a.bSameText;
+        m_val.bLink = s->m_vecLinkGUID.empty() ? 0 : 1;
         if (a.nKind == 0) {
             m_val.nColumns = a.nColumns;
             m_val.nRows = a.nRows;

@@ -7,9 +7,11 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <random>
+#include <tuple>
 
 #include "BezierCurve.h"
 #include "Circle.h"
@@ -203,6 +205,89 @@ TEST_F(FileUtilTest, ElementsRoundTripAndOutOfRangeValuesAreRefused)
         EXPECT_EQ(e->GetValue(), 100 + i);
     }
     static_cast<CElementShape*>(v[2].get())->SetPort(99);
+    Save(v);
+    Owned bad;
+    EXPECT_FALSE(CFileUtil::LoadQdx(Path("a.qdxx"), bad.v, nullptr, nullptr));
+    EXPECT_TRUE(bad.v.empty());
+}
+
+// Array sources keep their grid or circle and copies their same-text flag;
+// a file of the version before (no array byte) still opens; an array value
+// that is not a number refuses the file whole.
+TEST_F(FileUtilTest, ArrayValuesRoundTripAndOlderFilesStillRead)
+{
+    std::vector<std::unique_ptr<CBaseShape>> v;
+    v.emplace_back(new CRectangle(Gdiplus::RectF(0, 4, 10, 4)));
+    v.emplace_back(new CCircle(3, 3, 2));
+    v.emplace_back(new CPolyLine({{0, 0}, {1, 1}}, false));
+    v.emplace_back(new CCircle(9, 9, 1));
+    CBaseShape::tagArrayPar grid;
+    grid.nKind = 0;
+    grid.bSameText = 1;
+    grid.nColumns = 3;
+    grid.nRows = 2;
+    grid.fSpaceX = 12.5f;
+    grid.fSpaceY = -7;
+    grid.bColumnFirst = grid.bSerpentine = grid.bEdgeSpace = 1;
+    CBaseShape::tagArrayPar circle;
+    circle.nKind = 1;
+    circle.nCount = 6;
+    circle.fRadius = 25;
+    circle.fStartAngle = 10;
+    circle.fStepAngle = 60;
+    circle.bReverse = circle.bKeepOrientation = 1;
+    v[0]->m_arrayPar = grid;
+    v[1]->m_arrayPar = circle;
+    v[2]->m_nSameText = 1;
+    Save(v);
+    Owned loaded;
+    ASSERT_TRUE(CFileUtil::LoadQdx(Path("a.qdxx"), loaded.v, nullptr, nullptr))
+        << CFileUtil::GetLastError().GetString();
+    ASSERT_EQ(loaded.v.size(), 5u);
+    auto same = [](const CBaseShape::tagArrayPar& a, const CBaseShape::tagArrayPar& b) {
+        auto tie = [](const CBaseShape::tagArrayPar& p) {
+            return std::tie(p.nKind, p.bSameText, p.bColumnFirst, p.bSerpentine, p.nColumns, p.nRows, p.fSpaceX,
+                            p.fSpaceY, p.bEdgeSpace, p.bReverse, p.nCount, p.fRadius, p.fStartAngle, p.fStepAngle,
+                            p.bKeepOrientation);
+        };
+        return tie(a) == tie(b);
+    };
+    EXPECT_TRUE(same(grid, loaded.v[1]->m_arrayPar));
+    EXPECT_TRUE(same(circle, loaded.v[2]->m_arrayPar));
+    EXPECT_EQ(1, loaded.v[3]->m_nSameText);
+    EXPECT_FALSE(loaded.v[4]->HasArrayPar());
+    EXPECT_EQ(0, loaded.v[4]->m_nSameText);
+
+    // The same plain circle as the version before wrote it: the shape
+    // records' base without its array byte (at 76 with no caption and no
+    // links); the document parameters (kind 21) have no base.
+    std::vector<std::unique_ptr<CBaseShape>> plain;
+    plain.emplace_back(new CCircle(9, 9, 1));
+    QByteArray old = Save(plain);
+    const uint32_t four = 4;
+    std::memcpy(old.data() + 8, &four, 4);
+    for (int at = 28; at < old.size();) {
+        uint32_t len = 0;
+        std::memcpy(&len, old.constData() + at + 2, 4);
+        if (old[at] == char(CAD_SHAPE_DOCPARAM)) {
+            at += 6 + int(len);
+            continue;
+        }
+        ASSERT_EQ(0, old[at + 6 + 76]) << "no array here";
+        old.remove(at + 6 + 76, 1);
+        --len;
+        std::memcpy(old.data() + at + 2, &len, 4);
+        at += 6 + int(len);
+    }
+    WriteFile("old.qdx", Restamped(old));
+    Owned older;
+    ASSERT_TRUE(CFileUtil::LoadQdx(Path("old.qdx"), older.v, nullptr, nullptr))
+        << CFileUtil::GetLastError().GetString();
+    ASSERT_EQ(older.v.size(), 2u);
+    EXPECT_NEAR(older.v[1]->GetRectangle().Width, 2, 1e-4);
+    EXPECT_FALSE(older.v[1]->HasArrayPar());
+
+    v[1]->m_arrayPar.fRadius = std::nanf("");
     Save(v);
     Owned bad;
     EXPECT_FALSE(CFileUtil::LoadQdx(Path("a.qdxx"), bad.v, nullptr, nullptr));

@@ -446,6 +446,11 @@ TEST_F(VartextParTest, FormatOneDocumentStillOpens)
     uint32_t textLen = 0;
     std::memcpy(&textLen, all.constData() + textLenAt, 4);
     textLen += grow;
+    // Nor had the shape's base its array byte (at 76 with no caption and no links).
+    const qsizetype arrayAt = textLenAt + 4 + 76;
+    ASSERT_EQ(0, all[arrayAt]);
+    all.remove(arrayAt, 1);
+    --textLen;
     std::memcpy(all.data() + textLenAt, &textLen, 4);
     const uint32_t version = 1;
     const uint64_t payload = uint64_t(all.size() - header);
