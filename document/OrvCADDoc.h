@@ -456,7 +456,9 @@ protected:
     // leave the list; copies of them, holding par, become the selected sources.
     std::vector<CBaseShape*> StartArray(const tagArrayPar& par);
     // One more copy of src at the end of the list, linked to it with bLink.
-    CBaseShape* AddArrayCopy(CBaseShape* src, int bLink, int bSameText, tagUndoShapeLists& rec);
+    // pattern: what the copy is cloned from, when not src itself (src without its outlines).
+    CBaseShape* AddArrayCopy(CBaseShape* src, int bLink, int bSameText, tagUndoShapeLists& rec,
+                             const CBaseShape* pattern = nullptr);
 
 private:
     // Readers of the image-library elements, one per element; the context

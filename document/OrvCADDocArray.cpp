@@ -2,8 +2,10 @@
 // around a circle. The source keeps the array's values and (when linked)
 // its copies' GUIDs, so that running the array again replaces them; texts
 // with serial numbers, VINs, file lines or database rows step per copy.
+#include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
 
 #include "Fonts.h"
 #include "OrvCADDoc.h"
@@ -95,10 +97,11 @@ std::vector<CBaseShape*> COrvCADDoc::StartArray(const tagArrayPar& par)
     return sources;
 }
 
-CBaseShape* COrvCADDoc::AddArrayCopy(CBaseShape* src, int bLink, int bSameText, tagUndoShapeLists& rec)
+CBaseShape* COrvCADDoc::AddArrayCopy(CBaseShape* src, int bLink, int bSameText, tagUndoShapeLists& rec,
+                                     const CBaseShape* pattern)
 {
     src->m_bFollow = BYTE(bLink ? 1 : 0);
-    CBaseShape* copy = src->Clone();
+    CBaseShape* copy = (pattern ? pattern : src)->Clone();
     copy->SetSelectFlag(0, false);
     copy->m_vecLinkGUID.clear();
     copy->m_bFollow = 0;
@@ -171,6 +174,17 @@ int COrvCADDoc::ArrayCopiesWithText(int bLink, int bSameText, int bEdgeSpace, in
             }
             WriteBack(*t, d);
         }
+        // A copy whose parts step is laid out anew at once: it is cloned
+        // from the source without its outlines, so they are not copied for
+        // nothing (and the same once more per copy).
+        std::unique_ptr<CFonts> pattern;
+        if (CFonts* t = VarText(src);
+            t && !bSameText &&
+            std::any_of(t->GetVartextPar().vecParts.begin(), t->GetVartextPar().vecParts.end(),
+                        [](const auto& part) { return part && Steps(part->nType); })) {
+            pattern.reset(static_cast<CFonts*>(t->Clone()));
+            pattern->FreeAll();
+        }
         CBaseShape* prev = src;
         for (int i = 1; i < cells; ++i) {
             int col, row;
@@ -185,7 +199,7 @@ int COrvCADDoc::ArrayCopiesWithText(int bLink, int bSameText, int bEdgeSpace, in
                 if (bSerpentine && row % 2)
                     col = nColumns - col - 1;
             }
-            CBaseShape* copy = AddArrayCopy(src, bLink, bSameText, *p);
+            CBaseShape* copy = AddArrayCopy(src, bLink, bSameText, *p, pattern.get());
             copy->Move(offset(col, stepX, listX, strGapX), offset(row, stepY, listY, strGapY));
             // Each copy shows the values of the one before it, stepped once
             // by the source's own increment.
