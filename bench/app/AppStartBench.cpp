@@ -1,36 +1,81 @@
-// Time from process start until the main window is shown and its message
-// loop answers on the hand-over socket: KvtApp against a bare Qt main window
+// Time from process start until the remote server answers "L" on TCP:
+// KvtApp against a bare Qt main window that answers on TCP once shown,
 // started the same way, alternating, in a private network namespace.
-// Prints the medians' ratio of this run.
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
 #include <sched.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
-#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
-#include "SingleInstance.h"
+#include "BenchRounds.h"
 
 namespace {
 
-const int kRounds = 7;
+const int kRounds = 9;
 const int kLimitMs = 30000;
+const int kPort = 5810;
 
-// Milliseconds from start until a hand-over on a socket in runDir is answered; -1 on failure.
+// Connected to the loopback port, or -1 while nobody listens there.
+int TryConnect()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(kPort);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+        int on = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        return fd;
+    }
+    if (fd >= 0)
+        ::close(fd);
+    return -1;
+}
+
+// True when a whole reply (up to "}#") comes within ms.
+bool ReadReply(int fd, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    char last = 0;
+    while (t.elapsed() < ms) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 100) <= 0)
+            continue;
+        char buf[256];
+        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n <= 0)
+            return false;
+        for (ssize_t i = 0; i < n; ++i) {
+            if (last == '}' && buf[i] == '#')
+                return true;
+            last = buf[i];
+        }
+    }
+    return false;
+}
+
+// Seconds from start until "L" is answered on the port; -1 on failure.
 double TimeToAnswer(const QString& program, const QStringList& args, const QProcessEnvironment& env,
                     const QString& runDir)
 {
     for (const QString& f : QDir(runDir).entryList({"*.sock", "*.lock"}, QDir::System | QDir::Files))
         QFile::remove(runDir + "/" + f);
-    const std::string hello = CSingleInstance::EncodePath(L"");
+    static const std::string request = R"({"F":"L"}#)";
     QProcess p;
     p.setProcessEnvironment(env);
     p.setStandardOutputFile(QProcess::nullDevice());
@@ -38,31 +83,23 @@ double TimeToAnswer(const QString& program, const QStringList& args, const QProc
     QElapsedTimer t;
     t.start();
     p.start(program, args);
-    double ms = -1;
+    double seconds = -1;
     while (t.elapsed() < kLimitMs && p.state() != QProcess::NotRunning) {
-        const QStringList socks = QDir(runDir).entryList({"*.sock"}, QDir::System);
-        if (!socks.isEmpty()) {
-            QLocalSocket s;
-            s.connectToServer(runDir + "/" + socks.first());
-            if (s.waitForConnected(1000)) {
-                s.write(hello.data(), (qint64)hello.size());
-                if (s.waitForBytesWritten(1000) && s.waitForReadyRead(kLimitMs)) {
-                    ms = t.nsecsElapsed() / 1e6;
-                    break;
-                }
-            }
+        const int fd = TryConnect();
+        if (fd < 0) {
+            ::usleep(300);
+            continue;
         }
-        QThread::usleep(500);
+        const bool answered = ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == ssize_t(request.size()) &&
+                              ReadReply(fd, kLimitMs);
+        ::close(fd);
+        if (answered)
+            seconds = t.nsecsElapsed() / 1e9;
+        break;
     }
     p.kill();
     p.waitForFinished(5000);
-    return ms;
-}
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
+    return seconds;
 }
 
 }  // namespace
@@ -86,10 +123,17 @@ int main(int argc, char** argv)
         std::printf("AppStartBench: KvtApp or its language file missing in %s\n", qPrintable(bin));
         return 1;
     }
-    QFile cfg(prog + "/config/KvtCAD.cfg");
-    cfg.open(QIODevice::WriteOnly);
-    cfg.write("[FileBegin]\r\n[SYSPAR]\r\nLANGTYPE=0\r\n[FileEnd]\r\n");
-    cfg.close();
+    const auto write = [&](const char* name, const QByteArray& body) {
+        QFile f(prog + "/config/" + name);
+        return f.open(QIODevice::WriteOnly) && f.write(body) == body.size();
+    };
+    // The remote server starts with the program, on loopback.
+    if (!write("KvtCAD.cfg", "[FileBegin]\r\n[SYSPAR]\r\nLANGTYPE=0\r\n[FileEnd]\r\n") ||
+        !write("DlgPar.cfg", "[FileBegin]\r\n[TCPCONFIG]\r\nBSTARTMARK=1\r\nBMARK=1\r\nLISTENADDR=127.0.0.1\r\nPORT=" +
+                                 QByteArray::number(kPort) + "\r\n[FileEnd]\r\n")) {
+        std::printf("AppStartBench: cannot write the configuration in %s\n", qPrintable(prog));
+        return 1;
+    }
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -99,17 +143,20 @@ int main(int argc, char** argv)
     env.insert("LD_LIBRARY_PATH", bin);
 
     std::vector<double> kvt, bare;
+    const QStringList bareArgs{QString::number(kPort)};
     for (int i = 0; i < kRounds; ++i) {
+        // Alternating order, so that what the machine does meanwhile falls on both alike.
+        const bool bareFirst = i % 2;
+        const double b0 = bareFirst ? TimeToAnswer(here + "/KvtBareWindow", bareArgs, env, prog + "/run") : 0;
         const double a = TimeToAnswer(prog + "/KvtApp", {}, env, prog + "/run");
-        const double b = TimeToAnswer(here + "/KvtBareWindow", {prog + "/run/bare.sock"}, env, prog + "/run");
+        const double b = bareFirst ? b0 : TimeToAnswer(here + "/KvtBareWindow", bareArgs, env, prog + "/run");
         if (a < 0 || b < 0) {
-            std::printf("AppStartBench: a start did not answer (KvtApp %.1f, bare %.1f)\n", a, b);
+            std::printf("AppStartBench: a start did not answer \"L\" (KvtApp %.3f s, bare %.3f s)\n", a, b);
             return 1;
         }
         kvt.push_back(a);
         bare.push_back(b);
     }
-    const double mk = Median(kvt), mb = Median(bare);
-    std::printf("start to idle main window, median of %d: KvtApp / bare Qt window = %.2f\n", kRounds, mk / mb);
+    CBenchRounds(kvt, bare).Report("start until \"L\" is answered: KvtApp / bare Qt window answering on TCP", 1.6);
     return 0;
 }

@@ -1,10 +1,11 @@
 // The floor of the start-up benchmark: a bare Qt main window that, once
-// shown, answers on a local socket from its message loop (as KvtApp answers
-// a hand-over).
+// shown, answers each request frame on a TCP port from its message loop (as
+// KvtApp's remote server answers "L").
 #include <QApplication>
-#include <QLocalServer>
-#include <QLocalSocket>
+#include <QHostAddress>
 #include <QMainWindow>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 int main(int argc, char** argv)
 {
@@ -14,16 +15,16 @@ int main(int argc, char** argv)
     QMainWindow window;
     window.resize(1024, 768);
     window.showMaximized();
-    QLocalServer server;
-    QLocalServer::removeServer(QString::fromLocal8Bit(argv[1]));
-    if (!server.listen(QString::fromLocal8Bit(argv[1])))
+    QTcpServer server;
+    if (!server.listen(QHostAddress::LocalHost, quint16(QByteArray(argv[1]).toUShort())))
         return 1;
-    QObject::connect(&server, &QLocalServer::newConnection, [&] {
-        QLocalSocket* s = server.nextPendingConnection();
-        QObject::connect(s, &QLocalSocket::readyRead, s, [s] {
-            s->readAll();
-            s->write("1");
-            s->flush();
+    QObject::connect(&server, &QTcpServer::newConnection, [&] {
+        QTcpSocket* s = server.nextPendingConnection();
+        QObject::connect(s, &QTcpSocket::readyRead, s, [s] {
+            if (s->readAll().contains('#')) {
+                s->write(R"({"F":"L","MSG":"Logged in","S":1}#)");
+                s->flush();
+            }
         });
     });
     return app.exec();

@@ -1,26 +1,21 @@
 #include "ParserAIFile.h"
 
+#include <dlfcn.h>
+
 #include <QFile>
 #include <QTransform>
 
 #include <cctype>
 #include <cmath>
 #include <cstring>
-#include <map>
 #include <memory>
-#include <set>
-#include <stdexcept>
 #include <string>
 
-#define POINTERHOLDER_TRANSITION 4
-#include <qpdf/Pipeline.hh>
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFObjectHandle.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
-#include <qpdf/QPDFPageObjectHelper.hh>
-
 #include "BezierCurve.h"
+#include "CodePage.h"
+#include "Files.h"
 #include "GroupShape.h"
+#include "PdfPageReader.h"
 #include "PolyLine.h"
 #include "VectorLimits.h"
 #include "VectorShapeSink.h"
@@ -152,147 +147,49 @@ private:
     bool m_bFailed = false;
 };
 
-class CPdfCallbacks : public QPDFObjectHandle::ParserCallbacks {
+// The builder as the PDF module's sink.
+class CAiOperatorSink : public CPdfOperatorSink {
 public:
-    explicit CPdfCallbacks(CAiPathBuilder& b) : m_b(b) {}
-    void handleObject(QPDFObjectHandle obj, size_t, size_t) override
-    {
-        if (obj.isOperator()) {
-            if (!m_b.Op(obj.getOperatorValue(), m_operands))
-                terminateParsing();
-            m_operands.clear();
-        } else if (obj.isNumber()) {
-            if (m_operands.size() < 16)
-                m_operands.push_back(obj.getNumericValue());
-        } else {
-            m_operands.clear();
-        }
-    }
-    void handleEOF() override {}
+    explicit CAiOperatorSink(CAiPathBuilder& b) : m_b(b) {}
+    bool Op(const std::string& op, const std::vector<double>& operands) override { return m_b.Op(op, operands); }
 
 private:
     CAiPathBuilder& m_b;
-    std::vector<double> m_operands;
 };
 
-// Takes unpacked bytes up to VECTOR_MAX_UNPACKED_BYTES (kept when bKeep);
-// more stops the unpacking at once.
-class CBoundedContent : public Pipeline {
-public:
-    explicit CBoundedContent(bool bKeep = true) : Pipeline("unpacked stream", nullptr), m_bKeep(bKeep) {}
-    void write(unsigned char const* data, size_t len) override
-    {
-        if (m_bOver || m_nBytes + len > VECTOR_MAX_UNPACKED_BYTES) {
-            m_bOver = true;
-            throw std::length_error("stream unpacks too large");
-        }
-        m_nBytes += len;
-        if (m_bKeep)
-            m_content.append(reinterpret_cast<const char*>(data), len);
-    }
-    void finish() override {}
-    bool IsOver() const { return m_bOver; }
-    const std::string& Content() const { return m_content; }
-
-private:
-    std::string m_content;
-    size_t m_nBytes = 0;
-    bool m_bKeep = true;
-    bool m_bOver = false;
-};
-
-// Unpacks stream into sink; false once the sink's bound is passed. Other
-// faults of the stream throw.
-bool PipeBounded(QPDFObjectHandle& stream, CBoundedContent& sink)
+// The reader in libOrvDrawPdf.so beside this library, loaded once at first use.
+KvtReadPdfFirstPageFn PdfPageReader()
 {
-    bool ok = false;
-    try {
-        ok = stream.pipeStreamData(&sink, nullptr, 0, qpdf_dl_generalized, true);
-    } catch (...) {
-        if (!sink.IsOver())
-            throw;
-    }
-    if (sink.IsOver())
-        return false;
-    if (!ok)
-        throw std::runtime_error("a stream cannot be unpacked");
-    return true;
-}
-
-// qpdf unpacks an object stream whole, without bound, when one of the
-// objects packed in it is first asked for: each is unpacked here once under
-// the bound (all together), before any object is read.
-bool ObjectStreamsFit(QPDF& pdf)
-{
-    const std::map<QPDFObjGen, QPDFXRefEntry> table = pdf.getXRefTable();
-    std::set<int> packs;
-    for (const auto& entry : table)
-        if (entry.second.getType() == 2)
-            packs.insert(entry.second.getObjStreamNumber());
-    CBoundedContent counted(false);
-    for (int number : packs) {
-        // A stream is never packed itself: one that is would be unpacked
-        // while its own pack is read, before this count.
-        const auto own = table.find(QPDFObjGen(number, 0));
-        if (own != table.end() && own->second.getType() == 2)
-            throw std::runtime_error("an object stream is packed in another");
-        QPDFObjectHandle pack = pdf.getObjectByID(number, 0);
-        if (pack.isStream() && !PipeBounded(pack, counted))
-            return false;
-    }
-    return true;
+    static const KvtReadPdfFirstPageFn s_fn = [] {
+        std::string path = kvt::WideToUtf8Str(kvt::ModuleFileOfAddress(reinterpret_cast<const void*>(&PdfPageReader)));
+        path = path.substr(0, path.rfind('/') + 1) + "libOrvDrawPdf.so";
+        void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        return module ? reinterpret_cast<KvtReadPdfFirstPageFn>(dlsym(module, "KvtReadPdfFirstPage")) : nullptr;
+    }();
+    return s_fn;
 }
 
 bool ParsePdf(const QByteArray& data, CAiPathBuilder& b)
 {
-    try {
-        QPDF pdf;
-        pdf.setSuppressWarnings(true);
-        pdf.processMemoryFile("drawing", data.constData(), size_t(data.size()));
-        if (!ObjectStreamsFit(pdf)) {
-            SetVectorReadError(L"the file's drawing unpacks to more than 256 MiB");
-            return false;
-        }
-        std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(pdf).getAllPages();
-        if (pages.empty()) {
-            SetVectorReadError(L"the file has no page");
-            return false;
-        }
-        // Unpacked here stream by stream under a bound (qpdf's own content
-        // pipe unpacks every stream whole first), then parsed from the copy.
-        CBoundedContent content;
-        QPDFObjectHandle contents = pages.front().getObjectHandle().getKey("/Contents");
-        std::vector<QPDFObjectHandle> streams;
-        if (contents.isStream())
-            streams.push_back(contents);
-        else if (contents.isArray())
-            for (QPDFObjectHandle item : contents.getArrayAsVector())
-                if (item.isStream())
-                    streams.push_back(item);
-        bool fits = true;
-        for (QPDFObjectHandle& stream : streams) {
-            fits = PipeBounded(stream, content);
-            if (!fits)
-                break;
-            try {
-                const unsigned char gap = '\n';  // streams end tokens where they end
-                content.write(&gap, 1);
-            } catch (const std::length_error&) {
-                fits = false;
-                break;
-            }
-        }
-        if (!fits) {
-            SetVectorReadError(L"the file's drawing unpacks to more than 256 MiB");
-            return false;
-        }
-        CPdfCallbacks cb(b);
-        QPDFObjectHandle::parseContentStream(pdf.newStream(content.Content()), &cb);
-    } catch (...) {
-        SetVectorReadError(L"the file is damaged");
+    const KvtReadPdfFirstPageFn read = PdfPageReader();
+    if (!read) {
+        SetVectorReadError(L"the PDF reader (libOrvDrawPdf.so) cannot be loaded");
         return false;
     }
-    return !b.Failed();
+    CAiOperatorSink sink(b);
+    switch (read(data.constData(), size_t(data.size()), VECTOR_MAX_UNPACKED_BYTES, &sink)) {
+        case PDF_PAGE_OK:
+            return !b.Failed();
+        case PDF_PAGE_TOO_LARGE:
+            SetVectorReadError(L"the file's drawing unpacks to more than 256 MiB");
+            return false;
+        case PDF_PAGE_NO_PAGE:
+            SetVectorReadError(L"the file has no page");
+            return false;
+        default:
+            SetVectorReadError(L"the file is damaged");
+            return false;
+    }
 }
 
 // The PostScript-style body of older files: numbers and operators; procedure
