@@ -4,6 +4,7 @@
 
 #include "CommandIcons.h"
 #include "CommandTable.h"
+#include "FileIconEngine.h"
 #include "FrameIds.h"
 #include "Lang.h"
 #include "MFCToolBar.h"
@@ -24,7 +25,7 @@ void RegisterCommandIcons()
         kvt::OnUiVoid([] {
             for (const CommandRow& row : CommandRows())
                 if (row.pszIcon)
-                    kvt::SetCommandIcon(row.nId, QIcon(QString::fromLatin1(row.pszIcon)));
+                    kvt::SetCommandIcon(row.nId, QIcon(new CFileIconEngine(QString::fromLatin1(row.pszIcon))));
         });
         return true;
     }();
