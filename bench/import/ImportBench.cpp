@@ -189,6 +189,9 @@ int RunChild(const std::string& mode, const QString& file)
         shapes = g ? g->GetChildCount() : 0;
         seconds = std::chrono::duration<double>(Clock::now() - t0).count();
         doc.reset();
+        // The program returns to its event loop after a close; the heap is
+        // given back then.
+        QCoreApplication::processEvents();
     }
     const long peak = StatusKb("VmHWM:") - before;
     const long kept = StatusKb("VmRSS:") - before;

@@ -2,12 +2,41 @@
 
 #include <malloc.h>
 
+#include <QCoreApplication>
+#include <QTimer>
+
 #include <algorithm>
+#include <atomic>
 #include <unordered_set>
 
 #include "BaseView.h"
 
 IMPLEMENT_DYNCREATE(CBaseDoc, CDocument)
+
+namespace {
+
+std::atomic<bool> g_bTrimPending{false};
+
+// A closed drawing's memory goes back to the system, not kept by the heap (an
+// import of a big file leaves nothing behind), once the program is idle again:
+// trimming inside the close would make an open that follows at once fault the
+// same pages in anew. Closing several drawings trims once.
+void TrimHeapWhenIdle()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) {
+        malloc_trim(0);
+        return;
+    }
+    if (g_bTrimPending.exchange(true))
+        return;
+    QTimer::singleShot(0, app, [] {
+        g_bTrimPending = false;
+        malloc_trim(0);
+    });
+}
+
+}  // namespace
 
 CBaseDoc::CBaseDoc()
 {
@@ -20,9 +49,7 @@ CBaseDoc::~CBaseDoc()
     m_pCore.reset();
     for (CBaseShape* s : m_vecShapes)
         delete s;
-    // A closed drawing's memory goes back to the system, not kept by the heap
-    // (an import of a big file leaves nothing behind).
-    malloc_trim(0);
+    TrimHeapWhenIdle();
 }
 
 void CBaseDoc::NewCore(CBaseView* view)
