@@ -3,6 +3,7 @@
 // Save and Read walk that list in order.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,11 +36,19 @@ public:
     void AddProp(const char* name, std::wstring* value);
     void AddProp(const char* name, tagPOINTF* value);
     void AddProp(const char* name, void* points, int count);
-    const std::vector<tagProp>& GetProps() const { return m_vecProps; }
+    const std::vector<tagProp>& GetProps() const;
 
 protected:
+    void ClearProps();
+
     bool m_bSaveMode = false;
-    std::vector<tagProp> m_vecProps;
+
+private:
+    // Made at the first registration: curves hold these records by the
+    // hundred thousand and few of them are ever streamed, so an empty list
+    // costs one pointer, not three.
+    std::unique_ptr<std::vector<tagProp>> m_pProps;
+    std::vector<tagProp>& Props();
 };
 
 // A property stream: name, type and value of each property, little-endian.

@@ -78,6 +78,25 @@ double Nearest(const BEZIER_4POINTF& s, const QPointF& p, double* dist)
     return best;
 }
 
+// Every point of every record, in the record's member order, so that the
+// compiler maps neighbouring points with one vector instruction. Kept out of
+// line: inlined into the visit of all four map kinds it is not vectorised.
+template <class Map>
+[[gnu::noinline]] void MapNodes(std::vector<BEZIER_4POINTF>& nodes, const Map map)
+{
+    for (BEZIER_4POINTF& s : nodes) {
+        map(s.p1);
+        map(s.p2);
+        map(s.p3);
+        map(s.p4);
+        for (tagPOINTF& d : s.dev4P)
+            map(d);
+        map(s.ArcStartPoint);
+        map(s.ArcEndPoint);
+        map(s.ArcCenterPoint);
+    }
+}
+
 // de Casteljau split at t.
 void Split(const BEZIER_4POINTF& s, double t, BEZIER_4POINTF& a, BEZIER_4POINTF& b)
 {
@@ -188,17 +207,7 @@ QPainterPath CBezierCurve::GetPath() const
 void CBezierCurve::TransformBy(const QTransform& t)
 {
     CPointMap(t).Visit([this](const auto& map) {
-        for (BEZIER_4POINTF& s : m_vecNodes) {
-            map(s.p1);
-            map(s.p2);
-            map(s.p3);
-            map(s.p4);
-            map(s.ArcStartPoint);
-            map(s.ArcEndPoint);
-            map(s.ArcCenterPoint);
-            for (tagPOINTF& d : s.dev4P)
-                map(d);
-        }
+        MapNodes(m_vecNodes, map);
         for (tagPOINTF& c : m_vecClicked)
             map(c);
     });

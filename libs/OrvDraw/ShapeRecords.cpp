@@ -42,7 +42,7 @@ bool FONTSCHAR::AddAllProp(bool bSave, bool bReset)
         return true;
     }
     strName = Name.str();
-    m_vecProps.clear();
+    ClearProps();
     AddProp("strName", &strName);
     return true;
 }

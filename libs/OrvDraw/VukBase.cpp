@@ -7,33 +7,52 @@
 bool VukBase::AddAllProp(bool bSave, bool)
 {
     m_bSaveMode = bSave;
-    m_vecProps.clear();
+    ClearProps();
     return true;
+}
+
+const std::vector<VukBase::tagProp>& VukBase::GetProps() const
+{
+    static const std::vector<tagProp> none;
+    return m_pProps ? *m_pProps : none;
+}
+
+void VukBase::ClearProps()
+{
+    if (m_pProps)
+        m_pProps->clear();
+}
+
+std::vector<VukBase::tagProp>& VukBase::Props()
+{
+    if (!m_pProps)
+        m_pProps = std::make_unique<std::vector<tagProp>>();
+    return *m_pProps;
 }
 
 void VukBase::AddProp(const char* name, int* value)
 {
-    m_vecProps.push_back({name, PROP_INT, value, 1});
+    Props().push_back({name, PROP_INT, value, 1});
 }
 
 void VukBase::AddProp(const char* name, double* value)
 {
-    m_vecProps.push_back({name, PROP_DOUBLE, value, 1});
+    Props().push_back({name, PROP_DOUBLE, value, 1});
 }
 
 void VukBase::AddProp(const char* name, std::wstring* value)
 {
-    m_vecProps.push_back({name, PROP_WSTRING, value, 1});
+    Props().push_back({name, PROP_WSTRING, value, 1});
 }
 
 void VukBase::AddProp(const char* name, tagPOINTF* value)
 {
-    m_vecProps.push_back({name, PROP_POINT, value, 1});
+    Props().push_back({name, PROP_POINT, value, 1});
 }
 
 void VukBase::AddProp(const char* name, void* points, int count)
 {
-    m_vecProps.push_back({name, PROP_POINTS, points, count > 0 ? count : 0});
+    Props().push_back({name, PROP_POINTS, points, count > 0 ? count : 0});
 }
 
 bool VukBase::Save(VukFile* file)
@@ -41,7 +60,7 @@ bool VukBase::Save(VukFile* file)
     if (!file)
         return false;
     AddAllProp(true, false);
-    for (const tagProp& p : m_vecProps)
+    for (const tagProp& p : GetProps())
         file->WriteProp(p);
     return true;
 }
@@ -52,7 +71,7 @@ bool VukBase::Read(VukFile* file)
     if (!file)
         return false;
     AddAllProp(false, false);
-    for (const tagProp& p : m_vecProps)
+    for (const tagProp& p : GetProps())
         if (!file->ReadProp(p))
             return false;
     // Records that copy a property into a member after reading do it here.

@@ -162,6 +162,14 @@ TEST(ShapeTest, PointsMapExactlyAsTheTransformMapsThem)
     for (const QTransform& t : transforms) {
         SCOPED_TRACE(int(t.type()));
         CBezierCurve curve(path);
+        // Device and arc points of imported records carry values of their own.
+        float v = 0.37f;
+        for (BEZIER_4POINTF& s : curve.m_vecNodes)
+            for (tagPOINTF* p : {&s.dev4P[0], &s.dev4P[1], &s.dev4P[2], &s.dev4P[3], &s.ArcStartPoint, &s.ArcEndPoint,
+                                 &s.ArcCenterPoint}) {
+                *p = {v, -v * 3.1f};
+                v = v * 7.3f + 1e-3f;
+            }
         std::vector<BEZIER_4POINTF> before, after;
         curve.GetSegments(before);
         curve.TransformBy(t);
@@ -171,12 +179,16 @@ TEST(ShapeTest, PointsMapExactlyAsTheTransformMapsThem)
             const QPointF q = t.map(QPointF(p.x, p.y));
             return std::make_pair(float(q.x()), float(q.y()));
         };
-        for (size_t i = 0; i < before.size(); ++i)
-            for (auto member : {&BEZIER_4POINTF::p1, &BEZIER_4POINTF::p2, &BEZIER_4POINTF::p3, &BEZIER_4POINTF::p4,
-                                &BEZIER_4POINTF::ArcCenterPoint}) {
+        for (size_t i = 0; i < before.size(); ++i) {
+            for (auto member :
+                 {&BEZIER_4POINTF::p1, &BEZIER_4POINTF::p2, &BEZIER_4POINTF::p3, &BEZIER_4POINTF::p4,
+                  &BEZIER_4POINTF::ArcStartPoint, &BEZIER_4POINTF::ArcEndPoint, &BEZIER_4POINTF::ArcCenterPoint}) {
                 const tagPOINTF& got = after[i].*member;
                 EXPECT_EQ(std::make_pair(got.x, got.y), mapped(before[i].*member));
             }
+            for (int k = 0; k < 4; ++k)
+                EXPECT_EQ(std::make_pair(after[i].dev4P[k].x, after[i].dev4P[k].y), mapped(before[i].dev4P[k]));
+        }
         std::vector<tagPOINTF> pts{{1e-7f, 123.456f}, {-8.25f, 1e5f}, {333333.34f, 0.6666667f}};
         CPolyLine line(pts, false);
         line.TransformBy(t);
