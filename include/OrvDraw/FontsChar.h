@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "String.h"
@@ -19,12 +20,29 @@ struct FONTSCHAR : public VukBase {
         : VukBase(), Name(o.Name), strName(o.strName), vecPoints(o.vecPoints), vecTypes(o.vecTypes)
     {
     }
+    FONTSCHAR(FONTSCHAR&& o)
+    noexcept
+        : VukBase(),
+          Name(std::move(o.Name)),
+          strName(std::move(o.strName)),
+          vecPoints(std::move(o.vecPoints)),
+          vecTypes(std::move(o.vecTypes))
+    {
+    }
     FONTSCHAR& operator=(const FONTSCHAR& o)
     {
         Name = o.Name;
         strName = o.strName;
         vecPoints = o.vecPoints;
         vecTypes = o.vecTypes;
+        return *this;
+    }
+    FONTSCHAR& operator=(FONTSCHAR&& o) noexcept
+    {
+        Name = std::move(o.Name);
+        strName = std::move(o.strName);
+        vecPoints = std::move(o.vecPoints);
+        vecTypes = std::move(o.vecTypes);
         return *this;
     }
     FONTSCHAR* Clone() const { return new FONTSCHAR(*this); }  // caller owns the copy

@@ -204,20 +204,22 @@ QPainterPath CFonts::LayoutText()
     const double ratio = m_fp.dWidthRatio > 0 ? m_fp.dWidthRatio : 1.0;
     const double lineStep = m_fp.dHeight + (m_fp.dLineSpace > 0 ? m_fp.dLineSpace : 0) + face->Descent() * s;
     const std::wstring& w = shown.str();
-    // Lines laid out one by one, then aligned against the widest.
+    // Lines laid out one by one, then aligned against the widest. A glyph
+    // keeps the cache's shared outline and where it goes on its line until
+    // it is placed: no outline is copied for nothing.
     struct Line {
         std::vector<QPainterPath> glyphs;
+        std::vector<QTransform> places;
         std::vector<wchar_t> chars;
         std::vector<double> advances;
         double width = 0;
     };
-    // A glyph in its place joins the outline and the character list.
-    const auto place = [&](const QPainterPath& placed, wchar_t ch) {
+    const auto place = [&](const QPainterPath& glyph, const QTransform& onLine, const QTransform& t, wchar_t ch) {
+        const QPainterPath placed = t.map(onLine.map(glyph));
         out.addPath(placed);
-        FONTSCHAR fc;
+        FONTSCHAR& fc = m_vecChars.emplace_back();
         fc.Name = CString(ch, 1);
         fc.FromPath(placed);
-        m_vecChars.push_back(std::move(fc));
     };
     std::vector<Line> lines(1);
     double x = 0;
@@ -231,8 +233,8 @@ QPainterPath CFonts::LayoutText()
         }
         const CGlyphCache::tagGlyph glyph = face->Glyph(w[i]);
         // Glyphs come y down; turn them y up and to millimetres.
-        const QTransform t = QTransform::fromScale(s * ratio, -s) * QTransform::fromTranslate(x, 0);
-        lines.back().glyphs.push_back(t.map(glyph.path));
+        lines.back().glyphs.push_back(glyph.path);
+        lines.back().places.push_back(QTransform::fromScale(s * ratio, -s) * QTransform::fromTranslate(x, 0));
         lines.back().chars.push_back(w[i]);
         const double advance = glyph.advance * s * ratio;
         lines.back().advances.push_back(advance);
@@ -242,6 +244,17 @@ QPainterPath CFonts::LayoutText()
     double widest = 0;
     for (const Line& l : lines)
         widest = std::max(widest, l.width);
+    // Room for every glyph at once: a text laid out again (each copy of a
+    // stepped serial) costs no growing.
+    int elements = 0;
+    size_t glyphs = 0;
+    for (const Line& l : lines) {
+        glyphs += l.glyphs.size();
+        for (const QPainterPath& g : l.glyphs)
+            elements += g.elementCount();
+    }
+    out.reserve(elements);
+    m_vecChars.reserve(glyphs);
     if (m_fp.nTextKind == TEXT_KIND_ARC && m_fp.dArcRadius > 0) {
         // One line bent round the circle, each glyph turned to stand on it.
         const Line& l = lines.front();
@@ -255,29 +268,17 @@ QPainterPath CFonts::LayoutText()
             QTransform turn;
             turn.rotate(a * 180 / M_PI + (m_fp.bArcInside ? 90 : -90));
             t = t * turn * QTransform::fromTranslate(r * std::cos(a), r * std::sin(a));
-            place(t.map(l.glyphs[k]), l.chars[k]);
+            place(l.glyphs[k], l.places[k], t, l.chars[k]);
             x0 += advance + m_fp.dCharSpace;
         }
-        lines.resize(1);
-        lines.front().glyphs.clear();
+        lines.clear();
     }
-    // Room for every glyph at once: a text laid out again (each copy of a
-    // stepped serial) costs no growing.
-    int elements = out.elementCount();
-    size_t glyphs = m_vecChars.size();
-    for (const Line& l : lines) {
-        glyphs += l.glyphs.size();
-        for (const QPainterPath& g : l.glyphs)
-            elements += g.elementCount();
-    }
-    out.reserve(elements);
-    m_vecChars.reserve(glyphs);
     for (size_t n = 0; n < lines.size(); ++n) {
         const Line& l = lines[n];
         const double shift = m_fp.nAlign == 1 ? (widest - l.width) / 2 : (m_fp.nAlign == 2 ? widest - l.width : 0);
         const QTransform t = QTransform::fromTranslate(shift, -lineStep * double(n));
         for (size_t k = 0; k < l.glyphs.size(); ++k)
-            place(t.map(l.glyphs[k]), l.chars[k]);
+            place(l.glyphs[k], l.places[k], t, l.chars[k]);
     }
     out.setFillRule(Qt::WindingFill);
     if (m_fp.dAngle != 0) {

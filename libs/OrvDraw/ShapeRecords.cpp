@@ -78,7 +78,8 @@ void FONTSCHAR::FromPath(const QPainterPath& path)
     vecTypes.clear();
     vecPoints.reserve(size_t(path.elementCount()));
     vecTypes.reserve(size_t(path.elementCount()));
-    for (int i = 0; i < path.elementCount(); ++i) {
+    const int n = path.elementCount();
+    for (int i = 0; i < n; ++i) {
         const auto e = path.elementAt(i);
         vecPoints.push_back(tagPOINTF{float(e.x), float(e.y)});
         switch (e.type) {
