@@ -214,8 +214,8 @@ QPainterPath CFonts::LayoutText()
         std::vector<double> advances;
         double width = 0;
     };
-    const auto place = [&](const QPainterPath& glyph, const QTransform& onLine, const QTransform& t, wchar_t ch) {
-        const QPainterPath placed = t.map(onLine.map(glyph));
+    const auto place = [&](const QTransform& onLine, const QTransform& t, wchar_t ch) {
+        const QPainterPath placed = face->Placed(ch, onLine, t);
         out.addPath(placed);
         FONTSCHAR& fc = m_vecChars.emplace_back();
         fc.Name = CString(ch, 1);
@@ -268,7 +268,7 @@ QPainterPath CFonts::LayoutText()
             QTransform turn;
             turn.rotate(a * 180 / M_PI + (m_fp.bArcInside ? 90 : -90));
             t = t * turn * QTransform::fromTranslate(r * std::cos(a), r * std::sin(a));
-            place(l.glyphs[k], l.places[k], t, l.chars[k]);
+            place(l.places[k], t, l.chars[k]);
             x0 += advance + m_fp.dCharSpace;
         }
         lines.clear();
@@ -278,7 +278,7 @@ QPainterPath CFonts::LayoutText()
         const double shift = m_fp.nAlign == 1 ? (widest - l.width) / 2 : (m_fp.nAlign == 2 ? widest - l.width : 0);
         const QTransform t = QTransform::fromTranslate(shift, -lineStep * double(n));
         for (size_t k = 0; k < l.glyphs.size(); ++k)
-            place(l.glyphs[k], l.places[k], t, l.chars[k]);
+            place(l.places[k], t, l.chars[k]);
     }
     out.setFillRule(Qt::WindingFill);
     if (m_fp.dAngle != 0) {

@@ -2,6 +2,8 @@
 
 #include <QFontMetricsF>
 
+#include <cstring>
+
 CGlyphCache::CFace::CFace(const QFont& font) : m_font(font)
 {
     const QFontMetricsF fm(m_font);
@@ -24,6 +26,28 @@ CGlyphCache::tagGlyph CGlyphCache::CFace::Glyph(wchar_t ch)
     g.advance = QFontMetricsF(m_font).horizontalAdvance(text);
     std::lock_guard<std::mutex> lock(m_lock);
     return m_glyphs.emplace(ch, std::move(g)).first->second;
+}
+
+QPainterPath CGlyphCache::CFace::Placed(wchar_t ch, const QTransform& onLine, const QTransform& t)
+{
+    PlacedKey key{};
+    key[0] = uint64_t(ch);
+    size_t k = 1;
+    for (const QTransform* m : {&onLine, &t})
+        for (const double v :
+             {m->m11(), m->m12(), m->m13(), m->m21(), m->m22(), m->m23(), m->m31(), m->m32(), m->m33()})
+            std::memcpy(&key[k++], &v, sizeof v);
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        auto it = m_placed.find(key);
+        if (it != m_placed.end())
+            return it->second;
+    }
+    const QPainterPath placed = t.map(onLine.map(Glyph(ch).path));
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_placed.size() >= MAX_PLACED)
+        m_placed.clear();
+    return m_placed.emplace(key, placed).first->second;
 }
 
 CGlyphCache& CGlyphCache::Instance()

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "Fonts.h"
+#include "GlyphCache.h"
 
 namespace {
 class FontsTest : public ::testing::Test {
@@ -266,4 +267,35 @@ TEST_F(FontsTest, NextMarkStepsTheSerialInPlace)
     EXPECT_NEAR(after.X, before.X, 0.5);  // laid out again where it stood
     EXPECT_NEAR(after.Y - after.Height, before.Y - before.Height, 0.5);
     EXPECT_FALSE(Text(L"plain", fp)->UpdateToNextShape());
+}
+
+// Placed glyphs are kept by character and both transforms: a kept outline
+// must be the one mapping the glyph gives, for each transform on its own.
+TEST_F(FontsTest, PlacedGlyphsMatchMappingTheGlyph)
+{
+    const auto face = CGlyphCache::Instance().Face("DejaVu Sans", 200, false, false);
+    QTransform turn;
+    turn.rotate(30);
+    const QTransform scale = QTransform::fromScale(0.05, -0.05);
+    const struct {
+        wchar_t ch;
+        QTransform onLine, t;
+    } cases[] = {
+        {L'0', scale, QTransform()},
+        {L'0', scale * QTransform::fromTranslate(3, 0), QTransform()},
+        {L'0', scale * QTransform::fromTranslate(3, 0), QTransform::fromTranslate(0, -7)},
+        {L'0', scale, turn},
+        {L'8', scale, turn},
+        {L' ', scale, turn},
+    };
+    for (int pass = 0; pass < 2; ++pass)
+        for (const auto& c : cases) {
+            const QPainterPath want = c.t.map(c.onLine.map(face->Glyph(c.ch).path));
+            const QPainterPath got = face->Placed(c.ch, c.onLine, c.t);
+            ASSERT_EQ(want.elementCount(), got.elementCount());
+            for (int i = 0; i < want.elementCount(); ++i) {
+                EXPECT_EQ(want.elementAt(i).x, got.elementAt(i).x) << pass << " " << char(c.ch) << " " << i;
+                EXPECT_EQ(want.elementAt(i).y, got.elementAt(i).y) << pass << " " << char(c.ch) << " " << i;
+            }
+        }
 }

@@ -6,7 +6,10 @@
 #include <QFont>
 #include <QPainterPath>
 #include <QString>
+#include <QTransform>
 
+#include <array>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -28,16 +31,25 @@ public:
         double Ascent() const { return m_ascent; }
         double Descent() const { return m_descent; }
         tagGlyph Glyph(wchar_t ch);
+        // The glyph mapped by onLine, then by t: kept, so that each copy of
+        // a stepped serial shares the outlines of the digits it shows with
+        // the others instead of mapping and dropping them again.
+        QPainterPath Placed(wchar_t ch, const QTransform& onLine, const QTransform& t);
 
     private:
         QFont m_font;
         double m_cap = 0, m_ascent = 0, m_descent = 0;
         std::mutex m_lock;  // layouts may run on worker threads
         std::unordered_map<wchar_t, tagGlyph> m_glyphs;
+        // Character and the bits of both transforms' matrices.
+        using PlacedKey = std::array<uint64_t, 19>;
+        std::map<PlacedKey, QPainterPath> m_placed;
     };
 
     // Faces kept at most; beyond them the cache starts afresh.
     static constexpr size_t MAX_FACES = 64;
+    // Placed glyphs kept per face; beyond them the face starts afresh.
+    static constexpr size_t MAX_PLACED = 4096;
 
     static CGlyphCache& Instance();
     // Needs a QGuiApplication, as any font does.
