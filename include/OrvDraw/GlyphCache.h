@@ -15,6 +15,8 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "FontsChar.h"
+
 class CGlyphCache {
 public:
     struct tagGlyph {
@@ -34,7 +36,12 @@ public:
         // The glyph mapped by onLine, then by t: kept, so that each copy of
         // a stepped serial shares the outlines of the digits it shows with
         // the others instead of mapping and dropping them again.
-        QPainterPath Placed(wchar_t ch, const QTransform& onLine, const QTransform& t);
+        // Its character outline comes with it, ready to copy.
+        struct tagPlaced {
+            QPainterPath path;
+            FONTSCHAR chr;
+        };
+        std::shared_ptr<const tagPlaced> Placed(wchar_t ch, const QTransform& onLine, const QTransform& t);
 
     private:
         QFont m_font;
@@ -43,7 +50,7 @@ public:
         std::unordered_map<wchar_t, tagGlyph> m_glyphs;
         // Character and the bits of both transforms' matrices.
         using PlacedKey = std::array<uint64_t, 19>;
-        std::map<PlacedKey, QPainterPath> m_placed;
+        std::map<PlacedKey, std::shared_ptr<const tagPlaced>> m_placed;
     };
 
     // Faces kept at most; beyond them the cache starts afresh.

@@ -215,11 +215,12 @@ QPainterPath CFonts::LayoutText()
         double width = 0;
     };
     const auto place = [&](const QTransform& onLine, const QTransform& t, wchar_t ch) {
-        const QPainterPath placed = face->Placed(ch, onLine, t);
-        out.addPath(placed);
+        const auto placed = face->Placed(ch, onLine, t);
+        out.addPath(placed->path);
         FONTSCHAR& fc = m_vecChars.emplace_back();
         fc.Name = CString(ch, 1);
-        fc.FromPath(placed);
+        fc.vecPoints = placed->chr.vecPoints;
+        fc.vecTypes = placed->chr.vecTypes;
     };
     std::vector<Line> lines(1);
     double x = 0;

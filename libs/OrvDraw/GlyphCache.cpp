@@ -28,7 +28,8 @@ CGlyphCache::tagGlyph CGlyphCache::CFace::Glyph(wchar_t ch)
     return m_glyphs.emplace(ch, std::move(g)).first->second;
 }
 
-QPainterPath CGlyphCache::CFace::Placed(wchar_t ch, const QTransform& onLine, const QTransform& t)
+std::shared_ptr<const CGlyphCache::CFace::tagPlaced> CGlyphCache::CFace::Placed(wchar_t ch, const QTransform& onLine,
+                                                                                const QTransform& t)
 {
     PlacedKey key{};
     key[0] = uint64_t(ch);
@@ -43,11 +44,13 @@ QPainterPath CGlyphCache::CFace::Placed(wchar_t ch, const QTransform& onLine, co
         if (it != m_placed.end())
             return it->second;
     }
-    const QPainterPath placed = t.map(onLine.map(Glyph(ch).path));
+    auto placed = std::make_shared<tagPlaced>();
+    placed->path = t.map(onLine.map(Glyph(ch).path));
+    placed->chr.FromPath(placed->path);
     std::lock_guard<std::mutex> lock(m_lock);
     if (m_placed.size() >= MAX_PLACED)
         m_placed.clear();
-    return m_placed.emplace(key, placed).first->second;
+    return m_placed.emplace(key, std::move(placed)).first->second;
 }
 
 CGlyphCache& CGlyphCache::Instance()

@@ -291,7 +291,15 @@ TEST_F(FontsTest, PlacedGlyphsMatchMappingTheGlyph)
     for (int pass = 0; pass < 2; ++pass)
         for (const auto& c : cases) {
             const QPainterPath want = c.t.map(c.onLine.map(face->Glyph(c.ch).path));
-            const QPainterPath got = face->Placed(c.ch, c.onLine, c.t);
+            const auto placed = face->Placed(c.ch, c.onLine, c.t);
+            const QPainterPath& got = placed->path;
+            FONTSCHAR chr;
+            chr.FromPath(want);
+            EXPECT_EQ(chr.vecTypes, placed->chr.vecTypes);
+            ASSERT_EQ(chr.vecPoints.size(), placed->chr.vecPoints.size());
+            for (size_t i = 0; i < chr.vecPoints.size(); ++i)
+                EXPECT_TRUE(chr.vecPoints[i].x == placed->chr.vecPoints[i].x &&
+                            chr.vecPoints[i].y == placed->chr.vecPoints[i].y);
             ASSERT_EQ(want.elementCount(), got.elementCount());
             for (int i = 0; i < want.elementCount(); ++i) {
                 EXPECT_EQ(want.elementAt(i).x, got.elementAt(i).x) << pass << " " << char(c.ch) << " " << i;
