@@ -242,7 +242,7 @@ function(kvt_finish_test_bundles)
       kvt_test_target_setup(${program} "${LIBS}" "${INCLUDES}" "${DEPENDS}" "${DEFINES}")
     endif()
     # Test files share their headers' parsing and their templates' code.
-    set_target_properties(${program} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+    set_target_properties(${program} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 32)
     # The fixtures live in anonymous namespaces of their own files, which a
     # unity batch includes: not the header case this warning is about.
     target_compile_options(${program} PRIVATE -Wno-subobject-linkage)

@@ -10,6 +10,7 @@
 #include "Fonts.h"
 #include "OrvCADDoc.h"
 #include "UndoRecords.h"
+#include "VarTextWriteBack.h"
 
 namespace {
 
@@ -26,11 +27,6 @@ bool Steps(int type)
 {
     return type == VARTEXT_ITEM_SERIAL || type == VARTEXT_ITEM_CARVIN || type == VARTEXT_ITEM_TEXT_FILES ||
            type == VARTEXT_ITEM_DATABASE;
-}
-
-void WriteBack(CFonts& t, tagFontsData& d)
-{
-    t.SetFonts(d.vp.GetText(1), d.value, d.font, d.fp, d.cp, d.vp, 0, 1, false);
 }
 
 // Moves a part on by n steps of its kind (n < 0 leaves it) from what it shows.
@@ -172,7 +168,7 @@ int COrvCADDoc::ArrayCopiesWithText(int bLink, int bSameText, int bEdgeSpace, in
                 if (part && Steps(part->nType))
                     part->nIncrement = part->nIncrement ? part->nIncrement * cells : cells;
             }
-            WriteBack(*t, d);
+            WriteBackVarText(*t, d);
         }
         // A copy whose parts step is laid out anew at once: it is cloned
         // from the source without its outlines, so they are not copied for
@@ -223,7 +219,7 @@ int COrvCADDoc::ArrayCopiesWithText(int bLink, int bSameText, int bEdgeSpace, in
                     stepped = true;
                 }
                 if (stepped)
-                    WriteBack(*t, d);
+                    WriteBackVarText(*t, d);
             }
             prev = copy;
         }
@@ -264,7 +260,7 @@ int COrvCADDoc::ArrayCopies(int bLink, int bSameText, bool bReverse, int nCount,
             for (auto& part : d.vp.vecParts)
                 if (part && Steps(part->nType))
                     part->nIncrement = nCount;
-            WriteBack(*t, d);
+            WriteBackVarText(*t, d);
         }
         for (int i = 1; i < nCount; ++i) {
             CBaseShape* copy = AddArrayCopy(src, bLink, bSameText, *p);
@@ -273,7 +269,7 @@ int COrvCADDoc::ArrayCopies(int bLink, int bSameText, bool bReverse, int nCount,
                 for (auto& part : d.vp.vecParts)
                     if (part && Steps(part->nType))
                         StepPart(*part, i);
-                WriteBack(*t, d);
+                WriteBackVarText(*t, d);
             }
             const double turn = (bReverse ? -1 : 1) * i * dStepAngle;
             if (bKeepOrientation) {

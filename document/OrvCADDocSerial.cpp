@@ -1,16 +1,7 @@
 // Serial-number steps and the database-text reset of the variable texts.
 #include "Fonts.h"
 #include "OrvCADDoc.h"
-
-namespace {
-
-// Writes the variable text's new text back with everything else as it was.
-void WriteBack(CFonts& t, tagFontsData& d)
-{
-    t.SetFonts(d.vp.GetText(1), d.value, d.font, d.fp, d.cp, d.vp, 0, 1, false);
-}
-
-}  // namespace
+#include "VarTextWriteBack.h"
 
 void COrvCADDoc::StepSerialNumbers(int mode)
 {
@@ -22,7 +13,7 @@ void COrvCADDoc::StepSerialNumbers(int mode)
             continue;
         tagFontsData d(*t);
         d.vp.VarChangeSn(mode);
-        WriteBack(*t, d);
+        WriteBackVarText(*t, d);
         SetSelectionRect(t->GetRectangle());
         Redraw();
     }
@@ -40,7 +31,7 @@ void COrvCADDoc::ResetSqlTexts()
             if (part->nType == VARTEXT_ITEM_DATABASE)
                 if (auto* sql = dynamic_cast<TEXT_SQL_PAR*>(part.get()))
                     sql->bReset = 1;
-        WriteBack(*t, d);
+        WriteBackVarText(*t, d);
         Redraw();
     }
     CResetVarTxt::Instance()->SaveVarCurValue(GetShapeVector());

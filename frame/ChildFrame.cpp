@@ -8,6 +8,7 @@
 #include "IniFile.h"
 #include "Lang.h"
 #include "MainFrame.h"
+#include "MainFrameShared.h"
 #include "MarkMgr.h"
 #include "OrvCADView.h"
 #include "ParSave.h"
@@ -30,11 +31,9 @@ END_MESSAGE_MAP()
 
 namespace {
 
-const wchar_t* const kConfigFile = L"config/KvtCAD.cfg";
-
 CIniFile& Config()
 {
-    return CBaseMarkMgr::InstanceOfIni(kConfigFile);
+    return CBaseMarkMgr::InstanceOfIni(kvt::frame::kConfigFile);
 }
 
 }  // namespace

@@ -24,17 +24,6 @@ int ProgressValue(int connected, int found)
     return value < 0 ? 0 : (value > 100 ? 100 : value);
 }
 
-bool IsSameSubnet(const CString& a, const CString& b, const CString& mask)
-{
-    unsigned char x[4], y[4], m[4];
-    if (!ParseIpv4(a, x) || !ParseIpv4(b, y) || !ParseIpv4(mask, m))
-        return false;
-    for (int i = 0; i < 4; ++i)
-        if ((x[i] & m[i]) != (y[i] & m[i]))
-            return false;
-    return true;
-}
-
 CString AdapterMask(unsigned long hostAddr)
 {
     CString mask = L"255.255.255.0";

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "CommonFunc.h"
 #include "DeviceSetupHost.h"
 #include "FrameCardService.h"
 
@@ -15,7 +16,7 @@ bool SameDeviceSet(const DevSetMap& last, const DevSetMap& now);
 // Connected share of the found cards, 0-100; 100 when nothing is found.
 int ProgressValue(int connected, int found);
 // Whether two dotted addresses agree under a dotted mask; false when any is not an address.
-bool IsSameSubnet(const CString& a, const CString& b, const CString& mask);
+using ::IsSameSubnet;
 // The mask of the local adapter with that address (network order); the
 // /24 mask when no adapter has it.
 CString AdapterMask(unsigned long hostAddr);

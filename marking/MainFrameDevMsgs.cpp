@@ -11,6 +11,7 @@
 #include "Lang.h"
 #include "Logger.h"
 #include "MainFrame.h"
+#include "MainFrameShared.h"
 #include "MarkIds.h"
 #include "MarkMgr.h"
 #include "MsgBox.h"
@@ -19,10 +20,7 @@
 
 namespace {
 
-CString LangText(const wchar_t* key)
-{
-    return CLang::Instance()->GetString(key);
-}
+using kvt::frame::LangText;
 
 // The marking-status window of the marking dialog closes.
 void CloseMarkStatus(CDlgMarkMcd* dlg)
