@@ -20,6 +20,10 @@ using namespace remotetest;
 
 namespace {
 
+// Bounds a hang, not a speed: under ThreadSanitizer on a busy machine 500
+// replies can take several seconds.
+constexpr auto kEventually = std::chrono::seconds(30);
+
 const std::string kLoggedIn = R"({"F":"L","MSG":"Logged in","S":1}#)";
 const std::string kNoBraces = R"({"F":"ERR","MSG":"[CodeErr]:Not Send [{}]","S":0}#)";
 const std::string kNoF = R"({"F":"ERR","MSG":"[CodeErr]:Not Send [F]","S":0}#)";
@@ -365,7 +369,7 @@ TEST_F(TcpMarkTest, ReadableSocketWakesThePollStep)
     client->Send(R"({"F":"L"}#)");
     std::string reply;
     // Only the posted wake-ups drive the server here, no timer.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + kEventually;
     while (!client->TakeReply(reply) && std::chrono::steady_clock::now() < deadline) {
         m_host.Pump(*m_pServer);
         client->Drain();
@@ -578,7 +582,7 @@ TEST_F(TcpMarkTest, AFloodIsServedInTurnWithoutHoldingUpAnotherClient)
     EXPECT_LE(answered(), CTcpMark::MAX_FRAMES_PER_STEP) << "one step, a bounded share";
 
     // The rest come by the steps the server posts itself, without the timer.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + kEventually;
     while (flood->Drain() && std::chrono::steady_clock::now() < deadline)
         if (m_host.Pump(*m_pServer) == 0)
             usleep(1000);
@@ -739,7 +743,7 @@ TEST_F(TcpMarkTest, TheFramesEventLoopServesTheSocketsItself)
         client->Send(R"({"F":"L"}#{"X":1}#{"F":"L"}#)");
     std::vector<std::vector<std::string>> replies(clients.size());
     auto loopUntil = [&](auto done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto deadline = std::chrono::steady_clock::now() + kEventually;
         while (!done() && std::chrono::steady_clock::now() < deadline) {
             QCoreApplication::processEvents();
             usleep(500);
