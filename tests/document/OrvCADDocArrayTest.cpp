@@ -159,6 +159,91 @@ TEST_F(ArrayFixture, SerialNumbersStepPerCopy)
     }
 }
 
+// Each stepped copy shows exactly what the same text laid out afresh shows:
+// its text, its characters' points and its outline, for texts of one and two
+// lines, turned, widened, spaced, bent round an arc and as a barcode.
+TEST_F(ArrayFixture, SteppedCopiesMatchAFreshLayout)
+{
+    struct Case {
+        const char* name;
+        FONTS_PAR fp;
+        const wchar_t* prefix;
+        const wchar_t* vin;  // a VIN part after the serial, or none
+    };
+    FONTS_PAR turned;
+    turned.dAngle = 30;
+    turned.dWidthRatio = 0.8;
+    turned.dCharSpace = 0.5;
+    turned.bBold = 1;
+    FONTS_PAR centred;
+    centred.nAlign = 1;
+    FONTS_PAR arc;
+    arc.nTextKind = TEXT_KIND_ARC;
+    arc.dArcRadius = 15;
+    FONTS_PAR barcode;
+    barcode.nTextKind = TEXT_KIND_BARCODE;
+    const std::vector<Case> cases = {
+        {"plain", FONTS_PAR(), L"A-", nullptr},
+        {"turned", turned, L"", L"1M8GDM9AXKP042788"},
+        {"two lines", centred, L"LOT 7\n", nullptr},
+        {"arc", arc, L"N", nullptr},
+        {"barcode", barcode, L"", nullptr},
+    };
+    for (const Case& c : cases) {
+        m_doc.DeleteAllShapes();
+        VARTEXT_PAR vp;
+        vp.nMode = 1;
+        auto fixed = std::make_unique<TEXT_FIXED_PAR>();
+        fixed->strText = c.prefix;
+        vp.AddPart(std::move(fixed));
+        auto sn = std::make_unique<TEXT_SN_PAR>();
+        sn->llStart = sn->llCurrent = 98;
+        sn->nDigits = 4;
+        vp.AddPart(std::move(sn));
+        if (c.vin) {
+            auto vin = std::make_unique<TEXT_CARVIN_PAR>();
+            vin->strStart = vin->strText = c.vin;
+            vp.AddPart(std::move(vin));
+        }
+        auto* t = new CFonts;
+        t->SetFonts(L"", 0, L"DejaVu Sans", c.fp, CODEBAR_PAR(), vp);
+        Add(t);
+        m_doc.SetSelection({t});
+        ASSERT_EQ(0, m_doc.ArrayCopiesWithText(0, 0, 0, 3, 2, 30, 30, 0, 0, L"", L"")) << c.name;
+        const std::vector<CBaseShape*> list = m_doc.GetShapeVector();
+        ASSERT_EQ(list.size(), 6u) << c.name;
+        for (size_t i = 1; i < list.size(); ++i) {
+            const auto* copy = static_cast<const CFonts*>(list[i]);
+            std::wstring number = std::to_wstring(98 + i);
+            number.insert(0, 4 - number.size(), L'0');
+            const CString serial = CString(c.prefix) + CString(number);
+            EXPECT_EQ(copy->GetShownText().Left(serial.GetLength()), serial) << c.name << i;
+            EXPECT_EQ(copy->GetText(), copy->GetShownText()) << c.name << i;
+            tagFontsData d(*copy);
+            CFonts fresh;
+            fresh.SetFonts(d.vp.GetText(1), d.value, d.font, d.fp, d.cp, d.vp);
+            fresh.TransformBy(copy->GetPlacement());
+            EXPECT_EQ(fresh.GetShownText(), copy->GetShownText()) << c.name << i;
+            ASSERT_EQ(fresh.GetChars().size(), copy->GetChars().size()) << c.name << i;
+            for (size_t k = 0; k < fresh.GetChars().size(); ++k) {
+                const FONTSCHAR &a = fresh.GetChars()[k], &b = copy->GetChars()[k];
+                EXPECT_EQ(a.Name, b.Name) << c.name << i << k;
+                EXPECT_EQ(a.vecTypes, b.vecTypes) << c.name << i << k;
+                ASSERT_EQ(a.vecPoints.size(), b.vecPoints.size()) << c.name << i << k;
+                for (size_t j = 0; j < a.vecPoints.size(); ++j)
+                    EXPECT_TRUE(a.vecPoints[j].x == b.vecPoints[j].x && a.vecPoints[j].y == b.vecPoints[j].y)
+                        << c.name << i << k << j;
+            }
+            const QPainterPath pa = fresh.GetPath(), pb = copy->GetPath();
+            ASSERT_EQ(pa.elementCount(), pb.elementCount()) << c.name << i;
+            ASSERT_GT(pa.elementCount(), 0) << c.name << i;
+            for (int j = 0; j < pa.elementCount(); ++j)
+                EXPECT_TRUE(pa.elementAt(j) == pb.elementAt(j)) << c.name << i << " element " << j;
+            EXPECT_EQ(pa.fillRule(), pb.fillRule()) << c.name << i;
+        }
+    }
+}
+
 // A second run on a linked source takes its copies away first; each run is
 // one undo step; refused values and locked shapes change nothing.
 TEST_F(ArrayFixture, RerunReplacesCopiesInOneStep)
