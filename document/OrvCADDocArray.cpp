@@ -46,6 +46,30 @@ void StepPart(TEXT_BASE_PAR& part, int n)
     }
 }
 
+// Moves a part of an array copy on by n steps from what the part before it
+// (the same part of the copy before) shows. True when the part's text is
+// then what it makes, so that it need not make it again.
+bool StepOnFrom(TEXT_BASE_PAR& part, const TEXT_BASE_PAR& before, int n)
+{
+    if (part.nType != before.nType)
+        return false;
+    if (auto* sn = dynamic_cast<TEXT_SN_PAR*>(&part)) {
+        // The value the copy before holds is the one its text shows; taken
+        // as a value, not read back from the text, so that a serial of more
+        // digits than a number reads still steps on.
+        sn->llCurrent = sn->Advance(static_cast<const TEXT_SN_PAR&>(before).llCurrent, n);
+        sn->strText = sn->Format(sn->llCurrent);
+        return true;
+    }
+    part.strText = before.strText;
+    if (auto* f = dynamic_cast<TEXT_FILES_PAR*>(&part))
+        f->strPos = static_cast<const TEXT_FILES_PAR&>(before).strPos;
+    if (auto* q = dynamic_cast<TEXT_SQL_PAR*>(&part))
+        q->nStartPos = static_cast<const TEXT_SQL_PAR&>(before).nStartPos;
+    StepPart(part, n);
+    return false;
+}
+
 }  // namespace
 
 CString COrvCADDoc::ParseNumberList(int index, CString list, float& value)
@@ -198,28 +222,24 @@ int COrvCADDoc::ArrayCopiesWithText(int bLink, int bSameText, int bEdgeSpace, in
             CBaseShape* copy = AddArrayCopy(src, bLink, bSameText, *p, pattern.get());
             copy->Move(offset(col, stepX, listX, strGapX), offset(row, stepY, listY, strGapY));
             // Each copy shows the values of the one before it, stepped once
-            // by the source's own increment.
-            if (CFonts* t = VarText(copy); t && !bSameText) {
-                tagFontsData d(*t);
+            // by the source's own increment, and is laid out at once.
+            if (pattern) {
                 const VARTEXT_PAR& before = static_cast<CFonts*>(prev)->GetVartextPar();
-                bool stepped = false;
-                for (size_t k = 0; k < d.vp.vecParts.size() && k < before.vecParts.size(); ++k) {
-                    TEXT_BASE_PAR* part = d.vp.vecParts[k].get();
-                    if (!part || !Steps(part->nType) || !before.vecParts[k])
-                        continue;
-                    const int scaled = part->nIncrement;
-                    part->strText = before.vecParts[k]->strText;
-                    if (auto* f = dynamic_cast<TEXT_FILES_PAR*>(part))
-                        f->strPos = static_cast<TEXT_FILES_PAR*>(before.vecParts[k].get())->strPos;
-                    if (auto* q = dynamic_cast<TEXT_SQL_PAR*>(part))
-                        q->nStartPos = static_cast<TEXT_SQL_PAR*>(before.vecParts[k].get())->nStartPos;
-                    part->nIncrement = k < increments.size() && increments[k] > 0 ? increments[k] : 1;
-                    StepPart(*part, part->nIncrement);
-                    part->nIncrement = scaled;
-                    stepped = true;
-                }
-                if (stepped)
-                    WriteBackVarText(*t, d);
+                static_cast<CFonts*>(copy)->EditVarParts([&](VARTEXT_PAR& vp) {
+                    CString text;
+                    for (size_t k = 0; k < vp.vecParts.size(); ++k) {
+                        TEXT_BASE_PAR* part = vp.vecParts[k].get();
+                        if (!part)
+                            continue;
+                        if (Steps(part->nType) && k < before.vecParts.size() && before.vecParts[k] &&
+                            StepOnFrom(*part, *before.vecParts[k],
+                                       k < increments.size() && increments[k] > 0 ? increments[k] : 1))
+                            text += part->strText;
+                        else
+                            text += part->ProduceText(true);
+                    }
+                    return text;
+                });
             }
             prev = copy;
         }

@@ -7,6 +7,7 @@
 #include "FilledShape.h"
 #include "FontsChar.h"
 #include "FontsPar.h"
+#include "GlyphCache.h"
 #include "ParamShape.h"
 #include "VartextPar.h"
 
@@ -46,6 +47,16 @@ public:
     }
     // A variable text steps its serial numbers and lays itself out again.
     bool UpdateToNextShape() override;
+    // Changes the variable text's parts in place and lays it out again; edit
+    // returns the text the parts now make (as VARTEXT_PAR::GetText does).
+    // For texts stepped one after another (array copies): no settings are
+    // copied and no part makes its text twice.
+    template <class Edit>
+    void EditVarParts(Edit&& edit)
+    {
+        CString text = edit(m_vp);
+        SetVarPartsText(std::move(text));
+    }
     void GetFlattenPathArrays(std::vector<std::vector<tagPOINTF>>& out, double tol) const
     {
         GetFlattenPathPoints(out, tol);
@@ -97,6 +108,9 @@ protected:
 
 private:
     void Layout();
+    // Lays out m_strShown.
+    void LayoutShown();
+    void SetVarPartsText(CString text);
     void RebuildFill();
     void RebuildCodeHatch();
     QPainterPath LayoutText();
@@ -113,6 +127,9 @@ private:
     std::vector<QPolygonF> m_vecCodeHatch;  // in the text's own frame
     CString m_strShown;
     CString m_strError;
+    // The font's glyphs, found once for the font's name and style (copies
+    // share it): laying out again looks no name up.
+    std::shared_ptr<CGlyphCache::CFace> m_face;
 };
 
 // Everything GetFonts hands out, read at once (for a SetFonts with changes).

@@ -32,14 +32,16 @@ public:
         double CapHeight() const { return m_cap; }
         double Ascent() const { return m_ascent; }
         double Descent() const { return m_descent; }
-        tagGlyph Glyph(wchar_t ch);
+        // Kept for the face's life: glyphs are never dropped.
+        const tagGlyph& Glyph(wchar_t ch);
         // The glyph mapped by onLine, then by t: kept, so that each copy of
         // a stepped serial shares the outlines of the digits it shows with
         // the others instead of mapping and dropping them again.
-        // Its character outline comes with it, ready to copy.
+        // Its character outline and advance come with it, ready to copy.
         struct tagPlaced {
             QPainterPath path;
             FONTSCHAR chr;
+            double advance = 0;  // as the glyph's
         };
         std::shared_ptr<const tagPlaced> Placed(wchar_t ch, const QTransform& onLine, const QTransform& t);
 
@@ -50,7 +52,10 @@ public:
         std::unordered_map<wchar_t, tagGlyph> m_glyphs;
         // Character and the bits of both transforms' matrices.
         using PlacedKey = std::array<uint64_t, 19>;
-        std::map<PlacedKey, std::shared_ptr<const tagPlaced>> m_placed;
+        struct tagKeyHash {
+            size_t operator()(const PlacedKey& k) const noexcept;
+        };
+        std::unordered_map<PlacedKey, std::shared_ptr<const tagPlaced>, tagKeyHash> m_placed;
     };
 
     // Faces kept at most; beyond them the cache starts afresh.

@@ -51,7 +51,8 @@ CFonts::CFonts(const CFonts& o)
       m_local(o.m_local),
       m_vecCodeHatch(o.m_vecCodeHatch),
       m_strShown(o.m_strShown),
-      m_strError(o.m_strError)
+      m_strError(o.m_strError),
+      m_face(o.m_face)
 {
     for (const auto& f : o.m_vecFillShapes)
         m_vecFillShapes.emplace_back(static_cast<CFilledShape*>(f->Clone()));
@@ -110,6 +111,8 @@ void CFonts::SetFonts(const CString& text, int nValue, const CString& font, cons
 {
     (void)nChar;
     (void)bKeepPos;
+    if ((!font.IsEmpty() && font != m_strFont) || fp.bBold != m_fp.bBold || fp.bItalic != m_fp.bItalic)
+        m_face.reset();
     m_strText = text;
     m_nValue = nValue;
     if (!font.IsEmpty())
@@ -144,9 +147,24 @@ void CFonts::TransformBy(const QTransform& t)
 
 void CFonts::Layout()
 {
+    m_strShown = m_vp.nMode ? m_vp.GetText(1) : m_strText;
+    LayoutShown();
+}
+
+void CFonts::SetVarPartsText(CString text)
+{
+    // As GetText leaves them: the parts have made their text.
+    if (!m_vp.vecParts.empty() && m_vp.vecParts.front())
+        m_vp.vecParts.front()->bReady = 1;
+    m_strShown = text;
+    m_strText = std::move(text);
+    LayoutShown();
+}
+
+void CFonts::LayoutShown()
+{
     m_strError.Empty();
     m_vecChars.clear();
-    m_strShown = m_vp.nMode ? m_vp.GetText(1) : m_strText;
     m_local = (m_fp.nTextKind == TEXT_KIND_BARCODE) ? LayoutBarcode() : LayoutText();
     RebuildCodeHatch();
     RebuildFill();
@@ -196,90 +214,98 @@ QPainterPath CFonts::LayoutText()
         m_strError = L"no font system";
         return out;
     }
-    const CString& shown = m_strShown;
-    const std::shared_ptr<CGlyphCache::CFace> face = CGlyphCache::Instance().Face(
-        QString::fromWCharArray(m_strFont.GetString()), int(kLayoutPixels), m_fp.bBold != 0, m_fp.bItalic != 0);
-    const double cap = face->CapHeight() > 0 ? face->CapHeight() : face->Ascent() * 0.7;
+    if (!m_face)
+        m_face = CGlyphCache::Instance().Face(QString::fromWCharArray(m_strFont.GetString()), int(kLayoutPixels),
+                                              m_fp.bBold != 0, m_fp.bItalic != 0);
+    CGlyphCache::CFace& face = *m_face;
+    const double cap = face.CapHeight() > 0 ? face.CapHeight() : face.Ascent() * 0.7;
     const double s = (m_fp.dHeight > 0 ? m_fp.dHeight : 1.0) / cap;
     const double ratio = m_fp.dWidthRatio > 0 ? m_fp.dWidthRatio : 1.0;
-    const double lineStep = m_fp.dHeight + (m_fp.dLineSpace > 0 ? m_fp.dLineSpace : 0) + face->Descent() * s;
-    const std::wstring& w = shown.str();
-    // Lines laid out one by one, then aligned against the widest. A glyph
-    // keeps the cache's shared outline and where it goes on its line until
-    // it is placed: no outline is copied for nothing.
-    struct Line {
-        std::vector<QPainterPath> glyphs;
-        std::vector<QTransform> places;
-        std::vector<wchar_t> chars;
-        std::vector<double> advances;
+    const double lineStep = m_fp.dHeight + (m_fp.dLineSpace > 0 ? m_fp.dLineSpace : 0) + face.Descent() * s;
+    const std::wstring& w = m_strShown.str();
+    // Glyphs come y down; turn them y up and to millimetres.
+    const QTransform toMm = QTransform::fromScale(s * ratio, -s);
+    // The line from w[from]: its width, where it ends, its glyphs and their
+    // outlines' size.
+    struct Run {
         double width = 0;
+        size_t end = 0, glyphs = 0;
+        int elements = 0;
     };
+    const auto measure = [&](size_t from) {
+        Run r;
+        double x = 0;
+        for (r.end = from; r.end < w.size() && w[r.end] != L'\n'; ++r.end) {
+            if (w[r.end] == L'\r')
+                continue;
+            const CGlyphCache::tagGlyph& glyph = face.Glyph(w[r.end]);
+            const double advance = glyph.advance * s * ratio;
+            r.width = x + advance;
+            x += advance + m_fp.dCharSpace;
+            r.elements += glyph.path.elementCount();
+            ++r.glyphs;
+        }
+        return r;
+    };
+    // Each glyph goes straight from the cache's kept outline into the text's
+    // outline and characters: room for all of them first, so a text laid
+    // out again (each copy of a stepped serial) costs no growing.
+    double widest = 0;
+    int elements = 0;
+    size_t glyphs = 0;
+    const Run first = measure(0);
+    for (Run r = first;; r = measure(r.end + 1)) {
+        widest = std::max(widest, r.width);
+        elements += r.elements;
+        glyphs += r.glyphs;
+        if (r.end >= w.size())
+            break;
+    }
+    out.reserve(elements);
+    m_vecChars.reserve(glyphs);
+    // Places a glyph; its advance on the line.
     const auto place = [&](const QTransform& onLine, const QTransform& t, wchar_t ch) {
-        const auto placed = face->Placed(ch, onLine, t);
+        const auto placed = face.Placed(ch, onLine, t);
         out.addPath(placed->path);
         FONTSCHAR& fc = m_vecChars.emplace_back();
         fc.Name = CString(ch, 1);
         fc.vecPoints = placed->chr.vecPoints;
         fc.vecTypes = placed->chr.vecTypes;
+        return placed->advance * s * ratio;
     };
-    std::vector<Line> lines(1);
-    double x = 0;
-    for (size_t i = 0; i < w.size(); ++i) {
-        if (w[i] == L'\r')
-            continue;
-        if (w[i] == L'\n') {
-            lines.emplace_back();
-            x = 0;
-            continue;
-        }
-        const CGlyphCache::tagGlyph glyph = face->Glyph(w[i]);
-        // Glyphs come y down; turn them y up and to millimetres.
-        lines.back().glyphs.push_back(glyph.path);
-        lines.back().places.push_back(QTransform::fromScale(s * ratio, -s) * QTransform::fromTranslate(x, 0));
-        lines.back().chars.push_back(w[i]);
-        const double advance = glyph.advance * s * ratio;
-        lines.back().advances.push_back(advance);
-        lines.back().width = x + advance;
-        x += advance + m_fp.dCharSpace;
-    }
-    double widest = 0;
-    for (const Line& l : lines)
-        widest = std::max(widest, l.width);
-    // Room for every glyph at once: a text laid out again (each copy of a
-    // stepped serial) costs no growing.
-    int elements = 0;
-    size_t glyphs = 0;
-    for (const Line& l : lines) {
-        glyphs += l.glyphs.size();
-        for (const QPainterPath& g : l.glyphs)
-            elements += g.elementCount();
-    }
-    out.reserve(elements);
-    m_vecChars.reserve(glyphs);
     if (m_fp.nTextKind == TEXT_KIND_ARC && m_fp.dArcRadius > 0) {
-        // One line bent round the circle, each glyph turned to stand on it.
-        const Line& l = lines.front();
+        // The first line bent round the circle, each glyph turned to stand on it.
         const double r = m_fp.dArcRadius, a0 = m_fp.dArcAngle * M_PI / 180;
         double x0 = 0;
-        for (size_t k = 0; k < l.glyphs.size(); ++k) {
-            const double advance = l.advances[k];
+        for (size_t i = 0; i < first.end; ++i) {
+            if (w[i] == L'\r')
+                continue;
+            const double advance = face.Glyph(w[i]).advance * s * ratio;
             const double xc = x0 + advance / 2;
-            const double a = m_fp.bArcInside ? a0 + (xc - l.width / 2) / r : a0 - (xc - l.width / 2) / r;
+            const double a = m_fp.bArcInside ? a0 + (xc - first.width / 2) / r : a0 - (xc - first.width / 2) / r;
             QTransform t = QTransform::fromTranslate(-xc, 0);
             QTransform turn;
             turn.rotate(a * 180 / M_PI + (m_fp.bArcInside ? 90 : -90));
             t = t * turn * QTransform::fromTranslate(r * std::cos(a), r * std::sin(a));
-            place(l.places[k], t, l.chars[k]);
+            place(toMm * QTransform::fromTranslate(x0, 0), t, w[i]);
             x0 += advance + m_fp.dCharSpace;
         }
-        lines.clear();
-    }
-    for (size_t n = 0; n < lines.size(); ++n) {
-        const Line& l = lines[n];
-        const double shift = m_fp.nAlign == 1 ? (widest - l.width) / 2 : (m_fp.nAlign == 2 ? widest - l.width : 0);
-        const QTransform t = QTransform::fromTranslate(shift, -lineStep * double(n));
-        for (size_t k = 0; k < l.glyphs.size(); ++k)
-            place(l.places[k], t, l.chars[k]);
+    } else {
+        size_t line = 0;
+        for (size_t from = 0; from <= w.size(); ++line) {
+            const Run run = m_fp.nAlign == 1 || m_fp.nAlign == 2 ? measure(from) : Run{};
+            const double shift =
+                m_fp.nAlign == 1 ? (widest - run.width) / 2 : (m_fp.nAlign == 2 ? widest - run.width : 0);
+            const QTransform t = QTransform::fromTranslate(shift, -lineStep * double(line));
+            double x = 0;
+            size_t i = from;
+            for (; i < w.size() && w[i] != L'\n'; ++i) {
+                if (w[i] == L'\r')
+                    continue;
+                x += place(toMm * QTransform::fromTranslate(x, 0), t, w[i]) + m_fp.dCharSpace;
+            }
+            from = i + 1;
+        }
     }
     out.setFillRule(Qt::WindingFill);
     if (m_fp.dAngle != 0) {
@@ -485,6 +511,7 @@ bool CFonts::Read(CShapeArchiveIn& ar)
     m_strText = ar.Text();
     m_nValue = ar.I32();
     m_strFont = ar.Text();
+    m_face.reset();
     m_fp.dHeight = ar.F64();
     m_fp.dWidthRatio = ar.F64();
     m_fp.dCharSpace = ar.F64();
@@ -553,6 +580,7 @@ void CFonts::SetImported(const std::vector<FONTSCHAR>& chars, const std::vector<
     m_strText = m_strShown = text;
     if (!fontType.IsEmpty())
         m_strFont = fontType;
+    m_face.reset();
     m_xf = QTransform();
     m_local = QPainterPath();
     m_local.setFillRule(Qt::WindingFill);

@@ -12,7 +12,7 @@ CGlyphCache::CFace::CFace(const QFont& font) : m_font(font)
     m_descent = fm.descent();
 }
 
-CGlyphCache::tagGlyph CGlyphCache::CFace::Glyph(wchar_t ch)
+const CGlyphCache::tagGlyph& CGlyphCache::CFace::Glyph(wchar_t ch)
 {
     {
         std::lock_guard<std::mutex> lock(m_lock);
@@ -26,6 +26,14 @@ CGlyphCache::tagGlyph CGlyphCache::CFace::Glyph(wchar_t ch)
     g.advance = QFontMetricsF(m_font).horizontalAdvance(text);
     std::lock_guard<std::mutex> lock(m_lock);
     return m_glyphs.emplace(ch, std::move(g)).first->second;
+}
+
+size_t CGlyphCache::CFace::tagKeyHash::operator()(const PlacedKey& k) const noexcept
+{
+    uint64_t h = 0x9e3779b97f4a7c15ull;
+    for (const uint64_t v : k)
+        h = (h ^ v) * 0xff51afd7ed558ccdull;
+    return size_t(h ^ (h >> 32));
 }
 
 std::shared_ptr<const CGlyphCache::CFace::tagPlaced> CGlyphCache::CFace::Placed(wchar_t ch, const QTransform& onLine,
@@ -45,7 +53,9 @@ std::shared_ptr<const CGlyphCache::CFace::tagPlaced> CGlyphCache::CFace::Placed(
             return it->second;
     }
     auto placed = std::make_shared<tagPlaced>();
-    placed->path = t.map(onLine.map(Glyph(ch).path));
+    const tagGlyph& glyph = Glyph(ch);
+    placed->path = t.map(onLine.map(glyph.path));
+    placed->advance = glyph.advance;
     placed->chr.FromPath(placed->path);
     std::lock_guard<std::mutex> lock(m_lock);
     if (m_placed.size() >= MAX_PLACED)

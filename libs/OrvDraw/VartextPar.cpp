@@ -119,14 +119,22 @@ CString TEXT_DATE_PAR::ProduceText(bool bNow)
 
 CString TEXT_SN_PAR::Format(long long v) const
 {
-    const unsigned long long mag = v < 0 ? 0ull - (unsigned long long)v : (unsigned long long)v;
-    std::wstring n = std::to_wstring(mag);
-    const size_t digits = size_t(std::clamp(nDigits, 0, 40));
-    if (n.size() < digits)
-        n.insert(0, digits - n.size(), L'0');
+    // Digits by hand, from the right: every copy of an array and every mark
+    // formats a serial, and the wide printf is many times slower.
+    wchar_t buf[64];
+    wchar_t* const end = buf + 64;
+    wchar_t* p = end;
+    unsigned long long mag = v < 0 ? 0ull - (unsigned long long)v : (unsigned long long)v;
+    do {
+        *--p = wchar_t(L'0' + mag % 10);
+        mag /= 10;
+    } while (mag);
+    const long digits = std::clamp(nDigits, 0, 40);
+    while (end - p < digits)
+        *--p = L'0';
     if (v < 0)
-        n.insert(0, 1, L'-');
-    return CString(n);
+        *--p = L'-';
+    return CString(p, int(end - p));
 }
 
 long long TEXT_SN_PAR::Advance(long long v, long long n) const

@@ -22,13 +22,14 @@ protected:
         return out;
     }
     // A text whose serial number starts at 100 and steps by increment.
-    CFonts* SerialText(int increment)
+    CFonts* SerialText(int increment, int digits = 0)
     {
         VARTEXT_PAR vp;
         vp.nMode = 1;
         auto sn = std::make_unique<TEXT_SN_PAR>();
         sn->llStart = sn->llCurrent = 100;
         sn->nIncrement = increment;
+        sn->nDigits = digits;
         vp.AddPart(std::move(sn));
         auto* t = new CFonts;
         t->SetFonts(L"", 0, L"DejaVu Sans", FONTS_PAR(), CODEBAR_PAR(), vp);
@@ -149,6 +150,14 @@ TEST_F(ArrayFixture, SerialNumbersStepPerCopy)
     for (CBaseShape* s : m_doc.GetShapeVector())
         EXPECT_EQ(Serial(s).nIncrement, 3);
     EXPECT_EQ(Serial(m_doc.GetShapeVector()[2]).llCurrent, 102);
+    // A serial of more digits than a number reads steps on from copy to copy.
+    m_doc.DeleteAllShapes();
+    SerialText(1, 30);
+    ASSERT_EQ(0, m_doc.ArrayCopiesWithText(0, 0, 0, 3, 1, 30, 0, 0, 0, L"", L""));
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(Serial(m_doc.GetShapeVector()[i]).llCurrent, 100 + long(i)) << i;
+        EXPECT_EQ(Serial(m_doc.GetShapeVector()[i]).strText.GetLength(), 30) << i;
+    }
     // With the same text nothing steps.
     m_doc.DeleteAllShapes();
     SerialText(1);
@@ -183,10 +192,8 @@ TEST_F(ArrayFixture, SteppedCopiesMatchAFreshLayout)
     FONTS_PAR barcode;
     barcode.nTextKind = TEXT_KIND_BARCODE;
     const std::vector<Case> cases = {
-        {"plain", FONTS_PAR(), L"A-", nullptr},
-        {"turned", turned, L"", L"1M8GDM9AXKP042788"},
-        {"two lines", centred, L"LOT 7\n", nullptr},
-        {"arc", arc, L"N", nullptr},
+        {"plain", FONTS_PAR(), L"A-", nullptr},      {"turned", turned, L"", L"1M8GDM9AXKP042788"},
+        {"two lines", centred, L"LOT 7\n", nullptr}, {"arc", arc, L"N", nullptr},
         {"barcode", barcode, L"", nullptr},
     };
     for (const Case& c : cases) {

@@ -13,6 +13,7 @@
 
 #include <sys/stat.h>
 
+#include <climits>
 #include <cstring>
 #include <memory>
 
@@ -108,6 +109,9 @@ TEST_F(VartextParTest, SnPlusStepsByTheResetRule)
         {1, 7, 1, 0, 0, L"x", 0, L"7"},      // text no number: llCurrent
         {1, -3, 1, 0, 3, L"", 1, L"-002"},
         {1, 9223372036854775800LL, 5, 0, 0, L"", 4, L"9223372036854775807"},  // saturates, no overflow
+        {1, LLONG_MIN, 1, 0, 21, L"", 0, L"-009223372036854775808"},
+        {1, 5, 1, 0, 40, L"", 1, L"0000000000000000000000000000000000000006"},
+        {1, 5, 1, 0, 99, L"", 1, L"0000000000000000000000000000000000000006"},  // at most 40 digits
     };
     for (const Case& c : cases) {
         auto sn = Serial(c.start, c.cur, c.step, c.reset, c.digits);
