@@ -244,12 +244,13 @@ public:
     static GUID MakeGUID();
 
     // Link data read directly by the document.
+    // (Small members sit together: an import makes shapes by the hundred thousand.)
     int m_nLinkFlag = 0;
     GUID m_guidMaster{};
-    std::vector<GUID> m_vecLinkGUID;
     BYTE m_bFollow = 0;
     // Marked (and previewed) in reverse order of its paths.
     BYTE m_bReverseOrder = 0;
+    std::vector<GUID> m_vecLinkGUID;
     // The array this shape is the source of, as last made (saved with the
     // document, so that arraying it again starts from these values).
     struct tagArrayPar {
@@ -290,10 +291,10 @@ protected:
     bool m_bVisible = true;
     bool m_bSelected = false;
     unsigned int m_nMirrorFlag = 0;
-    bool m_bZoomAntiX = false;
-    bool m_bZoomAntiY = false;
     double m_dSmoothRatio = 0.1;
     int m_nSubPolyType = 0;
+    bool m_bZoomAntiX = false;
+    bool m_bZoomAntiY = false;
     bool m_bGetDataForce = false;
     CBaseDoc* m_pDoc = nullptr;    // not owned
     CBaseView* m_pView = nullptr;  // not owned

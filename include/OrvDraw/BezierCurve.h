@@ -66,10 +66,10 @@ public:
     int NodeCount() const { return int(m_vecNodes.size()); }
 
     std::vector<BEZIER_4POINTF> m_vecNodes;
-    // Set on curves built from Illustrator paths (kept for the marking side).
-    int m_nSegFlag = 0;
     std::vector<tagPOINTF> m_vecClicked;
     std::vector<int> m_vecSelected;
+    // Set on curves built from Illustrator paths (kept for the marking side).
+    int m_nSegFlag = 0;
     int m_bClosed = 0;
     uint32_t m_nID = 0;  // identifies the curve inside a combined shape
 

@@ -6,7 +6,8 @@
 class CPolyLine : public CBaseShape {
 public:
     CPolyLine() = default;
-    CPolyLine(const std::vector<tagPOINTF>& pts, bool closed);
+    // Takes the points where it can (a list moved in is not copied).
+    CPolyLine(std::vector<tagPOINTF> pts, bool closed);
     CBaseShape* Clone() const override { return new CPolyLine(*this); }
     int GetShapeKind() const override { return CAD_SHAPE_POLYLINE; }
     CString GetTypeName() const override { return L"PolyLine"; }

@@ -40,14 +40,19 @@ public:
 
 protected:
     void ClearProps();
-
-    bool m_bSaveMode = false;
+    // Whether the registration was made for a save.
+    void SetSaveMode(bool bSave);
+    bool IsSaveMode() const { return m_pProps && m_pProps->bSaveMode; }
 
 private:
+    struct tagProps {
+        std::vector<tagProp> list;
+        bool bSaveMode = false;
+    };
     // Made at the first registration: curves hold these records by the
-    // hundred thousand and few of them are ever streamed, so an empty list
-    // costs one pointer, not three.
-    std::unique_ptr<std::vector<tagProp>> m_pProps;
+    // hundred thousand and few of them are ever streamed, so a record that
+    // never was costs one pointer.
+    std::unique_ptr<tagProps> m_pProps;
     std::vector<tagProp>& Props();
 };
 

@@ -25,9 +25,9 @@ CBaseShape::~CBaseShape() = default;
 CBaseShape::CBaseShape(const CBaseShape& o)
     : m_nLinkFlag(o.m_nLinkFlag),
       m_guidMaster(o.m_guidMaster),
-      m_vecLinkGUID(o.m_vecLinkGUID),
       m_bFollow(o.m_bFollow),
       m_bReverseOrder(o.m_bReverseOrder),
+      m_vecLinkGUID(o.m_vecLinkGUID),
       m_arrayPar(o.m_arrayPar),
       m_nSameText(o.m_nSameText),
       m_guid(MakeGUID()),
@@ -38,9 +38,9 @@ CBaseShape::CBaseShape(const CBaseShape& o)
       m_bVisible(o.m_bVisible),
       m_bSelected(o.m_bSelected),
       m_nMirrorFlag(o.m_nMirrorFlag),
+      m_dSmoothRatio(o.m_dSmoothRatio),
       m_bZoomAntiX(o.m_bZoomAntiX),
       m_bZoomAntiY(o.m_bZoomAntiY),
-      m_dSmoothRatio(o.m_dSmoothRatio),
       m_pDoc(o.m_pDoc),
       m_pView(o.m_pView)
 {

@@ -127,9 +127,9 @@ CBezierCurve::CBezierCurve(const QPainterPath& path) : m_nID(s_nextID++)
 CBezierCurve::CBezierCurve(const CBezierCurve& o)
     : CBaseShape(o),
       m_vecNodes(o.m_vecNodes),
-      m_nSegFlag(o.m_nSegFlag),
       m_vecClicked(o.m_vecClicked),
       m_vecSelected(o.m_vecSelected),
+      m_nSegFlag(o.m_nSegFlag),
       m_bClosed(o.m_bClosed),
       m_nID(s_nextID++),
       m_nEditType(o.m_nEditType),

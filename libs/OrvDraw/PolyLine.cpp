@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "BezierCurve.h"
 #include "GCodeContext.h"
@@ -9,7 +10,7 @@
 #include "ShapeGeometry.h"
 #include "ShapeXml.h"
 
-CPolyLine::CPolyLine(const std::vector<tagPOINTF>& pts, bool closed) : m_vecPoints(pts), m_bClosed(closed) {}
+CPolyLine::CPolyLine(std::vector<tagPOINTF> pts, bool closed) : m_vecPoints(std::move(pts)), m_bClosed(closed) {}
 
 QPainterPath CPolyLine::GetPath() const
 {

@@ -5,7 +5,7 @@
 
 bool BEZIER_4POINTF::AddAllProp(bool bSave, bool bReset)
 {
-    m_bSaveMode = bSave;
+    SetSaveMode(bSave);
     VukBase::AddAllProp(bSave, bReset);
     AddProp("SmoothType", &SmoothType);
     AddProp("LineType", &LineType);
@@ -22,7 +22,7 @@ bool BEZIER_4POINTF::AddAllProp(bool bSave, bool bReset)
 
 bool SHAPE_MODIFY::AddAllProp(bool bSave, bool bReset)
 {
-    m_bSaveMode = bSave;
+    SetSaveMode(bSave);
     VukBase::AddAllProp(bSave, bReset);
     AddProp("cmd", &cmd);
     AddProp("par1", &par1);
@@ -36,7 +36,7 @@ bool SHAPE_MODIFY::AddAllProp(bool bSave, bool bReset)
 // Only the name travels; the base's registration is not called.
 bool FONTSCHAR::AddAllProp(bool bSave, bool bReset)
 {
-    m_bSaveMode = bSave;
+    SetSaveMode(bSave);
     if (bReset && !bSave) {
         Name = strName.c_str();  // after a read
         return true;

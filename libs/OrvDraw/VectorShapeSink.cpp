@@ -14,14 +14,6 @@
 
 namespace {
 thread_local CString t_strVectorError;
-
-bool HasCurve(const QPainterPath& p, int from, int to)
-{
-    for (int i = from; i < to; ++i)
-        if (p.elementAt(i).type == QPainterPath::CurveToElement)
-            return true;
-    return false;
-}
 }  // namespace
 
 CString GetVectorReadError()
@@ -86,29 +78,40 @@ bool CVectorShapeSink::CheckPoint(double x, double y)
     return true;
 }
 
-bool CVectorShapeSink::AddPolyline(const std::vector<QPointF>& pts, bool closed)
+template <class At>
+bool CVectorShapeSink::AddPoints(size_t n, const At& at, bool closed)
 {
     if (m_bFailed)
         return false;
-    if (pts.empty())
+    if (n == 0)
         return true;
     if (++m_nShapes > VECTOR_MAX_SHAPES)
         return Fail(L"the file holds too many shapes");
-    m_nPoints += pts.size();
+    m_nPoints += n;
     if (m_nPoints > VECTOR_MAX_POINTS)
         return Fail(L"the file holds too many points");
+    // A closing point that repeats the first is the closed flag's job: the
+    // list is sized without it and goes to the shape as it is.
+    const QPointF first = at(0), last = at(n - 1);
+    const bool repeat = closed && n > 2 && float(first.x()) == float(last.x()) && float(first.y()) == float(last.y());
+    const size_t keep = n - (repeat ? 1 : 0);
     std::vector<tagPOINTF> v;
-    v.reserve(pts.size());
-    for (const QPointF& p : pts) {
+    v.reserve(keep);
+    for (size_t i = 0; i < n; ++i) {
+        const QPointF p = at(i);
         if (!CheckPoint(p.x(), p.y()))
             return false;
-        v.push_back({float(p.x()), float(p.y())});
+        if (i < keep)
+            v.push_back({float(p.x()), float(p.y())});
     }
-    // A closing point that repeats the first is the closed flag's job.
-    if (closed && v.size() > 2 && v.front().x == v.back().x && v.front().y == v.back().y)
-        v.pop_back();
-    m_pGroup->AddChild(new CPolyLine(v, closed && v.size() > 2));
+    m_pGroup->AddChild(new CPolyLine(std::move(v), closed && keep > 2));
     return true;
+}
+
+bool CVectorShapeSink::AddPolyline(const std::vector<QPointF>& pts, bool closed)
+{
+    const auto at = [&pts](size_t i) { return pts[i]; };
+    return AddPoints(pts.size(), at, closed);
 }
 
 bool CVectorShapeSink::AddPath(const QPainterPath& path)
@@ -116,18 +119,22 @@ bool CVectorShapeSink::AddPath(const QPainterPath& path)
     const int n = path.elementCount();
     int start = 0;
     while (start < n && !m_bFailed) {
+        // The figure's end and whether it holds a curve, in one look.
         int end = start + 1;
-        while (end < n && path.elementAt(end).type != QPainterPath::MoveToElement)
-            ++end;
+        bool curve = false;
+        for (; end < n; ++end) {
+            const QPainterPath::ElementType type = path.elementAt(end).type;
+            if (type == QPainterPath::MoveToElement)
+                break;
+            curve = curve || type == QPainterPath::CurveToElement;
+        }
         const QPointF first = path.elementAt(start);
         const QPointF last = path.elementAt(end - 1);
         const bool closed = end - start > 2 && first == last;
-        if (!HasCurve(path, start, end)) {
-            std::vector<QPointF> pts;
-            pts.reserve(size_t(end - start));
-            for (int i = start; i < end; ++i)
-                pts.push_back(path.elementAt(i));
-            AddPolyline(pts, closed);
+        if (!curve) {
+            // The points go from the path to the shape without a list between.
+            const auto at = [&path, start](size_t i) { return QPointF(path.elementAt(start + int(i))); };
+            AddPoints(size_t(end - start), at, closed);
         } else {
             // The curve takes the figure's elements where they are.
             for (int i = start; i < end; ++i)

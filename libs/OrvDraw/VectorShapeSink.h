@@ -43,6 +43,9 @@ public:
     bool CheckPoint(double x, double y);
 
 private:
+    // One figure of straight segments, point i of n as at(i) gives it.
+    template <class At>
+    bool AddPoints(size_t n, const At& at, bool closed);
     // One figure with a curve, elements [from, to) of path, as a curve shape.
     bool AddCurve(const QPainterPath& path, int from, int to);
 

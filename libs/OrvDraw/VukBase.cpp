@@ -6,7 +6,7 @@
 
 bool VukBase::AddAllProp(bool bSave, bool)
 {
-    m_bSaveMode = bSave;
+    SetSaveMode(bSave);
     ClearProps();
     return true;
 }
@@ -14,20 +14,28 @@ bool VukBase::AddAllProp(bool bSave, bool)
 const std::vector<VukBase::tagProp>& VukBase::GetProps() const
 {
     static const std::vector<tagProp> none;
-    return m_pProps ? *m_pProps : none;
+    return m_pProps ? m_pProps->list : none;
 }
 
 void VukBase::ClearProps()
 {
     if (m_pProps)
-        m_pProps->clear();
+        m_pProps->list.clear();
+}
+
+void VukBase::SetSaveMode(bool bSave)
+{
+    if (bSave && !m_pProps)
+        m_pProps = std::make_unique<tagProps>();
+    if (m_pProps)
+        m_pProps->bSaveMode = bSave;
 }
 
 std::vector<VukBase::tagProp>& VukBase::Props()
 {
     if (!m_pProps)
-        m_pProps = std::make_unique<std::vector<tagProp>>();
-    return *m_pProps;
+        m_pProps = std::make_unique<tagProps>();
+    return m_pProps->list;
 }
 
 void VukBase::AddProp(const char* name, int* value)

@@ -343,35 +343,36 @@ CStringW CStringW::Tokenize(const wchar_t* delims, int& start) const
 
 wchar_t* CStringW::GetBuffer(int minLength)
 {
-    m_buf = m_s;
-    if (minLength > static_cast<int>(m_buf.size()))
-        m_buf.resize(minLength);
-    m_buf.push_back(L'\0');
-    m_inBuffer = true;
-    return m_buf.data();
+    if (!m_pBuf)
+        m_pBuf = std::make_unique<std::wstring>();
+    std::wstring& buf = *m_pBuf;
+    buf = m_s;
+    if (minLength > static_cast<int>(buf.size()))
+        buf.resize(minLength);
+    buf.push_back(L'\0');
+    return buf.data();
 }
 
 wchar_t* CStringW::GetBufferSetLength(int length)
 {
-    wchar_t* p = GetBuffer(length);
-    m_buf.resize(std::max(length, 0) + 1);
-    m_buf.back() = L'\0';
-    return p == m_buf.data() ? p : m_buf.data();
+    GetBuffer(length);
+    m_pBuf->resize(std::max(length, 0) + 1);
+    m_pBuf->back() = L'\0';
+    return m_pBuf->data();
 }
 
 void CStringW::ReleaseBuffer(int newLength)
 {
-    if (!m_inBuffer) {
+    if (!m_pBuf) {
         if (newLength >= 0 && newLength < GetLength())
             m_s.resize(newLength);
         return;
     }
-    size_t cap = m_buf.size() - 1;
-    size_t n = newLength < 0 ? std::wcslen(m_buf.c_str()) : std::min(static_cast<size_t>(newLength), cap);
-    m_s.assign(m_buf.data(), std::min(n, cap));
-    m_buf.clear();
-    m_buf.shrink_to_fit();
-    m_inBuffer = false;
+    const std::wstring& buf = *m_pBuf;
+    size_t cap = buf.size() - 1;
+    size_t n = newLength < 0 ? std::wcslen(buf.c_str()) : std::min(static_cast<size_t>(newLength), cap);
+    m_s.assign(buf.data(), std::min(n, cap));
+    m_pBuf.reset();
 }
 
 CStringA::CStringA(const wchar_t* s) : m_s(s ? kvt::WideToAnsiStr(s) : std::string()) {}

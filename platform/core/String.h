@@ -4,6 +4,7 @@
 
 #include <cstdarg>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "WinTypes.h"
@@ -13,7 +14,7 @@ class CStringA;
 class CStringW {
 public:
     CStringW() = default;
-    CStringW(const CStringW&) = default;
+    CStringW(const CStringW& o) : m_s(o.m_s), m_pBuf(o.m_pBuf ? std::make_unique<std::wstring>(*o.m_pBuf) : nullptr) {}
     CStringW(CStringW&&) noexcept = default;
     CStringW(const wchar_t* s) : m_s(s ? s : L"") {}
     CStringW(const wchar_t* s, int len) : m_s(s ? std::wstring(s, len > 0 ? len : 0) : std::wstring()) {}
@@ -24,7 +25,12 @@ public:
     CStringW(const char* s);
     CStringW(const CStringA& s);
 
-    CStringW& operator=(const CStringW&) = default;
+    CStringW& operator=(const CStringW& o)
+    {
+        if (this != &o)
+            *this = CStringW(o);
+        return *this;
+    }
     CStringW& operator=(CStringW&&) noexcept = default;
     CStringW& operator=(const wchar_t* s)
     {
@@ -143,8 +149,9 @@ public:
 
 private:
     std::wstring m_s;
-    std::wstring m_buf;  // GetBuffer's work area
-    bool m_inBuffer = false;
+    // GetBuffer's work area while a buffer is out: made then, since every
+    // shape holds a caption and few ever lend one.
+    std::unique_ptr<std::wstring> m_pBuf;
 };
 
 typedef CStringW CString;

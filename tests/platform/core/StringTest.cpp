@@ -2,6 +2,7 @@
 
 #include <clocale>
 #include <cstdlib>
+#include <utility>
 
 #include "CodePage.h"
 #include "String.h"
@@ -88,6 +89,34 @@ TEST(CString, BufferRoundTrip)
     p = s.GetBuffer(0);
     s.ReleaseBuffer(2);
     EXPECT_EQ(s, L"he");
+}
+
+// A buffer that is out travels with a copy or a move: each string releases
+// its own, and a string without one only cuts its text.
+TEST(CString, LentBufferCopiesAndMovesWithTheString)
+{
+    CString s(L"abc");
+    wchar_t* p = s.GetBufferSetLength(4);
+    wcscpy(p, L"wxyz");
+    CString copy(s), assigned;
+    assigned = s;
+    p[0] = L'W';
+    s.ReleaseBuffer();
+    copy.ReleaseBuffer(2);
+    assigned.ReleaseBuffer();
+    EXPECT_EQ(s, L"Wxyz");
+    EXPECT_EQ(copy, L"wx");
+    EXPECT_EQ(assigned, L"wxyz");
+
+    wcscpy(s.GetBuffer(8), L"moved");
+    CString moved(std::move(s));
+    moved.ReleaseBuffer();
+    EXPECT_EQ(moved, L"moved");
+
+    CString plain(L"plain");
+    plain.ReleaseBuffer(3);
+    plain.ReleaseBuffer();
+    EXPECT_EQ(plain, L"pla");
 }
 
 TEST(CString, FormatAndNarrowConversion)
