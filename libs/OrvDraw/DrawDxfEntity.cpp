@@ -446,13 +446,18 @@ long PlainCode(std::string_view v)
 bool CheckDxfCounts(std::string_view data)
 {
     // dxflib reads each line into DL_DXF_MAXLINE bytes with its terminating
-    // zero, and never gets past a longer line: it would read for ever.
-    for (size_t begin = 0; begin < data.size();) {
+    // zero, and never gets past a longer line: it would read for ever. The
+    // same walk counts the lines (the text after the last line end is one
+    // more, even when empty).
+    size_t nLines = 1;
+    for (size_t begin = 0; begin < data.size(); ++nLines) {
         const size_t end = std::min(data.find('\n', begin), data.size());
         if (end - begin > size_t(DL_DXF_MAXLINE - 1)) {
             SetVectorReadError(L"a line of the file is longer than 1023 bytes");
             return false;
         }
+        if (end == data.size())
+            break;
         begin = end + 1;
     }
     auto trim = [](std::string_view v) {
@@ -472,7 +477,6 @@ bool CheckDxfCounts(std::string_view data)
         next = end + 1;
         return true;
     };
-    const size_t nLines = size_t(std::count(data.begin(), data.end(), '\n')) + 1;
     std::string_view entity, codeLine, value;
     char number[DL_DXF_MAXLINE + 1];
     auto terminated = [&number](std::string_view v) {

@@ -11,8 +11,12 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "GroupShape.h"
 #include "TextOutline.h"
@@ -156,55 +160,17 @@ public:
     bool m_bExternalImages = false;
     bool Run(const QByteArray& data)
     {
-        QXmlStreamReader xml(data);
-        std::vector<tagFrame> stack(1);
-        size_t elements = 0;
-        while (!xml.atEnd()) {
-            const auto tok = xml.readNext();
-            if (tok == QXmlStreamReader::StartElement) {
-                if (++elements > VECTOR_MAX_SHAPES || stack.size() > size_t(VECTOR_MAX_DEPTH))
-                    return Refuse(L"the file is nested too deeply or holds too many elements");
-                if (elements == 1)
-                    m_size = QSizeF(Length(xml.attributes().value(QLatin1String("width"))),
-                                    Length(xml.attributes().value(QLatin1String("height"))));
-                tagFrame f;
-                f.id = xml.attributes().value(QLatin1String("id")).toString();
-                f.count = 1;
-                if (xml.name() == QLatin1String("image") && IsExternalImage(xml.attributes()))
-                    m_bExternalImages = true;
-                if (xml.name() == QLatin1String("use")) {
-                    QString href = xml.attributes().value(QLatin1String("xlink:href")).toString();
-                    if (href.isEmpty())
-                        href = xml.attributes().value(QLatin1String("href")).toString();
-                    if (href.startsWith(QLatin1Char('#')))
-                        f.uses.push_back(href.mid(1));
-                }
-                stack.push_back(std::move(f));
-            } else if (tok == QXmlStreamReader::EndElement && stack.size() > 1) {
-                tagFrame f = std::move(stack.back());
-                stack.pop_back();
-                if (!f.id.isEmpty())
-                    m_mapIds[f.id] = {f.count, f.uses};
-                stack.back().count += f.count;
-                stack.back().uses.insert(stack.back().uses.end(), f.uses.begin(), f.uses.end());
-                if (stack.back().uses.size() > VECTOR_MAX_SHAPES)
-                    return Refuse(L"the file holds too many references");
-            }
-        }
-        if (xml.hasError())
-            return Refuse(L"the file is not well-formed XML");
-        double total = double(stack.front().count);
-        for (const QString& u : stack.front().uses) {
-            total += Cost(u);
-            if (m_bCycle)
-                return Refuse(L"the file refers to itself");
-            if (total > double(VECTOR_MAX_SHAPES))
-                return Refuse(L"the file multiplies its elements beyond the limit");
-        }
-        return true;
+        // A plain file is read straight from its bytes; whatever that
+        // reading cannot vouch for goes through the XML reader.
+        const int plain = Scan(data);
+        if (plain != kUnsure)
+            return plain == kGood;
+        *this = CSvgCheck();
+        return Read(data);
     }
 
 private:
+    enum { kBad, kGood, kUnsure };
     struct tagFrame {
         QString id;
         size_t count = 0;
@@ -216,6 +182,297 @@ private:
         int state = 0;  // 0 new, 1 on the path, 2 done
         double cost = 0;
     };
+    // What the check takes of one element.
+    struct tagElement {
+        QString id, width, height;
+        QString href, xlinkHref;  // as given; a use's target starts with '#'
+        bool bUse = false;
+        bool bExternalImage = false;
+    };
+
+    bool Read(const QByteArray& data)
+    {
+        QXmlStreamReader xml(data);
+        while (!xml.atEnd()) {
+            const auto tok = xml.readNext();
+            if (tok == QXmlStreamReader::StartElement) {
+                const QXmlStreamAttributes attributes = xml.attributes();
+                tagElement e;
+                e.id = attributes.value(QLatin1String("id")).toString();
+                if (m_nElements == 0) {
+                    e.width = attributes.value(QLatin1String("width")).toString();
+                    e.height = attributes.value(QLatin1String("height")).toString();
+                }
+                e.bExternalImage = xml.name() == QLatin1String("image") && IsExternalImage(attributes);
+                e.bUse = xml.name() == QLatin1String("use");
+                if (e.bUse) {
+                    e.xlinkHref = attributes.value(QLatin1String("xlink:href")).toString();
+                    e.href = attributes.value(QLatin1String("href")).toString();
+                }
+                if (!Start(std::move(e)))
+                    return false;
+            } else if (tok == QXmlStreamReader::EndElement) {
+                if (!End())
+                    return false;
+            }
+        }
+        if (xml.hasError())
+            return Refuse(L"the file is not well-formed XML");
+        return Finish();
+    }
+
+    // The file's own bytes, for the common file: UTF-8, no document type,
+    // names of plain letters, values of interest without references. kUnsure
+    // for anything else and for every fault of form, so that the XML reader
+    // judges those as before.
+    int Scan(const QByteArray& data)
+    {
+        std::string_view rest(data.constData(), size_t(data.size()));
+        auto starts = [&rest](std::string_view s) { return rest.substr(0, s.size()) == s; };
+        auto skipTo = [&rest](std::string_view s) {
+            const size_t at = rest.find(s);
+            if (at == std::string_view::npos)
+                return false;
+            rest.remove_prefix(at + s.size());
+            return true;
+        };
+        auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+        auto skipSpace = [&]() {
+            size_t n = 0;
+            while (n < rest.size() && space(rest[n]))
+                ++n;
+            rest.remove_prefix(n);
+            return n > 0;
+        };
+        auto name = [&rest]() {
+            size_t n = 0;
+            while (n < rest.size()) {
+                const char c = rest[n];
+                const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':';
+                if (!letter && (n == 0 || !((c >= '0' && c <= '9') || c == '.' || c == '-')))
+                    break;
+                ++n;
+            }
+            const std::string_view v = rest.substr(0, n);
+            rest.remove_prefix(n);
+            return v;
+        };
+        if (starts("\xEF\xBB\xBF"))
+            rest.remove_prefix(3);
+        if (starts("<?xml") && rest.size() > 5 && space(rest[5])) {
+            const size_t end = rest.find("?>");
+            if (end == std::string_view::npos)
+                return kUnsure;
+            const std::string_view decl = rest.substr(0, end);
+            const size_t enc = decl.find("encoding");
+            if (enc != std::string_view::npos) {
+                const std::string_view v = decl.substr(enc + 8);
+                const size_t q = v.find_first_of("'\"");
+                if (q == std::string_view::npos || v.size() < q + 7 ||
+                    QByteArray(v.data() + q + 1, 5).toLower() != "utf-8" || v[q + 6] != v[q])
+                    return kUnsure;
+            }
+            rest.remove_prefix(end + 2);
+        }
+        // The open elements, each with the prefixes declared outside it.
+        std::vector<std::pair<std::string_view, size_t>> open;
+        std::vector<std::string_view> prefixes, attributeNames;
+        bool rootDone = false;
+        while (!rest.empty()) {
+            const size_t lt = rest.find('<');
+            if (open.empty())
+                for (size_t i = 0; i < std::min(lt, rest.size()); ++i)
+                    if (!space(rest[i]))
+                        return kUnsure;  // text beside the root
+            if (lt == std::string_view::npos)
+                break;
+            rest.remove_prefix(lt + 1);
+            if (starts("!--")) {
+                if (!skipTo("-->"))
+                    return kUnsure;
+                continue;
+            }
+            if (starts("![CDATA[")) {
+                if (open.empty() || !skipTo("]]>"))
+                    return kUnsure;
+                continue;
+            }
+            if (starts("?")) {
+                rest.remove_prefix(1);
+                const std::string_view target = name();
+                if (target.empty() || QByteArray(target.data(), qsizetype(target.size())).toLower() == "xml" ||
+                    !skipTo("?>"))
+                    return kUnsure;
+                continue;
+            }
+            if (starts("!"))
+                return kUnsure;  // a document type may declare entities and defaults
+            if (starts("/")) {
+                rest.remove_prefix(1);
+                const std::string_view n = name();
+                skipSpace();
+                if (open.empty() || n != open.back().first || !starts(">"))
+                    return kUnsure;
+                rest.remove_prefix(1);
+                prefixes.resize(open.back().second);
+                open.pop_back();
+                rootDone = open.empty();
+                if (!End())
+                    return kBad;
+                continue;
+            }
+            if (rootDone)
+                return kUnsure;
+            const std::string_view element = name();
+            if (element.empty())
+                return kUnsure;
+            const std::string_view local = element.substr(element.find(':') + 1);
+            tagElement e;
+            e.bUse = local == "use";
+            const bool image = local == "image";
+            attributeNames.clear();
+            const size_t scope = prefixes.size();
+            bool closed = false;
+            for (;;) {
+                const bool gap = skipSpace();
+                if (starts(">"))
+                    break;
+                if (starts("/>")) {
+                    closed = true;
+                    break;
+                }
+                const std::string_view key = name();
+                if (!gap || key.empty())
+                    return kUnsure;
+                skipSpace();
+                if (!starts("="))
+                    return kUnsure;
+                rest.remove_prefix(1);
+                skipSpace();
+                if (rest.empty() || (rest[0] != '\'' && rest[0] != '"'))
+                    return kUnsure;
+                const size_t close = rest.find(rest[0], 1);
+                if (close == std::string_view::npos)
+                    return kUnsure;
+                const std::string_view value = rest.substr(1, close - 1);
+                rest.remove_prefix(close + 1);
+                if (value.find('<') != std::string_view::npos ||
+                    std::find(attributeNames.begin(), attributeNames.end(), key) != attributeNames.end())
+                    return kUnsure;
+                const std::string_view keyLocal = key.substr(key.find(':') + 1);
+                // Two names of one namespace may look different: any two
+                // prefixed names alike after the prefix are left to the reader.
+                if (keyLocal.size() < key.size())
+                    for (const std::string_view other : attributeNames)
+                        if (other.size() > keyLocal.size() && other.substr(other.find(':') + 1) == keyLocal)
+                            return kUnsure;
+                attributeNames.push_back(key);
+                if (key.substr(0, 6) == "xmlns:") {
+                    if (value.empty() || keyLocal == "xml" || keyLocal == "xmlns")
+                        return kUnsure;
+                    prefixes.push_back(keyLocal);
+                }
+                QString* into = key == "id"                           ? &e.id
+                                : key == "href" && e.bUse             ? &e.href
+                                : key == "xlink:href" && e.bUse       ? &e.xlinkHref
+                                : key == "width" && m_nElements == 0  ? &e.width
+                                : key == "height" && m_nElements == 0 ? &e.height
+                                                                      : nullptr;
+                const bool href = image && keyLocal == "href";
+                if (!into && !href)
+                    continue;
+                if (value.find('&') != std::string_view::npos)
+                    return kUnsure;
+                // As the XML reader gives values: a line end or tab is a space.
+                QString v = QString::fromUtf8(value.data(), qsizetype(value.size()));
+                v.replace(QLatin1String("\r\n"), QLatin1String(" "));
+                for (QChar& c : v)
+                    if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QLatin1Char('\t'))
+                        c = QLatin1Char(' ');
+                if (href && !v.trimmed().startsWith(QLatin1String("data:")))
+                    e.bExternalImage = true;
+                if (into && into->isNull())
+                    *into = v;
+            }
+            // Prefixes are known once the element's own declarations are.
+            if (!Declared(element, prefixes))
+                return kUnsure;
+            for (const std::string_view key : attributeNames)
+                if (key.substr(0, 6) != "xmlns:" && !Declared(key, prefixes))
+                    return kUnsure;
+            rest.remove_prefix(closed ? 2 : 1);
+            if (!Start(std::move(e)))
+                return kBad;
+            if (closed) {
+                prefixes.resize(scope);
+                rootDone = open.empty();
+                if (!End())
+                    return kBad;
+            } else {
+                open.emplace_back(element, scope);
+            }
+        }
+        if (!open.empty() || !rootDone)
+            return kUnsure;
+        return Finish() ? kGood : kBad;
+    }
+    // A name's prefix is one the file declares ("xml" always is).
+    static bool Declared(std::string_view qualified, const std::vector<std::string_view>& prefixes)
+    {
+        const size_t colon = qualified.find(':');
+        if (colon == std::string_view::npos)
+            return true;
+        const std::string_view prefix = qualified.substr(0, colon);
+        if (colon == 0 || colon + 1 == qualified.size() || qualified.find(':', colon + 1) != std::string_view::npos)
+            return false;
+        return prefix == "xml" || std::find(prefixes.begin(), prefixes.end(), prefix) != prefixes.end();
+    }
+
+    bool Start(tagElement&& e)
+    {
+        if (++m_nElements > VECTOR_MAX_SHAPES || m_vecStack.size() > size_t(VECTOR_MAX_DEPTH))
+            return Refuse(L"the file is nested too deeply or holds too many elements");
+        if (m_nElements == 1)
+            m_size = QSizeF(Length(e.width), Length(e.height));
+        tagFrame f;
+        f.id = std::move(e.id);
+        f.count = 1;
+        if (e.bExternalImage)
+            m_bExternalImages = true;
+        if (e.bUse) {
+            const QString& href = e.xlinkHref.isEmpty() ? e.href : e.xlinkHref;
+            if (href.startsWith(QLatin1Char('#')))
+                f.uses.push_back(href.mid(1));
+        }
+        m_vecStack.push_back(std::move(f));
+        return true;
+    }
+    bool End()
+    {
+        if (m_vecStack.size() <= 1)
+            return true;
+        tagFrame f = std::move(m_vecStack.back());
+        m_vecStack.pop_back();
+        if (!f.id.isEmpty())
+            m_mapIds[f.id] = {f.count, f.uses};
+        m_vecStack.back().count += f.count;
+        m_vecStack.back().uses.insert(m_vecStack.back().uses.end(), f.uses.begin(), f.uses.end());
+        if (m_vecStack.back().uses.size() > VECTOR_MAX_SHAPES)
+            return Refuse(L"the file holds too many references");
+        return true;
+    }
+    bool Finish()
+    {
+        double total = double(m_vecStack.front().count);
+        for (const QString& u : m_vecStack.front().uses) {
+            total += Cost(u);
+            if (m_bCycle)
+                return Refuse(L"the file refers to itself");
+            if (total > double(VECTOR_MAX_SHAPES))
+                return Refuse(L"the file multiplies its elements beyond the limit");
+        }
+        return true;
+    }
     // Qt's factors to its user unit (1/90 inch); percentages count as not given.
     static double Length(QStringView v)
     {
@@ -263,6 +520,8 @@ private:
         n.cost = c;
         return c;
     }
+    std::vector<tagFrame> m_vecStack = std::vector<tagFrame>(1);
+    size_t m_nElements = 0;
     std::map<QString, tagNode> m_mapIds;
     bool m_bCycle = false;
 };

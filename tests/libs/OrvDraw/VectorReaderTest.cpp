@@ -163,6 +163,55 @@ TEST_F(VectorReaderTest, SvgInMillimetresYUp)
     ExpectBounds(*g->GetChild(1), 55, -35, 65, -45);
 }
 
+// An SVG file is checked from its bytes when its form is plain and through
+// the XML reader otherwise: either way references are followed alike, text
+// that only looks like markup counts for nothing, and a fault of form is
+// refused.
+TEST_F(VectorReaderTest, SvgChecksAgreeWhateverTheFilesForm)
+{
+    const QByteArray head =
+        "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' width='100mm' "
+        "height='50mm' viewBox='0 0 100 50'>";
+    const QByteArray rect = "<rect x='1' y='1' width='5' height='5' stroke='black' fill='none'/>";
+    const QByteArray self = "<g id='a'><use xlink:href='#a'/></g>";
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        int shapes;  // -1: refused
+    } cases[] = {
+        {"comment.svg", head + "<!-- " + self + " -->" + rect + "</svg>", 1},
+        {"cdata.svg", head + "<desc><![CDATA[" + self + "]]></desc>" + rect + "</svg>", 1},
+        {"pi.svg", "<?xml version='1.0' encoding='UTF-8'?>\n<?xml-stylesheet href='a.css'?>" + head + rect + "</svg>",
+         1},
+        {"doctype.svg", "<!DOCTYPE svg>" + head + rect + "</svg>", 1},
+        {"spaced.svg", head + "<g id='a'><use\n  xlink:href = \"#a\"\t/></g></svg>", -1},
+        {"prefixed.svg",
+         "<s:svg xmlns:s='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink'><s:g id='a'>"
+         "<s:use xlink:href='#a'/></s:g></s:svg>",
+         -1},
+        {"self-doctype.svg", "<!DOCTYPE svg>" + head + self + "</svg>", -1},
+        {"entity.svg", head + rect + "&nope;</svg>", -1},
+        {"cdata-end.svg", head + rect + "]]></svg>", -1},
+        {"comment-dashes.svg", head + "<!-- a -- b -->" + rect + "</svg>", -1},
+        {"control.svg", head + rect + "\x01</svg>", -1},
+        {"scope.svg", head + "<g xmlns:k='urn:k'/><k:g/>" + rect + "</svg>", -1},
+        {"twice.svg", head + rect + "</svg><svg/>", -1},
+        {"crossed.svg", head + "<g><desc></g></desc>" + rect + "</svg>", -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetVectorReadError(CString());
+        auto g = Read(Write(dir, c.name, c.bytes));
+        if (c.shapes < 0) {
+            EXPECT_FALSE(g);
+            EXPECT_FALSE(GetVectorReadError().IsEmpty());
+        } else {
+            ASSERT_TRUE(g) << GetVectorReadError().GetString();
+            EXPECT_EQ(g->GetChildCount(), size_t(c.shapes));
+        }
+    }
+}
+
 TEST_F(VectorReaderTest, PltDrawsAndCircles)
 {
     auto g = Read(Write(dir, "a.plt", kPltGood));
