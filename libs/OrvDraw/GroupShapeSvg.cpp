@@ -145,7 +145,8 @@ QByteArray WithoutExternalImages(const QByteArray& data)
             if (a.name() != QLatin1String("href") || a.value().trimmed().startsWith(QLatin1String("data:")))
                 writer.writeAttribute(a);
     }
-    return out;
+    // A fault of form found here leaves nothing for the renderer to take.
+    return xml.hasError() ? QByteArray() : out;
 }
 
 // Qt Svg follows "use" references as they stand: a file whose elements

@@ -191,6 +191,7 @@ TEST_F(VectorReaderTest, SvgChecksAgreeWhateverTheFilesForm)
          -1},
         {"self-doctype.svg", "<!DOCTYPE svg>" + head + self + "</svg>", -1},
         {"entity.svg", head + rect + "&nope;</svg>", -1},
+        {"entity-image.svg", head + "<image width='1' height='1' xlink:href='a.png'/>" + rect + "&nope;</svg>", -1},
         {"cdata-end.svg", head + rect + "]]></svg>", -1},
         {"comment-dashes.svg", head + "<!-- a -- b -->" + rect + "</svg>", -1},
         {"control.svg", head + rect + "\x01</svg>", -1},
