@@ -27,8 +27,10 @@ public:
 
     CStringW& operator=(const CStringW& o)
     {
-        if (this != &o)
-            *this = CStringW(o);
+        if (this != &o) {
+            m_s = o.m_s;
+            m_pBuf = o.m_pBuf ? std::make_unique<std::wstring>(*o.m_pBuf) : nullptr;
+        }
         return *this;
     }
     CStringW& operator=(CStringW&&) noexcept = default;
