@@ -25,7 +25,15 @@ static void AppendJsonString(std::string& out, const char* s)
 {
     static const char hex[] = "0123456789abcdef";
     out += '"';
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(s ? s : ""); *p; ++p) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(s ? s : "");
+    for (;;) {
+        // Plain characters in one piece: a reply is mostly them.
+        const unsigned char* run = p;
+        while (*p >= 32 && *p != '"' && *p != '\\')
+            ++p;
+        out.append(reinterpret_cast<const char*>(run), size_t(p - run));
+        if (!*p)
+            break;
         switch (*p) {
             case '"':
                 out += "\\\"";
@@ -49,14 +57,11 @@ static void AppendJsonString(std::string& out, const char* s)
                 out += "\\t";
                 break;
             default:
-                if (*p < 32) {
-                    out += "\\u00";
-                    out += hex[*p >> 4];
-                    out += hex[*p & 15];
-                } else {
-                    out += static_cast<char>(*p);
-                }
+                out += "\\u00";
+                out += hex[*p >> 4];
+                out += hex[*p & 15];
         }
+        ++p;
     }
     out += '"';
 }
@@ -106,6 +111,7 @@ static void AppendJson(std::string& out, const cJSON* item)
 std::string PrintJsonUnformatted(const cJSON* item)
 {
     std::string out;
+    out.reserve(128);  // a usual reply at once, not grown step by step
     if (item)
         AppendJson(out, item);
     return out;
