@@ -3,6 +3,7 @@
 #include <cjson/cJSON.h>
 
 #include <cfloat>
+#include <charconv>
 #include <climits>
 #include <cmath>
 
@@ -12,8 +13,11 @@ std::string FormatJsonNumber(double d)
 {
     if (!std::isfinite(d))
         return "null";  // JSON has no spelling for these
-    if (std::fabs(std::floor(d) - d) <= DBL_EPSILON && d <= INT_MAX && d >= INT_MIN)
-        return kvt::FormatA("%d", static_cast<int>(d));
+    if (std::fabs(std::floor(d) - d) <= DBL_EPSILON && d <= INT_MAX && d >= INT_MIN) {
+        // What "%d" prints, without a format: most replies carry such a number ("S").
+        char text[16];
+        return std::string(text, std::to_chars(text, text + sizeof text, static_cast<int>(d)).ptr);
+    }
     if (std::fabs(std::floor(d) - d) <= DBL_EPSILON && std::fabs(d) < 1.0e60)
         return kvt::FormatA("%.0f", d);
     if (std::fabs(d) < 1.0e-6 || std::fabs(d) > 1.0e9)
