@@ -1,5 +1,7 @@
 #include "FrameLogText.h"
 
+#include <algorithm>
+
 #include "CodePage.h"
 #include "Format.h"
 
@@ -8,6 +10,16 @@ std::wstring FrameLogText(const char* pData, size_t nLen)
     if (!pData)
         return std::wstring();
     const size_t nShown = nLen > kMaxLoggedFrameBytes ? kMaxLoggedFrameBytes : nLen;
+    // Requests and replies are mostly plain ASCII, which reads the same in
+    // every code page (backslash and tilde aside): shown as they are,
+    // without a conversion on each of them.
+    const auto plain = [](char c) { return c >= 0x20 && c < 0x7E && c != '\\'; };
+    if (std::all_of(pData, pData + nShown, plain)) {
+        std::wstring out(pData, pData + nShown);
+        if (nShown < nLen)
+            out += kvt::Format(L"...(%llu bytes)", static_cast<unsigned long long>(nLen));
+        return out;
+    }
     const std::wstring text = kvt::AnsiToWideStr(std::string(pData, nShown));
     std::wstring out;
     out.reserve(text.size() + 16);

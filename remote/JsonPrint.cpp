@@ -3,6 +3,7 @@
 #include <cjson/cJSON.h>
 
 #include <cfloat>
+#include <charconv>
 #include <climits>
 #include <cmath>
 
@@ -12,8 +13,11 @@ std::string FormatJsonNumber(double d)
 {
     if (!std::isfinite(d))
         return "null";  // JSON has no spelling for these
-    if (std::fabs(std::floor(d) - d) <= DBL_EPSILON && d <= INT_MAX && d >= INT_MIN)
-        return kvt::FormatA("%d", static_cast<int>(d));
+    if (std::fabs(std::floor(d) - d) <= DBL_EPSILON && d <= INT_MAX && d >= INT_MIN) {
+        // What "%d" prints, without a format: most replies carry such a number ("S").
+        char text[16];
+        return std::string(text, std::to_chars(text, text + sizeof text, static_cast<int>(d)).ptr);
+    }
     if (std::fabs(std::floor(d) - d) <= DBL_EPSILON && std::fabs(d) < 1.0e60)
         return kvt::FormatA("%.0f", d);
     if (std::fabs(d) < 1.0e-6 || std::fabs(d) > 1.0e9)
@@ -25,7 +29,15 @@ static void AppendJsonString(std::string& out, const char* s)
 {
     static const char hex[] = "0123456789abcdef";
     out += '"';
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(s ? s : ""); *p; ++p) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(s ? s : "");
+    for (;;) {
+        // Plain characters in one piece: a reply is mostly them.
+        const unsigned char* run = p;
+        while (*p >= 32 && *p != '"' && *p != '\\')
+            ++p;
+        out.append(reinterpret_cast<const char*>(run), size_t(p - run));
+        if (!*p)
+            break;
         switch (*p) {
             case '"':
                 out += "\\\"";
@@ -49,14 +61,11 @@ static void AppendJsonString(std::string& out, const char* s)
                 out += "\\t";
                 break;
             default:
-                if (*p < 32) {
-                    out += "\\u00";
-                    out += hex[*p >> 4];
-                    out += hex[*p & 15];
-                } else {
-                    out += static_cast<char>(*p);
-                }
+                out += "\\u00";
+                out += hex[*p >> 4];
+                out += hex[*p & 15];
         }
+        ++p;
     }
     out += '"';
 }
@@ -106,6 +115,7 @@ static void AppendJson(std::string& out, const cJSON* item)
 std::string PrintJsonUnformatted(const cJSON* item)
 {
     std::string out;
+    out.reserve(128);  // a usual reply at once, not grown step by step
     if (item)
         AppendJson(out, item);
     return out;

@@ -33,15 +33,15 @@ void CLogRepeat::Log(int level, const std::wstring& text, size_t nKindLen)
         TakeSummaries(now, false, lines);
         if (m_vecKinds.empty())
             m_tPeriodStart = now;
-        std::wstring kind = text.substr(0, nKindLen);
+        const std::wstring_view kind = std::wstring_view(text).substr(0, nKindLen);
         auto it = m_mapKinds.find(kind);
         if (it != m_mapKinds.end()) {
             ++m_vecKinds[it->second].nRepeats;
             return;
         }
         if (m_vecKinds.size() < MAX_KINDS) {
-            m_mapKinds.emplace(kind, m_vecKinds.size());
-            m_vecKinds.push_back(tagKind{std::move(kind), level, 0});
+            m_mapKinds.emplace(std::wstring(kind), m_vecKinds.size());
+            m_vecKinds.push_back(tagKind{std::wstring(kind), level, 0});
         }
     }
     for (const auto& line : lines)

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -40,5 +41,10 @@ private:
     std::string m_strSource;
     int64_t m_tPeriodStart = 0;
     std::vector<tagKind> m_vecKinds;  // in the order first seen
-    std::unordered_map<std::wstring, size_t> m_mapKinds;
+    // Looked up by a view of the line: a repeated line costs no copy.
+    struct tagKindHash {
+        using is_transparent = void;
+        size_t operator()(std::wstring_view s) const { return std::hash<std::wstring_view>{}(s); }
+    };
+    std::unordered_map<std::wstring, size_t, tagKindHash, std::equal_to<>> m_mapKinds;
 };

@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string_view>
 
 #include "FrameLogText.h"
 #include "Json.h"
@@ -26,7 +27,9 @@ void CTcpMark::HandleFrame(tagUserInfo* pUser, const char* pFrame, int nLen)
         return;
     // Marks that ended are settled first, so a request sees their cards free.
     m_workers.Reap();
-    const std::string frame(pFrame, static_cast<size_t>(nLen));
+    // The frame stays where the caller cut it (apart from the client's
+    // buffer) while it is handled: read in place, not copied.
+    const std::string_view frame(pFrame, static_cast<size_t>(nLen));
     const std::wstring line = L"收到TCP指令: " + FrameLogText(frame.data(), frame.size());
     if (pUser)
         pUser->m_log.Log(2, line);
@@ -35,12 +38,12 @@ void CTcpMark::HandleFrame(tagUserInfo* pUser, const char* pFrame, int nLen)
 
     const size_t nOpen = frame.find('{');
     const size_t nClose = frame.rfind('}');
-    if (nOpen == std::string::npos || nClose == std::string::npos) {
+    if (nOpen == std::string_view::npos || nClose == std::string_view::npos) {
         SendError(pUser, "[CodeErr]:Not Send [{}]");
         return;
     }
     // A '}' before the first '{' leaves nothing to parse, as invalid JSON does.
-    const std::string body = nClose > nOpen ? frame.substr(nOpen, nClose - nOpen + 1) : std::string();
+    const std::string_view body = nClose > nOpen ? frame.substr(nOpen, nClose - nOpen + 1) : std::string_view();
     // Exactly one object: trailing bytes, a second object or a NUL are invalid.
     std::shared_ptr<CJson> root = CJson::ParseObject(body.data(), body.size());
     const char* pName = nullptr;

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "BenchRounds.h"
@@ -184,30 +185,41 @@ int main(int argc, char** argv)
                 docBytes, added < 0.01 ? "" : " NOT met");
 
     // Save and open through the document file against the same bytes
-    // written, synced, renamed and read back raw.
+    // written, synced, renamed and read back raw, in interleaved rounds.
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("bench.qdxx"));
     const CString path(file.toStdWString().c_str());
-    double tFile = 1e9, tBytes = 1e9;
-    for (int round = 0; round < 3; ++round) {
-        auto t0 = Clock::now();
-        const bool saved = large.OnSaveDocument(path);
-        COrvCADDoc opened;
-        const bool open = opened.OnOpenDocument(path);
-        tFile = std::min(tFile, Since(t0));
-        if (!saved || !open || opened.GetShapeVector().size() != large.GetShapeVector().size()) {
-            std::printf("save and open of 100000 shapes: FAILED\n");
-            return 1;
-        }
-        QFile f(file);
-        f.open(QIODevice::ReadOnly);
-        const QByteArray data = f.readAll();
-        const std::vector<char> bytes(data.begin(), data.end());
-        const std::string raw = dir.filePath(QStringLiteral("raw.bin")).toStdString();
-        t0 = Clock::now();
-        RawRoundTrip(raw, bytes);
-        tBytes = std::min(tBytes, Since(t0));
+    if (!large.OnSaveDocument(path)) {
+        std::printf("save and open of 100000 shapes: FAILED\n");
+        return 1;
     }
-    Report("save and open of 100000 shapes / raw file I/O of the same bytes", tFile / tBytes, 1.5);
+    QFile f(file);
+    f.open(QIODevice::ReadOnly);
+    const QByteArray data = f.readAll();
+    f.close();
+    const std::vector<char> bytes(data.begin(), data.end());
+    const std::string raw = dir.filePath(QStringLiteral("raw.bin")).toStdString();
+    bool failed = false;
+    const CBenchRounds saveOpen = CBenchRounds::RunTimed(
+        9,
+        [&] {
+            const auto t0 = Clock::now();
+            const bool saved = large.OnSaveDocument(path);
+            COrvCADDoc opened;
+            const bool open = opened.OnOpenDocument(path);
+            const double t = Since(t0);
+            failed = failed || !saved || !open || opened.GetShapeVector().size() != large.GetShapeVector().size();
+            return t;
+        },
+        [&] {
+            const auto t0 = Clock::now();
+            failed = !RawRoundTrip(raw, bytes) || failed;
+            return Since(t0);
+        });
+    if (failed) {
+        std::printf("save and open of 100000 shapes: FAILED\n");
+        return 1;
+    }
+    saveOpen.Report("save and open of 100000 shapes / raw file I/O of the same bytes", 1.5);
     return 0;
 }

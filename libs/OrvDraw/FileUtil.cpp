@@ -5,15 +5,15 @@
 
 #include <cerrno>
 
+#include <zlib.h>
+
 #include <QFile>
 #include <QSaveFile>
 #include <QString>
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <memory>
-#include <mutex>
 
 #include "BezierCurve.h"
 #include "Circle.h"
@@ -45,35 +45,9 @@ void SetError(const CString& s)
 
 uint32_t QdxCrc32(const char* data, size_t size)
 {
-    // CRC-32 eight bytes a step (slicing tables): large documents are saved
-    // and opened at close to the speed of the disk.
-    static uint32_t table[8][256];
-    static std::once_flag once;
-    std::call_once(once, [] {
-        for (uint32_t i = 0; i < 256; ++i) {
-            uint32_t c = i;
-            for (int k = 0; k < 8; ++k)
-                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            table[0][i] = c;
-        }
-        for (int t = 1; t < 8; ++t)
-            for (uint32_t i = 0; i < 256; ++i)
-                table[t][i] = (table[t - 1][i] >> 8) ^ table[0][table[t - 1][i] & 0xFF];
-    });
-    uint32_t crc = 0xFFFFFFFFu;
-    size_t i = 0;
-    if constexpr (std::endian::native == std::endian::little)
-        for (; i + 8 <= size; i += 8) {
-            uint32_t lo, hi;
-            std::memcpy(&lo, data + i, 4);
-            std::memcpy(&hi, data + i + 4, 4);
-            lo ^= crc;
-            crc = table[7][lo & 0xFF] ^ table[6][(lo >> 8) & 0xFF] ^ table[5][(lo >> 16) & 0xFF] ^ table[4][lo >> 24] ^
-                  table[3][hi & 0xFF] ^ table[2][(hi >> 8) & 0xFF] ^ table[1][(hi >> 16) & 0xFF] ^ table[0][hi >> 24];
-        }
-    for (; i < size; ++i)
-        crc = table[0][(crc ^ uint8_t(data[i])) & 0xFF] ^ (crc >> 8);
-    return crc ^ 0xFFFFFFFFu;
+    // zlib's CRC-32 (the same values) runs well ahead of a table of ours:
+    // large documents are saved and opened at close to the speed of the disk.
+    return uint32_t(crc32_z(0, reinterpret_cast<const Bytef*>(data), size));
 }
 
 bool CDocParamShape::Save(CShapeArchiveOut& ar) const
@@ -228,6 +202,7 @@ bool CFileUtil::LoadQdx(const CString& path, std::vector<CBaseShape*>& vec, CBas
     CShapeArchiveIn ar(body, size_t(payload));
     ar.m_nVersion = version;
     std::vector<std::unique_ptr<CBaseShape>> loaded;
+    loaded.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
         std::unique_ptr<CBaseShape> s(ReadShape(ar));
         if (!s) {
@@ -248,9 +223,11 @@ bool CFileUtil::LoadQdx(const CString& path, std::vector<CBaseShape*>& vec, CBas
     }
     // Serials continue from the last stored run, not from the last save.
     std::vector<CBaseShape*> shapes;
+    shapes.reserve(loaded.size());
     for (auto& s : loaded)
         shapes.push_back(s.get());
     CResetVarTxt::Instance()->RestoreVarCurValue(shapes);
+    vec.reserve(vec.size() + loaded.size());
     for (auto& s : loaded)
         vec.push_back(s.release());
     t_lastError.Empty();

@@ -44,6 +44,47 @@ Paths ToClipper(const QList<QPolygonF>& polys, const QTransform& t)
     return out;
 }
 
+// A hatch piece by where it starts, for putting tens of thousands of them
+// in scan order without moving the paths.
+struct ScanKey {
+    cInt y, x;
+    const Path* path;
+    bool flip;  // runs right to left as Clipper gives it
+};
+
+bool ScanLess(const ScanKey& a, const ScanKey& b)
+{
+    return a.y != b.y ? a.y < b.y : a.x < b.x;
+}
+
+// Line by line, left to right. Clipper hands the pieces over a whole line at
+// a time, each line in order: the lines are put in order as runs, and only
+// when that does not give the whole order is everything sorted.
+void SortInScanOrder(std::vector<ScanKey>& keys)
+{
+    if (std::is_sorted(keys.begin(), keys.end(), ScanLess))
+        return;
+    std::vector<std::pair<size_t, size_t>> runs;
+    size_t start = 0;
+    for (size_t i = 1; i <= keys.size(); ++i)
+        if (i == keys.size() || ScanLess(keys[i], keys[i - 1])) {
+            runs.emplace_back(start, i);
+            start = i;
+        }
+    std::sort(runs.begin(), runs.end(),
+              [&](const auto& a, const auto& b) { return ScanLess(keys[a.first], keys[b.first]); });
+    std::vector<ScanKey> sorted;
+    sorted.reserve(keys.size());
+    for (const auto& [from, to] : runs) {
+        if (!sorted.empty() && ScanLess(keys[from], sorted.back())) {
+            std::sort(keys.begin(), keys.end(), ScanLess);  // the runs overlap
+            return;
+        }
+        sorted.insert(sorted.end(), keys.begin() + long(from), keys.begin() + long(to));
+    }
+    keys.swap(sorted);
+}
+
 // False when the set would take out beyond maxLines lines.
 bool HatchOneSet(const QList<QPolygonF>& figures, const tagHatchSet& set, double angle, size_t maxLines,
                  std::vector<QPolygonF>& out)
@@ -94,33 +135,47 @@ bool HatchOneSet(const QList<QPolygonF>& figures, const tagHatchSet& set, double
     c.AddPaths(area, ptClip, true);
     PolyTree tree;
     c.Execute(ctIntersection, tree, pftEvenOdd, pftEvenOdd);
-    Paths pieces;
-    OpenPathsFromPolyTree(tree, pieces);
-    if (pieces.size() > maxLines - std::min(maxLines, out.size()))
-        return false;
-    // Scan order: line by line, left to right, alternating when bidirectional.
-    for (Path& p : pieces)
-        if (p.size() == 2 && p[0].X > p[1].X)
-            std::swap(p[0], p[1]);
-    std::sort(pieces.begin(), pieces.end(),
-              [](const Path& a, const Path& b) { return a[0].Y != b[0].Y ? a[0].Y < b[0].Y : a[0].X < b[0].X; });
-    const QTransform back = rot.inverted();
-    int row = -1;
-    cInt lastY = 0;
-    for (size_t i = 0; i < pieces.size(); ++i) {
-        Path& p = pieces[i];
+    // The pieces are read where Clipper left them (open paths are the tree's
+    // top level), not copied out first.
+    std::vector<ScanKey> order;
+    order.reserve(size_t(tree.ChildCount()));
+    size_t pieces = 0;
+    for (const PolyNode* node : tree.Childs) {
+        if (!node->IsOpen())
+            continue;
+        ++pieces;
+        const Path& p = node->Contour;
         if (p.size() < 2)
             continue;
-        if (row < 0 || p[0].Y != lastY) {
+        const bool flip = p.size() == 2 && p[0].X > p[1].X;  // each piece runs left to right
+        const IntPoint& first = flip ? p[1] : p[0];
+        order.push_back(ScanKey{first.Y, first.X, &p, flip});
+    }
+    if (pieces > maxLines - std::min(maxLines, out.size()))
+        return false;
+    SortInScanOrder(order);
+    const QTransform back = rot.inverted();
+    out.reserve(out.size() + order.size());
+    int row = -1;
+    cInt lastY = 0;
+    for (const ScanKey& k : order) {
+        if (row < 0 || k.y != lastY) {
             ++row;
-            lastY = p[0].Y;
+            lastY = k.y;
         }
+        // Alternating lines run right to left when bidirectional.
+        const bool reverse = k.flip != (set.nBidirectional && (row % 2));
+        const Path& p = *k.path;
         QPolygonF poly;
-        for (const IntPoint& q : p)
-            poly << back.map(QPointF(double(q.X) / kScale, double(q.Y) / kScale));
-        if (set.nBidirectional && (row % 2))
-            std::reverse(poly.begin(), poly.end());
-        out.push_back(poly);
+        poly.reserve(qsizetype(p.size()));
+        auto append = [&](const IntPoint& q) {
+            poly.append(back.map(QPointF(double(q.X) / kScale, double(q.Y) / kScale)));
+        };
+        if (reverse)
+            std::for_each(p.rbegin(), p.rend(), append);
+        else
+            std::for_each(p.begin(), p.end(), append);
+        out.push_back(std::move(poly));
     }
     return true;
 }

@@ -38,20 +38,19 @@ void CShapeArchiveOut::Bytes(const std::string& b)
 
 void CShapeArchiveOut::Guid(const GUID& g)
 {
-    U32(g.Data1);
-    U16(g.Data2);
-    U16(g.Data3);
-    Raw(g.Data4, 8);
+    // One append: every shape stores several.
+    char b[16];
+    std::memcpy(b, &g.Data1, 4);
+    std::memcpy(b + 4, &g.Data2, 2);
+    std::memcpy(b + 6, &g.Data3, 2);
+    std::memcpy(b + 8, g.Data4, 8);
+    Raw(b, sizeof b);
 }
 
 void CShapeArchiveOut::Transform(const QTransform& t)
 {
-    F64(t.m11());
-    F64(t.m12());
-    F64(t.m21());
-    F64(t.m22());
-    F64(t.dx());
-    F64(t.dy());
+    const double v[6] = {t.m11(), t.m12(), t.m21(), t.m22(), t.dx(), t.dy()};
+    Raw(v, sizeof v);
 }
 
 void CShapeArchiveOut::Path(const QPainterPath& p)

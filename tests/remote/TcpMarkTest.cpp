@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 
+#include "CodePage.h"
 #include "FrameLogText.h"
 #include "RemoteTestSupport.h"
 #include "TcpMarkReply.h"
@@ -782,4 +783,26 @@ TEST_F(TcpMarkTest, TheFramesEventLoopServesTheSocketsItself)
         return !reply.empty() && std::count(flood->m_received.begin(), flood->m_received.end(), '#') == 500;
     }));
     EXPECT_EQ(reply, kLoggedIn);
+}
+
+TEST(FrameLogTextTest, PlainFramesAndEscapedOnesAreShownAlike)
+{
+    kvt::SetAnsiCodePage("UTF-8");
+    const std::string longPlain(300, 'a');
+    const std::string cutBeforeNewline = std::string(kMaxLoggedFrameBytes, 'a') + "\n";
+    const struct {
+        std::string frame;
+        std::wstring shown;
+    } cases[] = {
+        {R"({"F":"L"})", LR"({"F":"L"})"},
+        {"a\\b~c", L"a\\b~c"},
+        {"a\r\n\tb\x01\x7f", L"a\\r\\n\\tb\\x01\\x7F"},
+        {"\xe4\xb8\xad", L"\x4e2d"},
+        {longPlain, std::wstring(kMaxLoggedFrameBytes, L'a') + L"...(300 bytes)"},
+        {cutBeforeNewline, std::wstring(kMaxLoggedFrameBytes, L'a') + L"...(257 bytes)"},
+        {"", L""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FrameLogText(c.frame.data(), c.frame.size()), c.shown) << c.frame;
+    kvt::SetAnsiCodePage("");
 }

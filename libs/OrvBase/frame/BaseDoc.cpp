@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <unordered_set>
 
 #include "BaseView.h"
@@ -36,10 +37,24 @@ void TrimHeapWhenIdle()
     });
 }
 
+// The heap keeps what a closed drawing frees until the program is idle
+// (TrimHeapWhenIdle gives it back then): left to itself it trims inside the
+// close, and the next open faults every page of its shapes in anew. Blocks
+// below 32 MB stay in the heap, as they do once the heap has warmed up.
+void KeepFreedMemoryUntilIdle()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        mallopt(M_TRIM_THRESHOLD, 1 << 30);
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    });
+}
+
 }  // namespace
 
 CBaseDoc::CBaseDoc()
 {
+    KeepFreedMemoryUntilIdle();
     NewCore();
 }
 

@@ -77,6 +77,58 @@ TEST(FilledShapeTest, AnglesSpacingsAndSetsCombine)
     EXPECT_TRUE(ComputeHatchLines(square, none).empty());
 }
 
+TEST(FilledShapeTest, LinesComeInScanOrderAndAlternateWhenBidirectional)
+{
+    // Several pieces a line (the hole, the rings), lines at slants: the order
+    // is line by line, each line's pieces left to right, the pieces of every
+    // other line reversed when bidirectional.
+    QPainterPath rings;
+    for (int i = 0; i < 6; ++i) {
+        rings.addEllipse(QPointF(i * 7.0, (i % 2) * 3.0), 4, 4);
+        rings.addEllipse(QPointF(i * 7.0, (i % 2) * 3.0), 2, 2);
+    }
+    rings.setFillRule(Qt::OddEvenFill);
+    struct Case {
+        QPainterPath area;
+        double angle;
+        int bidirectional;
+    };
+    const std::vector<Case> cases = {
+        {SquareWithHole(), 0, 0}, {SquareWithHole(), 0, 1}, {SquareWithHole(), 30, 1}, {rings, 0, 1},
+        {rings, 135, 0},          {rings, 250, 1},
+    };
+    for (const Case& c : cases) {
+        FILLED_PARS par;
+        par.sets[0].dAngle = c.angle;
+        par.sets[0].dSpacing = 0.3;
+        par.sets[0].nBidirectional = c.bidirectional;
+        const auto lines = ComputeHatchLines(c.area, par);
+        ASSERT_GT(lines.size(), 20u) << c.angle;
+        // Into the frame where the lines run along x.
+        QTransform frame;
+        frame.rotate(-c.angle);
+        int row = 0, rowsReversed = 0;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            ASSERT_EQ(lines[i].size(), 2);
+            const QPointF a = frame.map(lines[i][0]), b = frame.map(lines[i][1]);
+            if (i > 0) {
+                const QPointF prevA = frame.map(lines[i - 1][0]), prevB = frame.map(lines[i - 1][1]);
+                ASSERT_GE(a.y(), prevA.y() - 1e-6) << "line " << i << " at " << c.angle;
+                if (a.y() > prevA.y() + 1e-6)
+                    ++row;
+                else  // the same line, further right
+                    ASSERT_GE(std::min(a.x(), b.x()), std::max(prevA.x(), prevB.x()) - 1e-6)
+                        << "line " << i << " at " << c.angle;
+            }
+            const bool reversed = b.x() < a.x();
+            ASSERT_EQ(reversed, c.bidirectional && row % 2 == 1) << "line " << i << " at " << c.angle;
+            rowsReversed += reversed;
+        }
+        EXPECT_GT(row, 10) << c.angle;
+        EXPECT_EQ(rowsReversed > 0, c.bidirectional != 0) << c.angle;
+    }
+}
+
 TEST(FilledShapeTest, FilledShapeOrdersOutlineAndHatchAndConvertsToLines)
 {
     CFilledShape f;
