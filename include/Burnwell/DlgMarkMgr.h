@@ -54,6 +54,7 @@ private:
     void FillList();
     void FillRow(int pen);
     void SelectRow(int pen);
+    void FitColumns();
 
     std::vector<tagPenPar>* m_pPens = nullptr;
     int m_nCurPen = -1;

@@ -1,9 +1,13 @@
 #include "DlgMarkMgr.h"
 
+#include <QEvent>
+#include <QHash>
 #include <QHeaderView>
 #include <QPainter>
 #include <QPixmap>
 #include <QTreeWidget>
+#include <algorithm>
+#include <functional>
 
 #include "BurnwellIds.h"
 #include "Button.h"
@@ -37,6 +41,21 @@ QIcon Swatch(unsigned int color)
     p.drawRect(0, 0, 13, 13);
     return QIcon(pm);
 }
+
+// A new font or style changes the texts' widths: the columns fit again.
+class CRefitOnLook : public QObject {
+public:
+    CRefitOnLook(QObject* parent, std::function<void()> refit) : QObject(parent), m_fnRefit(std::move(refit)) {}
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange)
+            m_fnRefit();
+        return false;
+    }
+
+private:
+    std::function<void()> m_fnRefit;
+};
 }  // namespace
 
 IMPLEMENT_DYNAMIC(CDlgMarkMgr, CDialog)
@@ -71,7 +90,11 @@ BOOL CDlgMarkMgr::OnInitDialog()
         heads << Q(kvt::UiText(key));
     m_pTree->setHeaderLabels(heads);
     m_pTree->header()->setStretchLastSection(false);
-    m_pTree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // The columns fit their contents as Qt's own fitting would, but the pens
+    // share most texts, so FitColumns measures each text once instead of
+    // every cell at every change.
+    m_pTree->header()->setSectionResizeMode(QHeaderView::Fixed);
+    m_pTree->installEventFilter(new CRefitOnLook(m_pTree, [this] { FitColumns(); }));
     m_pTree->show();
     // A user's click (not a selection the program makes) chooses the pen.
     QObject::connect(m_pTree, &QTreeWidget::itemClicked, m_pTree, [this](QTreeWidgetItem* item) {
@@ -144,8 +167,31 @@ void CDlgMarkMgr::FillList()
             m_pTree->addTopLevelItem(new QTreeWidgetItem);
             FillRow(int(i));
         }
+    FitColumns();
     SelectRow(m_nCurPen);
     m_bFilling = false;
+}
+
+void CDlgMarkMgr::FitColumns()
+{
+    if (!m_pTree)
+        return;
+    QHeaderView* head = m_pTree->header();
+    const int rows = m_pTree->topLevelItemCount();
+    QAbstractItemModel* model = m_pTree->model();
+    for (int c = 0; c < m_pTree->columnCount(); ++c) {
+        // Every row of a column has the same decoration, so the text alone decides its width.
+        QHash<QString, int> widths;
+        int width = head->sectionSizeHint(c);
+        for (int r = 0; r < rows; ++r) {
+            const QString text = m_pTree->topLevelItem(r)->text(c);
+            auto it = widths.constFind(text);
+            if (it == widths.constEnd())
+                it = widths.insert(text, m_pTree->sizeHintForIndex(model->index(r, c)).width());
+            width = std::max(width, *it);
+        }
+        head->resizeSection(c, std::clamp(width, head->minimumSectionSize(), head->maximumSectionSize()));
+    }
 }
 
 void CDlgMarkMgr::SelectRow(int pen)
@@ -182,6 +228,7 @@ void CDlgMarkMgr::UpdatePenListState(int pen)
         return;
     }
     FillRow(pen);
+    FitColumns();
     SelectRow(pen);
 }
 
@@ -215,6 +262,7 @@ bool CDlgMarkMgr::EditPen(int pen)
     (*m_pPens)[size_t(pen)] = dlg.m_pen;
     m_nCurPen = pen;
     FillRow(pen);
+    FitColumns();
     SelectRow(pen);
     if (m_fnPenEdited)
         m_fnPenEdited(pen);

@@ -3,6 +3,7 @@
 // card cannot take and stores what it can.
 #include <gtest/gtest.h>
 
+#include <QHeaderView>
 #include <QTreeWidget>
 
 #include "BurnwellIds.h"
@@ -126,6 +127,39 @@ TEST_F(PenListTest, PenDialogRefusesWhatTheCardCannotTake)
     EXPECT_FALSE(m_pens.EditPen(1));
     EXPECT_EQ(1u, m_boxes.size());
     EXPECT_EQ(std::vector<int>{1}, edited);
+}
+
+// The columns are as wide as Qt's own fitting to the contents makes them
+// (the widest cell or the heading), also after a pen's text grows or shrinks
+// and after the list's font changes.
+TEST_F(PenListTest, ColumnsFitTheirWidestText)
+{
+    QTreeWidget* tree = m_pens.GetPenTree();
+    QHeaderView* head = tree->header();
+    const auto expectFitted = [&](const char* when) {
+        std::vector<int> ours;
+        for (int c = 0; c < tree->columnCount(); ++c)
+            ours.push_back(head->sectionSize(c));
+        head->resizeSections(QHeaderView::ResizeToContents);
+        for (int c = 0; c < tree->columnCount(); ++c)
+            EXPECT_EQ(head->sectionSize(c), ours[size_t(c)]) << when << ", column " << c;
+    };
+    m_list.resize(256);
+    m_pens.UpdateList(&m_list);
+    expectFitted("filled");
+    const int nameWidth = head->sectionSize(1);
+    m_list[200].strName = L"a much longer pen name than the others";
+    m_list[200].fSpeed = 123456.75f;
+    m_pens.UpdatePenListState(200);
+    expectFitted("grown");
+    EXPECT_GT(head->sectionSize(1), nameWidth);
+    m_list[200].strName = L"";
+    m_pens.UpdatePenListState(200);
+    expectFitted("shrunk");
+    QFont big = tree->font();
+    big.setPointSizeF(big.pointSizeF() * 2);
+    tree->setFont(big);
+    expectFitted("larger font");
 }
 
 }  // namespace
