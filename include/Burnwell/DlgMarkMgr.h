@@ -10,7 +10,9 @@
 #include "Dialog.h"
 #include "PenPar.h"
 
+class QIcon;
 class QTreeWidget;
+class QTreeWidgetItem;
 
 class CDlgMarkMgr : public CDialog {
     DECLARE_DYNAMIC(CDlgMarkMgr)
@@ -53,6 +55,7 @@ protected:
 private:
     void FillList();
     void FillRow(int pen);
+    void FillItem(QTreeWidgetItem& item, int pen, const QIcon& swatch) const;
     void SelectRow(int pen);
     void FitColumns();
 

@@ -143,17 +143,19 @@ std::vector<CString> CDlgMarkMgr::PenTexts(int pen, const tagPenPar& par)
 
 void CDlgMarkMgr::FillRow(int pen)
 {
-    QTreeWidgetItem* item = m_pTree ? m_pTree->topLevelItem(pen) : nullptr;
-    if (!item || !m_pPens)
-        return;
-    const tagPenPar& par = (*m_pPens)[size_t(pen)];
-    const std::vector<CString> texts = PenTexts(pen, par);
+    if (QTreeWidgetItem* item = m_pTree ? m_pTree->topLevelItem(pen) : nullptr; item && m_pPens)
+        FillItem(*item, pen, Swatch((*m_pPens)[size_t(pen)].nColor));
+}
+
+void CDlgMarkMgr::FillItem(QTreeWidgetItem& item, int pen, const QIcon& swatch) const
+{
+    const std::vector<CString> texts = PenTexts(pen, (*m_pPens)[size_t(pen)]);
     for (int c = 0; c < int(texts.size()); ++c) {
-        item->setText(c, Q(texts[size_t(c)]));
+        item.setText(c, Q(texts[size_t(c)]));
         // The pen's own values do not mark while the defaults are used.
-        item->setForeground(c, m_bUseDefaultParam && c >= 3 ? QBrush(Qt::gray) : QBrush());
+        item.setForeground(c, m_bUseDefaultParam && c >= 3 ? QBrush(Qt::gray) : QBrush());
     }
-    item->setIcon(0, Swatch(par.nColor));
+    item.setIcon(0, swatch);
 }
 
 void CDlgMarkMgr::FillList()
@@ -162,11 +164,21 @@ void CDlgMarkMgr::FillList()
         return;
     m_bFilling = true;
     m_pTree->clear();
-    if (m_pPens)
+    if (m_pPens) {
+        // The rows are filled before they join the list, which then lays out
+        // once; pens of one colour share their swatch.
+        QList<QTreeWidgetItem*> items;
+        QHash<unsigned int, QIcon> swatches;
         for (size_t i = 0; i < m_pPens->size(); ++i) {
-            m_pTree->addTopLevelItem(new QTreeWidgetItem);
-            FillRow(int(i));
+            const unsigned int color = (*m_pPens)[i].nColor;
+            auto swatch = swatches.constFind(color);
+            if (swatch == swatches.constEnd())
+                swatch = swatches.insert(color, Swatch(color));
+            items.append(new QTreeWidgetItem);
+            FillItem(*items.back(), int(i), *swatch);
         }
+        m_pTree->addTopLevelItems(items);
+    }
     FitColumns();
     SelectRow(m_nCurPen);
     m_bFilling = false;
