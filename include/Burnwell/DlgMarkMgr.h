@@ -55,7 +55,7 @@ protected:
 private:
     void FillList();
     void FillRow(int pen);
-    void FillItem(QTreeWidgetItem& item, int pen, const QIcon& swatch) const;
+    void FillItem(QTreeWidgetItem& item, int pen, const std::function<QIcon(unsigned int)>& swatch) const;
     void SelectRow(int pen);
     void FitColumns();
 

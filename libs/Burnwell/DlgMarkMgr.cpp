@@ -144,18 +144,23 @@ std::vector<CString> CDlgMarkMgr::PenTexts(int pen, const tagPenPar& par)
 void CDlgMarkMgr::FillRow(int pen)
 {
     if (QTreeWidgetItem* item = m_pTree ? m_pTree->topLevelItem(pen) : nullptr; item && m_pPens)
-        FillItem(*item, pen, Swatch((*m_pPens)[size_t(pen)].nColor));
+        FillItem(*item, pen, [](unsigned int color) { return Swatch(color); });
 }
 
-void CDlgMarkMgr::FillItem(QTreeWidgetItem& item, int pen, const QIcon& swatch) const
+void CDlgMarkMgr::FillItem(QTreeWidgetItem& item, int pen, const std::function<QIcon(unsigned int)>& swatch) const
 {
-    const std::vector<CString> texts = PenTexts(pen, (*m_pPens)[size_t(pen)]);
+    const tagPenPar& par = (*m_pPens)[size_t(pen)];
+    const std::vector<CString> texts = PenTexts(pen, par);
     for (int c = 0; c < int(texts.size()); ++c) {
         item.setText(c, Q(texts[size_t(c)]));
         // The pen's own values do not mark while the defaults are used.
         item.setForeground(c, m_bUseDefaultParam && c >= 3 ? QBrush(Qt::gray) : QBrush());
     }
-    item.setIcon(0, swatch);
+    // Icons do not compare, so the row keeps the colour its swatch shows.
+    if (item.data(0, Qt::UserRole) != QVariant(par.nColor)) {
+        item.setIcon(0, swatch(par.nColor));
+        item.setData(0, Qt::UserRole, par.nColor);
+    }
 }
 
 void CDlgMarkMgr::FillList()
@@ -163,19 +168,26 @@ void CDlgMarkMgr::FillList()
     if (!m_pTree)
         return;
     m_bFilling = true;
-    m_pTree->clear();
-    if (m_pPens) {
-        // The rows are filled before they join the list, which then lays out
-        // once; pens of one colour share their swatch.
+    // Another drawing's pens mostly differ in few cells from the shown ones:
+    // a list of the same length is updated in place, where an unchanged
+    // cell costs nothing; else the rows are filled before they join the
+    // list, which then lays out once. Pens of one colour share their swatch.
+    QHash<unsigned int, QIcon> swatches;
+    const auto swatch = [&swatches](unsigned int color) {
+        auto it = swatches.constFind(color);
+        return it != swatches.constEnd() ? *it : *swatches.insert(color, Swatch(color));
+    };
+    const int count = m_pPens ? int(m_pPens->size()) : 0;
+    if (count > 0 && m_pTree->topLevelItemCount() == count) {
+        for (int i = 0; i < count; ++i)
+            FillItem(*m_pTree->topLevelItem(i), i, swatch);
+        m_pTree->scrollToTop();  // where a list filled afresh starts
+    } else {
+        m_pTree->clear();
         QList<QTreeWidgetItem*> items;
-        QHash<unsigned int, QIcon> swatches;
-        for (size_t i = 0; i < m_pPens->size(); ++i) {
-            const unsigned int color = (*m_pPens)[i].nColor;
-            auto swatch = swatches.constFind(color);
-            if (swatch == swatches.constEnd())
-                swatch = swatches.insert(color, Swatch(color));
+        for (int i = 0; i < count; ++i) {
             items.append(new QTreeWidgetItem);
-            FillItem(*items.back(), int(i), *swatch);
+            FillItem(*items.back(), i, swatch);
         }
         m_pTree->addTopLevelItems(items);
     }

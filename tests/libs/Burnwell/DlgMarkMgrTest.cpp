@@ -162,4 +162,30 @@ TEST_F(PenListTest, ColumnsFitTheirWidestText)
     expectFitted("larger font");
 }
 
+// Switching to another drawing's pens shows every cell and swatch of the new
+// list, whether it has as many pens as the shown one (rows are reused) or not.
+TEST_F(PenListTest, AnotherListReplacesEveryRow)
+{
+    QTreeWidget* tree = m_pens.GetPenTree();
+    for (const size_t count : {size_t(3), size_t(2), size_t(4)}) {
+        std::vector<tagPenPar> other(count);
+        for (size_t i = 0; i < count; ++i) {
+            other[i].strName.Format(L"other %d", int(i));
+            other[i].fSpeed = 100.0f + float(i);
+            other[i].nColor = i == 1 ? 0x00FF00u : 0x000000u;
+        }
+        m_pens.UpdateList(&other);
+        ASSERT_EQ(int(count), tree->topLevelItemCount());
+        for (int row = 0; row < int(count); ++row) {
+            EXPECT_EQ(QStringLiteral("other %1").arg(row), Cell(row, 1)) << count;
+            EXPECT_EQ(QString::number(100 + row), Cell(row, 3)) << count;
+            const QImage swatch = tree->topLevelItem(row)->icon(0).pixmap(14, 14).toImage();
+            EXPECT_EQ(row == 1 ? QColor(0, 255, 0) : QColor(0, 0, 0), swatch.pixelColor(7, 7)) << count;
+        }
+        m_pens.UpdateList(&m_list);
+        EXPECT_EQ(QStringLiteral("800"), Cell(1, 3));
+        EXPECT_EQ(QColor(255, 0, 0), tree->topLevelItem(2)->icon(0).pixmap(14, 14).toImage().pixelColor(7, 7));
+    }
+}
+
 }  // namespace
