@@ -10,7 +10,9 @@
 #include "Dialog.h"
 #include "PenPar.h"
 
+class QIcon;
 class QTreeWidget;
+class QTreeWidgetItem;
 
 class CDlgMarkMgr : public CDialog {
     DECLARE_DYNAMIC(CDlgMarkMgr)
@@ -53,7 +55,9 @@ protected:
 private:
     void FillList();
     void FillRow(int pen);
+    void FillItem(QTreeWidgetItem& item, int pen, const std::function<QIcon(unsigned int)>& swatch) const;
     void SelectRow(int pen);
+    void FitColumns();
 
     std::vector<tagPenPar>* m_pPens = nullptr;
     int m_nCurPen = -1;

@@ -1,9 +1,13 @@
 #include "DlgMarkMgr.h"
 
+#include <QEvent>
+#include <QHash>
 #include <QHeaderView>
 #include <QPainter>
 #include <QPixmap>
 #include <QTreeWidget>
+#include <algorithm>
+#include <functional>
 
 #include "BurnwellIds.h"
 #include "Button.h"
@@ -37,6 +41,21 @@ QIcon Swatch(unsigned int color)
     p.drawRect(0, 0, 13, 13);
     return QIcon(pm);
 }
+
+// A new font or style changes the texts' widths: the columns fit again.
+class CRefitOnLook : public QObject {
+public:
+    CRefitOnLook(QObject* parent, std::function<void()> refit) : QObject(parent), m_fnRefit(std::move(refit)) {}
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange)
+            m_fnRefit();
+        return false;
+    }
+
+private:
+    std::function<void()> m_fnRefit;
+};
 }  // namespace
 
 IMPLEMENT_DYNAMIC(CDlgMarkMgr, CDialog)
@@ -71,7 +90,11 @@ BOOL CDlgMarkMgr::OnInitDialog()
         heads << Q(kvt::UiText(key));
     m_pTree->setHeaderLabels(heads);
     m_pTree->header()->setStretchLastSection(false);
-    m_pTree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // The columns fit their contents as Qt's own fitting would, but the pens
+    // share most texts, so FitColumns measures each text once instead of
+    // every cell at every change.
+    m_pTree->header()->setSectionResizeMode(QHeaderView::Fixed);
+    m_pTree->installEventFilter(new CRefitOnLook(m_pTree, [this] { FitColumns(); }));
     m_pTree->show();
     // A user's click (not a selection the program makes) chooses the pen.
     QObject::connect(m_pTree, &QTreeWidget::itemClicked, m_pTree, [this](QTreeWidgetItem* item) {
@@ -120,17 +143,24 @@ std::vector<CString> CDlgMarkMgr::PenTexts(int pen, const tagPenPar& par)
 
 void CDlgMarkMgr::FillRow(int pen)
 {
-    QTreeWidgetItem* item = m_pTree ? m_pTree->topLevelItem(pen) : nullptr;
-    if (!item || !m_pPens)
-        return;
+    if (QTreeWidgetItem* item = m_pTree ? m_pTree->topLevelItem(pen) : nullptr; item && m_pPens)
+        FillItem(*item, pen, [](unsigned int color) { return Swatch(color); });
+}
+
+void CDlgMarkMgr::FillItem(QTreeWidgetItem& item, int pen, const std::function<QIcon(unsigned int)>& swatch) const
+{
     const tagPenPar& par = (*m_pPens)[size_t(pen)];
     const std::vector<CString> texts = PenTexts(pen, par);
     for (int c = 0; c < int(texts.size()); ++c) {
-        item->setText(c, Q(texts[size_t(c)]));
+        item.setText(c, Q(texts[size_t(c)]));
         // The pen's own values do not mark while the defaults are used.
-        item->setForeground(c, m_bUseDefaultParam && c >= 3 ? QBrush(Qt::gray) : QBrush());
+        item.setForeground(c, m_bUseDefaultParam && c >= 3 ? QBrush(Qt::gray) : QBrush());
     }
-    item->setIcon(0, Swatch(par.nColor));
+    // Icons do not compare, so the row keeps the colour its swatch shows.
+    if (item.data(0, Qt::UserRole) != QVariant(par.nColor)) {
+        item.setIcon(0, swatch(par.nColor));
+        item.setData(0, Qt::UserRole, par.nColor);
+    }
 }
 
 void CDlgMarkMgr::FillList()
@@ -138,14 +168,54 @@ void CDlgMarkMgr::FillList()
     if (!m_pTree)
         return;
     m_bFilling = true;
-    m_pTree->clear();
-    if (m_pPens)
-        for (size_t i = 0; i < m_pPens->size(); ++i) {
-            m_pTree->addTopLevelItem(new QTreeWidgetItem);
-            FillRow(int(i));
+    // Another drawing's pens mostly differ in few cells from the shown ones:
+    // a list of the same length is updated in place, where an unchanged
+    // cell costs nothing; else the rows are filled before they join the
+    // list, which then lays out once. Pens of one colour share their swatch.
+    QHash<unsigned int, QIcon> swatches;
+    const auto swatch = [&swatches](unsigned int color) {
+        auto it = swatches.constFind(color);
+        return it != swatches.constEnd() ? *it : *swatches.insert(color, Swatch(color));
+    };
+    const int count = m_pPens ? int(m_pPens->size()) : 0;
+    if (count > 0 && m_pTree->topLevelItemCount() == count) {
+        for (int i = 0; i < count; ++i)
+            FillItem(*m_pTree->topLevelItem(i), i, swatch);
+        m_pTree->scrollToTop();  // where a list filled afresh starts
+    } else {
+        m_pTree->clear();
+        QList<QTreeWidgetItem*> items;
+        for (int i = 0; i < count; ++i) {
+            items.append(new QTreeWidgetItem);
+            FillItem(*items.back(), i, swatch);
         }
+        m_pTree->addTopLevelItems(items);
+    }
+    FitColumns();
     SelectRow(m_nCurPen);
     m_bFilling = false;
+}
+
+void CDlgMarkMgr::FitColumns()
+{
+    if (!m_pTree)
+        return;
+    QHeaderView* head = m_pTree->header();
+    const int rows = m_pTree->topLevelItemCount();
+    QAbstractItemModel* model = m_pTree->model();
+    for (int c = 0; c < m_pTree->columnCount(); ++c) {
+        // Every row of a column has the same decoration, so the text alone decides its width.
+        QHash<QString, int> widths;
+        int width = head->sectionSizeHint(c);
+        for (int r = 0; r < rows; ++r) {
+            const QString text = m_pTree->topLevelItem(r)->text(c);
+            auto it = widths.constFind(text);
+            if (it == widths.constEnd())
+                it = widths.insert(text, m_pTree->sizeHintForIndex(model->index(r, c)).width());
+            width = std::max(width, *it);
+        }
+        head->resizeSection(c, std::clamp(width, head->minimumSectionSize(), head->maximumSectionSize()));
+    }
 }
 
 void CDlgMarkMgr::SelectRow(int pen)
@@ -182,6 +252,7 @@ void CDlgMarkMgr::UpdatePenListState(int pen)
         return;
     }
     FillRow(pen);
+    FitColumns();
     SelectRow(pen);
 }
 
@@ -215,6 +286,7 @@ bool CDlgMarkMgr::EditPen(int pen)
     (*m_pPens)[size_t(pen)] = dlg.m_pen;
     m_nCurPen = pen;
     FillRow(pen);
+    FitColumns();
     SelectRow(pen);
     if (m_fnPenEdited)
         m_fnPenEdited(pen);

@@ -3,6 +3,7 @@
 // card cannot take and stores what it can.
 #include <gtest/gtest.h>
 
+#include <QHeaderView>
 #include <QTreeWidget>
 
 #include "BurnwellIds.h"
@@ -126,6 +127,65 @@ TEST_F(PenListTest, PenDialogRefusesWhatTheCardCannotTake)
     EXPECT_FALSE(m_pens.EditPen(1));
     EXPECT_EQ(1u, m_boxes.size());
     EXPECT_EQ(std::vector<int>{1}, edited);
+}
+
+// The columns are as wide as Qt's own fitting to the contents makes them
+// (the widest cell or the heading), also after a pen's text grows or shrinks
+// and after the list's font changes.
+TEST_F(PenListTest, ColumnsFitTheirWidestText)
+{
+    QTreeWidget* tree = m_pens.GetPenTree();
+    QHeaderView* head = tree->header();
+    const auto expectFitted = [&](const char* when) {
+        std::vector<int> ours;
+        for (int c = 0; c < tree->columnCount(); ++c)
+            ours.push_back(head->sectionSize(c));
+        head->resizeSections(QHeaderView::ResizeToContents);
+        for (int c = 0; c < tree->columnCount(); ++c)
+            EXPECT_EQ(head->sectionSize(c), ours[size_t(c)]) << when << ", column " << c;
+    };
+    m_list.resize(256);
+    m_pens.UpdateList(&m_list);
+    expectFitted("filled");
+    const int nameWidth = head->sectionSize(1);
+    m_list[200].strName = L"a much longer pen name than the others";
+    m_list[200].fSpeed = 123456.75f;
+    m_pens.UpdatePenListState(200);
+    expectFitted("grown");
+    EXPECT_GT(head->sectionSize(1), nameWidth);
+    m_list[200].strName = L"";
+    m_pens.UpdatePenListState(200);
+    expectFitted("shrunk");
+    QFont big = tree->font();
+    big.setPointSizeF(big.pointSizeF() * 2);
+    tree->setFont(big);
+    expectFitted("larger font");
+}
+
+// Switching to another drawing's pens shows every cell and swatch of the new
+// list, whether it has as many pens as the shown one (rows are reused) or not.
+TEST_F(PenListTest, AnotherListReplacesEveryRow)
+{
+    QTreeWidget* tree = m_pens.GetPenTree();
+    for (const size_t count : {size_t(3), size_t(2), size_t(4)}) {
+        std::vector<tagPenPar> other(count);
+        for (size_t i = 0; i < count; ++i) {
+            other[i].strName.Format(L"other %d", int(i));
+            other[i].fSpeed = 100.0f + float(i);
+            other[i].nColor = i == 1 ? 0x00FF00u : 0x000000u;
+        }
+        m_pens.UpdateList(&other);
+        ASSERT_EQ(int(count), tree->topLevelItemCount());
+        for (int row = 0; row < int(count); ++row) {
+            EXPECT_EQ(QStringLiteral("other %1").arg(row), Cell(row, 1)) << count;
+            EXPECT_EQ(QString::number(100 + row), Cell(row, 3)) << count;
+            const QImage swatch = tree->topLevelItem(row)->icon(0).pixmap(14, 14).toImage();
+            EXPECT_EQ(row == 1 ? QColor(0, 255, 0) : QColor(0, 0, 0), swatch.pixelColor(7, 7)) << count;
+        }
+        m_pens.UpdateList(&m_list);
+        EXPECT_EQ(QStringLiteral("800"), Cell(1, 3));
+        EXPECT_EQ(QColor(255, 0, 0), tree->topLevelItem(2)->icon(0).pixmap(14, 14).toImage().pixelColor(7, 7));
+    }
 }
 
 }  // namespace
