@@ -64,8 +64,22 @@ fs::path UserDataFolder()
     return fs::path(home && *home ? home : "/tmp") / ".local" / "share";
 }
 
+// True when the file holds exactly content.
+bool Holds(const fs::path& path, const std::string& content)
+{
+    std::error_code ec;
+    if (fs::file_size(path, ec) != content.size() || ec)
+        return false;
+    std::ifstream in(path, std::ios::binary);
+    std::string now(content.size(), '\0');
+    return in.read(now.data(), std::streamsize(now.size())) && now == content;
+}
+
 bool WriteWhole(const fs::path& path, const std::string& content)
 {
+    // Registered at every start: an entry that is already current is left alone.
+    if (Holds(path, content))
+        return true;
     std::error_code ec;
     fs::create_directories(path.parent_path(), ec);
     const fs::path temp = path.string() + ".tmp";

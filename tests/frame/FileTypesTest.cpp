@@ -1,6 +1,7 @@
 #include "FileTypes.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -39,6 +40,21 @@ TEST(FileTypesTest, WritesAMimePackageAndADesktopEntryForTheUser)
     EXPECT_NE(std::string::npos, entry.find("Exec=\"/opt/Kvt App/KvtApp\" %f\n"));
     EXPECT_NE(std::string::npos, entry.find("MimeType=application/x-kvt-qdxx;\n"));
     EXPECT_NE(std::string::npos, entry.find("Icon=/opt/Kvt App/res/logo32.ico\n"));
+
+    // A second start with the same program leaves current entries alone; a moved program rewrites them.
+    const auto inode = [](const fs::path& p) {
+        struct stat st {};
+        return ::stat(p.c_str(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    const fs::path desktop = data / "applications" / "kvt-qdxx.desktop";
+    const ino_t first = inode(desktop);
+    ASSERT_TRUE(RegisterFileTypeForUser(L".qdxx", L"/opt/Kvt App/KvtApp", L"New Orv Cad FILE",
+                                        L"/opt/Kvt App/res/logo32.ico", L"New Orv Cad FILE"));
+    EXPECT_EQ(first, inode(desktop));
+    ASSERT_TRUE(RegisterFileTypeForUser(L".qdxx", L"/opt/Kvt/KvtApp", L"New Orv Cad FILE",
+                                        L"/opt/Kvt App/res/logo32.ico", L"New Orv Cad FILE"));
+    EXPECT_NE(std::string::npos, ReadAll(desktop).find("Exec=\"/opt/Kvt/KvtApp\" %f\n"));
+    EXPECT_FALSE(fs::exists(desktop.string() + ".tmp"));
 
     // A data folder that cannot be written gives false.
     const fs::path blocked = data / "blocked";
