@@ -3,9 +3,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
-#include <QFontComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -154,10 +154,10 @@ void CDlgObjProp::BuildPages()
                          {L"IDS_PROP_KIND_ARC", TEXT_KIND_ARC},
                          {L"IDS_PROP_KIND_DOTS", TEXT_KIND_DOTMATRIX},
                          {L"IDS_PROP_KIND_BARCODE", TEXT_KIND_BARCODE}});
-    w.font = new QFontComboBox;
-    w.font->setObjectName("font");
-    w.font->setMinimumWidth(60);
-    f->addRow(Tr(L"IDS_PROP_FONT"), w.font);
+    // The font box lists every installed family: it joins its row when a text is first shown.
+    w.fontRow = new QWidget;
+    (new QHBoxLayout(w.fontRow))->setContentsMargins(0, 0, 0, 0);
+    f->addRow(Tr(L"IDS_PROP_FONT"), w.fontRow);
     w.height = Number(f, L"IDS_PROP_TEXT_HEIGHT", "height", 0.01, 1000, 3);
     w.widthRatio = Number(f, L"IDS_PROP_WIDTH_RATIO", "widthRatio", 0.01, 100, 3);
     w.angle = Number(f, L"IDS_PROP_ANGLE", "angle", -360, 360, 3);

@@ -28,6 +28,17 @@ using namespace kvt::objprop;
 
 namespace {
 
+QFontComboBox* FontBox(tagObjPropWidgets& w)
+{
+    if (!w.font) {
+        w.font = new QFontComboBox;
+        w.font->setObjectName("font");
+        w.font->setMinimumWidth(60);
+        w.fontRow->layout()->addWidget(w.font);
+    }
+    return w.font;
+}
+
 QString ToQ(const CString& s)
 {
     return QString::fromWCharArray(s.GetString(), s.GetLength());
@@ -180,7 +191,7 @@ void CDlgObjProp::ShowText(const CFonts& text)
     tagObjPropWidgets& w = *m_w;
     const tagFontsData d(text);
     w.text->setPlainText(ToQ(d.text));
-    w.font->setCurrentFont(QFont(ToQ(d.font)));
+    FontBox(w)->setCurrentFont(QFont(ToQ(d.font)));
     w.height->setValue(d.fp.dHeight);
     w.widthRatio->setValue(d.fp.dWidthRatio);
     w.angle->setValue(d.fp.dAngle);
@@ -401,7 +412,9 @@ void CDlgObjProp::ApplyText(CFonts& text)
     vp.nMode = w.varText->isChecked() && !vp.vecParts.empty() ? 1 : 0;
     const CString typed = FromQ(w.text->toPlainText());
     CString why;
-    if (!m_pDoc->SetTextFonts(&text, typed, FromQ(w.font->currentFont().family()), fp, cp, vp, why)) {
+    // Before any text was shown the box is not made yet: the text keeps its font.
+    const CString font = w.font ? FromQ(w.font->currentFont().family()) : d.font;
+    if (!m_pDoc->SetTextFonts(&text, typed, font, fp, cp, vp, why)) {
         m_strLastError = CLang::Instance()->GetString(L"IDS_PROP_TEXT_FAILED");
         if (!why.IsEmpty())
             m_strLastError += L"\n" + why;

@@ -26,7 +26,8 @@ struct tagObjPropWidgets {
     // Text.
     QPlainTextEdit* text = nullptr;
     QComboBox* textKind = nullptr;
-    QFontComboBox* font = nullptr;
+    QWidget* fontRow = nullptr;
+    QFontComboBox* font = nullptr;  // made in fontRow at the first text shown
     QDoubleSpinBox *height = nullptr, *widthRatio = nullptr, *angle = nullptr, *charSpace = nullptr,
                    *lineSpace = nullptr;
     QComboBox* align = nullptr;
