@@ -242,6 +242,16 @@ public:
     void SetParentBaseID(const GUID& g) { m_guidParent = g; }
     static void PointfRotate(tagPOINTF& pt, const tagPOINTF& centre, double degrees);
     static GUID MakeGUID();
+    // While one lives, the next shape made on this thread takes no identifier
+    // of its own: the loader reads one into it, and a file of 100,000 shapes
+    // would otherwise make as many random ones for nothing.
+    class CIdFromFile {
+    public:
+        CIdFromFile();
+        ~CIdFromFile();
+        CIdFromFile(const CIdFromFile&) = delete;
+        CIdFromFile& operator=(const CIdFromFile&) = delete;
+    };
 
     // Link data read directly by the document.
     // (Small members sit together: an import makes shapes by the hundred thousand.)

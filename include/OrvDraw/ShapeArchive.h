@@ -16,7 +16,7 @@
 
 class CShapeArchiveOut {
 public:
-    void U8(uint8_t v) { m_buf.push_back(char(v)); }
+    void U8(uint8_t v) { Raw(&v, 1); }
     void U16(uint16_t v) { Raw(&v, 2); }
     void U32(uint32_t v) { Raw(&v, 4); }
     void I32(int32_t v) { Raw(&v, 4); }
@@ -29,12 +29,30 @@ public:
     void Transform(const QTransform& t);
     void Path(const QPainterPath& p);
     void Points(const std::vector<tagPOINTF>& pts);
-    const std::string& Buffer() const { return m_buf; }
-    std::string& Buffer() { return m_buf; }
+    // Bytes as they stand, without a count.
+    void Append(const void* p, size_t n) { Raw(p, n); }
+    // Overwrites four bytes written before, at offset at (a record's length).
+    void PatchU32(size_t at, uint32_t v);
+    // Room for n bytes in all, so a large document is not copied as it grows.
+    void Reserve(size_t n);
+    size_t Size() const { return m_len; }
+    // The bytes written so far.
+    const std::string& Buffer() const;
 
 private:
-    void Raw(const void* p, size_t n) { m_buf.append(static_cast<const char*>(p), n); }
-    std::string m_buf;
+    // Scalars go straight into room made ahead: a document is mostly scalars,
+    // and a string append per value costs more than the value.
+    void Raw(const void* p, size_t n)
+    {
+        if (m_buf.size() - m_len < n)
+            Grow(n);
+        std::memcpy(m_buf.data() + m_len, p, n);
+        m_len += n;
+    }
+    void Grow(size_t n);
+    // Bytes [0, m_len) are written; the rest is room (cut off by Buffer()).
+    mutable std::string m_buf;
+    size_t m_len = 0;
 };
 
 class CShapeArchiveIn {

@@ -18,7 +18,29 @@
 
 using namespace kvtgeo;
 
-CBaseShape::CBaseShape() : m_guid(MakeGUID()) {}
+namespace {
+thread_local bool t_idFromFile = false;
+}  // namespace
+
+CBaseShape::CIdFromFile::CIdFromFile()
+{
+    t_idFromFile = true;
+}
+
+CBaseShape::CIdFromFile::~CIdFromFile()
+{
+    t_idFromFile = false;
+}
+
+// Only the outermost shape takes the loader's word: its base is made before
+// any shape it makes of its own.
+CBaseShape::CBaseShape()
+{
+    if (t_idFromFile)
+        t_idFromFile = false;
+    else
+        m_guid = MakeGUID();
+}
 
 CBaseShape::~CBaseShape() = default;
 

@@ -126,12 +126,10 @@ CBaseShape* CFileUtil::CreateShape(int kind)
 void CFileUtil::WriteShape(CShapeArchiveOut& ar, const CBaseShape& shape)
 {
     ar.U16(uint16_t(shape.GetShapeKind()));
-    std::string& buf = ar.Buffer();
-    const size_t lenAt = buf.size();
+    const size_t lenAt = ar.Size();
     ar.U32(0);
     shape.Save(ar);
-    const uint32_t len = uint32_t(buf.size() - lenAt - 4);
-    std::memcpy(&buf[lenAt], &len, 4);
+    ar.PatchU32(lenAt, uint32_t(ar.Size() - lenAt - 4));
 }
 
 CBaseShape* CFileUtil::ReadShape(CShapeArchiveIn& ar)
@@ -144,7 +142,13 @@ CBaseShape* CFileUtil::ReadShape(CShapeArchiveIn& ar)
         ar.Fail("a record is longer than the file");
         return nullptr;
     }
-    std::unique_ptr<CBaseShape> s(CreateShape(kind));
+    std::unique_ptr<CBaseShape> s;
+    if (kind == CAD_SHAPE_DOCPARAM) {
+        s.reset(CreateShape(kind));  // reads no identifier
+    } else {
+        const CBaseShape::CIdFromFile idFromFile;
+        s.reset(CreateShape(kind));
+    }
     if (!s) {
         ar.Fail("a record of an unknown kind");
         return nullptr;
@@ -241,7 +245,7 @@ bool CFileUtil::SaveQdx(const CString& path, const CDocParam& par, const std::ve
     dp.m_param = par;
     WriteShape(ar, dp);
     uint32_t count = 1;
-    const size_t start = ar.Buffer().size();
+    const size_t start = ar.Size();
     for (const CBaseShape* s : vec) {
         if (!s || s->GetShapeKind() == CAD_SHAPE_DOCPARAM)
             continue;
@@ -249,11 +253,11 @@ bool CFileUtil::SaveQdx(const CString& path, const CDocParam& par, const std::ve
         // Room for the rest at the size of the first record, so a large
         // drawing is not copied again and again as the buffer grows.
         if (++count == 2)
-            ar.Buffer().reserve(start + (ar.Buffer().size() - start) * vec.size() * 5 / 4);
+            ar.Reserve(start + (ar.Size() - start) * vec.size() * 5 / 4);
     }
     const std::string& body = ar.Buffer();
     CShapeArchiveOut head;
-    head.Buffer().append(kMagic, 8);
+    head.Append(kMagic, 8);
     head.U32(QDX_VERSION);
     head.U32(count);
     head.U64(body.size());

@@ -669,11 +669,15 @@ void CollectVarTexts(const std::vector<CBaseShape*>& shapes, std::vector<CFonts*
 {
     if (depth > 64)
         return;
+    // By kind, not by cast: a load asks this of every shape it reads.
     for (CBaseShape* s : shapes) {
-        if (auto* t = dynamic_cast<CFonts*>(s)) {
+        const int kind = s ? s->GetShapeKind() : 0;
+        if (kind == CAD_SHAPE_TEXT) {
+            auto* t = static_cast<CFonts*>(s);
             if (t->IsVarText())
                 out.push_back(t);
-        } else if (auto* g = dynamic_cast<CGroupShape*>(s)) {
+        } else if (kind == CAD_SHAPE_GROUP || kind == CAD_SHAPE_COMBINE || kind == CAD_SHAPE_FILLED) {
+            auto* g = static_cast<CGroupShape*>(s);
             std::vector<CBaseShape*> kids;
             for (size_t k = 0; k < g->GetChildCount(); ++k)
                 kids.push_back(g->GetChild(k));

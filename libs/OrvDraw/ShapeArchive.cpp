@@ -10,6 +10,29 @@ constexpr uint32_t kMaxBytes = 256u << 20;     // bytes of one block (images)
 constexpr uint32_t kMaxPathElems = 10u << 20;  // elements of one outline
 }  // namespace
 
+void CShapeArchiveOut::Grow(size_t n)
+{
+    m_buf.resize(std::max({m_len + n, m_buf.size() * 2, size_t(256)}));
+}
+
+void CShapeArchiveOut::Reserve(size_t n)
+{
+    if (n > m_buf.size())
+        m_buf.resize(n);
+}
+
+void CShapeArchiveOut::PatchU32(size_t at, uint32_t v)
+{
+    if (at + 4 <= m_len)
+        std::memcpy(m_buf.data() + at, &v, 4);
+}
+
+const std::string& CShapeArchiveOut::Buffer() const
+{
+    m_buf.resize(m_len);
+    return m_buf;
+}
+
 void CShapeArchiveOut::Text(const CString& s)
 {
     // UTF-16 on disk whatever wchar_t is here.
@@ -33,7 +56,7 @@ void CShapeArchiveOut::Text(const CString& s)
 void CShapeArchiveOut::Bytes(const std::string& b)
 {
     U32(uint32_t(b.size()));
-    m_buf.append(b);
+    Raw(b.data(), b.size());
 }
 
 void CShapeArchiveOut::Guid(const GUID& g)
