@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <random>
 #include <tuple>
@@ -581,4 +582,142 @@ TEST(FileUtilChecksumTest, StandardCrc32)
         EXPECT_EQ(QdxCrc32(c.bytes.data(), c.bytes.size()), c.crc) << c.bytes.size();
         EXPECT_EQ(QdxCrc32(shifted.data() + 1, c.bytes.size()), c.crc) << c.bytes.size();
     }
+}
+
+// Loaded shapes keep the identifiers of the file, members of containers too;
+// shapes made afterwards, also after a load refused at an unknown record
+// kind, still take fresh ones of their own.
+TEST_F(FileUtilTest, LoadedShapesKeepTheirIdentifiersAndNewOnesTakeFreshOnes)
+{
+    const auto shapes = EveryKind();
+    const QByteArray good = Save(shapes);
+    Owned loaded;
+    ASSERT_TRUE(CFileUtil::LoadQdx(Path("a.qdxx"), loaded.v, nullptr, nullptr));
+    auto* group = dynamic_cast<CGroupShape*>(loaded.v[8]);
+    ASSERT_TRUE(group);
+    EXPECT_EQ(group->GetChild(0)->GetBaseID(), static_cast<CGroupShape*>(shapes[7].get())->GetChild(0)->GetBaseID());
+    EXPECT_NE(loaded.v[0]->GetBaseID(), GUID{}) << "the document parameters read none";
+
+    QByteArray badKind = good;
+    badKind[28] = char(99);
+    WriteFile("bad.qdx", Restamped(badKind));
+    Owned refused;
+    ASSERT_FALSE(CFileUtil::LoadQdx(Path("bad.qdx"), refused.v, nullptr, nullptr));
+    const CRectangle a(Gdiplus::RectF(0, 1, 1, 1)), b(Gdiplus::RectF(0, 1, 1, 1));
+    EXPECT_NE(a.GetBaseID(), GUID{});
+    EXPECT_NE(b.GetBaseID(), GUID{});
+    EXPECT_NE(a.GetBaseID(), b.GetBaseID());
+    for (const CBaseShape* s : loaded.v)
+        EXPECT_NE(s->GetBaseID(), a.GetBaseID());
+}
+
+// A variable text in any container continues from the store after a load.
+TEST_F(FileUtilTest, SerialsContinueInsideEveryContainer)
+{
+    CResetVarTxt* store = CResetVarTxt::Instance();
+    store->SetStorePath(Path("VarCurValue.dat"));
+    const auto makeText = [] {
+        VARTEXT_PAR vp;
+        vp.nMode = 1;
+        auto sn = std::make_unique<TEXT_SN_PAR>();
+        sn->llStart = sn->llCurrent = 5;
+        vp.AddPart(std::move(sn));
+        auto* text = new CFonts();
+        text->SetFonts(vp.GetText(1), 0, L"DejaVu Sans", FONTS_PAR(), CODEBAR_PAR(), vp);
+        return text;
+    };
+    const auto serialOf = [](const CBaseShape* s) -> CString {
+        // The text is the container's first member, one or two levels down.
+        while (s && s->GetShapeKind() != CAD_SHAPE_TEXT) {
+            auto* g = dynamic_cast<const CGroupShape*>(s);
+            s = g && g->GetChildCount() ? g->GetChild(0) : nullptr;
+        }
+        if (!s)
+            return L"?";
+        CString t, font;
+        int n = 0;
+        FONTS_PAR fp;
+        CODEBAR_PAR cp;
+        VARTEXT_PAR v;
+        static_cast<const CFonts*>(s)->GetFonts(t, n, font, fp, cp, v);
+        return v.GetText(1);
+    };
+    const std::vector<std::pair<const char*, std::function<CBaseShape*(CFonts*)>>> containers = {
+        {"group",
+         [](CFonts* t) {
+             auto* g = new CGroupShape();
+             g->AddChild(t);
+             return g;
+         }},
+        {"combined",
+         [](CFonts* t) {
+             auto* g = new CCombineShape();
+             g->AddChild(t);
+             return g;
+         }},
+        {"filled",
+         [](CFonts* t) {
+             auto* g = new CFilledShape();
+             g->AddChild(t);
+             return g;
+         }},
+        {"group in a filled shape",
+         [](CFonts* t) {
+             auto* inner = new CGroupShape();
+             inner->AddChild(t);
+             auto* g = new CFilledShape();
+             g->AddChild(inner);
+             return g;
+         }},
+    };
+    for (const auto& [what, wrap] : containers) {
+        CFonts* text = makeText();
+        std::vector<std::unique_ptr<CBaseShape>> doc;
+        doc.emplace_back(wrap(text));
+        Save(doc);  // the file holds 5
+        CString t, font;
+        int n = 0;
+        FONTS_PAR fp;
+        CODEBAR_PAR cp;
+        VARTEXT_PAR v;
+        text->GetFonts(t, n, font, fp, cp, v);
+        v.VarChangeSn(0);
+        v.VarChangeSn(0);
+        text->SetFonts(v.GetText(1), n, font, fp, cp, v, 0, 1, false);
+        store->SaveVarCurValue({doc[0].get()});
+        Owned loaded;
+        ASSERT_TRUE(CFileUtil::LoadQdx(Path("a.qdxx"), loaded.v, nullptr, nullptr)) << what;
+        ASSERT_EQ(loaded.v.size(), 2u) << what;
+        EXPECT_EQ(serialOf(loaded.v[1]), CString(L"7")) << what;
+    }
+    store->SetStorePath(L"");
+}
+
+// Records written into room made ahead read back as the same bytes appended
+// one by one would, also when the bytes are looked at midway and writing
+// goes on, and across many times the first room.
+TEST(FileUtilArchiveTest, WritesMatchPlainAppends)
+{
+    CShapeArchiveOut ar;
+    std::string expect;
+    const auto put = [&](uint32_t v) {
+        ar.U32(v);
+        expect.append(reinterpret_cast<const char*>(&v), 4);
+    };
+    ar.U8(7);
+    expect.push_back(char(7));
+    EXPECT_EQ(ar.Buffer(), expect);
+    const size_t lenAt = ar.Size();
+    put(0);
+    for (uint32_t i = 0; i < 100000; ++i)
+        put(i * 2654435761u);
+    EXPECT_EQ(ar.Buffer().size(), expect.size());
+    ar.Bytes("tail");
+    expect += std::string("\x04\0\0\0tail", 8);
+    const uint32_t len = 4242;
+    ar.PatchU32(lenAt, len);
+    std::memcpy(&expect[lenAt], &len, 4);
+    ar.PatchU32(ar.Size() - 3, 1);  // past the end: ignored
+    EXPECT_EQ(ar.Size(), expect.size());
+    EXPECT_TRUE(ar.Buffer() == expect);
 }
