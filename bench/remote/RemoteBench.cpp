@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <deque>
 #include <filesystem>
+#include <latch>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -47,7 +48,7 @@ const std::string kReply = R"({"F":"L","MSG":"Logged in","S":1}#)";
 // Without a card "GMS" answers that none is there: a reply of its own size.
 const std::string kGmsRequest = R"({"F":"GMS"}#)";
 const std::string kGmsReply = R"({"F":"GMS","MS":[],"MSG":"[CodeErr]:Not Available Dev","S":0}#)";
-const int kRoundTrips = 2000;      // per run, shared by the clients
+const int kRoundTrips = 2000;      // per run, shared by the clients (at least a twentieth each)
 const int kTimerRoundTrips = 200;  // the timer-only runs take 10 ms a step
 const int kRounds = 5;
 const int kNonReaders = 20;
@@ -78,42 +79,67 @@ int Connect(int port, int receiveBuffer = 0)
     return fd;
 }
 
-// Each client sends a request, waits for one whole reply, and again.
+// One whole reply on fd: up to its closing "}#".
+bool ReadReply(int fd)
+{
+    char buf[256];
+    char last = 0;
+    for (;;) {
+        const ssize_t n = recv(fd, buf, sizeof buf, 0);
+        if (n <= 0)
+            return false;
+        for (ssize_t i = 0; i < n; ++i) {
+            if (last == '}' && buf[i] == '#')
+                return true;
+            last = buf[i];
+        }
+    }
+}
+
+bool RoundTrip(int fd, const std::string& request)
+{
+    return send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size()) &&
+           ReadReply(fd);
+}
+
+// Round trips each client makes: enough that many clients are not measured
+// by their first few, few enough that the whole benchmark stays short.
+int PerClient(int clients, int roundTrips)
+{
+    return std::max(roundTrips / clients, roundTrips / 20);
+}
+
+// Each client sends a request, waits for one whole reply, and again. Every
+// client connects and has one reply before the clock starts, so that neither
+// side is measured by thread starts, connects and accepts.
 Result RunClients(int port, int clients, int roundTrips = kRoundTrips, const std::string& request = kRequest)
 {
+    const int perClient = PerClient(clients, roundTrips);
     std::vector<std::vector<double>> latencies(clients);
-    std::atomic<int> next{0};
-    const auto start = Clock::now();
+    std::latch ready(clients + 1);
+    std::atomic<bool> go{false};
+    Clock::time_point start;
     std::vector<std::thread> threads;
     for (int c = 0; c < clients; ++c) {
         threads.emplace_back([&, c] {
             int fd = Connect(port);
-            if (fd < 0)
-                return;
-            char buf[256];
-            while (next.fetch_add(1) < roundTrips && Clock::now() - start < kRunLimit) {
+            const bool ok = fd >= 0 && RoundTrip(fd, request);
+            ready.count_down();
+            go.wait(false);
+            for (int i = 0; ok && i < perClient && Clock::now() - start < kRunLimit; ++i) {
                 const auto t0 = Clock::now();
-                if (send(fd, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size()))
-                    break;
-                // One whole reply: up to its closing "}#".
-                bool whole = false;
-                char last = 0;
-                while (!whole) {
-                    ssize_t n = recv(fd, buf, sizeof buf, 0);
-                    if (n <= 0)
-                        break;
-                    for (ssize_t i = 0; i < n && !whole; ++i) {
-                        whole = last == '}' && buf[i] == '#';
-                        last = buf[i];
-                    }
-                }
-                if (!whole)
+                if (!RoundTrip(fd, request))
                     break;
                 latencies[c].push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
             }
-            close(fd);
+            if (fd >= 0)
+                close(fd);
         });
     }
+    ready.arrive_and_wait();
+    start = Clock::now();
+    go = true;
+    go.notify_all();
     for (auto& t : threads)
         t.join();
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
