@@ -9,7 +9,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <functional>
 #include <memory>
 #include <random>
 #include <tuple>
@@ -96,6 +95,18 @@ std::vector<std::unique_ptr<CBaseShape>> EveryKind()
     v[0]->SetLock(true);
     v[1]->m_bReverseOrder = 1;
     return v;
+}
+
+// "parts|shown": the text a variable text's parts make now, and the one it shows.
+CString PartsAndShownText(const CFonts& t)
+{
+    CString s, font;
+    int n = 0;
+    FONTS_PAR fp;
+    CODEBAR_PAR cp;
+    VARTEXT_PAR v;
+    t.GetFonts(s, n, font, fp, cp, v);
+    return v.GetText(1) + L"|" + s;
 }
 
 class FileUtilTest : public ::testing::Test {
@@ -477,15 +488,7 @@ TEST_F(FileUtilTest, SerialsContinueFromTheStoreAfterAnUnsavedRun)
         EXPECT_TRUE(CFileUtil::LoadQdx(Path("a.qdxx"), loaded.v, nullptr, nullptr));
         auto* g = loaded.v.size() == 2 ? dynamic_cast<CGroupShape*>(loaded.v[1]) : nullptr;
         auto* t = g ? dynamic_cast<CFonts*>(g->GetChild(0)) : nullptr;
-        if (!t)
-            return L"?";
-        CString s, font;
-        int n = 0;
-        FONTS_PAR fp;
-        CODEBAR_PAR cp;
-        VARTEXT_PAR v;
-        t->GetFonts(s, n, font, fp, cp, v);
-        return v.GetText(1) + L"|" + s;
+        return t ? PartsAndShownText(*t) : CString(L"?");
     };
     EXPECT_EQ(loadedText(), CString(L"SN7|SN7"));
     stepAndStore(1);
@@ -632,48 +635,28 @@ TEST_F(FileUtilTest, SerialsContinueInsideEveryContainer)
             auto* g = dynamic_cast<const CGroupShape*>(s);
             s = g && g->GetChildCount() ? g->GetChild(0) : nullptr;
         }
-        if (!s)
-            return L"?";
-        CString t, font;
-        int n = 0;
-        FONTS_PAR fp;
-        CODEBAR_PAR cp;
-        VARTEXT_PAR v;
-        static_cast<const CFonts*>(s)->GetFonts(t, n, font, fp, cp, v);
-        return v.GetText(1);
+        return s ? PartsAndShownText(*static_cast<const CFonts*>(s)) : CString(L"?");
     };
-    const std::vector<std::pair<const char*, std::function<CBaseShape*(CFonts*)>>> containers = {
-        {"group",
-         [](CFonts* t) {
-             auto* g = new CGroupShape();
-             g->AddChild(t);
-             return g;
-         }},
-        {"combined",
-         [](CFonts* t) {
-             auto* g = new CCombineShape();
-             g->AddChild(t);
-             return g;
-         }},
-        {"filled",
-         [](CFonts* t) {
-             auto* g = new CFilledShape();
-             g->AddChild(t);
-             return g;
-         }},
-        {"group in a filled shape",
-         [](CFonts* t) {
-             auto* inner = new CGroupShape();
-             inner->AddChild(t);
-             auto* g = new CFilledShape();
-             g->AddChild(inner);
-             return g;
-         }},
+    // Containers from the outside in; the text goes into the innermost.
+    const std::vector<std::pair<const char*, std::vector<int>>> containers = {
+        {"group", {CAD_SHAPE_GROUP}},
+        {"combined", {CAD_SHAPE_COMBINE}},
+        {"filled", {CAD_SHAPE_FILLED}},
+        {"group in a filled shape", {CAD_SHAPE_FILLED, CAD_SHAPE_GROUP}},
     };
-    for (const auto& [what, wrap] : containers) {
+    const auto wrap = [](const std::vector<int>& kinds, CFonts* text) {
+        CBaseShape* inner = text;
+        for (auto k = kinds.rbegin(); k != kinds.rend(); ++k) {
+            auto* g = static_cast<CGroupShape*>(CFileUtil::CreateShape(*k));
+            g->AddChild(inner);
+            inner = g;
+        }
+        return inner;
+    };
+    for (const auto& [what, kinds] : containers) {
         CFonts* text = makeText();
         std::vector<std::unique_ptr<CBaseShape>> doc;
-        doc.emplace_back(wrap(text));
+        doc.emplace_back(wrap(kinds, text));
         Save(doc);  // the file holds 5
         CString t, font;
         int n = 0;
@@ -688,7 +671,7 @@ TEST_F(FileUtilTest, SerialsContinueInsideEveryContainer)
         Owned loaded;
         ASSERT_TRUE(CFileUtil::LoadQdx(Path("a.qdxx"), loaded.v, nullptr, nullptr)) << what;
         ASSERT_EQ(loaded.v.size(), 2u) << what;
-        EXPECT_EQ(serialOf(loaded.v[1]), CString(L"7")) << what;
+        EXPECT_EQ(serialOf(loaded.v[1]), CString(L"7|7")) << what;
     }
     store->SetStorePath(L"");
 }
