@@ -7,6 +7,7 @@
 #include <QTransform>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,7 +37,8 @@ public:
     // Room for n bytes in all, so a large document is not copied as it grows.
     void Reserve(size_t n);
     size_t Size() const { return m_len; }
-    // The bytes written so far.
+    const char* Data() const { return m_data.get(); }
+    // The bytes written so far, as a string (a copy).
     const std::string& Buffer() const;
 
 private:
@@ -44,15 +46,19 @@ private:
     // and a string append per value costs more than the value.
     void Raw(const void* p, size_t n)
     {
-        if (m_buf.size() - m_len < n)
-            Grow(n);
-        std::memcpy(m_buf.data() + m_len, p, n);
+        if (n == 0)
+            return;  // nothing to copy, and maybe no room yet
+        if (m_cap - m_len < n)
+            Grow(m_len + n);
+        std::memcpy(m_data.get() + m_len, p, n);
         m_len += n;
     }
-    void Grow(size_t n);
-    // Bytes [0, m_len) are written; the rest is room (cut off by Buffer()).
-    mutable std::string m_buf;
+    void Grow(size_t need);
+    // Room left unset: filling it first would cost a pass over a large document.
+    std::unique_ptr<char[]> m_data;
+    size_t m_cap = 0;
     size_t m_len = 0;
+    mutable std::string m_copy;
 };
 
 class CShapeArchiveIn {

@@ -255,13 +255,12 @@ bool CFileUtil::SaveQdx(const CString& path, const CDocParam& par, const std::ve
         if (++count == 2)
             ar.Reserve(start + (ar.Size() - start) * vec.size() * 5 / 4);
     }
-    const std::string& body = ar.Buffer();
     CShapeArchiveOut head;
     head.Append(kMagic, 8);
     head.U32(QDX_VERSION);
     head.U32(count);
-    head.U64(body.size());
-    head.U32(QdxCrc32(body.data(), body.size()));
+    head.U64(ar.Size());
+    head.U32(QdxCrc32(ar.Data(), ar.Size()));
     // Written aside and renamed over the old file only when every byte is on
     // disk: each write is checked (a buffered writer may drop a short write,
     // such as at a full disk or a file size limit) and the file synced.
@@ -272,10 +271,10 @@ bool CFileUtil::SaveQdx(const CString& path, const CDocParam& par, const std::ve
         SetError(L"the file cannot be created");
         return false;
     }
-    auto writeAll = [fd](const std::string& data) {
+    auto writeAll = [fd](const char* data, size_t size) {
         size_t done = 0;
-        while (done < data.size()) {
-            const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        while (done < size) {
+            const ssize_t n = ::write(fd, data + done, size - done);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0)
@@ -286,7 +285,7 @@ bool CFileUtil::SaveQdx(const CString& path, const CDocParam& par, const std::ve
     };
     struct stat old {};
     const bool hadOld = ::stat(target.c_str(), &old) == 0;
-    bool ok = writeAll(head.Buffer()) && writeAll(body);
+    bool ok = writeAll(head.Data(), head.Size()) && writeAll(ar.Data(), ar.Size());
     if (ok)
         ::fchmod(fd, hadOld ? (old.st_mode & 07777) : 0644);
     ok = ok && ::fsync(fd) == 0;

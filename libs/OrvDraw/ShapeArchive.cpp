@@ -10,27 +10,32 @@ constexpr uint32_t kMaxBytes = 256u << 20;     // bytes of one block (images)
 constexpr uint32_t kMaxPathElems = 10u << 20;  // elements of one outline
 }  // namespace
 
-void CShapeArchiveOut::Grow(size_t n)
+void CShapeArchiveOut::Grow(size_t need)
 {
-    m_buf.resize(std::max({m_len + n, m_buf.size() * 2, size_t(256)}));
+    Reserve(std::max({need, m_cap * 2, size_t(256)}));
 }
 
 void CShapeArchiveOut::Reserve(size_t n)
 {
-    if (n > m_buf.size())
-        m_buf.resize(n);
+    if (n <= m_cap)
+        return;
+    std::unique_ptr<char[]> room(new char[n]);
+    if (m_len)
+        std::memcpy(room.get(), m_data.get(), m_len);
+    m_data = std::move(room);
+    m_cap = n;
 }
 
 void CShapeArchiveOut::PatchU32(size_t at, uint32_t v)
 {
     if (at + 4 <= m_len)
-        std::memcpy(m_buf.data() + at, &v, 4);
+        std::memcpy(m_data.get() + at, &v, 4);
 }
 
 const std::string& CShapeArchiveOut::Buffer() const
 {
-    m_buf.resize(m_len);
-    return m_buf;
+    m_copy.assign(m_len ? m_data.get() : "", m_len);
+    return m_copy;
 }
 
 void CShapeArchiveOut::Text(const CString& s)
