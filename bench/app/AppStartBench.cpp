@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "BenchRounds.h"
+#include "ReplyEnd.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ bool ReadReply(int fd, int ms)
 {
     QElapsedTimer t;
     t.start();
-    char last = 0;
+    CReplyEnd end;
     while (t.elapsed() < ms) {
         pollfd p{fd, POLLIN, 0};
         if (::poll(&p, 1, 100) <= 0)
@@ -60,11 +61,8 @@ bool ReadReply(int fd, int ms)
         const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
         if (n <= 0)
             return false;
-        for (ssize_t i = 0; i < n; ++i) {
-            if (last == '}' && buf[i] == '#')
-                return true;
-            last = buf[i];
-        }
+        if (end.Feed(buf, size_t(n)))
+            return true;
     }
     return false;
 }

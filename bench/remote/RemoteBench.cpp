@@ -36,6 +36,7 @@
 #include "BenchRounds.h"
 #include "Logger.h"
 #include "ModuleFolder.h"
+#include "ReplyEnd.h"
 #include "TcpMark.h"
 #include "TcpMarkHost.h"
 
@@ -83,16 +84,13 @@ int Connect(int port, int receiveBuffer = 0)
 bool ReadReply(int fd)
 {
     char buf[256];
-    char last = 0;
+    CReplyEnd end;
     for (;;) {
         const ssize_t n = recv(fd, buf, sizeof buf, 0);
         if (n <= 0)
             return false;
-        for (ssize_t i = 0; i < n; ++i) {
-            if (last == '}' && buf[i] == '#')
-                return true;
-            last = buf[i];
-        }
+        if (end.Feed(buf, size_t(n)))
+            return true;
     }
 }
 

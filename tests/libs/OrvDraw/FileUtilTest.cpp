@@ -109,6 +109,20 @@ CString PartsAndShownText(const CFonts& t)
     return v.GetText(1) + L"|" + s;
 }
 
+// A mark's serial steps: the text's serial goes steps further, as marking does.
+void StepSerial(CFonts& t, int steps)
+{
+    CString s, font;
+    int n = 0;
+    FONTS_PAR fp;
+    CODEBAR_PAR cp;
+    VARTEXT_PAR v;
+    t.GetFonts(s, n, font, fp, cp, v);
+    for (int i = 0; i < steps; ++i)
+        v.VarChangeSn(0);
+    t.SetFonts(v.GetText(1), n, font, fp, cp, v, 0, 1, false);
+}
+
 class FileUtilTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { EnsureGuiApp(); }
@@ -464,15 +478,7 @@ TEST_F(FileUtilTest, SerialsContinueFromTheStoreAfterAnUnsavedRun)
 
     // Two marks step the serial; the document is not saved again.
     const auto stepAndStore = [&](int steps) {
-        CString t, font;
-        int n = 0;
-        FONTS_PAR fp;
-        CODEBAR_PAR cp;
-        VARTEXT_PAR v;
-        text->GetFonts(t, n, font, fp, cp, v);
-        for (int i = 0; i < steps; ++i)
-            v.VarChangeSn(0);
-        text->SetFonts(v.GetText(1), n, font, fp, cp, v, 0, 1, false);
+        StepSerial(*text, steps);
         store->SaveVarCurValue({doc[0].get()});
     };
     stepAndStore(2);
@@ -658,15 +664,7 @@ TEST_F(FileUtilTest, SerialsContinueInsideEveryContainer)
         std::vector<std::unique_ptr<CBaseShape>> doc;
         doc.emplace_back(wrap(kinds, text));
         Save(doc);  // the file holds 5
-        CString t, font;
-        int n = 0;
-        FONTS_PAR fp;
-        CODEBAR_PAR cp;
-        VARTEXT_PAR v;
-        text->GetFonts(t, n, font, fp, cp, v);
-        v.VarChangeSn(0);
-        v.VarChangeSn(0);
-        text->SetFonts(v.GetText(1), n, font, fp, cp, v, 0, 1, false);
+        StepSerial(*text, 2);
         store->SaveVarCurValue({doc[0].get()});
         Owned loaded;
         ASSERT_TRUE(CFileUtil::LoadQdx(Path("a.qdxx"), loaded.v, nullptr, nullptr)) << what;
