@@ -100,27 +100,17 @@ std::vector<std::unique_ptr<CBaseShape>> EveryKind()
 // "parts|shown": the text a variable text's parts make now, and the one it shows.
 CString PartsAndShownText(const CFonts& t)
 {
-    CString s, font;
-    int n = 0;
-    FONTS_PAR fp;
-    CODEBAR_PAR cp;
-    VARTEXT_PAR v;
-    t.GetFonts(s, n, font, fp, cp, v);
-    return v.GetText(1) + L"|" + s;
+    tagFontsData d(t);
+    return d.vp.GetText(1) + L"|" + d.text;
 }
 
 // A mark's serial steps: the text's serial goes steps further, as marking does.
 void StepSerial(CFonts& t, int steps)
 {
-    CString s, font;
-    int n = 0;
-    FONTS_PAR fp;
-    CODEBAR_PAR cp;
-    VARTEXT_PAR v;
-    t.GetFonts(s, n, font, fp, cp, v);
+    tagFontsData d(t);
     for (int i = 0; i < steps; ++i)
-        v.VarChangeSn(0);
-    t.SetFonts(v.GetText(1), n, font, fp, cp, v, 0, 1, false);
+        d.vp.VarChangeSn(0);
+    t.SetFonts(d.vp.GetText(1), d.value, d.font, d.fp, d.cp, d.vp, 0, 1, false);
 }
 
 class FileUtilTest : public ::testing::Test {
