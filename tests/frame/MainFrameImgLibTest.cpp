@@ -4,6 +4,7 @@
 // enabled through a configuration folder of the test's.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <QListWidget>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -57,10 +58,24 @@ void ScanIgnoringSaneLeaks(CMainFrame& frame)
     frame.OnFileScanImage();
 }
 
+// The test scanner's reader thread can be stopped by the cancel that ends a
+// scan after its last bytes and before it frees its buffer. Kept loaded, the
+// backend is named in a leak report, and the leak suppressions pass it over.
+void KeepSaneTestBackendLoaded()
+{
+    void* sane = dlopen("libsane.so.1", RTLD_NOW);
+    char dir[4096] = {};
+    if (sane && dlinfo(sane, RTLD_DI_ORIGIN, dir) == 0)
+        dlopen((std::string(dir) + "/sane/libsane-test.so.1").c_str(), RTLD_NOW | RTLD_NODELETE);
+    if (sane)
+        dlclose(sane);
+}
+
 class MainFrameImgLibTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
+        KeepSaneTestBackendLoaded();
         kvt::EnsureApplication();
         QStandardPaths::setTestModeEnabled(true);  // the profile stays out of the user's
     }
