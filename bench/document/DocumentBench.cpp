@@ -158,20 +158,19 @@ int main(int argc, char** argv)
     // The whole selection moved and undone against moving the paths directly;
     // the two alternate so that both find the shapes equally warm.
     large.SelectAll();
-    double tDoc = 1e9, tRaw = 1e9;
-    for (int round = 0; round < 5; ++round) {
-        auto t0 = Clock::now();
-        large.MoveSelection(1, 1, true);
-        large.OnEditUndo();
-        tDoc = std::min(tDoc, std::chrono::duration<double>(Clock::now() - t0).count());
-        t0 = Clock::now();
-        for (CBaseShape* s : large.GetShapeVector())
-            s->Move(1, 1);
-        for (CBaseShape* s : large.GetShapeVector())
-            s->Move(-1, -1);
-        tRaw = std::min(tRaw, std::chrono::duration<double>(Clock::now() - t0).count());
-    }
-    Report("select all, move, undo of 100000 shapes / moving the paths", tDoc / tRaw, 2.0);
+    CBenchRounds::Run(
+        9,
+        [&] {
+            large.MoveSelection(1, 1, true);
+            large.OnEditUndo();
+        },
+        [&] {
+            for (CBaseShape* s : large.GetShapeVector())
+                s->Move(1, 1);
+            for (CBaseShape* s : large.GetShapeVector())
+                s->Move(-1, -1);
+        })
+        .Report("select all, move, undo of 100000 shapes / moving the paths", 2.0);
 
     // What 100 kept one-shape edits add to the heap, against the document's own.
     large.ClearSelection();
