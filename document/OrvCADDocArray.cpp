@@ -58,7 +58,7 @@ bool StepOnFrom(TEXT_BASE_PAR& part, const TEXT_BASE_PAR& before, int n)
         // as a value, not read back from the text, so that a serial of more
         // digits than a number reads still steps on.
         sn->llCurrent = sn->Advance(static_cast<const TEXT_SN_PAR&>(before).llCurrent, n);
-        sn->strText = sn->Format(sn->llCurrent);
+        sn->strText = sn->strText2 = sn->Format(sn->llCurrent);
         return true;
     }
     part.strText = before.strText;

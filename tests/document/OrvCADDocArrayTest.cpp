@@ -143,6 +143,10 @@ TEST_F(ArrayFixture, SerialNumbersStepPerCopy)
     for (size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(Serial(list[i]).llCurrent, 100 + long(i)) << i;
         EXPECT_EQ(Serial(list[i]).nIncrement, 4) << i;
+        // A copy's second text field (saved with it) holds the value it steps to.
+        if (i > 0) {
+            EXPECT_EQ(Serial(list[i]).strText2, Serial(list[i]).strText) << i;
+        }
     }
     m_doc.DeleteAllShapes();
     SerialText(1);
