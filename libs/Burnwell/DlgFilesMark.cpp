@@ -63,7 +63,7 @@ std::string FilesMarkShapeBytes(const std::vector<CBaseShape*>& shapes)
     CShapeArchiveOut ar;
     for (const CBaseShape* s : shapes)
         CFileUtil::WriteShape(ar, *s);
-    return ar.Buffer();
+    return std::string(ar.Data(), ar.Size());
 }
 
 }  // namespace

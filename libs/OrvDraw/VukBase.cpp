@@ -118,7 +118,7 @@ void VukFile::WriteProp(const VukBase::tagProp& p)
             break;
         }
     }
-    m_buf += ar.Buffer();
+    m_buf.append(ar.Data(), ar.Size());
 }
 
 bool VukFile::ReadProp(const VukBase::tagProp& p)
