@@ -276,6 +276,9 @@ TEST_F(ArrayFixture, RerunReplacesCopiesInOneStep)
     ASSERT_TRUE(m_doc.OnEditUndo());
     ExpectSame(start, Take(m_doc), "undo of the first run");
     EXPECT_EQ(m_doc.GetShapeVector().front(), original);
+    // The source came back as the shape list shows it: its flag agrees
+    // with the selection the property pane reads.
+    EXPECT_EQ(m_doc.GetSelection().empty(), !original->IsSelected());
 
     m_doc.SetSelection({original});
     for (int bad : {0, -1}) {

@@ -191,7 +191,10 @@ bool CBaseDoc::DeleteSelShape(CBaseShape* shape)
         return false;
     m_vecShapes.erase(it);
     m_bIndexValid = false;
-    std::erase(m_vecSelected, shape);
+    // As in SetShapeVector: an undo may bring the shape back, and its flag
+    // must not claim a selection the list no longer has.
+    if (std::erase(m_vecSelected, shape))
+        shape->SetSelectFlag(0, false);
     return true;
 }
 
