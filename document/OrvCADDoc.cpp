@@ -141,6 +141,8 @@ bool COrvCADDoc::RunUndoStep(bool redo)
     }
     Redraw();
     RefreshObjectList();
+    if (GetFrameLink())
+        GetFrameLink()->SetStatusText(SelectionStatusText());
     return true;
 }
 

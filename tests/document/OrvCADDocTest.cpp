@@ -442,5 +442,9 @@ TEST_F(DocFixture, StatusTextNamesTheSelectedShapesTypeInTheUsersLanguage)
         m_doc.OnSelectionChanged();
         EXPECT_EQ(CString(c.text), link.text) << c.file;
     }
+    // An undo that takes the selection away says so too.
+    ASSERT_EQ(0, m_doc.ArrayCopiesWithText(0, 0, 0, 2, 1, 20, 0, 0, 0, L"", L""));
+    ASSERT_TRUE(m_doc.OnEditUndo());
+    EXPECT_EQ(CLang::Instance()->GetString(L"IDS_READY"), link.text);
     COrvCADDoc::SetFrameLink(nullptr);
 }
