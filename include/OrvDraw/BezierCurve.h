@@ -33,6 +33,8 @@ public:
     void SetPath(const QPainterPath& p);
     // Elements [from, to) of p alone (one figure of a longer path).
     void SetPath(const QPainterPath& p, int from, int to);
+    // The n path elements at e (one figure or more), as SetPath takes them.
+    void SetPath(const QPainterPath::Element* e, int n);
 
     // Appends a record; a record that does not start where the last one ended begins a new figure.
     void AddSegment(const BEZIER_4POINTF& seg);

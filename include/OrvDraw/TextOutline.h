@@ -24,4 +24,5 @@ private:
     const QPainterPath& Glyph(const QRawFont& font, quint32 index);
 
     std::vector<tagFace> m_vecFaces;
+    std::vector<const QPainterPath*> m_vecRun;  // the glyphs of the run being placed
 };

@@ -25,16 +25,25 @@
 
 namespace {
 
-// An entity of model space or of a block: a figure, or a block placed (the
-// index of its insert; inserts are few beside the figures).
+// An entity of model space or of a block: a figure (count path elements
+// from first in chunk of its block), or a block placed (the index of its
+// insert; inserts are few beside the figures).
 struct tagDxfItem {
-    QPainterPath path;
+    size_t chunk = 0;
+    size_t first = 0;
+    int count = 0;
     int nInsert = -1;
 };
 
+// The figures' elements lie in a few large chunks, not in a path each: no
+// allocation per entity, and model space gives its chunks back one by one
+// while its shapes are made.
 struct tagDxfBlock {
     QPointF base;
     std::vector<tagDxfItem> items;
+    std::vector<std::vector<QPainterPath::Element>> chunks;
+
+    const QPainterPath::Element* At(const tagDxfItem& it) const { return chunks[it.chunk].data() + it.first; }
 };
 
 double NormSweep(double a)
@@ -52,6 +61,7 @@ public:
         FlushPolyline();
         m_pBlock = &m_mapBlocks[d.name];
         m_pBlock->items.clear();
+        m_pBlock->chunks.clear();
         m_pBlock->base = QPointF(d.bpx, d.bpy);
     }
     void endBlock() override
@@ -155,8 +165,9 @@ public:
         FlushPolyline();
         tagDxfItem it;
         it.nInsert = int(m_vecInserts.size());
+        it.chunk = Store().chunks.empty() ? 0 : Store().chunks.size() - 1;
         m_vecInserts.push_back(d);
-        Items().push_back(std::move(it));
+        Store().items.push_back(it);
     }
     // Any other entity ends a polyline or spline still open.
     void endEntity() override
@@ -172,31 +183,53 @@ public:
         if (m_bSpline)
             FlushSpline();
         const QTransform t = QTransform::fromScale(unit, unit);
-        for (tagDxfItem& it : m_vecModel) {
-            if (!Emit(it, t, 0))
+        const std::vector<tagDxfItem>& items = m_model.items;
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (!Emit(m_model, items[i], t, 0))
                 return false;
-            it.path = QPainterPath();  // the shape holds it now
+            // The shapes hold a chunk's figures now: its room goes to them.
+            const size_t c = items[i].chunk;
+            if ((i + 1 == items.size() || items[i + 1].chunk != c) && c < m_model.chunks.size())
+                std::vector<QPainterPath::Element>().swap(m_model.chunks[c]);
         }
         return !m_sink.Failed();
     }
 
 private:
-    std::vector<tagDxfItem>& Items() { return m_pBlock ? m_pBlock->items : m_vecModel; }
+    tagDxfBlock& Store() { return m_pBlock ? *m_pBlock : m_model; }
 
-    void Add(const QPainterPath& p)
+    // p, mapped by t when given.
+    void Add(const QPainterPath& p, const QTransform* t = nullptr)
     {
         FlushPolyline();
-        AddItem(p);
+        AddItem(p, t);
     }
-    void AddItem(const QPainterPath& p)
+    void AddItem(const QPainterPath& p, const QTransform* t = nullptr)
     {
         if (m_nItems++ > VECTOR_MAX_SHAPES) {
             m_sink.Fail(L"the file holds too many shapes");
             return;
         }
+        tagDxfBlock& b = Store();
+        const int n = p.elementCount();
+        if (b.chunks.empty() || b.chunks.back().capacity() - b.chunks.back().size() < size_t(n)) {
+            // Chunks grow with the block, up to 1.5 MB.
+            const size_t room = b.chunks.empty() ? 256 : std::min<size_t>(b.chunks.back().capacity() * 2, 1 << 16);
+            b.chunks.emplace_back();
+            b.chunks.back().reserve(std::max(room, size_t(n)));
+        }
+        std::vector<QPainterPath::Element>& c = b.chunks.back();
         tagDxfItem it;
-        it.path = p;
-        Items().push_back(std::move(it));
+        it.chunk = b.chunks.size() - 1;
+        it.first = c.size();
+        it.count = n;
+        for (int i = 0; i < n; ++i) {
+            QPainterPath::Element e = p.elementAt(i);
+            if (t)
+                t->map(e.x, e.y, &e.x, &e.y);
+            c.push_back(e);
+        }
+        b.items.push_back(it);
     }
 
     void Arc(QPointF c, double rx, double ry, double rot, double a0, double sweep, bool closed)
@@ -254,7 +287,7 @@ private:
         t.translate(ip.x(), ip.y());
         t.rotate(angleDeg);
         t.scale(s * (xScale > 0 ? xScale : 1), -s);
-        Add(t.map(glyphs));
+        Add(glyphs, &t);
     }
 
     void FlushPolyline()
@@ -358,12 +391,21 @@ private:
         Add(p);
     }
 
-    bool Emit(const tagDxfItem& it, const QTransform& t, int depth)
+    bool Emit(const tagDxfBlock& from, const tagDxfItem& it, const QTransform& t, int depth)
     {
         if (m_sink.Failed())
             return false;
-        if (it.nInsert < 0)
-            return m_sink.AddPath(t.isIdentity() ? it.path : t.map(it.path));
+        if (it.nInsert < 0) {
+            const QPainterPath::Element* e = from.At(it);
+            if (t.isIdentity())
+                return m_sink.AddPath(e, it.count);
+            // Mapped point by point as QTransform maps a path (the transforms
+            // here are affine), in a list kept for the next figure.
+            m_vecMapped.assign(e, e + it.count);
+            for (QPainterPath::Element& m : m_vecMapped)
+                t.map(m.x, m.y, &m.x, &m.y);
+            return m_sink.AddPath(m_vecMapped.data(), it.count);
+        }
         if (depth >= VECTOR_MAX_DEPTH)
             return m_sink.Fail(L"blocks are nested too deeply");
         const DL_InsertData& d = m_vecInserts[size_t(it.nInsert)];
@@ -385,7 +427,7 @@ private:
                 local.translate(-b->second.base.x(), -b->second.base.y());
                 const QTransform full = local * t;
                 for (const tagDxfItem& sub : b->second.items)
-                    if (!Emit(sub, full, depth + 1))
+                    if (!Emit(b->second, sub, full, depth + 1))
                         return false;
             }
         return true;
@@ -394,7 +436,8 @@ private:
     CVectorShapeSink& m_sink;
     std::map<std::string, tagDxfBlock> m_mapBlocks;
     tagDxfBlock* m_pBlock = nullptr;
-    std::vector<tagDxfItem> m_vecModel;
+    tagDxfBlock m_model;
+    std::vector<QPainterPath::Element> m_vecMapped;
     std::vector<DL_InsertData> m_vecInserts;
     size_t m_nItems = 0, m_nExpanded = 0;
     bool m_bPoly = false, m_bPolyClosed = false;

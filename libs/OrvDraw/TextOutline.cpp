@@ -3,6 +3,8 @@
 #include <QGlyphRun>
 #include <QTextLayout>
 
+#include <algorithm>
+
 const QPainterPath& CTextOutline::Glyph(const QRawFont& font, quint32 index)
 {
     auto face = std::find_if(m_vecFaces.begin(), m_vecFaces.end(), [&](const tagFace& f) { return f.font == font; });
@@ -37,10 +39,28 @@ void CTextOutline::AddLine(QPainterPath& path, const QPointF& pos, const QFont& 
         const QRawFont rf = run.rawFont();
         const QList<quint32> indexes = run.glyphIndexes();
         const QList<QPointF> at = run.positions();
-        for (qsizetype i = 0; i < indexes.size() && i < at.size(); ++i) {
+        const qsizetype n = std::min(indexes.size(), at.size());
+        // The path is sized once for the run: grown glyph by glyph it would
+        // be copied again and again.
+        m_vecRun.clear();
+        int total = path.elementCount();
+        for (qsizetype i = 0; i < n; ++i) {
             const QPainterPath& g = Glyph(rf, indexes[i]);
-            if (!g.isEmpty())
-                path.addPath(g.translated(origin + at[i]));
+            m_vecRun.push_back(&g);
+            total += g.elementCount();
+        }
+        path.reserve(total + 1);
+        for (qsizetype i = 0; i < n; ++i) {
+            const QPainterPath& g = *m_vecRun[size_t(i)];
+            if (g.isEmpty())
+                continue;
+            // Placed where it lands, as translated() would, without a copy.
+            const QPointF off = origin + at[i];
+            path.addPath(g);
+            for (int k = path.elementCount() - g.elementCount(); k < path.elementCount(); ++k) {
+                const QPainterPath::Element& e = path.elementAt(k);
+                path.setElementPositionAt(k, e.x + off.x(), e.y + off.y());
+            }
         }
     }
 }

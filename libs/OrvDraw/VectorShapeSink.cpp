@@ -116,31 +116,40 @@ bool CVectorShapeSink::AddPolyline(const std::vector<QPointF>& pts, bool closed)
 
 bool CVectorShapeSink::AddPath(const QPainterPath& path)
 {
+    // In a list kept for the next path.
     const int n = path.elementCount();
+    m_vecElements.resize(size_t(n));
+    for (int i = 0; i < n; ++i)
+        m_vecElements[size_t(i)] = path.elementAt(i);
+    return AddPath(m_vecElements.data(), n);
+}
+
+bool CVectorShapeSink::AddPath(const QPainterPath::Element* e, int n)
+{
     int start = 0;
     while (start < n && !m_bFailed) {
         // The figure's end and whether it holds a curve, in one look.
         int end = start + 1;
         bool curve = false;
         for (; end < n; ++end) {
-            const QPainterPath::ElementType type = path.elementAt(end).type;
+            const QPainterPath::ElementType type = e[end].type;
             if (type == QPainterPath::MoveToElement)
                 break;
             curve = curve || type == QPainterPath::CurveToElement;
         }
-        const QPointF first = path.elementAt(start);
-        const QPointF last = path.elementAt(end - 1);
+        const QPointF first = e[start];
+        const QPointF last = e[end - 1];
         const bool closed = end - start > 2 && first == last;
         if (!curve) {
             // The points go from the path to the shape without a list between.
-            const auto at = [&path, start](size_t i) { return QPointF(path.elementAt(start + int(i))); };
+            const auto at = [e, start](size_t i) { return QPointF(e[start + int(i)]); };
             AddPoints(size_t(end - start), at, closed);
         } else {
             // The curve takes the figure's elements where they are.
             for (int i = start; i < end; ++i)
-                if (!CheckPoint(path.elementAt(i).x, path.elementAt(i).y))
+                if (!CheckPoint(e[i].x, e[i].y))
                     return false;
-            if (!AddCurve(path, start, end))
+            if (!AddCurve(e + start, end - start))
                 return false;
         }
         start = end;
@@ -148,15 +157,15 @@ bool CVectorShapeSink::AddPath(const QPainterPath& path)
     return !m_bFailed;
 }
 
-bool CVectorShapeSink::AddCurve(const QPainterPath& path, int from, int to)
+bool CVectorShapeSink::AddCurve(const QPainterPath::Element* e, int n)
 {
     if (++m_nShapes > VECTOR_MAX_SHAPES)
         return Fail(L"the file holds too many shapes");
-    m_nPoints += size_t(to - from);
+    m_nPoints += size_t(n);
     if (m_nPoints > VECTOR_MAX_POINTS)
         return Fail(L"the file holds too many points");
     auto* curve = new CBezierCurve();
-    curve->SetPath(path, from, to);
+    curve->SetPath(e, n);
     m_pGroup->AddChild(curve);
     return true;
 }

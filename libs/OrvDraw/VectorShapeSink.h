@@ -28,6 +28,8 @@ public:
     bool AddPolyline(const std::vector<QPointF>& pts, bool closed);
     // Every figure of the path: only lines make a polyline, any curve a curve.
     bool AddPath(const QPainterPath& path);
+    // The same for n path elements at e.
+    bool AddPath(const QPainterPath::Element* e, int n);
     // Appends an elliptic arc about c (radii rx, ry, the x radius turned by
     // rot radians) from angle a0 over sweep (radians, counter-clockwise with
     // y up) as cubic segments; the path's current point is left alone, so
@@ -46,11 +48,12 @@ private:
     // One figure of straight segments, point i of n as at(i) gives it.
     template <class At>
     bool AddPoints(size_t n, const At& at, bool closed);
-    // One figure with a curve, elements [from, to) of path, as a curve shape.
-    bool AddCurve(const QPainterPath& path, int from, int to);
+    // One figure with a curve, the n elements at e, as a curve shape.
+    bool AddCurve(const QPainterPath::Element* e, int n);
 
     CGroupShape* m_pGroup;
     size_t m_nShapes = 0;
     size_t m_nPoints = 0;
     bool m_bFailed = false;
+    std::vector<QPainterPath::Element> m_vecElements;
 };
