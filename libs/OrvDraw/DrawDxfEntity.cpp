@@ -277,17 +277,20 @@ private:
             m_dLineSpacing = fm.lineSpacing();
         }
         const double s = height / std::max(1.0, m_dCapHeight);
-        QPainterPath glyphs;
+        // One path for every text, its room kept: outlines made and freed
+        // text by text would leave the heap in pieces of every size.
+        m_glyphs.clear();
         double y = 0;
         for (const QString& line : text.split(QLatin1Char('\n'))) {
-            m_outline.AddLine(glyphs, QPointF(0, y), *m_pFont, line);
+            m_outline.AddLine(m_glyphs, QPointF(0, y), *m_pFont, line);
             y += m_dLineSpacing;
         }
         QTransform t;
         t.translate(ip.x(), ip.y());
         t.rotate(angleDeg);
         t.scale(s * (xScale > 0 ? xScale : 1), -s);
-        Add(glyphs, &t);
+        // A cleared path still holds its first move: no glyph, no figure.
+        Add(m_glyphs.elementCount() > 1 ? m_glyphs : QPainterPath(), &t);
     }
 
     void FlushPolyline()
@@ -451,6 +454,7 @@ private:
     std::unique_ptr<QFont> m_pFont;
     double m_dCapHeight = 0, m_dLineSpacing = 0;
     CTextOutline m_outline;
+    QPainterPath m_glyphs;
 };
 
 // A plain decimal (sign, digits, one point) short of 300 characters is a
