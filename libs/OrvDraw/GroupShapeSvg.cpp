@@ -69,10 +69,26 @@ public:
 private:
     void Record(const QPainterPath& p, bool visible)
     {
-        if (visible && !m_sink.Failed())
-            m_sink.AddPath((m_t * m_toMm).map(p));
+        if (!visible || m_sink.Failed())
+            return;
+        const QTransform t = m_t * m_toMm;
+        if (t.type() >= QTransform::TxProject) {
+            m_sink.AddPath(t.map(p));
+            return;
+        }
+        // Mapped point by point as QTransform maps a path, straight into a
+        // list kept for the next one: no copy of the path per figure.
+        const int n = p.elementCount();
+        m_vecMapped.resize(size_t(n));
+        for (int i = 0; i < n; ++i) {
+            QPainterPath::Element& e = m_vecMapped[size_t(i)];
+            e = p.elementAt(i);
+            t.map(e.x, e.y, &e.x, &e.y);
+        }
+        m_sink.AddPath(m_vecMapped.data(), n);
     }
     CVectorShapeSink& m_sink;
+    std::vector<QPainterPath::Element> m_vecMapped;
     CTextOutline m_outline;
     QTransform m_t, m_toMm;
     bool m_bPen = true, m_bBrush = true;
