@@ -115,6 +115,50 @@ TEST_F(VectorReaderTest, DxfEntitiesBlocksAndUnits)
     ExpectBounds(*inch->GetChild(0), 0, 0, 254, 0, 0.05f);
 }
 
+// A big drawing: figures and the blocks placed between them come out in the
+// file's order, however their points are stored while the file is read.
+TEST_F(VectorReaderTest, DxfBigDrawingsKeepTheirOrder)
+{
+    QByteArray entities, block;
+    for (int k = 0; k < 300; ++k)
+        block += "0\nLINE\n8\n0\n10\n0\n20\n" + QByteArray::number(k) + "\n11\n1\n21\n" + QByteArray::number(k) + "\n";
+    for (int i = 0; i < 600; ++i) {
+        const QByteArray x = QByteArray::number(i);
+        entities += "0\nLINE\n8\n0\n10\n" + x + "\n20\n0\n11\n" + x + "\n21\n1\n";
+        if (i % 100 == 99)
+            entities += "0\nINSERT\n8\n0\n2\nB\n10\n" + QByteArray::number(1000 + i) + "\n20\n0\n41\n2\n42\n2\n";
+    }
+    auto g = Read(
+        Write(dir, "big.dxf", Dxf(entities, "0\nBLOCK\n8\n0\n2\nB\n70\n0\n10\n0\n20\n0\n" + block + "0\nENDBLK\n")));
+    ASSERT_TRUE(g) << GetVectorReadError().GetString();
+    ASSERT_EQ(g->GetChildCount(), 600u + 6u * 300u);
+    size_t at = 0;
+    for (int i = 0; i < 600; ++i) {
+        ExpectBounds(*g->GetChild(at++), float(i), 1, float(i), 0);
+        if (i % 100 == 99)
+            for (int k = 0; k < 300; ++k)
+                ExpectBounds(*g->GetChild(at++), float(1000 + i), float(2 * k), float(1002 + i), float(2 * k));
+    }
+
+    // Texts one after another: each outline is its own (a short text after a
+    // long one is short), and a text of blanks draws nothing.
+    auto t = Read(Write(dir, "texts.dxf",
+                        Dxf("0\nTEXT\n8\n0\n10\n0\n20\n0\n40\n10\n1\nWWWWWW\n"
+                            "0\nTEXT\n8\n0\n10\n0\n20\n100\n40\n10\n1\nI\n"
+                            "0\nTEXT\n8\n0\n10\n0\n20\n200\n40\n10\n1\n   \n")));
+    ASSERT_TRUE(t) << GetVectorReadError().GetString();
+    float wide = 0, narrow = 0;
+    for (size_t i = 0; i < t->GetChildCount(); ++i) {
+        const Gdiplus::RectF rc = t->GetChild(i)->GetRectangle();
+        EXPECT_LT(rc.Y, 150) << "the blank text drew something";
+        float& right = rc.Y > 50 ? narrow : wide;
+        right = std::max(right, rc.X + rc.Width);
+    }
+    EXPECT_GT(wide, 40);
+    EXPECT_GT(narrow, 0);
+    EXPECT_LT(narrow, 10);
+}
+
 // Each extension has one reader, found by the final extension with case
 // ignored; the dialogs' patterns list every extension once.
 TEST_F(VectorReaderTest, OneReaderPerExtensionByTheFinalExtension)
