@@ -64,6 +64,7 @@ protected:
 
 private:
     void BuildPages();
+    void BuildSections();
     void BuildVarSection(class QFormLayout* form);
     void Refresh();
     CBaseShape* ShownShape() const;

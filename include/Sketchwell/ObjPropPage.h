@@ -16,6 +16,8 @@ public:
     // Makes the window as a child of parent holding content (taken over).
     BOOL CreatePage(CWnd* pParent, UINT nID, QWidget* pContent);
     QWidget* GetContent() const { return m_pContent; }
+    // Lets the content's fields narrow with the pane; again after fields are added.
+    void NarrowFields();
     std::function<void()> m_fnRefresh;
 
 protected:

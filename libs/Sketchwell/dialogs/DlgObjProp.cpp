@@ -133,15 +133,42 @@ BOOL CDlgObjProp::OnInitDialog()
 
 void CDlgObjProp::BuildPages()
 {
+    // Only the "no shape" note shows until a shape is: the sections, some
+    // seventy fields, are made then (a tenth of the start-up's own work).
     tagObjPropWidgets& w = *m_w;
     auto* shapePage = new QWidget;
-    auto* page = new QVBoxLayout(shapePage);
-    page->setContentsMargins(2, 2, 2, 2);
-    QFormLayout* f = nullptr;
-
+    auto* shapeBox = new QVBoxLayout(shapePage);
+    shapeBox->setContentsMargins(2, 2, 2, 2);
     w.noShape = new QLabel(Tr(L"IDS_PROP_NO_SHAPE"));
     w.noShape->setWordWrap(true);
-    page->addWidget(w.noShape);
+    shapeBox->addWidget(w.noShape);
+    // Empty until the sections come, and then laid out as if they were on the page itself.
+    w.shapeSections = new QVBoxLayout;
+    shapeBox->addLayout(w.shapeSections);
+    shapeBox->addStretch(1);
+
+    auto* fillPage = new QWidget;
+    auto* fillBox = new QVBoxLayout(fillPage);
+    fillBox->setContentsMargins(2, 2, 2, 2);
+    w.fillSections = new QVBoxLayout;
+    fillBox->addLayout(w.fillSections);
+    fillBox->addStretch(1);
+
+    m_wndShape.CreatePage(this, IDC_PROP_SHAPE_PAGE, shapePage);
+    m_wndFill.CreatePage(this, IDC_PROP_FILL_PAGE, fillPage);
+    RECT rc{};
+    GetClientRect(&rc);
+    OnSize(0, rc.right - rc.left, rc.bottom - rc.top);
+    ShowShape(nullptr);
+}
+
+void CDlgObjProp::BuildSections()
+{
+    tagObjPropWidgets& w = *m_w;
+    QVBoxLayout* page = w.shapeSections;
+    QWidget* shapePage = m_wndShape.GetContent();
+    QWidget* fillPage = m_wndFill.GetContent();
+    QFormLayout* f = nullptr;
 
     w.secText = Section(page, L"IDS_PROP_TEXT", f);
     w.text = new QPlainTextEdit;
@@ -203,12 +230,8 @@ void CDlgObjProp::BuildPages()
     w.delayMs = Whole(f, L"IDS_PROP_DELAY_MS", "delayMs", 0, 3600000);
     w.secEncoder = Section(page, L"IDS_PROP_ENCODER", f);
     w.encoderDist = Number(f, L"IDS_PROP_ENCODER_MM", "encoderDist", 0, 100000, 3);
-    page->addStretch(1);
 
-    auto* fillPage = new QWidget;
-    auto* fillBox = new QVBoxLayout(fillPage);
-    fillBox->setContentsMargins(2, 2, 2, 2);
-    w.secFill = Section(fillBox, L"IDS_TYPENAME_FILLED", f);
+    w.secFill = Section(w.fillSections, L"IDS_TYPENAME_FILLED", f);
     w.fillOn = Check(f, L"IDS_PROP_FILL_ON", "fillOn");
     w.fillAngle = Number(f, L"IDS_FILL_ANGLE", "fillAngle", -360, 360, 3);
     // Closer lines than this would make millions of lines on a field.
@@ -220,7 +243,6 @@ void CDlgObjProp::BuildPages()
     w.fillDelete = new QPushButton(Tr(L"IDS_FILL_DELETE"));
     w.fillDelete->setObjectName("fillDelete");
     f->addRow(w.fillDelete);
-    fillBox->addStretch(1);
 
     QObject::connect(w.textKind, &QComboBox::currentIndexChanged, shapePage, [this] { ShowKindRows(); });
     QObject::connect(w.fillDelete, &QPushButton::clicked, fillPage, [this] {
@@ -232,12 +254,8 @@ void CDlgObjProp::BuildPages()
             m_pDoc->DeleteFill(false);
         Refresh();
     });
-    m_wndShape.CreatePage(this, IDC_PROP_SHAPE_PAGE, shapePage);
-    m_wndFill.CreatePage(this, IDC_PROP_FILL_PAGE, fillPage);
-    RECT rc{};
-    GetClientRect(&rc);
-    OnSize(0, rc.right - rc.left, rc.bottom - rc.top);
-    ShowShape(nullptr);
+    m_wndShape.NarrowFields();
+    m_wndFill.NarrowFields();
 }
 
 void CDlgObjProp::OnSize(UINT, int cx, int cy)
@@ -311,8 +329,12 @@ void CDlgObjProp::ShowShape(CBaseShape* shape)
         return;
     m_bHasShape = shape != nullptr;
     m_guidShown = shape ? shape->GetBaseID() : GUID{};
-    if (!m_w->secText)
-        return;
+    if (!m_w->secText) {
+        // Before the first shape the pages show the note as they were made.
+        if (!shape || !m_w->shapeSections)
+            return;
+        BuildSections();
+    }
     m_bLoading = true;
     tagObjPropWidgets& w = *m_w;
     for (QGroupBox* g : {w.secText, w.secArcText, w.secCode, w.secVar, w.secArc, w.secCircle, w.secPolygon, w.secRect,
@@ -390,6 +412,8 @@ void CDlgObjProp::ShowShapeValues(CBaseShape* shape)
 void CDlgObjProp::ShowFill(CBaseShape* shape)
 {
     tagObjPropWidgets& w = *m_w;
+    if (!w.secFill)
+        return;
     FILLED_PARS par;
     const bool filled = shape && (shape->GetFillParam(par) || shape->GetShapeKind() == CAD_SHAPE_FILLED);
     w.secFill->setVisible(Fillable(shape));

@@ -21,17 +21,24 @@ BOOL CObjPropPage::CreatePage(CWnd* pParent, UINT nID, QWidget* pContent)
     area->setFrameShape(QFrame::NoFrame);
     area->setWidgetResizable(true);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // Fields narrow with the pane rather than being cut off at its edge.
-    for (QWidget* field : pContent->findChildren<QWidget*>())
-        if (field->inherits("QAbstractSpinBox") || field->inherits("QComboBox") || field->inherits("QLineEdit"))
-            field->setMinimumWidth(48);
+    m_pContent = pContent;
+    NarrowFields();
     area->setWidget(pContent);
     box->addWidget(area);
-    m_pContent = pContent;
     if (!AttachWidget(holder, nID, true, L"ObjPropPage"))
         return FALSE;
     holder->show();
     return TRUE;
+}
+
+void CObjPropPage::NarrowFields()
+{
+    if (!m_pContent)
+        return;
+    // Fields narrow with the pane rather than being cut off at its edge.
+    for (QWidget* field : m_pContent->findChildren<QWidget*>())
+        if (field->inherits("QAbstractSpinBox") || field->inherits("QComboBox") || field->inherits("QLineEdit"))
+            field->setMinimumWidth(48);
 }
 
 LRESULT CObjPropPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)

@@ -14,6 +14,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QSpinBox;
 class QStackedWidget;
+class QVBoxLayout;
 class QWidget;
 
 struct tagObjPropWidgets {
@@ -22,6 +23,8 @@ struct tagObjPropWidgets {
     QGroupBox *secArc = nullptr, *secCircle = nullptr, *secPolygon = nullptr, *secRect = nullptr;
     QGroupBox *secDelay = nullptr, *secEncoder = nullptr, *secFill = nullptr;
     QLabel* noShape = nullptr;
+    // Where the sections go on the two pages, made with the pages.
+    QVBoxLayout *shapeSections = nullptr, *fillSections = nullptr;
 
     // Text.
     QPlainTextEdit* text = nullptr;

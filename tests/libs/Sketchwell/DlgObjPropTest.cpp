@@ -255,6 +255,24 @@ TEST_F(PaneFixture, SerialPartPreviewsTheNextNumber)
     EXPECT_EQ(QStringLiteral("SN 0042"), Field<QLabel>("preview")->text());
 }
 
+// The pages' fields are made when the first shape is shown (the pane starts
+// with the note alone), and then narrow with the pane like the frame's own.
+TEST_F(PaneFixture, FieldsComeWithTheFirstShapeAndNarrowWithThePane)
+{
+    QWidget* pane = m_dlg.GetWidget();
+    EXPECT_EQ(nullptr, pane->findChild<QDoubleSpinBox*>("height"));
+    m_dlg.UpdateData(&m_doc, 1, nullptr);
+    EXPECT_EQ(nullptr, pane->findChild<QDoubleSpinBox*>("height")) << "nothing selected: still the note alone";
+    Show(new CRectangle(Gdiplus::RectF(0, 10, 20, 10)));
+    for (const char* name : {"height", "cornerBL", "fillAngle", "fillSpacing"})
+        EXPECT_EQ(48, Field<QWidget>(name)->minimumWidth()) << name;
+    EXPECT_TRUE(Field<QWidget>("cornerBL")->isVisibleTo(pane));
+    EXPECT_FALSE(Field<QWidget>("height")->isVisibleTo(pane));
+    m_doc.SetSelection({});
+    m_dlg.UpdateData(&m_doc, 1, nullptr);
+    EXPECT_FALSE(Field<QWidget>("cornerBL")->isVisibleTo(pane));
+}
+
 TEST_F(PaneFixture, TheTextFieldTakesTheFocusWithItsTextSelected)
 {
     Show(NewText(L"New text", TEXT_KIND_NORMAL));
