@@ -1,6 +1,8 @@
 #include "ToolBarIcons.h"
 
 #include <QIcon>
+#include <QStringList>
+#include <QToolBar>
 
 #include "CommandIcons.h"
 #include "CommandTable.h"
@@ -35,13 +37,21 @@ void RegisterCommandIcons()
 void SetToolBarIcons(CMFCToolBar& bar)
 {
     RegisterCommandIcons();
+    QStringList paths;
     for (int i = 0; i < bar.GetCount(); ++i) {
         const UINT id = bar.GetItemID(i);
         if (id == 0)
             continue;
+        if (const char* path = CommandIconPath(id))
+            paths << QString::fromLatin1(path);
         kvt::OnUiVoid([&] { bar.SetButtonIcon(id, kvt::CommandIcon(id)); });
         // The caption the text-label option shows under the picture.
         if (const wchar_t* key = ToolBarTipKey(id); key && bar.GetButtonText(i).IsEmpty())
             bar.SetButtonText(i, CLang::Instance()->GetString(key));
     }
+    // The pictures are drawn while the rest of the window is built.
+    kvt::OnUiVoid([&] {
+        if (QToolBar* tools = bar.GetToolBar())
+            CFileIconEngine::Prerender(paths, tools->iconSize() * tools->devicePixelRatio());
+    });
 }

@@ -1,5 +1,6 @@
 // Every toolbar and menu command of the frame has a picture that draws, and
-// no two toolbar commands look the same.
+// no two toolbar commands look the same; pictures drawn ahead on the worker
+// are the very pixels Qt's own SVG engine draws.
 #include "ToolBarIcons.h"
 
 #include <gtest/gtest.h>
@@ -7,11 +8,13 @@
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
+#include <QThreadPool>
 #include <map>
 #include <set>
 
 #include "CommandIcons.h"
 #include "CommandIds.h"
+#include "FileIconEngine.h"
 #include "FrameMenus.h"
 #include "Lang.h"
 #include "MDIFrameWndEx.h"
@@ -85,6 +88,29 @@ TEST_F(ToolBarIconsTest, NoTwoToolbarCommandsLookTheSame)
         const QByteArray bits(reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes());
         const auto [it, fresh] = seen.emplace(bits, id);
         EXPECT_TRUE(fresh) << id << " looks like " << it->second;
+    }
+}
+
+// A toolbar's pictures drawn ahead look in every mode and state as Qt's
+// SVG engine draws them from the file, also at a size not drawn ahead.
+TEST_F(ToolBarIconsTest, PicturesDrawnAheadAreQtsOwnPixels)
+{
+    QStringList paths;
+    for (UINT id : ToolBarCommands())
+        paths << QString::fromLatin1(CommandIconPath(id));
+    CFileIconEngine::Prerender(paths, QSize(24, 24));
+    QThreadPool::globalInstance()->waitForDone();
+    for (UINT id : ToolBarCommands()) {
+        const QIcon ours = kvt::CommandIcon(id);
+        const QIcon qts(QString::fromLatin1(CommandIconPath(id)));
+        for (const QSize size : {QSize(24, 24), QSize(16, 16)})
+            for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled, QIcon::Active, QIcon::Selected})
+                for (const QIcon::State state : {QIcon::Off, QIcon::On}) {
+                    EXPECT_EQ(qts.actualSize(size, mode, state), ours.actualSize(size, mode, state)) << id;
+                    EXPECT_EQ(qts.pixmap(size, mode, state).toImage(), ours.pixmap(size, mode, state).toImage())
+                        << id << " " << CommandIconPath(id) << " mode " << mode << " state " << state << " at "
+                        << size.width();
+                }
     }
 }
 
