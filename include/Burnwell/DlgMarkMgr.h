@@ -4,6 +4,8 @@
 // selected shapes), a double click opens its parameters.
 #pragma once
 
+#include <QHash>
+#include <QString>
 #include <functional>
 #include <vector>
 
@@ -63,4 +65,6 @@ private:
     int m_nCurPen = -1;
     QTreeWidget* m_pTree = nullptr;  // owned by the dialog's widget
     bool m_bFilling = false;
+    // Each column's measured texts, until the list's font or style changes.
+    std::vector<QHash<QString, int>> m_vecTextWidths;
 };

@@ -92,9 +92,12 @@ BOOL CDlgMarkMgr::OnInitDialog()
     m_pTree->header()->setStretchLastSection(false);
     // The columns fit their contents as Qt's own fitting would, but the pens
     // share most texts, so FitColumns measures each text once instead of
-    // every cell at every change.
+    // every cell at every change, and once only while the font and style hold.
     m_pTree->header()->setSectionResizeMode(QHeaderView::Fixed);
-    m_pTree->installEventFilter(new CRefitOnLook(m_pTree, [this] { FitColumns(); }));
+    m_pTree->installEventFilter(new CRefitOnLook(m_pTree, [this] {
+        m_vecTextWidths.clear();
+        FitColumns();
+    }));
     m_pTree->show();
     // A user's click (not a selection the program makes) chooses the pen.
     QObject::connect(m_pTree, &QTreeWidget::itemClicked, m_pTree, [this](QTreeWidgetItem* item) {
@@ -203,9 +206,10 @@ void CDlgMarkMgr::FitColumns()
     QHeaderView* head = m_pTree->header();
     const int rows = m_pTree->topLevelItemCount();
     QAbstractItemModel* model = m_pTree->model();
+    m_vecTextWidths.resize(size_t(std::max(0, m_pTree->columnCount())));
     for (int c = 0; c < m_pTree->columnCount(); ++c) {
         // Every row of a column has the same decoration, so the text alone decides its width.
-        QHash<QString, int> widths;
+        QHash<QString, int>& widths = m_vecTextWidths[size_t(c)];
         int width = head->sectionSizeHint(c);
         for (int r = 0; r < rows; ++r) {
             const QString text = m_pTree->topLevelItem(r)->text(c);
