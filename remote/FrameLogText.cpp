@@ -1,28 +1,48 @@
 #include "FrameLogText.h"
 
-#include <algorithm>
-
 #include "CodePage.h"
 #include "Format.h"
 
 std::wstring FrameLogText(const char* pData, size_t nLen)
 {
+    std::wstring out;
+    AppendFrameLogText(out, pData, nLen);
+    return out;
+}
+
+std::wstring_view FrameLogLine(std::wstring_view prefix, const char* pData, size_t nLen)
+{
+    thread_local std::wstring line;
+    line.assign(prefix);
+    AppendFrameLogText(line, pData, nLen);
+    return line;
+}
+
+void AppendFrameLogText(std::wstring& out, const char* pData, size_t nLen)
+{
     if (!pData)
-        return std::wstring();
+        return;
     const size_t nShown = nLen > kMaxLoggedFrameBytes ? kMaxLoggedFrameBytes : nLen;
     // Requests and replies are mostly plain ASCII, which reads the same in
     // every code page (backslash and tilde aside): shown as they are,
     // without a conversion on each of them.
-    const auto plain = [](char c) { return c >= 0x20 && c < 0x7E && c != '\\'; };
-    if (std::all_of(pData, pData + nShown, plain)) {
-        std::wstring out(pData, pData + nShown);
+    const size_t nStart = out.size();
+    out.resize(nStart + nShown);
+    size_t i = 0;
+    for (; i < nShown; ++i) {
+        const char c = pData[i];
+        if (c < 0x20 || c >= 0x7E || c == '\\')
+            break;
+        out[nStart + i] = static_cast<wchar_t>(c);
+    }
+    if (i == nShown) {
         if (nShown < nLen)
             out += kvt::Format(L"...(%llu bytes)", static_cast<unsigned long long>(nLen));
-        return out;
+        return;
     }
+    out.resize(nStart);
     const std::wstring text = kvt::AnsiToWideStr(std::string(pData, nShown));
-    std::wstring out;
-    out.reserve(text.size() + 16);
+    out.reserve(out.size() + text.size() + 16);
     for (wchar_t c : text) {
         if (c == L'\r')
             out += L"\\r";
@@ -37,5 +57,4 @@ std::wstring FrameLogText(const char* pData, size_t nLen)
     }
     if (nShown < nLen)
         out += kvt::Format(L"...(%llu bytes)", static_cast<unsigned long long>(nLen));
-    return out;
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 // At most this many bytes of a frame reach the log.
 constexpr size_t kMaxLoggedFrameBytes = 256;
@@ -12,3 +13,8 @@ constexpr size_t kMaxLoggedFrameBytes = 256;
 // The text for the log: line breaks as \r and \n, tabs as \t, other control
 // characters as \xHH; a longer frame ends with "...(N bytes)".
 std::wstring FrameLogText(const char* pData, size_t nLen);
+// The same, appended to out.
+void AppendFrameLogText(std::wstring& out, const char* pData, size_t nLen);
+// prefix and the frame's text in the calling thread's line buffer, which the
+// next call on the thread reuses: a line a request costs no allocation.
+std::wstring_view FrameLogLine(std::wstring_view prefix, const char* pData, size_t nLen);

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 #include "Format.h"
 
@@ -25,18 +26,19 @@ std::string FormatJsonNumber(double d)
     return kvt::FormatA("%f", d);
 }
 
-static void AppendJsonString(std::string& out, const char* s)
+void AppendJsonString(std::string& out, const char* s, size_t nLen)
 {
     static const char hex[] = "0123456789abcdef";
     out += '"';
     const unsigned char* p = reinterpret_cast<const unsigned char*>(s ? s : "");
+    const unsigned char* const end = s ? p + nLen : p;
     for (;;) {
         // Plain characters in one piece: a reply is mostly them.
         const unsigned char* run = p;
-        while (*p >= 32 && *p != '"' && *p != '\\')
+        while (p != end && *p >= 32 && *p != '"' && *p != '\\')
             ++p;
         out.append(reinterpret_cast<const char*>(run), size_t(p - run));
-        if (!*p)
+        if (p == end)
             break;
         switch (*p) {
             case '"':
@@ -68,6 +70,11 @@ static void AppendJsonString(std::string& out, const char* s)
         ++p;
     }
     out += '"';
+}
+
+static void AppendJsonString(std::string& out, const char* s)
+{
+    AppendJsonString(out, s, s ? std::strlen(s) : 0);
 }
 
 static void AppendJson(std::string& out, const cJSON* item)
@@ -116,7 +123,12 @@ std::string PrintJsonUnformatted(const cJSON* item)
 {
     std::string out;
     out.reserve(128);  // a usual reply at once, not grown step by step
+    AppendJsonUnformatted(out, item);
+    return out;
+}
+
+void AppendJsonUnformatted(std::string& out, const cJSON* item)
+{
     if (item)
         AppendJson(out, item);
-    return out;
 }

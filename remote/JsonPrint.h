@@ -4,6 +4,7 @@
 // magnitude below 1e-6 or above 1e9 as "%e", anything else as "%f".
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 struct cJSON;
@@ -11,3 +12,7 @@ struct cJSON;
 std::string FormatJsonNumber(double value);
 // The item as compact JSON text; strings are escaped as cJSON escapes them.
 std::string PrintJsonUnformatted(const cJSON* item);
+// The same, appended to out.
+void AppendJsonUnformatted(std::string& out, const cJSON* item);
+// nLen bytes of s as a JSON string, appended to out.
+void AppendJsonString(std::string& out, const char* s, size_t nLen);

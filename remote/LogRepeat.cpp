@@ -14,6 +14,11 @@ void Write(int level, const std::wstring& text)
         log->Log(level, L"%ls", text.c_str());
 }
 
+void Write(int level, std::wstring_view text)
+{
+    Write(level, std::wstring(text));
+}
+
 }  // namespace
 
 void CLogRepeat::SetSource(const std::string& strSource)
@@ -22,7 +27,7 @@ void CLogRepeat::SetSource(const std::string& strSource)
     m_strSource = strSource;
 }
 
-void CLogRepeat::Log(int level, const std::wstring& text, size_t nKindLen)
+void CLogRepeat::Log(int level, std::wstring_view text, size_t nKindLen)
 {
     if (level > CLogger::Instance()->GetLevel())
         return;
@@ -33,7 +38,7 @@ void CLogRepeat::Log(int level, const std::wstring& text, size_t nKindLen)
         TakeSummaries(now, false, lines);
         if (m_vecKinds.empty())
             m_tPeriodStart = now;
-        const std::wstring_view kind = std::wstring_view(text).substr(0, nKindLen);
+        const std::wstring_view kind = text.substr(0, nKindLen);
         auto it = m_mapKinds.find(kind);
         if (it != m_mapKinds.end()) {
             ++m_vecKinds[it->second].nRepeats;

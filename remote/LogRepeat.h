@@ -23,7 +23,8 @@ public:
     // Writes text at level, or counts it when a line of its kind was written
     // in this second. The kind is the text's first nKindLen characters (all
     // of it by default), so a line naming a changing peer can still repeat.
-    void Log(int level, const std::wstring& text, size_t nKindLen = std::wstring::npos);
+    // A repeat costs no copy of the text.
+    void Log(int level, std::wstring_view text, size_t nKindLen = std::wstring_view::npos);
     // Writes the summaries of a second that is over; with bNow also those of
     // the current one (the source goes).
     void Flush(bool bNow = false);

@@ -30,11 +30,11 @@ void CTcpMark::HandleFrame(tagUserInfo* pUser, const char* pFrame, int nLen)
     // The frame stays where the caller cut it (apart from the client's
     // buffer) while it is handled: read in place, not copied.
     const std::string_view frame(pFrame, static_cast<size_t>(nLen));
-    const std::wstring line = L"收到TCP指令: " + FrameLogText(frame.data(), frame.size());
+    const std::wstring_view line = FrameLogLine(L"收到TCP指令: ", frame.data(), frame.size());
     if (pUser)
         pUser->m_log.Log(2, line);
     else
-        CLogger::Instance()->LogText(line.c_str());
+        CLogger::Instance()->LogText(std::wstring(line).c_str());
 
     const size_t nOpen = frame.find('{');
     const size_t nClose = frame.rfind('}');

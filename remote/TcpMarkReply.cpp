@@ -1,5 +1,7 @@
 #include "TcpMarkReply.h"
 
+#include <cstring>
+
 #include "JsonPrint.h"
 #include "UserInfo.h"
 
@@ -13,19 +15,50 @@ void AddMsg(cJSON* pReply, const char* pMsg)
     cJSON_AddStringToObject(pReply, "MSG", msg.c_str());
 }
 
+namespace {
+
+// The calling thread's reply text (mark workers reply from their own
+// threads), reused reply after reply.
+std::string& ReplyText()
+{
+    thread_local std::string text;
+    text.clear();
+    return text;
+}
+
+}  // namespace
+
 void SendJsonReply(tagUserInfo* pUser, const cJSON* pReply)
 {
     if (!pUser || !pReply)
         return;
-    const std::string text = PrintJsonUnformatted(pReply);
+    std::string& text = ReplyText();
+    AppendJsonUnformatted(text, pReply);
     pUser->SendReply(text.data(), static_cast<int>(text.size()));
 }
 
 void SendMsgReply(tagUserInfo* pUser, cJSON* pReply, const char* pMsg, int nOk)
 {
-    AddMsg(pReply, pMsg);
-    cJSON_AddNumberToObject(pReply, "S", nOk);
-    SendJsonReply(pUser, pReply);
+    if (!cJSON_IsObject(pReply)) {
+        AddMsg(pReply, pMsg);
+        cJSON_AddNumberToObject(pReply, "S", nOk);
+        SendJsonReply(pUser, pReply);
+        return;
+    }
+    if (!pUser)
+        return;
+    // Printed as the object with "MSG" and "S" added last would print,
+    // without making their nodes.
+    std::string& text = ReplyText();
+    AppendJsonUnformatted(text, pReply);
+    text.pop_back();  // its '}'
+    text += pReply->child ? ",\"MSG\":" : "\"MSG\":";
+    const char* const msg = pMsg ? pMsg : "";
+    AppendJsonString(text, msg, strnlen(msg, kMaxMsgBytes));
+    text += ",\"S\":";
+    text += FormatJsonNumber(nOk);
+    text += '}';
+    pUser->SendReply(text.data(), static_cast<int>(text.size()));
 }
 
 }  // namespace kvt::remote

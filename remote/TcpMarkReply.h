@@ -40,7 +40,8 @@ constexpr size_t kMaxMsgBytes = 1023;
 void AddMsg(cJSON* pReply, const char* pMsg);
 // Prints a reply unformatted and sends it; the reply stays the caller's.
 void SendJsonReply(tagUserInfo* pUser, const cJSON* pReply);
-// Adds "MSG" and "S" to the reply and sends it.
+// Sends the reply with "MSG" and "S" added last (an object is printed so,
+// its tree is left as it is).
 void SendMsgReply(tagUserInfo* pUser, cJSON* pReply, const char* pMsg, int nOk);
 
 // A reply object that starts with "F".

@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "FrameLogText.h"
@@ -24,20 +25,23 @@ void tagUserInfo::SendReply(const char* pReply, int nLen)
 {
     if (!pReply || nLen < 0)
         return;
-    std::string bytes(pReply, static_cast<size_t>(nLen));
-    bytes += '#';
+    const std::string_view reply(pReply, static_cast<size_t>(nLen));
+    size_t nPad = 0;
     if (m_pServer && m_pServer->GetFixedLenEnable()) {
-        const int nFixed = m_pServer->GetFixedLen();
-        if (static_cast<int>(bytes.size()) < nFixed)
-            bytes.append(static_cast<size_t>(nFixed) - bytes.size(), '0');  // never cut a longer reply
+        const size_t nFixed = static_cast<size_t>(std::max(0, m_pServer->GetFixedLen()));
+        if (reply.size() + 1 < nFixed)
+            nPad = nFixed - reply.size() - 1;  // never cut a longer reply
     }
-    if (m_nTcp)
-        SendRaw(bytes.data(), static_cast<int>(bytes.size()));
-    else if (m_pServer)
+    if (m_nTcp) {
+        Queue(reply, true, nPad);
+    } else if (m_pServer) {
+        std::string bytes;
+        bytes.reserve(reply.size() + 1 + nPad);
+        bytes.append(reply).append(1, '#').append(nPad, '0');
         m_pServer->SendComData(bytes.data(), static_cast<int>(bytes.size()));
+    }
     // Logged once it is on its way: the peer does not wait for the log.
-    const std::wstring line = L"回复TCP指令: " + FrameLogText(pReply, static_cast<size_t>(nLen));
-    m_log.Log(2, line);
+    m_log.Log(2, FrameLogLine(L"回复TCP指令: ", pReply, reply.size()));
 }
 
 bool tagUserInfo::SendQueuedLocked(SOCKET s)
@@ -72,12 +76,20 @@ bool tagUserInfo::SendQueuedLocked(SOCKET s)
 
 bool tagUserInfo::SendRaw(const char* pData, int nLen)
 {
+    if (!pData || nLen < 0)
+        return false;
+    return Queue(std::string_view(pData, static_cast<size_t>(nLen)), false, 0);
+}
+
+bool tagUserInfo::Queue(std::string_view bytes, bool bFrameEnd, size_t nPad)
+{
     std::lock_guard<std::mutex> lock(m_sendLock);
     SOCKET s = m_socket.load();
-    if (s == INVALID_SOCKET || !pData || nLen < 0 || m_bOverflow)
+    if (s == INVALID_SOCKET || m_bOverflow)
         return false;
     const size_t nQueued = m_strOut.size() - m_nOutSent;
-    if (nQueued > 0 && nQueued + static_cast<size_t>(nLen) > MAX_QUEUED_BYTES) {
+    const size_t nLen = bytes.size() + (bFrameEnd ? 1 : 0) + nPad;
+    if (nQueued > 0 && nQueued + nLen > MAX_QUEUED_BYTES) {
         // A peer that does not read: its bytes go, the poll step drops it.
         m_bOverflow = true;
         m_strOut.clear();
@@ -85,7 +97,11 @@ bool tagUserInfo::SendRaw(const char* pData, int nLen)
         ::shutdown(s, SHUT_RDWR);
         return false;
     }
-    m_strOut.append(pData, static_cast<size_t>(nLen));
+    // Straight behind what waits (an empty queue keeps its room): no copy of the reply of its own.
+    m_strOut.append(bytes);
+    if (bFrameEnd)
+        m_strOut += '#';
+    m_strOut.append(nPad, '0');
     return nQueued > 0 || SendQueuedLocked(s);
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "LogRepeat.h"
 #include "WinTypes.h"
@@ -61,6 +62,9 @@ struct tagUserInfo : public std::enable_shared_from_this<tagUserInfo> {
     CLogRepeat m_log;                       // its run log lines, repeats counted
 
 private:
+    // Queues bytes (then '#' with bFrameEnd, then nPad '0') behind earlier
+    // ones and sends what the socket takes; as SendRaw.
+    bool Queue(std::string_view bytes, bool bFrameEnd, size_t nPad);
     // With m_sendLock held: sends from the queue's head; false on a failure.
     bool SendQueuedLocked(SOCKET s);
 
