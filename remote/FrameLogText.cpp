@@ -28,13 +28,10 @@ void AppendFrameLogText(std::wstring& out, const char* pData, size_t nLen)
     // without a conversion on each of them.
     const size_t nStart = out.size();
     out.resize(nStart + nShown);
+    wchar_t* const dst = out.data() + nStart;
     size_t i = 0;
-    for (; i < nShown; ++i) {
-        const char c = pData[i];
-        if (c < 0x20 || c >= 0x7E || c == '\\')
-            break;
-        out[nStart + i] = static_cast<wchar_t>(c);
-    }
+    for (; i < nShown && IsPlainLogChar(pData[i]); ++i)
+        dst[i] = static_cast<wchar_t>(pData[i]);
     if (i == nShown) {
         if (nShown < nLen)
             out += kvt::Format(L"...(%llu bytes)", static_cast<unsigned long long>(nLen));

@@ -10,6 +10,13 @@
 // At most this many bytes of a frame reach the log.
 constexpr size_t kMaxLoggedFrameBytes = 256;
 
+// A byte the log shows as it is: printable ASCII but for '\\' and '~',
+// which read differently in some code pages.
+inline bool IsPlainLogChar(char c)
+{
+    return c >= 0x20 && c < 0x7E && c != '\\';
+}
+
 // The text for the log: line breaks as \r and \n, tabs as \t, other control
 // characters as \xHH; a longer frame ends with "...(N bytes)".
 std::wstring FrameLogText(const char* pData, size_t nLen);

@@ -26,16 +26,32 @@ std::string FormatJsonNumber(double d)
     return kvt::FormatA("%f", d);
 }
 
+namespace {
+
+// The bytes a JSON string holds as they are.
+struct tagPlainBytes {
+    bool plain[256];
+    constexpr tagPlainBytes() : plain()
+    {
+        for (int c = 32; c < 256; ++c)
+            plain[c] = c != '"' && c != '\\';
+    }
+};
+constexpr tagPlainBytes kPlain;
+
+}  // namespace
+
 void AppendJsonString(std::string& out, const char* s, size_t nLen)
 {
     static const char hex[] = "0123456789abcdef";
+    out.reserve(out.size() + nLen + 2);
     out += '"';
     const unsigned char* p = reinterpret_cast<const unsigned char*>(s ? s : "");
     const unsigned char* const end = s ? p + nLen : p;
     for (;;) {
         // Plain characters in one piece: a reply is mostly them.
         const unsigned char* run = p;
-        while (p != end && *p >= 32 && *p != '"' && *p != '\\')
+        while (p != end && kPlain.plain[*p])
             ++p;
         out.append(reinterpret_cast<const char*>(run), size_t(p - run));
         if (p == end)

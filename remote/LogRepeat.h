@@ -5,6 +5,7 @@
 // thousands of requests a second then writes a few lines a second.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -25,6 +26,9 @@ public:
     // of it by default), so a line naming a changing peer can still repeat.
     // A repeat costs no copy of the text.
     void Log(int level, std::wstring_view text, size_t nKindLen = std::wstring_view::npos);
+    // The line prefix followed by a frame's text (FrameLogText), its whole
+    // text the kind; the line is only made when it is no repeat.
+    void LogFrame(int level, std::wstring_view prefix, const char* pData, size_t nLen);
     // Writes the summaries of a second that is over; with bNow also those of
     // the current one (the source goes).
     void Flush(bool bNow = false);
@@ -34,14 +38,29 @@ private:
         std::wstring strKind;
         int nLevel = 0;
         uint64_t nRepeats = 0;
+        // A frame's line: the frame's bytes and the prefix's length, so
+        // that the same frame again is told without making its line.
+        std::string strFrame;
+        size_t nPrefixLen = std::wstring::npos;
     };
+    // Log, with the frame a LogFrame line was made of (null: none).
+    void LogLine(int level, std::wstring_view text, size_t nKindLen, const char* pFrame, size_t nFrameLen,
+                 size_t nPrefixLen);
     // With m_lock held: the summaries due, moved into lines for writing.
     void TakeSummaries(int64_t now, bool bNow, std::vector<std::pair<int, std::wstring>>& lines);
+    // With m_lock held: counts a repeat of the kind after the last one
+    // counted when match(that kind) says the line is of it. A source's
+    // lines mostly come round in the same order, so this spares the lookup.
+    template <class Match>
+    bool CountExpected(Match match);
 
     std::mutex m_lock;
     std::string m_strSource;
     int64_t m_tPeriodStart = 0;
+    // When summaries are due (none: INT64_MAX): Flush looks without the lock.
+    std::atomic<int64_t> m_tSummariesDue{INT64_MAX};
     std::vector<tagKind> m_vecKinds;  // in the order first seen
+    size_t m_nLastCounted = 0;        // of them
     // Looked up by a view of the line: a repeated line costs no copy.
     struct tagKindHash {
         using is_transparent = void;

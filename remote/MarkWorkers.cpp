@@ -120,7 +120,8 @@ void CMarkWorkers::ThreadProc(tagMarkThreadArg* pArg)
 void CMarkWorkers::Reap(bool bRestore)
 {
     std::vector<std::pair<uint64_t, bool>> ended;
-    {
+    if (!m_mapWorkers.empty()) {
+        // Without workers none can have ended: each request looks here, most while none runs.
         std::lock_guard<std::mutex> lock(m_workerLock);
         ended.swap(m_vecEndedWorkers);
     }

@@ -26,8 +26,7 @@ bool CRemoteCommands::Run(const char* pName, tagUserInfo* pUser, JsonRoot& root)
 
 void CRemoteCommands::OnL(tagUserInfo* pUser, JsonRoot&)
 {
-    JsonPtr reply = NewReply("L");
-    SendMsgReply(pUser, reply.get(), "Logged in", 1);
+    SendPlainReply(pUser, "L", "Logged in", 1);
 }
 
 void CRemoteCommands::StartMark(const CString& id, tagUserInfo* pUser)

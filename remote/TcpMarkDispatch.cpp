@@ -16,9 +16,7 @@ using namespace kvt::remote;
 
 void CTcpMark::SendError(tagUserInfo* pUser, const char* pMsg)
 {
-    JsonPtr reply(cJSON_CreateObject());
-    cJSON_AddStringToObject(reply.get(), "F", "ERR");
-    SendMsgReply(pUser, reply.get(), pMsg, 0);
+    SendPlainReply(pUser, "ERR", pMsg, 0);
 }
 
 void CTcpMark::HandleFrame(tagUserInfo* pUser, const char* pFrame, int nLen)
@@ -30,11 +28,11 @@ void CTcpMark::HandleFrame(tagUserInfo* pUser, const char* pFrame, int nLen)
     // The frame stays where the caller cut it (apart from the client's
     // buffer) while it is handled: read in place, not copied.
     const std::string_view frame(pFrame, static_cast<size_t>(nLen));
-    const std::wstring_view line = FrameLogLine(L"收到TCP指令: ", frame.data(), frame.size());
+    const wchar_t* const pPrefix = L"收到TCP指令: ";
     if (pUser)
-        pUser->m_log.Log(2, line);
+        pUser->m_log.LogFrame(2, pPrefix, frame.data(), frame.size());
     else
-        CLogger::Instance()->LogText(std::wstring(line).c_str());
+        CLogger::Instance()->LogText(std::wstring(FrameLogLine(pPrefix, frame.data(), frame.size())).c_str());
 
     const size_t nOpen = frame.find('{');
     const size_t nClose = frame.rfind('}');

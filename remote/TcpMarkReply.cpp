@@ -37,6 +37,21 @@ void SendJsonReply(tagUserInfo* pUser, const cJSON* pReply)
     pUser->SendReply(text.data(), static_cast<int>(text.size()));
 }
 
+namespace {
+
+// "MSG" (cut to kMaxMsgBytes bytes) and "S" as members after others.
+void AppendMsgAndStatus(std::string& text, bool bFirst, const char* pMsg, int nOk)
+{
+    text += bFirst ? "\"MSG\":" : ",\"MSG\":";
+    const char* const msg = pMsg ? pMsg : "";
+    AppendJsonString(text, msg, strnlen(msg, kMaxMsgBytes));
+    text += ",\"S\":";
+    text += FormatJsonNumber(nOk);
+    text += '}';
+}
+
+}  // namespace
+
 void SendMsgReply(tagUserInfo* pUser, cJSON* pReply, const char* pMsg, int nOk)
 {
     if (!cJSON_IsObject(pReply)) {
@@ -52,12 +67,19 @@ void SendMsgReply(tagUserInfo* pUser, cJSON* pReply, const char* pMsg, int nOk)
     std::string& text = ReplyText();
     AppendJsonUnformatted(text, pReply);
     text.pop_back();  // its '}'
-    text += pReply->child ? ",\"MSG\":" : "\"MSG\":";
-    const char* const msg = pMsg ? pMsg : "";
-    AppendJsonString(text, msg, strnlen(msg, kMaxMsgBytes));
-    text += ",\"S\":";
-    text += FormatJsonNumber(nOk);
-    text += '}';
+    AppendMsgAndStatus(text, !pReply->child, pMsg, nOk);
+    pUser->SendReply(text.data(), static_cast<int>(text.size()));
+}
+
+void SendPlainReply(tagUserInfo* pUser, const char* pName, const char* pMsg, int nOk)
+{
+    if (!pUser)
+        return;
+    std::string& text = ReplyText();
+    text += "{\"F\":";
+    const char* const name = pName ? pName : "";
+    AppendJsonString(text, name, std::strlen(name));
+    AppendMsgAndStatus(text, false, pMsg, nOk);
     pUser->SendReply(text.data(), static_cast<int>(text.size()));
 }
 

@@ -43,12 +43,15 @@ void SendJsonReply(tagUserInfo* pUser, const cJSON* pReply);
 // Sends the reply with "MSG" and "S" added last (an object is printed so,
 // its tree is left as it is).
 void SendMsgReply(tagUserInfo* pUser, cJSON* pReply, const char* pMsg, int nOk);
+// Sends the reply {"F":pName,"MSG":pMsg,"S":nOk} without making a tree.
+void SendPlainReply(tagUserInfo* pUser, const char* pName, const char* pMsg, int nOk);
 
 // A reply object that starts with "F".
 inline JsonPtr NewReply(const char* pName)
 {
     JsonPtr reply(cJSON_CreateObject());
-    cJSON_AddStringToObject(reply.get(), "F", pName);
+    // The key is a constant: not copied (nor freed) with the tree.
+    cJSON_AddItemToObjectCS(reply.get(), "F", cJSON_CreateString(pName));
     return reply;
 }
 

@@ -41,7 +41,7 @@ void tagUserInfo::SendReply(const char* pReply, int nLen)
         m_pServer->SendComData(bytes.data(), static_cast<int>(bytes.size()));
     }
     // Logged once it is on its way: the peer does not wait for the log.
-    m_log.Log(2, FrameLogLine(L"回复TCP指令: ", pReply, reply.size()));
+    m_log.LogFrame(2, L"回复TCP指令: ", pReply, reply.size());
 }
 
 bool tagUserInfo::SendQueuedLocked(SOCKET s)
