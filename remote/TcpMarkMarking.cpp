@@ -66,13 +66,14 @@ void CRemoteCommands::OnST(tagUserInfo* pUser, JsonRoot&)
 
 void CRemoteCommands::OnGMS(tagUserInfo* pUser, JsonRoot& root)
 {
-    JsonPtr reply = NewReply("GMS");
-    cJSON* states = cJSON_AddArrayToObject(reply.get(), "MS");
+    // Hosts poll this one: its reply is written as text straight away.
+    CReplyWriter reply("GMS");
+    reply.BeginArray("MS");
     auto add = [&](const std::string& id, int marking) {
-        cJSON* item = cJSON_CreateObject();
-        cJSON_AddStringToObject(item, "DS", id.c_str());
-        cJSON_AddNumberToObject(item, "S", marking);
-        cJSON_AddItemToArray(states, item);
+        reply.BeginObject();
+        reply.String("DS", id);
+        reply.Number("S", marking);
+        reply.EndObject();
     };
     // A mark counts from its worker's start until its card has ended it.
     auto marking = [&](const CString& id) { return IsMarking(id) ? 1 : 0; };
@@ -101,5 +102,6 @@ void CRemoteCommands::OnGMS(tagUserInfo* pUser, JsonRoot& root)
             ok = 1;
         }
     }
-    SendMsgReply(pUser, reply.get(), msg, ok);
+    reply.EndArray();
+    reply.SendMsg(pUser, msg, ok);
 }

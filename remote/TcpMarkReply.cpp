@@ -83,4 +83,69 @@ void SendPlainReply(tagUserInfo* pUser, const char* pName, const char* pMsg, int
     pUser->SendReply(text.data(), static_cast<int>(text.size()));
 }
 
+CReplyWriter::CReplyWriter(const char* pName)
+{
+    m_text.reserve(128);
+    m_text += '{';
+    m_vecFirst.push_back(true);
+    String("F", pName ? pName : "");
+}
+
+void CReplyWriter::Next(const char* pKey)
+{
+    if (!m_vecFirst.back())
+        m_text += ',';
+    m_vecFirst.back() = false;
+    if (pKey) {
+        AppendJsonString(m_text, pKey, std::strlen(pKey));
+        m_text += ':';
+    }
+}
+
+void CReplyWriter::String(const char* pKey, const std::string& value)
+{
+    Next(pKey);
+    AppendJsonString(m_text, value.c_str(), strnlen(value.c_str(), value.size()));
+}
+
+void CReplyWriter::Number(const char* pKey, double value)
+{
+    Next(pKey);
+    m_text += FormatJsonNumber(value);
+}
+
+void CReplyWriter::BeginArray(const char* pKey)
+{
+    Next(pKey);
+    m_text += '[';
+    m_vecFirst.push_back(true);
+}
+
+void CReplyWriter::EndArray()
+{
+    m_text += ']';
+    m_vecFirst.pop_back();
+}
+
+void CReplyWriter::BeginObject()
+{
+    Next(nullptr);
+    m_text += '{';
+    m_vecFirst.push_back(true);
+}
+
+void CReplyWriter::EndObject()
+{
+    m_text += '}';
+    m_vecFirst.pop_back();
+}
+
+void CReplyWriter::SendMsg(tagUserInfo* pUser, const char* pMsg, int nOk)
+{
+    if (!pUser)
+        return;
+    AppendMsgAndStatus(m_text, m_vecFirst.back(), pMsg, nOk);
+    pUser->SendReply(m_text.data(), static_cast<int>(m_text.size()));
+}
+
 }  // namespace kvt::remote

@@ -46,6 +46,32 @@ void SendMsgReply(tagUserInfo* pUser, cJSON* pReply, const char* pMsg, int nOk);
 // Sends the reply {"F":pName,"MSG":pMsg,"S":nOk} without making a tree.
 void SendPlainReply(tagUserInfo* pUser, const char* pName, const char* pMsg, int nOk);
 
+// A reply written as compact JSON text while it is made, without a tree,
+// for the replies polled most often: it reads as the tree of the same
+// members in the same order prints.
+class CReplyWriter {
+public:
+    // {"F":pName
+    explicit CReplyWriter(const char* pName);
+    // Members of the object open now: the reply, or the last BeginObject.
+    void String(const char* pKey, const std::string& value);
+    void Number(const char* pKey, double value);
+    void BeginArray(const char* pKey);
+    void EndArray();
+    // An object as the next element of the array open now.
+    void BeginObject();
+    void EndObject();
+    // Sends the reply with "MSG" and "S" last.
+    void SendMsg(tagUserInfo* pUser, const char* pMsg, int nOk);
+
+private:
+    // The separator before the next member or element, and the key of a member.
+    void Next(const char* pKey);
+
+    std::string m_text;
+    std::vector<bool> m_vecFirst;  // of each container open now: nothing in it yet
+};
+
 // A reply object that starts with "F".
 inline JsonPtr NewReply(const char* pName)
 {
