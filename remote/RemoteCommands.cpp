@@ -2,6 +2,8 @@
 
 #include <cjson/cJSON.h>
 
+#include <string_view>
+
 #include "Json.h"
 #include "TcpMarkReply.h"
 #include "UserInfo.h"
@@ -17,7 +19,7 @@ CRemoteCommands::CRemoteCommands(CTcpMark& server, CMarkWorkers& workers, const 
 
 bool CRemoteCommands::Run(const char* pName, tagUserInfo* pUser, JsonRoot& root)
 {
-    auto it = m_mapCommands.find(pName);
+    auto it = m_mapCommands.find(std::string_view(pName ? pName : ""));
     if (it == m_mapCommands.end())
         return false;
     it->second(*this, pUser, root);

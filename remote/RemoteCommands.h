@@ -147,7 +147,7 @@ private:
     CTcpMark& m_server;
     CMarkWorkers& m_workers;
     CTcpMarkHost* m_pFrame = nullptr;
-    std::map<std::string, Handler> m_mapCommands;
+    std::map<std::string, Handler, std::less<>> m_mapCommands;  // looked up by the request's name in place
     // SPIJ: one record per title, kept until the program ends.
     struct tagShapePose {
         double x = 0, y = 0, angle = 0;
