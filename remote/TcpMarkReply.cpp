@@ -114,30 +114,37 @@ void CReplyWriter::Number(const char* pKey, double value)
     m_text += FormatJsonNumber(value);
 }
 
-void CReplyWriter::BeginArray(const char* pKey)
+void CReplyWriter::Open(const char* pKey, char bracket)
 {
     Next(pKey);
-    m_text += '[';
+    m_text += bracket;
     m_vecFirst.push_back(true);
+}
+
+void CReplyWriter::Close(char bracket)
+{
+    m_text += bracket;
+    m_vecFirst.pop_back();
+}
+
+void CReplyWriter::BeginArray(const char* pKey)
+{
+    Open(pKey, '[');
 }
 
 void CReplyWriter::EndArray()
 {
-    m_text += ']';
-    m_vecFirst.pop_back();
+    Close(']');
 }
 
 void CReplyWriter::BeginObject()
 {
-    Next(nullptr);
-    m_text += '{';
-    m_vecFirst.push_back(true);
+    Open(nullptr, '{');
 }
 
 void CReplyWriter::EndObject()
 {
-    m_text += '}';
-    m_vecFirst.pop_back();
+    Close('}');
 }
 
 void CReplyWriter::SendMsg(tagUserInfo* pUser, const char* pMsg, int nOk)

@@ -67,6 +67,9 @@ public:
 private:
     // The separator before the next member or element, and the key of a member.
     void Next(const char* pKey);
+    // A container as the next member (pKey) or element (null), and its end.
+    void Open(const char* pKey, char bracket);
+    void Close(char bracket);
 
     std::string m_text;
     std::vector<bool> m_vecFirst;  // of each container open now: nothing in it yet
