@@ -12,8 +12,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <numeric>
 #include <sstream>
@@ -776,22 +776,23 @@ int CTcpMark::SendMarkData(const std::vector<std::string>& vecTexts)
 bool IsTcpPortInUse(int nPort)
 {
     // Only a listener makes the port busy; connections of an earlier
-    // listener (also in TIME_WAIT) do not.
+    // listener (also in TIME_WAIT) do not. Read by line with a fixed
+    // buffer: the tables hold a row per socket on a busy machine.
     for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
-        std::ifstream in(table);
-        std::string line;
-        std::getline(in, line);  // header
-        while (std::getline(in, line)) {
-            std::istringstream row(line);
-            std::string slot, local, remote, state;
-            if (!(row >> slot >> local >> remote >> state))
-                continue;
-            const size_t colon = local.rfind(':');
-            if (colon == std::string::npos || state != "0A")
-                continue;
-            if (std::strtol(local.c_str() + colon + 1, nullptr, 16) == nPort)
-                return true;
-        }
+        FILE* in = std::fopen(table, "re");
+        if (!in)
+            continue;
+        char line[512];
+        bool found = false;
+        if (std::fgets(line, sizeof line, in))  // header
+            while (!found && std::fgets(line, sizeof line, in)) {
+                unsigned port = 0, state = 0;
+                found = std::sscanf(line, " %*u: %*[0-9A-Fa-f]:%x %*s %x", &port, &state) == 2 && state == 0x0A &&
+                        int(port) == nPort;
+            }
+        std::fclose(in);
+        if (found)
+            return true;
     }
     return false;
 }

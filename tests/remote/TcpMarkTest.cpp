@@ -292,6 +292,19 @@ TEST_F(TcpMarkTest, PortHeldByAnotherListenerIsReported)
     EXPECT_EQ(m_vecMessages, std::vector<std::string>{"IDS_OPEN_COM_ENGROSS"});
     close(other);
     EXPECT_FALSE(IsTcpPortInUse(m_nPort));
+    // A listener on IPv6 only counts too (its table has longer addresses).
+    const int v6 = socket(AF_INET6, SOCK_STREAM, 0);
+    const int only = 1;
+    sockaddr_in6 addr{};
+    addr.sin6_family = AF_INET6;
+    addr.sin6_port = htons(static_cast<uint16_t>(m_nPort));
+    addr.sin6_addr = in6addr_loopback;
+    if (v6 >= 0 && setsockopt(v6, IPPROTO_IPV6, IPV6_V6ONLY, &only, sizeof only) == 0 &&
+        bind(v6, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && listen(v6, 1) == 0) {
+        EXPECT_TRUE(IsTcpPortInUse(m_nPort));
+    }
+    if (v6 >= 0)
+        close(v6);
 }
 
 TEST_F(TcpMarkTest, FailedBindIsReportedAndNotStarted)
