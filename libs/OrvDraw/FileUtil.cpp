@@ -5,8 +5,6 @@
 
 #include <cerrno>
 
-#include <zlib.h>
-
 #include <QFile>
 #include <QSaveFile>
 #include <QString>
@@ -18,6 +16,7 @@
 #include "BezierCurve.h"
 #include "Circle.h"
 #include "CombineShape.h"
+#include "Crc32.h"
 #include "ElementShape.h"
 #include "EllipseArc.h"
 #include "FilledShape.h"
@@ -45,9 +44,7 @@ void SetError(const CString& s)
 
 uint32_t QdxCrc32(const char* data, size_t size)
 {
-    // zlib's CRC-32 (the same values) runs well ahead of a table of ours:
-    // large documents are saved and opened at close to the speed of the disk.
-    return uint32_t(crc32_z(0, reinterpret_cast<const Bytef*>(data), size));
+    return Crc32Update(0, data, size);
 }
 
 bool CDocParamShape::Save(CShapeArchiveOut& ar) const
