@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 namespace {
@@ -64,15 +65,15 @@ void CShapeArchiveOut::Bytes(const std::string& b)
     Raw(b.data(), b.size());
 }
 
+// An identifier is stored as the structure lies in memory (little-endian, as
+// every scalar here), so it is written and read in one piece: every shape
+// stores several, and a field by field read stalls on forwarding.
+static_assert(sizeof(GUID) == 16 && offsetof(GUID, Data2) == 4 && offsetof(GUID, Data3) == 6 &&
+              offsetof(GUID, Data4) == 8);
+
 void CShapeArchiveOut::Guid(const GUID& g)
 {
-    // One append: every shape stores several.
-    char b[16];
-    std::memcpy(b, &g.Data1, 4);
-    std::memcpy(b + 4, &g.Data2, 2);
-    std::memcpy(b + 6, &g.Data3, 2);
-    std::memcpy(b + 8, g.Data4, 8);
-    Raw(b, sizeof b);
+    Raw(&g, sizeof g);
 }
 
 void CShapeArchiveOut::Transform(const QTransform& t)
@@ -176,19 +177,15 @@ std::string CShapeArchiveIn::Bytes()
 
 GUID CShapeArchiveIn::Guid()
 {
-    GUID g{};
-    g.Data1 = U32();
-    g.Data2 = U16();
-    g.Data3 = U16();
-    Take(g.Data4, 8);
+    GUID g;
+    Take(&g, sizeof g);
     return g;
 }
 
 QTransform CShapeArchiveIn::Transform()
 {
     double m[6];
-    for (double& v : m)
-        v = F64();
+    Take(m, sizeof m);
     for (double v : m)
         if (!std::isfinite(v))
             Fail("a placement in the file is not a number");
