@@ -138,7 +138,9 @@ BOOL COrvCADDoc::OnOpenDocument(LPCTSTR lpszPathName)
         return FALSE;
     }
     std::vector<CBaseShape*> vec;
-    if (!CFileUtil::LoadQdx(path, vec, this, FirstView())) {
+    // Shapes learn their document and view as they are read (what
+    // AddNewShape tells them): a second pass over a large drawing costs.
+    if (!CFileUtil::LoadQdx(path, vec, this, NewShapeView())) {
         CLogger::Instance()->Log(2, L"open %s: %s", path.GetString(), CFileUtil::GetLastError().GetString());
         AfxMessageBox((Text(L"IDS_CAILSM_FILE_OPENFAIL") + L"\n" + path).GetString(), MB_OK | MB_ICONEXCLAMATION);
         return FALSE;
@@ -152,10 +154,7 @@ BOOL COrvCADDoc::OnOpenDocument(LPCTSTR lpszPathName)
         delete vec.front();
         vec.erase(vec.begin());
     }
-    for (CBaseShape* s : vec) {
-        AddShape(std::unique_ptr<CBaseShape>(s));
-        AddNewShape(s);
-    }
+    AddShapes(vec);
     NewCore(FirstView());
     m_pCurShape = m_pPrevShape = nullptr;
     ClearSelection();
@@ -231,7 +230,7 @@ BOOL COrvCADDoc::OnSaveDocument(LPCTSTR lpszPathName)
     CLogger::Instance()->Log(3, L"filename = %s", path.GetString());
     // The drawing goes to a temporary file renamed over the old one: a failed
     // write leaves the old file and the modified flag.
-    if (!CFileUtil::SaveQdx(path, GetDocParam(), GetShapeVector())) {
+    if (!CFileUtil::SaveQdx(path, GetDocParam(), GetShapeList())) {
         CLogger::Instance()->Log(2, L"save %s: %s", path.GetString(), CFileUtil::GetLastError().GetString());
         AfxMessageBox((Text(L"IDS_FILE_SAVE_FAIL") + L"\n" + path).GetString(), MB_OK | MB_ICONEXCLAMATION);
         return FALSE;

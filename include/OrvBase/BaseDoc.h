@@ -30,6 +30,8 @@ public:
     void SetShapeVector(const std::vector<CBaseShape*>& shapes) override;
     // Appends a shape the document then owns (null is ignored).
     void AddShape(std::unique_ptr<CBaseShape> shape);
+    // Appends shapes the document then owns, the list grown once (a loaded drawing).
+    void AddShapes(const std::vector<CBaseShape*>& shapes);
 
     const std::vector<CBaseShape*>& GetSelection() const { return m_vecSelected; }
     // Selects the given shapes of the list; others are ignored. The shapes'
@@ -54,6 +56,8 @@ public:
     // document and view.
     virtual void AddNewShape(CBaseShape* shape);
     void AddNewShapes(const std::vector<CBaseShape*>& shapes);
+    // The view AddNewShape gives a shape (null without one).
+    CBaseView* NewShapeView() const;
     CBaseShape* GetShapeByUUID(const GUID& id) const { return FindShapeByGUID(id); }
     // Take a top-level shape out of the list (and the selection); nothing is
     // destroyed: the undo core keeps what it took. False when not in the list.

@@ -158,6 +158,8 @@ public:
     // of the texts among shapes and lays them out again; returns how many
     // texts changed.
     int RestoreVarCurValue(const std::vector<CBaseShape*>& shapes);
+    // Shapes of this kind may be or hold variable texts (the rest are passed over).
+    static bool MayHoldVarText(int kind);
     // Number of texts stored by the last call.
     int GetSavedCount() const
     {

@@ -204,6 +204,9 @@ bool CFileUtil::LoadQdx(const CString& path, std::vector<CBaseShape*>& vec, CBas
     ar.m_nVersion = version;
     std::vector<std::unique_ptr<CBaseShape>> loaded;
     loaded.reserve(count);
+    // Texts and containers are noted as they are read, while in the cache:
+    // only they can carry serials on.
+    std::vector<CBaseShape*> varHolders;
     for (uint32_t i = 0; i < count; ++i) {
         std::unique_ptr<CBaseShape> s(ReadShape(ar));
         if (!s) {
@@ -211,11 +214,14 @@ bool CFileUtil::LoadQdx(const CString& path, std::vector<CBaseShape*>& vec, CBas
                      CString(ar.Reason().c_str()));
             return false;
         }
-        if ((i == 0) != (s->GetShapeKind() == CAD_SHAPE_DOCPARAM)) {
+        const int kind = s->GetShapeKind();
+        if ((i == 0) != (kind == CAD_SHAPE_DOCPARAM)) {
             SetError(L"the document parameters are missing or misplaced");
             return false;
         }
         s->SetDocView(doc, view);
+        if (CResetVarTxt::MayHoldVarText(kind))
+            varHolders.push_back(s.get());
         loaded.push_back(std::move(s));
     }
     if (ar.Remaining() != 0) {
@@ -223,11 +229,7 @@ bool CFileUtil::LoadQdx(const CString& path, std::vector<CBaseShape*>& vec, CBas
         return false;
     }
     // Serials continue from the last stored run, not from the last save.
-    std::vector<CBaseShape*> shapes;
-    shapes.reserve(loaded.size());
-    for (auto& s : loaded)
-        shapes.push_back(s.get());
-    CResetVarTxt::Instance()->RestoreVarCurValue(shapes);
+    CResetVarTxt::Instance()->RestoreVarCurValue(varHolders);
     vec.reserve(vec.size() + loaded.size());
     for (auto& s : loaded)
         vec.push_back(s.release());

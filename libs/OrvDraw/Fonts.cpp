@@ -676,7 +676,7 @@ void CollectVarTexts(const std::vector<CBaseShape*>& shapes, std::vector<CFonts*
             auto* t = static_cast<CFonts*>(s);
             if (t->IsVarText())
                 out.push_back(t);
-        } else if (kind == CAD_SHAPE_GROUP || kind == CAD_SHAPE_COMBINE || kind == CAD_SHAPE_FILLED) {
+        } else if (CResetVarTxt::MayHoldVarText(kind)) {
             auto* g = static_cast<CGroupShape*>(s);
             std::vector<CBaseShape*> kids;
             for (size_t k = 0; k < g->GetChildCount(); ++k)
@@ -753,6 +753,11 @@ void CResetVarTxt::SaveVarCurValue(const std::vector<CBaseShape*>& shapes)
         f.write(QStringLiteral("%1 %2 %3 %4\n").arg(key.first).arg(key.second).arg(v.value).arg(v.type).toUtf8());
     if (!f.commit())
         CLogger::Instance()->Log(2, L"variable texts: cannot write %s", StorePath().GetString());
+}
+
+bool CResetVarTxt::MayHoldVarText(int kind)
+{
+    return kind == CAD_SHAPE_TEXT || kind == CAD_SHAPE_GROUP || kind == CAD_SHAPE_COMBINE || kind == CAD_SHAPE_FILLED;
 }
 
 int CResetVarTxt::RestoreVarCurValue(const std::vector<CBaseShape*>& shapes)

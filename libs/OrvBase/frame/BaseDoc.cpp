@@ -100,6 +100,15 @@ void CBaseDoc::AddShape(std::unique_ptr<CBaseShape> shape)
     }
 }
 
+void CBaseDoc::AddShapes(const std::vector<CBaseShape*>& shapes)
+{
+    m_vecShapes.reserve(m_vecShapes.size() + shapes.size());
+    for (CBaseShape* s : shapes)
+        if (s)
+            m_vecShapes.push_back(s);
+    m_bIndexValid = false;
+}
+
 size_t CBaseDoc::GuidHash::operator()(const GUID& g) const noexcept
 {
     uint64_t h = g.Data1 ^ (uint64_t(g.Data2) << 32) ^ (uint64_t(g.Data3) << 48);
@@ -170,12 +179,16 @@ std::vector<GUID> CBaseDoc::GetSelShapeIDArray() const
     return ids;
 }
 
+CBaseView* CBaseDoc::NewShapeView() const
+{
+    const std::vector<CView*>& views = GetViews();
+    return views.empty() ? nullptr : dynamic_cast<CBaseView*>(views.front());
+}
+
 void CBaseDoc::AddNewShape(CBaseShape* shape)
 {
-    if (!shape)
-        return;
-    const std::vector<CView*>& views = GetViews();
-    shape->SetDocView(this, views.empty() ? nullptr : dynamic_cast<CBaseView*>(views.front()));
+    if (shape)
+        shape->SetDocView(this, NewShapeView());
 }
 
 void CBaseDoc::AddNewShapes(const std::vector<CBaseShape*>& shapes)
