@@ -5,6 +5,12 @@
 #include <cstddef>
 #include <cstdint>
 
+// The fastest way this processor has.
 uint32_t Crc32Update(uint32_t crc, const void* data, size_t size);
-// True when this processor folds with carry-less multiplies (else zlib's tables).
-bool Crc32Folds();
+
+// The ways there are: zlib's tables, carry-less multiplies on 128-bit
+// registers, and on 512-bit ones. Each gives the same values.
+enum class Crc32Path { Tables, Folded, WideFolded };
+bool Crc32HasPath(Crc32Path path);
+// With the given way (zlib's tables when this processor lacks it).
+uint32_t Crc32UpdateBy(Crc32Path path, uint32_t crc, const void* data, size_t size);

@@ -588,8 +588,9 @@ TEST(FileUtilChecksumTest, StandardCrc32)
     }
 }
 
-// The folded checksum gives zlib's values at every length around its block
-// and lane sizes, from unaligned starts, from any running value and in pieces.
+// Every way of the checksum this processor has gives zlib's values at every
+// length around its block and lane sizes, from unaligned starts, from any
+// running value and in pieces.
 TEST(FileUtilChecksumTest, SameValuesAsZlibInEveryCase)
 {
     std::vector<unsigned char> bytes((1 << 20) + 64);
@@ -597,21 +598,28 @@ TEST(FileUtilChecksumTest, SameValuesAsZlibInEveryCase)
     for (unsigned char& b : bytes)
         b = uint8_t(gen());
     auto zlib = [&](uint32_t seed, size_t at, size_t n) { return uint32_t(crc32_z(seed, bytes.data() + at, n)); };
-    const size_t lengths[] = {0, 1, 15, 16, 17, 63, 64, 65, 255, 256, 257, 271, 1000, 4096, 4099, (1 << 20) + 13};
+    const size_t lengths[] = {0, 1, 15, 16, 17, 63, 64, 65, 255, 256, 257, 271, 511, 512, 1000, 4099, (1 << 20) + 13};
     const uint32_t seeds[] = {0, 1, 0xFFFFFFFFu, 0xCBF43926u};
-    for (size_t n : lengths)
-        for (size_t at : {0, 1, 3, 8, 15})
-            for (uint32_t seed : seeds) {
-                const unsigned char* p = bytes.data() + at;
-                ASSERT_EQ(Crc32Update(seed, p, n), zlib(seed, at, n)) << n << " at " << at << " from " << seed;
-                // In two pieces, the first of them unaligned in length.
-                const size_t cut = std::min(n, n / 3 + 1);
-                ASSERT_EQ(Crc32Update(Crc32Update(seed, p, cut), p + cut, n - cut), zlib(seed, at, n)) << n;
-            }
-    // The document checksum is the value from zero.
+    for (const Crc32Path path : {Crc32Path::Tables, Crc32Path::Folded, Crc32Path::WideFolded}) {
+        if (!Crc32HasPath(path)) {
+            std::printf("this processor lacks checksum way %d: not compared\n", int(path));
+            continue;
+        }
+        for (size_t n : lengths)
+            for (size_t at : {0, 1, 3, 8, 15})
+                for (uint32_t seed : seeds) {
+                    const unsigned char* p = bytes.data() + at;
+                    ASSERT_EQ(Crc32UpdateBy(path, seed, p, n), zlib(seed, at, n))
+                        << "way " << int(path) << ", " << n << " bytes at " << at << " from " << seed;
+                    // In two pieces, the first of them unaligned in length.
+                    const size_t cut = std::min(n, n / 3 + 1);
+                    ASSERT_EQ(Crc32UpdateBy(path, Crc32UpdateBy(path, seed, p, cut), p + cut, n - cut),
+                              zlib(seed, at, n))
+                        << "way " << int(path) << ", " << n << " bytes in two";
+                }
+    }
+    // The document checksum is the value from zero, the fastest way.
     EXPECT_EQ(QdxCrc32(reinterpret_cast<const char*>(bytes.data()) + 5, 70000), zlib(0, 5, 70000));
-    if (!Crc32Folds())
-        std::printf("this processor has no carry-less multiply: zlib's tables were compared with themselves\n");
 }
 
 // Loaded shapes keep the identifiers of the file, members of containers too;
