@@ -74,7 +74,14 @@ public:
     double F64() { return Scalar<double>(); }
     CString Text();
     std::string Bytes();
-    GUID Guid();
+    // In one piece, inline: every shape reads several, and a copy through
+    // the stack stalls on forwarding.
+    GUID Guid()
+    {
+        GUID g;
+        Take(&g, sizeof g);
+        return g;
+    }
     QTransform Transform();
     QPainterPath Path();
     // A point list; false (and the archive failed) on a bad count or a point that is not a number.

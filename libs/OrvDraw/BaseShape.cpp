@@ -19,7 +19,9 @@
 using namespace kvtgeo;
 
 namespace {
-thread_local bool t_idFromFile = false;
+// Set and read for every shape a load makes: the library is loaded with the
+// program, so the flag sits in the static block and costs no lookup.
+__attribute__((tls_model("initial-exec"))) thread_local bool t_idFromFile = false;
 }  // namespace
 
 CBaseShape::CIdFromFile::CIdFromFile()

@@ -175,13 +175,6 @@ std::string CShapeArchiveIn::Bytes()
     return b;
 }
 
-GUID CShapeArchiveIn::Guid()
-{
-    GUID g;
-    Take(&g, sizeof g);
-    return g;
-}
-
 QTransform CShapeArchiveIn::Transform()
 {
     double m[6];
