@@ -36,6 +36,8 @@ public:
     void PatchU32(size_t at, uint32_t v);
     // Room for n bytes in all, so a large document is not copied as it grows.
     void Reserve(size_t n);
+    // Empties the archive, keeping its room (a writer that sends it out in pieces).
+    void Clear() { m_len = 0; }
     size_t Size() const { return m_len; }
     const char* Data() const { return m_data.get(); }
     // The bytes written so far, as a string (a copy).

@@ -239,27 +239,6 @@ bool CFileUtil::LoadQdx(const CString& path, std::vector<CBaseShape*>& vec, CBas
 
 bool CFileUtil::SaveQdx(const CString& path, const CDocParam& par, const std::vector<CBaseShape*>& vec)
 {
-    CShapeArchiveOut ar;
-    CDocParamShape dp;
-    dp.m_param = par;
-    WriteShape(ar, dp);
-    uint32_t count = 1;
-    const size_t start = ar.Size();
-    for (const CBaseShape* s : vec) {
-        if (!s || s->GetShapeKind() == CAD_SHAPE_DOCPARAM)
-            continue;
-        WriteShape(ar, *s);
-        // Room for the rest at the size of the first record, so a large
-        // drawing is not copied again and again as the buffer grows.
-        if (++count == 2)
-            ar.Reserve(start + (ar.Size() - start) * vec.size() * 5 / 4);
-    }
-    CShapeArchiveOut head;
-    head.Append(kMagic, 8);
-    head.U32(QDX_VERSION);
-    head.U32(count);
-    head.U64(ar.Size());
-    head.U32(QdxCrc32(ar.Data(), ar.Size()));
     // Written aside and renamed over the old file only when every byte is on
     // disk: each write is checked (a buffered writer may drop a short write,
     // such as at a full disk or a file size limit) and the file synced.
@@ -270,10 +249,10 @@ bool CFileUtil::SaveQdx(const CString& path, const CDocParam& par, const std::ve
         SetError(L"the file cannot be created");
         return false;
     }
-    auto writeAll = [fd](const char* data, size_t size) {
+    auto writeAt = [fd](const char* data, size_t size, off_t at) {
         size_t done = 0;
         while (done < size) {
-            const ssize_t n = ::write(fd, data + done, size - done);
+            const ssize_t n = ::pwrite(fd, data + done, size - done, at + off_t(done));
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0)
@@ -282,9 +261,45 @@ bool CFileUtil::SaveQdx(const CString& path, const CDocParam& par, const std::ve
         }
         return true;
     };
+    // The records go out in pieces that stay in the cache while they are
+    // summed and written; the header, which holds their count and checksum,
+    // goes in front last.
+    constexpr size_t kPiece = 512 << 10;
+    CShapeArchiveOut ar;
+    ar.Reserve(kPiece + (kPiece >> 2));
+    uint64_t payload = 0;
+    uint32_t crc = 0, count = 0;
+    bool ok = true;
+    auto flush = [&] {
+        crc = Crc32Update(crc, ar.Data(), ar.Size());
+        ok = ok && writeAt(ar.Data(), ar.Size(), off_t(kHeaderSize + payload));
+        payload += ar.Size();
+        ar.Clear();
+    };
+    CDocParamShape dp;
+    dp.m_param = par;
+    WriteShape(ar, dp);
+    ++count;
+    for (const CBaseShape* s : vec) {
+        if (!ok)
+            break;
+        if (!s || s->GetShapeKind() == CAD_SHAPE_DOCPARAM)
+            continue;
+        WriteShape(ar, *s);
+        ++count;
+        if (ar.Size() >= kPiece)
+            flush();
+    }
+    flush();
+    CShapeArchiveOut head;
+    head.Append(kMagic, 8);
+    head.U32(QDX_VERSION);
+    head.U32(count);
+    head.U64(payload);
+    head.U32(crc);
+    ok = ok && writeAt(head.Data(), head.Size(), 0);
     struct stat old {};
     const bool hadOld = ::stat(target.c_str(), &old) == 0;
-    bool ok = writeAll(head.Data(), head.Size()) && writeAll(ar.Data(), ar.Size());
     if (ok)
         ::fchmod(fd, hadOld ? (old.st_mode & 07777) : 0644);
     ok = ok && ::fsync(fd) == 0;

@@ -199,6 +199,52 @@ TEST_F(FileUtilTest, EveryKindRoundTrips)
 
 // Control elements keep their kind, place and values; a value out of range
 // refuses the file whole.
+// A drawing of many pieces' worth, with a record larger than a piece, is the
+// header and then every record end to end, as one buffer would have it, and
+// reads back whole.
+TEST_F(FileUtilTest, LargeDrawingIsOneStreamOfRecordsBehindItsHeader)
+{
+    std::vector<std::unique_ptr<CBaseShape>> shapes;
+    for (int i = 0; i < 12000; ++i) {
+        if (i % 2)
+            shapes.emplace_back(new CCircle(float(i % 100), float(i / 100), 0.5f));
+        else
+            shapes.emplace_back(new CRectangle(Gdiplus::RectF(float(i % 100), float(i / 100), 0.5f, 0.5f)));
+        shapes.back()->SetCaption(CString(std::wstring(size_t(i % 37), L'x').c_str()));
+        if (i == 5000) {
+            std::vector<tagPOINTF> pts(100000);
+            for (size_t k = 0; k < pts.size(); ++k)
+                pts[k] = {float(k % 300), float(k / 300)};
+            shapes.emplace_back(new CPolyLine(pts, false));
+        }
+    }
+    const QByteArray file = Save(shapes);
+
+    CShapeArchiveOut body;
+    CDocParamShape dp;
+    tagPenPar pens[2];
+    pens[1].fSpeed = 1234;
+    pens[1].strName = L"Stift";
+    dp.m_param.SetPenList(pens, 2);
+    CFileUtil::WriteShape(body, dp);
+    for (auto& s : shapes)
+        CFileUtil::WriteShape(body, *s);
+    ASSERT_GT(body.Size(), size_t(2) << 20);
+    CShapeArchiveOut head;
+    head.Append("KVTQDX\0\1", 8);
+    head.U32(QDX_VERSION);
+    head.U32(uint32_t(shapes.size() + 1));
+    head.U64(body.Size());
+    head.U32(uint32_t(crc32_z(0, reinterpret_cast<const Bytef*>(body.Data()), body.Size())));
+    const std::string expect = head.Buffer() + body.Buffer();
+    ASSERT_EQ(size_t(file.size()), expect.size());
+    EXPECT_TRUE(std::memcmp(file.constData(), expect.data(), expect.size()) == 0);
+
+    Owned loaded;
+    ASSERT_TRUE(CFileUtil::LoadQdx(Path("a.qdxx"), loaded.v, nullptr, nullptr));
+    EXPECT_EQ(loaded.v.size(), shapes.size() + 1);
+}
+
 TEST_F(FileUtilTest, ElementsRoundTripAndOutOfRangeValuesAreRefused)
 {
     std::vector<std::unique_ptr<CBaseShape>> v;
