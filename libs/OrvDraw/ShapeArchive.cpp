@@ -43,6 +43,10 @@ void CShapeArchiveOut::Text(const CString& s)
 {
     // UTF-16 on disk whatever wchar_t is here.
     const std::wstring& w = s.str();
+    if (w.empty()) {
+        U32(0);  // most shapes have no caption
+        return;
+    }
     std::u16string u;
     u.reserve(w.size());
     for (wchar_t c : w) {
@@ -144,6 +148,8 @@ uint32_t CShapeArchiveIn::Count(uint32_t limit)
 CString CShapeArchiveIn::Text()
 {
     const uint32_t n = Count(kMaxText);
+    if (n == 0)
+        return CString();  // most shapes have no caption
     if (size_t(n) * 2 > Remaining()) {
         Fail("the file ends inside a text");
         return CString();
@@ -160,7 +166,7 @@ CString CShapeArchiveIn::Text()
             w.push_back(wchar_t(c));
         }
     }
-    return CString(w);
+    return CString(std::move(w));
 }
 
 std::string CShapeArchiveIn::Bytes()
