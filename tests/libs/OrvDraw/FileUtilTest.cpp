@@ -3,12 +3,16 @@
 
 #include "TestSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -243,6 +247,33 @@ TEST_F(FileUtilTest, LargeDrawingIsOneStreamOfRecordsBehindItsHeader)
     Owned loaded;
     ASSERT_TRUE(CFileUtil::LoadQdx(Path("a.qdxx"), loaded.v, nullptr, nullptr));
     EXPECT_EQ(loaded.v.size(), shapes.size() + 1);
+}
+
+// A write that fails in a later piece of a large drawing (a full disk, as
+// root sees one too: the file size limit) fails the save, keeps the old file
+// and leaves no half-written one beside it.
+TEST_F(FileUtilTest, LargeDrawingThatCannotBeWrittenKeepsTheOldFile)
+{
+    std::vector<std::unique_ptr<CBaseShape>> one;
+    one.emplace_back(new CCircle(1, 1, 1));
+    const QByteArray old = Save(one);
+    std::vector<CBaseShape*> many;
+    for (int i = 0; i < 20000; ++i)
+        many.push_back(new CRectangle(Gdiplus::RectF(float(i % 100), float(i / 100), 0.5f, 0.5f)));
+    Owned owned{many};
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = rlim_t(1500) << 10;  // within the third piece
+    ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &small));
+    const bool ok = CFileUtil::SaveQdx(Path("a.qdxx"), CDocParam(), many);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_FALSE(ok);
+    QFile f(dir.filePath("a.qdxx"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old, f.readAll());
+    EXPECT_EQ(QStringList{"a.qdxx"}, QDir(dir.path()).entryList(QDir::Files));
 }
 
 TEST_F(FileUtilTest, ElementsRoundTripAndOutOfRangeValuesAreRefused)
