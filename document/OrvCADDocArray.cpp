@@ -105,7 +105,7 @@ std::vector<CBaseShape*> COrvCADDoc::StartArray(const tagArrayPar& par)
             DeleteShapeByUUID(id);
         CBaseShape* src = s->Clone();
         src->m_vecLinkGUID.clear();
-        src->m_arrayPar = par;
+        src->SetArrayPar(par);
         sources.push_back(src);
     }
     ClearSelection();

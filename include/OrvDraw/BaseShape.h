@@ -279,10 +279,13 @@ public:
         float fStartAngle = 0;  // degrees
         float fStepAngle = 0;   // degrees
         int bKeepOrientation = 0;
-    } m_arrayPar;
+    };
+    // The array this shape was last the source of; all zero when none.
+    const tagArrayPar& GetArrayPar() const;
+    void SetArrayPar(const tagArrayPar& par);
     // An array copy keeps its source's text (no serial steps).
     int m_nSameText = 0;
-    // Whether m_arrayPar holds an array (a grid of at least one cell, or a circle).
+    // Whether the shape holds an array (a grid of at least one cell, or a circle).
     bool HasArrayPar() const;
 
 protected:
@@ -308,6 +311,10 @@ protected:
     bool m_bGetDataForce = false;
     CBaseDoc* m_pDoc = nullptr;    // not owned
     CBaseView* m_pView = nullptr;  // not owned
+
+private:
+    // Few shapes are an array's source: the values are kept only for those.
+    std::unique_ptr<tagArrayPar> m_pArrayPar;
 };
 
 // Shapes reachable from a list: the shapes themselves and all their members.

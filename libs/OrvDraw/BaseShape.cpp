@@ -52,7 +52,6 @@ CBaseShape::CBaseShape(const CBaseShape& o)
       m_bFollow(o.m_bFollow),
       m_bReverseOrder(o.m_bReverseOrder),
       m_vecLinkGUID(o.m_vecLinkGUID),
-      m_arrayPar(o.m_arrayPar),
       m_nSameText(o.m_nSameText),
       m_guid(MakeGUID()),
       m_guidParent(o.m_guidParent),
@@ -68,6 +67,8 @@ CBaseShape::CBaseShape(const CBaseShape& o)
       m_pDoc(o.m_pDoc),
       m_pView(o.m_pView)
 {
+    if (o.m_pArrayPar)
+        m_pArrayPar = std::make_unique<tagArrayPar>(*o.m_pArrayPar);
 }
 
 GUID CBaseShape::MakeGUID()
@@ -110,7 +111,7 @@ bool CBaseShape::SaveBase(CShapeArchiveOut& ar) const
     const bool array = HasArrayPar();
     ar.U8(uint8_t((array ? 1 : 0) | (m_nSameText ? 2 : 0)));
     if (array) {
-        const tagArrayPar& a = m_arrayPar;
+        const tagArrayPar& a = *m_pArrayPar;
         ar.I32(a.nKind);
         ar.U8(a.bSameText);
         for (int v : {a.bColumnFirst, a.bSerpentine, a.nColumns, a.nRows, a.bEdgeSpace, a.bReverse, a.nCount,
@@ -122,20 +123,40 @@ bool CBaseShape::SaveBase(CShapeArchiveOut& ar) const
     return true;
 }
 
+namespace {
+bool IsArray(const CBaseShape::tagArrayPar& a)
+{
+    return a.nKind == 0 ? a.nColumns >= 1 && a.nRows >= 1 : a.nKind == 1 && a.nCount >= 1;
+}
+}  // namespace
+
 bool CBaseShape::HasArrayPar() const
 {
-    const tagArrayPar& a = m_arrayPar;
-    return a.nKind == 0 ? a.nColumns >= 1 && a.nRows >= 1 : a.nKind == 1 && a.nCount >= 1;
+    return m_pArrayPar && IsArray(*m_pArrayPar);
+}
+
+const CBaseShape::tagArrayPar& CBaseShape::GetArrayPar() const
+{
+    static const tagArrayPar none;
+    return m_pArrayPar ? *m_pArrayPar : none;
+}
+
+void CBaseShape::SetArrayPar(const tagArrayPar& par)
+{
+    if (IsArray(par))
+        m_pArrayPar = std::make_unique<tagArrayPar>(par);
+    else
+        m_pArrayPar.reset();
 }
 
 bool CBaseShape::ReadArrayPar(CShapeArchiveIn& ar)
 {
     const uint8_t flags = ar.U8();
     m_nSameText = (flags & 2) ? 1 : 0;
-    m_arrayPar = tagArrayPar();
+    m_pArrayPar.reset();
     if (!(flags & 1))
         return ar.Ok();
-    tagArrayPar& a = m_arrayPar;
+    tagArrayPar a;
     a.nKind = ar.I32();
     a.bSameText = ar.U8() ? 1 : 0;
     for (int* v : {&a.bColumnFirst, &a.bSerpentine, &a.nColumns, &a.nRows, &a.bEdgeSpace, &a.bReverse, &a.nCount,
@@ -147,12 +168,13 @@ bool CBaseShape::ReadArrayPar(CShapeArchiveIn& ar)
         return false;
     const bool finite = std::isfinite(a.fSpaceX) && std::isfinite(a.fSpaceY) && std::isfinite(a.fRadius) &&
                         std::isfinite(a.fStartAngle) && std::isfinite(a.fStepAngle);
-    if (!finite || !HasArrayPar()) {
+    if (!finite || !IsArray(a)) {
         ar.Fail("an array's values are out of range");
         return false;
     }
     for (int* flag : {&a.bColumnFirst, &a.bSerpentine, &a.bEdgeSpace, &a.bReverse, &a.bKeepOrientation})
         *flag = *flag ? 1 : 0;
+    m_pArrayPar = std::make_unique<tagArrayPar>(a);
     return true;
 }
 

@@ -265,7 +265,7 @@ TEST_F(ArrayFixture, RerunReplacesCopiesInOneStep)
     ASSERT_EQ(m_doc.GetShapeVector().size(), 3u);
     CBaseShape* source = m_doc.GetShapeVector().front();
     EXPECT_EQ(source->m_vecLinkGUID.size(), 2u);
-    EXPECT_EQ(source->m_arrayPar.nColumns, 3);
+    EXPECT_EQ(source->GetArrayPar().nColumns, 3);
     const Snapshot first = Take(m_doc);
     ASSERT_EQ(m_doc.GetSelection(), std::vector<CBaseShape*>{source});
     ASSERT_EQ(0, m_doc.ArrayCopiesWithText(1, 0, 0, 2, 1, 20, 0, 0, 0, L"", L""));

@@ -156,7 +156,7 @@ TEST_F(ModifyDialogs, ArrayDialogMakesTheCopies)
     // columns, the dialog opens on the source's three again.
     CBaseShape* source = nullptr;
     for (CBaseShape* s : m_doc.GetShapeVector())
-        if (s->m_arrayPar.nColumns == 3)
+        if (s->GetArrayPar().nColumns == 3)
             source = s;
     ASSERT_NE(nullptr, source);
     m_doc.SetSelection({AddRect(100)});
@@ -229,7 +229,7 @@ TEST_F(ModifyDialogs, ArrayValuesTravelWithTheDrawing)
     for (CBaseShape* s : again.GetShapeVector()) {
         if (!s->m_vecLinkGUID.empty())
             gridSource = s;
-        if (s->m_arrayPar.nKind == 1 && s->GetRectangle().X == 200)
+        if (s->GetArrayPar().nKind == 1 && s->GetRectangle().X == 200)
             circleSource = s;
     }
     ASSERT_TRUE(gridSource && circleSource);

@@ -96,7 +96,7 @@ void CDlgModifyArray::TakeSourceValues()
     for (const CBaseShape* s : m_pDoc->GetSelShapeArray()) {
         if (!s->HasArrayPar())
             continue;
-        const CBaseShape::tagArrayPar& a = s->m_arrayPar;
+        const CBaseShape::tagArrayPar& a = s->GetArrayPar();
         m_val.nKind = a.nKind;
         m_val.bSameText = a.bSameText;
         m_val.bLink = s->m_vecLinkGUID.empty() ? 0 : 1;

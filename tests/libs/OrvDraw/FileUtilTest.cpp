@@ -334,8 +334,8 @@ TEST_F(FileUtilTest, ArrayValuesRoundTripAndOlderFilesStillRead)
     circle.fStartAngle = 10;
     circle.fStepAngle = 60;
     circle.bReverse = circle.bKeepOrientation = 1;
-    v[0]->m_arrayPar = grid;
-    v[1]->m_arrayPar = circle;
+    v[0]->SetArrayPar(grid);
+    v[1]->SetArrayPar(circle);
     v[2]->m_nSameText = 1;
     Save(v);
     Owned loaded;
@@ -350,8 +350,8 @@ TEST_F(FileUtilTest, ArrayValuesRoundTripAndOlderFilesStillRead)
         };
         return tie(a) == tie(b);
     };
-    EXPECT_TRUE(same(grid, loaded.v[1]->m_arrayPar));
-    EXPECT_TRUE(same(circle, loaded.v[2]->m_arrayPar));
+    EXPECT_TRUE(same(grid, loaded.v[1]->GetArrayPar()));
+    EXPECT_TRUE(same(circle, loaded.v[2]->GetArrayPar()));
     EXPECT_EQ(1, loaded.v[3]->m_nSameText);
     EXPECT_FALSE(loaded.v[4]->HasArrayPar());
     EXPECT_EQ(0, loaded.v[4]->m_nSameText);
@@ -385,7 +385,9 @@ TEST_F(FileUtilTest, ArrayValuesRoundTripAndOlderFilesStillRead)
     EXPECT_NEAR(older.v[1]->GetRectangle().Width, 2, 1e-4);
     EXPECT_FALSE(older.v[1]->HasArrayPar());
 
-    v[1]->m_arrayPar.fRadius = std::nanf("");
+    CBaseShape::tagArrayPar nan = v[1]->GetArrayPar();
+    nan.fRadius = std::nanf("");
+    v[1]->SetArrayPar(nan);
     Save(v);
     Owned bad;
     EXPECT_FALSE(CFileUtil::LoadQdx(Path("a.qdxx"), bad.v, nullptr, nullptr));
