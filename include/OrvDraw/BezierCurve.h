@@ -31,8 +31,6 @@ public:
     // Moves node index with its two controls (both ends of a closed curve together).
     bool ModifyEditPoint(int index, float dx, float dy) override;
     void SetPath(const QPainterPath& p);
-    // Elements [from, to) of p alone (one figure of a longer path).
-    void SetPath(const QPainterPath& p, int from, int to);
     // The n path elements at e (one figure or more), as SetPath takes them.
     void SetPath(const QPainterPath::Element* e, int n);
 
@@ -80,6 +78,9 @@ protected:
 
 private:
     std::vector<int> SegmentsUnderClicks() const;
+    // SetPath over n elements, element i as at(i) gives it.
+    template <class At>
+    void SetElements(int n, const At& at);
     int m_nEditType = 0;
     int m_nControlPoint = 0;
 };

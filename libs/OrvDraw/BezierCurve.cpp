@@ -139,54 +139,44 @@ CBezierCurve::CBezierCurve(const CBezierCurve& o)
 
 void CBezierCurve::SetPath(const QPainterPath& path)
 {
-    SetPath(path, 0, path.elementCount());
-}
-
-void CBezierCurve::SetPath(const QPainterPath& path, int from, int to)
-{
-    from = std::max(from, 0);
-    to = std::min(to, path.elementCount());
-    if (from >= to) {
-        m_vecNodes.clear();
-        m_bClosed = 0;
-        return;
-    }
-    std::vector<QPainterPath::Element> e;
-    e.reserve(size_t(to - from));
-    for (int i = from; i < to; ++i)
-        e.push_back(path.elementAt(i));
-    SetPath(e.data(), to - from);
+    SetElements(path.elementCount(), [&path](int i) { return path.elementAt(i); });
 }
 
 void CBezierCurve::SetPath(const QPainterPath::Element* e, int n)
+{
+    SetElements(n, [e](int i) -> const QPainterPath::Element& { return e[i]; });
+}
+
+template <class At>
+void CBezierCurve::SetElements(int n, const At& e)
 {
     m_vecNodes.clear();
     // One node per line and per cubic (three elements): sized once.
     size_t nodes = 0;
     for (int i = 0; i < n; ++i)
-        nodes += e[i].type == QPainterPath::LineToElement || e[i].type == QPainterPath::CurveToElement;
+        nodes += e(i).type == QPainterPath::LineToElement || e(i).type == QPainterPath::CurveToElement;
     m_vecNodes.reserve(nodes);
     QPointF cur, start;
     int figures = 0;
     bool closed = false;
     for (int i = 0; i < n; ++i) {
-        switch (e[i].type) {
+        switch (e(i).type) {
             case QPainterPath::MoveToElement:
-                cur = start = e[i];
+                cur = start = e(i);
                 ++figures;
                 break;
             case QPainterPath::LineToElement:
-                if (QPointF(e[i]) != cur)
-                    m_vecNodes.push_back(Line(cur, e[i]));
-                cur = e[i];
+                if (QPointF(e(i)) != cur)
+                    m_vecNodes.push_back(Line(cur, e(i)));
+                cur = e(i);
                 break;
             default:
                 if (i + 2 < n) {
                     BEZIER_4POINTF s;
                     s.p1 = T(cur);
-                    s.p2 = T(e[i]);
-                    s.p3 = T(e[i + 1]);
-                    cur = e[i + 2];
+                    s.p2 = T(e(i));
+                    s.p3 = T(e(i + 1));
+                    cur = e(i + 2);
                     s.p4 = T(cur);
                     m_vecNodes.push_back(s);
                     i += 2;
