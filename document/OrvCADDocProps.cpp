@@ -3,6 +3,7 @@
 // Each works on the first suitable shape of the selection; a change is one
 // undo step, no change makes none.
 #include <cmath>
+#include <cstring>
 
 #include "AppMessages.h"
 #include "Circle.h"
@@ -53,7 +54,7 @@ bool SameParts(const VARTEXT_PAR& a, const VARTEXT_PAR& b)
     CShapeArchiveOut ax, ay;
     x.Save(ax);
     y.Save(ay);
-    return ax.Buffer() == ay.Buffer();
+    return ax.Size() == ay.Size() && (ax.Size() == 0 || std::memcmp(ax.Data(), ay.Data(), ax.Size()) == 0);
 }
 
 }  // namespace

@@ -40,8 +40,8 @@ public:
     void Clear() { m_len = 0; }
     size_t Size() const { return m_len; }
     const char* Data() const { return m_data.get(); }
-    // The bytes written so far, as a string (a copy).
-    const std::string& Buffer() const;
+    // A copy of the bytes written so far.
+    std::string Buffer() const { return m_len ? std::string(m_data.get(), m_len) : std::string(); }
 
 private:
     // Scalars go straight into room made ahead: a document is mostly scalars,
@@ -60,7 +60,6 @@ private:
     std::unique_ptr<char[]> m_data;
     size_t m_cap = 0;
     size_t m_len = 0;
-    mutable std::string m_copy;
 };
 
 class CShapeArchiveIn {

@@ -132,7 +132,7 @@ bool IsArray(const CBaseShape::tagArrayPar& a)
 
 bool CBaseShape::HasArrayPar() const
 {
-    return m_pArrayPar && IsArray(*m_pArrayPar);
+    return m_pArrayPar != nullptr;  // only arrays are kept
 }
 
 const CBaseShape::tagArrayPar& CBaseShape::GetArrayPar() const

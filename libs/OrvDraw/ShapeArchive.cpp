@@ -33,12 +33,6 @@ void CShapeArchiveOut::PatchU32(size_t at, uint32_t v)
         std::memcpy(m_data.get() + at, &v, 4);
 }
 
-const std::string& CShapeArchiveOut::Buffer() const
-{
-    m_copy.assign(m_len ? m_data.get() : "", m_len);
-    return m_copy;
-}
-
 void CShapeArchiveOut::Text(const CString& s)
 {
     // UTF-16 on disk whatever wchar_t is here.

@@ -360,7 +360,7 @@ TEST_F(VartextParTest, DocumentFileKeepsEveryPart)
 
     CShapeArchiveOut out;
     vp.Save(out);
-    CShapeArchiveIn in(out.Buffer().data(), out.Buffer().size());
+    CShapeArchiveIn in(out.Data(), out.Size());
     VARTEXT_PAR back;
     ASSERT_TRUE(back.Read(in));
     EXPECT_EQ(in.Remaining(), 0u);
@@ -393,7 +393,7 @@ TEST_F(VartextParTest, DocumentFileKeepsEveryPart)
     junk.I32(1);
     junk.U32(1);
     junk.I32(55);
-    CShapeArchiveIn jin(junk.Buffer().data(), junk.Buffer().size());
+    CShapeArchiveIn jin(junk.Data(), junk.Size());
     VARTEXT_PAR j;
     EXPECT_FALSE(j.Read(jin));
 }
