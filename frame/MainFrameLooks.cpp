@@ -6,7 +6,6 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QScreen>
-#include <QStyleFactory>
 
 #include "AppLookPalette.h"
 #include "BaseShape.h"
@@ -36,6 +35,7 @@
 #include "OrvCADDoc.h"
 #include "OrvCADView.h"
 #include "ParaMgr.h"
+#include "SharedIconStyle.h"
 #include "SplashWnd.h"
 #include "TcpMark.h"
 #include "ToolBarIcons.h"
@@ -59,8 +59,7 @@ void CMainFrame::ApplyAppLook(int nLook)
         if (!app)
             return;
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        if (QStyle* style = QStyleFactory::create(kvt::frame::AppLookStyleName(nLook)))
-            app->setStyle(style);
+        kvt::UseSharedIconStyle(kvt::frame::AppLookStyleName(nLook));
         // After the style, which brings its own palette.
         QApplication::setPalette(kvt::frame::AppLookPalette(nLook));
         if (QWidget* w = GetWidget()) {

@@ -20,6 +20,7 @@
 #include "FrameWnd.h"
 #include "KeyState.h"
 #include "KeyTarget.h"
+#include "SharedIconStyle.h"
 #include "View.h"
 #include "WidgetText.h"
 #include "Wnd.h"
@@ -371,6 +372,7 @@ QApplication* EnsureApplication(int argc, char** argv)
     static int keptArgc = argc;
     auto* app = new KvtApplication(keptArgc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    UseSharedIconStyle();
     return app;
 }
 

@@ -13,6 +13,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QSettings>
 #include <QStatusBar>
@@ -219,7 +220,10 @@ TEST_F(MainFrameTest, EachLookHasItsOwnPaletteAndARepeatedLookDoesNothing)
         windows.insert(QApplication::palette().color(QPalette::Window).rgb());
     }
     EXPECT_EQ(10u, windows.size());
-    EXPECT_EQ(QStringLiteral("windows"), QApplication::style()->name().toLower().remove(' '));
+    // The look's style works under the frame's picture-sharing proxy.
+    const auto* proxy = qobject_cast<QProxyStyle*>(QApplication::style());
+    ASSERT_NE(nullptr, proxy);
+    EXPECT_EQ(QStringLiteral("windows"), proxy->baseStyle()->name().toLower().remove(' '));
     m_frame->ApplyAppLook(-1);
     EXPECT_EQ(kvt::frame::AppLookPalette(9).color(QPalette::Window), QApplication::palette().color(QPalette::Window));
     // The same look again changes nothing.
