@@ -773,30 +773,6 @@ int CTcpMark::SendMarkData(const std::vector<std::string>& vecTexts)
     return 1;
 }
 
-bool IsTcpPortInUse(int nPort)
-{
-    // Only a listener makes the port busy; connections of an earlier
-    // listener (also in TIME_WAIT) do not. Read by line with a fixed
-    // buffer: the tables hold a row per socket on a busy machine.
-    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
-        FILE* in = std::fopen(table, "re");
-        if (!in)
-            continue;
-        char line[512];
-        bool found = false;
-        if (std::fgets(line, sizeof line, in))  // header
-            while (!found && std::fgets(line, sizeof line, in)) {
-                unsigned port = 0, state = 0;
-                found = std::sscanf(line, " %*u: %*[0-9A-Fa-f]:%x %*s %x", &port, &state) == 2 && state == 0x0A &&
-                        int(port) == nPort;
-            }
-        std::fclose(in);
-        if (found)
-            return true;
-    }
-    return false;
-}
-
 // Settings ----------------------------------------------------------------
 
 void CTcpMark::StoreInt(const wchar_t* pKey, int nValue)
