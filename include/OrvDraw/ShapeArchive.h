@@ -65,6 +65,13 @@ private:
 class CShapeArchiveIn {
 public:
     CShapeArchiveIn(const char* data, size_t size) : m_p(data), m_end(data + size) {}
+    // Reads on from other bytes (the next piece of a file read in pieces),
+    // keeping the version, the failure and the load budget.
+    void SetWindow(const char* data, size_t size)
+    {
+        m_p = data;
+        m_end = data + size;
+    }
     // The scalars are read inline: a document is mostly scalars.
     uint8_t U8() { return Scalar<uint8_t>(); }
     uint16_t U16() { return Scalar<uint16_t>(); }
@@ -92,6 +99,8 @@ public:
     bool Ok() const { return !m_bFailed; }
     void Fail(const char* reason);
     const std::string& Reason() const { return m_reason; }
+    // The first failure was a read past the end of the bytes given.
+    bool EndedShort() const { return m_bEndedShort; }
     size_t Remaining() const { return size_t(m_end - m_p); }
     // Depth of nested records, bounded by the readers of containers.
     int m_nDepth = 0;
@@ -136,6 +145,7 @@ private:
     const char* m_end;
     bool m_bFailed = false;
     bool m_bOverBudget = false;
+    bool m_bEndedShort = false;
     uint64_t m_nLines = 0;
     uint64_t m_nPixels = 0;
     std::string m_reason;

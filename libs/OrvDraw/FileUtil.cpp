@@ -1,5 +1,6 @@
 #include "FileUtil.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -162,23 +163,121 @@ CBaseShape* CFileUtil::ReadShape(CShapeArchiveIn& ar)
     return s.release();
 }
 
+namespace {
+
+// A document file read in pieces into one reused buffer, so that what is read
+// is summed and parsed while still in the cache and a large file never needs
+// a buffer of its size. A record that crosses pieces is made whole first.
+class CPieceReader {
+public:
+    static constexpr size_t kPiece = 512 << 10;
+    CPieceReader(int fd, uint64_t size) : m_fd(fd), m_left(size) {}
+    size_t Buffered() const { return m_end - m_pos; }
+    const char* Data() const { return m_buf.get() + m_pos; }
+    void Skip(size_t n) { m_pos += n; }
+    // From here on every byte read is summed, beginning with those buffered.
+    void StartSum()
+    {
+        m_crc = Crc32Update(0, Data(), Buffered());
+        m_summing = true;
+    }
+    uint32_t Crc() const { return m_crc; }
+    // At least n bytes buffered, or all the file has left; false when a read fails.
+    bool Ensure(size_t n)
+    {
+        if (Buffered() >= n)
+            return true;
+        if (m_pos > 0) {
+            std::memmove(m_buf.get(), Data(), Buffered());
+            m_end -= m_pos;
+            m_pos = 0;
+        }
+        if (n > m_cap || !m_buf) {
+            const size_t cap = std::max(n, kPiece);
+            std::unique_ptr<char[]> room(new char[cap]);
+            if (m_end)
+                std::memcpy(room.get(), m_buf.get(), m_end);
+            m_buf = std::move(room);
+            m_cap = cap;
+        }
+        while (m_end < n && m_left > 0)
+            if (!ReadMore())
+                return false;
+        return true;
+    }
+    // Reads and sums what the file has left.
+    bool Drain()
+    {
+        while (m_left > 0) {
+            m_pos = m_end = 0;
+            if (!Ensure(size_t(std::min<uint64_t>(m_left, kPiece))))
+                return false;
+        }
+        return true;
+    }
+
+private:
+    bool ReadMore()
+    {
+        if (m_left == 0)
+            return true;
+        const size_t room = size_t(std::min<uint64_t>(m_cap - m_end, m_left));
+        ssize_t got;
+        do
+            got = ::read(m_fd, m_buf.get() + m_end, room);
+        while (got < 0 && errno == EINTR);
+        if (got <= 0)
+            return false;  // an error, or the file was cut meanwhile
+        if (m_summing)
+            m_crc = Crc32Update(m_crc, m_buf.get() + m_end, size_t(got));
+        m_end += size_t(got);
+        m_left -= uint64_t(got);
+        return true;
+    }
+
+    int m_fd;
+    uint64_t m_left;  // bytes of the file not read yet
+    std::unique_ptr<char[]> m_buf;
+    size_t m_cap = 0, m_pos = 0, m_end = 0;
+    uint32_t m_crc = 0;
+    bool m_summing = false;
+};
+
+struct CFdCloser {
+    int fd;
+    ~CFdCloser() { ::close(fd); }
+};
+
+}  // namespace
+
 bool CFileUtil::LoadQdx(const CString& path, std::vector<CBaseShape*>& vec, CBaseDoc* doc, CBaseView* view)
 {
-    QFile f(QString::fromWCharArray(path.GetString()));
-    if (!f.open(QIODevice::ReadOnly)) {
+    const QByteArray name = QFile::encodeName(QString::fromWCharArray(path.GetString()));
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0) {
         SetError(L"the file cannot be opened");
         return false;
     }
-    if (uint64_t(f.size()) > kMaxFileSize) {
+    const CFdCloser closer{fd};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        SetError(L"the file cannot be opened");
+        return false;
+    }
+    if (uint64_t(st.st_size) > kMaxFileSize) {
         SetError(L"the file is too large");
         return false;
     }
-    const QByteArray all = f.readAll();
-    if (size_t(all.size()) < kHeaderSize || std::memcmp(all.constData(), kMagic, 8) != 0) {
+    CPieceReader in(fd, uint64_t(st.st_size));
+    if (!in.Ensure(kHeaderSize)) {
+        SetError(L"the file cannot be read");
+        return false;
+    }
+    if (in.Buffered() < kHeaderSize || std::memcmp(in.Data(), kMagic, 8) != 0) {
         SetError(L"not a document file of this program");
         return false;
     }
-    CShapeArchiveIn head(all.constData() + 8, kHeaderSize - 8);
+    CShapeArchiveIn head(in.Data() + 8, kHeaderSize - 8);
     const uint32_t version = head.U32();
     const uint32_t count = head.U32();
     const uint64_t payload = head.U64();
@@ -187,45 +286,80 @@ bool CFileUtil::LoadQdx(const CString& path, std::vector<CBaseShape*>& vec, CBas
         SetError(L"the document was written by a newer version");
         return false;
     }
-    if (payload != uint64_t(all.size()) - kHeaderSize) {
+    if (payload != uint64_t(st.st_size) - kHeaderSize) {
         SetError(L"the file is truncated or has extra data");
         return false;
     }
-    const char* body = all.constData() + kHeaderSize;
-    if (QdxCrc32(body, size_t(payload)) != crc) {
-        SetError(L"the file is damaged (checksum)");
-        return false;
-    }
-    if (count == 0 || count > QDX_MAX_RECORDS || count > payload / 6) {
-        SetError(L"the record count is out of range");
-        return false;
-    }
-    CShapeArchiveIn ar(body, size_t(payload));
-    ar.m_nVersion = version;
+    in.Skip(kHeaderSize);
+    in.StartSum();
+    // Records are read as their pieces come, but a fault found on the way is
+    // told only once the whole file is summed: a damaged file is called
+    // damaged, whatever its records say, and no shape is kept before.
+    CString fault;
     std::vector<std::unique_ptr<CBaseShape>> loaded;
-    loaded.reserve(count);
     // Texts and containers are noted as they are read, while in the cache:
     // only they can carry serials on.
     std::vector<CBaseShape*> varHolders;
-    for (uint32_t i = 0; i < count; ++i) {
-        std::unique_ptr<CBaseShape> s(ReadShape(ar));
-        if (!s) {
-            SetError(CString(ar.IsOverBudget() ? L"the document is too large to load: " : L"the file is damaged: ") +
-                     CString(ar.Reason().c_str()));
-            return false;
+    uint64_t left = payload;  // bytes of records not read yet
+    if (count == 0 || count > QDX_MAX_RECORDS || count > payload / 6) {
+        fault = L"the record count is out of range";
+    } else {
+        loaded.reserve(count);
+        CShapeArchiveIn ar(nullptr, 0);
+        ar.m_nVersion = version;
+        for (uint32_t i = 0; i < count && fault.IsEmpty(); ++i) {
+            // The reader sees its record whole and nothing after it.
+            if (!in.Ensure(size_t(std::min<uint64_t>(left, 6)))) {
+                SetError(L"the file cannot be read");
+                return false;
+            }
+            size_t window = size_t(std::min<uint64_t>(in.Buffered(), left));
+            if (window >= 6) {
+                uint32_t len;
+                std::memcpy(&len, in.Data() + 2, 4);
+                if (6 + uint64_t(len) <= left) {
+                    window = 6 + size_t(len);
+                    if (!in.Ensure(window)) {
+                        SetError(L"the file cannot be read");
+                        return false;
+                    }
+                }  // else longer than the file, which the reader says
+            }
+            ar.SetWindow(in.Data(), window);
+            std::unique_ptr<CBaseShape> s(ReadShape(ar));
+            if (!s) {
+                // A record read past its own length, not past the file's end.
+                const bool overran = ar.EndedShort() && window < left;
+                fault =
+                    CString(ar.IsOverBudget() ? L"the document is too large to load: " : L"the file is damaged: ") +
+                    CString(overran ? L"a record's length does not match its contents" : CString(ar.Reason().c_str()));
+                break;
+            }
+            in.Skip(window);
+            left -= window;
+            const int kind = s->GetShapeKind();
+            if ((i == 0) != (kind == CAD_SHAPE_DOCPARAM)) {
+                fault = L"the document parameters are missing or misplaced";
+                break;
+            }
+            s->SetDocView(doc, view);
+            if (CResetVarTxt::MayHoldVarText(kind))
+                varHolders.push_back(s.get());
+            loaded.push_back(std::move(s));
         }
-        const int kind = s->GetShapeKind();
-        if ((i == 0) != (kind == CAD_SHAPE_DOCPARAM)) {
-            SetError(L"the document parameters are missing or misplaced");
-            return false;
-        }
-        s->SetDocView(doc, view);
-        if (CResetVarTxt::MayHoldVarText(kind))
-            varHolders.push_back(s.get());
-        loaded.push_back(std::move(s));
+        if (fault.IsEmpty() && left != 0)
+            fault = L"the file has data after its last record";
     }
-    if (ar.Remaining() != 0) {
-        SetError(L"the file has data after its last record");
+    if (!in.Drain()) {
+        SetError(L"the file cannot be read");
+        return false;
+    }
+    if (in.Crc() != crc) {
+        SetError(L"the file is damaged (checksum)");
+        return false;
+    }
+    if (!fault.IsEmpty()) {
+        SetError(fault);
         return false;
     }
     // Serials continue from the last stored run, not from the last save.

@@ -124,6 +124,7 @@ bool CShapeArchiveIn::Charge(uint64_t lines, uint64_t pixels)
 
 bool CShapeArchiveIn::TakeShort(void* out, size_t n)
 {
+    m_bEndedShort = m_bEndedShort || !m_bFailed;
     Fail("the file ends inside a record");
     std::memset(out, 0, n);
     return false;

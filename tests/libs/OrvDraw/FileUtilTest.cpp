@@ -249,6 +249,74 @@ TEST_F(FileUtilTest, LargeDrawingIsOneStreamOfRecordsBehindItsHeader)
     EXPECT_EQ(loaded.v.size(), shapes.size() + 1);
 }
 
+// A large drawing is read in pieces: damage in a later piece, a record that
+// crosses pieces included, is told as in one buffer, the checksum first.
+TEST_F(FileUtilTest, DamageInALaterPieceIsToldAfterTheChecksum)
+{
+    std::vector<std::unique_ptr<CBaseShape>> shapes;
+    for (int i = 0; i < 16000; ++i) {
+        shapes.emplace_back(new CRectangle(Gdiplus::RectF(float(i % 100), float(i / 100), 0.5f, 0.5f)));
+        if (i == 3000) {
+            std::vector<tagPOINTF> pts(100000, tagPOINTF{1, 2});
+            shapes.emplace_back(new CPolyLine(pts, false));  // larger than a piece
+        }
+    }
+    const QByteArray good = Save(shapes);
+    // Record starts; the damage goes to records past 1.5 MB, the long one's
+    // successor, and the one that ends the file.
+    std::vector<int> starts;
+    for (int at = 28; at < good.size();) {
+        starts.push_back(at);
+        uint32_t len = 0;
+        std::memcpy(&len, good.constData() + at + 2, 4);
+        at += 6 + int(len);
+    }
+    const int late = *std::lower_bound(starts.begin(), starts.end(), 1500 << 10);
+    const int afterLong = starts[3000 + 3];  // parameters, 3001 rectangles, the polyline
+    ASSERT_GT(afterLong - starts[3000 + 2], 512 << 10);
+    auto kind = [&](int at, uint16_t k) {
+        QByteArray b = good;
+        std::memcpy(b.data() + at, &k, 2);
+        return b;
+    };
+    auto shorter = [&](int at) {
+        QByteArray b = good;
+        uint32_t len = 0;
+        std::memcpy(&len, b.constData() + at + 2, 4);
+        --len;
+        std::memcpy(b.data() + at + 2, &len, 4);
+        return b;
+    };
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        const wchar_t* error;
+    };
+    const std::vector<Case> cases = {
+        {"flipped byte, late", kind(late + 10, 0x5555), L"the file is damaged (checksum)"},
+        {"unknown kind, late", Restamped(kind(late, 99)), L"the file is damaged: a record of an unknown kind"},
+        {"unknown kind, late, unstamped", kind(late, 99), L"the file is damaged (checksum)"},
+        {"unknown kind after the long record", Restamped(kind(afterLong, 99)),
+         L"the file is damaged: a record of an unknown kind"},
+        {"length one short, late", Restamped(shorter(late)),
+         L"the file is damaged: a record's length does not match its contents"},
+        {"length one short, last", Restamped(shorter(starts.back())),
+         L"the file is damaged: a record's length does not match its contents"},
+        {"last record cut", Restamped(good.left(good.size() - 3)),
+         L"the file is damaged: a record is longer than the file"},
+        {"extra record", Restamped(good + good.mid(starts.back())), L"the file has data after its last record"},
+    };
+    for (const Case& c : cases) {
+        WriteFile("bad.qdx", c.bytes);
+        Owned out;
+        out.v.push_back(new CCircle(0, 0, 1));
+        EXPECT_FALSE(CFileUtil::LoadQdx(Path("bad.qdx"), out.v, nullptr, nullptr)) << c.what;
+        EXPECT_EQ(out.v.size(), 1u) << c.what;
+        EXPECT_EQ(CFileUtil::GetLastError(), CString(c.error))
+            << c.what << ": " << CFileUtil::GetLastError().GetString();
+    }
+}
+
 // A write that fails in a later piece of a large drawing (a full disk, as
 // root sees one too: the file size limit) fails the save, keeps the old file
 // and leaves no half-written one beside it.
