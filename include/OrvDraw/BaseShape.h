@@ -293,7 +293,8 @@ protected:
     CBaseShape(const CBaseShape& o);
     bool SaveBase(CShapeArchiveOut& ar) const;
     bool ReadBase(CShapeArchiveIn& ar);
-    bool ReadArrayPar(CShapeArchiveIn& ar);
+    // The values after the array byte, flags, of a record.
+    bool ReadArrayPar(CShapeArchiveIn& ar, uint8_t flags);
     static QPainterPath Stroke(const QPainterPath& p, double width);
 
     GUID m_guid{};

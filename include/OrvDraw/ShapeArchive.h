@@ -32,6 +32,23 @@ public:
     void Points(const std::vector<tagPOINTF>& pts);
     // Bytes as they stand, without a count.
     void Append(const void* p, size_t n) { Raw(p, n); }
+    // Room for n bytes written next, filled with Put: the fixed parts of a
+    // record go in one piece rather than a check per value. The room is
+    // valid until the next write.
+    char* Room(size_t n)
+    {
+        if (m_cap - m_len < n)
+            Grow(m_len + n);
+        char* p = m_data.get() + m_len;
+        m_len += n;
+        return p;
+    }
+    template <class T>
+    static char* Put(char* p, const T& v)
+    {
+        std::memcpy(p, &v, sizeof v);
+        return p + sizeof v;
+    }
     // Overwrites four bytes written before, at offset at (a record's length).
     void PatchU32(size_t at, uint32_t v);
     // Room for n bytes in all, so a large document is not copied as it grows.
@@ -80,8 +97,31 @@ public:
     uint64_t U64() { return Scalar<uint64_t>(); }
     float F32() { return Scalar<float>(); }
     double F64() { return Scalar<double>(); }
-    CString Text();
+    CString Text() { return Text(U32()); }
+    // A text whose length was read already.
+    CString Text(uint32_t length);
     std::string Bytes();
+    // The next n bytes in place, or null (and the archive failed) when fewer
+    // are left; read with Get: the fixed parts of a record are taken in one
+    // piece rather than a check per value.
+    const char* Block(size_t n)
+    {
+        if (m_bFailed || size_t(m_end - m_p) < n) {
+            BlockShort();
+            return nullptr;
+        }
+        const char* p = m_p;
+        m_p += n;
+        return p;
+    }
+    template <class T>
+    static T Get(const char*& p)
+    {
+        T v;
+        std::memcpy(&v, p, sizeof v);
+        p += sizeof v;
+        return v;
+    }
     // In one piece, inline: every shape reads several, and a copy through
     // the stack stalls on forwarding.
     GUID Guid()
@@ -95,7 +135,16 @@ public:
     // A point list; false (and the archive failed) on a bad count or a point that is not a number.
     bool Points(std::vector<tagPOINTF>& pts);
     // A count read from the file, refused when above the limit.
-    uint32_t Count(uint32_t limit);
+    uint32_t Count(uint32_t limit) { return Count(U32(), limit); }
+    // The same for a count read already.
+    uint32_t Count(uint32_t n, uint32_t limit)
+    {
+        if (n > limit) {
+            Fail("a count in the file is out of range");
+            return 0;
+        }
+        return n;
+    }
     bool Ok() const { return !m_bFailed; }
     void Fail(const char* reason);
     const std::string& Reason() const { return m_reason; }
@@ -134,6 +183,7 @@ private:
     }
     // Past the end (or after a failure): zeros, and the archive failed.
     bool TakeShort(void* out, size_t n);
+    void BlockShort();
     template <class T>
     T Scalar()
     {

@@ -93,23 +93,32 @@ void CBaseShape::NewBaseID()
 
 bool CBaseShape::SaveBase(CShapeArchiveOut& ar) const
 {
-    ar.Guid(m_guid);
-    ar.Guid(m_guidParent);
-    ar.Text(m_strCaption);
-    ar.U8(m_nPen);
-    ar.U8(uint8_t((m_bLocked ? 1 : 0) | (m_bVisible ? 2 : 0) | (m_bZoomAntiX ? 4 : 0) | (m_bZoomAntiY ? 8 : 0)));
-    ar.U32(m_nMirrorFlag);
-    ar.F64(m_dSmoothRatio);
-    ar.I32(m_nLinkFlag);
-    ar.Guid(m_guidMaster);
-    ar.U32(uint32_t(m_vecLinkGUID.size()));
+    // The fixed parts go in one piece each: a document is mostly these.
+    const bool caption = !m_strCaption.IsEmpty();
+    char* p = ar.Room(caption ? 32 : 36);
+    p = ar.Put(p, m_guid);
+    p = ar.Put(p, m_guidParent);
+    if (caption)
+        ar.Text(m_strCaption);
+    else
+        ar.Put(p, uint32_t(0));
+    p = ar.Room(38);
+    p = ar.Put(p, uint8_t(m_nPen));
+    p = ar.Put(p,
+               uint8_t((m_bLocked ? 1 : 0) | (m_bVisible ? 2 : 0) | (m_bZoomAntiX ? 4 : 0) | (m_bZoomAntiY ? 8 : 0)));
+    p = ar.Put(p, uint32_t(m_nMirrorFlag));
+    p = ar.Put(p, double(m_dSmoothRatio));
+    p = ar.Put(p, int32_t(m_nLinkFlag));
+    p = ar.Put(p, m_guidMaster);
+    ar.Put(p, uint32_t(m_vecLinkGUID.size()));
     for (const GUID& g : m_vecLinkGUID)
         ar.Guid(g);
-    ar.U8(m_bFollow);
-    ar.U8(m_bReverseOrder);
     // Most shapes are no array's source: one byte says what follows.
     const bool array = HasArrayPar();
-    ar.U8(uint8_t((array ? 1 : 0) | (m_nSameText ? 2 : 0)));
+    p = ar.Room(3);
+    p = ar.Put(p, uint8_t(m_bFollow));
+    p = ar.Put(p, uint8_t(m_bReverseOrder));
+    ar.Put(p, uint8_t((array ? 1 : 0) | (m_nSameText ? 2 : 0)));
     if (array) {
         const tagArrayPar& a = *m_pArrayPar;
         ar.I32(a.nKind);
@@ -149,11 +158,11 @@ void CBaseShape::SetArrayPar(const tagArrayPar& par)
         m_pArrayPar.reset();
 }
 
-bool CBaseShape::ReadArrayPar(CShapeArchiveIn& ar)
+bool CBaseShape::ReadArrayPar(CShapeArchiveIn& ar, uint8_t flags)
 {
-    const uint8_t flags = ar.U8();
     m_nSameText = (flags & 2) ? 1 : 0;
-    m_pArrayPar.reset();
+    if (m_pArrayPar)
+        m_pArrayPar.reset();
     if (!(flags & 1))
         return ar.Ok();
     tagArrayPar a;
@@ -180,31 +189,42 @@ bool CBaseShape::ReadArrayPar(CShapeArchiveIn& ar)
 
 bool CBaseShape::ReadBase(CShapeArchiveIn& ar)
 {
-    m_guid = ar.Guid();
-    m_guidParent = ar.Guid();
-    m_strCaption = ar.Text();
-    m_nPen = ar.U8();
-    const uint8_t f = ar.U8();
+    using In = CShapeArchiveIn;
+    // The fixed parts come in one piece each: a document is mostly these.
+    const char* p = ar.Block(36);
+    if (!p)
+        return false;
+    m_guid = In::Get<GUID>(p);
+    m_guidParent = In::Get<GUID>(p);
+    if (const uint32_t length = In::Get<uint32_t>(p))
+        m_strCaption = ar.Text(length);
+    else if (!m_strCaption.IsEmpty())  // most shapes have none
+        m_strCaption.Empty();
+    if (!(p = ar.Block(38)))
+        return false;
+    m_nPen = In::Get<uint8_t>(p);
+    const uint8_t f = In::Get<uint8_t>(p);
     m_bLocked = f & 1;
     m_bVisible = f & 2;
     m_bZoomAntiX = f & 4;
     m_bZoomAntiY = f & 8;
-    m_nMirrorFlag = ar.U32();
-    m_dSmoothRatio = ar.F64();
+    m_nMirrorFlag = In::Get<uint32_t>(p);
+    m_dSmoothRatio = In::Get<double>(p);
     if (!std::isfinite(m_dSmoothRatio) || m_dSmoothRatio <= 0 || m_dSmoothRatio > 100)
         m_dSmoothRatio = 0.1;
-    m_nLinkFlag = ar.I32();
-    m_guidMaster = ar.Guid();
-    const uint32_t n = ar.Count(100000);
+    m_nLinkFlag = In::Get<int32_t>(p);
+    m_guidMaster = In::Get<GUID>(p);
+    const uint32_t n = ar.Count(In::Get<uint32_t>(p), 100000);
     m_vecLinkGUID.clear();
     for (uint32_t i = 0; i < n && ar.Ok(); ++i)
         m_vecLinkGUID.push_back(ar.Guid());
-    m_bFollow = ar.U8();
-    m_bReverseOrder = ar.U8();
     // Array values come with version 5.
-    if (ar.m_nVersion == 0 || ar.m_nVersion >= 5)
-        return ReadArrayPar(ar);
-    return ar.Ok();
+    const bool arrayByte = ar.m_nVersion == 0 || ar.m_nVersion >= 5;
+    if (!(p = ar.Block(arrayByte ? 3 : 2)))
+        return false;
+    m_bFollow = In::Get<uint8_t>(p);
+    m_bReverseOrder = In::Get<uint8_t>(p);
+    return arrayByte ? ReadArrayPar(ar, In::Get<uint8_t>(p)) : true;
 }
 
 bool CBaseShape::Save(CShapeArchiveOut& ar) const

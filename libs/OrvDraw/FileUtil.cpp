@@ -132,10 +132,11 @@ void CFileUtil::WriteShape(CShapeArchiveOut& ar, const CBaseShape& shape)
 
 CBaseShape* CFileUtil::ReadShape(CShapeArchiveIn& ar)
 {
-    const uint16_t kind = ar.U16();
-    const uint32_t len = ar.U32();
-    if (!ar.Ok())
+    const char* head = ar.Block(6);
+    if (!head)
         return nullptr;
+    const uint16_t kind = CShapeArchiveIn::Get<uint16_t>(head);
+    const uint32_t len = CShapeArchiveIn::Get<uint32_t>(head);
     if (len > ar.Remaining()) {
         ar.Fail("a record is longer than the file");
         return nullptr;
@@ -183,10 +184,21 @@ public:
     }
     uint32_t Crc() const { return m_crc; }
     // At least n bytes buffered, or all the file has left; false when a read fails.
-    bool Ensure(size_t n)
+    bool Ensure(size_t n) { return Buffered() >= n || Fill(n); }
+    // Reads and sums what the file has left.
+    bool Drain()
     {
-        if (Buffered() >= n)
-            return true;
+        while (m_left > 0) {
+            m_pos = m_end = 0;
+            if (!Ensure(size_t(std::min<uint64_t>(m_left, kPiece))))
+                return false;
+        }
+        return true;
+    }
+
+private:
+    bool Fill(size_t n)
+    {
         if (m_pos > 0) {
             std::memmove(m_buf.get(), Data(), Buffered());
             m_end -= m_pos;
@@ -205,18 +217,6 @@ public:
                 return false;
         return true;
     }
-    // Reads and sums what the file has left.
-    bool Drain()
-    {
-        while (m_left > 0) {
-            m_pos = m_end = 0;
-            if (!Ensure(size_t(std::min<uint64_t>(m_left, kPiece))))
-                return false;
-        }
-        return true;
-    }
-
-private:
     bool ReadMore()
     {
         if (m_left == 0)

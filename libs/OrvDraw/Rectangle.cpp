@@ -52,21 +52,23 @@ QPainterPath CRectangle::LocalPath() const
 bool CRectangle::Save(CShapeArchiveOut& ar) const
 {
     SavePlacement(ar);
-    ar.F64(m_w);
-    ar.F64(m_h);
+    char* p = ar.Room(32);
+    p = ar.Put(p, m_w);
+    p = ar.Put(p, m_h);
     for (int r : m_nRound)
-        ar.I32(r);
+        p = ar.Put(p, int32_t(r));
     return true;
 }
 
 bool CRectangle::Read(CShapeArchiveIn& ar)
 {
-    if (!ReadPlacement(ar))
+    const char* p;
+    if (!ReadPlacement(ar) || !(p = ar.Block(32)))
         return false;
-    m_w = ar.F64();
-    m_h = ar.F64();
+    m_w = CShapeArchiveIn::Get<double>(p);
+    m_h = CShapeArchiveIn::Get<double>(p);
     for (int& r : m_nRound)
-        r = std::clamp(int(ar.I32()), 0, 100);
+        r = std::clamp(int(CShapeArchiveIn::Get<int32_t>(p)), 0, 100);
     if (!std::isfinite(m_w) || !std::isfinite(m_h) || m_w < 0 || m_h < 0)
         ar.Fail("a rectangle in the file has a bad size");
     return ar.Ok();

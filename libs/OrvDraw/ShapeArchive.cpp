@@ -122,27 +122,22 @@ bool CShapeArchiveIn::Charge(uint64_t lines, uint64_t pixels)
     return true;
 }
 
-bool CShapeArchiveIn::TakeShort(void* out, size_t n)
+void CShapeArchiveIn::BlockShort()
 {
     m_bEndedShort = m_bEndedShort || !m_bFailed;
     Fail("the file ends inside a record");
+}
+
+bool CShapeArchiveIn::TakeShort(void* out, size_t n)
+{
+    BlockShort();
     std::memset(out, 0, n);
     return false;
 }
 
-uint32_t CShapeArchiveIn::Count(uint32_t limit)
+CString CShapeArchiveIn::Text(uint32_t length)
 {
-    const uint32_t n = U32();
-    if (n > limit) {
-        Fail("a count in the file is out of range");
-        return 0;
-    }
-    return n;
-}
-
-CString CShapeArchiveIn::Text()
-{
-    const uint32_t n = Count(kMaxText);
+    const uint32_t n = Count(length, kMaxText);
     if (n == 0)
         return CString();  // most shapes have no caption
     if (size_t(n) * 2 > Remaining()) {
