@@ -184,7 +184,8 @@ int main(int argc, char** argv)
                 docBytes, added < 0.01 ? "" : " NOT met");
 
     // Save and open through the document file against the same bytes
-    // written, synced, renamed and read back raw, in interleaved rounds.
+    // written, synced, renamed and read back raw, in interleaved rounds:
+    // fifteen, as one sync alone swings by a third from round to round.
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("bench.qdxx"));
     const CString path(file.toStdWString().c_str());
@@ -200,7 +201,7 @@ int main(int argc, char** argv)
     const std::string raw = dir.filePath(QStringLiteral("raw.bin")).toStdString();
     bool failed = false;
     const CBenchRounds saveOpen = CBenchRounds::RunTimed(
-        9,
+        15,
         [&] {
             const auto t0 = Clock::now();
             const bool saved = large.OnSaveDocument(path);
