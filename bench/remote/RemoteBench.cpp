@@ -5,11 +5,17 @@
 // and the posted steps, the sockets watched by that loop), against a minimal
 // poll echo server that answers each frame at once with a reply of the same
 // size. Prints ratios measured in this run, in interleaved rounds.
+//
+// "RemoteBench --one server|echo L|GMS CLIENTS [ROUND_TRIPS [RUNS]]" runs one
+// case on its own, for profiling: per run its round trips per second, the
+// serving thread's CPU time and switches per round trip, the whole process's
+// CPU time per round trip and the latency's tail.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -59,7 +65,45 @@ struct Result {
     double perSecond = 0;
     double medianUs = 0;
     int done = 0;
+    // Per round trip: the serving thread's CPU time and switches, the process's CPU time.
+    double servingUs = 0, switches = 0, processUs = 0;
+    double p99Us = 0, maxUs = 0;
 };
+
+// The thread that serves the clients of the current run (the echo server's
+// or the frame's), looked at from the clients' side.
+std::atomic<int> g_servingTid{0};
+
+struct ThreadUse {
+    double ns = 0, switches = 0;
+    static ThreadUse Of(int tid)
+    {
+        ThreadUse u;
+        const std::string dir = "/proc/self/task/" + std::to_string(tid);
+        if (FILE* f = std::fopen((dir + "/schedstat").c_str(), "r")) {
+            if (std::fscanf(f, "%lf", &u.ns) != 1)
+                u.ns = 0;
+            std::fclose(f);
+        }
+        if (FILE* f = std::fopen((dir + "/status").c_str(), "r")) {
+            char line[256];
+            double n = 0;
+            while (std::fgets(line, sizeof line, f))
+                if (std::sscanf(line, "voluntary_ctxt_switches: %lf", &n) == 1 ||
+                    std::sscanf(line, "nonvoluntary_ctxt_switches: %lf", &n) == 1)
+                    u.switches += n;
+            std::fclose(f);
+        }
+        return u;
+    }
+};
+
+double ProcessCpuUs()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e6 + u.ru_utime.tv_usec + u.ru_stime.tv_usec;
+}
 
 // receiveBuffer > 0: a small receive window, for a peer that does not read.
 int Connect(int port, int receiveBuffer = 0)
@@ -135,21 +179,30 @@ Result RunClients(int port, int clients, int roundTrips = kRoundTrips, const std
         });
     }
     ready.arrive_and_wait();
+    const ThreadUse serving0 = ThreadUse::Of(g_servingTid);
+    const double process0 = ProcessCpuUs();
     start = Clock::now();
     go = true;
     go.notify_all();
     for (auto& t : threads)
         t.join();
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const ThreadUse serving1 = ThreadUse::Of(g_servingTid);
+    const double process1 = ProcessCpuUs();
     std::vector<double> all;
     for (const auto& l : latencies)
         all.insert(all.end(), l.begin(), l.end());
     Result r;
     r.done = static_cast<int>(all.size());
     if (!all.empty()) {
-        std::nth_element(all.begin(), all.begin() + all.size() / 2, all.end());
+        std::sort(all.begin(), all.end());
         r.medianUs = all[all.size() / 2];
+        r.p99Us = all[all.size() * 99 / 100];
+        r.maxUs = all.back();
         r.perSecond = all.size() / seconds;
+        r.servingUs = (serving1.ns - serving0.ns) / 1e3 / all.size();
+        r.switches = (serving1.switches - serving0.switches) / all.size();
+        r.processUs = (process1 - process0) / all.size();
     }
     return r;
 }
@@ -253,6 +306,7 @@ public:
 private:
     void Run()
     {
+        g_servingTid = static_cast<int>(gettid());
         std::vector<pollfd> fds{{m_listen, POLLIN, 0}};
         std::vector<std::string> pending{""};
         char buf[4096];
@@ -352,7 +406,7 @@ int FreePort()
 }
 
 Result RunServer(int clients, bool wake, int logLevel, int nonReaders = 0, bool bulk = false,
-                 const std::string& request = kRequest)
+                 const std::string& request = kRequest, int roundTrips = 0)
 {
     CLogger::Instance()->SetLevel(logLevel);
     FrameLoop frame(wake);
@@ -366,13 +420,16 @@ Result RunServer(int clients, bool wake, int logLevel, int nonReaders = 0, bool 
         return Result();
     std::atomic<bool> stop{false};
     Result r;
+    g_servingTid = static_cast<int>(gettid());
     std::thread load([&] {
         std::unique_ptr<NonReaders> idle;
         if (nonReaders > 0) {
             idle = std::make_unique<NonReaders>(server.GetPort(), nonReaders, bulk);
             std::this_thread::sleep_for(std::chrono::milliseconds(500));  // their bursts are served
         }
-        r = RunClients(server.GetPort(), clients, wake ? kRoundTrips : kTimerRoundTrips, request);
+        if (roundTrips == 0)
+            roundTrips = wake ? kRoundTrips : kTimerRoundTrips;
+        r = RunClients(server.GetPort(), clients, roundTrips, request);
         idle.reset();
         stop = true;
     });
@@ -419,6 +476,33 @@ Result RunFloor(int clients, int roundTrips = kRoundTrips, const std::string& re
     return RunClients(echo.Port(), clients, roundTrips, request);
 }
 
+// --one: a case run by itself, each run on a line, then the spread of the rates.
+int RunOne(int argc, char** argv)
+{
+    const bool echo = std::string(argv[2]) == "echo";
+    const bool gms = std::string(argv[3]) == "GMS";
+    const int clients = std::max(1, std::atoi(argv[4]));
+    const int roundTrips = argc > 5 ? std::max(clients, std::atoi(argv[5])) : kRoundTrips;
+    const int runs = argc > 6 ? std::max(1, std::atoi(argv[6])) : 1;
+    const std::string& request = gms ? kGmsRequest : kRequest;
+    std::vector<double> rates;
+    for (int i = 0; i < runs; ++i) {
+        const Result r = echo
+                             ? RunFloor(clients, roundTrips, request, gms ? kGmsReply : kReply)
+                             : RunServer(clients, true, CLogger::Instance()->GetLevel(), 0, false, request, roundTrips);
+        rates.push_back(r.perSecond);
+        std::printf(
+            "%.0f round trips/s; per round trip: serving thread %.2f us CPU and %.3f switches, process %.1f us "
+            "CPU; latency median %.0f us, 99%% %.0f us, max %.0f us\n",
+            r.perSecond, r.servingUs, r.switches, r.processUs, r.medianUs, r.p99Us, r.maxUs);
+    }
+    std::sort(rates.begin(), rates.end());
+    std::printf("%s \"%s\", %d clients, %d runs: round trips/s min %.0f, quartiles %.0f %.0f %.0f, max %.0f\n",
+                echo ? "echo server" : "server", argv[3], clients, runs, rates.front(), rates[runs / 4],
+                rates[runs / 2], rates[runs * 3 / 4], rates.back());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -430,6 +514,12 @@ int main(int argc, char** argv)
         return 1;
     std::filesystem::create_directories(dir + "/config");
     SetCoreProgramFolderForTests(CString(dir.c_str()));
+    if (argc >= 5 && std::string(argv[1]) == "--one") {
+        const int rc = RunOne(argc, argv);
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+        return rc;
+    }
 
     std::printf("\"L\" round trips over loopback, as ratios to a minimal echo server (the floor)\n");
     const int shippedLevel = CLogger::Instance()->GetLevel();
