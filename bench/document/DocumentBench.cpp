@@ -88,10 +88,10 @@ void FillCurves(COrvCADDoc& doc)
             seg.p2 = {x + 0.05f, y0 + 0.3f};
             seg.p3 = {x + 0.15f, y0 + 0.3f};
             seg.p4 = {x + 0.2f, y0};
-            seg.dev4P[0] = seg.p1;
-            seg.dev4P[1] = seg.p2;
-            seg.dev4P[2] = seg.p3;
-            seg.dev4P[3] = seg.p4;
+            seg.SetDev4P(0, seg.p1);
+            seg.SetDev4P(1, seg.p2);
+            seg.SetDev4P(2, seg.p3);
+            seg.SetDev4P(3, seg.p4);
             curve->AddSegment(seg);
         }
         doc.AddShape(std::move(curve));

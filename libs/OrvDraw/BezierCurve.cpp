@@ -78,9 +78,9 @@ double Nearest(const BEZIER_4POINTF& s, const QPointF& p, double* dist)
     return best;
 }
 
-// Every point of every record, in the record's member order, so that the
-// compiler maps neighbouring points with one vector instruction. Kept out of
-// line: inlined into the visit of all four map kinds it is not vectorised.
+// Every point of every record: the ends and controls, then the further
+// points (one when all seven are alike). Kept out of line: inlined into the
+// visit of all four map kinds it is not vectorised.
 template <class Map>
 [[gnu::noinline]] void MapNodes(std::vector<BEZIER_4POINTF>& nodes, const Map map)
 {
@@ -89,11 +89,7 @@ template <class Map>
         map(s.p2);
         map(s.p3);
         map(s.p4);
-        for (tagPOINTF& d : s.dev4P)
-            map(d);
-        map(s.ArcStartPoint);
-        map(s.ArcEndPoint);
-        map(s.ArcCenterPoint);
+        s.ForEachExtra(map);
     }
 }
 
@@ -438,9 +434,9 @@ bool CBezierCurve::ModifyToArc(bool bClicked)
         s.p2 = T(a + k * QPointF(-(a.y() - o.y()), a.x() - o.x()));
         s.p3 = T(b - k * QPointF(-(b.y() - o.y()), b.x() - o.x()));
         s.LineType = 0;
-        s.ArcStartPoint = s.p1;
-        s.ArcEndPoint = s.p4;
-        s.ArcCenterPoint = T(o);
+        s.SetExtra(BEZIER_4POINTF::EXTRA_ARC_START, s.p1);
+        s.SetExtra(BEZIER_4POINTF::EXTRA_ARC_END, s.p4);
+        s.SetExtra(BEZIER_4POINTF::EXTRA_ARC_CENTER, T(o));
         (void)r;
         changed = true;
     }
@@ -515,7 +511,7 @@ bool CBezierCurve::SortPath()
     for (BEZIER_4POINTF& s : m_vecNodes) {
         std::swap(s.p1, s.p4);
         std::swap(s.p2, s.p3);
-        std::swap(s.ArcStartPoint, s.ArcEndPoint);
+        s.SwapArcEnds();
     }
     const int n = NodeCount();
     for (int& k : m_vecSelected)
@@ -531,10 +527,13 @@ bool CBezierCurve::Save(CShapeArchiveOut& ar) const
     ar.I32(m_nControlPoint);
     ar.U32(uint32_t(m_vecNodes.size()));
     for (const BEZIER_4POINTF& s : m_vecNodes) {
-        for (const tagPOINTF* p : {&s.p1, &s.p2, &s.p3, &s.p4, &s.dev4P[0], &s.dev4P[1], &s.dev4P[2], &s.dev4P[3],
-                                   &s.ArcStartPoint, &s.ArcEndPoint, &s.ArcCenterPoint}) {
+        for (const tagPOINTF* p : {&s.p1, &s.p2, &s.p3, &s.p4}) {
             ar.F32(p->x);
             ar.F32(p->y);
+        }
+        for (int i = 0; i < BEZIER_4POINTF::EXTRA_COUNT; ++i) {
+            ar.F32(s.Extra(i).x);
+            ar.F32(s.Extra(i).y);
         }
         ar.I32(s.LineType);
         ar.I32(s.SmoothType);
@@ -552,13 +551,15 @@ bool CBezierCurve::Read(CShapeArchiveIn& ar)
     const uint32_t n = ar.Count(uint32_t(ar.Remaining() / 96));
     m_vecNodes.assign(n, BEZIER_4POINTF());
     for (BEZIER_4POINTF& s : m_vecNodes) {
-        for (tagPOINTF* p : {&s.p1, &s.p2, &s.p3, &s.p4, &s.dev4P[0], &s.dev4P[1], &s.dev4P[2], &s.dev4P[3],
-                             &s.ArcStartPoint, &s.ArcEndPoint, &s.ArcCenterPoint}) {
+        tagPOINTF extras[BEZIER_4POINTF::EXTRA_COUNT];
+        for (tagPOINTF* p : {&s.p1, &s.p2, &s.p3, &s.p4, &extras[0], &extras[1], &extras[2], &extras[3], &extras[4],
+                             &extras[5], &extras[6]}) {
             p->x = ar.F32();
             p->y = ar.F32();
             if (!std::isfinite(p->x) || !std::isfinite(p->y))
                 ar.Fail("a curve point in the file is not a number");
         }
+        s.SetExtras(extras);
         s.LineType = ar.I32();
         s.SmoothType = ar.I32();
     }

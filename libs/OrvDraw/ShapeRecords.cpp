@@ -1,7 +1,114 @@
 // The property lists of the shape-edit records.
 #include "Bezier4PointF.h"
+
+#include <algorithm>
+#include <cstring>
+
 #include "FontsChar.h"
 #include "ShapeModify.h"
+
+namespace {
+// Alike to the bit, so that a record saves the bytes it was given (0 and -0 differ).
+bool SameBits(const tagPOINTF& a, const tagPOINTF& b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+}  // namespace
+
+BEZIER_4POINTF::BEZIER_4POINTF(const BEZIER_4POINTF& o)
+    : VukBase(),
+      p1(o.p1),
+      p2(o.p2),
+      p3(o.p3),
+      p4(o.p4),
+      LineType(o.LineType),
+      SmoothType(o.SmoothType),
+      m_ptExtra(o.m_ptExtra)
+{
+    if (o.m_pExtras)
+        std::copy_n(o.m_pExtras.get(), int(EXTRA_COUNT), Extras());
+}
+
+BEZIER_4POINTF::BEZIER_4POINTF(BEZIER_4POINTF&& o) noexcept
+    : VukBase(),
+      p1(o.p1),
+      p2(o.p2),
+      p3(o.p3),
+      p4(o.p4),
+      LineType(o.LineType),
+      SmoothType(o.SmoothType),
+      m_ptExtra(o.m_ptExtra),
+      m_pExtras(std::move(o.m_pExtras))
+{
+}
+
+BEZIER_4POINTF& BEZIER_4POINTF::operator=(const BEZIER_4POINTF& o)
+{
+    if (this == &o)
+        return *this;
+    p1 = o.p1;
+    p2 = o.p2;
+    p3 = o.p3;
+    p4 = o.p4;
+    LineType = o.LineType;
+    SmoothType = o.SmoothType;
+    m_ptExtra = o.m_ptExtra;
+    // A block this record has stays where it is: registered properties point into it.
+    if (m_pExtras || o.m_pExtras)
+        for (int i = 0; i < EXTRA_COUNT; ++i)
+            Extras()[i] = o.Extra(i);
+    return *this;
+}
+
+BEZIER_4POINTF& BEZIER_4POINTF::operator=(BEZIER_4POINTF&& o) noexcept
+{
+    // A record with a block of its own keeps it (no allocation then): as a copy.
+    if (m_pExtras || this == &o)
+        return *this = static_cast<const BEZIER_4POINTF&>(o);
+    p1 = o.p1;
+    p2 = o.p2;
+    p3 = o.p3;
+    p4 = o.p4;
+    LineType = o.LineType;
+    SmoothType = o.SmoothType;
+    m_ptExtra = o.m_ptExtra;
+    m_pExtras = std::move(o.m_pExtras);
+    return *this;
+}
+
+tagPOINTF* BEZIER_4POINTF::Extras()
+{
+    if (!m_pExtras) {
+        m_pExtras = std::make_unique<tagPOINTF[]>(EXTRA_COUNT);
+        std::fill_n(m_pExtras.get(), int(EXTRA_COUNT), m_ptExtra);
+    }
+    return m_pExtras.get();
+}
+
+void BEZIER_4POINTF::SetExtra(int i, const tagPOINTF& p)
+{
+    if (i < 0 || i >= EXTRA_COUNT)
+        return;
+    if (!m_pExtras && SameBits(p, m_ptExtra))
+        return;
+    Extras()[i] = p;
+}
+
+void BEZIER_4POINTF::SetExtras(const tagPOINTF* seven)
+{
+    if (!m_pExtras &&
+        std::all_of(seven, seven + EXTRA_COUNT, [&](const tagPOINTF& p) { return SameBits(p, seven[0]); })) {
+        m_ptExtra = seven[0];
+        return;
+    }
+    std::copy_n(seven, int(EXTRA_COUNT), Extras());
+}
+
+void BEZIER_4POINTF::SwapArcEnds()
+{
+    if (m_pExtras)
+        std::swap(m_pExtras[EXTRA_ARC_START], m_pExtras[EXTRA_ARC_END]);
+}
 
 bool BEZIER_4POINTF::AddAllProp(bool bSave, bool bReset)
 {
@@ -13,10 +120,12 @@ bool BEZIER_4POINTF::AddAllProp(bool bSave, bool bReset)
     AddProp("p2", &p2);
     AddProp("p3", &p3);
     AddProp("p4", &p4);
-    AddProp("dev4P", dev4P, 4);
-    AddProp("ArcCenterPoint", &ArcCenterPoint);
-    AddProp("ArcEndPoint", &ArcEndPoint);
-    AddProp("ArcStartPoint", &ArcStartPoint);
+    // The stream reads into the points where they lie: each its own.
+    tagPOINTF* x = Extras();
+    AddProp("dev4P", x + EXTRA_DEV, 4);
+    AddProp("ArcCenterPoint", x + EXTRA_ARC_CENTER);
+    AddProp("ArcEndPoint", x + EXTRA_ARC_END);
+    AddProp("ArcStartPoint", x + EXTRA_ARC_START);
     return true;
 }
 

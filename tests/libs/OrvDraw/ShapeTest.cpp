@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -23,6 +24,7 @@
 #include "PolyLine.h"
 #include "Polygon.h"
 #include "Rectangle.h"
+#include "ShapeArchive.h"
 
 namespace {
 
@@ -165,9 +167,8 @@ TEST(ShapeTest, PointsMapExactlyAsTheTransformMapsThem)
         // Device and arc points of imported records carry values of their own.
         float v = 0.37f;
         for (BEZIER_4POINTF& s : curve.m_vecNodes)
-            for (tagPOINTF* p : {&s.dev4P[0], &s.dev4P[1], &s.dev4P[2], &s.dev4P[3], &s.ArcStartPoint, &s.ArcEndPoint,
-                                 &s.ArcCenterPoint}) {
-                *p = {v, -v * 3.1f};
+            for (int i = 0; i < BEZIER_4POINTF::EXTRA_COUNT; ++i) {
+                s.SetExtra(i, {v, -v * 3.1f});
                 v = v * 7.3f + 1e-3f;
             }
         std::vector<BEZIER_4POINTF> before, after;
@@ -180,20 +181,76 @@ TEST(ShapeTest, PointsMapExactlyAsTheTransformMapsThem)
             return std::make_pair(float(q.x()), float(q.y()));
         };
         for (size_t i = 0; i < before.size(); ++i) {
-            for (auto member :
-                 {&BEZIER_4POINTF::p1, &BEZIER_4POINTF::p2, &BEZIER_4POINTF::p3, &BEZIER_4POINTF::p4,
-                  &BEZIER_4POINTF::ArcStartPoint, &BEZIER_4POINTF::ArcEndPoint, &BEZIER_4POINTF::ArcCenterPoint}) {
+            for (auto member : {&BEZIER_4POINTF::p1, &BEZIER_4POINTF::p2, &BEZIER_4POINTF::p3, &BEZIER_4POINTF::p4}) {
                 const tagPOINTF& got = after[i].*member;
                 EXPECT_EQ(std::make_pair(got.x, got.y), mapped(before[i].*member));
             }
-            for (int k = 0; k < 4; ++k)
-                EXPECT_EQ(std::make_pair(after[i].dev4P[k].x, after[i].dev4P[k].y), mapped(before[i].dev4P[k]));
+            for (int k = 0; k < BEZIER_4POINTF::EXTRA_COUNT; ++k)
+                EXPECT_EQ(std::make_pair(after[i].Extra(k).x, after[i].Extra(k).y), mapped(before[i].Extra(k)));
         }
         std::vector<tagPOINTF> pts{{1e-7f, 123.456f}, {-8.25f, 1e5f}, {333333.34f, 0.6666667f}};
         CPolyLine line(pts, false);
         line.TransformBy(t);
         for (size_t i = 0; i < pts.size(); ++i)
             EXPECT_EQ(std::make_pair(line.GetPoints()[i].x, line.GetPoints()[i].y), mapped(pts[i]));
+    }
+}
+
+// A record keeps one further point while its seven are alike (as every
+// record starts) and a block only when they differ; either way it maps,
+// saves and reads the same seven values, to the bit.
+TEST(ShapeTest, CurveFurtherPointsMapAndSaveAsSevenPoints)
+{
+    const float nz = -0.0f;
+    const std::vector<std::vector<tagPOINTF>> cases = {
+        std::vector<tagPOINTF>(7, tagPOINTF{0, 0}),                     // as made from a path
+        std::vector<tagPOINTF>(7, tagPOINTF{1.5f, -2.25f}),             // alike, not zero
+        {{0, 0}, {0, 0}, {nz, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}},      // 0 and -0 differ
+        {{1, 2}, {3, 4}, {5, 6}, {7, 8}, {9, 10}, {11, 12}, {13, 14}},  // all different
+    };
+    QTransform t;
+    t.translate(3.7, -1.2);
+    t.rotate(21);
+    const auto bits = [](const tagPOINTF& p) {
+        uint64_t v;
+        std::memcpy(&v, &p, sizeof v);
+        return v;
+    };
+    const auto mapped = [&](const tagPOINTF& p) {
+        const QPointF q = t.map(QPointF(p.x, p.y));
+        return tagPOINTF{float(q.x()), float(q.y())};
+    };
+    QPainterPath path(QPointF(0, 0));
+    path.cubicTo(QPointF(1, 2), QPointF(3, 2), QPointF(4, 0));
+    path.lineTo(QPointF(6, 1));
+    for (size_t c = 0; c < cases.size(); ++c) {
+        SCOPED_TRACE(c);
+        CBezierCurve curve(path);
+        ASSERT_EQ(curve.NodeCount(), 2);
+        curve.m_vecNodes[0].SetExtras(cases[c].data());
+        // A copy is its own: changing it leaves the source as it was.
+        BEZIER_4POINTF copy = curve.m_vecNodes[0];
+        copy.SetExtra(3, {99, 99});
+        for (int i = 0; i < BEZIER_4POINTF::EXTRA_COUNT; ++i)
+            EXPECT_EQ(bits(curve.m_vecNodes[0].Extra(i)), bits(cases[c][size_t(i)]));
+        curve.TransformBy(t);
+        for (int i = 0; i < BEZIER_4POINTF::EXTRA_COUNT; ++i) {
+            EXPECT_EQ(bits(curve.m_vecNodes[0].Extra(i)), bits(mapped(cases[c][size_t(i)]))) << i;
+            EXPECT_EQ(bits(curve.m_vecNodes[1].Extra(i)), bits(mapped({0, 0}))) << i;
+        }
+        CShapeArchiveOut out;
+        ASSERT_TRUE(curve.Save(out));
+        CShapeArchiveIn in(out.Data(), out.Size());
+        CBezierCurve read;
+        ASSERT_TRUE(read.Read(in));
+        CShapeArchiveOut again;
+        ASSERT_TRUE(read.Save(again));
+        EXPECT_EQ(again.Buffer(), out.Buffer());
+        // Assigned over a record with a block, a record with one point gives seven alike.
+        BEZIER_4POINTF target = copy;
+        target = read.m_vecNodes[1];
+        for (int i = 0; i < BEZIER_4POINTF::EXTRA_COUNT; ++i)
+            EXPECT_EQ(bits(target.Extra(i)), bits(mapped({0, 0})));
     }
 }
 

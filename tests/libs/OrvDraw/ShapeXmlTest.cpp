@@ -194,14 +194,14 @@ TEST(ShapeXmlTest, RecordsStreamTheirPropertiesByName)
     BEZIER_4POINTF b;
     b.p1 = {1, 2};
     b.p4 = {3, 4};
-    b.dev4P[2] = {5, 6};
+    b.SetDev4P(2, {5, 6});
     b.LineType = 1;
     VukFile f;
     ASSERT_TRUE(b.Save(&f));
     BEZIER_4POINTF b2;
     ASSERT_TRUE(b2.Read(&f));
     EXPECT_EQ(b2.p4.y, 4);
-    EXPECT_EQ(b2.dev4P[2].x, 5);
+    EXPECT_EQ(b2.Dev4P(2).x, 5);
     EXPECT_EQ(b2.LineType, 1);
     std::vector<std::string> order;
     for (const auto& p : b2.GetProps())
