@@ -136,6 +136,25 @@ std::vector<CBaseShape*> CCore::ResolveGUIDs(const std::vector<GUID>& ids) const
 }
 
 // The sweep of the ownership model (see Core.h).
+namespace {
+// Sets the flag of every shape of marks that is reachable from roots.
+void MarkLive(const std::vector<CBaseShape*>& roots, std::unordered_map<CBaseShape*, bool>& marks)
+{
+    std::vector<CBaseShape*> stack(roots.begin(), roots.end());
+    while (!stack.empty()) {
+        CBaseShape* s = stack.back();
+        stack.pop_back();
+        if (!s)
+            continue;
+        const auto it = marks.find(s);
+        if (it != marks.end())
+            it->second = true;
+        for (CBaseShape* m : s->GetMembers())
+            stack.push_back(m);
+    }
+}
+}  // namespace
+
 void CCore::Drop(std::vector<std::unique_ptr<CUND_Base>> dropped)
 {
     if (dropped.empty())
@@ -155,18 +174,36 @@ void CCore::Drop(std::vector<std::unique_ptr<CUND_Base>> dropped)
     for (const auto& r : m_vecRecords)
         if (r)
             r->GetShapes(keepRoots);
-    std::vector<CBaseShape*> keep;
-    CollectReachableShapes(keepRoots, keep);
-    std::unordered_set<CBaseShape*> keepSet(keep.begin(), keep.end());
-    std::vector<CBaseShape*> dead;
-    std::unordered_set<CBaseShape*> seen;
+    // Only the named shapes, and below them the members of the dead ones,
+    // wait for a verdict: the live drawing is walked against those few
+    // instead of being gathered whole (at a close, every shape of it).
+    std::unordered_map<CBaseShape*, bool> live;
     for (CBaseShape* s : named)
-        if (s && !keepSet.count(s) && seen.insert(s).second)
+        if (s)
+            live.emplace(s, false);
+    MarkLive(keepRoots, live);
+    std::vector<CBaseShape*> dead;
+    for (CBaseShape* s : named)
+        if (s && !live[s]) {
+            live[s] = true;  // once
             dead.push_back(s);
+        }
+    if (dead.empty())
+        return;
     // A dead container must not take down members that live on, nor members
     // that are destroyed on their own below.
-    std::vector<CBaseShape*> spare(keep.begin(), keep.end());
-    spare.insert(spare.end(), dead.begin(), dead.end());
+    const std::unordered_set<CBaseShape*> deadSet(dead.begin(), dead.end());
+    std::unordered_map<CBaseShape*, bool> below;
+    std::vector<CBaseShape*> members;
+    for (CBaseShape* s : dead)
+        CollectReachableShapes(s->GetMembers(), members);
+    for (CBaseShape* m : members)
+        below.emplace(m, false);
+    MarkLive(keepRoots, below);
+    std::vector<CBaseShape*> spare;
+    for (const auto& [m, isLive] : below)
+        if (isLive || deadSet.count(m))
+            spare.push_back(m);
     for (CBaseShape* s : dead)
         s->DetachMembers(spare);
     for (CBaseShape* s : dead)
