@@ -218,8 +218,8 @@ public:
     bool IsVisible() const { return m_bVisible; }
     void SetVisible(bool b) { m_bVisible = b; }
     virtual bool IsRealShape() const { return true; }
-    CString GetCaption() const { return m_strCaption; }
-    void SetCaption(const CString& s) { m_strCaption = s; }
+    CString GetCaption() const { return m_pCaption ? *m_pCaption : CString(); }
+    void SetCaption(const CString& s);
     virtual CString GetTypeName() const = 0;
     unsigned int GetMirrorFlag() const { return m_nMirrorFlag; }
     void SetMirrorFlag(unsigned int f) { m_nMirrorFlag = f; }
@@ -299,7 +299,6 @@ protected:
 
     GUID m_guid{};
     GUID m_guidParent{};
-    CString m_strCaption;
     unsigned char m_nPen = 0;
     bool m_bLocked = false;
     bool m_bVisible = true;
@@ -316,6 +315,9 @@ protected:
 private:
     // Few shapes are an array's source: the values are kept only for those.
     std::unique_ptr<tagArrayPar> m_pArrayPar;
+    // Imported shapes come by the hundred thousand without a caption: only
+    // a shape that has one keeps room for it.
+    std::unique_ptr<CString> m_pCaption;
 };
 
 // Shapes reachable from a list: the shapes themselves and all their members.

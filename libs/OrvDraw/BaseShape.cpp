@@ -55,7 +55,6 @@ CBaseShape::CBaseShape(const CBaseShape& o)
       m_nSameText(o.m_nSameText),
       m_guid(MakeGUID()),
       m_guidParent(o.m_guidParent),
-      m_strCaption(o.m_strCaption),
       m_nPen(o.m_nPen),
       m_bLocked(o.m_bLocked),
       m_bVisible(o.m_bVisible),
@@ -69,6 +68,18 @@ CBaseShape::CBaseShape(const CBaseShape& o)
 {
     if (o.m_pArrayPar)
         m_pArrayPar = std::make_unique<tagArrayPar>(*o.m_pArrayPar);
+    if (o.m_pCaption)
+        m_pCaption = std::make_unique<CString>(*o.m_pCaption);
+}
+
+void CBaseShape::SetCaption(const CString& s)
+{
+    if (s.IsEmpty())
+        m_pCaption.reset();
+    else if (m_pCaption)
+        *m_pCaption = s;
+    else
+        m_pCaption = std::make_unique<CString>(s);
 }
 
 GUID CBaseShape::MakeGUID()
@@ -94,12 +105,12 @@ void CBaseShape::NewBaseID()
 bool CBaseShape::SaveBase(CShapeArchiveOut& ar) const
 {
     // The fixed parts go in one piece each: a document is mostly these.
-    const bool caption = !m_strCaption.IsEmpty();
+    const bool caption = m_pCaption != nullptr;  // never empty
     char* p = ar.Room(caption ? 32 : 36);
     p = ar.Put(p, m_guid);
     p = ar.Put(p, m_guidParent);
     if (caption)
-        ar.Text(m_strCaption);
+        ar.Text(*m_pCaption);
     else
         ar.Put(p, uint32_t(0));
     p = ar.Room(38);
@@ -197,9 +208,9 @@ bool CBaseShape::ReadBase(CShapeArchiveIn& ar)
     m_guid = In::Get<GUID>(p);
     m_guidParent = In::Get<GUID>(p);
     if (const uint32_t length = In::Get<uint32_t>(p))
-        m_strCaption = ar.Text(length);
-    else if (!m_strCaption.IsEmpty())  // most shapes have none
-        m_strCaption.Empty();
+        SetCaption(ar.Text(length));
+    else  // most shapes have none
+        m_pCaption.reset();
     if (!(p = ar.Block(38)))
         return false;
     m_nPen = In::Get<uint8_t>(p);
@@ -271,12 +282,12 @@ CBaseShape* CBaseShape::ToBezier() const
     if (curves.empty())
         return nullptr;
     if (curves.size() == 1) {
-        curves.front()->SetCaption(m_strCaption);
+        curves.front()->SetCaption(GetCaption());
         return curves.front().release();
     }
     auto* comb = new CCombineShape();
     comb->SetPen(m_nPen);
-    comb->SetCaption(m_strCaption);
+    comb->SetCaption(GetCaption());
     for (auto& c : curves)
         comb->AddChild(c.release());
     return comb;

@@ -345,7 +345,7 @@ bool CFilledShape::ExportXmlToBuff(tagXmlBuff* buff) const
     if (!buff)
         return false;
     using namespace kvtxml;
-    std::wstring s = L"<Filled><PARAMS" + AttrText(L"NAME", m_strCaption) + Attr(L"KEEPSEPERATE", m_par.nKeepSeparate) +
+    std::wstring s = L"<Filled><PARAMS" + AttrText(L"NAME", GetCaption()) + Attr(L"KEEPSEPERATE", m_par.nKeepSeparate) +
                      Attr(L"OUTLINE", m_par.nOutline & 0xFF) + Attr(L"OUTLINEFIRST", m_par.nOutlineFirst) + L">";
     for (int n = 0; n < 3; ++n) {
         unsigned char block[192];

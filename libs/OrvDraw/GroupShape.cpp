@@ -176,7 +176,7 @@ CBaseShape* CGroupShape::ToBezier() const
 {
     auto g = std::make_unique<CGroupShape>();
     g->SetPen(m_nPen);
-    g->SetCaption(m_strCaption);
+    g->SetCaption(GetCaption());
     for (const auto& c : m_vecChildren)
         if (CBaseShape* b = c->ToBezier())
             g->AddChild(b);

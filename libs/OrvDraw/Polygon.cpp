@@ -124,7 +124,7 @@ bool CPolygon::ExportXmlToBuff(tagXmlBuff* buff) const
         L"<Polygon" + Attr(L"angle", a.angle) + Attr(L"angle2", a.angle2) + Attr(L"angle_diff", a.angle_diff) +
         Attr(L"angle2_diff", a.angle2_diff) + Attr(L"center0x", a.center0x) + Attr(L"center0y", a.center0y) +
         Attr(L"radius", a.radius) + Attr(L"radius2", a.radius2) + Attr(L"radius_rate", a.radius_rate) +
-        Attr(L"radius_rate2", a.radius_rate2) + AttrText(L"caption", m_strCaption) + Attr(L"initX", a.initX) +
+        Attr(L"radius_rate2", a.radius_rate2) + AttrText(L"caption", GetCaption()) + Attr(L"initX", a.initX) +
         Attr(L"initY", a.initY) + Attr(L"initW", a.initW) + Attr(L"initH", a.initH) + Attr(L"border", a.border) + L">";
     // The steps, then the edits since as one map.
     std::vector<SHAPE_MODIFY> steps = m_listModify;
