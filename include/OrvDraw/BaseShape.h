@@ -320,5 +320,21 @@ private:
     std::unique_ptr<CString> m_pCaption;
 };
 
-// Shapes reachable from a list: the shapes themselves and all their members.
+// Calls f on each shape reachable from a list: the shapes themselves and all their members.
+template <class F>
+void ForEachReachableShape(const std::vector<CBaseShape*>& roots, F&& f)
+{
+    std::vector<CBaseShape*> stack(roots.begin(), roots.end());
+    while (!stack.empty()) {
+        CBaseShape* s = stack.back();
+        stack.pop_back();
+        if (!s)
+            continue;
+        f(s);
+        for (CBaseShape* m : s->GetMembers())
+            stack.push_back(m);
+    }
+}
+
+// Shapes reachable from a list, gathered.
 void CollectReachableShapes(const std::vector<CBaseShape*>& roots, std::vector<CBaseShape*>& out);

@@ -52,4 +52,6 @@ private:
     tagPOINTF m_ptExtra;
     std::unique_ptr<tagPOINTF[]> m_pExtras;
     tagPOINTF* Extras();
+    // Everything but the block.
+    void CopyPlain(const BEZIER_4POINTF& o);
 };

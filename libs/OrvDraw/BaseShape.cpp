@@ -668,14 +668,5 @@ QPainterPath CBaseShape::Stroke(const QPainterPath& p, double width)
 
 void CollectReachableShapes(const std::vector<CBaseShape*>& roots, std::vector<CBaseShape*>& out)
 {
-    std::vector<CBaseShape*> stack(roots.begin(), roots.end());
-    while (!stack.empty()) {
-        CBaseShape* s = stack.back();
-        stack.pop_back();
-        if (!s)
-            continue;
-        out.push_back(s);
-        for (CBaseShape* m : s->GetMembers())
-            stack.push_back(m);
-    }
+    ForEachReachableShape(roots, [&out](CBaseShape* s) { out.push_back(s); });
 }

@@ -140,18 +140,11 @@ namespace {
 // Sets the flag of every shape of marks that is reachable from roots.
 void MarkLive(const std::vector<CBaseShape*>& roots, std::unordered_map<CBaseShape*, bool>& marks)
 {
-    std::vector<CBaseShape*> stack(roots.begin(), roots.end());
-    while (!stack.empty()) {
-        CBaseShape* s = stack.back();
-        stack.pop_back();
-        if (!s)
-            continue;
+    ForEachReachableShape(roots, [&marks](CBaseShape* s) {
         const auto it = marks.find(s);
         if (it != marks.end())
             it->second = true;
-        for (CBaseShape* m : s->GetMembers())
-            stack.push_back(m);
-    }
+    });
 }
 }  // namespace
 

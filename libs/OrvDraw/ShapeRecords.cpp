@@ -15,37 +15,18 @@ bool SameBits(const tagPOINTF& a, const tagPOINTF& b)
 }
 }  // namespace
 
-BEZIER_4POINTF::BEZIER_4POINTF(const BEZIER_4POINTF& o)
-    : VukBase(),
-      p1(o.p1),
-      p2(o.p2),
-      p3(o.p3),
-      p4(o.p4),
-      LineType(o.LineType),
-      SmoothType(o.SmoothType),
-      m_ptExtra(o.m_ptExtra)
+BEZIER_4POINTF::BEZIER_4POINTF(const BEZIER_4POINTF& o) : VukBase()
 {
-    if (o.m_pExtras)
-        std::copy_n(o.m_pExtras.get(), int(EXTRA_COUNT), Extras());
+    *this = o;
 }
 
-BEZIER_4POINTF::BEZIER_4POINTF(BEZIER_4POINTF&& o) noexcept
-    : VukBase(),
-      p1(o.p1),
-      p2(o.p2),
-      p3(o.p3),
-      p4(o.p4),
-      LineType(o.LineType),
-      SmoothType(o.SmoothType),
-      m_ptExtra(o.m_ptExtra),
-      m_pExtras(std::move(o.m_pExtras))
+BEZIER_4POINTF::BEZIER_4POINTF(BEZIER_4POINTF&& o) noexcept : VukBase()
 {
+    *this = std::move(o);
 }
 
-BEZIER_4POINTF& BEZIER_4POINTF::operator=(const BEZIER_4POINTF& o)
+void BEZIER_4POINTF::CopyPlain(const BEZIER_4POINTF& o)
 {
-    if (this == &o)
-        return *this;
     p1 = o.p1;
     p2 = o.p2;
     p3 = o.p3;
@@ -53,6 +34,13 @@ BEZIER_4POINTF& BEZIER_4POINTF::operator=(const BEZIER_4POINTF& o)
     LineType = o.LineType;
     SmoothType = o.SmoothType;
     m_ptExtra = o.m_ptExtra;
+}
+
+BEZIER_4POINTF& BEZIER_4POINTF::operator=(const BEZIER_4POINTF& o)
+{
+    if (this == &o)
+        return *this;
+    CopyPlain(o);
     // A block this record has stays where it is: registered properties point into it.
     if (m_pExtras || o.m_pExtras)
         for (int i = 0; i < EXTRA_COUNT; ++i)
@@ -65,13 +53,7 @@ BEZIER_4POINTF& BEZIER_4POINTF::operator=(BEZIER_4POINTF&& o) noexcept
     // A record with a block of its own keeps it (no allocation then): as a copy.
     if (m_pExtras || this == &o)
         return *this = static_cast<const BEZIER_4POINTF&>(o);
-    p1 = o.p1;
-    p2 = o.p2;
-    p3 = o.p3;
-    p4 = o.p4;
-    LineType = o.LineType;
-    SmoothType = o.SmoothType;
-    m_ptExtra = o.m_ptExtra;
+    CopyPlain(o);
     m_pExtras = std::move(o.m_pExtras);
     return *this;
 }
