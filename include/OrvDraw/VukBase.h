@@ -21,13 +21,10 @@ public:
         int nCount;    // PROP_POINTS: number of points in the block
     };
 
-    // A record's property list (kept by VukBase.cpp).
-    struct tagProps;
-
     VukBase() = default;
     VukBase(const VukBase&) {}  // a copy registers its own members again
     VukBase& operator=(const VukBase&) { return *this; }
-    virtual ~VukBase();
+    virtual ~VukBase() = default;
 
     virtual bool Save(VukFile* file);
     virtual bool Read(VukFile* file);
@@ -45,14 +42,18 @@ protected:
     void ClearProps();
     // Whether the registration was made for a save.
     void SetSaveMode(bool bSave);
-    bool IsSaveMode() const;
+    bool IsSaveMode() const { return m_pProps && m_pProps->bSaveMode; }
 
 private:
-    // Made at the first registration and kept aside, by record: curves hold
-    // these records by the hundred thousand and few of them are ever
-    // streamed, so a record that never was carries nothing for it.
-    tagProps* FindProps() const;
-    tagProps& MakeProps();
+    struct tagProps {
+        std::vector<tagProp> list;
+        bool bSaveMode = false;
+    };
+    // Made at the first registration: curves hold these records by the
+    // hundred thousand and few of them are ever streamed, so a record that
+    // never was costs one pointer.
+    std::unique_ptr<tagProps> m_pProps;
+    std::vector<tagProp>& Props();
 };
 
 // A property stream: name, type and value of each property, little-endian.

@@ -1,9 +1,6 @@
 #include "VukBase.h"
 
-#include <atomic>
 #include <cstring>
-#include <mutex>
-#include <unordered_map>
 
 #include "ShapeArchive.h"
 
@@ -14,103 +11,56 @@ bool VukBase::AddAllProp(bool bSave, bool)
     return true;
 }
 
-struct VukBase::tagProps {
-    std::vector<tagProp> list;
-    bool bSaveMode = false;
-};
-
-namespace {
-// The property lists of the records registered so far, by record. A record
-// may be streamed on any thread; the count lets every other record's
-// destruction pass without the lock.
-std::mutex s_propsLock;
-std::unordered_map<const VukBase*, std::unique_ptr<VukBase::tagProps>>*
-    s_pProps;  // never freed: records outlive statics
-std::atomic<size_t> s_nProps{0};
-}  // namespace
-
-VukBase::~VukBase()
-{
-    if (s_nProps.load(std::memory_order_relaxed) == 0)
-        return;
-    std::lock_guard<std::mutex> hold(s_propsLock);
-    if (s_pProps && s_pProps->erase(this))
-        s_nProps.fetch_sub(1, std::memory_order_relaxed);
-}
-
-VukBase::tagProps* VukBase::FindProps() const
-{
-    if (s_nProps.load(std::memory_order_relaxed) == 0)
-        return nullptr;
-    std::lock_guard<std::mutex> hold(s_propsLock);
-    if (!s_pProps)
-        return nullptr;
-    const auto it = s_pProps->find(this);
-    return it == s_pProps->end() ? nullptr : it->second.get();
-}
-
-VukBase::tagProps& VukBase::MakeProps()
-{
-    if (tagProps* p = FindProps())
-        return *p;
-    std::lock_guard<std::mutex> hold(s_propsLock);
-    if (!s_pProps)
-        s_pProps = new std::unordered_map<const VukBase*, std::unique_ptr<tagProps>>();
-    std::unique_ptr<tagProps>& p = (*s_pProps)[this];
-    p = std::make_unique<tagProps>();
-    s_nProps.fetch_add(1, std::memory_order_relaxed);
-    return *p;
-}
-
-bool VukBase::IsSaveMode() const
-{
-    const tagProps* p = FindProps();
-    return p && p->bSaveMode;
-}
-
 const std::vector<VukBase::tagProp>& VukBase::GetProps() const
 {
     static const std::vector<tagProp> none;
-    const tagProps* p = FindProps();
-    return p ? p->list : none;
+    return m_pProps ? m_pProps->list : none;
 }
 
 void VukBase::ClearProps()
 {
-    if (tagProps* p = FindProps())
-        p->list.clear();
+    if (m_pProps)
+        m_pProps->list.clear();
 }
 
 void VukBase::SetSaveMode(bool bSave)
 {
-    tagProps* p = bSave ? &MakeProps() : FindProps();
-    if (p)
-        p->bSaveMode = bSave;
+    if (bSave && !m_pProps)
+        m_pProps = std::make_unique<tagProps>();
+    if (m_pProps)
+        m_pProps->bSaveMode = bSave;
+}
+
+std::vector<VukBase::tagProp>& VukBase::Props()
+{
+    if (!m_pProps)
+        m_pProps = std::make_unique<tagProps>();
+    return m_pProps->list;
 }
 
 void VukBase::AddProp(const char* name, int* value)
 {
-    MakeProps().list.push_back({name, PROP_INT, value, 1});
+    Props().push_back({name, PROP_INT, value, 1});
 }
 
 void VukBase::AddProp(const char* name, double* value)
 {
-    MakeProps().list.push_back({name, PROP_DOUBLE, value, 1});
+    Props().push_back({name, PROP_DOUBLE, value, 1});
 }
 
 void VukBase::AddProp(const char* name, std::wstring* value)
 {
-    MakeProps().list.push_back({name, PROP_WSTRING, value, 1});
+    Props().push_back({name, PROP_WSTRING, value, 1});
 }
 
 void VukBase::AddProp(const char* name, tagPOINTF* value)
 {
-    MakeProps().list.push_back({name, PROP_POINT, value, 1});
+    Props().push_back({name, PROP_POINT, value, 1});
 }
 
 void VukBase::AddProp(const char* name, void* points, int count)
 {
-    MakeProps().list.push_back({name, PROP_POINTS, points, count > 0 ? count : 0});
+    Props().push_back({name, PROP_POINTS, points, count > 0 ? count : 0});
 }
 
 bool VukBase::Save(VukFile* file)

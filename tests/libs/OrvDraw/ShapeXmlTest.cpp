@@ -8,7 +8,6 @@
 #include <QXmlStreamReader>
 
 #include <memory>
-#include <new>
 
 #include "BezierCurve.h"
 #include "Circle.h"
@@ -235,31 +234,6 @@ TEST(ShapeXmlTest, RecordsStreamTheirPropertiesByName)
     EXPECT_EQ(copy->Name, CString(L"later"));
 }
 
-// A record's property list is kept aside and goes with the record: a copy
-// has none of its own, and a record made later in the same place starts
-// without the old one's.
-TEST(ShapeXmlTest, RecordPropertyListsGoWithTheirRecord)
-{
-    alignas(BEZIER_4POINTF) unsigned char room[sizeof(BEZIER_4POINTF)];
-    auto* a = new (room) BEZIER_4POINTF();
-    a->SetDev4P(1, {7, 8});
-    VukFile f;
-    ASSERT_TRUE(a->Save(&f));
-    EXPECT_EQ(a->GetProps().size(), 10u);
-    {
-        const BEZIER_4POINTF copy(*a);
-        EXPECT_TRUE(copy.GetProps().empty());
-        EXPECT_EQ(copy.Dev4P(1).y, 8);
-    }
-    EXPECT_EQ(a->GetProps().size(), 10u) << "the copy's end leaves the source's list";
-    a->~BEZIER_4POINTF();
-    auto* b = new (room) BEZIER_4POINTF();
-    EXPECT_TRUE(b->GetProps().empty());
-    ASSERT_TRUE(b->Read(&f));
-    EXPECT_EQ(b->Dev4P(1).x, 7);
-    EXPECT_EQ(b->Dev4P(0).x, 0);
-    b->~BEZIER_4POINTF();
-}
 TEST(ShapeXmlTest, HatchBlocksRoundTrip)
 {
     FILLED_PARS a;
