@@ -72,9 +72,11 @@ bool RawRoundTrip(const std::string& path, const std::vector<char>& bytes)
     return ok;
 }
 
-// Curves of cubic segments as an imported drawing brings them: 11 points a
-// segment (ends, controls, arc points, device points), about 700k in all.
-constexpr int kCurves = 6400, kSegments = 10, kPointsPerSegment = 11;
+// Curves of cubic segments as an imported drawing brings them: ends and
+// controls, and the further (device and arc) points, which the importers
+// leave alike and a segment then holds once: 5 points a segment, about 700k
+// in all.
+constexpr int kCurves = 6400, kSegments = 22, kPointsPerSegment = 5;
 
 void FillCurves(COrvCADDoc& doc)
 {
@@ -88,10 +90,6 @@ void FillCurves(COrvCADDoc& doc)
             seg.p2 = {x + 0.05f, y0 + 0.3f};
             seg.p3 = {x + 0.15f, y0 + 0.3f};
             seg.p4 = {x + 0.2f, y0};
-            seg.SetDev4P(0, seg.p1);
-            seg.SetDev4P(1, seg.p2);
-            seg.SetDev4P(2, seg.p3);
-            seg.SetDev4P(3, seg.p4);
             curve->AddSegment(seg);
         }
         doc.AddShape(std::move(curve));
