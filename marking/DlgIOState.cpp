@@ -269,6 +269,8 @@ LRESULT CDlgIOState::OnPass(WPARAM wParam, LPARAM lParam)
     ShowInputs(WORD(wParam & 0xFFFF));
     ShowOutputs(WORD((wParam >> 16) & 0xFFFF));
     ShowLaserStates(WORD(lParam));
+    if (m_onOutputsShown)
+        m_onOutputsShown(m_wOut);
     return 0;
 }
 

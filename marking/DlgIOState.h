@@ -62,6 +62,9 @@ public:
     WORD GetShownLaser() const { return m_wLaser; }
     // The close box: hides the window; hooked by the frame to clear its check.
     std::function<void()> m_onClosed;
+    // Each pass's output word once shown: a lamp lit for one pass can be
+    // over before anyone looks at the dialog.
+    std::function<void(WORD out)> m_onOutputsShown;
 
 protected:
     void OnTimer(UINT_PTR nIDEvent);

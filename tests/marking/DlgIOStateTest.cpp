@@ -42,9 +42,16 @@ TEST_F(DlgIOStateTest, LampsFollowTheChosenCard)
     mgr->GetSimCard(m_ids[0])->SetLaserState(0x0002);
     EXPECT_TRUE(Pump([&] { return dlg.GetShownInputs() == 0xFF05 && dlg.GetShownLaser() == 0x0002; }));
     // A pulse of the marking dialog's output 2 lights its lamp for one pass.
+    // Passes are followed as shown: on a busy machine two of them can be
+    // shown between two looks at the dialog.
+    bool lit = false, litThenOut = false;
+    dlg.m_onOutputsShown = [&](WORD out) {
+        litThenOut = litThenOut || (lit && !(out & 0x4));
+        lit = lit || (out & 0x4);
+    };
     pulsed = 2;
-    EXPECT_TRUE(Pump([&] { return (dlg.GetShownOutputs() & 0x4) != 0; }));
-    EXPECT_TRUE(Pump([&] { return (dlg.GetShownOutputs() & 0x4) == 0; }));
+    EXPECT_TRUE(Pump([&] { return litThenOut; })) << "lit " << lit;
+    dlg.m_onOutputsShown = nullptr;
     EXPECT_EQ(-1, pulsed.load());
 
     // A click on the second card's row makes it current: its lamps show.
