@@ -51,6 +51,8 @@ QPainterPath CRectangle::LocalPath() const
 
 bool CRectangle::Save(CShapeArchiveOut& ar) const
 {
+    // Width, height and the corner radii: one fixed block in the file.
+    static_assert(sizeof m_w + sizeof m_h + sizeof m_nRound == 32);
     SavePlacement(ar);
     char* p = ar.Room(32);
     p = ar.Put(p, m_w);
