@@ -1,6 +1,7 @@
 #include "DrawDxfEntity.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -19,6 +20,7 @@
 #include <dxflib/dl_dxf.h>
 
 #include "GroupShape.h"
+#include "HugePageRoom.h"
 #include "TextOutline.h"
 #include "VectorLimits.h"
 #include "VectorShapeSink.h"
@@ -587,6 +589,9 @@ public:
 bool CDrawDxfEntity::InitPara(const CString& path, CGroupShape* group, bool bInch, bool bPreview)
 {
     (void)bPreview;
+    // The file and the shapes, which take about twelve times the file
+    // (texts as outlines).
+    CHugePageRoom room(size_t(std::max<qint64>(0, QFileInfo(QString::fromWCharArray(path.GetString())).size())) * 16);
     QByteArray bytes;
     if (!group || !ReadVectorFile(path, bytes))
         return false;
