@@ -29,14 +29,19 @@ bool Same(const tagPOINTF& a, const tagPOINTF& b)
     return std::fabs(a.x - b.x) < 1e-6f && std::fabs(a.y - b.y) < 1e-6f;
 }
 
-BEZIER_4POINTF Line(const QPointF& a, const QPointF& b)
+void SetLine(BEZIER_4POINTF& s, const QPointF& a, const QPointF& b)
 {
-    BEZIER_4POINTF s;
     s.p1 = T(a);
     s.p2 = T(a + (b - a) / 3);
     s.p3 = T(a + (b - a) * 2 / 3);
     s.p4 = T(b);
     s.LineType = 1;
+}
+
+BEZIER_4POINTF Line(const QPointF& a, const QPointF& b)
+{
+    BEZIER_4POINTF s;
+    SetLine(s, a, b);
     return s;
 }
 
@@ -162,19 +167,19 @@ void CBezierCurve::SetElements(int n, const At& e)
                 ++figures;
                 break;
             case QPainterPath::LineToElement:
+                // Records are made in place: a copy is an out-of-line call per segment.
                 if (QPointF(e(i)) != cur)
-                    m_vecNodes.push_back(Line(cur, e(i)));
+                    SetLine(m_vecNodes.emplace_back(), cur, e(i));
                 cur = e(i);
                 break;
             default:
                 if (i + 2 < n) {
-                    BEZIER_4POINTF s;
+                    BEZIER_4POINTF& s = m_vecNodes.emplace_back();
                     s.p1 = T(cur);
                     s.p2 = T(e(i));
                     s.p3 = T(e(i + 1));
                     cur = e(i + 2);
                     s.p4 = T(cur);
-                    m_vecNodes.push_back(s);
                     i += 2;
                 }
                 break;

@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include <dxflib/dl_creationadapter.h>
 #include <dxflib/dl_dxf.h>
@@ -491,24 +492,12 @@ long PlainCode(std::string_view v)
 }
 
 // dxflib sizes its arrays by the counts a file declares: a count that the
-// file could not hold is refused before the library sees it.
+// file could not hold is refused before the library sees it. One walk over
+// the lines: a line too long is told before anything else, then the first
+// damaged number or out-of-range count in the file's order (counts are set
+// against the number of lines when the walk has counted them).
 bool CheckDxfCounts(std::string_view data)
 {
-    // dxflib reads each line into DL_DXF_MAXLINE bytes with its terminating
-    // zero, and never gets past a longer line: it would read for ever. The
-    // same walk counts the lines (the text after the last line end is one
-    // more, even when empty).
-    size_t nLines = 1;
-    for (size_t begin = 0; begin < data.size(); ++nLines) {
-        const size_t end = std::min(data.find('\n', begin), data.size());
-        if (end - begin > size_t(DL_DXF_MAXLINE - 1)) {
-            SetVectorReadError(L"a line of the file is longer than 1023 bytes");
-            return false;
-        }
-        if (end == data.size())
-            break;
-        begin = end + 1;
-    }
     auto trim = [](std::string_view v) {
         while (!v.empty() && (v.front() == ' ' || v.front() == '\t'))
             v.remove_prefix(1);
@@ -516,24 +505,17 @@ bool CheckDxfCounts(std::string_view data)
             v.remove_suffix(1);
         return v;
     };
-    // The lines one by one, as getline reads them.
-    size_t next = 0;
-    auto line = [&](std::string_view& out) {
-        if (next >= data.size())
-            return false;
-        const size_t end = std::min(data.find('\n', next), data.size());
-        out = data.substr(next, end - next);
-        next = end + 1;
-        return true;
-    };
-    std::string_view entity, codeLine, value;
     char number[DL_DXF_MAXLINE + 1];
     auto terminated = [&number](std::string_view v) {
         std::memcpy(number, v.data(), v.size());
         number[v.size()] = '\0';
         return number;
     };
-    while (line(codeLine) && line(value)) {
+    std::string_view entity, codeLine;
+    bool haveCode = false, damaged = false;
+    std::vector<long long> counts;  // those before the first damaged number
+    // The pair of a group code and its value, as getline reads them.
+    auto group = [&](std::string_view value) {
         const std::string_view code = trim(codeLine);
         long g = PlainCode(code);
         if (g < 0)
@@ -542,34 +524,59 @@ bool CheckDxfCounts(std::string_view data)
             entity = value;
             while (!entity.empty() && (entity.back() == '\r' || entity.back() == ' '))
                 entity.remove_suffix(1);
-            continue;
+            return;
         }
         if ((g >= 10 && g <= 59) || (g >= 110 && g <= 149) || (g >= 210 && g <= 239)) {
             // Reals: dxflib reads what is not a number as 0.
             const std::string_view real = trim(value);
             if (PlainDecimal(real))
-                continue;
+                return;
             const char* b = terminated(real);
             char* e = nullptr;
             const double d = std::strtod(b, &e);
-            if (e == b || *e || !std::isfinite(d)) {
-                SetVectorReadError(L"a number in the file is damaged");
-                return false;
-            }
-            continue;
+            damaged = e == b || *e || !std::isfinite(d);
+            return;
         }
         const bool count =
             (entity == "LWPOLYLINE" && g == 90) || (entity == "SPLINE" && (g == 72 || g == 73 || g == 74)) ||
             (entity == "LEADER" && g == 76) ||
             (entity == "HATCH" && (g == 91 || g == 92 || g == 93 || g == 72 || g == 73 || g == 94 || g == 95 ||
                                    g == 96 || g == 97 || g == 98 || g == 75 || g == 76 || g == 78 || g == 79));
-        if (!count)
-            continue;
-        const long long v = std::strtoll(terminated(value), nullptr, 10);
+        if (count)
+            counts.push_back(std::strtoll(terminated(value), nullptr, 10));
+    };
+    // dxflib reads each line into DL_DXF_MAXLINE bytes with its terminating
+    // zero, and never gets past a longer line: it would read for ever. The
+    // text after the last line end is one more line, even when empty (but no
+    // line of a group).
+    size_t nLines = 0;
+    for (size_t begin = 0;;) {
+        ++nLines;
+        const size_t end = std::min(data.find('\n', begin), data.size());
+        if (end - begin > size_t(DL_DXF_MAXLINE - 1)) {
+            SetVectorReadError(L"a line of the file is longer than 1023 bytes");
+            return false;
+        }
+        if (begin < data.size() && !damaged) {
+            const std::string_view line = data.substr(begin, end - begin);
+            if (haveCode)
+                group(line);
+            else
+                codeLine = line;
+            haveCode = !haveCode;
+        }
+        if (end == data.size())
+            break;
+        begin = end + 1;
+    }
+    for (const long long v : counts)
         if (v < 0 || size_t(v) > nLines) {
             SetVectorReadError(L"a count in the file is out of range");
             return false;
         }
+    if (damaged) {
+        SetVectorReadError(L"a number in the file is damaged");
+        return false;
     }
     return true;
 }

@@ -559,6 +559,38 @@ TEST_F(VectorReaderTest, FilesThatWouldReadForEverEndInTime)
     alarm(0);
 }
 
+// A DXF with several faults is refused for the one the file's checks meet
+// first: a line too long before anything, then damaged numbers and counts
+// the file could not hold in the file's order.
+TEST_F(VectorReaderTest, DxfFaultsAreToldInOrder)
+{
+    const QByteArray nan = "0\nLINE\n8\n0\n10\nnan\n20\n0\n11\n1\n21\n0\n";
+    const QByteArray count = "0\nLWPOLYLINE\n8\n0\n90\n2000000000\n70\n0\n10\n0\n20\n0\n";
+    const QByteArray longLine = "999\n" + QByteArray(1100, 'c') + "\n";
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const wchar_t* reason;
+    } cases[] = {
+        {"nan-then-long.dxf", Dxf(nan) + longLine, L"longer than 1023"},
+        {"count-then-nan.dxf", Dxf(count + nan), L"count"},
+        {"nan-then-count.dxf", Dxf(nan + count), L"damaged"},
+        {"negative-then-nan.dxf", Dxf("0\nLWPOLYLINE\n8\n0\n90\n-1\n70\n0\n10\n0\n20\n0\n" + nan), L"count"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetVectorReadError(CString());
+        EXPECT_FALSE(Read(Write(dir, c.name, c.bytes)));
+        EXPECT_NE(GetVectorReadError().Find(c.reason), -1) << GetVectorReadError().GetString();
+    }
+    // A count as large as the file's lines is one it could hold.
+    QByteArray fits = Dxf("0\nLWPOLYLINE\n8\n0\n90\nNN\n70\n0\n10\n0\n20\n0\n10\n1\n20\n0\n");
+    fits.replace("NN", QByteArray::number(fits.count('\n') + 1));
+    SetVectorReadError(CString());
+    Read(Write(dir, "fits.dxf", fits));
+    EXPECT_EQ(GetVectorReadError().Find(L"count"), -1) << GetVectorReadError().GetString();
+}
+
 // Random damage to each good file: every read ends, with a drawing or a reason.
 TEST_F(VectorReaderTest, MutatedFilesNeverCrash)
 {
