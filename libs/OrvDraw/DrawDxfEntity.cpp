@@ -7,6 +7,9 @@
 #include <QGuiApplication>
 #include <QTransform>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -14,6 +17,7 @@
 #include <istream>
 #include <map>
 #include <memory>
+#include <set>
 #include <string_view>
 #include <vector>
 
@@ -55,13 +59,27 @@ double NormSweep(double a)
     return t <= 1e-12 ? t + 2 * M_PI : t;
 }
 
+// Model space goes to the sink as it is read (bStream), with each insert
+// expanded by the blocks read so far; a file that defines a block after
+// placing it asks for a second read that keeps model space until the end
+// (NeedsReplay), as the blocks' last definitions are what an insert places.
 class CDxfReader : public DL_CreationAdapter {
 public:
-    explicit CDxfReader(CVectorShapeSink& sink) : m_sink(sink) {}
+    CDxfReader(CVectorShapeSink& sink, double unit, bool bStream)
+        : m_sink(sink),
+          m_checkOwn(nullptr),
+          m_check(bStream ? m_checkOwn : sink),
+          m_unit(QTransform::fromScale(unit, unit)),
+          m_bStream(bStream)
+    {
+    }
+    bool NeedsReplay() const { return m_bReplay; }
 
     void addBlock(const DL_BlockData& d) override
     {
         FlushPolyline();
+        if (m_bStream && m_setPlaced.count(d.name))
+            m_bReplay = true;
         m_pBlock = &m_mapBlocks[d.name];
         m_pBlock->items.clear();
         m_pBlock->chunks.clear();
@@ -74,7 +92,7 @@ public:
     }
     void addPoint(const DL_PointData& d) override
     {
-        if (!m_sink.CheckPoint(d.x, d.y))
+        if (!m_check.CheckPoint(d.x, d.y))
             return;
         QPainterPath p;
         p.moveTo(d.x, d.y);
@@ -82,7 +100,7 @@ public:
     }
     void addLine(const DL_LineData& d) override
     {
-        if (!m_sink.CheckPoint(d.x1, d.y1) || !m_sink.CheckPoint(d.x2, d.y2))
+        if (!m_check.CheckPoint(d.x1, d.y1) || !m_check.CheckPoint(d.x2, d.y2))
             return;
         QPainterPath p;
         p.moveTo(d.x1, d.y1);
@@ -114,10 +132,10 @@ public:
     {
         if (!m_bPoly)
             return;
-        if (!m_sink.CheckPoint(d.x, d.y))
+        if (!m_check.CheckPoint(d.x, d.y))
             return;
         if (m_vecVertices.size() >= VECTOR_MAX_POINTS) {
-            m_sink.Fail(L"a polyline holds too many points");
+            m_check.Fail(L"a polyline holds too many points");
             return;
         }
         m_vecVertices.push_back(d);
@@ -132,12 +150,12 @@ public:
     }
     void addControlPoint(const DL_ControlPointData& d) override
     {
-        if (m_bSpline && m_sink.CheckPoint(d.x, d.y) && m_vecCtrl.size() < 100000)
+        if (m_bSpline && m_check.CheckPoint(d.x, d.y) && m_vecCtrl.size() < 100000)
             m_vecCtrl.push_back({d.x, d.y, d.w > 0 && std::isfinite(d.w) ? d.w : 1.0});
     }
     void addFitPoint(const DL_FitPointData& d) override
     {
-        if (m_bSpline && m_sink.CheckPoint(d.x, d.y) && m_vecFit.size() < 100000)
+        if (m_bSpline && m_check.CheckPoint(d.x, d.y) && m_vecFit.size() < 100000)
             m_vecFit.emplace_back(d.x, d.y);
     }
     void addKnot(const DL_KnotData& d) override
@@ -170,7 +188,10 @@ public:
         it.nInsert = int(m_vecInserts.size());
         it.chunk = Store().chunks.empty() ? 0 : Store().chunks.size() - 1;
         m_vecInserts.push_back(d);
-        Store().items.push_back(it);
+        if (Streaming())
+            EmitNow(it);
+        else
+            Store().items.push_back(it);
     }
     // Any other entity ends a polyline or spline still open.
     void endEntity() override
@@ -180,12 +201,14 @@ public:
     }
 
     // Model space, with every insert expanded.
-    bool Finish(double unit)
+    bool Finish()
     {
         FlushPolyline();
         if (m_bSpline)
             FlushSpline();
-        const QTransform t = QTransform::fromScale(unit, unit);
+        if (m_bStream)
+            return !m_check.Failed() && !m_sink.Failed();
+        const QTransform& t = m_unit;
         const std::vector<tagDxfItem>& items = m_model.items;
         for (size_t i = 0; i < items.size(); ++i) {
             if (!Emit(m_model, items[i], t, 0))
@@ -200,6 +223,15 @@ public:
 
 private:
     tagDxfBlock& Store() { return m_pBlock ? *m_pBlock : m_model; }
+    // Model space read straight into shapes.
+    bool Streaming() const { return m_bStream && !m_pBlock; }
+    // An insert of model space expanded now, unless the read has failed or
+    // will be made again.
+    void EmitNow(const tagDxfItem& it)
+    {
+        if (!m_bReplay && !m_check.Failed())
+            Emit(m_model, it, m_unit, 0);
+    }
 
     // p, mapped by t when given.
     void Add(const QPainterPath& p, const QTransform* t = nullptr)
@@ -210,11 +242,28 @@ private:
     void AddItem(const QPainterPath& p, const QTransform* t = nullptr)
     {
         if (m_nItems++ > VECTOR_MAX_SHAPES) {
-            m_sink.Fail(L"the file holds too many shapes");
+            m_check.Fail(L"the file holds too many shapes");
+            return;
+        }
+        const int n = p.elementCount();
+        if (Streaming()) {
+            // Mapped as a kept figure would be: its own transform, then the unit.
+            if (m_bReplay || m_check.Failed() || m_sink.Failed())
+                return;
+            m_vecMapped.resize(size_t(n));
+            const bool unit = !m_unit.isIdentity();
+            for (int i = 0; i < n; ++i) {
+                QPainterPath::Element e = p.elementAt(i);
+                if (t)
+                    t->map(e.x, e.y, &e.x, &e.y);
+                if (unit)
+                    m_unit.map(e.x, e.y, &e.x, &e.y);
+                m_vecMapped[size_t(i)] = e;
+            }
+            m_sink.AddPath(m_vecMapped.data(), n);
             return;
         }
         tagDxfBlock& b = Store();
-        const int n = p.elementCount();
         if (b.chunks.empty() || b.chunks.back().capacity() - b.chunks.back().size() < size_t(n)) {
             // Chunks grow with the block, up to 1.5 MB.
             const size_t room = b.chunks.empty() ? 256 : std::min<size_t>(b.chunks.back().capacity() * 2, 1 << 16);
@@ -237,7 +286,7 @@ private:
 
     void Arc(QPointF c, double rx, double ry, double rot, double a0, double sweep, bool closed)
     {
-        if (!m_sink.CheckPoint(c.x(), c.y()) || !m_sink.CheckPoint(rx, ry) || !std::isfinite(rot) ||
+        if (!m_check.CheckPoint(c.x(), c.y()) || !m_check.CheckPoint(rx, ry) || !std::isfinite(rot) ||
             !std::isfinite(a0) || !std::isfinite(sweep))
             return;
         QPainterPath p;
@@ -253,7 +302,7 @@ private:
     {
         // The third and fourth corners of a solid run crosswise.
         for (int i = 0; i < 4; ++i)
-            if (!m_sink.CheckPoint(d.x[i], d.y[i]))
+            if (!m_check.CheckPoint(d.x[i], d.y[i]))
                 return;
         QPainterPath p;
         p.moveTo(d.x[0], d.y[0]);
@@ -266,7 +315,7 @@ private:
 
     void Text(const QString& text, QPointF ip, double height, double xScale, double angleDeg)
     {
-        if (!m_sink.CheckPoint(ip.x(), ip.y()) || !m_sink.CheckPoint(height, 0))
+        if (!m_check.CheckPoint(ip.x(), ip.y()) || !m_check.CheckPoint(height, 0))
             return;
         if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()) || text.isEmpty() || !(height > 0) ||
             !std::isfinite(height) || !std::isfinite(angleDeg) || !std::isfinite(xScale) || text.size() > 10000)
@@ -415,6 +464,8 @@ private:
         if (depth >= VECTOR_MAX_DEPTH)
             return m_sink.Fail(L"blocks are nested too deeply");
         const DL_InsertData& d = m_vecInserts[size_t(it.nInsert)];
+        if (m_bStream)
+            m_setPlaced.insert(d.name);
         const auto b = m_mapBlocks.find(d.name);
         if (b == m_mapBlocks.end())
             return true;  // a block the file does not define draws nothing
@@ -440,6 +491,16 @@ private:
     }
 
     CVectorShapeSink& m_sink;
+    // What the file says is checked here (the sink itself when model space
+    // is kept): a fault the file holds is told before one its shapes meet,
+    // as when every shape is made after the read.
+    CVectorShapeSink m_checkOwn;
+    CVectorShapeSink& m_check;
+    const QTransform m_unit;
+    const bool m_bStream;
+    bool m_bReplay = false;
+    // The blocks inserts have placed (found or not) while streaming.
+    std::set<std::string> m_setPlaced;
     std::map<std::string, tagDxfBlock> m_mapBlocks;
     tagDxfBlock* m_pBlock = nullptr;
     tagDxfBlock m_model;
@@ -581,34 +642,61 @@ bool CheckDxfCounts(std::string_view data)
     return true;
 }
 
-// dxflib reads the file's bytes where they are, without a copy.
+// dxflib reads the file's bytes where they are, without a copy. With
+// bRelease the pages it has read are given back as it goes (nothing reads
+// them again): the shapes made meanwhile take their room.
 class CDxfBytes : public std::streambuf {
 public:
-    CDxfBytes(const char* data, size_t size)
+    CDxfBytes(char* data, size_t size, bool bRelease) : m_end(data + size), m_bRelease(bRelease)
     {
-        char* p = const_cast<char*>(data);  // only read
-        setg(p, p, p + size);
+        m_released = PageUp(data);
+        setg(data, data, bRelease ? std::min(data + kWindow, m_end) : m_end);
     }
+
+protected:
+    int_type underflow() override
+    {
+        if (gptr() < egptr())
+            return traits_type::to_int_type(*gptr());
+        char* at = egptr();
+        if (at >= m_end)
+            return traits_type::eof();
+        char* behind = PageDown(at);
+        if (m_bRelease && behind > m_released) {
+            madvise(m_released, size_t(behind - m_released), MADV_DONTNEED);
+            m_released = behind;
+        }
+        setg(at, at, std::min(at + kWindow, m_end));
+        return traits_type::to_int_type(*gptr());
+    }
+
+private:
+    static constexpr size_t kWindow = 1 << 20;
+    static uintptr_t Page()
+    {
+        static const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+        return page;
+    }
+    static char* PageUp(char* p) { return reinterpret_cast<char*>((uintptr_t(p) + Page() - 1) & ~(Page() - 1)); }
+    static char* PageDown(char* p) { return reinterpret_cast<char*>(uintptr_t(p) & ~(Page() - 1)); }
+    char* m_end;
+    char* m_released;
+    bool m_bRelease;
 };
 
-}  // namespace
-
-bool CDrawDxfEntity::InitPara(const CString& path, CGroupShape* group, bool bInch, bool bPreview)
+// The file read into read (in millimetres by unit); bStream: model space as
+// it is read, replay set when the file must be read again without.
+bool ReadDxfInto(const CString& path, CGroupShape& read, double unit, bool bStream, bool& replay)
 {
-    (void)bPreview;
-    // The file and the shapes, which take about twelve times the file
-    // (texts as outlines).
-    CHugePageRoom room(size_t(std::max<qint64>(0, QFileInfo(QString::fromWCharArray(path.GetString())).size())) * 16);
     QByteArray bytes;
-    if (!group || !ReadVectorFile(path, bytes))
+    if (!ReadVectorFile(path, bytes))
         return false;
     if (!CheckDxfCounts(std::string_view(bytes.constData(), size_t(bytes.size()))))
         return false;
-    CGroupShape read;
     CVectorShapeSink sink(&read);
-    CDxfReader reader(sink);
+    CDxfReader reader(sink, unit, bStream);
     try {
-        CDxfBytes buffer(bytes.constData(), size_t(bytes.size()));
+        CDxfBytes buffer(bytes.data(), size_t(bytes.size()), bStream);
         std::istream in(&buffer);
         DL_Dxf dxf;
         if (!dxf.in(in, &reader)) {
@@ -620,10 +708,34 @@ bool CDrawDxfEntity::InitPara(const CString& path, CGroupShape* group, bool bInc
         return false;
     }
     bytes = QByteArray();  // the reader holds what it read: the shapes need the room
-    if (!reader.Finish(bInch ? 25.4 : 1.0))
+    replay = reader.NeedsReplay();
+    return replay || reader.Finish();
+}
+
+}  // namespace
+
+bool CDrawDxfEntity::InitPara(const CString& path, CGroupShape* group, bool bInch, bool bPreview)
+{
+    (void)bPreview;
+    if (!group)
         return false;
-    if (!HasVectorShapes(read))
+    // The file and the shapes, which take about twelve times the file
+    // (texts as outlines).
+    CHugePageRoom room(size_t(std::max<qint64>(0, QFileInfo(QString::fromWCharArray(path.GetString())).size())) * 16);
+    const double unit = bInch ? 25.4 : 1.0;
+    auto read = std::make_unique<CGroupShape>();
+    bool replay = false;
+    if (!ReadDxfInto(path, *read, unit, true, replay))
         return false;
-    group->TakeChildrenFrom(read);
+    if (replay) {
+        // A block placed before its (last) definition: the whole file again,
+        // model space kept until the blocks are known.
+        read = std::make_unique<CGroupShape>();
+        if (!ReadDxfInto(path, *read, unit, false, replay))
+            return false;
+    }
+    if (!HasVectorShapes(*read))
+        return false;
+    group->TakeChildrenFrom(*read);
     return true;
 }

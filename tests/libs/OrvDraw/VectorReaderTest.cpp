@@ -159,6 +159,45 @@ TEST_F(VectorReaderTest, DxfBigDrawingsKeepTheirOrder)
     EXPECT_LT(narrow, 10);
 }
 
+// An insert places its block as the file last defines it, wherever the
+// definition stands: after the insert, or again after a first one, with
+// the figures around the insert in the file's order and units.
+TEST_F(VectorReaderTest, DxfInsertsPlaceTheBlocksLastDefinition)
+{
+    auto section = [](const char* name, const QByteArray& body) {
+        return QByteArray("0\nSECTION\n2\n") + name + "\n" + body + "0\nENDSEC\n";
+    };
+    auto block = [](const QByteArray& line) {
+        return "0\nBLOCK\n8\n0\n2\nB\n70\n0\n10\n0\n20\n0\n0\nLINE\n8\n0\n" + line + "0\nENDBLK\n";
+    };
+    const QByteArray across = "10\n0\n20\n0\n11\n1\n21\n0\n", up = "10\n0\n20\n0\n11\n0\n21\n1\n";
+    const QByteArray entities = section("ENTITIES",
+                                        "0\nLINE\n8\n0\n10\n0\n20\n0\n11\n10\n21\n0\n"
+                                        "0\nINSERT\n8\n0\n2\nB\n10\n100\n20\n0\n"
+                                        "0\nLINE\n8\n0\n10\n0\n20\n5\n11\n10\n21\n5\n");
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        float right, top;  // of the placed block
+    } cases[] = {
+        {"late.dxf", entities + section("BLOCKS", block(across)), 101, 0},
+        {"again.dxf", section("BLOCKS", block(across)) + entities + section("BLOCKS", block(up)), 100, 1},
+        {"once.dxf", section("BLOCKS", block(up)) + entities, 100, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool inch : {false, true}) {
+            const float k = inch ? 25.4f : 1.0f;
+            auto g = Read(Write(dir, c.name, c.bytes + "0\nEOF\n"), inch);
+            ASSERT_TRUE(g) << GetVectorReadError().GetString();
+            ASSERT_EQ(g->GetChildCount(), 3u);
+            ExpectBounds(*g->GetChild(0), 0, 0, 10 * k, 0, 0.05f);
+            ExpectBounds(*g->GetChild(1), 100 * k, c.top * k, c.right * k, 0, 0.05f);
+            ExpectBounds(*g->GetChild(2), 0, 5 * k, 10 * k, 5 * k, 0.05f);
+        }
+    }
+}
+
 // Each extension has one reader, found by the final extension with case
 // ignored; the dialogs' patterns list every extension once.
 TEST_F(VectorReaderTest, OneReaderPerExtensionByTheFinalExtension)
@@ -567,6 +606,11 @@ TEST_F(VectorReaderTest, DxfFaultsAreToldInOrder)
     const QByteArray nan = "0\nLINE\n8\n0\n10\nnan\n20\n0\n11\n1\n21\n0\n";
     const QByteArray count = "0\nLWPOLYLINE\n8\n0\n90\n2000000000\n70\n0\n10\n0\n20\n0\n";
     const QByteArray longLine = "999\n" + QByteArray(1100, 'c') + "\n";
+    const QByteArray block =
+        "0\nBLOCK\n8\n0\n2\nB\n70\n0\n10\n0\n20\n0\n0\nLINE\n8\n0\n10\n0\n20\n0\n11\n1\n21\n0\n"
+        "0\nENDBLK\n";
+    const QByteArray grid = "0\nINSERT\n8\n0\n2\nB\n10\n0\n20\n0\n70\n1000\n71\n1000\n";
+    const QByteArray far = "0\nLINE\n8\n0\n10\n1e300\n20\n0\n11\n1\n21\n0\n";
     const struct {
         const char* name;
         QByteArray bytes;
@@ -576,6 +620,10 @@ TEST_F(VectorReaderTest, DxfFaultsAreToldInOrder)
         {"count-then-nan.dxf", Dxf(count + nan), L"count"},
         {"nan-then-count.dxf", Dxf(nan + count), L"damaged"},
         {"negative-then-nan.dxf", Dxf("0\nLWPOLYLINE\n8\n0\n90\n-1\n70\n0\n10\n0\n20\n0\n" + nan), L"count"},
+        // What the file holds before what placing its blocks meets, wherever it stands.
+        {"insert.dxf", Dxf(grid, block), L"insert"},
+        {"insert-then-far.dxf", Dxf(grid + far, block), L"coordinate"},
+        {"far-then-insert.dxf", Dxf(far + grid, block), L"coordinate"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
