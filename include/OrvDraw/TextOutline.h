@@ -15,6 +15,9 @@ class CTextOutline {
 public:
     // Appends line (one line, no breaks) with its base line starting at pos.
     void AddLine(QPainterPath& path, const QPointF& pos, const QFont& font, const QString& line);
+    // The same elements appended to out, as addPath would join them onto a
+    // path ending there (without the path's copies and checks per element).
+    void AddLine(std::vector<QPainterPath::Element>& out, const QPointF& pos, const QFont& font, const QString& line);
 
 private:
     struct tagFace {
@@ -22,6 +25,10 @@ private:
         std::unordered_map<quint32, QPainterPath> glyphs;
     };
     const QPainterPath& Glyph(const QRawFont& font, quint32 index);
+    // Lays line out from pos and calls run(origin, font, indexes, positions,
+    // count) for each glyph run.
+    template <class Run>
+    void Runs(const QPointF& pos, const QFont& font, const QString& line, const Run& run);
 
     std::vector<tagFace> m_vecFaces;
     std::vector<const QPainterPath*> m_vecRun;  // the glyphs of the run being placed

@@ -237,15 +237,17 @@ private:
     void Add(const QPainterPath& p, const QTransform* t = nullptr)
     {
         FlushPolyline();
-        AddItem(p, t);
+        AddItem(
+            p.elementCount(), [&p](int i) { return p.elementAt(i); }, t);
     }
-    void AddItem(const QPainterPath& p, const QTransform* t = nullptr)
+    // n elements, element i as at(i) gives it.
+    template <class At>
+    void AddItem(int n, const At& at, const QTransform* t = nullptr)
     {
         if (m_nItems++ > VECTOR_MAX_SHAPES) {
             m_check.Fail(L"the file holds too many shapes");
             return;
         }
-        const int n = p.elementCount();
         if (Streaming()) {
             // Mapped as a kept figure would be: its own transform, then the unit.
             if (m_bReplay || m_check.Failed() || m_sink.Failed())
@@ -253,7 +255,7 @@ private:
             m_vecMapped.resize(size_t(n));
             const bool unit = !m_unit.isIdentity();
             for (int i = 0; i < n; ++i) {
-                QPainterPath::Element e = p.elementAt(i);
+                QPainterPath::Element e = at(i);
                 if (t)
                     t->map(e.x, e.y, &e.x, &e.y);
                 if (unit)
@@ -276,7 +278,7 @@ private:
         it.first = c.size();
         it.count = n;
         for (int i = 0; i < n; ++i) {
-            QPainterPath::Element e = p.elementAt(i);
+            QPainterPath::Element e = at(i);
             if (t)
                 t->map(e.x, e.y, &e.x, &e.y);
             c.push_back(e);
@@ -329,20 +331,23 @@ private:
             m_dLineSpacing = fm.lineSpacing();
         }
         const double s = height / std::max(1.0, m_dCapHeight);
-        // One path for every text, its room kept: outlines made and freed
+        // One list for every text, its room kept: outlines made and freed
         // text by text would leave the heap in pieces of every size.
-        m_glyphs.clear();
+        m_vecGlyphs.clear();
         double y = 0;
         for (const QString& line : text.split(QLatin1Char('\n'))) {
-            m_outline.AddLine(m_glyphs, QPointF(0, y), *m_pFont, line);
+            m_outline.AddLine(m_vecGlyphs, QPointF(0, y), *m_pFont, line);
             y += m_dLineSpacing;
         }
         QTransform t;
         t.translate(ip.x(), ip.y());
         t.rotate(angleDeg);
         t.scale(s * (xScale > 0 ? xScale : 1), -s);
-        // A cleared path still holds its first move: no glyph, no figure.
-        Add(m_glyphs.elementCount() > 1 ? m_glyphs : QPainterPath(), &t);
+        // No glyph, no figure (a lone element is a path's first move).
+        FlushPolyline();
+        const std::vector<QPainterPath::Element>& g = m_vecGlyphs;
+        AddItem(
+            g.size() > 1 ? int(g.size()) : 0, [&g](int i) { return g[size_t(i)]; }, &t);
     }
 
     void FlushPolyline()
@@ -518,7 +523,7 @@ private:
     std::unique_ptr<QFont> m_pFont;
     double m_dCapHeight = 0, m_dLineSpacing = 0;
     CTextOutline m_outline;
-    QPainterPath m_glyphs;
+    std::vector<QPainterPath::Element> m_vecGlyphs;
 };
 
 // A plain decimal (sign, digits, one point) short of 300 characters is a

@@ -18,7 +18,8 @@ const QPainterPath& CTextOutline::Glyph(const QRawFont& font, quint32 index)
     return it->second;
 }
 
-void CTextOutline::AddLine(QPainterPath& path, const QPointF& pos, const QFont& font, const QString& line)
+template <class Run>
+void CTextOutline::Runs(const QPointF& pos, const QFont& font, const QString& line, const Run& run)
 {
     if (line.isEmpty())
         return;
@@ -35,32 +36,64 @@ void CTextOutline::AddLine(QPainterPath& path, const QPointF& pos, const QFont& 
         return;
     // Runs are placed with the base line at the line's ascent.
     const QPointF origin = pos - QPointF(0, l.ascent());
-    for (const QGlyphRun& run : l.glyphRuns()) {
-        const QRawFont rf = run.rawFont();
-        const QList<quint32> indexes = run.glyphIndexes();
-        const QList<QPointF> at = run.positions();
-        const qsizetype n = std::min(indexes.size(), at.size());
-        // The path is sized once for the run: grown glyph by glyph it would
-        // be copied again and again.
-        m_vecRun.clear();
-        int total = path.elementCount();
-        for (qsizetype i = 0; i < n; ++i) {
-            const QPainterPath& g = Glyph(rf, indexes[i]);
-            m_vecRun.push_back(&g);
-            total += g.elementCount();
-        }
-        path.reserve(total + 1);
-        for (qsizetype i = 0; i < n; ++i) {
-            const QPainterPath& g = *m_vecRun[size_t(i)];
-            if (g.isEmpty())
-                continue;
-            // Placed where it lands, as translated() would, without a copy.
-            const QPointF off = origin + at[i];
-            path.addPath(g);
-            for (int k = path.elementCount() - g.elementCount(); k < path.elementCount(); ++k) {
-                const QPainterPath::Element& e = path.elementAt(k);
-                path.setElementPositionAt(k, e.x + off.x(), e.y + off.y());
-            }
-        }
+    for (const QGlyphRun& r : l.glyphRuns()) {
+        const QList<quint32> indexes = r.glyphIndexes();
+        const QList<QPointF> at = r.positions();
+        run(origin, r.rawFont(), indexes, at, std::min(indexes.size(), at.size()));
     }
+}
+
+void CTextOutline::AddLine(QPainterPath& path, const QPointF& pos, const QFont& font, const QString& line)
+{
+    Runs(pos, font, line,
+         [&](const QPointF& origin, const QRawFont& rf, const QList<quint32>& indexes, const QList<QPointF>& at,
+             qsizetype n) {
+             // The path is sized once for the run: grown glyph by glyph it
+             // would be copied again and again.
+             m_vecRun.clear();
+             int total = path.elementCount();
+             for (qsizetype i = 0; i < n; ++i) {
+                 const QPainterPath& g = Glyph(rf, indexes[i]);
+                 m_vecRun.push_back(&g);
+                 total += g.elementCount();
+             }
+             path.reserve(total + 1);
+             for (qsizetype i = 0; i < n; ++i) {
+                 const QPainterPath& g = *m_vecRun[size_t(i)];
+                 if (g.isEmpty())
+                     continue;
+                 // Placed where it lands, as translated() would, without a copy.
+                 const QPointF off = origin + at[i];
+                 path.addPath(g);
+                 for (int k = path.elementCount() - g.elementCount(); k < path.elementCount(); ++k) {
+                     const QPainterPath::Element& e = path.elementAt(k);
+                     path.setElementPositionAt(k, e.x + off.x(), e.y + off.y());
+                 }
+             }
+         });
+}
+
+void CTextOutline::AddLine(std::vector<QPainterPath::Element>& out, const QPointF& pos, const QFont& font,
+                           const QString& line)
+{
+    Runs(pos, font, line,
+         [&](const QPointF& origin, const QRawFont& rf, const QList<quint32>& indexes, const QList<QPointF>& at,
+             qsizetype n) {
+             for (qsizetype i = 0; i < n; ++i) {
+                 const QPainterPath& g = Glyph(rf, indexes[i]);
+                 if (g.isEmpty())
+                     continue;
+                 // As addPath joins paths: a trailing move gives way.
+                 if (!out.empty() && out.back().type == QPainterPath::MoveToElement)
+                     out.pop_back();
+                 const QPointF off = origin + at[i];
+                 const int count = g.elementCount();
+                 for (int k = 0; k < count; ++k) {
+                     QPainterPath::Element e = g.elementAt(k);
+                     e.x = e.x + off.x();
+                     e.y = e.y + off.y();
+                     out.push_back(e);
+                 }
+             }
+         });
 }
