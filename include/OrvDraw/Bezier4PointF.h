@@ -20,7 +20,11 @@ struct BEZIER_4POINTF : public VukBase {
     // The seven further points a record carries and saves: four device
     // points, then the arc's start, end and centre.
     enum { EXTRA_DEV = 0, EXTRA_ARC_START = 4, EXTRA_ARC_END = 5, EXTRA_ARC_CENTER = 6, EXTRA_COUNT = 7 };
-    const tagPOINTF& Extra(int i) const { return m_pExtras ? m_pExtras[i] : m_ptExtra; }
+    const tagPOINTF& Extra(int i) const
+    {
+        const tagPOINTF* x = SidePoints();
+        return x ? x[i] : m_ptExtra;
+    }
     void SetExtra(int i, const tagPOINTF& p);
     // All seven at once, in the order of Extra.
     void SetExtras(const tagPOINTF* seven);
@@ -34,12 +38,13 @@ struct BEZIER_4POINTF : public VukBase {
     template <class F>
     void ForEachExtra(F&& f)
     {
-        if (!m_pExtras) {
+        tagPOINTF* x = SidePoints();
+        if (!x) {
             f(m_ptExtra);
             return;
         }
         for (int i = 0; i < EXTRA_COUNT; ++i)
-            f(m_pExtras[i]);
+            f(x[i]);
     }
     void SwapArcEnds();
 
@@ -47,10 +52,9 @@ struct BEZIER_4POINTF : public VukBase {
 
 private:
     // Curves hold records by the hundred thousand and nearly all keep seven
-    // equal further points: one is kept for those, a block of seven only
-    // for a record whose points differ.
+    // equal further points: one is kept for those, a block of seven (kept
+    // aside with the property list) only for a record whose points differ.
     tagPOINTF m_ptExtra;
-    std::unique_ptr<tagPOINTF[]> m_pExtras;
     tagPOINTF* Extras();
     // Everything but the block.
     void CopyPlain(const BEZIER_4POINTF& o);

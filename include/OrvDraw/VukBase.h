@@ -43,15 +43,21 @@ protected:
     // Whether the registration was made for a save.
     void SetSaveMode(bool bSave);
     bool IsSaveMode() const { return m_pProps && m_pProps->bSaveMode; }
+    // Points a record keeps aside, beside its property list, for what few
+    // records have (null while it has none): one pointer holds both.
+    tagPOINTF* SidePoints() const { return m_pProps ? m_pProps->pSide.get() : nullptr; }
+    void SetSidePoints(std::unique_ptr<tagPOINTF[]> points);
+    std::unique_ptr<tagPOINTF[]> TakeSidePoints();
 
 private:
     struct tagProps {
         std::vector<tagProp> list;
         bool bSaveMode = false;
+        std::unique_ptr<tagPOINTF[]> pSide;
     };
-    // Made at the first registration: curves hold these records by the
-    // hundred thousand and few of them are ever streamed, so a record that
-    // never was costs one pointer.
+    // Made at the first registration or side block: curves hold these
+    // records by the hundred thousand and few of them are ever streamed, so
+    // a record that never was costs one pointer.
     std::unique_ptr<tagProps> m_pProps;
     std::vector<tagProp>& Props();
 };

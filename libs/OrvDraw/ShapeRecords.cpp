@@ -42,7 +42,7 @@ BEZIER_4POINTF& BEZIER_4POINTF::operator=(const BEZIER_4POINTF& o)
         return *this;
     CopyPlain(o);
     // A block this record has stays where it is: registered properties point into it.
-    if (m_pExtras || o.m_pExtras)
+    if (SidePoints() || o.SidePoints())
         for (int i = 0; i < EXTRA_COUNT; ++i)
             Extras()[i] = o.Extra(i);
     return *this;
@@ -51,34 +51,40 @@ BEZIER_4POINTF& BEZIER_4POINTF::operator=(const BEZIER_4POINTF& o)
 BEZIER_4POINTF& BEZIER_4POINTF::operator=(BEZIER_4POINTF&& o) noexcept
 {
     // A record with a block of its own keeps it (no allocation then): as a copy.
-    if (m_pExtras || this == &o)
+    if (SidePoints() || this == &o)
         return *this = static_cast<const BEZIER_4POINTF&>(o);
     CopyPlain(o);
-    m_pExtras = std::move(o.m_pExtras);
+    if (o.SidePoints())
+        SetSidePoints(o.TakeSidePoints());
     return *this;
 }
 
+// Segments are most of a big drawing's memory: the streaming base, the
+// points, the two words and the one further point.
+static_assert(sizeof(BEZIER_4POINTF) <= 64, "a curve segment record grew");
+
 tagPOINTF* BEZIER_4POINTF::Extras()
 {
-    if (!m_pExtras) {
-        m_pExtras = std::make_unique<tagPOINTF[]>(EXTRA_COUNT);
-        std::fill_n(m_pExtras.get(), int(EXTRA_COUNT), m_ptExtra);
+    if (!SidePoints()) {
+        auto x = std::make_unique<tagPOINTF[]>(EXTRA_COUNT);
+        std::fill_n(x.get(), int(EXTRA_COUNT), m_ptExtra);
+        SetSidePoints(std::move(x));
     }
-    return m_pExtras.get();
+    return SidePoints();
 }
 
 void BEZIER_4POINTF::SetExtra(int i, const tagPOINTF& p)
 {
     if (i < 0 || i >= EXTRA_COUNT)
         return;
-    if (!m_pExtras && SameBits(p, m_ptExtra))
+    if (!SidePoints() && SameBits(p, m_ptExtra))
         return;
     Extras()[i] = p;
 }
 
 void BEZIER_4POINTF::SetExtras(const tagPOINTF* seven)
 {
-    if (!m_pExtras &&
+    if (!SidePoints() &&
         std::all_of(seven, seven + EXTRA_COUNT, [&](const tagPOINTF& p) { return SameBits(p, seven[0]); })) {
         m_ptExtra = seven[0];
         return;
@@ -88,8 +94,8 @@ void BEZIER_4POINTF::SetExtras(const tagPOINTF* seven)
 
 void BEZIER_4POINTF::SwapArcEnds()
 {
-    if (m_pExtras)
-        std::swap(m_pExtras[EXTRA_ARC_START], m_pExtras[EXTRA_ARC_END]);
+    if (tagPOINTF* x = SidePoints())
+        std::swap(x[EXTRA_ARC_START], x[EXTRA_ARC_END]);
 }
 
 bool BEZIER_4POINTF::AddAllProp(bool bSave, bool bReset)

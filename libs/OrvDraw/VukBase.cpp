@@ -31,6 +31,20 @@ void VukBase::SetSaveMode(bool bSave)
         m_pProps->bSaveMode = bSave;
 }
 
+void VukBase::SetSidePoints(std::unique_ptr<tagPOINTF[]> points)
+{
+    if (!m_pProps && !points)
+        return;
+    if (!m_pProps)
+        m_pProps = std::make_unique<tagProps>();
+    m_pProps->pSide = std::move(points);
+}
+
+std::unique_ptr<tagPOINTF[]> VukBase::TakeSidePoints()
+{
+    return m_pProps ? std::move(m_pProps->pSide) : nullptr;
+}
+
 std::vector<VukBase::tagProp>& VukBase::Props()
 {
     if (!m_pProps)
