@@ -4,6 +4,7 @@
 // pays for the glyphs it uses, not for every character it places.
 #pragma once
 
+#include <QFont>
 #include <QPainterPath>
 #include <QRawFont>
 #include <QString>
@@ -30,6 +31,25 @@ private:
     template <class Run>
     void Runs(const QPointF& pos, const QFont& font, const QString& line, const Run& run);
 
+    // The layouts of the lines laid out last: labels repeat ("LOT" in every
+    // multi-line text of a drawing) and shaping is most of a line's cost.
+    struct tagRun {
+        QRawFont font;
+        QList<quint32> indexes;
+        QList<QPointF> at;
+    };
+    struct tagLaidOut {
+        QString line;
+        QFont font;
+        bool bValid = false;
+        qreal ascent = 0;
+        std::vector<tagRun> runs;
+    };
+    static constexpr size_t kRecent = 8;
+    const tagLaidOut& LayOut(const QFont& font, const QString& line);
+
+    std::vector<tagLaidOut> m_vecRecent;  // the oldest gives way
+    size_t m_nNextRecent = 0;
     std::vector<tagFace> m_vecFaces;
     std::vector<const QPainterPath*> m_vecRun;  // the glyphs of the run being placed
 };

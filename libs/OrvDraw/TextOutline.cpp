@@ -18,11 +18,16 @@ const QPainterPath& CTextOutline::Glyph(const QRawFont& font, quint32 index)
     return it->second;
 }
 
-template <class Run>
-void CTextOutline::Runs(const QPointF& pos, const QFont& font, const QString& line, const Run& run)
+const CTextOutline::tagLaidOut& CTextOutline::LayOut(const QFont& font, const QString& line)
 {
-    if (line.isEmpty())
-        return;
+    for (const tagLaidOut& l : m_vecRecent)
+        if (l.line == line && l.font == font)
+            return l;
+    if (m_vecRecent.size() < kRecent)
+        m_vecRecent.emplace_back();
+    tagLaidOut& out = m_vecRecent[m_nNextRecent];
+    m_nNextRecent = (m_nNextRecent + 1) % kRecent;
+    out = tagLaidOut{line, font, false, 0, {}};
     // Laid out as addText lays out: one line, design metrics.
     QTextLayout layout(line, font);
     layout.setCacheEnabled(true);
@@ -33,14 +38,26 @@ void CTextOutline::Runs(const QPointF& pos, const QFont& font, const QString& li
     QTextLine l = layout.createLine();
     layout.endLayout();
     if (!l.isValid())
+        return out;
+    out.bValid = true;
+    out.ascent = l.ascent();
+    for (const QGlyphRun& r : l.glyphRuns())
+        out.runs.push_back({r.rawFont(), r.glyphIndexes(), r.positions()});
+    return out;
+}
+
+template <class Run>
+void CTextOutline::Runs(const QPointF& pos, const QFont& font, const QString& line, const Run& run)
+{
+    if (line.isEmpty())
+        return;
+    const tagLaidOut& l = LayOut(font, line);
+    if (!l.bValid)
         return;
     // Runs are placed with the base line at the line's ascent.
-    const QPointF origin = pos - QPointF(0, l.ascent());
-    for (const QGlyphRun& r : l.glyphRuns()) {
-        const QList<quint32> indexes = r.glyphIndexes();
-        const QList<QPointF> at = r.positions();
-        run(origin, r.rawFont(), indexes, at, std::min(indexes.size(), at.size()));
-    }
+    const QPointF origin = pos - QPointF(0, l.ascent);
+    for (const tagRun& r : l.runs)
+        run(origin, r.font, r.indexes, r.at, std::min(r.indexes.size(), r.at.size()));
 }
 
 void CTextOutline::AddLine(QPainterPath& path, const QPointF& pos, const QFont& font, const QString& line)

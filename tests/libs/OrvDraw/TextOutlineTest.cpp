@@ -5,6 +5,9 @@
 
 #include <QFont>
 
+#include <string>
+#include <vector>
+
 #include "TestSupport.h"
 #include "TextOutline.h"
 
@@ -13,16 +16,21 @@ TEST(TextOutlineTest, MatchesAddTextGlyphForGlyph)
     EnsureGuiApp();
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(100);
+    QFont other = font;
+    other.setPixelSize(40);
+    other.setBold(true);
     CTextOutline outline;
-    // Twice over: the second round places glyphs kept by the first.
-    for (int round = 0; round < 2; ++round) {
+    // Three rounds: the second places glyphs and layouts kept by the first
+    // elsewhere; the third, the same lines in another font, keeps none of them.
+    for (int round = 0; round < 3; ++round) {
+        const QFont& f = round == 2 ? other : font;
         for (const QString& line : {QStringLiteral("SN 1234"), QStringLiteral("AVATAR To Wa"), QStringLiteral("ÅÉ ß"),
                                     QStringLiteral("批号 LOT")}) {
-            SCOPED_TRACE(line.toStdString());
-            const QPointF at(12.5, 230.25);
+            SCOPED_TRACE(line.toStdString() + " round " + std::to_string(round));
+            const QPointF at(12.5 + 7 * round, 230.25 - 50 * round);
             QPainterPath want, got;
-            want.addText(at, font, line);
-            outline.AddLine(got, at, font, line);
+            want.addText(at, f, line);
+            outline.AddLine(got, at, f, line);
             ASSERT_EQ(got.elementCount(), want.elementCount());
             for (int i = 0; i < want.elementCount(); ++i) {
                 ASSERT_EQ(got.elementAt(i).type, want.elementAt(i).type) << i;
@@ -35,4 +43,28 @@ TEST(TextOutlineTest, MatchesAddTextGlyphForGlyph)
     QPainterPath blank;
     outline.AddLine(blank, QPointF(1, 1), font, QStringLiteral("  "));
     EXPECT_TRUE(blank.isEmpty());
+}
+
+// Lines placed into an element list are the elements a path joining the
+// same lines holds, to the bit (readers that map elements themselves).
+TEST(TextOutlineTest, ElementListsHoldWhatAJoinedPathHolds)
+{
+    EnsureGuiApp();
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(100);
+    CTextOutline outline;
+    QPainterPath joined;
+    std::vector<QPainterPath::Element> list;
+    double y = 0;
+    for (const QString& line : {QStringLiteral("LOT"), QString(), QStringLiteral("  "), QStringLiteral("A1 批")}) {
+        outline.AddLine(joined, QPointF(3, y), font, line);
+        outline.AddLine(list, QPointF(3, y), font, line);
+        y += 120;
+    }
+    ASSERT_EQ(int(list.size()), joined.elementCount());
+    for (int i = 0; i < joined.elementCount(); ++i) {
+        EXPECT_EQ(list[size_t(i)].type, joined.elementAt(i).type) << i;
+        EXPECT_EQ(list[size_t(i)].x, joined.elementAt(i).x) << i;
+        EXPECT_EQ(list[size_t(i)].y, joined.elementAt(i).y) << i;
+    }
 }
