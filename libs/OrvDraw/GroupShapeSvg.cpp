@@ -28,18 +28,17 @@ constexpr double kMmPerUserUnit = 25.4 / 90.0;
 
 class CRecordingEngine : public QPaintEngine {
 public:
-    explicit CRecordingEngine(CVectorShapeSink& sink) : QPaintEngine(QPaintEngine::AllFeatures), m_sink(sink)
-    {
-        // Millimetres with y up.
-        m_toMm = QTransform::fromScale(kMmPerUserUnit, -kMmPerUserUnit);
-    }
+    explicit CRecordingEngine(CVectorShapeSink& sink) : QPaintEngine(QPaintEngine::AllFeatures), m_sink(sink) {}
     bool begin(QPaintDevice*) override { return true; }
     bool end() override { return true; }
     Type type() const override { return User; }
     void updateState(const QPaintEngineState& s) override
     {
-        if (s.state() & DirtyTransform)
-            m_t = s.transform();
+        if (s.state() & DirtyTransform) {
+            // To millimetres once per change, not once per figure.
+            m_t = s.transform() * m_toMm;
+            m_tType = m_t.type();
+        }
         if (s.state() & DirtyPen)
             m_bPen = s.pen().style() != Qt::NoPen;
         if (s.state() & DirtyBrush)
@@ -71,26 +70,53 @@ private:
     {
         if (!visible || m_sink.Failed())
             return;
-        const QTransform t = m_t * m_toMm;
-        if (t.type() >= QTransform::TxProject) {
-            m_sink.AddPath(t.map(p));
+        if (m_tType >= QTransform::TxProject) {
+            m_sink.AddPath(m_t.map(p));
             return;
         }
-        // Mapped point by point as QTransform maps a path, straight into a
-        // list kept for the next one: no copy of the path per figure.
+        // Mapped point by point straight into a list kept for the next
+        // figure, with QTransform::map's arithmetic for each kind of
+        // transform (the same values to the bit), without a call per point.
         const int n = p.elementCount();
         m_vecMapped.resize(size_t(n));
-        for (int i = 0; i < n; ++i) {
-            QPainterPath::Element& e = m_vecMapped[size_t(i)];
-            e = p.elementAt(i);
-            t.map(e.x, e.y, &e.x, &e.y);
+        QPainterPath::Element* out = m_vecMapped.data();
+        for (int i = 0; i < n; ++i)
+            out[i] = p.elementAt(i);
+        const double m11 = m_t.m11(), m12 = m_t.m12(), m21 = m_t.m21(), m22 = m_t.m22();
+        const double dx = m_t.dx(), dy = m_t.dy();
+        switch (m_tType) {
+            case QTransform::TxNone:
+                break;
+            case QTransform::TxTranslate:
+                for (int i = 0; i < n; ++i) {
+                    out[i].x = out[i].x + dx;
+                    out[i].y = out[i].y + dy;
+                }
+                break;
+            case QTransform::TxScale:
+                for (int i = 0; i < n; ++i) {
+                    out[i].x = m11 * out[i].x + dx;
+                    out[i].y = m22 * out[i].y + dy;
+                }
+                break;
+            default:
+                for (int i = 0; i < n; ++i) {
+                    const double x = out[i].x, y = out[i].y;
+                    out[i].x = m11 * x + m21 * y + dx;
+                    out[i].y = m12 * x + m22 * y + dy;
+                }
+                break;
         }
-        m_sink.AddPath(m_vecMapped.data(), n);
+        m_sink.AddPath(out, n);
     }
     CVectorShapeSink& m_sink;
     std::vector<QPainterPath::Element> m_vecMapped;
     CTextOutline m_outline;
-    QTransform m_t, m_toMm;
+    // Millimetres with y up.
+    const QTransform m_toMm = QTransform::fromScale(kMmPerUserUnit, -kMmPerUserUnit);
+    // The painter's transform, then to millimetres.
+    QTransform m_t = m_toMm;
+    QTransform::TransformationType m_tType = m_t.type();
     bool m_bPen = true, m_bBrush = true;
 };
 
