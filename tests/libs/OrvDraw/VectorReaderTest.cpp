@@ -246,6 +246,46 @@ TEST_F(VectorReaderTest, SvgInMillimetresYUp)
     ExpectBounds(*g->GetChild(1), 55, -35, 65, -45);
 }
 
+// Each point of a figure lands where its transform sends it, for every kind
+// of transform (a move, a scale, a turn, a slant, a full matrix, nested).
+TEST_F(VectorReaderTest, SvgFiguresFollowTheirTransforms)
+{
+    const struct {
+        const char* attribute;
+        QTransform t;  // as the attribute maps user units
+    } cases[] = {
+        {"translate(7 -3)", QTransform::fromTranslate(7, -3)},
+        {"scale(2 0.5)", QTransform::fromScale(2, 0.5)},
+        {"rotate(30)", QTransform().rotate(30)},
+        {"skewX(20)", QTransform(1, 0, std::tan(20 * M_PI / 180), 1, 0, 0)},
+        {"matrix(0.9 0.2 -0.3 1.1 3 4)", QTransform(0.9, 0.2, -0.3, 1.1, 3, 4)},
+        {"translate(5 6) rotate(-45) scale(1.5)", QTransform().translate(5, 6).rotate(-45).scale(1.5, 1.5)},
+    };
+    const QPointF pts[] = {{10, 5}, {20, 5}, {20, 15}, {13.25, 31.5}};
+    QByteArray d = "M";
+    for (const QPointF& p : pts)
+        d += " " + QByteArray::number(p.x()) + " " + QByteArray::number(p.y());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.attribute);
+        const QByteArray svg =
+            "<svg xmlns='http://www.w3.org/2000/svg' width='100mm' height='50mm' "
+            "viewBox='0 0 100 50'><g transform='" +
+            QByteArray(c.attribute) + "'><path d='" + d + "' stroke='black' fill='none'/></g></svg>";
+        auto g = Read(Write(dir, "t.svg", svg));
+        ASSERT_TRUE(g) << GetVectorReadError().GetString();
+        ASSERT_EQ(g->GetChildCount(), 1u);
+        auto* pl = dynamic_cast<CPolyLine*>(g->GetChild(0));
+        ASSERT_TRUE(pl);
+        ASSERT_EQ(pl->GetPoints().size(), std::size(pts));
+        for (size_t i = 0; i < std::size(pts); ++i) {
+            // A view box unit is a millimetre here, and y points up.
+            const QPointF want = c.t.map(pts[i]);
+            EXPECT_NEAR(pl->GetPoints()[i].x, want.x(), 1e-4) << i;
+            EXPECT_NEAR(pl->GetPoints()[i].y, -want.y(), 1e-4) << i;
+        }
+    }
+}
+
 // An SVG file is checked from its bytes when its form is plain and through
 // the XML reader otherwise: either way references are followed alike, text
 // that only looks like markup counts for nothing, and a fault of form is
