@@ -44,7 +44,7 @@ public:
         if (s.state() & DirtyBrush)
             m_bBrush = s.brush().style() != Qt::NoBrush;
     }
-    void drawPath(const QPainterPath& p) override { Record(p, m_bPen || m_bBrush); }
+    void drawPath(const QPainterPath& p) override { Record(p, Pass(m_bPen, m_bBrush)); }
     void drawPolygon(const QPointF* pts, int n, PolygonDrawMode mode) override
     {
         if (n <= 0)
@@ -55,24 +55,56 @@ public:
             p.lineTo(pts[i]);
         if (mode != PolylineMode)
             p.closeSubpath();
-        Record(p, m_bPen || (mode != PolylineMode && m_bBrush));
+        Record(p, Pass(m_bPen, mode != PolylineMode && m_bBrush));
     }
     void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
     void drawTextItem(const QPointF& pt, const QTextItem& ti) override
     {
         QPainterPath p;
         m_outline.AddLine(p, pt, ti.font(), ti.text());
-        Record(p, true);
+        Record(p, kText);
     }
 
 private:
-    void Record(const QPainterPath& p, bool visible)
+    // What a drawing call shows: Qt Svg fills a figure, then strokes it
+    // again in a call of its own.
+    enum ePass { kHidden, kFill, kStroke, kBoth, kText };
+    static ePass Pass(bool pen, bool brush) { return pen ? (brush ? kBoth : kStroke) : (brush ? kFill : kHidden); }
+
+    void Record(const QPainterPath& p, ePass pass)
     {
-        if (!visible || m_sink.Failed())
+        const bool afterFill = m_bFilled;
+        m_bFilled = false;
+        if (pass == kHidden || m_sink.Failed())
             return;
+        const int n = Map(p);
+        // The stroke of the figure just filled is the same outline: one
+        // shape, not two laid on each other.
+        if (pass == kStroke && afterFill && m_vecMapped.size() == m_vecFilled.size() &&
+            std::equal(m_vecMapped.begin(), m_vecMapped.end(), m_vecFilled.begin(), SameElement))
+            return;
+        if (pass == kFill) {
+            m_vecFilled.swap(m_vecMapped);
+            m_bFilled = true;
+            m_sink.AddPath(m_vecFilled.data(), n);
+            return;
+        }
+        m_sink.AddPath(m_vecMapped.data(), n);
+    }
+    static bool SameElement(const QPainterPath::Element& a, const QPainterPath::Element& b)
+    {
+        return a.type == b.type && a.x == b.x && a.y == b.y;
+    }
+    // The figure in millimetres into m_vecMapped; its element count.
+    int Map(const QPainterPath& p)
+    {
         if (m_tType >= QTransform::TxProject) {
-            m_sink.AddPath(m_t.map(p));
-            return;
+            const QPainterPath mapped = m_t.map(p);
+            const int n = mapped.elementCount();
+            m_vecMapped.resize(size_t(n));
+            for (int i = 0; i < n; ++i)
+                m_vecMapped[size_t(i)] = mapped.elementAt(i);
+            return n;
         }
         // Mapped point by point straight into a list kept for the next
         // figure, with QTransform::map's arithmetic for each kind of
@@ -107,10 +139,13 @@ private:
                 }
                 break;
         }
-        m_sink.AddPath(out, n);
+        return n;
     }
     CVectorShapeSink& m_sink;
     std::vector<QPainterPath::Element> m_vecMapped;
+    // The last figure recorded by a fill alone, while it was the last call.
+    std::vector<QPainterPath::Element> m_vecFilled;
+    bool m_bFilled = false;
     CTextOutline m_outline;
     // Millimetres with y up.
     const QTransform m_toMm = QTransform::fromScale(kMmPerUserUnit, -kMmPerUserUnit);

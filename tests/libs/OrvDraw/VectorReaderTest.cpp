@@ -286,6 +286,44 @@ TEST_F(VectorReaderTest, SvgFiguresFollowTheirTransforms)
     }
 }
 
+// A figure both filled and stroked is one shape (its outline would
+// otherwise be marked twice); figures that only look alike stay apart.
+TEST_F(VectorReaderTest, SvgFilledAndStrokedFiguresAreOneShape)
+{
+    const QByteArray both = "fill='red' stroke='black'";
+    const struct {
+        const char* name;
+        QByteArray body;
+        size_t shapes;
+    } cases[] = {
+        {"path", "<path d='M1 1 L 10 1 L 10 10 Z' " + both + "/>", 1},
+        {"rect", "<rect x='20' y='20' width='5' height='5' " + both + "/>", 1},
+        {"round rect", "<rect x='20' y='20' width='5' height='5' rx='1' " + both + "/>", 1},
+        {"circle", "<circle cx='10' cy='10' r='4' " + both + "/>", 1},
+        {"polygon", "<polygon points='60,10 70,10 65,20' " + both + "/>", 1},
+        {"group style", "<g " + both + "><path d='M1 1 L 10 1 L 10 10 Z'/><circle cx='30' cy='10' r='4'/></g>", 2},
+        {"placed twice",
+         "<defs><path id='p' d='M1 1 L 10 1 L 10 10 Z' " + both + "/></defs><use href='#p'/><use href='#p' x='20'/>",
+         2},
+        {"placed twice alike",
+         "<defs><path id='p' d='M1 1 L 10 1 L 10 10 Z' " + both + "/></defs><use href='#p'/><use href='#p'/>", 2},
+        {"fill only", "<path d='M1 1 L 10 1 L 10 10 Z' fill='red'/>", 1},
+        {"stroke only", "<path d='M1 1 L 10 1 L 10 10 Z' fill='none' stroke='black'/>", 1},
+        {"filled then stroked elsewhere",
+         "<path d='M1 1 L 10 1 L 10 10 Z' fill='red'/><path d='M1 1 L 10 1 L 10 12 Z' fill='none' stroke='black'/>", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray svg =
+            "<svg xmlns='http://www.w3.org/2000/svg' width='100mm' height='50mm' "
+            "viewBox='0 0 100 50'>" +
+            c.body + "</svg>";
+        auto g = Read(Write(dir, "f.svg", svg));
+        ASSERT_TRUE(g) << GetVectorReadError().GetString();
+        EXPECT_EQ(g->GetChildCount(), c.shapes);
+    }
+}
+
 // An SVG file is checked from its bytes when its form is plain and through
 // the XML reader otherwise: either way references are followed alike, text
 // that only looks like markup counts for nothing, and a fault of form is
