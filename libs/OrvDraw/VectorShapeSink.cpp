@@ -71,13 +71,6 @@ bool CVectorShapeSink::Fail(const CString& reason)
     return false;
 }
 
-bool CVectorShapeSink::CheckPoint(double x, double y)
-{
-    if (!std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > VECTOR_MAX_COORD || std::fabs(y) > VECTOR_MAX_COORD)
-        return Fail(L"a coordinate is out of range");
-    return true;
-}
-
 template <class At>
 bool CVectorShapeSink::AddPoints(size_t n, const At& at, bool closed)
 {

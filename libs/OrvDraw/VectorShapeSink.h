@@ -6,9 +6,11 @@
 #include <QPointF>
 #include <QTransform>
 
+#include <cmath>
 #include <vector>
 
 #include "String.h"
+#include "VectorLimits.h"
 
 class CGroupShape;
 class QByteArray;
@@ -42,7 +44,14 @@ public:
     bool Failed() const { return m_bFailed; }
     size_t GetShapeCount() const { return m_nShapes; }
     // Checks a coordinate pair; false (and failed) when it cannot be one.
-    bool CheckPoint(double x, double y);
+    // Inline: readers check every point they take.
+    bool CheckPoint(double x, double y)
+    {
+        // Not finite fails the comparison too.
+        if (std::fabs(x) <= VECTOR_MAX_COORD && std::fabs(y) <= VECTOR_MAX_COORD)
+            return true;
+        return Fail(L"a coordinate is out of range");
+    }
 
 private:
     // One figure of straight segments, point i of n as at(i) gives it.
