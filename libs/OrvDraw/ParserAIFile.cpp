@@ -157,13 +157,18 @@ private:
     CAiPathBuilder& m_b;
 };
 
-// The reader in libOrvDrawPdf.so beside this library, loaded once at first use.
+// The reader in libOrvDrawPdf.so, loaded once at first use: beside the file
+// holding this library (the program), else through the program's run path
+// (a test or benchmark program in a folder of its own).
 KvtReadPdfFirstPageFn PdfPageReader()
 {
     static const KvtReadPdfFirstPageFn s_fn = [] {
+        static const char kName[] = "libOrvDrawPdf.so";
         std::string path = kvt::WideToUtf8Str(kvt::ModuleFileOfAddress(reinterpret_cast<const void*>(&PdfPageReader)));
-        path = path.substr(0, path.rfind('/') + 1) + "libOrvDrawPdf.so";
+        path = path.substr(0, path.rfind('/') + 1) + kName;
         void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!module)
+            module = dlopen(kName, RTLD_NOW | RTLD_LOCAL);
         return module ? reinterpret_cast<KvtReadPdfFirstPageFn>(dlsym(module, "KvtReadPdfFirstPage")) : nullptr;
     }();
     return s_fn;
