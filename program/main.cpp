@@ -3,6 +3,7 @@
 // network card service and the marking manager's bindings through the links
 // installed here.
 #include "FrameStartup.h"
+#include "Heap.h"
 #include "OrvCADApp.h"
 #include "TessnetCardService.h"
 
@@ -10,6 +11,8 @@ COrvCADApp theApp;
 
 int main(int argc, char** argv)
 {
+    // The start until the window shows takes about 4 MB of heap.
+    kvt::PrefaultHeap(4 << 20);
     static CFrameStartup startup;
     static CTessnetCardService cardService;
     kvt::app::InstallAppStartup(&startup);
