@@ -65,6 +65,20 @@ private:
     int m_nCurPen = -1;
     QTreeWidget* m_pTree = nullptr;  // owned by the dialog's widget
     bool m_bFilling = false;
-    // Each column's measured texts, until the list's font or style changes.
-    std::vector<QHash<QString, int>> m_vecTextWidths;
+    // Each column's measured heading and texts, until the list's font or
+    // style changes (the headings are set once).
+    struct ColumnWidths {
+        int head = -1;
+        QHash<QString, int> texts;
+    };
+    std::vector<ColumnWidths> m_vecColumnWidths;
+    // What the rows show since the last whole fill (the pens, the default
+    // parameters' grey, the on and off words); cleared when a row changes alone.
+    struct Shown {
+        std::vector<tagPenPar> pens;
+        int useDefault = 0;
+        CString on, off;
+    };
+    Shown m_shown;
+    bool ShowsAlready(const std::vector<tagPenPar>& pens) const;
 };

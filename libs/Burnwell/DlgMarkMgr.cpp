@@ -7,6 +7,8 @@
 #include <QPixmap>
 #include <QTreeWidget>
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <functional>
 
 #include "BurnwellIds.h"
@@ -95,7 +97,7 @@ BOOL CDlgMarkMgr::OnInitDialog()
     // every cell at every change, and once only while the font and style hold.
     m_pTree->header()->setSectionResizeMode(QHeaderView::Fixed);
     m_pTree->installEventFilter(new CRefitOnLook(m_pTree, [this] {
-        m_vecTextWidths.clear();
+        m_vecColumnWidths.clear();
         FitColumns();
     }));
     m_pTree->show();
@@ -146,8 +148,26 @@ std::vector<CString> CDlgMarkMgr::PenTexts(int pen, const tagPenPar& par)
 
 void CDlgMarkMgr::FillRow(int pen)
 {
-    if (QTreeWidgetItem* item = m_pTree ? m_pTree->topLevelItem(pen) : nullptr; item && m_pPens)
+    if (QTreeWidgetItem* item = m_pTree ? m_pTree->topLevelItem(pen) : nullptr; item && m_pPens) {
         FillItem(*item, pen, [](unsigned int color) { return Swatch(color); });
+        m_shown.pens.clear();
+    }
+}
+
+bool CDlgMarkMgr::ShowsAlready(const std::vector<tagPenPar>& pens) const
+{
+    // Values compare as the texts show them: bit for bit (-0 shows apart from 0).
+    const auto same = [](const tagPenPar& a, const tagPenPar& b) {
+        return a.nEnable == b.nEnable && a.strName == b.strName &&
+               std::bit_cast<uint32_t>(a.fSpeed) == std::bit_cast<uint32_t>(b.fSpeed) &&
+               std::bit_cast<uint32_t>(a.fPower) == std::bit_cast<uint32_t>(b.fPower) &&
+               std::bit_cast<uint32_t>(a.fFreq) == std::bit_cast<uint32_t>(b.fFreq) && a.nPulseWidth == b.nPulseWidth &&
+               a.nColor == b.nColor && a.nLoop == b.nLoop;
+    };
+    return !pens.empty() && m_pTree->topLevelItemCount() == int(pens.size()) &&
+           m_shown.useDefault == m_bUseDefaultParam && m_shown.on == kvt::UiText(L"IDS_MGR_ON") &&
+           m_shown.off == kvt::UiText(L"IDS_MGR_OFF") &&
+           std::equal(pens.begin(), pens.end(), m_shown.pens.begin(), m_shown.pens.end(), same);
 }
 
 void CDlgMarkMgr::FillItem(QTreeWidgetItem& item, int pen, const std::function<QIcon(unsigned int)>& swatch) const
@@ -181,6 +201,13 @@ void CDlgMarkMgr::FillList()
         return it != swatches.constEnd() ? *it : *swatches.insert(color, Swatch(color));
     };
     const int count = m_pPens ? int(m_pPens->size()) : 0;
+    if (m_pPens && ShowsAlready(*m_pPens)) {
+        // A new drawing's pens are mostly the ones shown: nothing to fill or fit.
+        m_pTree->scrollToTop();
+        SelectRow(m_nCurPen);
+        m_bFilling = false;
+        return;
+    }
     if (count > 0 && m_pTree->topLevelItemCount() == count) {
         for (int i = 0; i < count; ++i)
             FillItem(*m_pTree->topLevelItem(i), i, swatch);
@@ -196,6 +223,8 @@ void CDlgMarkMgr::FillList()
     }
     FitColumns();
     SelectRow(m_nCurPen);
+    m_shown = {m_pPens ? *m_pPens : std::vector<tagPenPar>(), m_bUseDefaultParam, kvt::UiText(L"IDS_MGR_ON"),
+               kvt::UiText(L"IDS_MGR_OFF")};
     m_bFilling = false;
 }
 
@@ -206,11 +235,14 @@ void CDlgMarkMgr::FitColumns()
     QHeaderView* head = m_pTree->header();
     const int rows = m_pTree->topLevelItemCount();
     QAbstractItemModel* model = m_pTree->model();
-    m_vecTextWidths.resize(size_t(std::max(0, m_pTree->columnCount())));
+    m_vecColumnWidths.resize(size_t(std::max(0, m_pTree->columnCount())));
     for (int c = 0; c < m_pTree->columnCount(); ++c) {
         // Every row of a column has the same decoration, so the text alone decides its width.
-        QHash<QString, int>& widths = m_vecTextWidths[size_t(c)];
-        int width = head->sectionSizeHint(c);
+        ColumnWidths& column = m_vecColumnWidths[size_t(c)];
+        if (column.head < 0)
+            column.head = head->sectionSizeHint(c);
+        QHash<QString, int>& widths = column.texts;
+        int width = column.head;
         for (int r = 0; r < rows; ++r) {
             const QString text = m_pTree->topLevelItem(r)->text(c);
             auto it = widths.constFind(text);

@@ -5,12 +5,14 @@
 
 #include <QHeaderView>
 #include <QTreeWidget>
+#include <cmath>
 
 #include "BurnwellIds.h"
 #include "Button.h"
 #include "DlgMarkMgr.h"
 #include "DlgPenPar.h"
 #include "MsgBox.h"
+#include "UiTextSource.h"
 #include "WinApp.h"
 
 namespace {
@@ -186,6 +188,37 @@ TEST_F(PenListTest, AnotherListReplacesEveryRow)
         EXPECT_EQ(QStringLiteral("800"), Cell(1, 3));
         EXPECT_EQ(QColor(255, 0, 0), tree->topLevelItem(2)->icon(0).pixmap(14, 14).toImage().pixelColor(7, 7));
     }
+}
+
+// A list showing what the rows already show is left as it is; whatever the
+// rows show otherwise is shown anew: a row changed alone, the grey of the
+// default parameters, 0 against -0, another language's on and off words.
+TEST_F(PenListTest, AnEqualListKeepsTheRowsAndAnythingElseIsShown)
+{
+    QTreeWidget* tree = m_pens.GetPenTree();
+    std::vector<tagPenPar> same = m_list;
+    m_list[1].fSpeed = 1234.0f;
+    m_pens.UpdatePenListState(1);
+    ASSERT_EQ(QStringLiteral("1234"), Cell(1, 3));
+    m_pens.UpdateList(&same);
+    EXPECT_EQ(QStringLiteral("800"), Cell(1, 3));
+    m_pens.m_bUseDefaultParam = 1;
+    m_pens.UpdateList(&same);
+    EXPECT_EQ(QBrush(Qt::gray), tree->topLevelItem(0)->foreground(3));
+    m_pens.m_bUseDefaultParam = 0;
+    for (const float power : {0.0f, -0.0f}) {
+        same[0].fPower = power;
+        m_pens.UpdateList(&same);
+        EXPECT_EQ(std::signbit(power) ? QStringLiteral("-0") : QStringLiteral("0"), Cell(0, 4));
+    }
+    EXPECT_EQ(QBrush(), tree->topLevelItem(0)->foreground(3));
+    struct Words : IUiTextSource {
+        CString GetString(const CString& key) const override { return key == L"IDS_MGR_ON" ? CString(L"yes") : key; }
+    } words;
+    IUiTextSource* prev = kvt::SetUiTextSource(&words);
+    m_pens.UpdateList(&same);
+    kvt::SetUiTextSource(prev);
+    EXPECT_EQ(QStringLiteral("yes"), Cell(0, 2));
 }
 
 }  // namespace
