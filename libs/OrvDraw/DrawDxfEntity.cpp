@@ -25,7 +25,7 @@
 #include <dxflib/dl_dxf.h>
 
 #include "GroupShape.h"
-#include "HugePageRoom.h"
+#include "Heap.h"
 #include "TextOutline.h"
 #include "VectorLimits.h"
 #include "VectorShapeSink.h"
@@ -726,7 +726,8 @@ bool CDrawDxfEntity::InitPara(const CString& path, CGroupShape* group, bool bInc
         return false;
     // The file and the shapes, which take about twelve times the file
     // (texts as outlines).
-    CHugePageRoom room(size_t(std::max<qint64>(0, QFileInfo(QString::fromWCharArray(path.GetString())).size())) * 16);
+    kvt::CHugePageRoom room(size_t(std::max<qint64>(0, QFileInfo(QString::fromWCharArray(path.GetString())).size())) *
+                            16);
     const double unit = bInch ? 25.4 : 1.0;
     auto read = std::make_unique<CGroupShape>();
     bool replay = false;

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "GroupShape.h"
-#include "HugePageRoom.h"
+#include "Heap.h"
 #include "TextOutline.h"
 #include "VectorLimits.h"
 #include "VectorShapeSink.h"
@@ -616,7 +616,7 @@ CGroupShape* CGroupShape::ParserSvgFile(const CString& path)
     if (!ReadVectorFile(path, data))
         return nullptr;
     // Qt's document of the drawing and the shapes take many times the file.
-    CHugePageRoom room(size_t(data.size()) * 16);
+    kvt::CHugePageRoom room(size_t(data.size()) * 16);
     CSvgCheck check;
     if (!check.Run(data))
         return nullptr;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace kvt {
 
@@ -11,5 +12,26 @@ namespace kvt {
 // a trim. Returns the bytes mapped; 0 where the kernel cannot map ahead
 // (before Linux 5.14), which leaves the heap as it was.
 size_t PrefaultHeap(size_t bytes);
+
+// Room on the heap for a large read, faulted in by 2 MB huge pages where the
+// system leaves them to the program ("madvise" mode): a big import first
+// touches its shapes' memory at one fault per 2 MB instead of one per 4 KB.
+// It takes effect under the heap settings the program makes for documents
+// (blocks under 32 MB from the heap, freed room kept): otherwise it marks
+// nothing.
+class CHugePageRoom {
+public:
+    // About bytes of the heap's free room, up to 512 MB, marked while this
+    // lives (nothing is touched, so nothing is kept that is not used).
+    explicit CHugePageRoom(size_t bytes);
+    // The mark goes: the system does not gather the heap's pages into huge
+    // pages later, so what a closed drawing frees still goes back.
+    ~CHugePageRoom();
+    CHugePageRoom(const CHugePageRoom&) = delete;
+    CHugePageRoom& operator=(const CHugePageRoom&) = delete;
+
+private:
+    uintptr_t m_begin = 0, m_end = 0;
+};
 
 }  // namespace kvt

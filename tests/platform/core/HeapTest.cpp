@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <sys/resource.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "Heap.h"
@@ -37,6 +41,56 @@ TEST(HeapTest, PrefaultedRoomIsTakenWithoutFaults)
     for (void* b : blocks)
         std::free(b);
     EXPECT_LT(faults, 40);
+}
+
+// The VmFlags words of the heap's mappings ("hg": huge pages asked for,
+// "nh": refused).
+std::string HeapFlags()
+{
+    std::ifstream maps("/proc/self/smaps");
+    std::string line, flags;
+    bool heap = false;
+    while (std::getline(maps, line)) {
+        if (line.find("VmFlags:") == 0) {
+            if (heap)
+                flags += line.substr(8);
+        } else if (!line.empty() && std::isxdigit(static_cast<unsigned char>(line[0])) && line.find('-') < 17) {
+            heap = line.find("[heap]") != std::string::npos;
+        }
+    }
+    return flags + ' ';
+}
+
+// A large read's room asks for huge pages where the system gives them on
+// request, and stops asking when the read is done (so that what a closed
+// drawing frees can still go back page by page).
+TEST(HeapTest, HugePageRoomIsMarkedWhileItLives)
+{
+    std::ifstream mode("/sys/kernel/mm/transparent_hugepage/enabled");
+    std::string line;
+    if (!std::getline(mode, line) || line.find("[madvise]") == std::string::npos)
+        GTEST_SKIP() << "huge pages are not given on request here";
+    // As a document sets them: large blocks from the heap, and freed room
+    // stays in it.
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    std::string during;
+    {
+        kvt::CHugePageRoom room(64 << 20);
+        during = HeapFlags();
+        // The room is what the next blocks take.
+        void* block = std::malloc(16 << 20);
+        ASSERT_NE(block, nullptr);
+        std::memset(block, 1, 16 << 20);
+        std::free(block);
+    }
+    const std::string after = HeapFlags();
+    EXPECT_NE(during.find(" hg "), std::string::npos) << during;
+    EXPECT_EQ(after.find(" hg "), std::string::npos) << after;
+    EXPECT_NE(after.find(" nh "), std::string::npos) << after;
+    // Too small a room is not worth a mark.
+    kvt::CHugePageRoom small(1 << 20);
+    EXPECT_EQ(HeapFlags().find(" hg "), std::string::npos);
 }
 
 }  // namespace
