@@ -52,7 +52,7 @@ void CLogRepeat::Log(int level, std::wstring_view text, size_t nKindLen)
 void CLogRepeat::LogLine(int level, std::wstring_view text, size_t nKindLen, const char* pFrame, size_t nFrameLen,
                          size_t nPrefixLen)
 {
-    const int64_t now = static_cast<int64_t>(GetTickCount64());
+    const int64_t now = static_cast<int64_t>(GetTickCount64Coarse());
     std::vector<std::pair<int, std::wstring>> lines;
     {
         std::lock_guard<std::mutex> lock(m_lock);
@@ -96,7 +96,7 @@ void CLogRepeat::LogFrame(int level, std::wstring_view prefix, const char* pData
             return k.nPrefixLen == prefix.size() && k.strFrame.size() == nLen &&
                    std::memcmp(k.strFrame.data(), pData, nLen) == 0 && k.strKind.compare(0, prefix.size(), prefix) == 0;
         };
-        const int64_t now = static_cast<int64_t>(GetTickCount64());
+        const int64_t now = static_cast<int64_t>(GetTickCount64Coarse());
         std::lock_guard<std::mutex> lock(m_lock);
         if (!m_vecKinds.empty() && now - m_tPeriodStart < PERIOD_MS && CountExpected(same))
             return;
@@ -107,7 +107,7 @@ void CLogRepeat::LogFrame(int level, std::wstring_view prefix, const char* pData
 
 void CLogRepeat::Flush(bool bNow)
 {
-    const int64_t now = static_cast<int64_t>(GetTickCount64());
+    const int64_t now = static_cast<int64_t>(GetTickCount64Coarse());
     if (!bNow && now < m_tSummariesDue.load(std::memory_order_relaxed))
         return;
     std::vector<std::pair<int, std::wstring>> lines;

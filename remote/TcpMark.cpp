@@ -126,6 +126,7 @@ CTcpMark::~CTcpMark()
     StopTcp();
     CloseCom();
     m_vecClients.clear();
+    m_vecClientBySocket.clear();
 }
 
 int CTcpMark::BaudRateOfIndex(int nIndex)
@@ -270,6 +271,7 @@ void CTcpMark::StopTcp()
     for (auto& pUser : m_vecClients)
         pUser->CloseSocket();
     m_vecClients.clear();
+    m_vecClientBySocket.clear();
     m_nListening = 0;
     if (m_nReserveFd >= 0) {
         ::close(m_nReserveFd);
@@ -455,7 +457,11 @@ bool CTcpMark::CutFrames(tagUserInfo* pUser, size_t nMaxFrames)
     if (pUser->m_bCutting)
         return false;
     pUser->m_bCutting = true;
-    std::vector<std::string> frames;
+    // Where each frame ends; the frames follow each other, one '#' apart.
+    constexpr size_t kInline = MAX_FRAMES_PER_STEP;
+    int ends[kInline];
+    std::vector<int> moreEnds;  // the serial port takes every frame at once
+    size_t nFrames = 0;
     const char* const buf = pUser->m_szBuffer;
     int nStart = 0;
     bool bMore = false;
@@ -469,19 +475,36 @@ bool CTcpMark::CutFrames(tagUserInfo* pUser, size_t nMaxFrames)
         }
         if (nEnd < 0)
             break;
-        if (frames.size() >= nMaxFrames) {
+        if (nFrames >= nMaxFrames) {
             bMore = true;
             break;
         }
-        frames.emplace_back(buf + nStart, static_cast<size_t>(nEnd - nStart));
+        if (nFrames < kInline)
+            ends[nFrames] = nEnd;
+        else
+            moreEnds.push_back(nEnd);
+        ++nFrames;
         nStart = nEnd + 1;
     }
     if (nStart > 0) {
+        // Small requests are copied out on the stack, larger ones onto the heap.
+        char local[1024];
+        std::unique_ptr<char[]> heap;
+        char* frames = local;
+        if (static_cast<size_t>(nStart) > sizeof local) {
+            heap.reset(new char[static_cast<size_t>(nStart)]);
+            frames = heap.get();
+        }
+        std::memcpy(frames, buf, static_cast<size_t>(nStart));
         std::memmove(pUser->m_szBuffer, buf + nStart, static_cast<size_t>(pUser->m_nUsed - nStart));
         pUser->m_nUsed -= nStart;
+        int nFrom = 0;
+        for (size_t i = 0; i < nFrames; ++i) {
+            const int nEnd = i < kInline ? ends[i] : moreEnds[i - kInline];
+            HandleFrame(pUser, frames + nFrom, nEnd - nFrom);
+            nFrom = nEnd + 1;
+        }
     }
-    for (const std::string& frame : frames)
-        HandleFrame(pUser, frame.data(), static_cast<int>(frame.size()));
     pUser->m_bCutting = false;
     return bMore;
 }
@@ -542,6 +565,9 @@ void CTcpMark::AcceptClients()
         auto pUser = std::make_shared<tagUserInfo>(this, s, 1);
         pUser->m_strPeer = std::string(text) + ":" + std::to_string(ntohs(addr.sin_port));
         pUser->m_log.SetSource("client " + pUser->m_strPeer);
+        if (static_cast<size_t>(s) >= m_vecClientBySocket.size())
+            m_vecClientBySocket.resize(static_cast<size_t>(s) + 1);
+        m_vecClientBySocket[s] = pUser;
         m_vecClients.push_back(std::move(pUser));
     }
 }
@@ -562,7 +588,7 @@ bool CTcpMark::OnAcceptFailure(int err)
             return true;
     }
     // The listener may stay readable: leave it alone for a moment instead of spinning.
-    m_tAcceptPausedUntil = static_cast<int64_t>(GetTickCount64()) + kAcceptPauseMs;
+    m_tAcceptPausedUntil = static_cast<int64_t>(GetTickCount64Coarse()) + kAcceptPauseMs;
     return false;
 }
 
@@ -573,7 +599,7 @@ void CTcpMark::CloseIdlestClient(const char* pNewPeer)
         return a->m_tLastActive.load() < b->m_tLastActive.load();
     });
     const std::shared_ptr<tagUserInfo> pUser = *idlest;
-    const long long idleMs = static_cast<long long>(GetTickCount64()) - pUser->m_tLastActive.load();
+    const long long idleMs = static_cast<long long>(GetTickCount64Coarse()) - pUser->m_tLastActive.load();
     const std::wstring kind =
         kvt::Format(L"CTcpMark has %d clients, its limit: the client idle longest", m_nMaxClients);
     m_acceptLog.Log(
@@ -593,6 +619,9 @@ void CTcpMark::DropClient(const std::shared_ptr<tagUserInfo>& pUser, const wchar
             break;
         }
     }
+    for (auto& pOf : m_vecClientBySocket)
+        if (pOf == pUser)
+            pOf.reset();
     if (m_pWatch)
         m_pWatch->Update(pUser->GetSocket(), 0);
     pUser->CloseSocket();
@@ -677,7 +706,7 @@ void CTcpMark::Poll()
     }
     m_bInPoll = true;
     m_bStepPosted = false;
-    const int64_t now = static_cast<int64_t>(GetTickCount64());
+    const int64_t now = static_cast<int64_t>(GetTickCount64Coarse());
     // One look at every socket: the listener, input and (with queued replies) room to send.
     std::vector<std::shared_ptr<tagUserInfo>> vecClients = m_vecClients;  // handlers may change the list
     std::vector<pollfd> fds;
@@ -726,6 +755,14 @@ void CTcpMark::PostStep()
         m_bStepPosted = m_pFrame->PostToFrame(WM_TIMER, ID_TIMER_TCP_POLL, 0);
 }
 
+std::shared_ptr<tagUserInfo> CTcpMark::ClientOfSocket(int fd) const
+{
+    if (fd < 0 || static_cast<size_t>(fd) >= m_vecClientBySocket.size())
+        return nullptr;
+    const std::shared_ptr<tagUserInfo>& pUser = m_vecClientBySocket[fd];
+    return pUser && pUser->GetSocket() == fd ? pUser : nullptr;
+}
+
 void CTcpMark::OnSocketReady(int fd, short revents)
 {
     if (m_bInPoll) {
@@ -734,19 +771,17 @@ void CTcpMark::OnSocketReady(int fd, short revents)
             m_pWatch->Suspend();
         return;
     }
-    auto it = std::find_if(m_vecClients.begin(), m_vecClients.end(),
-                           [fd](const auto& pUser) { return pUser->GetSocket() == fd; });
-    if (fd == m_sockListen || it == m_vecClients.end() || !m_nListening || !m_bMark) {
+    const std::shared_ptr<tagUserInfo> pUser = ClientOfSocket(fd);
+    if (fd == m_sockListen || !pUser || !m_nListening || !m_bMark) {
         Poll();
         return;
     }
-    // The client alone: the others' sockets are watched on their own.
+    // The client alone: the others' sockets are watched on their own. The
+    // listener's lines are only made by a whole step, which flushes them.
     m_workers.Reap();
     m_bInPoll = true;
-    const int64_t now = static_cast<int64_t>(GetTickCount64());
-    const std::shared_ptr<tagUserInfo> pUser = *it;
+    const int64_t now = static_cast<int64_t>(GetTickCount64Coarse());
     const bool bServed = ServeClient(pUser, revents, now, true);
-    m_acceptLog.Flush();
     m_bInPoll = false;
     if (!m_pWatch)
         return;  // a handler stopped the server

@@ -181,6 +181,8 @@ private:
     // A watched socket is ready: the listener's readiness runs a whole step,
     // a client's serves that client alone.
     void OnSocketReady(int fd, short revents);
+    // The connected client on a socket, or null.
+    std::shared_ptr<tagUserInfo> ClientOfSocket(int fd) const;
     void WakerThreadProc();
     // The sockets the waker watches: the listener unless accepting pauses,
     // every client for input and those with queued replies for output.
@@ -199,6 +201,7 @@ private:
     int m_bStartMark = 0;
     int m_bMarkedSendText = 0;
     std::vector<std::shared_ptr<tagUserInfo>> m_vecClients;
+    std::vector<std::shared_ptr<tagUserInfo>> m_vecClientBySocket;  // the same clients by descriptor
     CString m_strExeDir;
     CAsnComm m_comm;
     std::thread m_comThread;
@@ -223,7 +226,7 @@ private:
     int m_nMaxClients = DEFAULT_MAX_CLIENTS;
     int m_nIdleTimeout = 0;
     int m_nReserveFd = -1;             // given up to accept and close a connection at EMFILE
-    int64_t m_tAcceptPausedUntil = 0;  // GetTickCount64
+    int64_t m_tAcceptPausedUntil = 0;  // GetTickCount64Coarse
     bool m_bAcceptFailLogged = false;
     CLogRepeat m_acceptLog;  // the listener's lines, repeats counted
     CTcpMarkHost* m_pFrame = nullptr;

@@ -45,6 +45,12 @@ void AppendMsgAndStatus(std::string& text, bool bFirst, const char* pMsg, int nO
     text += bFirst ? "\"MSG\":" : ",\"MSG\":";
     const char* const msg = pMsg ? pMsg : "";
     AppendJsonString(text, msg, strnlen(msg, kMaxMsgBytes));
+    if (nOk >= 0 && nOk <= 9) {
+        // "S" is 0 or 1 in nearly every reply: no number formatting.
+        const char tail[] = {',', '"', 'S', '"', ':', static_cast<char>('0' + nOk), '}'};
+        text.append(tail, sizeof tail);
+        return;
+    }
     text += ",\"S\":";
     text += FormatJsonNumber(nOk);
     text += '}';

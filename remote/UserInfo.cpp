@@ -11,7 +11,7 @@
 #include "TcpMark.h"
 
 tagUserInfo::tagUserInfo(CTcpMark* pServer, SOCKET socket, int nTcp)
-    : m_nTcp(nTcp), m_tLastActive(static_cast<int64_t>(GetTickCount64())), m_pServer(pServer), m_socket(socket)
+    : m_nTcp(nTcp), m_tLastActive(static_cast<int64_t>(GetTickCount64Coarse())), m_pServer(pServer), m_socket(socket)
 {
 }
 
@@ -51,7 +51,7 @@ bool tagUserInfo::SendQueuedLocked(SOCKET s)
         ssize_t n = ::send(s, m_strOut.data() + m_nOutSent, m_strOut.size() - m_nOutSent, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n > 0) {
             m_nOutSent += static_cast<size_t>(n);
-            m_tLastActive = static_cast<int64_t>(GetTickCount64());
+            m_tLastActive = static_cast<int64_t>(GetTickCount64Coarse());
             continue;
         }
         if (n < 0 && errno == EINTR)

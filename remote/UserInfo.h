@@ -58,7 +58,7 @@ struct tagUserInfo : public std::enable_shared_from_this<tagUserInfo> {
     std::string m_strPeer;                  // "address:port" for the run log
     bool m_bPeerDone = false;               // it sent its last byte; it goes once its replies are out
     bool m_bCutting = false;                // CutFrames runs on this buffer
-    std::atomic<int64_t> m_tLastActive{0};  // GetTickCount64 of the last byte in or out
+    std::atomic<int64_t> m_tLastActive{0};  // GetTickCount64Coarse of the last byte in or out
     CLogRepeat m_log;                       // its run log lines, repeats counted
 
 private:

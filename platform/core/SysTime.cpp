@@ -130,6 +130,14 @@ ULONGLONG GetTickCount64()
     return static_cast<ULONGLONG>(ms < 0 ? 0 : ms);
 }
 
+ULONGLONG GetTickCount64Coarse()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    int64_t ms = static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000 + Seam().offsetMs.load();
+    return static_cast<ULONGLONG>(ms < 0 ? 0 : ms);
+}
+
 DWORD GetTickCount()
 {
     return static_cast<DWORD>(GetTickCount64());

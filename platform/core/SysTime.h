@@ -23,6 +23,10 @@ void GetSystemTime(SYSTEMTIME* st);
 // after 49.7 days.
 DWORD GetTickCount();
 ULONGLONG GetTickCount64();
+// GetTickCount64 as of the kernel's last tick (a few milliseconds behind at
+// most, never ahead), at a fraction of the cost: for stamps taken on every
+// request, such as idle times and once-a-second log periods.
+ULONGLONG GetTickCount64Coarse();
 // Seconds since 1970-01-01 UTC.
 __int64 _time64(__int64* t);
 

@@ -2,13 +2,17 @@
 // are ready: the thread that handles the request is the one woken, with no
 // thread in between (the role of Winsock's asynchronous select messages).
 // Made, used and destroyed on the UI thread.
+//
+// The sockets sit in one epoll set; the event loop watches only that set and
+// each wake-up reports every ready socket straight to the callback, so many
+// clients cost one event of the loop, not one each.
 #pragma once
 
 #include <poll.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 class QSocketNotifier;
@@ -36,18 +40,25 @@ public:
     bool IsSuspended() const { return m_bSuspended; }
 
 private:
-    // Off at once, deleted by the event loop: a notifier may go from within its own callback.
+    // Off at once, deleted by the event loop: the watch may go from within a callback.
     struct tagRetire {
         void operator()(QSocketNotifier* p) const;
     };
-    using NotifierPtr = std::unique_ptr<QSocketNotifier, tagRetire>;
     struct tagEntry {
         short events = 0;
-        NotifierPtr read, write;
+        uint32_t serial = 0;  // of this registration: a stale event of a reused descriptor is told apart
+        uint32_t setMark = 0;
     };
-    void Apply(int fd, tagEntry& entry, short events);
+    // The epoll set is readable: reports what is ready.
+    void Dispatch();
+    void Apply(int fd, short events);
 
     Callback m_callback;
-    std::unordered_map<int, tagEntry> m_entries;
+    int m_nEpoll = -1;
+    std::unique_ptr<QSocketNotifier, tagRetire> m_pNotifier;
+    std::vector<tagEntry> m_entries;  // by descriptor
+    uint32_t m_nSerial = 0;
+    uint32_t m_nSetMark = 0;
     bool m_bSuspended = false;
+    std::shared_ptr<char> m_pLife = std::make_shared<char>();  // a callback may destroy the watch
 };
