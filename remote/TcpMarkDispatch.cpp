@@ -43,7 +43,12 @@ void CTcpMark::HandleFrame(tagUserInfo* pUser, const char* pFrame, int nLen)
     // A '}' before the first '{' leaves nothing to parse, as invalid JSON does.
     const std::string_view body = nClose > nOpen ? frame.substr(nOpen, nClose - nOpen + 1) : std::string_view();
     // Exactly one object: trailing bytes, a second object or a NUL are invalid.
-    std::shared_ptr<CJson> root = CJson::ParseObject(body.data(), body.size());
+    std::shared_ptr<CJson> root = pUser ? pUser->m_lastRequest.Find(body) : nullptr;
+    if (!root) {
+        root = CJson::ParseObject(body.data(), body.size());
+        if (pUser)
+            pUser->m_lastRequest.Keep(body, root);
+    }
     const char* pName = nullptr;
     if (!root->GetString("F", pName)) {
         SendError(pUser, "[CodeErr]:Not Send [F]");

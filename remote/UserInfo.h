@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "Json.h"
 #include "LogRepeat.h"
 #include "WinTypes.h"
 
@@ -19,6 +20,31 @@ typedef int SOCKET;
 #endif
 
 class CTcpMark;
+
+// A client's last request as parsed: hosts poll with the same bytes again and
+// again, and the same bytes parse to the same tree. Commands only read the
+// tree. UI thread only.
+class CLastRequest {
+public:
+    // Requests longer than this are parsed each time.
+    static constexpr size_t MAX_BYTES = 256;
+    // The tree of these bytes when they are the last request's, else null.
+    std::shared_ptr<CJson> Find(std::string_view body) const
+    {
+        return m_pRoot && body.size() == m_strBody.size() && body == m_strBody ? m_pRoot : nullptr;
+    }
+    void Keep(std::string_view body, const std::shared_ptr<CJson>& pRoot)
+    {
+        if (body.size() > MAX_BYTES)
+            return;
+        m_strBody.assign(body);
+        m_pRoot = pRoot;
+    }
+
+private:
+    std::string m_strBody;
+    std::shared_ptr<CJson> m_pRoot;
+};
 
 struct tagUserInfo : public std::enable_shared_from_this<tagUserInfo> {
     static const int BUFFER_SIZE = 40960;
@@ -60,6 +86,7 @@ struct tagUserInfo : public std::enable_shared_from_this<tagUserInfo> {
     bool m_bCutting = false;                // CutFrames runs on this buffer
     std::atomic<int64_t> m_tLastActive{0};  // GetTickCount64Coarse of the last byte in or out
     CLogRepeat m_log;                       // its run log lines, repeats counted
+    CLastRequest m_lastRequest;             // parsed once while it repeats
 
 private:
     // Queues bytes (then '#' with bFrameEnd, then nPad '0') behind earlier
