@@ -4,10 +4,11 @@
 #pragma once
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -147,7 +148,12 @@ private:
     CTcpMark& m_server;
     CMarkWorkers& m_workers;
     CTcpMarkHost* m_pFrame = nullptr;
-    std::map<std::string, Handler, std::less<>> m_mapCommands;  // looked up by the request's name in place
+    // Looked up by the request's name in place, without a copy of it.
+    struct tagNameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+    };
+    std::unordered_map<std::string, Handler, tagNameHash, std::equal_to<>> m_mapCommands;
     // SPIJ: one record per title, kept until the program ends.
     struct tagShapePose {
         double x = 0, y = 0, angle = 0;

@@ -89,19 +89,51 @@ void SendPlainReply(tagUserInfo* pUser, const char* pName, const char* pMsg, int
     pUser->SendReply(text.data(), static_cast<int>(text.size()));
 }
 
-CReplyWriter::CReplyWriter(const char* pName)
+namespace {
+
+// Texts for the writers alive on this thread, reused reply after reply.
+std::vector<std::unique_ptr<std::string>>& WriterTexts()
 {
-    m_text.reserve(128);
+    thread_local std::vector<std::unique_ptr<std::string>> texts;
+    return texts;
+}
+
+std::string& TakeWriterText()
+{
+    auto& texts = WriterTexts();
+    std::string* text = texts.empty() ? new std::string : texts.back().release();
+    if (!texts.empty())
+        texts.pop_back();
+    text->clear();
+    return *text;
+}
+
+}  // namespace
+
+CReplyWriter::CReplyWriter(const char* pName) : m_text(TakeWriterText())
+{
     m_text += '{';
-    m_vecFirst.push_back(true);
-    String("F", pName ? pName : "");
+    const char* const name = pName ? pName : "";
+    Next("F");
+    AppendJsonString(m_text, name, std::strlen(name));
+}
+
+CReplyWriter::~CReplyWriter()
+{
+    WriterTexts().emplace_back(&m_text);
+}
+
+uint64_t CReplyWriter::Bit() const
+{
+    // Replies nest a few levels; deeper ones would share the last bit.
+    return uint64_t{1} << (m_nDepth < 63 ? m_nDepth : 63);
 }
 
 void CReplyWriter::Next(const char* pKey)
 {
-    if (!m_vecFirst.back())
+    if (!(m_nEmpty & Bit()))
         m_text += ',';
-    m_vecFirst.back() = false;
+    m_nEmpty &= ~Bit();
     if (pKey) {
         AppendJsonString(m_text, pKey, std::strlen(pKey));
         m_text += ':';
@@ -124,13 +156,15 @@ void CReplyWriter::Open(const char* pKey, char bracket)
 {
     Next(pKey);
     m_text += bracket;
-    m_vecFirst.push_back(true);
+    ++m_nDepth;
+    m_nEmpty |= Bit();
 }
 
 void CReplyWriter::Close(char bracket)
 {
     m_text += bracket;
-    m_vecFirst.pop_back();
+    if (m_nDepth > 0)
+        --m_nDepth;
 }
 
 void CReplyWriter::BeginArray(const char* pKey)
@@ -157,7 +191,7 @@ void CReplyWriter::SendMsg(tagUserInfo* pUser, const char* pMsg, int nOk)
 {
     if (!pUser)
         return;
-    AppendMsgAndStatus(m_text, m_vecFirst.back(), pMsg, nOk);
+    AppendMsgAndStatus(m_text, (m_nEmpty & Bit()) != 0, pMsg, nOk);
     pUser->SendReply(m_text.data(), static_cast<int>(m_text.size()));
 }
 

@@ -5,6 +5,7 @@
 #include <cjson/cJSON.h>
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,6 +54,9 @@ class CReplyWriter {
 public:
     // {"F":pName
     explicit CReplyWriter(const char* pName);
+    ~CReplyWriter();
+    CReplyWriter(const CReplyWriter&) = delete;
+    CReplyWriter& operator=(const CReplyWriter&) = delete;
     // Members of the object open now: the reply, or the last BeginObject.
     void String(const char* pKey, const std::string& value);
     void Number(const char* pKey, double value);
@@ -70,9 +74,15 @@ private:
     // A container as the next member (pKey) or element (null), and its end.
     void Open(const char* pKey, char bracket);
     void Close(char bracket);
+    // The bit of the container open now.
+    uint64_t Bit() const;
 
-    std::string m_text;
-    std::vector<bool> m_vecFirst;  // of each container open now: nothing in it yet
+    // A text of the thread's own, taken back when the writer goes: no
+    // allocation per reply.
+    std::string& m_text;
+    // Of each container open now (the reply's at bit 0): nothing in it yet.
+    uint64_t m_nEmpty = 1;
+    int m_nDepth = 0;
 };
 
 // A reply object that starts with "F".
