@@ -17,6 +17,7 @@
 #include <iterator>
 #include <numeric>
 #include <sstream>
+#include <string_view>
 
 #include "BaseMarkMgr.h"
 #include "CodePage.h"
@@ -47,6 +48,8 @@ const int kMaxClientsLimit = 4096;
 // is always served): short steps keep another client's fresh request from
 // waiting behind a flood.
 const auto kBacklogBudget = std::chrono::microseconds(10);
+// Logged after each receive: its length known, not counted each time.
+constexpr std::wstring_view kRecvBreak = L"CTcpMark recv break";
 
 std::wstring Wide(const char* s)
 {
@@ -446,7 +449,7 @@ void CTcpMark::OnComData(const char* pData, int nLen)
         }
     }
     m_bComReceiving = false;
-    pUser->m_log.Log(2, L"CTcpMark recv break");
+    pUser->m_log.Log(2, kRecvBreak);
 }
 
 bool CTcpMark::CutFrames(tagUserInfo* pUser, size_t nMaxFrames)
@@ -676,7 +679,7 @@ bool CTcpMark::ServeClient(const std::shared_ptr<tagUserInfo>& pUser, short reve
             return false;
         }
         if (bReceived)
-            pUser->m_log.Log(2, L"CTcpMark recv break");
+            pUser->m_log.Log(2, kRecvBreak);
     }
     if (pUser->m_bPeerDone) {
         // A half-closed peer still gets every reply before the connection ends.

@@ -28,11 +28,11 @@ void CTcpMark::HandleFrame(tagUserInfo* pUser, const char* pFrame, int nLen)
     // The frame stays where the caller cut it (apart from the client's
     // buffer) while it is handled: read in place, not copied.
     const std::string_view frame(pFrame, static_cast<size_t>(nLen));
-    const wchar_t* const pPrefix = L"收到TCP指令: ";
+    constexpr std::wstring_view kPrefix = L"收到TCP指令: ";
     if (pUser)
-        pUser->m_log.LogFrame(2, pPrefix, frame.data(), frame.size());
+        pUser->m_log.LogFrame(2, kPrefix, frame.data(), frame.size());
     else
-        CLogger::Instance()->LogText(std::wstring(FrameLogLine(pPrefix, frame.data(), frame.size())).c_str());
+        CLogger::Instance()->LogText(std::wstring(FrameLogLine(kPrefix, frame.data(), frame.size())).c_str());
 
     const size_t nOpen = frame.find('{');
     const size_t nClose = frame.rfind('}');

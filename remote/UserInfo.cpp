@@ -41,7 +41,8 @@ void tagUserInfo::SendReply(const char* pReply, int nLen)
         m_pServer->SendComData(bytes.data(), static_cast<int>(bytes.size()));
     }
     // Logged once it is on its way: the peer does not wait for the log.
-    m_log.LogFrame(2, L"回复TCP指令: ", pReply, reply.size());
+    constexpr std::wstring_view kPrefix = L"回复TCP指令: ";
+    m_log.LogFrame(2, kPrefix, pReply, reply.size());
 }
 
 bool tagUserInfo::SendQueuedLocked(SOCKET s)
@@ -61,6 +62,7 @@ bool tagUserInfo::SendQueuedLocked(SOCKET s)
         // The next poll step sees the end of the stream and drops the client.
         m_strOut.clear();
         m_nOutSent = 0;
+        m_bPending = false;
         ::shutdown(s, SHUT_RDWR);
         return false;
     }
@@ -71,6 +73,7 @@ bool tagUserInfo::SendQueuedLocked(SOCKET s)
         m_strOut.erase(0, m_nOutSent);
         m_nOutSent = 0;
     }
+    m_bPending = !m_strOut.empty();
     return true;
 }
 
@@ -94,6 +97,7 @@ bool tagUserInfo::Queue(std::string_view bytes, bool bFrameEnd, size_t nPad)
         m_bOverflow = true;
         m_strOut.clear();
         m_nOutSent = 0;
+        m_bPending = false;
         ::shutdown(s, SHUT_RDWR);
         return false;
     }
@@ -102,6 +106,7 @@ bool tagUserInfo::Queue(std::string_view bytes, bool bFrameEnd, size_t nPad)
     if (bFrameEnd)
         m_strOut += '#';
     m_strOut.append(nPad, '0');
+    m_bPending = true;
     return nQueued > 0 || SendQueuedLocked(s);
 }
 
@@ -118,8 +123,7 @@ int tagUserInfo::FlushOutput()
 
 bool tagUserInfo::HasPendingOutput() const
 {
-    std::lock_guard<std::mutex> lock(m_sendLock);
-    return m_nOutSent < m_strOut.size();
+    return m_bPending.load();
 }
 
 void tagUserInfo::CloseSocket()
@@ -127,6 +131,7 @@ void tagUserInfo::CloseSocket()
     std::lock_guard<std::mutex> lock(m_sendLock);
     m_strOut.clear();
     m_nOutSent = 0;
+    m_bPending = false;
     SOCKET s = m_socket.exchange(INVALID_SOCKET);
     if (s != INVALID_SOCKET)
         ::close(s);

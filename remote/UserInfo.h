@@ -101,4 +101,5 @@ private:
     mutable std::mutex m_sendLock;  // the socket and queue between the UI thread and mark workers
     std::string m_strOut;           // queued bytes; the first m_nOutSent of them are gone
     size_t m_nOutSent = 0;
+    std::atomic<bool> m_bPending{false};  // bytes wait in m_strOut: asked after every request, without the lock
 };
