@@ -26,6 +26,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <latch>
@@ -67,6 +68,7 @@ struct Result {
     int done = 0;
     // Per round trip: the serving thread's CPU time and switches, the process's CPU time.
     double servingUs = 0, switches = 0, processUs = 0;
+    double servingUserShare = 0;  // of the serving thread's CPU time, the part outside the kernel
     double p99Us = 0, maxUs = 0;
 };
 
@@ -76,6 +78,7 @@ std::atomic<int> g_servingTid{0};
 
 struct ThreadUse {
     double ns = 0, switches = 0;
+    double userTicks = 0, systemTicks = 0;  // clock ticks: of the CPU time, how much in the program and the kernel
     static ThreadUse Of(int tid)
     {
         ThreadUse u;
@@ -83,6 +86,16 @@ struct ThreadUse {
         if (FILE* f = std::fopen((dir + "/schedstat").c_str(), "r")) {
             if (std::fscanf(f, "%lf", &u.ns) != 1)
                 u.ns = 0;
+            std::fclose(f);
+        }
+        if (FILE* f = std::fopen((dir + "/stat").c_str(), "r")) {
+            // After the command's closing parenthesis: fields 3 on; utime and stime are 14 and 15.
+            char line[1024] = "";
+            if (std::fgets(line, sizeof line, f))
+                if (const char* p = std::strrchr(line, ')'))
+                    if (std::sscanf(p + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lf %lf", &u.userTicks,
+                                    &u.systemTicks) != 2)
+                        u.userTicks = u.systemTicks = 0;
             std::fclose(f);
         }
         if (FILE* f = std::fopen((dir + "/status").c_str(), "r")) {
@@ -202,6 +215,8 @@ Result RunClients(int port, int clients, int roundTrips = kRoundTrips, const std
         r.perSecond = all.size() / seconds;
         r.servingUs = (serving1.ns - serving0.ns) / 1e3 / all.size();
         r.switches = (serving1.switches - serving0.switches) / all.size();
+        const double ticks = serving1.userTicks + serving1.systemTicks - serving0.userTicks - serving0.systemTicks;
+        r.servingUserShare = ticks > 0 ? (serving1.userTicks - serving0.userTicks) / ticks : 0;
         r.processUs = (process1 - process0) / all.size();
     }
     return r;
@@ -492,9 +507,9 @@ int RunOne(int argc, char** argv)
                              : RunServer(clients, true, CLogger::Instance()->GetLevel(), 0, false, request, roundTrips);
         rates.push_back(r.perSecond);
         std::printf(
-            "%.0f round trips/s; per round trip: serving thread %.2f us CPU and %.3f switches, process %.1f us "
-            "CPU; latency median %.0f us, 99%% %.0f us, max %.0f us\n",
-            r.perSecond, r.servingUs, r.switches, r.processUs, r.medianUs, r.p99Us, r.maxUs);
+            "%.0f round trips/s; per round trip: serving thread %.2f us CPU (%.0f%% outside the kernel) and %.3f "
+            "switches, process %.1f us CPU; latency median %.0f us, 99%% %.0f us, max %.0f us\n",
+            r.perSecond, r.servingUs, 100 * r.servingUserShare, r.switches, r.processUs, r.medianUs, r.p99Us, r.maxUs);
     }
     std::sort(rates.begin(), rates.end());
     std::printf("%s \"%s\", %d clients, %d runs: round trips/s min %.0f, quartiles %.0f %.0f %.0f, max %.0f\n",
