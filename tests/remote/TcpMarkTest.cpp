@@ -15,6 +15,7 @@
 #include "CodePage.h"
 #include "FrameLogText.h"
 #include "RemoteTestSupport.h"
+#include "SocketWatch.h"
 #include "TcpMarkReply.h"
 
 using namespace remotetest;
@@ -747,15 +748,6 @@ TEST_F(TcpMarkTest, TheFramesEventLoopServesTheSocketsItself)
     static QCoreApplication app(argc, argv);
     m_host.m_bRunsEventLoop = true;
     StartListening();
-    std::vector<std::unique_ptr<Client>> clients;
-    for (int i = 0; i < 3; ++i)
-        clients.push_back(Connect());
-    auto leaving = Connect();
-    m_host.DropPosted();
-    leaving->Close();
-    for (auto& client : clients)
-        client->Send(R"({"F":"L"}#{"X":1}#{"F":"L"}#)");
-    std::vector<std::vector<std::string>> replies(clients.size());
     auto loopUntil = [&](auto done) {
         const auto deadline = std::chrono::steady_clock::now() + kEventually;
         while (!done() && std::chrono::steady_clock::now() < deadline) {
@@ -764,20 +756,37 @@ TEST_F(TcpMarkTest, TheFramesEventLoopServesTheSocketsItself)
         }
         return done();
     };
-    EXPECT_TRUE(loopUntil([&] {
-        bool all = m_pServer->GetClientCount() == clients.size();
-        for (size_t i = 0; i < clients.size(); ++i) {
-            clients[i]->Drain();
-            std::string reply;
-            while (clients[i]->TakeReply(reply))
-                replies[i].push_back(reply);
-            all = all && replies[i].size() >= 3;
-        }
-        return all;
-    }));
-    for (const auto& r : replies)
-        EXPECT_EQ(r, (std::vector<std::string>{kLoggedIn, kNoF, kLoggedIn}));
-    EXPECT_EQ(m_host.Pump(*m_pServer), 0) << "nothing went through a posted step";
+    std::vector<std::unique_ptr<Client>> clients;
+    // A few clients are watched one by one, many through one epoll set.
+    for (const size_t count : {size_t(3), size_t(CSocketWatch::SET_ABOVE + 2)}) {
+        for (auto& client : clients)
+            client->Close();
+        EXPECT_TRUE(loopUntil([&] { return m_pServer->GetClientCount() == 0; }));
+        clients.clear();
+        for (size_t i = 0; i < count; ++i)
+            clients.push_back(Connect());
+        auto leaving = Connect();
+        m_host.DropPosted();
+        leaving->Close();
+        for (auto& client : clients)
+            client->Send(R"({"F":"L"}#{"X":1}#{"F":"L"}#)");
+        std::vector<std::vector<std::string>> replies(clients.size());
+        const bool bAllReplied = loopUntil([&] {
+            bool all = m_pServer->GetClientCount() == clients.size();
+            for (size_t i = 0; i < clients.size(); ++i) {
+                clients[i]->Drain();
+                std::string reply;
+                while (clients[i]->TakeReply(reply))
+                    replies[i].push_back(reply);
+                all = all && replies[i].size() >= 3;
+            }
+            return all;
+        });
+        EXPECT_TRUE(bAllReplied) << count << " clients";
+        for (const auto& r : replies)
+            EXPECT_EQ(r, (std::vector<std::string>{kLoggedIn, kNoF, kLoggedIn})) << count << " clients";
+        EXPECT_EQ(m_host.Pump(*m_pServer), 0) << "nothing went through a posted step";
+    }
 
     auto flood = Connect();
     std::string burst;
