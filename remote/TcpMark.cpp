@@ -16,6 +16,7 @@
 #include <cstring>
 #include <iterator>
 #include <numeric>
+#include <optional>
 #include <sstream>
 #include <string_view>
 
@@ -44,10 +45,6 @@ const int kMaxAcceptsPerStep = 256;
 // How long accepting rests after the descriptor table was full.
 const int64_t kAcceptPauseMs = 100;
 const int kMaxClientsLimit = 4096;
-// The time a step gives the frames of clients with a backlog (one of them
-// is always served): short steps keep another client's fresh request from
-// waiting behind a flood.
-const auto kBacklogBudget = std::chrono::microseconds(10);
 // Logged after each receive: its length known, not counted each time.
 constexpr std::wstring_view kRecvBreak = L"CTcpMark recv break";
 
@@ -733,13 +730,22 @@ void CTcpMark::Poll()
     if (backlog != order.end())
         std::rotate(backlog, backlog + static_cast<long>(m_nBacklogTurn++ % size_t(order.end() - backlog)),
                     order.end());
-    const auto budgetEnd = std::chrono::steady_clock::now() + kBacklogBudget;
+    // The budget starts at the first client with a backlog, which is always
+    // served: however long the others took, a backlog never stalls.
+    std::optional<std::chrono::steady_clock::time_point> budgetEnd;
     bool bBacklog = false;
     for (size_t i : order) {
         const auto& pUser = vecClients[i];
         if (std::find(m_vecClients.begin(), m_vecClients.end(), pUser) == m_vecClients.end())
             continue;
-        const bool bFrames = !pUser->m_bFramesLeft || std::chrono::steady_clock::now() < budgetEnd;
+        bool bFrames = true;
+        if (pUser->m_bFramesLeft) {
+            const auto t = std::chrono::steady_clock::now();
+            if (!budgetEnd)
+                budgetEnd = t + m_backlogBudget;
+            else
+                bFrames = t < *budgetEnd;
+        }
         if (ServeClient(pUser, fds[i + 1].revents, now, bFrames))
             bBacklog = bBacklog || pUser->m_bFramesLeft;
     }

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -49,6 +50,10 @@ public:
     // Frames of one client a poll step handles at most; the rest wait for
     // the next step, so one client's flood never holds up another's reply.
     static constexpr int MAX_FRAMES_PER_STEP = 8;
+    // The time a step gives the frames of clients with a backlog (one of them
+    // is always served): short steps keep another client's fresh request from
+    // waiting behind a flood.
+    static constexpr std::chrono::microseconds BACKLOG_BUDGET{10};
     // Reply bytes waiting for the serial port at most; beyond them replies are dropped.
     static constexpr size_t MAX_COM_QUEUED_BYTES = 64 * 1024;
 
@@ -139,6 +144,9 @@ public:
     // Folders "ODC" may open from (ODCFOLDERS, separated by ';'); empty: any.
     void SetOpenFolders(const CString& strFolders);
     CString GetOpenFolders() const { return m_strOpenFolders; }
+
+    // For tests: the backlog's time per step (a slow machine's step spends it on the others first).
+    void SetBacklogBudget(std::chrono::microseconds budget) { m_backlogBudget = budget; }
 
     // Mark workers running now (M, MR, ME, MSS, SORM, SPI, SPIJ, SPIN).
     int GetRunningMarks() const { return m_workers.GetRunningMarks(); }
@@ -234,6 +242,7 @@ private:
     bool m_bInPoll = false;
     bool m_bStepPosted = false;  // PostStep's step waits to run
     size_t m_nBacklogTurn = 0;   // turns of the clients with a backlog
+    std::chrono::microseconds m_backlogBudget = BACKLOG_BUDGET;
     CString m_strOpenFolders;
 
     CMarkWorkers m_workers;

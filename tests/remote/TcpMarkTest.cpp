@@ -571,39 +571,46 @@ TEST_F(TcpMarkTest, AFullTableClosesTheClientIdleLongestForANewOne)
 // A client that sends thousands of requests in one write gets a bounded
 // number handled per step: another client's request is answered in the
 // first step, and the flood's are all answered in the steps that follow, though it sends nothing more (it even closed
-// its sending side).
+// its sending side). So also when serving the others used up a step's time
+// before the flood's turn came (a slow or busy machine): one backlog is
+// always served.
 TEST_F(TcpMarkTest, AFloodIsServedInTurnWithoutHoldingUpAnotherClient)
 {
     StartListening();
-    auto flood = Connect();
-    auto honest = Connect();
-    const int kFrames = 2000;
-    std::string burst;
-    for (int i = 0; i < kFrames; ++i)
-        burst += R"({"F":"L","I":)" + std::to_string(i) + "}#";
-    ASSERT_LE(burst.size(), size_t(tagUserInfo::BUFFER_SIZE));
-    flood->Send(burst);
-    flood->ShutdownWrite();
-    honest->Send(R"({"F":"L"}#)");
-    usleep(20000);  // both on the server's side of the sockets
+    for (const auto budget : {CTcpMark::BACKLOG_BUDGET, std::chrono::microseconds(0)}) {
+        m_pServer->SetBacklogBudget(budget);
+        auto flood = Connect();
+        auto honest = Connect();
+        const int kFrames = 2000;
+        std::string burst;
+        for (int i = 0; i < kFrames; ++i)
+            burst += R"({"F":"L","I":)" + std::to_string(i) + "}#";
+        ASSERT_LE(burst.size(), size_t(tagUserInfo::BUFFER_SIZE));
+        flood->Send(burst);
+        flood->ShutdownWrite();
+        honest->Send(R"({"F":"L"}#)");
+        usleep(20000);  // both on the server's side of the sockets
 
-    m_pServer->Poll();
-    honest->Drain();
-    std::string reply;
-    EXPECT_TRUE(honest->TakeReply(reply));
-    EXPECT_EQ(reply, kLoggedIn);
-    flood->Drain();
-    const auto answered = [&] { return std::count(flood->m_received.begin(), flood->m_received.end(), '#'); };
-    EXPECT_LE(answered(), CTcpMark::MAX_FRAMES_PER_STEP) << "one step, a bounded share";
+        m_pServer->Poll();
+        honest->Drain();
+        std::string reply;
+        EXPECT_TRUE(honest->TakeReply(reply));
+        EXPECT_EQ(reply, kLoggedIn);
+        flood->Drain();
+        const auto answered = [&] { return std::count(flood->m_received.begin(), flood->m_received.end(), '#'); };
+        EXPECT_LE(answered(), CTcpMark::MAX_FRAMES_PER_STEP) << "one step, a bounded share";
 
-    // The rest come by the steps the server posts itself, without the timer.
-    const auto deadline = std::chrono::steady_clock::now() + kEventually;
-    while (flood->Drain() && std::chrono::steady_clock::now() < deadline)
-        if (m_host.Pump(*m_pServer) == 0)
-            usleep(1000);
-    EXPECT_TRUE(flood->m_bClosed) << "closed once every reply is out";
-    EXPECT_EQ(answered(), kFrames);
-    EXPECT_EQ(m_pServer->GetClientCount(), 1u);
+        // The rest come by the steps the server posts itself, without the timer.
+        const auto deadline = std::chrono::steady_clock::now() + kEventually;
+        while (flood->Drain() && std::chrono::steady_clock::now() < deadline)
+            if (m_host.Pump(*m_pServer) == 0)
+                usleep(1000);
+        EXPECT_TRUE(flood->m_bClosed) << "closed once every reply is out, budget " << budget.count() << " us";
+        EXPECT_EQ(answered(), kFrames) << "budget " << budget.count() << " us";
+        EXPECT_TRUE(PollUntil(*m_pServer, [&] { return m_pServer->GetClientCount() == 1; }));
+        honest->Close();
+        EXPECT_TRUE(PollUntil(*m_pServer, [&] { return m_pServer->GetClientCount() == 0; }));
+    }
 }
 
 // One client's repeated lines are counted, one summary per second, not
