@@ -44,10 +44,24 @@ constexpr tagPlainBytes kPlain;
 void AppendJsonString(std::string& out, const char* s, size_t nLen)
 {
     static const char hex[] = "0123456789abcdef";
-    out.reserve(out.size() + nLen + 2);
-    out += '"';
     const unsigned char* p = reinterpret_cast<const unsigned char*>(s ? s : "");
     const unsigned char* const end = s ? p + nLen : p;
+    const unsigned char* plainEnd = p;
+    while (plainEnd != end && kPlain.plain[*plainEnd])
+        ++plainEnd;
+    if (plainEnd == end) {
+        // Nothing to escape, as in nearly every key and text: one copy with its quotes.
+        const size_t at = out.size();
+        const size_t n = size_t(end - p);
+        out.resize(at + n + 2);
+        char* const d = out.data() + at;
+        d[0] = '"';
+        std::memcpy(d + 1, p, n);
+        d[n + 1] = '"';
+        return;
+    }
+    out.reserve(out.size() + nLen + 2);
+    out += '"';
     for (;;) {
         // Plain characters in one piece: a reply is mostly them.
         const unsigned char* run = p;
