@@ -6,6 +6,7 @@
 #include <QTransform>
 
 #include <cctype>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -157,18 +158,33 @@ private:
     CAiPathBuilder& m_b;
 };
 
-// The reader in libOrvDrawPdf.so, loaded once at first use: beside the file
-// holding this library (the program), else through the program's run path
-// (a test or benchmark program in a folder of its own).
+// The folder of the loaded library named name ("" when it is not loaded).
+std::string LoadedLibraryFolder(const char* name)
+{
+    void* h = dlopen(name, RTLD_NOW | RTLD_NOLOAD);
+    if (!h)
+        return {};
+    char origin[PATH_MAX] = {};
+    const bool ok = dlinfo(h, RTLD_DI_ORIGIN, origin) == 0;
+    dlclose(h);
+    return ok ? std::string(origin) : std::string();
+}
+
+// The reader in libOrvDrawPdf.so, loaded once at first use: beside the
+// program, else beside the platform library (a test or benchmark program
+// lives in a folder of its own). Looked for by path, never by the search
+// path: a sanitizer's dlopen would not search the program's run path.
 KvtReadPdfFirstPageFn PdfPageReader()
 {
     static const KvtReadPdfFirstPageFn s_fn = [] {
         static const char kName[] = "libOrvDrawPdf.so";
-        std::string path = kvt::WideToUtf8Str(kvt::ModuleFileOfAddress(reinterpret_cast<const void*>(&PdfPageReader)));
-        path = path.substr(0, path.rfind('/') + 1) + kName;
-        void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!module)
-            module = dlopen(kName, RTLD_NOW | RTLD_LOCAL);
+        std::string program =
+            kvt::WideToUtf8Str(kvt::ModuleFileOfAddress(reinterpret_cast<const void*>(&PdfPageReader)));
+        program = program.substr(0, program.rfind('/'));
+        void* module = nullptr;
+        for (const std::string& folder : {program, LoadedLibraryFolder("libKvtPlatform.so")})
+            if (!module && !folder.empty())
+                module = dlopen((folder + '/' + kName).c_str(), RTLD_NOW | RTLD_LOCAL);
         return module ? reinterpret_cast<KvtReadPdfFirstPageFn>(dlsym(module, "KvtReadPdfFirstPage")) : nullptr;
     }();
     return s_fn;
