@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -42,6 +43,36 @@ public:
     explicit DialogWidget(QWidget* parent) : QDialog(parent) {}
     void reject() override { Command(IDCANCEL); }
     void accept() override { Command(IDOK); }
+
+protected:
+    // As a Windows dialog: Enter presses the default button; without one it
+    // presses the push button that has the focus, else it is IDOK (unless
+    // the dialog's OK button is disabled). Fields that take Enter themselves
+    // (multi-line edits, lists) never pass it on.
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+        if (!enter || (e->modifiers() & ~Qt::KeypadModifier)) {
+            QDialog::keyPressEvent(e);
+            return;
+        }
+        const QList<QPushButton*> buttons = findChildren<QPushButton*>();
+        if (std::any_of(buttons.begin(), buttons.end(),
+                        [](QPushButton* b) { return b->isDefault() && b->isVisible(); })) {
+            QDialog::keyPressEvent(e);
+            return;
+        }
+        e->accept();
+        if (auto* focused = qobject_cast<QPushButton*>(focusWidget())) {
+            if (focused->isEnabled())
+                focused->click();
+            return;
+        }
+        const CWnd* dlg = CWnd::FromWidget(this);
+        const CWnd* ok = dlg ? dlg->GetDlgItem(IDOK) : nullptr;
+        if (!ok || !ok->GetWidget() || ok->GetWidget()->isEnabled())
+            Command(IDOK);
+    }
 
 private:
     void Command(int id)

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWidget>
 
 #include "Button.h"
 #include "ComboBox.h"
@@ -13,7 +16,7 @@
 
 namespace {
 
-constexpr UINT IDD_TEST = 9001;
+constexpr UINT IDD_TEST = 9001, IDD_TEST_NO_DEFAULT = 9002;
 constexpr int IDC_VALUE = 100, IDC_NAME = 101, IDC_CHOICE = 102, IDC_FLAG = 103, IDC_APPLY = 104;
 
 class CTestDlg : public CDialogEx {
@@ -63,6 +66,8 @@ protected:
                       {kvt::CtrlKind::Button, IDC_APPLY, 100, 10, 60, 20, L"Apply"},
                       {kvt::CtrlKind::Button, IDOK, 100, 40, 60, 20, L"OK", BS_DEFPUSHBUTTON}};
         kvt::RegisterDialogTemplate(IDD_TEST, t);
+        t.controls.back().style = 0;  // OK is a plain button here
+        kvt::RegisterDialogTemplate(IDD_TEST_NO_DEFAULT, t);
     }
     void TearDown() override
     {
@@ -120,6 +125,47 @@ TEST_F(DialogTest, ModalDialogLeftOpenByTheHookIsCancelledAndModelessStaysUntilD
     EXPECT_EQ(1, modeless.m_combo.GetCurSel());
     EXPECT_TRUE(modeless.DestroyWindow());
     EXPECT_EQ(nullptr, modeless.m_combo.m_hWnd);
+}
+
+// Enter acts as on Windows: the default button, else the focused push
+// button, else IDOK unless OK is disabled; with a modifier it does nothing.
+TEST_F(DialogTest, EnterPressesTheDefaultTheFocusedButtonOrOk)
+{
+    const struct {
+        const char* name;
+        UINT idd;
+        int focus;
+        Qt::KeyboardModifiers mods;
+        bool okDisabled;
+        bool ended;
+        int applied;
+    } cases[] = {
+        {"default button", IDD_TEST, IDC_NAME, Qt::NoModifier, false, true, 0},
+        {"no default: OK", IDD_TEST_NO_DEFAULT, IDC_NAME, Qt::NoModifier, false, true, 0},
+        {"keypad Enter", IDD_TEST_NO_DEFAULT, IDC_VALUE, Qt::KeypadModifier, false, true, 0},
+        {"focused button", IDD_TEST_NO_DEFAULT, IDC_APPLY, Qt::NoModifier, false, false, 1},
+        {"OK disabled", IDD_TEST_NO_DEFAULT, IDC_NAME, Qt::NoModifier, true, false, 0},
+        {"with Shift", IDD_TEST_NO_DEFAULT, IDC_NAME, Qt::ShiftModifier, false, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTestDlg dlg;
+        ASSERT_TRUE(dlg.Create(c.idd));
+        dlg.ShowWindow(SW_SHOW);
+        dlg.SetDlgItemText(IDC_NAME, L"typed");
+        if (c.okDisabled)
+            dlg.GetDlgItem(IDOK)->EnableWindow(FALSE);
+        QWidget* field = dlg.GetDlgItem(c.focus)->GetWidget();
+        field->setFocus();
+        QKeyEvent key(QEvent::KeyPress, c.mods & Qt::KeypadModifier ? Qt::Key_Enter : Qt::Key_Return, c.mods);
+        QApplication::sendEvent(field, &key);
+        EXPECT_EQ(c.ended, dlg.IsEnded());
+        EXPECT_EQ(c.applied, dlg.applied);
+        if (c.ended) {
+            EXPECT_EQ(CString(L"typed"), dlg.m_strName);  // taken as OK takes it
+        }
+        dlg.DestroyWindow();
+    }
 }
 
 TEST_F(DialogTest, RealNumbersShowTheDigitsTheirTypeHolds)
