@@ -10,8 +10,11 @@ namespace {
 std::vector<unsigned char> CommandsOf(CCardSim& sim)
 {
     std::vector<unsigned char> out;
+    // The passes aside: their tours, and the broadcast binds a tour makes for
+    // a listed card that reports itself unbound (one can fall between an
+    // unbind and the record's deletion on a slow machine).
     for (const auto& f : sim.Frames())
-        if (f.Command() != 0x13)  // tours of the passes aside
+        if (f.Command() != 0x13 && !(f.broadcast && f.Command() == 0xFA))
             out.push_back(f.Command());
     return out;
 }
