@@ -445,6 +445,7 @@ bool CFileUtil::SaveQdx(const CString& path, const CDocParam& par, const std::ve
         SetError(L"the file cannot be written");
         return false;
     }
+    SyncSaveFolder(target);
     t_lastError.Empty();
     return true;
 }

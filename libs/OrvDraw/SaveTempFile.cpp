@@ -13,13 +13,18 @@ namespace {
 const char kInfix[] = ".saving-";
 const size_t kRandomChars = 6;  // mkstemp's "XXXXXX"
 
+std::string FolderOf(const std::string& target, size_t slash)
+{
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+}
+
 // Leftovers of earlier saves of target: a save holds a lock on its file while
 // it writes, and the kernel drops it with the process, so a file whose lock
 // can be taken belongs to no save any more.
 void RemoveStaleTempFiles(const std::string& target)
 {
     const size_t slash = target.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+    const std::string dir = FolderOf(target, slash);
     const std::string prefix = target.substr(slash == std::string::npos ? 0 : slash + 1) + kInfix;
     DIR* d = ::opendir(dir.c_str());
     if (!d)
@@ -61,4 +66,13 @@ int CreateSaveTempFile(const std::string& target, std::string& tmpPath)
     }
     errno = EAGAIN;
     return -1;
+}
+
+void SyncSaveFolder(const std::string& target)
+{
+    const int fd = ::open(FolderOf(target, target.rfind('/')).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
 }

@@ -9,3 +9,7 @@
 // of the same target that no running save holds (a save killed midway) are
 // removed first.
 int CreateSaveTempFile(const std::string& target, std::string& tmpPath);
+
+// Puts the folder's new entry for target on disk after the rename: without
+// it a power cut soon after a save can bring the old file back.
+void SyncSaveFolder(const std::string& target);
