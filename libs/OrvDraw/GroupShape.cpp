@@ -21,15 +21,34 @@ class CBoundsOf {
 public:
     void Add(double x, double y)
     {
-        m_l = m_any ? std::min(m_l, x) : x;
-        m_r = m_any ? std::max(m_r, x) : x;
-        m_t = m_any ? std::min(m_t, y) : y;
-        m_b = m_any ? std::max(m_b, y) : y;
-        m_any = true;
+        if (!m_any) {
+            m_l = m_r = x;
+            m_t = m_b = y;
+            m_any = true;
+            Shrink();
+            return;
+        }
+        // As std::min and std::max take them (a NaN bound stays).
+        bool grown = false;
+        if (x < m_l)
+            m_l = x, grown = true;
+        if (m_r < x)
+            m_r = x, grown = true;
+        if (y < m_t)
+            m_t = y, grown = true;
+        if (m_b < y)
+            m_b = y, grown = true;
+        if (grown)
+            Shrink();
     }
     // Where the cubic's derivative is zero on one axis, within the segment.
     void Cubic(const BEZIER_4POINTF& s)
     {
+        // A segment whose four points lie well inside the bounds so far adds
+        // nothing: the curve stays within its points' box, give or take
+        // rounding far below the margin.
+        if (Inside(s))
+            return;
         const double x[4] = {s.p1.x, s.p2.x, s.p3.x, s.p4.x}, y[4] = {s.p1.y, s.p2.y, s.p3.y, s.p4.y};
         Add(x[0], y[0]);
         Add(x[3], y[3]);
@@ -52,6 +71,31 @@ public:
     QRectF Rect() const { return QRectF(QPointF(m_l, m_t), QPointF(m_r, m_b)); }
 
 private:
+    // The bounds less a margin, for Inside, as floats rounded inwards.
+    void Shrink()
+    {
+        const double mx = 1e-9 * (std::fabs(m_l) + std::fabs(m_r) + 1),
+                     my = 1e-9 * (std::fabs(m_t) + std::fabs(m_b) + 1);
+        const float l = Inward(m_l + mx, 1), r = Inward(m_r - mx, -1);
+        const float t = Inward(m_t + my, 1), b = Inward(m_b - my, -1);
+        m_lo = V4f{l, t, l, t};
+        m_hi = V4f{r, b, r, b};
+    }
+    static float Inward(double v, int dir)
+    {
+        float f = float(v);
+        if (dir > 0 ? double(f) < v : double(f) > v)
+            f = std::nextafter(f, dir > 0 ? HUGE_VALF : -HUGE_VALF);
+        return f;
+    }
+    // The four points against the inner box, two points at a time; NaN
+    // compares false.
+    bool Inside(const BEZIER_4POINTF& s) const
+    {
+        const V4f a = {s.p1.x, s.p1.y, s.p2.x, s.p2.y}, b = {s.p3.x, s.p3.y, s.p4.x, s.p4.y};
+        const V4i in = (a >= m_lo) & (a <= m_hi) & (b >= m_lo) & (b <= m_hi);
+        return m_any && in[0] && in[1] && in[2] && in[3];
+    }
     void At(const double* x, const double* y, double t)
     {
         if (!(t >= 0 && t <= 1))
@@ -68,6 +112,9 @@ private:
     }
     double m_l = 0, m_t = 0, m_r = 0, m_b = 0;
     bool m_any = false;
+    typedef float V4f __attribute__((vector_size(16)));
+    typedef int V4i __attribute__((vector_size(16)));
+    V4f m_lo = {}, m_hi = {};
 };
 
 // False for kinds whose path is not known here: the caller asks the path.

@@ -413,6 +413,27 @@ TEST(ShapeTest, GroupBoundsAreThoseOfTheJoinedPath)
             p.cubicTo(35, 40, 25, 40, 30, 30);
             return new CBezierCurve(p);
         }},
+        // Curves after a frame: wholly inside it, bulging out of it with both
+        // ends inside, and its controls just beyond its edge (to x 100.2).
+        {[] {
+             return new CPolyLine({{0, 0}, {100, 0}, {100, 100}, {0, 100}}, true);
+         },
+         [] {
+             QPainterPath p;
+             p.moveTo(10, 10);
+             p.cubicTo(20, 90, 80, 90, 90, 10);
+             p.moveTo(10, 50);
+             p.cubicTo(10, 150, 20, 150, 20, 50);
+             p.moveTo(50, 5);
+             p.cubicTo(60, -40, 70, 5, 90, 90);
+             return new CBezierCurve(p);
+         },
+         [] {
+             QPainterPath p;
+             p.moveTo(99.9, 50);
+             p.cubicTo(100.3, 60, 100.3, 70, 99.9, 80);
+             return new CBezierCurve(p);
+         }},
     };
     for (size_t i = 0; i < cases.size(); ++i) {
         CGroupShape g;
