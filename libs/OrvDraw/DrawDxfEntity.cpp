@@ -26,6 +26,7 @@
 
 #include "GroupShape.h"
 #include "Heap.h"
+#include "PointMap.h"
 #include "TextOutline.h"
 #include "VectorLimits.h"
 #include "VectorShapeSink.h"
@@ -253,15 +254,12 @@ private:
             if (m_bReplay || m_check.Failed() || m_sink.Failed())
                 return;
             m_vecMapped.resize(size_t(n));
-            const bool unit = !m_unit.isIdentity();
-            for (int i = 0; i < n; ++i) {
-                QPainterPath::Element e = at(i);
-                if (t)
-                    t->map(e.x, e.y, &e.x, &e.y);
-                if (unit)
-                    m_unit.map(e.x, e.y, &e.x, &e.y);
-                m_vecMapped[size_t(i)] = e;
-            }
+            for (int i = 0; i < n; ++i)
+                m_vecMapped[size_t(i)] = at(i);
+            if (t)
+                MapElements(*t, m_vecMapped.data(), size_t(n));
+            if (!m_unit.isIdentity())
+                MapElements(m_unit, m_vecMapped.data(), size_t(n));
             m_sink.AddPath(m_vecMapped.data(), n);
             return;
         }
@@ -277,12 +275,10 @@ private:
         it.chunk = b.chunks.size() - 1;
         it.first = c.size();
         it.count = n;
-        for (int i = 0; i < n; ++i) {
-            QPainterPath::Element e = at(i);
-            if (t)
-                t->map(e.x, e.y, &e.x, &e.y);
-            c.push_back(e);
-        }
+        for (int i = 0; i < n; ++i)
+            c.push_back(at(i));
+        if (t)
+            MapElements(*t, c.data() + it.first, size_t(n));
         b.items.push_back(it);
     }
 
@@ -462,8 +458,7 @@ private:
             // Mapped point by point as QTransform maps a path (the transforms
             // here are affine), in a list kept for the next figure.
             m_vecMapped.assign(e, e + it.count);
-            for (QPainterPath::Element& m : m_vecMapped)
-                t.map(m.x, m.y, &m.x, &m.y);
+            MapElements(t, m_vecMapped.data(), m_vecMapped.size());
             return m_sink.AddPath(m_vecMapped.data(), it.count);
         }
         if (depth >= VECTOR_MAX_DEPTH)

@@ -20,6 +20,7 @@
 
 #include "GroupShape.h"
 #include "Heap.h"
+#include "PointMap.h"
 #include "TextOutline.h"
 #include "VectorLimits.h"
 #include "VectorShapeSink.h"
@@ -115,31 +116,7 @@ private:
         QPainterPath::Element* out = m_vecMapped.data();
         for (int i = 0; i < n; ++i)
             out[i] = p.elementAt(i);
-        const double m11 = m_t.m11(), m12 = m_t.m12(), m21 = m_t.m21(), m22 = m_t.m22();
-        const double dx = m_t.dx(), dy = m_t.dy();
-        switch (m_tType) {
-            case QTransform::TxNone:
-                break;
-            case QTransform::TxTranslate:
-                for (int i = 0; i < n; ++i) {
-                    out[i].x = out[i].x + dx;
-                    out[i].y = out[i].y + dy;
-                }
-                break;
-            case QTransform::TxScale:
-                for (int i = 0; i < n; ++i) {
-                    out[i].x = m11 * out[i].x + dx;
-                    out[i].y = m22 * out[i].y + dy;
-                }
-                break;
-            default:
-                for (int i = 0; i < n; ++i) {
-                    const double x = out[i].x, y = out[i].y;
-                    out[i].x = m11 * x + m21 * y + dx;
-                    out[i].y = m12 * x + m22 * y + dy;
-                }
-                break;
-        }
+        MapElements(m_t, out, size_t(n));
         return n;
     }
     CVectorShapeSink& m_sink;

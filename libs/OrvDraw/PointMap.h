@@ -3,7 +3,10 @@
 // all the points instead of once per point.
 #pragma once
 
+#include <QPainterPath>
 #include <QTransform>
+
+#include <cstddef>
 
 #include "BaseShape.h"
 
@@ -50,3 +53,39 @@ private:
     const QTransform m_t;
     const QTransform::TransformationType m_type;
 };
+
+// Maps n path elements in place as QTransform::map(x, y, ...) maps each one,
+// bit for bit, with the kind of transform looked at once.
+inline void MapElements(const QTransform& t, QPainterPath::Element* e, size_t n)
+{
+    const double m11 = t.m11(), m12 = t.m12(), m21 = t.m21(), m22 = t.m22();
+    const double dx = t.dx(), dy = t.dy();
+    switch (t.type()) {
+        case QTransform::TxNone:
+            break;
+        case QTransform::TxTranslate:
+            for (size_t i = 0; i < n; ++i) {
+                e[i].x = e[i].x + dx;
+                e[i].y = e[i].y + dy;
+            }
+            break;
+        case QTransform::TxScale:
+            for (size_t i = 0; i < n; ++i) {
+                e[i].x = m11 * e[i].x + dx;
+                e[i].y = m22 * e[i].y + dy;
+            }
+            break;
+        case QTransform::TxRotate:
+        case QTransform::TxShear:
+            for (size_t i = 0; i < n; ++i) {
+                const double x = e[i].x, y = e[i].y;
+                e[i].x = m11 * x + m21 * y + dx;
+                e[i].y = m12 * x + m22 * y + dy;
+            }
+            break;
+        default:
+            for (size_t i = 0; i < n; ++i)
+                t.map(e[i].x, e[i].y, &e[i].x, &e[i].y);
+            break;
+    }
+}
