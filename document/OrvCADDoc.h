@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_set>
 #include <vector>
 
@@ -82,7 +83,9 @@ public:
     // one undo step; null (and a message) when nothing was imported.
     virtual CGroupShape* LoadVectors(CString path, int bDxfInch, bool bCenter, bool bRefresh);
     // Moves the group into the work area when needed; false: too large.
-    bool CheckImportBounds(CGroupShape* group, bool bCenter);
+    // placed (when given) gets the group's rectangle where it now lies, when
+    // that came out of the check.
+    bool CheckImportBounds(CGroupShape* group, bool bCenter, std::optional<Gdiplus::RectF>* placed = nullptr);
     // Appends the group (the document owns it then) with its undo record.
     void RecordVectorImport(CGroupShape* group);
 
@@ -491,6 +494,10 @@ private:
     bool m_bVectorOpened = false;
     CString m_strOpenedFrom;  // the file read when it differs from the path
     CGroupShape* m_pReplacedGroup = nullptr;
+    // A shape whose rectangle is known (an import just placed), for the
+    // selection to take while it is selected; set only around that call.
+    const CBaseShape* m_pKnownRect = nullptr;
+    Gdiplus::RectF m_rcKnown;
     static CDocFrameLink* s_pFrameLink;
     static CString s_strUntitledFolder;
 };

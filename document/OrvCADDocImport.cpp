@@ -2,6 +2,9 @@
 // extension (the drawing library's registry), the work-area check, one group
 // at the end of the list with its undo record.
 #include <algorithm>
+#include <typeinfo>
+
+#include <QTransform>
 
 #include "BaseMarkMgr.h"
 #include "BaseView.h"
@@ -70,7 +73,7 @@ CGroupShape* COrvCADDoc::LoadVectors(CString path, int bDxfInch, bool bCenter, b
     return group;
 }
 
-bool COrvCADDoc::CheckImportBounds(CGroupShape* group, bool bCenter)
+bool COrvCADDoc::CheckImportBounds(CGroupShape* group, bool bCenter, std::optional<Gdiplus::RectF>* placed)
 {
     if (!group)
         return false;
@@ -81,11 +84,19 @@ bool COrvCADDoc::CheckImportBounds(CGroupShape* group, bool bCenter)
     }
     const bool inside =
         r.X >= -kWorkArea && r.Y <= kWorkArea && r.X + r.Width <= kWorkArea && r.Y - r.Height >= -kWorkArea;
-    if (!bCenter && inside)
+    if (!bCenter && inside) {
+        if (placed)
+            *placed = r;
         return true;
+    }
     if (!bCenter)
         Tell(L"IDS_VERTEX_FILE_POS_OUT_RECT");
-    group->Move(-r.Width / 2 - r.X, r.Height / 2 - r.Y);
+    const float dx = -r.Width / 2 - r.X, dy = r.Height / 2 - r.Y;
+    // A plain group is moved as Move moves it, its new rectangle found on the way.
+    if (placed && typeid(*group) == typeid(CGroupShape))
+        *placed = group->TransformAndBound(QTransform::fromTranslate(dx, dy));
+    else
+        group->Move(dx, dy);
     return true;
 }
 
@@ -125,14 +136,22 @@ CGroupShape* COrvCADDoc::ImportVectorFile(const tagVectorReader& reader, const C
     }
     group->SetDocView(this, DocView(this));
     group->SetCaption(FileNameFromPath(path));
-    if (!reader.bPlaceAsRead && !CheckImportBounds(group.get(), bCenter))
+    std::optional<Gdiplus::RectF> placed;
+    if (!reader.bPlaceAsRead && !CheckImportBounds(group.get(), bCenter, &placed))
         return nullptr;  // the group and its members go with the unique_ptr
     CGroupShape* g = group.release();
     RecordVectorImport(g);
     AddNewShape(g);
     AddNewShapes(g->GetMembers());
     ClearSelection();
+    // The selection takes the rectangle the placing found: no second pass
+    // over a large import's points.
+    if (placed) {
+        m_pKnownRect = g;
+        m_rcKnown = *placed;
+    }
     SelectShape(g, false);
+    m_pKnownRect = nullptr;
     g->m_strSourcePath = path.GetString();
     RefreshObjectList();
     return g;

@@ -437,7 +437,7 @@ void COrvCADDoc::UpdateSelectionRect()
     Gdiplus::RectF u{};
     for (CBaseShape* s : GetSelShapeArray())
         if (all || s->IsRealShape())
-            Unite(u, s->GetRectangle());
+            Unite(u, s == m_pKnownRect ? m_rcKnown : s->GetRectangle());
     SetSelectionRect(u);
 }
 

@@ -17,6 +17,10 @@ public:
     // The bounds of GetPath without joining the members' paths.
     Gdiplus::RectF GetRectangle() const override;
     void TransformBy(const QTransform& t) override;
+    // TransformBy, returning the group's GetRectangle after it, found in the
+    // same pass (each member bounded while it is at hand: a large import is
+    // placed, then selected).
+    Gdiplus::RectF TransformAndBound(const QTransform& t);
     bool Save(CShapeArchiveOut& ar) const override;
     bool Read(CShapeArchiveIn& ar) override;
     void DrawToGraphics(Gdiplus::Graphics* g, const Gdiplus::Color& color, float penWidth) const override;

@@ -139,6 +139,23 @@ bool AddMemberBounds(const CBaseShape& c, CBoundsOf& bounds)
     return false;
 }
 
+// Adds c's bounds as the group counts a member; false when c's path ends
+// in a lone move, which joining the paths drops (the joined path must be asked).
+bool AddMemberRect(const CBaseShape& c, CBoundsOf& bounds)
+{
+    if (AddMemberBounds(c, bounds))
+        return true;
+    const QPainterPath p = c.GetPath();
+    if (p.isEmpty())
+        return true;
+    if (p.elementAt(p.elementCount() - 1).type == QPainterPath::MoveToElement)
+        return false;
+    const QRectF r = p.boundingRect();
+    bounds.Add(r.left(), r.top());
+    bounds.Add(r.right(), r.bottom());
+    return true;
+}
+
 }  // namespace
 
 CGroupShape::~CGroupShape() = default;
@@ -173,18 +190,22 @@ Gdiplus::RectF CGroupShape::GetRectangle() const
     // A big import holds 100,000 members: their bounds together, as the
     // joined path's would be (a member without a segment adds nothing to it).
     CBoundsOf bounds;
-    for (const auto& c : m_vecChildren) {
-        if (AddMemberBounds(*c, bounds))
-            continue;
-        const QPainterPath p = c->GetPath();
-        if (p.isEmpty())
-            continue;
-        if (p.elementAt(p.elementCount() - 1).type == QPainterPath::MoveToElement)
+    for (const auto& c : m_vecChildren)
+        if (!AddMemberRect(*c, bounds))
             return CBaseShape::GetRectangle();  // joining drops that trailing point: count as it does
-        const QRectF r = p.boundingRect();
-        bounds.Add(r.left(), r.top());
-        bounds.Add(r.right(), r.bottom());
+    return bounds.Any() ? kvtgeo::TopBased(bounds.Rect()) : Gdiplus::RectF();
+}
+
+Gdiplus::RectF CGroupShape::TransformAndBound(const QTransform& t)
+{
+    CBoundsOf bounds;
+    bool joined = false;
+    for (auto& c : m_vecChildren) {
+        c->TransformBy(t);
+        joined = joined || !AddMemberRect(*c, bounds);
     }
+    if (joined)
+        return CBaseShape::GetRectangle();
     return bounds.Any() ? kvtgeo::TopBased(bounds.Rect()) : Gdiplus::RectF();
 }
 
