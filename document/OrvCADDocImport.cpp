@@ -77,7 +77,10 @@ bool COrvCADDoc::CheckImportBounds(CGroupShape* group, bool bCenter, std::option
 {
     if (!group)
         return false;
-    const Gdiplus::RectF r = group->GetRectangle();
+    // A reader that bounded its shapes as it made them saves a pass over them.
+    Gdiplus::RectF r;
+    if (!TakeVectorReadBounds(group, r))
+        r = group->GetRectangle();
     if (r.Width > kMaxImportSize || r.Height > kMaxImportSize) {
         Tell(L"IDS_VERTEX_FILE_SIZE_TOO_LARGE");
         return false;
@@ -129,6 +132,8 @@ CGroupShape* COrvCADDoc::ImportVectorFile(const tagVectorReader& reader, const C
     GetReferencePointList(ref);
     if (!ref.empty())
         options.ptOrigin = ref.front();
+    Gdiplus::RectF earlier;
+    TakeVectorReadBounds(nullptr, earlier);  // what an earlier read left is forgotten
     std::unique_ptr<CGroupShape> group(reader.pfnRead(path, options));
     if (!group || group->GetChildCount() == 0) {
         TellReadFailed(path);

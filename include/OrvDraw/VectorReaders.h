@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Gdiplus.h"
 #include "ShapePoint.h"
 #include "String.h"
 
@@ -44,6 +45,10 @@ bool RemoveVectorReader(const std::wstring& ext);
 // no one may be there to answer): a new group owned by the caller, with at
 // least one shape; null otherwise.
 CGroupShape* LoadVectorFileCore(const CString& path, const tagVectorReadOptions& options = {});
+// The rectangle group's members had when the last read on this thread made
+// them (its GetRectangle then), for a reader that bounds its shapes as it
+// makes them; false when unknown. Forgotten once asked.
+bool TakeVectorReadBounds(const CGroupShape* group, Gdiplus::RectF& r);
 // "*.dxf;*.ai" for one reader, or for every reader with no argument.
 CString GetVectorFilePatterns(const tagVectorReader* reader = nullptr);
 // The final extension in lower case with its dot ("" when none).

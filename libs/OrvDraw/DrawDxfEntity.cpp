@@ -686,7 +686,8 @@ private:
 
 // The file read into read (in millimetres by unit); bStream: model space as
 // it is read, replay set when the file must be read again without.
-bool ReadDxfInto(const CString& path, CGroupShape& read, double unit, bool bStream, bool& replay)
+bool ReadDxfInto(const CString& path, CGroupShape& read, double unit, bool bStream, bool& replay,
+                 Gdiplus::RectF& bounds)
 {
     QByteArray bytes;
     if (!ReadVectorFile(path, bytes))
@@ -694,6 +695,7 @@ bool ReadDxfInto(const CString& path, CGroupShape& read, double unit, bool bStre
     if (!CheckDxfCounts(std::string_view(bytes.constData(), size_t(bytes.size()))))
         return false;
     CVectorShapeSink sink(&read);
+    sink.TrackBounds();
     CDxfReader reader(sink, unit, bStream);
     try {
         CDxfBytes buffer(bytes.data(), size_t(bytes.size()), bStream);
@@ -709,7 +711,10 @@ bool ReadDxfInto(const CString& path, CGroupShape& read, double unit, bool bStre
     }
     bytes = QByteArray();  // the reader holds what it read: the shapes need the room
     replay = reader.NeedsReplay();
-    return replay || reader.Finish();
+    if (replay || !reader.Finish())
+        return replay;
+    bounds = sink.GetBounds();
+    return true;
 }
 
 }  // namespace
@@ -726,17 +731,22 @@ bool CDrawDxfEntity::InitPara(const CString& path, CGroupShape* group, bool bInc
     const double unit = bInch ? 25.4 : 1.0;
     auto read = std::make_unique<CGroupShape>();
     bool replay = false;
-    if (!ReadDxfInto(path, *read, unit, true, replay))
+    Gdiplus::RectF bounds;
+    if (!ReadDxfInto(path, *read, unit, true, replay, bounds))
         return false;
     if (replay) {
         // A block placed before its (last) definition: the whole file again,
         // model space kept until the blocks are known.
         read = std::make_unique<CGroupShape>();
-        if (!ReadDxfInto(path, *read, unit, false, replay))
+        if (!ReadDxfInto(path, *read, unit, false, replay, bounds))
             return false;
     }
     if (!HasVectorShapes(*read))
         return false;
+    // The shapes' rectangle is the group's when they are all it holds.
+    const bool whole = group->GetChildCount() == 0;
     group->TakeChildrenFrom(*read);
+    if (whole)
+        SetVectorReadBounds(group, bounds);
     return true;
 }

@@ -11,10 +11,33 @@
 #include "GroupShape.h"
 #include "PolyLine.h"
 #include "VectorLimits.h"
+#include "VectorReaders.h"
 
 namespace {
 thread_local CString t_strVectorError;
+// The rectangle the last read found for its group, with the group's member count then.
+thread_local struct {
+    const CGroupShape* pGroup = nullptr;
+    size_t nCount = 0;
+    Gdiplus::RectF rect;
+} t_readBounds;
 }  // namespace
+
+void SetVectorReadBounds(const CGroupShape* group, const Gdiplus::RectF& r)
+{
+    t_readBounds.pGroup = group;
+    t_readBounds.nCount = group ? group->GetChildCount() : 0;
+    t_readBounds.rect = r;
+}
+
+bool TakeVectorReadBounds(const CGroupShape* group, Gdiplus::RectF& r)
+{
+    const bool known = group && t_readBounds.pGroup == group && t_readBounds.nCount == group->GetChildCount();
+    if (known)
+        r = t_readBounds.rect;
+    t_readBounds.pGroup = nullptr;
+    return known;
+}
 
 CString GetVectorReadError()
 {
@@ -97,7 +120,10 @@ bool CVectorShapeSink::AddPoints(size_t n, const At& at, bool closed)
         if (i < keep)
             v.push_back({float(p.x()), float(p.y())});
     }
-    m_pGroup->AddChild(new CPolyLine(std::move(v), closed && keep > 2));
+    auto* line = new CPolyLine(std::move(v), closed && keep > 2);
+    m_pGroup->AddChild(line);
+    if (m_bBounds)
+        AddMemberBounds(*line, m_bounds);
     return true;
 }
 
@@ -160,6 +186,8 @@ bool CVectorShapeSink::AddCurve(const QPainterPath::Element* e, int n)
     auto* curve = new CBezierCurve();
     curve->SetPath(e, n);
     m_pGroup->AddChild(curve);
+    if (m_bBounds)
+        AddMemberBounds(*curve, m_bounds);
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <vector>
 
+#include "MemberBounds.h"
 #include "String.h"
 #include "VectorLimits.h"
 
@@ -19,6 +20,9 @@ class QByteArray;
 bool ReadVectorFile(const CString& path, QByteArray& data);
 // True when the group holds a shape; else false with the reason set.
 bool HasVectorShapes(const CGroupShape& group);
+// What TakeVectorReadBounds gives for group (its rectangle, as its members
+// were made) while it keeps its member count.
+void SetVectorReadBounds(const CGroupShape* group, const Gdiplus::RectF& r);
 
 class CVectorShapeSink {
 public:
@@ -43,6 +47,10 @@ public:
     bool Fail(const CString& reason);
     bool Failed() const { return m_bFailed; }
     size_t GetShapeCount() const { return m_nShapes; }
+    // Bounds each shape made from now on while it is at hand; GetBounds
+    // gives their rectangle as the group counts its members.
+    void TrackBounds() { m_bBounds = true; }
+    Gdiplus::RectF GetBounds() const { return m_bounds.Rectangle(); }
     // Checks a coordinate pair; false (and failed) when it cannot be one.
     // Inline: readers check every point they take.
     bool CheckPoint(double x, double y)
@@ -65,4 +73,6 @@ private:
     size_t m_nPoints = 0;
     bool m_bFailed = false;
     std::vector<QPainterPath::Element> m_vecElements;
+    bool m_bBounds = false;
+    CBoundsOf m_bounds;
 };

@@ -11,6 +11,7 @@
 #include "MsgBox.h"
 #include "OrvCADDoc.h"
 #include "PolyLine.h"
+#include "VectorReaders.h"
 
 namespace {
 
@@ -203,4 +204,60 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
+}
+
+// The import places the group by the rectangle its reader found while reading
+// (DXF) or by the group's own (others), and the selection takes the rectangle
+// the placing move found: each is the group's GetRectangle, bit for bit.
+TEST_F(DocImportTest, PlacingAndSelectingUseTheGroupsOwnRectangle)
+{
+    // Curves bulging beyond their end points, lines, a dot, and a far text.
+    const QByteArray dxf =
+        "0\nSECTION\n2\nENTITIES\n"
+        "0\nARC\n8\n0\n10\n5.5\n20\n3.25\n40\n7.75\n50\n10\n51\n170\n"
+        "0\nCIRCLE\n8\n0\n10\n-3.1\n20\n-9.7\n40\n2.2\n"
+        "0\nLINE\n8\n0\n10\n-11.3\n20\n1\n11\n20.7\n21\n-2\n"
+        "0\nPOINT\n8\n0\n10\n1.5\n20\n14.25\n"
+        "0\nTEXT\n8\n0\n10\n2\n20\n-20\n40\n3\n1\nSN 7\n"
+        "0\nENDSEC\n0\nEOF\n";
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        int inch;
+        bool centre;
+    } cases[] = {
+        {"a.dxf", dxf, 0, true},  {"b.dxf", dxf, 1, true},   {"c.dxf", dxf, 0, false},
+        {"d.plt", kPlt, 0, true}, {"e.plt", kPlt, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CGroupShape* g = m_doc.LoadVectors(Write(c.name, c.bytes), c.inch, c.centre, false);
+        ASSERT_TRUE(g);
+        const Gdiplus::RectF own = g->GetRectangle();
+        Gdiplus::RectF sel;
+        ASSERT_TRUE(m_doc.GetSelectionRect(sel));
+        EXPECT_EQ(sel.X, own.X);
+        EXPECT_EQ(sel.Y, own.Y);
+        EXPECT_EQ(sel.Width, own.Width);
+        EXPECT_EQ(sel.Height, own.Height);
+        if (c.centre) {
+            EXPECT_NEAR(own.X + own.Width / 2, 0, 1e-3);
+            EXPECT_NEAR(own.Y - own.Height / 2, 0, 1e-3);
+        }
+    }
+    // What a read found is given once, and only for its group as it was.
+    CGroupShape* g = m_doc.LoadVectors(Write("f.dxf", dxf), 0, true, false);
+    ASSERT_TRUE(g);
+    Gdiplus::RectF r;
+    EXPECT_FALSE(TakeVectorReadBounds(g, r));
+    std::unique_ptr<CGroupShape> read(LoadVectorFileCore(Write("g.dxf", dxf)));
+    ASSERT_TRUE(read);
+    read->AddChild(new CPolyLine({{500, 500}}, false));
+    EXPECT_FALSE(TakeVectorReadBounds(read.get(), r));
+    std::unique_ptr<CGroupShape> again(LoadVectorFileCore(Write("h.dxf", dxf)));
+    ASSERT_TRUE(again);
+    ASSERT_TRUE(TakeVectorReadBounds(again.get(), r));
+    const Gdiplus::RectF own = again->GetRectangle();
+    EXPECT_TRUE(r.X == own.X && r.Y == own.Y && r.Width == own.Width && r.Height == own.Height);
+    EXPECT_FALSE(TakeVectorReadBounds(again.get(), r));
 }

@@ -449,6 +449,17 @@ TEST(ShapeTest, GroupBoundsAreThoseOfTheJoinedPath)
         EXPECT_FLOAT_EQ(got.Y, want.Y) << i;
         EXPECT_FLOAT_EQ(got.Width, want.Width) << i;
         EXPECT_FLOAT_EQ(got.Height, want.Height) << i;
+        // Moved with its rectangle found on the way: the same members and,
+        // bit for bit, the rectangle they give after the move.
+        std::unique_ptr<CBaseShape> copy(g.Clone());
+        const QTransform t = QTransform::fromTranslate(-13.3f, 7.9f);
+        g.TransformBy(t);
+        const Gdiplus::RectF after = g.GetRectangle();
+        const Gdiplus::RectF found = static_cast<CGroupShape&>(*copy).TransformAndBound(t);
+        EXPECT_TRUE(found.X == after.X && found.Y == after.Y && found.Width == after.Width &&
+                    found.Height == after.Height)
+            << i;
+        EXPECT_EQ(copy->GetPath(), g.GetPath()) << i;
     }
 }
 
