@@ -139,7 +139,8 @@ public:
     CDlgMarkMcd* GetMarkMcdDlg() const;
 
     // Marking tools (marking/MainFrameTools.cpp): the IO monitor, made
-    // hidden at start-up, and the marking-path preview of the active drawing.
+    // hidden when its command first asks, and the marking-path preview of
+    // the active drawing.
     void CreateIOStateDlg();
     CDlgIOState* GetIOStateDlg() const;
     HWND GetIOStateWnd() const;

@@ -268,9 +268,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct)
         m_pMarkMgr->UDPInit(m_hWnd, WM_UDP_DEVICE_CHANGED);
         Trace(L"UDPInit");
     }
-
-    CreateIOStateDlg();
-    Trace(L"IOState");
+    // The IO monitor is made hidden when its command first shows it.
     return 0;
 }
 

@@ -1,6 +1,6 @@
-// The main frame's marking tools: the IO monitor (made hidden at start-up,
-// shown and hidden by its command), the marking-path preview and the
-// material assistant.
+// The main frame's marking tools: the IO monitor (made hidden the first time
+// its command asks, then shown and hidden by it), the marking-path preview
+// and the material assistant.
 #include "DialogCailiao.h"
 #include "DlgIOState.h"
 #include "DlgMarkMcd.h"
@@ -40,6 +40,10 @@ BOOL CMainFrame::IsIOStateVisible() const
 
 void CMainFrame::OnViewIOState()
 {
+    // Made on first use rather than at start-up, where it is hidden:
+    // showing it fills its device list afresh anyway.
+    if (!IsClosing())
+        CreateIOStateDlg();
     CDlgIOState* dlg = GetIOStateDlg();
     if (!dlg)
         return;

@@ -518,22 +518,25 @@ TEST_F(MarkingFrameTest, ANetworkNoticeRecordIsFreedWhateverItsCode)
 
 }  // namespace
 
-// The IO monitor is there, hidden, from start-up; its command shows it with
-// the card's lamps and hides it again, as does its close box.
+// The IO monitor is made when its command first shows it (nothing of it at
+// start-up, where it would be hidden); the command shows it with the card's
+// lamps and hides it again, as does its close box.
 TEST_F(MarkingFrameTest, TheIoMonitorShowsTheCardsPortsWhileShown)
 {
-    CDlgIOState* io = m_frame->GetIOStateDlg();
-    ASSERT_NE(io, nullptr);
-    EXPECT_EQ(m_frame->GetIOStateWnd(), io->m_hWnd);
+    EXPECT_EQ(m_frame->GetIOStateDlg(), nullptr);
     EXPECT_FALSE(m_frame->IsIOStateVisible());
     m_card->SetInPorts(0x0042);
     m_frame->SendMessage(WM_COMMAND, ID_VIEW_IOSTATE, 0);
+    CDlgIOState* io = m_frame->GetIOStateDlg();
+    ASSERT_NE(io, nullptr);
+    EXPECT_EQ(m_frame->GetIOStateWnd(), io->m_hWnd);
     EXPECT_TRUE(m_frame->IsIOStateVisible());
     EXPECT_TRUE(Pump([&] { return io->GetShownInputs() == 0xFF42; }));
     m_frame->OnViewIOState();
     EXPECT_FALSE(m_frame->IsIOStateVisible());
     EXPECT_FALSE(io->IsPolling());
     m_frame->OnViewIOState();
+    EXPECT_EQ(m_frame->GetIOStateDlg(), io) << "shown again, not made again";
     io->SendMessage(WM_CLOSE);
     EXPECT_EQ(m_frame->m_bIOStateShown, 0);
     EXPECT_FALSE(io->IsPolling());
