@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 #include <QApplication>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QSettings>
@@ -12,6 +13,7 @@
 #include <QWheelEvent>
 
 #include <cstdlib>
+#include <thread>
 
 #include "CodePage.h"
 #include "DocTemplate.h"
@@ -418,6 +420,10 @@ int RunApplication(CWinApp* pApp, int argc, char** argv)
     if (!pApp)
         return 1;
     QApplication* app = EnsureApplication(argc, argv);
+    // The first picture read from a file (a style's standard button, the
+    // first tool bar) loads every image-format plugin to ask each whether it
+    // reads the file: a worker loads them meanwhile, off the window's way.
+    std::thread imagePlugins([] { QImageReader::supportedImageFormats(); });
     std::vector<std::wstring> args;
     for (int i = 0; i < argc; ++i)
         args.push_back(Utf8ToWideStr(argv[i] ? argv[i] : ""));
@@ -431,6 +437,7 @@ int RunApplication(CWinApp* pApp, int argc, char** argv)
     } else {
         code = pApp->Run();
     }
+    imagePlugins.join();
     delete app;
     return code;
 }
