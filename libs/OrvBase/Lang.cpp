@@ -1,7 +1,7 @@
 #include "Lang.h"
 
 #include <mutex>
-#include <sstream>
+#include <string_view>
 
 #include "CodePage.h"
 #include "Files.h"
@@ -24,10 +24,10 @@ CLang::~CLang()
 }
 
 namespace {
-std::string Trim(const std::string& s)
+std::string_view Trim(std::string_view s)
 {
     const size_t b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos)
+    if (b == std::string_view::npos)
         return {};
     const size_t e = s.find_last_not_of(" \t\r\n");
     return s.substr(b, e - b + 1);
@@ -35,14 +35,14 @@ std::string Trim(const std::string& s)
 
 // A value in double quotes keeps its blanks at either end ("About "), as
 // profile files have it.
-std::string Unquote(const std::string& s)
+std::string_view Unquote(std::string_view s)
 {
     if (s.size() >= 2 && s.front() == '"' && s.back() == '"')
         return s.substr(1, s.size() - 2);
     return s;
 }
 
-std::string Unescape(const std::string& s)
+std::string Unescape(std::string_view s)
 {
     std::string out;
     out.reserve(s.size());
@@ -77,24 +77,28 @@ std::string Unescape(const std::string& s)
 
 std::map<std::wstring, std::wstring> CLang::Parse(const std::string& utf8)
 {
+    // Read at every start: lines are cut in place, not copied through a stream.
     std::map<std::wstring, std::wstring> texts;
-    std::string text = utf8;
+    std::string_view text = utf8;
     if (text.size() >= 3 && (unsigned char)text[0] == 0xEF && (unsigned char)text[1] == 0xBB &&
         (unsigned char)text[2] == 0xBF)
-        text.erase(0, 3);
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        const std::string t = Trim(line);
+        text.remove_prefix(3);
+    while (!text.empty()) {
+        const size_t nl = text.find('\n');
+        const std::string_view t = Trim(text.substr(0, nl));
+        text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
         if (t.empty() || t[0] == ';' || t[0] == '#' || t[0] == '[')
             continue;
         const size_t eq = t.find('=');
-        if (eq == std::string::npos || eq == 0)
+        if (eq == std::string_view::npos || eq == 0)
             continue;
-        const std::string key = Trim(t.substr(0, eq));
+        const std::string_view key = Trim(t.substr(0, eq));
         if (key.empty())
             continue;
-        texts[kvt::Utf8ToWideStr(key)] = kvt::Utf8ToWideStr(Unescape(Unquote(Trim(t.substr(eq + 1)))));
+        const std::string_view value = Unquote(Trim(t.substr(eq + 1)));
+        texts.insert_or_assign(
+            kvt::Utf8ToWideStr(std::string(key)),
+            kvt::Utf8ToWideStr(value.find('\\') == std::string_view::npos ? std::string(value) : Unescape(value)));
     }
     return texts;
 }

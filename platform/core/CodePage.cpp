@@ -104,20 +104,28 @@ std::wstring Decode(const std::string& cpName, const char* s, size_t n, bool& in
     std::wstring out;
     invalid = false;
     if (IsUtf8Name(cpName)) {
-        out.reserve(n);
+        // Never more characters than bytes: written in place, cut to size at the end.
+        out.resize(n);
+        wchar_t* w = out.data();
+        size_t k = 0;
         const auto* u = reinterpret_cast<const unsigned char*>(s);
         for (size_t i = 0; i < n;) {
+            if (u[i] < 0x80) {
+                w[k++] = static_cast<wchar_t>(u[i++]);
+                continue;
+            }
             char32_t cp;
             size_t used = DecodeUtf8(u + i, n - i, cp);
             if (!used) {
                 invalid = true;
-                out += L'\xFFFD';
+                w[k++] = L'\xFFFD';
                 ++i;
             } else {
-                out += static_cast<wchar_t>(cp);
+                w[k++] = static_cast<wchar_t>(cp);
                 i += used;
             }
         }
+        out.resize(k);
         return out;
     }
     iconv_t cd = iconv_open("WCHAR_T", cpName.c_str());

@@ -144,8 +144,9 @@ TEST(LangKeysTest, LanguageFileRules)
 {
     const auto t = CLang::Parse(
         "\xEF\xBB\xBF; note\n[LANG]\nA=one\r\nB = two words \nC=x\\ny\nA=again\nnoequals\n=v\n"
-        "D=\"About \"\nE=\" \"\nF=\"\nG=say \"hi\"\n");
-    EXPECT_EQ(7u, t.size());
+        "D=\"About \"\nE=\" \"\nF=\"\nG=say \"hi\"\n\t H \t=\ta\\\\b\\q "
+        "\r\n\r\n;I=no\n#J=no\nK=\xE4\xB8\xAD\xFF\nL=last");
+    EXPECT_EQ(10u, t.size());
     EXPECT_EQ(L"again", t.at(L"A"));
     EXPECT_EQ(L"two words", t.at(L"B"));
     EXPECT_EQ(L"x\ny", t.at(L"C"));
@@ -154,6 +155,9 @@ TEST(LangKeysTest, LanguageFileRules)
     EXPECT_EQ(L" ", t.at(L"E"));
     EXPECT_EQ(L"\"", t.at(L"F"));
     EXPECT_EQ(L"say \"hi\"", t.at(L"G"));
+    EXPECT_EQ(L"a\\b\\q", t.at(L"H"));
+    EXPECT_EQ(L"\x4E2D\xFFFD", t.at(L"K"));
+    EXPECT_EQ(L"last", t.at(L"L")) << "a last line without its line end";
     CLang lang;
     EXPECT_EQ(1, lang.LoadLangIni(L"/nonexistent/lang.ini"));
     EXPECT_EQ(CString(L"IDS_X"), lang.GetString(L"IDS_X"));

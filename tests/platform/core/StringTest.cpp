@@ -179,4 +179,29 @@ TEST(CodePage, Win32SizingRules)
     EXPECT_EQ(kvt::WideToUtf16(L"\x1F600").size(), 2u);
 }
 
+// Each bad byte becomes one U+FFFD, and decoding goes on after it.
+TEST(CodePage, Utf8DecodingKeepsGoingPastBadBytes)
+{
+    const struct {
+        std::string utf8;
+        std::wstring wide;
+    } cases[] = {
+        {"", L""},
+        {"plain ascii", L"plain ascii"},
+        {std::string("a\0b", 3), std::wstring(L"a\0b", 3)},
+        {"\xE4\xB8\xAD\xE6\x96\x87 ok", L"\x4E2D\x6587 ok"},
+        {"\xF0\x9F\x98\x80", L"\x1F600"},
+        {"a\xFF"
+         "b",
+         L"a\xFFFD"
+         L"b"},
+        {"\xE4\xB8", L"\xFFFD\xFFFD"},              // cut at the end
+        {"\xC0\xAF", L"\xFFFD\xFFFD"},              // overlong
+        {"\xED\xA0\x80x", L"\xFFFD\xFFFD\xFFFDx"},  // a surrogate
+        {"\x80\x80\xE4\xB8\xAD", L"\xFFFD\xFFFD\x4E2D"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(kvt::Utf8ToWideStr(c.utf8), c.wide) << c.utf8;
+}
+
 }  // namespace
