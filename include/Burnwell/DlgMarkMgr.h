@@ -33,8 +33,9 @@ public:
     void UpdateContent(int pen);
     int GetCurPen() const { return m_nCurPen; }
     // The row texts of a pen (number, name, on, speed, power, frequency,
-    // pulse width, passes).
+    // pulse width, passes), and one column's text of them.
     static std::vector<CString> PenTexts(int pen, const tagPenPar& par);
+    static CString PenText(int column, int pen, const tagPenPar& par);
     // The pen's parameter dialog; true when the pen took new values.
     bool EditPen(int pen);
     QTreeWidget* GetPenTree() const { return m_pTree; }
@@ -57,7 +58,14 @@ protected:
 private:
     void FillList();
     void FillRow(int pen);
-    void FillItem(QTreeWidgetItem& item, int pen, const std::function<QIcon(unsigned int)>& swatch) const;
+    // The last row filled: pens mostly share their values, and a value
+    // equal to that row's takes its text instead of being formatted again.
+    struct LastRow {
+        const tagPenPar* par = nullptr;
+        QString texts[8];
+    };
+    void FillItem(QTreeWidgetItem& item, int pen, const std::function<QIcon(unsigned int)>& swatch,
+                  LastRow* last = nullptr) const;
     void SelectRow(int pen);
     void FitColumns();
 

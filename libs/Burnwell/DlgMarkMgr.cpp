@@ -135,14 +135,42 @@ void CDlgMarkMgr::OnSize(UINT, int cx, int cy)
 std::vector<CString> CDlgMarkMgr::PenTexts(int pen, const tagPenPar& par)
 {
     std::vector<CString> t(8);
-    t[0].Format(L"%d", pen);
-    t[1] = par.strName;
-    t[2] = kvt::UiText(par.nEnable == 1 ? L"IDS_MGR_ON" : L"IDS_MGR_OFF");
-    t[3].Format(L"%g", double(par.fSpeed));
-    t[4].Format(L"%g", double(par.fPower));
-    t[5].Format(L"%g", double(par.fFreq));
-    t[6].Format(L"%d", par.nPulseWidth);
-    t[7].Format(L"%d", par.nLoop);
+    for (int c = 0; c < 8; ++c)
+        t[size_t(c)] = PenText(c, pen, par);
+    return t;
+}
+
+CString CDlgMarkMgr::PenText(int column, int pen, const tagPenPar& par)
+{
+    CString t;
+    switch (column) {
+        case 0:
+            t.Format(L"%d", pen);
+            break;
+        case 1:
+            t = par.strName;
+            break;
+        case 2:
+            t = kvt::UiText(par.nEnable == 1 ? L"IDS_MGR_ON" : L"IDS_MGR_OFF");
+            break;
+        case 3:
+            t.Format(L"%g", double(par.fSpeed));
+            break;
+        case 4:
+            t.Format(L"%g", double(par.fPower));
+            break;
+        case 5:
+            t.Format(L"%g", double(par.fFreq));
+            break;
+        case 6:
+            t.Format(L"%d", par.nPulseWidth);
+            break;
+        case 7:
+            t.Format(L"%d", par.nLoop);
+            break;
+        default:
+            break;
+    }
     return t;
 }
 
@@ -170,12 +198,26 @@ bool CDlgMarkMgr::ShowsAlready(const std::vector<tagPenPar>& pens) const
            std::equal(pens.begin(), pens.end(), m_shown.pens.begin(), m_shown.pens.end(), same);
 }
 
-void CDlgMarkMgr::FillItem(QTreeWidgetItem& item, int pen, const std::function<QIcon(unsigned int)>& swatch) const
+void CDlgMarkMgr::FillItem(QTreeWidgetItem& item, int pen, const std::function<QIcon(unsigned int)>& swatch,
+                           LastRow* last) const
 {
     const tagPenPar& par = (*m_pPens)[size_t(pen)];
-    const std::vector<CString> texts = PenTexts(pen, par);
-    for (int c = 0; c < int(texts.size()); ++c) {
-        item.setText(c, Q(texts[size_t(c)]));
+    // Equal as the texts show the values: bit for bit (-0 shows apart from 0).
+    const tagPenPar* prev = last ? last->par : nullptr;
+    const auto bits = [](float f) { return std::bit_cast<uint32_t>(f); };
+    const bool same[8] = {false,
+                          prev && prev->strName == par.strName,
+                          prev && (prev->nEnable == 1) == (par.nEnable == 1),
+                          prev && bits(prev->fSpeed) == bits(par.fSpeed),
+                          prev && bits(prev->fPower) == bits(par.fPower),
+                          prev && bits(prev->fFreq) == bits(par.fFreq),
+                          prev && prev->nPulseWidth == par.nPulseWidth,
+                          prev && prev->nLoop == par.nLoop};
+    for (int c = 0; c < 8; ++c) {
+        const QString text = same[c] ? last->texts[c] : Q(PenText(c, pen, par));
+        if (last)
+            last->texts[c] = text;
+        item.setText(c, text);
         // The pen's own values do not mark while the defaults are used.
         item.setForeground(c, m_bUseDefaultParam && c >= 3 ? QBrush(Qt::gray) : QBrush());
     }
@@ -184,6 +226,8 @@ void CDlgMarkMgr::FillItem(QTreeWidgetItem& item, int pen, const std::function<Q
         item.setIcon(0, swatch(par.nColor));
         item.setData(0, Qt::UserRole, par.nColor);
     }
+    if (last)
+        last->par = &par;
 }
 
 void CDlgMarkMgr::FillList()
@@ -208,16 +252,17 @@ void CDlgMarkMgr::FillList()
         m_bFilling = false;
         return;
     }
+    LastRow last;
     if (count > 0 && m_pTree->topLevelItemCount() == count) {
         for (int i = 0; i < count; ++i)
-            FillItem(*m_pTree->topLevelItem(i), i, swatch);
+            FillItem(*m_pTree->topLevelItem(i), i, swatch, &last);
         m_pTree->scrollToTop();  // where a list filled afresh starts
     } else {
         m_pTree->clear();
         QList<QTreeWidgetItem*> items;
         for (int i = 0; i < count; ++i) {
             items.append(new QTreeWidgetItem);
-            FillItem(*items.back(), i, swatch);
+            FillItem(*items.back(), i, swatch, &last);
         }
         m_pTree->addTopLevelItems(items);
     }

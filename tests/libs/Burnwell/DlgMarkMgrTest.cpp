@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QTreeWidget>
 #include <cmath>
+#include <functional>
 
 #include "BurnwellIds.h"
 #include "Button.h"
@@ -187,6 +188,34 @@ TEST_F(PenListTest, AnotherListReplacesEveryRow)
         m_pens.UpdateList(&m_list);
         EXPECT_EQ(QStringLiteral("800"), Cell(1, 3));
         EXPECT_EQ(QColor(255, 0, 0), tree->topLevelItem(2)->icon(0).pixmap(14, 14).toImage().pixelColor(7, 7));
+    }
+}
+
+// Rows take the texts of the row above for the values they share: each row
+// still shows its own pen's texts, whichever single value differs.
+TEST_F(PenListTest, EveryRowShowsItsOwnPensTexts)
+{
+    std::vector<tagPenPar> pens(2);
+    const std::function<void(tagPenPar&)> changes[] = {
+        [](tagPenPar& p) { p.strName = L"cut"; }, [](tagPenPar& p) { p.nEnable = 0; },
+        [](tagPenPar& p) { p.nEnable = 2; },      [](tagPenPar& p) { p.fSpeed = -0.0f; },
+        [](tagPenPar& p) { p.fSpeed = 0.0f; },    [](tagPenPar& p) { p.fPower = 12.5f; },
+        [](tagPenPar& p) { p.fFreq = 1e7f; },     [](tagPenPar& p) { p.nPulseWidth = 7; },
+        [](tagPenPar& p) { p.nLoop = 3; },        [](tagPenPar& p) { p.nColor = 0x00FF00u; },
+    };
+    for (const auto& change : changes) {
+        pens.push_back(pens.back());
+        change(pens.back());
+        pens.push_back(pens.back());  // the same again
+    }
+    pens.push_back(pens.front());
+    m_pens.UpdateList(&pens);
+    ASSERT_EQ(int(pens.size()), m_pens.GetPenTree()->topLevelItemCount());
+    for (int row = 0; row < int(pens.size()); ++row) {
+        const std::vector<CString> texts = CDlgMarkMgr::PenTexts(row, pens[size_t(row)]);
+        for (int column = 0; column < 8; ++column)
+            EXPECT_EQ(QString::fromWCharArray(texts[size_t(column)].GetString()), Cell(row, column))
+                << "row " << row << " column " << column;
     }
 }
 
