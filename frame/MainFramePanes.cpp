@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QScreen>
+#include <QStyle>
 #include <QStyleFactory>
 
 #include "AppLookPalette.h"
@@ -16,6 +17,7 @@
 #include "DlgObjList.h"
 #include "Document.h"
 #include "ExeAttachPrag.h"
+#include "FileIconEngine.h"
 #include "FileTypes.h"
 #include "Files.h"
 #include "FrameMarkState.h"
@@ -48,8 +50,29 @@
 
 using namespace kvt::frame;
 
+namespace {
+// The panes' title pictures: marking, properties, the lists.
+const QStringList& PaneIconPaths()
+{
+    static const QStringList paths{QStringLiteral(":/icons/kvt/mark-laser.svg"),
+                                   QStringLiteral(":/icons/theme/preferences-other.svg"),
+                                   QStringLiteral(":/icons/theme/view-list.svg")};
+    return paths;
+}
+
+QIcon PaneIcon(int index)
+{
+    return QIcon(new CFileIconEngine(PaneIconPaths()[index]));
+}
+}  // namespace
+
 BOOL CMainFrame::CreateDockingPanes()
 {
+    // The titles' pictures are drawn on a worker while the panes are built.
+    kvt::OnUiVoid([] {
+        const int side = QApplication::style()->pixelMetric(QStyle::PM_SmallIconSize);
+        CFileIconEngine::Prerender(PaneIconPaths(), QSize(side, side) * qApp->devicePixelRatio());
+    });
     const float s = GetDpiScale();
     const DWORD child = WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
     const DWORD visible = child | WS_VISIBLE;
@@ -86,9 +109,9 @@ BOOL CMainFrame::CreateDockingPanes()
 void CMainFrame::SetPaneIcons(BOOL)
 {
     // One picture set at every colour depth: the pictures are drawn to scale.
-    const QIcon list(QStringLiteral(":/icons/theme/view-list.svg"));
-    m_paneMarkOpr.SetPaneIcon(QIcon(QStringLiteral(":/icons/kvt/mark-laser.svg")));
-    m_paneObjProp.SetPaneIcon(QIcon(QStringLiteral(":/icons/theme/preferences-other.svg")));
+    const QIcon list = PaneIcon(2);
+    m_paneMarkOpr.SetPaneIcon(PaneIcon(0));
+    m_paneObjProp.SetPaneIcon(PaneIcon(1));
     m_paneObjList.SetPaneIcon(list);
     if (m_paneFocus.GetSafeHwnd())
         m_paneFocus.SetPaneIcon(list);
