@@ -395,11 +395,17 @@ void CFrameWnd::DrawMenuBar()
         if (!mw)
             return;
         QMenuBar* bar = mw->menuBar();
-        bar->clear();
+        QList<QAction*> actions;
         if (m_pMenu && m_pMenu->GetQMenu()) {
             m_pMenu->SetOwner(m_hWnd);
-            bar->addActions(m_pMenu->GetQMenu()->actions());
+            actions = m_pMenu->GetQMenu()->actions();
         }
+        // The menus the bar shows already (captions changed): their actions
+        // show the new texts; taking them out and in again lays the bar out twice.
+        if (bar->actions() == actions)
+            return;
+        bar->clear();
+        bar->addActions(actions);
     });
 }
 

@@ -166,6 +166,40 @@ TEST_F(FrameWndTest, MenuResourceBecomesTheMenuBarWithCommandIds)
     EXPECT_EQ((UINT)ID_CMD_A, pFile->GetMenuItemID(0));
 }
 
+// The bar shows the frame's menu as it stands after each redraw: new
+// captions, an item added, another menu, no menu.
+TEST_F(FrameWndTest, MenuBarFollowsTheMenuAtEachRedraw)
+{
+    QMenuBar* bar = frame.GetMainWindow()->menuBar();
+    const auto texts = [bar] {
+        QStringList t;
+        for (QAction* a : bar->actions())
+            t << a->text();
+        return t;
+    };
+    CMenu* pMenu = frame.GetMenu();
+    ASSERT_NE(nullptr, pMenu);
+    EXPECT_EQ(QStringList{"File"}, texts());
+    ASSERT_TRUE(pMenu->ModifyMenu(0, MF_BYPOSITION | MF_POPUP,
+                                  reinterpret_cast<UINT_PTR>(pMenu->GetSubMenu(0)->m_hMenu), L"Datei"));
+    frame.DrawMenuBar();
+    EXPECT_EQ(QStringList{"Datei"}, texts());
+    frame.DrawMenuBar();
+    EXPECT_EQ(QStringList{"Datei"}, texts());
+    ASSERT_TRUE(pMenu->AppendMenu(MF_STRING, ID_CMD_C, L"Run"));
+    frame.DrawMenuBar();
+    EXPECT_EQ((QStringList{"Datei", "Run"}), texts());
+    CMenu other;
+    ASSERT_TRUE(other.CreateMenu());
+    ASSERT_TRUE(other.AppendMenu(MF_STRING, ID_CMD_A, L"Only"));
+    frame.SetMenu(&other);
+    EXPECT_EQ(QStringList{"Only"}, texts());
+    frame.SetMenu(nullptr);
+    EXPECT_TRUE(texts().isEmpty());
+    frame.SetMenu(pMenu);
+    EXPECT_EQ((QStringList{"Datei", "Run"}), texts());
+}
+
 TEST_F(FrameWndTest, PopupMenuGoesThroughTheSeam)
 {
     CMenu popup;
