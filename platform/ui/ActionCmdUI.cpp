@@ -6,8 +6,18 @@
 
 namespace kvt {
 namespace {
-const char* const kCommandProperty = "kvtCmdId";
-}
+// The id rides in the action's data under a type of its own: read at every
+// idle update of every menu and toolbar item, where a named property costs
+// a search through the action's class properties first.
+struct tagActionCommand {
+    UINT nID = 0;
+};
+}  // namespace
+}  // namespace kvt
+
+Q_DECLARE_METATYPE(kvt::tagActionCommand)
+
+namespace kvt {
 
 CActionCmdUI::CActionCmdUI(QAction* a) : m_pAction(a)
 {
@@ -35,12 +45,12 @@ void CActionCmdUI::SetText(LPCTSTR lpszText)
 
 void SetActionCommand(QAction* a, UINT nID)
 {
-    a->setProperty(kCommandProperty, nID);
+    a->setData(QVariant::fromValue(tagActionCommand{nID}));
 }
 
 UINT GetActionCommand(const QAction* a)
 {
-    const QVariant v = a->property(kCommandProperty);
-    return v.isValid() ? v.toUInt() : 0;
+    const QVariant v = a->data();
+    return v.metaType() == QMetaType::fromType<tagActionCommand>() ? v.value<tagActionCommand>().nID : 0;
 }
 }  // namespace kvt

@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QToolBar>
 
+#include "ActionCmdUI.h"
 #include "DockablePane.h"
 #include "FrameWnd.h"
 #include "MFCMenuBar.h"
@@ -198,6 +199,21 @@ TEST_F(FrameWndTest, MenuBarFollowsTheMenuAtEachRedraw)
     EXPECT_TRUE(texts().isEmpty());
     frame.SetMenu(pMenu);
     EXPECT_EQ((QStringList{"Datei", "Run"}), texts());
+}
+
+// An action's command id is its own: none on a plain action or one whose
+// data another part set, and the id set last otherwise.
+TEST(ActionCommand, IdsStandApartFromOtherData)
+{
+    kvt::EnsureApplication();
+    QAction plain, foreign, ours;
+    foreign.setData(40201);
+    EXPECT_EQ(0u, kvt::GetActionCommand(&plain));
+    EXPECT_EQ(0u, kvt::GetActionCommand(&foreign));
+    kvt::SetActionCommand(&ours, 40202);
+    EXPECT_EQ(40202u, kvt::GetActionCommand(&ours));
+    kvt::SetActionCommand(&ours, 0xFFFFFFFFu);
+    EXPECT_EQ(0xFFFFFFFFu, kvt::GetActionCommand(&ours));
 }
 
 TEST_F(FrameWndTest, PopupMenuGoesThroughTheSeam)
