@@ -84,6 +84,8 @@ BOOL CMainFrame::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParent
 
 int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct)
 {
+    // The scanner library loads on a worker while the window is built.
+    PreloadTwain();
     m_bDevicesMayOpen = ReadDevicesMayOpen("./Config.ini");
     Trace(L"DevicesMayOpen");
 

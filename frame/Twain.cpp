@@ -6,6 +6,8 @@
 #include <QImage>
 #include <algorithm>
 #include <cstring>
+#include <future>
+#include <mutex>
 #include <string>
 #include <type_traits>
 
@@ -18,6 +20,39 @@ std::string& LibraryName()
 {
     static std::string s_name = "libsane.so.1";
     return s_name;
+}
+
+void* OpenLibrary(const std::string& name)
+{
+    return dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+}
+
+// The manager's library loaded ahead on a worker, until InitTwain takes it.
+struct tagPreloaded {
+    std::mutex lock;
+    std::string name;
+    std::future<void*> handle;
+};
+
+tagPreloaded& Preloaded()
+{
+    static tagPreloaded s;
+    return s;
+}
+
+// The library named now, loaded ahead when it was that one.
+void* OpenManagerLibrary()
+{
+    tagPreloaded& pre = Preloaded();
+    std::unique_lock<std::mutex> hold(pre.lock);
+    if (!pre.handle.valid())
+        return OpenLibrary(LibraryName());
+    void* h = pre.handle.get();
+    if (pre.name == LibraryName())
+        return h;
+    if (h)
+        dlclose(h);
+    return OpenLibrary(LibraryName());
 }
 
 constexpr int kMaxFeederImages = 500;
@@ -65,6 +100,16 @@ CTwain::~CTwain()
     UnloadTwain();
 }
 
+void CTwain::PreloadTwain()
+{
+    tagPreloaded& pre = Preloaded();
+    std::lock_guard<std::mutex> hold(pre.lock);
+    if (pre.handle.valid())
+        return;
+    pre.name = LibraryName();
+    pre.handle = std::async(std::launch::async, [name = pre.name] { return OpenLibrary(name); });
+}
+
 void CTwain::SetTwainLibraryName(const char* pszName)
 {
     LibraryName() = pszName ? pszName : "";
@@ -80,7 +125,7 @@ int CTwain::InitTwain(HWND hWnd)
         return 0;
     m_hMessageWnd = hWnd;
     // Loading runs no backend: the manager is opened only when a scan asks.
-    m_hTwainDLL = dlopen(LibraryName().c_str(), RTLD_NOW | RTLD_LOCAL);
+    m_hTwainDLL = OpenManagerLibrary();
     if (m_hTwainDLL) {
         m_pDSMProc = reinterpret_cast<DSMEntryProc>(dlsym(m_hTwainDLL, "sane_init"));
         if (!m_pDSMProc || !m_api->Load(m_hTwainDLL)) {

@@ -50,6 +50,9 @@ public:
     // The library file the manager is loaded from ("libsane.so.1"); tests
     // name another one.
     static void SetTwainLibraryName(const char* pszName);
+    // Starts loading that library on a worker: the next InitTwain takes it
+    // instead of loading it on the window's thread.
+    static void PreloadTwain();
 
     // Opens the manager (once); false without the library.
     bool OpenSourceManager();

@@ -48,6 +48,26 @@ TEST_F(TwainTest, LoadsTheManagerOnceAndFreesItWhenUnloaded)
     EXPECT_EQ(nullptr, twain.m_pDSMProc);
 }
 
+// A library loaded ahead is the one the next load takes, unless another
+// library was named since; later loads load again as before.
+TEST_F(TwainTest, TakesTheLibraryLoadedAheadWhenItIsStillTheNamedOne)
+{
+    CTwainProbe ahead;
+    CTwain::PreloadTwain();
+    if (!ahead.InitTwain(m_hWnd))
+        GTEST_SKIP() << "libsane.so.1 is not installed";
+    EXPECT_NE(nullptr, ahead.m_pDSMProc);
+    CTwain::PreloadTwain();
+    CTwain::SetTwainLibraryName("libkvt-no-such-scanner.so");
+    CTwainProbe renamed;
+    EXPECT_EQ(0, renamed.InitTwain(m_hWnd)) << "the library named now, not the one loaded ahead";
+    CTwain::SetTwainLibraryName("libsane.so.1");
+    CTwainProbe plain;
+    EXPECT_EQ(1, plain.InitTwain(m_hWnd));
+    ahead.UnloadTwain();
+    plain.UnloadTwain();
+}
+
 TEST_F(TwainTest, FailsWithoutWindowLibraryOrEntry)
 {
     struct Case {
