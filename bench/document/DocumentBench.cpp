@@ -54,8 +54,9 @@ double Since(Clock::time_point t0)
     return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
-// Writes bytes to a temporary file synced and renamed over path, then reads
-// it back: what any save and open must do at least.
+// Writes bytes to a temporary file synced and renamed over path, with the
+// folder synced after, then reads it back: what any save and open that
+// survives a power cut must do at least.
 bool RawRoundTrip(const std::string& path, const std::vector<char>& bytes)
 {
     const std::string tmp = path + ".tmp";
@@ -64,6 +65,10 @@ bool RawRoundTrip(const std::string& path, const std::vector<char>& bytes)
         return false;
     bool ok = ::write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size()) && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok && ::rename(tmp.c_str(), path.c_str()) == 0;
+    const int dir = ::open(path.substr(0, path.rfind('/')).c_str(), O_RDONLY | O_DIRECTORY);
+    ok = ok && dir >= 0 && ::fsync(dir) == 0;
+    if (dir >= 0)
+        ::close(dir);
     std::vector<char> back(bytes.size());
     const int rd = ::open(path.c_str(), O_RDONLY);
     ok = ok && rd >= 0 && ::read(rd, back.data(), back.size()) == ssize_t(back.size());
