@@ -4,6 +4,10 @@
 #include <QAbstractScrollArea>
 #include <QScrollBar>
 
+#include <QPainter>
+
+#include "Circle.h"
+#include "Rectangle.h"
 #include "ViewTestWindow.h"
 
 namespace {
@@ -100,4 +104,39 @@ TEST(ScrollBarTest, TheHorizontalThumbMovesThePictureWhenLetGoTheVerticalWhileHe
     vb->setSliderDown(false);
     EXPECT_NEAR(m0.y - 25, Middle(v).y, 0.3);
     EXPECT_NEAR(m0.x + 50, Middle(v).x, 0.3);
+}
+
+// A pan moves the picture inside the view's buffer and draws only the strips
+// that came in: every direction, a step past the window's edge included, must
+// give the picture a paint from scratch gives.
+TEST(ScrollBarTest, APannedPictureIsTheOneDrawnAfresh)
+{
+    CViewTestWindow w;
+    COrvCADView& v = w.View();
+    *v.m_pbShowGrid = 1;
+    for (int i = 0; i < 40; ++i) {
+        const float x = float(i % 8) * 9 - 36, y = float(i / 8) * 9 - 20;
+        w.Doc().AddShape(std::make_unique<CCircle>(x, y, 2.5f + float(i % 3)));
+        w.Doc().AddShape(std::make_unique<CRectangle>(Gdiplus::RectF(x - 3, y + 1, 5, 4)));
+    }
+    v.SetZoomScale(4);
+    QImage shown(400, 300, QImage::Format_RGB32);
+    const auto paint = [&] {
+        QPainter p(&shown);
+        v.PaintBuffered(p);
+    };
+    paint();
+    const struct {
+        int dx, dy;
+    } pans[] = {{0, 3}, {0, -3}, {5, 0}, {-7, 0}, {11, -13}, {-6, 9}, {0, 299}, {399, 0}, {-600, 0}, {0, 450}};
+    for (const auto& pan : pans) {
+        v.m_ptfDragStart = v.DP2LP(POINT{200, 150});
+        v.m_ptfDragCurrent = v.DP2LP(POINT{200 + pan.dx, 150 + pan.dy});
+        v.PanByDrag();
+        paint();
+        const QImage panned = shown.copy();
+        v.InvalidateShapeCache();
+        paint();
+        EXPECT_TRUE(panned == shown) << "pan by " << pan.dx << ", " << pan.dy;
+    }
 }
