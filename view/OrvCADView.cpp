@@ -8,6 +8,8 @@
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #include "AppMessages.h"
@@ -622,6 +624,39 @@ void COrvCADView::UpdateRulers(int kind, CPoint, CPoint second)
 
 // ---- painting ----
 
+namespace {
+
+// Moves the picture by (dx, dy) pixels inside its own buffer: one pass over
+// the memory, where a copy into a second buffer touches twice as much.
+void ScrollInPlace(QImage& img, int dx, int dy)
+{
+    const int w = img.width(), h = img.height();
+    if (dx == 0 && dy == 0)
+        return;
+    if (std::abs(dx) >= w || std::abs(dy) >= h)
+        return;  // nothing of the old picture stays in view
+    const qsizetype bpl = img.bytesPerLine();
+    const int px = img.depth() / 8;
+    uchar* bits = img.bits();
+    const int rows = h - std::abs(dy);
+    if (dx == 0) {
+        // Whole lines: one move of every kept line at once.
+        uchar* from = bits + (dy < 0 ? -dy : 0) * bpl;
+        uchar* to = bits + (dy > 0 ? dy : 0) * bpl;
+        std::memmove(to, from, size_t(rows) * size_t(bpl));
+        return;
+    }
+    const size_t len = size_t(w - std::abs(dx)) * size_t(px);
+    const int fromX = (dx < 0 ? -dx : 0) * px, toX = (dx > 0 ? dx : 0) * px;
+    // Lines moving down are moved from the bottom up, so none is overwritten before it is read.
+    for (int k = 0; k < rows; ++k) {
+        const int y = dy > 0 ? h - 1 - k : k;  // target line
+        std::memmove(bits + y * bpl + toX, bits + (y - dy) * bpl + fromX, len);
+    }
+}
+
+}  // namespace
+
 void COrvCADView::PaintBuffered(QPainter& p)
 {
     QWidget* w = GetClientWidget();
@@ -648,7 +683,7 @@ void COrvCADView::PaintBuffered(QPainter& p)
         m_bBackValid = false;
     }
     if (CBaseDoc* doc = GetDocument())
-        m_cache.Sync(doc->GetShapeList());
+        m_cache.Sync(doc->GetShapeList(), doc->GetShapeListRevision());
     // The frame's flag (set by every document edit) means the picture is stale.
     const bool sameGeometry = !frameRedraw && m_bBackValid && m_imgBack.size() == size;
     if (sameGeometry && xf == m_xfBack) {
@@ -657,20 +692,14 @@ void COrvCADView::PaintBuffered(QPainter& p)
         // A pan: scroll what is there and paint only the strips that came in.
         const int dx = int(std::lround(xf.dx() - m_xfBack.dx()));
         const int dy = int(std::lround(xf.dy() - m_xfBack.dy()));
-        // The spare buffer of the last scroll takes the picture this time.
-        if (m_imgSpare.size() != size)
-            m_imgSpare = QImage(size, QImage::Format_RGB32);
-        QImage& next = m_imgSpare;
-        QPainter q(&next);
-        q.drawImage(dx, dy, m_imgBack);
+        ScrollInPlace(m_imgBack, dx, dy);
+        QPainter q(&m_imgBack);
         QRegion exposed(QRect(QPoint(0, 0), size));
         exposed -= QRect(QPoint(dx, dy), size);
         q.setClipRegion(exposed);
-        q.fillRect(next.rect(), ColorOf(*m_pclrBackground));
+        q.fillRect(m_imgBack.rect(), ColorOf(*m_pclrBackground));
         m_xfBack = xf;
         DrawBackground(q);
-        q.end();
-        std::swap(m_imgBack, m_imgSpare);
     } else {
         if (m_imgBack.size() != size)
             m_imgBack = QImage(size, QImage::Format_RGB32);  // the old buffer goes with it
@@ -803,7 +832,7 @@ void COrvCADView::SaveViewImage(const CString& path, int nWhole)
     QImage img(size, QImage::Format_RGB32);
     img.fill(ColorOf(*m_pclrBackground));
     if (base) {
-        m_cache.Sync(base->GetShapeList());
+        m_cache.Sync(base->GetShapeList(), base->GetShapeListRevision());
         const QTransform xf = GetMapping();
         QPainter p(&img);
         p.setBrush(Qt::NoBrush);

@@ -282,7 +282,6 @@ private:
     QRectF BandDeviceRect() const;
 
     QImage m_imgBack;
-    QImage m_imgSpare;    // the other half of a scroll
     QTransform m_xfBack;  // mapping the back buffer was drawn with
     bool m_bBackValid = false;
     int m_nPaintedDirections = 0;  // the path-direction switch the buffer shows

@@ -128,8 +128,12 @@ void CShapePathCache::Clear()
     m_bOrderValid = false;
 }
 
-void CShapePathCache::Sync(const std::vector<CBaseShape*>& shapes)
+void CShapePathCache::Sync(const std::vector<CBaseShape*>& shapes, uint64_t revision)
 {
+    // 100,000 shapes are 800 kB to compare at every paint.
+    if (m_bOrderValid && revision != 0 && revision == m_nRevision)
+        return;
+    m_nRevision = revision;
     if (m_bOrderValid && shapes == m_vecShapes)
         return;
     if (m_map.size() > shapes.size() + 64) {

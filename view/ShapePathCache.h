@@ -7,6 +7,7 @@
 #include <QLineF>
 #include <QPainterPath>
 #include <QRectF>
+#include <cstdint>
 #include <functional>
 #include <unordered_map>
 #include <vector>
@@ -17,8 +18,9 @@ class QPainter;
 class CShapePathCache {
 public:
     // Makes the entries of shapes that have none and drops those of shapes
-    // no longer listed.
-    void Sync(const std::vector<CBaseShape*>& shapes);
+    // no longer listed. revision: the list's revision (0 unknown); a list
+    // of the revision last seen is taken as it stands, uncompared.
+    void Sync(const std::vector<CBaseShape*>& shapes, uint64_t revision = 0);
     void Invalidate(const CBaseShape* shape);
     void Clear();
     size_t GetCount() const { return m_map.size(); }
@@ -59,4 +61,5 @@ private:
     mutable std::vector<unsigned> m_vecMark;  // last query that took each shape
     mutable unsigned m_nQuery = 0;
     bool m_bOrderValid = false;
+    uint64_t m_nRevision = 0;  // of the list the order was taken from
 };

@@ -2,6 +2,7 @@
 // the selection, the document parameters and the undo core.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -25,6 +26,10 @@ public:
     std::vector<CBaseShape*> GetShapeVector() const override { return m_vecShapes; }
     // The list itself, without a copy (the views read it at every paint).
     const std::vector<CBaseShape*>& GetShapeList() const { return m_vecShapes; }
+    // A number that changes with every change of the list, drawn from one
+    // count for all documents: a reader tells an unchanged list by it
+    // without comparing the whole list.
+    uint64_t GetShapeListRevision() const { return m_nListRevision; }
     // Shapes that leave the list are the undo core's to keep or free; the
     // selection keeps only shapes still in the list.
     void SetShapeVector(const std::vector<CBaseShape*>& shapes) override;
@@ -136,13 +141,15 @@ protected:
     // the GUID index in step.
     std::vector<CBaseShape*>& ShapeList()
     {
-        m_bIndexValid = false;
+        ListChanged();
         return m_vecShapes;
     }
     std::vector<CBaseShape*>& SelectionList() { return m_vecSelected; }
 
 private:
     void BuildIndex() const;
+    // The list changed: the index is stale and the list has a new revision.
+    void ListChanged();
     struct GuidHash {
         size_t operator()(const GUID& g) const noexcept;
     };
@@ -154,4 +161,5 @@ private:
     std::unique_ptr<CCore> m_pCore;
     mutable std::unordered_map<GUID, size_t, GuidHash> m_mapIndex;  // places of the top-level shapes
     mutable bool m_bIndexValid = false;
+    uint64_t m_nListRevision = 0;
 };

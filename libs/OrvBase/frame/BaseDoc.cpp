@@ -54,6 +54,7 @@ void KeepFreedMemoryUntilIdle()
 
 CBaseDoc::CBaseDoc()
 {
+    ListChanged();
     KeepFreedMemoryUntilIdle();
     NewCore();
 }
@@ -75,10 +76,17 @@ void CBaseDoc::NewCore(CBaseView* view)
     m_pCore->m_fnChanged = [this] { SetModifiedFlag(TRUE); };
 }
 
+void CBaseDoc::ListChanged()
+{
+    static std::atomic<uint64_t> s_revisions{0};
+    m_bIndexValid = false;
+    m_nListRevision = ++s_revisions;
+}
+
 void CBaseDoc::SetShapeVector(const std::vector<CBaseShape*>& shapes)
 {
     m_vecShapes = shapes;
-    m_bIndexValid = false;
+    ListChanged();
     if (m_vecSelected.empty())
         return;
     const std::unordered_set<CBaseShape*> inList(m_vecShapes.begin(), m_vecShapes.end());
@@ -96,7 +104,7 @@ void CBaseDoc::AddShape(std::unique_ptr<CBaseShape> shape)
 {
     if (shape) {
         m_vecShapes.push_back(shape.release());
-        m_bIndexValid = false;
+        ListChanged();
     }
 }
 
@@ -106,7 +114,7 @@ void CBaseDoc::AddShapes(const std::vector<CBaseShape*>& shapes)
     for (CBaseShape* s : shapes)
         if (s)
             m_vecShapes.push_back(s);
-    m_bIndexValid = false;
+    ListChanged();
 }
 
 size_t CBaseDoc::GuidHash::operator()(const GUID& g) const noexcept
@@ -203,7 +211,7 @@ bool CBaseDoc::DeleteSelShape(CBaseShape* shape)
     if (it == m_vecShapes.end())
         return false;
     m_vecShapes.erase(it);
-    m_bIndexValid = false;
+    ListChanged();
     // As in SetShapeVector: an undo may bring the shape back, and its flag
     // must not claim a selection the list no longer has.
     if (std::erase(m_vecSelected, shape))
@@ -253,7 +261,7 @@ void CBaseDoc::DeleteContents()
     for (CBaseShape* s : m_vecShapes)
         delete s;
     m_vecShapes.clear();
-    m_bIndexValid = false;
+    ListChanged();
     NewCore();
 }
 

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <string>
+
 #include "Rectangle.h"
 #include "UndoRecords.h"
 
@@ -88,4 +92,50 @@ TEST(BaseDocTest, NewDocumentEmptiesListSelectionAndUndo)
     // The fresh core still marks the document modified.
     doc.GetCore()->AddUndoItem(new CUND_Delete(new tagUndoShapeLists));
     EXPECT_TRUE(doc.IsModified());
+}
+
+// The views take a list of an unchanged revision as it stands, so every
+// change must give a new one, and what leaves the list alone must not.
+TEST(BaseDocTest, EveryChangeOfTheListGivesItANewRevision)
+{
+    struct CListDoc : CBaseDoc {
+        void Reverse() { std::reverse(ShapeList().begin(), ShapeList().end()); }
+    };
+    CListDoc doc, other;
+    EXPECT_NE(doc.GetShapeListRevision(), other.GetShapeListRevision());
+    CRectangle stranger(Gdiplus::RectF(0, 0, 1, 1));
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        bool changes;
+    } cases[] = {
+        {"add", [&] { AddRect(doc, 0); }, true},
+        {"add several",
+         [&] {
+             doc.AddShapes({new CRectangle(Gdiplus::RectF(1, 1, 2, 2)), nullptr});
+         },
+         true},
+        {"add nothing", [&] { doc.AddShape(nullptr); }, false},
+        {"select", [&] { doc.SetSelection(doc.GetShapeVector()); }, false},
+        {"reorder in place", [&] { doc.Reverse(); }, true},
+        {"set the list", [&] { doc.SetShapeVector({doc.GetShapeVector().front()}); }, true},
+        {"undo", [&] { doc.GetCore()->OnEditUndo(); }, true},
+        {"delete one", [&] { doc.DeleteShapeByUUID(doc.GetShapeVector().back()->GetBaseID()); }, true},
+        {"delete a stranger", [&] { doc.DeleteSelShape(&stranger); }, false},
+        {"empty", [&] { doc.DeleteContents(); }, true},
+    };
+    // The undo case takes back this recorded change.
+    auto* p = new tagUndoShapeLists;
+    for (const auto& c : cases) {
+        if (std::string(c.what) == "set the list") {
+            p->listBefore = doc.GetShapeVector();
+            doc.GetCore()->AddUndoItem(new CUND_Delete(p));
+        }
+        const uint64_t before = doc.GetShapeListRevision();
+        c.change();
+        if (std::string(c.what) == "set the list")
+            p->listAfter = doc.GetShapeVector();
+        EXPECT_EQ(c.changes, doc.GetShapeListRevision() != before) << c.what;
+        EXPECT_NE(other.GetShapeListRevision(), doc.GetShapeListRevision()) << c.what;
+    }
 }
