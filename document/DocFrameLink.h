@@ -14,6 +14,14 @@ public:
     // The object list rebuilt (0 or 1) or its selection synchronised (2).
     virtual void RefreshObjectList(int nMode) = 0;
     virtual void SetStatusText(const CString& text) = 0;
+    // The bar's text becomes now where it still reads was and doc is the
+    // active drawing.
+    virtual void ReplaceStatusText(CDocument* doc, const CString& was, const CString& now)
+    {
+        (void)doc;
+        (void)was;
+        (void)now;
+    }
     // The last document closed: empty panes, no-document menus.
     virtual void OnLastDocumentClosed() = 0;
     // Key-input marking: the card inputs' own marking start paused (true

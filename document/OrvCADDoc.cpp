@@ -141,8 +141,7 @@ bool COrvCADDoc::RunUndoStep(bool redo)
     }
     Redraw();
     RefreshObjectList();
-    if (GetFrameLink())
-        GetFrameLink()->SetStatusText(SelectionStatusText());
+    ShowSelectionStatus();
     return true;
 }
 

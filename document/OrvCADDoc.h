@@ -289,8 +289,12 @@ public:
     virtual void OnSelectionChanged();
     // The status bar's text for the selection: count, kind and size.
     CString SelectionStatusText() const;
+    // Puts that text in the status bar.
+    void ShowSelectionStatus();
     virtual bool GetSelectionRect(Gdiplus::RectF& r) const;
-    virtual void SetSelectionRect(const Gdiplus::RectF& r) { m_rcSelect = r; }
+    // A new size of the selection also reaches the status bar while the bar
+    // still describes this selection.
+    virtual void SetSelectionRect(const Gdiplus::RectF& r);
     virtual void UpdateSelectionRect();
     virtual void GetSelectionCenter(tagPOINTF& pt) const;
     virtual bool GetSelectionBounds(Gdiplus::RectF& r) const;
@@ -389,6 +393,7 @@ public:
     CBaseShape* m_pPrevShape = nullptr;
     int m_bQuietSave = 0;
     Gdiplus::RectF m_rcSelect{};
+    CString m_strShownStatus;  // the selection text this drawing last put in the status bar
     float m_ptPasteOffset[2] = {0, 0};
     bool m_bCacheValid = false;
     int m_nFillState = 0;

@@ -170,8 +170,7 @@ void COrvCADDoc::AfterKeyStep()
     // The property pane and the transform pages show the new place, the
     // status bar the new size.
     RefreshTransformPages(1, GetSelShapeArray().size() == 1);
-    if (GetFrameLink())
-        GetFrameLink()->SetStatusText(SelectionStatusText());
+    ShowSelectionStatus();
 }
 
 void COrvCADDoc::RotateStep(bool bClockwise)

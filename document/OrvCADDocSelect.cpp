@@ -390,8 +390,7 @@ void COrvCADDoc::OnSelectionChanged()
     }
     UpdateCurrentPen();
     UpdateSelectionRect();
-    if (GetFrameLink())
-        GetFrameLink()->SetStatusText(SelectionStatusText());
+    ShowSelectionStatus();
     if (sel.empty()) {
         EnableTransformPages(0);
         // The object list and the property pane let go of the old selection.
@@ -423,6 +422,26 @@ CString COrvCADDoc::SelectionStatusText() const
     size.Format(L" %s: %.3f , %.3f ", lang->GetString(L"IDS_SIZE").GetString(), double(m_rcSelect.Width),
                 double(m_rcSelect.Height));
     return text + size;
+}
+
+void COrvCADDoc::ShowSelectionStatus()
+{
+    m_strShownStatus = SelectionStatusText();
+    if (GetFrameLink())
+        GetFrameLink()->SetStatusText(m_strShownStatus);
+}
+
+void COrvCADDoc::SetSelectionRect(const Gdiplus::RectF& r)
+{
+    const bool resized = r.Width != m_rcSelect.Width || r.Height != m_rcSelect.Height;
+    m_rcSelect = r;
+    // A resize, a new text or a property apply changes the size the bar
+    // shows; a tool's hint or another drawing's text in the bar stays.
+    if (resized && !m_strShownStatus.IsEmpty() && GetFrameLink()) {
+        const CString was = m_strShownStatus;
+        m_strShownStatus = SelectionStatusText();
+        GetFrameLink()->ReplaceStatusText(this, was, m_strShownStatus);
+    }
 }
 
 bool COrvCADDoc::GetSelectionRect(Gdiplus::RectF& r) const

@@ -26,6 +26,12 @@ public:
         if (CMainFrame* f = Main())
             f->SetMessageText(text.GetString());
     }
+    void ReplaceStatusText(CDocument* doc, const CString& was, const CString& now) override
+    {
+        CMainFrame* f = Main();
+        if (f && doc == f->GetActiveDoc() && f->m_wndStatusBar.GetSafeHwnd() && f->m_wndStatusBar.GetPaneText(0) == was)
+            f->SetMessageText(now.GetString());
+    }
     bool SuspendIoMark() override
     {
         CMainFrame* f = Main();

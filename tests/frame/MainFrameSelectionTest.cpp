@@ -13,6 +13,7 @@
 #include "CommandIds.h"
 #include "Core.h"
 #include "DlgObjList.h"
+#include "DlgObjProp.h"
 #include "DrawingFrameTest.h"
 #include "FileDialog.h"
 #include "KeyInputMark.h"
@@ -347,6 +348,36 @@ TEST_F(MainFrameSelectionTest, TrackerDragsAreTheDrawingsOwnMoveAndResize)
     DragInView(m_view, {10, 5}, {20, 5});
     EXPECT_NEAR(20, a->GetRectangle().Width, 0.5);
     EXPECT_EQ(steps + 1, m_doc->GetCore()->GetUndoCount()) << "the move's step was undone, the resize is one";
+    EXPECT_EQ(m_doc->SelectionStatusText(), Status()) << "the bar shows the new size";
+    m_doc->SetModifiedFlag(FALSE);
+}
+
+// The status bar's size follows the selection however it is resized, and a
+// message of something else in the bar stays until the selection changes.
+TEST_F(MainFrameSelectionTest, TheStatusBarShowsTheSizeOfTheSelectionAfterEachResize)
+{
+    ASSERT_NO_FATAL_FAILURE(ShowDrawing());
+    CBaseShape* a = AddRect(0, 10);
+    Click(5, 5);
+    ASSERT_TRUE(a->IsSelected());
+    ASSERT_NE(-1, Status().Find(L"10.000 , 10.000"));
+
+    // The property pane: a new width applied.
+    auto* prop = dynamic_cast<CDlgObjProp*>(m_frame->m_paneObjProp.GetDialog());
+    ASSERT_NE(nullptr, prop);
+    prop->SetDlgItemText(1364, L"25");
+    prop->Apply();
+    EXPECT_FLOAT_EQ(25, a->GetRectangle().Width);
+    EXPECT_NE(-1, Status().Find(L"25.000 , 10.000")) << (LPCTSTR)Status();
+
+    // An undo gives the old size back.
+    ASSERT_TRUE(m_doc->OnEditUndo());
+    EXPECT_NE(-1, Status().Find(L"10.000 , 10.000")) << (LPCTSTR)Status();
+
+    // Another message keeps the bar.
+    m_frame->SetMessageText(L"hint");
+    m_doc->ResizeSelection(tagPOINTF{0, 10}, 2, 1, true);
+    EXPECT_EQ(CString(L"hint"), Status());
     m_doc->SetModifiedFlag(FALSE);
 }
 
