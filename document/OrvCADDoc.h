@@ -289,6 +289,8 @@ public:
     virtual void OnSelectionChanged();
     // The status bar's text for the selection: count, kind and size.
     CString SelectionStatusText() const;
+    // That text, kept as what the status bar shows (the frame puts it there).
+    CString TakeSelectionStatus();
     // Puts that text in the status bar.
     void ShowSelectionStatus();
     virtual bool GetSelectionRect(Gdiplus::RectF& r) const;

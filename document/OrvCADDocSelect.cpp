@@ -424,11 +424,17 @@ CString COrvCADDoc::SelectionStatusText() const
     return text + size;
 }
 
-void COrvCADDoc::ShowSelectionStatus()
+CString COrvCADDoc::TakeSelectionStatus()
 {
     m_strShownStatus = SelectionStatusText();
+    return m_strShownStatus;
+}
+
+void COrvCADDoc::ShowSelectionStatus()
+{
+    const CString text = TakeSelectionStatus();
     if (GetFrameLink())
-        GetFrameLink()->SetStatusText(m_strShownStatus);
+        GetFrameLink()->SetStatusText(text);
 }
 
 void COrvCADDoc::SetSelectionRect(const Gdiplus::RectF& r)

@@ -191,7 +191,7 @@ void CMainFrame::OnActiveDocumentChanged(CDocument* pDoc, CView* pView, bool bRe
         FollowPens(d);
         // The status bar describes this drawing's selection, not the last one's.
         if (!bReselectOnly)
-            SetMessageText(d->SelectionStatusText());
+            SetMessageText(d->TakeSelectionStatus());
     }
     m_bRedraw = 1;
 }
