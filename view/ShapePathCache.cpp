@@ -131,7 +131,7 @@ void CShapePathCache::Clear()
 void CShapePathCache::Sync(const std::vector<CBaseShape*>& shapes, uint64_t revision)
 {
     // 100,000 shapes are 800 kB to compare at every paint.
-    if (m_bOrderValid && revision != 0 && revision == m_nRevision)
+    if (m_bOrderValid && revision == m_nRevision)
         return;
     m_nRevision = revision;
     if (m_bOrderValid && shapes == m_vecShapes)

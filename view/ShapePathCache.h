@@ -18,9 +18,10 @@ class QPainter;
 class CShapePathCache {
 public:
     // Makes the entries of shapes that have none and drops those of shapes
-    // no longer listed. revision: the list's revision (0 unknown); a list
-    // of the revision last seen is taken as it stands, uncompared.
-    void Sync(const std::vector<CBaseShape*>& shapes, uint64_t revision = 0);
+    // no longer listed. revision: the list's revision (its document's
+    // GetShapeListRevision); a list of the revision last seen is taken as it
+    // stands, uncompared.
+    void Sync(const std::vector<CBaseShape*>& shapes, uint64_t revision);
     void Invalidate(const CBaseShape* shape);
     void Clear();
     size_t GetCount() const { return m_map.size(); }
