@@ -113,7 +113,7 @@ public:
     // result is a new group (the first one selected); with bDeleteOld a shape
     // whose offset gave something goes. One undo step, which owns what went.
     // The number of groups made.
-    int OffsetSelectionAtPoint(const tagPOINTF& pt, float fLength, bool bDeleteOld);
+    int OffsetSelectionAtPoint(const tagPOINTF& pt, float fLength, bool bDeleteOld, bool bArcTransition = false);
 
     // ---- array copies (OrvCADDocArray.cpp; one undo step each) ----
     // A grid of columns x rows cells with the selection in the first; each
@@ -277,6 +277,9 @@ public:
     // filled texts are picked by their box, and a picture only when nothing
     // else was hit. Shapes before the picked one are deselected.
     virtual bool PickAtPoint(tagPOINTF pt);
+    // Arc, dot-matrix and filled texts: their outlines are too thin to hit,
+    // a point anywhere in their box picks them.
+    static bool PicksByBox(const CBaseShape* s);
     // Left to right selects what lies inside, right to left what touches;
     // locked shapes are deselected, hidden ones kept. The number selected.
     virtual int SelectInRect(tagPOINTF a, tagPOINTF b);

@@ -43,7 +43,7 @@ BEGIN_MESSAGE_MAP(COrvCADDoc, CBaseDoc)
 ON_COMMAND_RANGE(ID_EDIT_COPY, ID_EDIT_COPY, OnEditCmd)
 ON_COMMAND_RANGE(ID_EDIT_CUT, ID_EDIT_CUT, OnEditCmd)
 ON_COMMAND_RANGE(ID_EDIT_PASTE, ID_EDIT_PASTE, OnEditCmd)
-ON_COMMAND_RANGE(ID_EDIT_SELECT_ALL, ID_EDIT_REDO, OnEditCmd)
+ON_COMMAND_RANGE(ID_EDIT_UNDO, ID_EDIT_REDO, OnEditCmd)
 ON_COMMAND_RANGE(ID_EDIT_DELETE, ID_EDIT_DELETE, OnEditCmd)
 ON_COMMAND_RANGE(ID_ALIGN_LEFT, ID_ALIGN_CENTER, OnEditCmd)
 ON_COMMAND_RANGE(ID_ALIGN_SPACE_H, ID_ALIGN_SPACE_V, OnEditCmd)
@@ -54,12 +54,11 @@ ON_COMMAND_RANGE(ID_ROTATE_ANTI, ID_ROTATE_ANTI, OnEditCmd)
 ON_COMMAND_RANGE(ID_ROTATE_CW, ID_ROTATE_CW, OnEditCmd)
 ON_COMMAND_RANGE(ID_EDIT_TOCURVE, ID_EDIT_TOCURVE, OnEditCmd)
 ON_COMMAND_RANGE(ID_EDIT_GROUP, ID_EDIT_UNCOMBINE, OnEditCmd)
-ON_COMMAND_RANGE(ID_MODI_HATCH, ID_MODI_HATCH, OnEditCmd)
 ON_COMMAND_RANGE(ID_MODI_UNGROUPTEXT, ID_MODI_UNGROUPTEXT, OnEditCmd)
 ON_UPDATE_COMMAND_UI_RANGE(ID_EDIT_COPY, ID_EDIT_COPY, OnUpdateEditCmd)
 ON_UPDATE_COMMAND_UI_RANGE(ID_EDIT_CUT, ID_EDIT_CUT, OnUpdateEditCmd)
 ON_UPDATE_COMMAND_UI_RANGE(ID_EDIT_PASTE, ID_EDIT_PASTE, OnUpdateEditCmd)
-ON_UPDATE_COMMAND_UI_RANGE(ID_EDIT_SELECT_ALL, ID_EDIT_REDO, OnUpdateEditCmd)
+ON_UPDATE_COMMAND_UI_RANGE(ID_EDIT_UNDO, ID_EDIT_REDO, OnUpdateEditCmd)
 ON_UPDATE_COMMAND_UI_RANGE(ID_EDIT_DELETE, ID_EDIT_DELETE, OnUpdateEditCmd)
 ON_UPDATE_COMMAND_UI_RANGE(ID_ALIGN_LEFT, ID_ALIGN_CENTER, OnUpdateEditCmd)
 ON_UPDATE_COMMAND_UI_RANGE(ID_ALIGN_SPACE_H, ID_ALIGN_SPACE_V, OnUpdateEditCmd)
@@ -73,8 +72,8 @@ END_MESSAGE_MAP()
 
 void COrvCADDoc::OnEditCmd(UINT nID)
 {
-    // Every edit asks the same right; selection and copy only read.
-    const bool reads = nID == ID_EDIT_COPY || nID == ID_EDIT_SELECT_ALL;
+    // Every edit asks the same right; copy only reads.
+    const bool reads = nID == ID_EDIT_COPY;
     if (!reads && !HasRight(3))
         return;
     // Repeat-last-command (Space) runs it again.
@@ -131,14 +130,8 @@ void COrvCADDoc::OnEditCmd(UINT nID)
         case ID_EDIT_UNCOMBINE:
             UncombineSelection();
             break;
-        case ID_MODI_HATCH:
-            ShowFillDialog(0);
-            break;
         case ID_MODI_UNGROUPTEXT:
             SplitText();
-            break;
-        case ID_EDIT_SELECT_ALL:
-            SelectAll();
             break;
         case ID_ALIGN_SPACE_H:
         case ID_ALIGN_SPACE_V:
@@ -214,9 +207,22 @@ void COrvCADDoc::OnUpdateEditCmd(CCmdUI* pCmdUI)
         case ID_EDIT_PASTE:
             on = edit && !Clipboard().empty();
             break;
-        case ID_EDIT_SELECT_ALL:
-            on = HasShapes();
+        case ID_ALIGN_LEFT:
+        case ID_ALIGN_RIGHT:
+        case ID_ALIGN_TOP:
+        case ID_ALIGN_BOTTOM:
+        case ID_ALIGN_CENTER_X:
+        case ID_ALIGN_CENTER_Y:
+        case ID_ALIGN_CENTER:
+            on = edit && HasSelection(2, false);
             break;
+        case ID_MIRROR_X:
+        case ID_MIRROR_Y: {
+            // The node-edit tool works on points, not on whole shapes.
+            const CBaseView* view = FirstView();
+            on = edit && HasSelection(1, false) && !(view && view->m_nViewMode == CAD_TOOL_EDITNODE);
+            break;
+        }
         case ID_ALIGN_SPACE_H:
         case ID_ALIGN_SPACE_V:
             on = edit && HasSelection(3, false);
@@ -254,7 +260,7 @@ void COrvCADDoc::OnUpdateEditCmd(CCmdUI* pCmdUI)
         }
         default:
             on = edit && HasSelection(1, false);
-            break;  // cut, delete, align, mirror, convert to curves
+            break;  // cut, delete, convert to curves
     }
     pCmdUI->Enable(on);
 }

@@ -7,7 +7,7 @@
 #include "ShapeOverlay.h"
 #include "UndoRecords.h"
 
-int COrvCADDoc::OffsetSelectionAtPoint(const tagPOINTF& pt, float fLength, bool bDeleteOld)
+int COrvCADDoc::OffsetSelectionAtPoint(const tagPOINTF& pt, float fLength, bool bDeleteOld, bool bArcTransition)
 {
     // In list order, as the shapes are marked.
     const std::vector<CBaseShape*> sel = UnlockedSelection();
@@ -23,7 +23,7 @@ int COrvCADDoc::OffsetSelectionAtPoint(const tagPOINTF& pt, float fLength, bool 
         }
         const Gdiplus::RectF r = s->GetRectangle();
         const bool inside = pt.x >= r.X && pt.x <= r.X + r.Width && pt.y >= r.Y - r.Height && pt.y <= r.Y;
-        CGroupShape* g = OffsetShapePath(s, inside ? -fLength : fLength);
+        CGroupShape* g = OffsetShapePath(s, inside ? -fLength : fLength, bArcTransition);
         // A shape whose offset gave nothing stays, whatever bDeleteOld says.
         if (!bDeleteOld || !g)
             after.push_back(s);

@@ -113,9 +113,11 @@ void COrvCADDoc::SelectAll()
 {
     std::vector<CBaseShape*>& sel = SelectionList();
     sel.clear();
+    // A locked shape stays out: a group made next would take it along.
     for (CBaseShape* s : GetShapeVector()) {
-        s->SetSelectFlag(1, true);
-        sel.push_back(s);
+        s->SetSelectFlag(s->IsLocked() ? 0 : 1, true);
+        if (!s->IsLocked())
+            sel.push_back(s);
     }
     SetTrackerShown(!sel.empty());
     OnSelectionChanged();
@@ -126,7 +128,7 @@ void COrvCADDoc::InvertSelection()
 {
     std::vector<CBaseShape*> sel;
     for (CBaseShape* s : GetShapeVector()) {
-        s->SetSelectFlag(s->IsSelected() ? 0 : 1, true);
+        s->SetSelectFlag(s->IsSelected() || s->IsLocked() ? 0 : 1, true);
         if (s->IsSelected())
             sel.push_back(s);
     }
@@ -227,6 +229,13 @@ bool COrvCADDoc::SelectShapeAtPoint(tagPOINTF pt)
     return hit;
 }
 
+bool COrvCADDoc::PicksByBox(const CBaseShape* s)
+{
+    const auto* text = s && s->GetShapeKind() == CAD_SHAPE_TEXT ? dynamic_cast<const CFonts*>(s) : nullptr;
+    return text &&
+           (text->GetTextKind() == TEXT_KIND_ARC || text->GetTextKind() == TEXT_KIND_DOTMATRIX || text->m_bHasFill);
+}
+
 bool COrvCADDoc::PickAtPoint(tagPOINTF pt)
 {
     m_pPrevShape = m_pCurShape;
@@ -242,7 +251,6 @@ bool COrvCADDoc::PickAtPoint(tagPOINTF pt)
         const Gdiplus::RectF r(g.X - float(tx), g.Y + float(ty), g.Width + float(2 * tx), g.Height + float(2 * ty));
         const bool in = Inside(r, pt);
         const int kind = s->GetShapeKind();
-        const auto* text = kind == CAD_SHAPE_TEXT ? dynamic_cast<const CFonts*>(s) : nullptr;
         if (kind == CAD_SHAPE_FILLED) {
             // Two filled shapes under the click: the second one is the one on top.
             if (!in) {
@@ -254,9 +262,7 @@ bool COrvCADDoc::PickAtPoint(tagPOINTF pt)
                 }
                 firstFilled = s;
             }
-        } else if (text && (text->GetTextKind() == TEXT_KIND_ARC || text->GetTextKind() == TEXT_KIND_DOTMATRIX ||
-                            text->m_bHasFill)) {
-            // Their outlines are too thin to hit: the box picks them.
+        } else if (PicksByBox(s)) {
             if (in) {
                 picked = s;
                 break;

@@ -377,6 +377,9 @@ void COrvCADDoc::AlignSelection(int mode)
     if (!HasRight(8))
         return;
     const std::vector<CBaseShape*> sel = GetSelShapeArray();
+    // One shape has nothing to align with.
+    if (std::count_if(sel.begin(), sel.end(), [](CBaseShape* s) { return !s->IsLocked(); }) < 2)
+        return;
     CBaseShape* ref = m_pPrevShape ? m_pPrevShape : (sel.empty() ? nullptr : sel.back());
     auto* p = new tagUndoShapeParams;
     std::vector<CBaseShape*> moved;
@@ -420,6 +423,11 @@ void COrvCADDoc::AlignSelection(int mode)
                 break;
             default:
                 break;
+        }
+        // A shape already in place is no part of the step.
+        if (dx == 0 && dy == 0) {
+            GetListBounds(u, {s});
+            continue;
         }
         // One GUID per offset pair: every shape that moved, linked ones too.
         std::vector<CBaseShape*> now;

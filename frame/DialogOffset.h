@@ -1,5 +1,6 @@
 // CDialogOffset: the path-offset values in the offset pane: the offset
-// length and whether the original goes. The view's offset click reads them.
+// length, whether the original goes and whether corners turn in arcs. The
+// view's offset click reads them.
 #pragma once
 
 #include "DialogEx.h"
@@ -22,6 +23,7 @@ public:
     float m_fOffsetLength = 1.0f;  // millimetres
 
 protected:
+    BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* pDX) override;
     // The dialog lives in its pane: Enter and Escape never close it.
     void OnOK() override {}

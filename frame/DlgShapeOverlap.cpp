@@ -1,5 +1,11 @@
 #include "DlgShapeOverlap.h"
 
+#include <QCursor>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QWidget>
+
 #include "Button.h"
 #include "DialogTemplate.h"
 #include "Lang.h"
@@ -11,6 +17,42 @@ IMPLEMENT_DYNAMIC(CDlgShapeOverlap, CDialogEx)
 namespace {
 
 const wchar_t* const kStartKeys[] = {L"IDS_WELDTO", L"IDS_TRIMTO", L"IDS_INTERSECTTO"};
+
+// An arrow with two overlapping squares beside it; the part of them the
+// mode keeps is filled: both (weld), the first without the second (trim),
+// their common part (intersect).
+QCursor MakeModeCursor(int mode)
+{
+    QPixmap pix(32, 32);
+    pix.fill(Qt::transparent);
+    QPainter p(&pix);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath arrow;
+    arrow.moveTo(1, 1);
+    arrow.lineTo(1, 15);
+    arrow.lineTo(5, 11);
+    arrow.lineTo(8, 17);
+    arrow.lineTo(10, 16);
+    arrow.lineTo(7, 10);
+    arrow.lineTo(12, 10);
+    arrow.closeSubpath();
+    p.setPen(QPen(Qt::white, 1));
+    p.setBrush(Qt::black);
+    p.drawPath(arrow);
+    QPainterPath a, b;
+    a.addRect(QRectF(12.5, 14.5, 11, 11));
+    b.addRect(QRectF(18.5, 19.5, 11, 11));
+    const QPainterPath kept = mode == 1 ? a.united(b) : mode == 2 ? a.subtracted(b) : a.intersected(b);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 90, 200));
+    p.drawPath(kept);
+    p.setPen(QPen(Qt::black, 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(a);
+    p.drawPath(b);
+    p.end();
+    return QCursor(pix, 1, 1);
+}
 
 struct CDlgShapeOverlapTemplate {
     CDlgShapeOverlapTemplate()
@@ -86,6 +128,23 @@ void CDlgShapeOverlap::SetDocView(CBaseDoc* pDoc, CBaseView* pView)
     m_pView = pView;
 }
 
+const QCursor& CDlgShapeOverlap::ModeCursor(int nMode)
+{
+    static const QCursor cursors[] = {MakeModeCursor(1), MakeModeCursor(2), MakeModeCursor(3)};
+    return cursors[nMode >= 1 && nMode <= 3 ? nMode - 1 : 0];
+}
+
+BOOL CDlgShapeOverlap::OnViewSetCursor(CBaseView* pView)
+{
+    if (!m_hWnd || !IsWindowVisible() || !m_bPickPending || !pView || pView != m_pView)
+        return FALSE;
+    QWidget* w = pView->GetClientWidget();
+    if (!w)
+        return FALSE;
+    w->setCursor(ModeCursor(m_nMode));
+    return TRUE;
+}
+
 void CDlgShapeOverlap::Forget(const void* pGone)
 {
     if (pGone == m_pDoc || pGone == m_pView) {
@@ -111,7 +170,7 @@ void CDlgShapeOverlap::OnOK()
     doc->m_bOverlayPicking = 1;
     m_bPickPending = 1;
     if (auto* view = dynamic_cast<COrvCADView*>(m_pView))
-        view->SetPickTool();
+        view->ReturnToPick();
 }
 
 void CDlgShapeOverlap::OnCancel()

@@ -8,6 +8,7 @@
 #include "ShapePoint.h"
 
 class CBaseDoc;
+class QCursor;
 class CBaseView;
 
 #define IDD_DLG_SHAPEOVERLAP 545
@@ -35,6 +36,11 @@ public:
     // The release of a click in pView at pt: while picking there, the
     // overlay with the shape clicked. True when the click was the dialog's.
     bool OnViewClick(CBaseView* pView, const tagPOINTF& pt);
+    // While picking in pView, the cursor of the mode (weld, trim, intersect)
+    // over it; FALSE (nothing set) otherwise.
+    BOOL OnViewSetCursor(CBaseView* pView);
+    // The cursor of mode 1 weld, 2 trim, 3 intersect.
+    static const QCursor& ModeCursor(int nMode);
     // Forgets pDoc and pView when they go.
     void Forget(const void* pGone);
     // The start button: enabled while a mode is chosen and bEnable.

@@ -319,6 +319,14 @@ public:
     std::unique_ptr<CFrameMarkState> m_pMarkState;
 
     // Command handlers of the editing side.
+    // The drawing tools (MainFrameTools.cpp): the active view's pick tool,
+    // then the frame's steps of every tool command.
+    void OnToolPick();
+    // The offset pane hidden, a drawing toolbar shown, the frame laid out
+    // again; the node-edit toolbar shown first for node editing.
+    void RunToolSteps(bool bNodeEdit);
+    void OnToolCommandNoView(UINT nID);
+    void OnUpdateToolCommandNoView(CCmdUI* pCmdUI);
     void OnFileNew();
     void OnFileOpen();
     // Vector files and pictures (MainFrameImport.cpp).
@@ -355,7 +363,7 @@ public:
     void OnUpdateModiArray(CCmdUI* pCmdUI);
     void OnUpdateModiPathClean(CCmdUI* pCmdUI);
     // The offset pane's values while it is shown (the view's offset click).
-    bool GetOffsetValues(float& fLength, bool& bDeleteOld);
+    bool GetOffsetValues(float& fLength, bool& bDeleteOld, bool& bArcTransition);
     void OnUpdateEditToDashed(CCmdUI* pCmdUI);
     void OnSerialStep(UINT nID);
     void OnSqlTextReset();
@@ -373,14 +381,18 @@ public:
     void OnHideShapes();
     void ShowSelectedShapes(bool bShow);
     void OnUpdateAssistCmd(CCmdUI* pCmdUI);
+    // Every unlocked shape selected, unless the offset pane is shown.
     void OnEditSelectAll();
+    void OnUpdateEditSelectAll(CCmdUI* pCmdUI);
     // Inverts the selection (menu, toolbar and key) unless the offset pane is shown.
     void OnEditInvertSelection();
     void OnUpdateEditInvertSelection(CCmdUI* pCmdUI);
     bool IsOffsetPaneShown();
     // New and Open wait while the active view is in an operation.
     bool IsActiveViewBusy();
+    // Cut and copy fill the clipboard that paste reads.
     void OnEditCut();
+    void OnEditCopy();
     void OnEditPaste();
     void OnEditUndo();
     void OnEditRedo();

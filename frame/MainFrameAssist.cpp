@@ -107,7 +107,7 @@ void CMainFrame::SelectShapesOfPen(COrvCADDoc* doc, COrvCADView* view, int nPen)
     if (!view)
         return;
     if (view->m_nViewMode == VIEW_MODE_PAN || view->m_nViewMode == VIEW_MODE_ZOOMBOX)
-        view->SetPickTool();
+        OnToolPick();
     view->m_bTrackerShown = 1;
     view->Invalidate(TRUE);
     view->UpdateWindow();

@@ -32,6 +32,14 @@ void SendToDocument(CMainFrame* frame, UINT id)
         d->OnCmdMsg(id, CN_COMMAND, nullptr, nullptr);
 }
 
+// The view goes back to picking, so that the selection shows its tracker.
+void ReturnViewToPick(CMainFrame* frame)
+{
+    auto* view = dynamic_cast<COrvCADView*>(frame->GetActiveView());
+    if (view && (!view->m_pCurTool || view->m_pCurTool->GetCadToolKind() != CAD_TOOL_PICK))
+        view->SendMessage(WM_COMMAND, ID_TOOL_PICK, 0);
+}
+
 }  // namespace
 
 bool CMainFrame::IsActiveViewBusy()
@@ -116,9 +124,23 @@ void CMainFrame::OnEditDelete()
 {
     SendToDocument(this, ID_EDIT_DELETE);
 }
+
 void CMainFrame::OnEditSelectAll()
 {
-    SendToDocument(this, ID_EDIT_SELECT_ALL);
+    COrvCADDoc* d = ActiveDrawing(this);
+    if (!d || IsOffsetPaneShown())
+        return;
+    // Inverting an empty selection selects every unlocked shape.
+    d->ClearSelection();
+    d->InvertSelection();
+    ReturnViewToPick(this);
+}
+
+void CMainFrame::OnUpdateEditSelectAll(CCmdUI* pCmdUI)
+{
+    COrvCADDoc* d = ActiveDrawing(this);
+    auto* view = dynamic_cast<CBaseView*>(GetActiveView());
+    pCmdUI->Enable(IsHaveUserPower(3) && !IsOffsetPaneShown() && d && d->HasShapes() && view && !view->m_bEditLocked);
 }
 bool CMainFrame::IsOffsetPaneShown()
 {
@@ -131,9 +153,7 @@ void CMainFrame::OnEditInvertSelection()
     if (!d || IsOffsetPaneShown())
         return;
     d->InvertSelection();
-    auto* view = dynamic_cast<COrvCADView*>(GetActiveView());
-    if (view && (!view->m_pCurTool || view->m_pCurTool->GetCadToolKind() != CAD_TOOL_PICK))
-        view->SendMessage(WM_COMMAND, ID_TOOL_PICK, 0);
+    ReturnViewToPick(this);
 }
 
 void CMainFrame::OnUpdateEditInvertSelection(CCmdUI* pCmdUI)
@@ -143,7 +163,15 @@ void CMainFrame::OnUpdateEditInvertSelection(CCmdUI* pCmdUI)
 }
 void CMainFrame::OnEditCut()
 {
+    m_bShortcutCopy = 1;
     SendToDocument(this, ID_EDIT_CUT);
+}
+
+void CMainFrame::OnEditCopy()
+{
+    m_bShortcutCopy = 1;
+    if (COrvCADDoc* d = ActiveDrawing(this))
+        d->CopyToClipboard();
 }
 void CMainFrame::OnEditPaste()
 {
@@ -181,7 +209,15 @@ void CMainFrame::OnEditUncombine()
 }
 void CMainFrame::OnEditFill()
 {
-    SendToDocument(this, ID_MODI_HATCH);
+    COrvCADDoc* d = ActiveDrawing(this);
+    if (d && IsHaveUserPower(3))
+        d->ShowFillDialog(0);
+    // The fill works on the selection: the offset pane goes, the system
+    // toolbar with the fill's neighbours comes.
+    if (m_paneOffset.GetSafeHwnd() && m_paneOffset.IsVisible())
+        ShowPane(&m_paneOffset, FALSE, FALSE, FALSE);
+    if (m_wndToolBar.GetSafeHwnd())
+        ShowPane(&m_wndToolBar, TRUE, FALSE, TRUE);
 }
 
 void CMainFrame::OnModiSort()

@@ -39,11 +39,13 @@ void ImportInView(CMainFrame* frame, int bReplace)
 void CMainFrame::OnImportVectorFile()
 {
     ImportInView(this, 0);
+    RunToolSteps(false);
 }
 
 void CMainFrame::OnReplaceVectorFile()
 {
     ImportInView(this, 1);
+    RunToolSteps(false);
 }
 
 LRESULT CMainFrame::OnReplaceVectorFileMsg(WPARAM, LPARAM)
@@ -56,6 +58,7 @@ void CMainFrame::OnDrawPicture()
 {
     if (COrvCADView* view = ActiveDrawingView(this))
         view->SetPictureTool();
+    RunToolSteps(false);
 }
 
 void CMainFrame::OnUpdateImportCmd(CCmdUI* pCmdUI)

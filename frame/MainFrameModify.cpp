@@ -89,13 +89,14 @@ void CMainFrame::OnEditOffset()
     view->StartOffset();
 }
 
-bool CMainFrame::GetOffsetValues(float& fLength, bool& bDeleteOld)
+bool CMainFrame::GetOffsetValues(float& fLength, bool& bDeleteOld, bool& bArcTransition)
 {
     auto* dlg = dynamic_cast<CDialogOffset*>(m_paneOffset.GetDialog());
     if (!dlg || !m_paneOffset.GetSafeHwnd() || !m_paneOffset.IsVisible() || !dlg->UpdateData(TRUE))
         return false;
     fLength = dlg->m_fOffsetLength;
     bDeleteOld = dlg->m_bDeleteOld != 0;
+    bArcTransition = dlg->m_bArcTransition != 0;
     return true;
 }
 

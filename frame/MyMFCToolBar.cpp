@@ -8,6 +8,7 @@
 
 #include "ActionCmdUI.h"
 #include "MainFrame.h"
+#include "Menu.h"
 #include "OnUi.h"
 #include "OrvCADApp.h"
 #include "ToolBarTips.h"
@@ -34,7 +35,7 @@ public:
             if (!action || action->isSeparator())
                 return false;
             const UINT id = kvt::GetActionCommand(action);
-            const CString text = m_pBar->GetToolTipText(id, L"initial");
+            const CString text = m_pBar->BuildToolTip(id);
             QToolTip::showText(help->globalPos(), kvt::ToQString(text), bar);
             return true;
         }
@@ -66,6 +67,15 @@ BOOL CMyMFCToolBar::CreateEx(CWnd* pParentWnd, DWORD dwCtrlStyle, DWORD dwStyle,
         }
     });
     return TRUE;
+}
+
+CString CMyMFCToolBar::BuildToolTip(UINT nCmdId) const
+{
+    // The framework's base text: a placeholder, then the command's keys.
+    CString base = L"initial";
+    if (const std::wstring keys = kvt::MenuKeyText(nCmdId); !keys.empty())
+        base += CString((L" (" + keys + L")").c_str());
+    return GetToolTipText(nCmdId, base);
 }
 
 CString CMyMFCToolBar::GetToolTipText(UINT nCmdId, const CString& baseText) const

@@ -19,6 +19,9 @@ public:
     // The tooltip of the button of command nCmdId (base text as the
     // framework would give it).
     CString GetToolTipText(UINT nCmdId, const CString& baseText) const;
+    // The tooltip of a button as the mouse shows it: the command's text and
+    // the keys that run it in parentheses, as its menu item shows them.
+    CString BuildToolTip(UINT nCmdId) const;
 
 private:
     QObject* m_pFilter = nullptr;  // child of the bar's widget

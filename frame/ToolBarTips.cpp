@@ -41,8 +41,12 @@ CString ToolBarTipText(UINT nCmdId, const CString& baseText, BaseShortCutMgr* pM
     if (const tagFuncUID uid = ShortCutOfCommand(nCmdId); uid && pMgr) {
         WORD modifier = 0;
         const WORD vk = pMgr->GetKeyByFuncId(uid, modifier);
+        const CString name = BaseShortCutMgr::GetKeyAndModifierName(vk, modifier);
         text += L" ";
-        text += BaseShortCutMgr::GetKeyAndModifierName(vk, modifier);
+        text += name;
+        // The same keys once: the base text names them too when they run the command.
+        if (!name.IsEmpty() && shortcutPart == L"(" + name + L")")
+            shortcutPart.Empty();
     }
     return text + shortcutPart;
 }

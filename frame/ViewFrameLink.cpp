@@ -79,9 +79,14 @@ bool CViewFrameLink::OverlayClick(CView* pView, const tagPOINTF& pt)
     return m_pFrame->m_dlgShapeOverlap.OnViewClick(dynamic_cast<CBaseView*>(pView), pt);
 }
 
-bool CViewFrameLink::GetOffsetValues(float& fLength, bool& bDeleteOld)
+bool CViewFrameLink::OverlaySetCursor(CView* pView)
 {
-    return m_pFrame->GetOffsetValues(fLength, bDeleteOld);
+    return m_pFrame->m_dlgShapeOverlap.OnViewSetCursor(dynamic_cast<CBaseView*>(pView)) != FALSE;
+}
+
+bool CViewFrameLink::GetOffsetValues(float& fLength, bool& bDeleteOld, bool& bArcTransition)
+{
+    return m_pFrame->GetOffsetValues(fLength, bDeleteOld, bArcTransition);
 }
 
 void CViewFrameLink::ViewGone(CView* pView)
@@ -92,16 +97,7 @@ void CViewFrameLink::ViewGone(CView* pView)
 
 void CViewFrameLink::ToolChosen(int nKind)
 {
-    CMainFrame* f = m_pFrame;
-    if (nKind == CAD_TOOL_EDITNODE && f->m_wndNodeEditBar.GetSafeHwnd() && !f->m_wndNodeEditBar.IsVisible())
-        f->ShowPane(&f->m_wndNodeEditBar, TRUE, FALSE, TRUE);
-    HideOffsetPane();
-    // One of the two drawing toolbars stays on screen.
-    if (f->m_paneObjToolBar.GetSafeHwnd() && !f->m_paneObjToolBar.IsVisible() &&
-        !(f->m_wndDrawBar.GetSafeHwnd() && f->m_wndDrawBar.IsVisible()))
-        f->ShowPane(&f->m_paneObjToolBar, TRUE, FALSE, TRUE);
-    f->RecalcLayout();
-    f->m_bRedraw = 1;
+    m_pFrame->RunToolSteps(nKind == CAD_TOOL_EDITNODE);
 }
 
 bool CViewFrameLink::IsOffsetPaneShown()

@@ -22,7 +22,8 @@ public:
     void ShowTransformPane(CView* pView, int nTab) override;
     void ViewGone(CView* pView) override;
     bool OverlayClick(CView* pView, const tagPOINTF& pt) override;
-    bool GetOffsetValues(float& fLength, bool& bDeleteOld) override;
+    bool OverlaySetCursor(CView* pView) override;
+    bool GetOffsetValues(float& fLength, bool& bDeleteOld, bool& bArcTransition) override;
     void ToolChosen(int nKind) override;
     bool IsOffsetPaneShown() override;
     void HideOffsetPane() override;

@@ -4,30 +4,23 @@
 #include "DialogTemplate.h"
 
 namespace {
-enum : int { IDC_ALIGN_NODE_LEFT = 291, IDC_ALIGN_NODE_RIGHT, IDC_ALIGN_NODE_TOP, IDC_ALIGN_NODE_BOTTOM };
-constexpr int IDC_CHECK_ALIGN_CONTROL = 1093;
-
 kvt::DialogTemplate MakeTemplate()
 {
     using kvt::CtrlKind;
-    kvt::DialogTemplate t{L"IDC_EDITPOINT_ALIGH", 250, 154, {}};
-    t.controls.push_back({CtrlKind::Button, IDC_ALIGN_NODE_LEFT, 10, 10, 110, 30, L"IDC_ALIGN_LEFT_32837"});
-    t.controls.push_back({CtrlKind::Button, IDC_ALIGN_NODE_RIGHT, 130, 10, 110, 30, L"IDC_ALIGN_RIGHT_32838"});
-    t.controls.push_back({CtrlKind::Button, IDC_ALIGN_NODE_TOP, 10, 50, 110, 30, L"IDC_ALIGN_TOP_32840"});
-    t.controls.push_back({CtrlKind::Button, IDC_ALIGN_NODE_BOTTOM, 130, 50, 110, 30, L"IDC_ALIGN_BOTTOM_32841"});
+    kvt::DialogTemplate t{L"IDD_DLG_ALIGN_EDIT_POINT", 250, 184, {}};
+    t.controls.push_back({CtrlKind::Radio, IDC_RADIO_EDIT_POINT_TOP, 10, 10, 110, 26, L"IDC_RADIO_EDIT_POINT_TOP"});
     t.controls.push_back(
-        {CtrlKind::CheckBox, IDC_CHECK_ALIGN_CONTROL, 10, 86, 230, 20, L"IDC_CHECK_ALIGH_EDITPOINT_CONTROL"});
-    t.controls.push_back({CtrlKind::Button, IDCANCEL, 130, 114, 110, 28, L"IDCANCEL"});
+        {CtrlKind::Radio, IDC_RADIO_EDIT_POINT_BOTTOM, 130, 10, 110, 26, L"IDC_RADIO_EDIT_POINT_BOTTOM"});
+    t.controls.push_back({CtrlKind::Radio, IDC_RADIO_EDIT_POINT_LEFT, 10, 44, 110, 26, L"IDC_RADIO_EDIT_POINT_LEFT"});
+    t.controls.push_back(
+        {CtrlKind::Radio, IDC_RADIO_EDIT_POINT_RIGHT, 130, 44, 110, 26, L"IDC_RADIO_EDIT_POINT_RIGHT"});
+    t.controls.push_back(
+        {CtrlKind::CheckBox, IDC_CHECK_ALIGN_CONTROL, 10, 86, 230, 22, L"IDC_CHECK_ALIGH_EDITPOINT_CONTROL"});
+    t.controls.push_back({CtrlKind::Button, IDOK, 10, 140, 110, 30, L"IDOK", BS_DEFPUSHBUTTON});
+    t.controls.push_back({CtrlKind::Button, IDCANCEL, 130, 140, 110, 30, L"IDCANCEL"});
     return t;
 }
 }  // namespace
-
-BEGIN_MESSAGE_MAP(CDlgAlignEditPoint, CDialog)
-ON_BN_CLICKED(IDC_ALIGN_NODE_LEFT, OnLeft)
-ON_BN_CLICKED(IDC_ALIGN_NODE_RIGHT, OnRight)
-ON_BN_CLICKED(IDC_ALIGN_NODE_TOP, OnTop)
-ON_BN_CLICKED(IDC_ALIGN_NODE_BOTTOM, OnBottom)
-END_MESSAGE_MAP()
 
 CDlgAlignEditPoint::CDlgAlignEditPoint(CWnd* pParent) : CDialog(IDD_DLG_ALIGN_EDITPOINT, pParent)
 {
@@ -38,15 +31,24 @@ CDlgAlignEditPoint::CDlgAlignEditPoint(CWnd* pParent) : CDialog(IDD_DLG_ALIGN_ED
 BOOL CDlgAlignEditPoint::OnInitDialog()
 {
     CDialog::OnInitDialog();
+    // Control points go along unless unticked; no side is chosen for the user.
     if (auto* box = static_cast<CButton*>(GetDlgItem(IDC_CHECK_ALIGN_CONTROL)))
-        box->SetCheck(m_bAlignControl ? 1 : 0);
+        box->SetCheck(1);
     return TRUE;
 }
 
-void CDlgAlignEditPoint::Choose(int side)
+void CDlgAlignEditPoint::OnOK()
 {
-    m_nSide = side;
+    const struct {
+        int id, side;
+    } sides[] = {{IDC_RADIO_EDIT_POINT_LEFT, 0},
+                 {IDC_RADIO_EDIT_POINT_RIGHT, 1},
+                 {IDC_RADIO_EDIT_POINT_TOP, 2},
+                 {IDC_RADIO_EDIT_POINT_BOTTOM, 3}};
+    for (const auto& s : sides)
+        if (auto* b = static_cast<CButton*>(GetDlgItem(s.id)); b && b->GetCheck())
+            m_nSide = s.side;
     if (auto* box = static_cast<CButton*>(GetDlgItem(IDC_CHECK_ALIGN_CONTROL)))
         m_bAlignControl = box->GetCheck() != 0;
-    EndDialog(IDOK);
+    CDialog::OnOK();
 }

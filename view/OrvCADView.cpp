@@ -70,7 +70,7 @@ ON_UPDATE_COMMAND_UI(ID_EDIT_COPY, OnUpdateEditCommand)
 ON_UPDATE_COMMAND_UI(ID_EDIT_PASTE, OnUpdateEditCommand)
 ON_UPDATE_COMMAND_UI(ID_DRAW_CLOSE_CURVE, OnUpdateCloseFinish)
 ON_COMMAND(ID_DRAW_END, OnEndDraw)
-ON_COMMAND(ID_DRAW_SPIRAL, DrawSpiral)
+ON_COMMAND(ID_DRAW_SPIRAL, OnDrawSpiral)
 ON_UPDATE_COMMAND_UI(ID_DRAW_SPIRAL, OnUpdateDrawSpiral)
 ON_COMMAND(ID_DRAW_FINISH_POLYLINE, OnFinishPolyLine)
 ON_COMMAND(ID_DRAW_INPUT_COOR, OnInputCoordinates)
@@ -510,6 +510,9 @@ BOOL COrvCADView::OnSetCursor()
 {
     if (InZoomMode())
         return CZoomView::OnSetCursor();
+    // The shaping dialog waits for the target: its mode's cursor shows it.
+    if (CViewFrameCalls::Get().OverlaySetCursor(this))
+        return TRUE;
     const int k = GetToolKind();
     if ((k == 1 || (k >= 3 && k <= 11)) && HasSelectedTracker() && m_pPickTool && m_pPickTool->OnSetCursor())
         return TRUE;
@@ -569,6 +572,9 @@ bool COrvCADView::IsOverShape(const tagPOINTF& q) const
             continue;
         const bool inside = q.x >= r.X && q.x <= r.X + r.Width && q.y <= r.Y && q.y >= r.Y - r.Height;
         if (shape->GetShapeKind() == CAD_SHAPE_FILLED ? inside : shape->IsMe(q, m))
+            return true;
+        // The click takes these texts anywhere in their box: so does the cursor.
+        if (inside && COrvCADDoc::PicksByBox(shape))
             return true;
     }
     return false;

@@ -137,6 +137,7 @@ public:
     void OnEndDrawShortcut();
     // The spiral dialog about the first selected, unlocked real shape.
     void DrawSpiral();
+    void OnDrawSpiral();
     void OnUpdateDrawSpiral(CCmdUI* pCmdUI);
     void OnFinishPolyLine();
     // The polyline tool's next point typed in; the drawing goes on.
@@ -147,6 +148,9 @@ public:
     void OnFinishCurve();
     void OnCloseFinishCurve();
 
+    // The frame's pick-tool command on this view: the pick tool, and the
+    // frame's steps of a tool command (offset pane hidden, drawing toolbar shown).
+    void ReturnToPick();
     // The Draw menu's tool commands and the zoom commands.
     void OnToolCommand(UINT nID);
     void OnUpdateToolCommand(CCmdUI* pCmdUI);
@@ -194,6 +198,9 @@ public:
     void OnEditCopy();
     void OnEditPaste();
     void OnUpdateEditCommand(CCmdUI* pCmdUI);
+    // Cut and copy: right 3, the selection tracker shown and no edit lock;
+    // paste: right 3, no edit lock and something cut or copied before.
+    bool IsEditCommandAllowed(UINT nID) const;
     void OnUpdateSnapCommand(CCmdUI* pCmdUI);
     void OnUpdateTransform(CCmdUI* pCmdUI);
     void OnTransform();
@@ -269,7 +276,6 @@ private:
     template <class T, class... A>
     void SwitchTool(int kind, A&&... args);
     void CommonSwitch(int kind);
-    void ReturnToPick();
     bool GuidePress(CPoint p);
     bool GuideMove(UINT nFlags, CPoint p, const tagPOINTF& d);
     void GuideDrop(CPoint p);

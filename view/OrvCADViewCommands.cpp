@@ -130,13 +130,13 @@ void COrvCADView::OnZoomOut()
 
 void COrvCADView::OnZoomWindow()
 {
-    SetPickTool();
+    ReturnToPick();
     SetViewMode(VIEW_MODE_ZOOMBOX);
 }
 
 void COrvCADView::OnZoomPan()
 {
-    SetPickTool();
+    ReturnToPick();
     SetViewMode(VIEW_MODE_PAN);
 }
 

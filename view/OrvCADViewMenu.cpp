@@ -2,6 +2,7 @@
 // toggles, transform, cut, copy, paste) and the view's cut, copy and paste.
 #include <QWidget>
 
+#include "BaseFrame.h"
 #include "CmdUI.h"
 #include "CommandIds.h"
 #include "CommandTable.h"
@@ -112,11 +113,22 @@ CPoint COrvCADView::ToScreen(CPoint p) const
 
 void COrvCADView::OnEditCut()
 {
-    CViewFrameCalls::Get().EditCut();
+    if (IsEditCommandAllowed(ID_EDIT_CUT))
+        CViewFrameCalls::Get().EditCut();
+}
+
+bool COrvCADView::IsEditCommandAllowed(UINT nID) const
+{
+    if ((m_pFrame && !m_pFrame->IsHaveUserPower(3)) || m_bEditLocked)
+        return false;
+    // Paste reads what a cut or copy of this program put aside.
+    return nID == ID_EDIT_PASTE ? CViewFrameCalls::Get().GetShortcutCopy() : HasSelectedTracker() != 0;
 }
 
 void COrvCADView::OnEditCopy()
 {
+    if (!IsEditCommandAllowed(ID_EDIT_COPY))
+        return;
     CViewFrameCalls::Get().SetShortcutCopy(true);
     if (auto* doc = dynamic_cast<COrvCADDoc*>(GetDocument()))
         doc->CopyToClipboard();
@@ -125,7 +137,7 @@ void COrvCADView::OnEditCopy()
 void COrvCADView::OnEditPaste()
 {
     auto* doc = dynamic_cast<COrvCADDoc*>(GetDocument());
-    if (!doc)
+    if (!doc || !IsEditCommandAllowed(ID_EDIT_PASTE))
         return;
     doc->PasteFromClipboard();
     InvalidateShapeCache();
@@ -135,14 +147,11 @@ void COrvCADView::OnEditPaste()
 void COrvCADView::OnUpdateEditCommand(CCmdUI* pCmdUI)
 {
     const UINT id = pCmdUI->m_nID;
-    pCmdUI->Enable(TRUE);
     pCmdUI->SetText(MenuText(GetMenuTextKey(id)));
-    if (!m_Menu.m_hMenu)
-        return;
-    const bool on = id == ID_EDIT_PASTE ? !m_bEditLocked && CViewFrameCalls::Get().GetShortcutCopy()
-                                        : HasSelectedTracker() && !m_bEditLocked;
+    const bool on = IsEditCommandAllowed(id);
     pCmdUI->Enable(on);
-    if (CMenu* popup = m_Menu.GetSubMenu(0))
+    // The right-button menu is loaded when first shown; it follows from then on.
+    if (CMenu* popup = m_Menu.m_hMenu ? m_Menu.GetSubMenu(0) : nullptr)
         popup->EnableMenuItem(id, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED));
 }
 

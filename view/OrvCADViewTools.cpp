@@ -143,6 +143,7 @@ void COrvCADView::SetPickTool()
 void COrvCADView::ReturnToPick()
 {
     SetPickTool();
+    CViewFrameCalls::Get().ToolChosen(CAD_TOOL_PICK);
 }
 
 void COrvCADView::StartOffset()
@@ -156,10 +157,11 @@ bool COrvCADView::OffsetAtPoint(const tagPOINTF& pt)
 {
     auto* doc = dynamic_cast<COrvCADDoc*>(GetDocument());
     float length = 0;
-    bool deleteOld = false;
-    if (!doc || !doc->HasSelection(1, false) || !CViewFrameCalls::Get().GetOffsetValues(length, deleteOld))
+    bool deleteOld = false, arcTransition = false;
+    if (!doc || !doc->HasSelection(1, false) ||
+        !CViewFrameCalls::Get().GetOffsetValues(length, deleteOld, arcTransition))
         return false;
-    doc->OffsetSelectionAtPoint(pt, length, deleteOld);
+    doc->OffsetSelectionAtPoint(pt, length, deleteOld, arcTransition);
     return true;
 }
 
@@ -265,6 +267,12 @@ void COrvCADView::DrawSpiral()
     dlg.m_pHost = this;
     dlg.m_pShape = target;
     dlg.DoModal();
+}
+
+void COrvCADView::OnDrawSpiral()
+{
+    DrawSpiral();
+    CViewFrameCalls::Get().ToolChosen(CAD_TOOL_PICK);
 }
 
 void COrvCADView::OnUpdateDrawSpiral(CCmdUI* pCmdUI)

@@ -52,15 +52,23 @@ public:
         (void)pt;
         return false;
     }
-    // The offset pane's length and delete-old flag while the pane is shown;
-    // false when it is hidden or its values are refused.
-    virtual bool GetOffsetValues(float& fLength, bool& bDeleteOld)
+    // The offset pane's length, delete-old and arc-transition flags while
+    // the pane is shown; false when it is hidden or its values are refused.
+    virtual bool GetOffsetValues(float& fLength, bool& bDeleteOld, bool& bArcTransition)
     {
         (void)fLength;
         (void)bDeleteOld;
+        (void)bArcTransition;
         return false;
     }
 
+    // The cursor while the shaping dialog waits for its target click in
+    // pView; false when it does not wait there.
+    virtual bool OverlaySetCursor(CView* pView)
+    {
+        (void)pView;
+        return false;
+    }
     // A tool command switched the view to nKind: the offset pane goes, a
     // drawing toolbar is on screen (and the node-edit toolbar for node editing).
     virtual void ToolChosen(int nKind) { (void)nKind; }

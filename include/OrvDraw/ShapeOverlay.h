@@ -15,5 +15,8 @@ class CGroupShape;
 // A new group (owned by the caller) of polylines holding the result; null
 // when the overlay gives nothing or the mode is unknown.
 CGroupShape* DoExecuteShapeOverlay(const std::vector<CBaseShape*>& sources, CBaseShape* target, int mode);
-// Outward (delta > 0) or inward offset of a shape's closed outline, as a new group; null when nothing is left.
-CGroupShape* OffsetShapePath(const CBaseShape* shape, double delta);
+// Outward (delta > 0) or inward offset of a shape's outline, as a new group;
+// null when nothing is left. Closed paths grow or shrink; an open path is
+// outlined at |delta| around it. Corners (and open ends) are round with
+// bArcTransition, else sharp (and open ends cut square at the path's end).
+CGroupShape* OffsetShapePath(const CBaseShape* shape, double delta, bool bArcTransition);

@@ -6,6 +6,8 @@
 #include <exception>
 #include <memory>
 
+#include <QLineF>
+
 #include "GroupShape.h"
 #include "PolyLine.h"
 #include "ShapeGeometry.h"
@@ -85,16 +87,53 @@ CGroupShape* Overlay(const std::vector<CBaseShape*>& sources, CBaseShape* target
 }
 }  // namespace
 
-CGroupShape* OffsetShapePath(const CBaseShape* shape, double delta)
+namespace {
+// The outline's sub-paths in Clipper units, closed ones apart from open
+// ones (a line, an L-shaped polyline): an open path has no inside.
+bool OffsetPaths(const CBaseShape* s, Paths& closed, Paths& open)
+{
+    for (const QPolygonF& poly : kvtgeo::Flatten(s->GetPath(), 0.01)) {
+        if (poly.size() < 2)
+            continue;
+        Path p;
+        for (const QPointF& q : poly) {
+            if (!(std::fabs(q.x()) < kOverlayMaxCoord && std::fabs(q.y()) < kOverlayMaxCoord))
+                return false;
+            p.emplace_back(cInt(std::llround(q.x() * kOverlayScale)), cInt(std::llround(q.y() * kOverlayScale)));
+        }
+        const bool isClosed = poly.size() > 2 && QLineF(poly.front(), poly.back()).length() < 0.01;
+        (isClosed ? closed : open).push_back(std::move(p));
+    }
+    return true;
+}
+}  // namespace
+
+CGroupShape* OffsetShapePath(const CBaseShape* shape, double delta, bool bArcTransition)
 {
     if (!shape || !std::isfinite(delta) || std::fabs(delta) > kOverlayMaxCoord)
         return nullptr;
     try {
-        ClipperOffset off;
-        off.AddPaths(ShapeArea(shape), jtRound, etClosedPolygon);
-        off.ArcTolerance = 0.01 * kOverlayScale;
+        Paths closed, open;
+        if (!OffsetPaths(shape, closed, open))
+            return nullptr;
+        const JoinType join = bArcTransition ? jtRound : jtMiter;
         Paths result;
-        off.Execute(result, delta * kOverlayScale);
+        if (!closed.empty()) {
+            ClipperOffset off;
+            off.ArcTolerance = 0.01 * kOverlayScale;
+            off.AddPaths(closed, join, etClosedPolygon);
+            off.Execute(result, delta * kOverlayScale);
+        }
+        if (!open.empty()) {
+            // An open path is outlined at the distance on both sides, whichever
+            // side the click was on; its ends follow the corners.
+            ClipperOffset off;
+            off.ArcTolerance = 0.01 * kOverlayScale;
+            off.AddPaths(open, join, bArcTransition ? etOpenRound : etOpenButt);
+            Paths around;
+            off.Execute(around, std::fabs(delta) * kOverlayScale);
+            result.insert(result.end(), around.begin(), around.end());
+        }
         return ToGroup(result, (unsigned char)shape->GetPenIndex());
     } catch (const std::exception&) {
         return nullptr;

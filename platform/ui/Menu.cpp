@@ -46,7 +46,7 @@ void ShowKeyText(QAction* a)
     QString text = a->text();
     if (const qsizetype tab = text.indexOf(QLatin1Char('\t')); tab >= 0)
         text.truncate(tab);
-    const std::wstring keys = g_keyText ? g_keyText(kvt::GetActionCommand(a)) : std::wstring();
+    const std::wstring keys = kvt::MenuKeyText(kvt::GetActionCommand(a));
     if (!keys.empty())
         text += QLatin1Char('\t') + QString::fromStdWString(keys);
     if (text != a->text())
@@ -447,6 +447,11 @@ PopupMenuHandler SetPopupMenuHandler(PopupMenuHandler handler)
     PopupMenuHandler old = std::move(g_popupHandler);
     g_popupHandler = std::move(handler);
     return old;
+}
+
+std::wstring MenuKeyText(UINT nID)
+{
+    return g_keyText ? g_keyText(nID) : std::wstring();
 }
 
 MenuKeyTextSource SetMenuKeyTextSource(MenuKeyTextSource source)

@@ -90,4 +90,7 @@ PopupMenuHandler SetPopupMenuHandler(PopupMenuHandler handler);
 // The program installs its shortcut manager's answer. Returns the previous.
 using MenuKeyTextSource = std::function<std::wstring(UINT nID)>;
 MenuKeyTextSource SetMenuKeyTextSource(MenuKeyTextSource source);
+// The keys of nID from the installed source (UI thread); empty: none. Menu
+// items and toolbar tooltips show the same.
+std::wstring MenuKeyText(UINT nID);
 }  // namespace kvt

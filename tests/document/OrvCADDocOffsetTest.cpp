@@ -8,6 +8,7 @@
 #include "GroupShape.h"
 #include "MsgBox.h"
 #include "OrvCADDoc.h"
+#include "PolyLine.h"
 #include "Rectangle.h"
 
 namespace {
@@ -66,6 +67,26 @@ TEST_F(DocOffsetTest, DeleteOldGoesToTheUndoStepOnlyWhenSomethingWasMade)
         EXPECT_NEAR(m_rect->GetRectangle().Width, 10, 1e-4);
         ASSERT_TRUE(m_doc.OnEditRedo());
         EXPECT_EQ(m_doc.GetShapeVector().size(), 1u);
+    }
+}
+
+// A line or an open polyline gets an outline around it, one undo step; its
+// closing edge, which is not drawn, is never offset.
+TEST_F(DocOffsetTest, OpenPathsGiveAnOutlineAroundThem)
+{
+    const std::vector<std::vector<tagPOINTF>> paths = {{{30, 0}, {40, 0}}, {{30, 10}, {30, 0}, {40, 0}}};
+    for (const auto& pts : paths) {
+        SCOPED_TRACE(pts.size());
+        auto* open = new CPolyLine(pts, false);
+        m_doc.AddShape(std::unique_ptr<CBaseShape>(open));
+        m_doc.ClearSelection();
+        m_doc.SelectShape(open, false);
+        ASSERT_EQ(m_doc.OffsetSelectionAtPoint({35, 2}, 1, false), 1);
+        EXPECT_TRUE(m_doc.IsAbleToUndo());
+        CBaseShape* g = m_doc.GetShapeVector().back();
+        EXPECT_NEAR(g->GetRectangle().Width, pts.size() == 2 ? 10 : 11, 0.02);
+        EXPECT_FALSE(g->GetPath().contains(QPointF(33, 3)));
+        ASSERT_TRUE(m_doc.OnEditUndo());
     }
 }
 

@@ -57,6 +57,7 @@ TEST_F(ToolBarTipsTest, ImportAndCentreNameTheirShortcutKeys)
     ASSERT_EQ(0, mgr.SetShortCut(0x5004, 'B', true, false, false, false));
     ASSERT_EQ(0, mgr.SetShortCut(0x9028, 'C', false, false, false, true));
     EXPECT_STREQ(L"Import vector file Ctrl+B(Ctrl+I)", ToolBarTipText(ID_DRAW_VECTORFILE, L"initial (Ctrl+I)", &mgr));
+    EXPECT_STREQ(L"Import vector file Ctrl+B", ToolBarTipText(ID_DRAW_VECTORFILE, L"initial (Ctrl+B)", &mgr));
     EXPECT_STREQ(L"Move to centre C", ToolBarTipText(ID_MOVESHAPE_CENTER, L"initial", &mgr));
     mgr.RemoveShortCut(0x9028);
     EXPECT_STREQ(L"Move to centre ", ToolBarTipText(ID_MOVESHAPE_CENTER, L"initial", &mgr));

@@ -27,10 +27,11 @@ public:
         ++m_nOverlayClicks;
         return false;
     }
-    bool GetOffsetValues(float& fLength, bool& bDeleteOld) override
+    bool GetOffsetValues(float& fLength, bool& bDeleteOld, bool& bArcTransition) override
     {
         fLength = 1;
         bDeleteOld = false;
+        bArcTransition = false;
         return m_bPaneShown;
     }
     bool m_bPaneShown = true;

@@ -7,6 +7,7 @@
 
 #include "Circle.h"
 #include "CommandIds.h"
+#include "Fonts.h"
 #include "OrvCADDoc.h"
 #include "Rectangle.h"
 #include "ViewTestWindow.h"
@@ -53,5 +54,29 @@ TEST(HoverCursor, TheTextToolTellsACircleFromEmptySpace)
         const CPoint p = w.At(c.x, c.y);
         w.Send(WM_MOUSEMOVE, p.x, p.y);
         EXPECT_EQ(w.View().GetClientWidget()->cursor().shape(), c.shape);
+    }
+}
+
+// Arc, dot-matrix and filled texts are picked anywhere in their box; the
+// hand shows there too, not only over the thin strokes of the letters.
+TEST(HoverCursor, BoxPickedTextsShowTheHandInsideTheirBox)
+{
+    for (const int kind : {TEXT_KIND_ARC, TEXT_KIND_DOTMATRIX, -1}) {
+        SCOPED_TRACE(kind);
+        CViewTestWindow w(400, 300, new COrvCADDoc);
+        auto text = std::make_unique<CFonts>();
+        FONTS_PAR fp;
+        if (kind >= 0)
+            fp.nTextKind = kind;
+        text->SetFonts(L"O", 0, L"DejaVu Sans", fp, CODEBAR_PAR(), VARTEXT_PAR());
+        text->m_bHasFill = kind < 0;
+        const Gdiplus::RectF r = text->GetRectangle();
+        const tagPOINTF centre{r.X + r.Width / 2, r.Y - r.Height / 2};
+        ASSERT_FALSE(text->IsMe(centre, 0.01)) << "the hole of the O is no stroke";
+        w.Doc().AddShape(std::move(text));
+        w.Command(ID_TOOL_PICK);
+        const CPoint p = w.At(centre.x, centre.y);
+        w.Send(WM_MOUSEMOVE, p.x, p.y);
+        EXPECT_EQ(w.View().GetClientWidget()->cursor().shape(), Qt::PointingHandCursor);
     }
 }

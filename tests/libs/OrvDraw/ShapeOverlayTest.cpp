@@ -5,6 +5,7 @@
 
 #include "FilledShape.h"
 #include "GroupShape.h"
+#include "PolyLine.h"
 #include "Rectangle.h"
 #include "ShapeOverlay.h"
 
@@ -50,13 +51,58 @@ TEST(ShapeOverlayTest, WeldTrimIntersectOfTwoSquares)
 TEST(ShapeOverlayTest, OffsetGrowsAndShrinks)
 {
     CRectangle a(Gdiplus::RectF(0, 10, 10, 10));
-    std::unique_ptr<CGroupShape> out(OffsetShapePath(&a, 1));
+    std::unique_ptr<CGroupShape> out(OffsetShapePath(&a, 1, true));
     ASSERT_TRUE(out);
     EXPECT_NEAR(out->GetRectangle().Width, 12, 1e-3);
-    std::unique_ptr<CGroupShape> in(OffsetShapePath(&a, -1));
+    std::unique_ptr<CGroupShape> in(OffsetShapePath(&a, -1, true));
     ASSERT_TRUE(in);
     EXPECT_NEAR(in->GetRectangle().Width, 8, 1e-3);
-    EXPECT_EQ(OffsetShapePath(&a, -6), nullptr);
+    EXPECT_EQ(OffsetShapePath(&a, -6, true), nullptr);
+}
+
+// An open path has no inside: a line and an L-shaped polyline are outlined
+// around their strokes, never along the closing edge they do not have.
+// Corners and ends are round with the arc transition, sharp and cut square
+// without it.
+TEST(ShapeOverlayTest, OpenPathsAreOutlinedAroundTheirStrokes)
+{
+    CPolyLine line(std::vector<tagPOINTF>{{0, 0}, {10, 0}}, false);
+    CPolyLine ell(std::vector<tagPOINTF>{{0, 10}, {0, 0}, {10, 0}}, false);
+    const struct {
+        CPolyLine* path;
+        double delta;
+        bool arc;
+        float x, top, width, height;
+    } cases[] = {
+        {&line, 1, false, 0, 1, 10, 2},   {&line, 1, true, -1, 1, 12, 2},
+        {&line, -1, false, 0, 1, 10, 2},  // the side of the click is no matter
+        {&ell, 1, false, -1, 10, 11, 11}, {&ell, 1, true, -1, 11, 12, 12},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.path->GetPoints().size() << " points, arc " << c.arc);
+        std::unique_ptr<CGroupShape> g(OffsetShapePath(c.path, c.delta, c.arc));
+        ASSERT_TRUE(g);
+        const Gdiplus::RectF r = g->GetRectangle();
+        EXPECT_NEAR(r.X, c.x, 0.02);
+        EXPECT_NEAR(r.Y, c.top, 0.02);
+        EXPECT_NEAR(r.Width, c.width, 0.02);
+        EXPECT_NEAR(r.Height, c.height, 0.02);
+        // Nothing inside the corner of the L, where a closed outline would be.
+        EXPECT_FALSE(g->GetPath().contains(QPointF(3, 3)));
+    }
+}
+
+// Without the arc transition a square's offset keeps its four sharp corners.
+TEST(ShapeOverlayTest, CornersAreRoundOnlyWithTheArcTransition)
+{
+    CRectangle a(Gdiplus::RectF(0, 10, 10, 10));
+    std::unique_ptr<CGroupShape> sharp(OffsetShapePath(&a, 1, false));
+    std::unique_ptr<CGroupShape> round(OffsetShapePath(&a, 1, true));
+    ASSERT_TRUE(sharp && round);
+    ASSERT_EQ(sharp->GetChildCount(), 1u);
+    EXPECT_EQ(static_cast<CPolyLine*>(sharp->GetChild(0))->GetPoints().size(), 4u);
+    EXPECT_GT(static_cast<CPolyLine*>(round->GetChild(0))->GetPoints().size(), 8u);
+    EXPECT_NEAR(sharp->GetRectangle().Width, 12, 1e-3);
 }
 
 TEST(ShapeOverlayTest, FarCoordinatesGiveNoResultInsteadOfAThrow)
@@ -67,7 +113,7 @@ TEST(ShapeOverlayTest, FarCoordinatesGiveNoResultInsteadOfAThrow)
     std::unique_ptr<CGroupShape> kept(DoExecuteShapeOverlay({&far}, &a, OVERLAY_WELD));
     ASSERT_TRUE(kept);  // the far square is left out
     EXPECT_NEAR(kept->GetRectangle().Width, 10, 1e-3);
-    EXPECT_EQ(OffsetShapePath(&far, 1), nullptr);
+    EXPECT_EQ(OffsetShapePath(&far, 1, true), nullptr);
     FILLED_PARS par;
     EXPECT_TRUE(ComputeHatchLines(far.GetPath(), par).empty());
 }
