@@ -130,8 +130,8 @@ TEST_F(EditRules, SelectAllAndInvertSkipLockedShapes)
     EXPECT_TRUE(doc->GetSelShapeArray().empty());
 }
 
-// Align needs two shapes, even spacing three; mirror one shape but not
-// under node editing, whose tool works on points.
+// Align needs two shapes; mirror one, but not under node editing, whose
+// tool works on points.
 TEST_F(EditRules, AlignAndMirrorFollowTheSelectionAndNodeEditing)
 {
     enum State { One, Two, NodeEdit };
@@ -139,9 +139,9 @@ TEST_F(EditRules, AlignAndMirrorFollowTheSelectionAndNodeEditing)
         UINT id;
         const char* states;  // One, Two, NodeEdit
     } const rows[] = {
-        {ID_ALIGN_LEFT, "010"},   {ID_ALIGN_RIGHT, "010"},    {ID_ALIGN_TOP, "010"},
-        {ID_ALIGN_BOTTOM, "010"}, {ID_ALIGN_CENTER_X, "010"}, {ID_ALIGN_CENTER_Y, "010"},
-        {ID_ALIGN_CENTER, "010"}, {ID_MIRROR_X, "110"},       {ID_MIRROR_Y, "110"},
+        {ID_ALIGN_LEFT, "011"},   {ID_ALIGN_RIGHT, "011"},    {ID_ALIGN_TOP, "011"},
+        {ID_ALIGN_BOTTOM, "011"}, {ID_ALIGN_CENTER_X, "011"}, {ID_ALIGN_CENTER_Y, "011"},
+        {ID_ALIGN_CENTER, "011"}, {ID_MIRROR_X, "110"},       {ID_MIRROR_Y, "110"},
     };
     ASSERT_NO_FATAL_FAILURE(CreateFrame());
     COrvCADView* view = nullptr;
@@ -198,6 +198,7 @@ TEST_F(EditRules, EveryToolCommandHidesTheOffsetPaneAndShowsADrawingBar)
     COrvCADDoc* doc = NewDrawing(view);
     ASSERT_TRUE(doc && view);
     CBaseShape* a = AddRect(doc, 0, 0);
+    Command(ID_MODI_MODIFY);  // the shaping dialog, bound to the drawing
     kvt::SetFileDialogHandler([](const kvt::FileDialogRequest&) { return kvt::FileDialogAnswer{}; });
     struct Way {
         const char* what;
@@ -212,6 +213,7 @@ TEST_F(EditRules, EveryToolCommandHidesTheOffsetPaneAndShowsADrawingBar)
         {"shaping start",
          [&] {
              doc->SetSelection({a});
+             view->m_bTrackerShown = 1;
              m_frame->m_dlgShapeOverlap.ShowWindow(SW_SHOW);
              m_frame->m_dlgShapeOverlap.SendMessage(WM_COMMAND, IDOK, 0);
              m_frame->m_dlgShapeOverlap.SendMessage(WM_COMMAND, IDCANCEL, 0);

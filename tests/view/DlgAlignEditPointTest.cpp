@@ -38,7 +38,8 @@ TEST(DlgAlignEditPointTest, OkReturnsTheCheckedSideOrThePreset)
         EXPECT_EQ(dlg.DoModal(), c.result);
         kvt::SetModalDialogHook(nullptr);
         EXPECT_EQ(dlg.m_nSide, c.side);
-        if (c.result == IDOK)
+        if (c.result == IDOK) {
             EXPECT_EQ(dlg.m_bAlignControl, !c.untick);
+        }
     }
 }
