@@ -21,6 +21,7 @@
 #include "MFCToolBarsCustomizeDialog.h"
 #include "MarkMcdPane.h"
 #include "MarkOprPane.h"
+#include "MarkTriggerRules.h"
 #include "MarkTypes.h"
 #include "MyMFCToolBar.h"
 #include "ObjListPane.h"
@@ -148,6 +149,8 @@ public:
     void OnViewIOState();
     void OnUpdateViewIOState(CCmdUI* pCmdUI);
     void OnTrackPreview();
+    // The object-list, object-property and mark-operation panes shown (after the preview).
+    void ShowObjectPanes();
     void OnUpdateTrackPreview(CCmdUI* pCmdUI);
     // The material assistant on the active drawing's card.
     void OnLasCailiao();
@@ -267,6 +270,12 @@ public:
     // The mark, red-light and marking-parameter items: enabled while a card is there.
     void OnUpdateMarkCmd(CCmdUI* pCmdUI);
     void OnLaserMark();
+    // The program's windows as the mark triggers see them.
+    kvt::marking::tagFrontState TakeFrontState();
+    // Answers the open marking-status window of the current card's red light
+    // (OK when its continuous red light and mark-on-OK flags are both set,
+    // else Cancel) and gives its two flags; false without one.
+    bool ClickMarkStatus(bool& bContinueRed, bool& bMarkOnOk);
     // Escape: stops the marks that run (not the red light); false when none ran.
     bool StopMarksByEscape();
     void OnMultiMark();
@@ -291,6 +300,27 @@ public:
                            bool bActiveOnly, bool bSelOnly);
     bool SuspendIoMark();
     void SetIoMarkEnable(bool bEnable);
+    // A special-marking dialog suspends input marks while it is open; a
+    // card change turns them on again only when no dialog holds them.
+    void HoldIoMark();
+    void ReleaseIoMark();
+    void ResumeIoMark();
+    // The marking pane hears that its card was lost.
+    void TellDeviceLost();
+    std::atomic<int> m_nIoMarkHolds{0};
+    // The marking side's frame operations the marking libraries call.
+    int GetOrderedShapeList(int nDocID, std::vector<tagDevDocs>* pOut, bool bSelOnly);
+    bool HasMultiDocDevice(std::vector<tagDevDocs> list);
+    void SetDocsState(int nValue, BOOL bActiveOnly);
+    void SyncObjectList(LPARAM lParam);
+    void DisableLaserAlarm() { m_bLaserAlarmEnable = 0; }
+    void EnableLaserAlarm() { m_bLaserAlarmEnable = 1; }
+    void DisableIOStop() { m_bIOStopEnable = 0; }
+    void EnableIOStop() { m_bIOStopEnable = 1; }
+    int GetMarkMcdEditValue();
+    void StopAutoRedLight();
+    void SetDocDeviceSPIMode(int nMode);
+    void SaveExtAxisParam(const tagZdcPar* pPar);
     // Queues a card arrival or removal; the queue owns pAddress from now on.
     // noticeKey: the language key of the please-wait text shown until the task ends.
     void QueueDeviceChange(int nType, const CString& name, int nAdded, tagIPandHost* pAddress,

@@ -1,6 +1,8 @@
 // The main frame's docking panes, document tabs, the panes following the active document, and pane helpers.
 #include "MainFrame.h"
 
+#include <initializer_list>
+
 #include <QApplication>
 #include <QDockWidget>
 #include <QIcon>
@@ -263,4 +265,10 @@ CDlgMarkMgr* CMainFrame::GetMarkMgrDlg() const
 CDlgMarkMcd* CMainFrame::GetMarkMcdDlg() const
 {
     return static_cast<CDlgMarkMcd*>(m_paneMarkMcd.GetDialog());
+}
+
+void CMainFrame::ShowObjectPanes()
+{
+    for (CBasePane* pane : std::initializer_list<CBasePane*>{&m_paneObjList, &m_paneObjProp, &m_paneMarkOpr})
+        ShowPane(pane, TRUE, FALSE, FALSE);
 }

@@ -54,6 +54,10 @@ void CIoMonitor::Cycle()
         if (!state.bStopReleased && marker && marker->IsBusy()) {
             CLogger::Instance()->Log(3, L"card %s stop input %d: mark stopped", id.GetString(), stopInput);
             StopCard(id);
+            // The machine hears of the stop on the card's stop output.
+            if (par.nStopOut >= 0 && m_mgr.SetStopMarkIoOutPut_pulsePeri(id, par.nStopOut, kStopOutPulseMs) &&
+                m_hooks.onPulsed)
+                m_hooks.onPulsed(par.nStopOut);
             if (m_hooks.notify)
                 m_hooks.notify(WM_STOP_MARK_NOTICE, state.strStopText);
         }

@@ -1,7 +1,8 @@
 // One pass of the IO monitor over every card: a card fault, an open door or
 // a held stop input stops the card's running mark (every pass while it
 // lasts, so a mark started meanwhile by any road is stopped too), the pause
-// input pauses and resumes a real mark through the marking manager, and
+// input pauses and resumes a real mark through the marking manager, a stop
+// input that stops a mark pulses the card's stop output, and
 // each card's door and stop state is handed on for the start checks.
 #pragma once
 
@@ -23,7 +24,11 @@ public:
         std::function<void(int index, const tagDevIoState& state)> setState;
         // A mark was stopped: automatic saving allowed again, auto red light ended.
         std::function<void()> onStopped;
+        // The card's stop output was pulsed (the output's number).
+        std::function<void(int output)> onPulsed;
     };
+    // How long a stop input drives the card's stop output.
+    static constexpr int kStopOutPulseMs = 100;
     CIoMonitor(CMarkMgr& mgr, Hooks hooks);
     void Cycle();
 

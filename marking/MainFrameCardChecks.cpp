@@ -96,7 +96,9 @@ bool CMainFrame::RunSpecialMarkSteps(int nCode, bool bFirmwareGate,
     if (view)
         view->m_nLastCmdKind = nCode;
     BeginSpecialMarkCounts();
+    HoldIoMark();
     runDialog(doc, view);
+    ReleaseIoMark();
     if (m_pMarkMgr)
         m_pMarkMgr->ClearMarkCount(m_strCurDevID);
     return true;

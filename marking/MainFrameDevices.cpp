@@ -1,5 +1,6 @@
 // The main frame's devices: the first opening of the cards, the current
 // card, and the device-change queue fed by USB and network card notices.
+#include "AppMessages.h"
 #include "DevBroadcast.h"
 #include "DlgMarkMcd.h"
 #include "DlgMsgBox.h"
@@ -194,6 +195,31 @@ void CMainFrame::SetIoMarkEnable(bool bEnable)
     m_bIoMarkEnable = bEnable ? 1 : 0;
 }
 
+void CMainFrame::HoldIoMark()
+{
+    ++m_nIoMarkHolds;
+    SuspendIoMark();
+}
+
+void CMainFrame::ReleaseIoMark()
+{
+    if (m_nIoMarkHolds > 0 && --m_nIoMarkHolds == 0)
+        SetIoMarkEnable(true);
+}
+
+void CMainFrame::ResumeIoMark()
+{
+    if (m_nIoMarkHolds == 0)
+        SetIoMarkEnable(true);
+}
+
+void CMainFrame::TellDeviceLost()
+{
+    CDlgMarkMcd* dlg = GetMarkMcdDlg();
+    if (dlg && dlg->m_pDeviceLostWnd && dlg->m_pDeviceLostWnd->m_hWnd)
+        dlg->m_pDeviceLostWnd->SendMessage(WM_MARKMCD_DEVICE_LOST, 0, 0);
+}
+
 LRESULT CMainFrame::OnUDPDeviceChanged(WPARAM wParam, LPARAM lParam)
 {
     // The notice's record is ours from here on, whatever the code.
@@ -227,9 +253,14 @@ LRESULT CMainFrame::OnUDPDeviceChanged(WPARAM wParam, LPARAM lParam)
             PostMessage(WM_CARD_OFFLINE, 0, reinterpret_cast<LPARAM>(new CString(id)));  // the handler frees it
         if (!id.IsEmpty())
             m_pMarkMgr->StopMark(id, 1);
+        // The marking pane says its card is gone: the service stopped, or
+        // the current card went offline in single-card mode.
+        CDlgMarkMcd* dlg = GetMarkMcdDlg();
+        if (code == 0 || (dlg && !dlg->m_nMultiCardMode && !id.IsEmpty() && id.CompareNoCase(GetCurDevIDCopy()) == 0))
+            TellDeviceLost();
         QueueDeviceChange(4, ip, 0, address.release(), L"IDS_MSG_CLEAR_DEV");
     }
-    SetIoMarkEnable(true);
+    ResumeIoMark();
     CLogger::Instance()->Log(3, L"OnUDPDeviceChanged out...");
     return 0;
 }
@@ -243,17 +274,24 @@ LRESULT CMainFrame::OnDeviceChange(WPARAM wParam, LPARAM lParam)
     if (wParam == 0x8000) {
         SuspendIoMark();
         QueueDeviceChange(3, path, 1, nullptr, L"IDS_MSG_ADD_NEW_DEV");
-        SetIoMarkEnable(true);
+        // An open special-marking dialog keeps input marks off.
+        ResumeIoMark();
     } else if (wParam == 0x8004) {
         SuspendIoMark();
+        CDlgMarkMcd* dlg = GetMarkMcdDlg();
+        const CString current = GetCurDevIDCopy();
+        bool bCurrentLost = false;
         for (CMarkAdaptor* ad : m_pMarkMgr->m_pAdaptor)
             if (ad && ad->m_bUsable && ad->GetAddress().CompareNoCase(path) == 0) {
                 // The card is gone: its mark ends now, not at the re-initialisation.
                 m_pMarkMgr->StopMark(ad->GetDevID(), 1);
                 ad->m_bOnline = false;
+                bCurrentLost = bCurrentLost || ad->GetDevID().CompareNoCase(current) == 0;
             }
+        if (bCurrentLost && dlg && !dlg->m_nMultiCardMode)
+            TellDeviceLost();
         QueueDeviceChange(3, path, 0, nullptr, L"IDS_MSG_CLEAR_DEV");
-        SetIoMarkEnable(true);
+        ResumeIoMark();
     }
     return TRUE;
 }

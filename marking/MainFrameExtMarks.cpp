@@ -94,7 +94,9 @@ void CMainFrame::OnRotExtMark()
     CDlgRotSplitMark dlg;
     dlg.SetParam(doc, view, CParaMgr::Instance());
     dlg.SetMarkTarget(m_pMarkMgr, m_strCurDevID, doc->GetDocParam().GetPenList());
+    HoldIoMark();
     dlg.DoModal();
+    ReleaseIoMark();
     for (const tagDevPar& dev : devices)
         m_pMarkMgr->ClearMarkCount(dev.strDevID);
 }

@@ -72,6 +72,11 @@ tagIoView TakeIoView(CMainFrame* frame)
     });
 }
 
+bool HasActiveDoc(CMainFrame* frame)
+{
+    return kvt::OnUi<bool>([frame] { return frame->m_bRun && frame->m_hWnd && frame->GetActiveDoc(); });
+}
+
 void ResetOutputs(CMarkMgr* mgr, const CString& id)
 {
     for (int port = 0; port < 8; ++port)
@@ -220,6 +225,11 @@ unsigned CMainFrame::IoTestThreadProc(void* pFrame)
         frame->PostMessage(message, 0, 0);
     };
     hooks.setState = [frame](int index, const tagDevIoState& state) { frame->SetDevIoState(index, state); };
+    hooks.onPulsed = [frame](int output) {
+        // The IO monitor's window lights the pulse.
+        if (CDlgMarkMcd* dlg = frame->GetMarkMcdDlg())
+            dlg->m_nPulsedOutIndex = output;
+    };
     hooks.onStopped = [frame] {
         frame->m_bAutoSaveAllowed = 1;
         if (CDlgMarkMcd* dlg = frame->GetMarkMcdDlg(); dlg && dlg->m_nAutoRedLightRunning)
@@ -242,7 +252,8 @@ unsigned CMainFrame::LaserAlarmThreadProc(void* pFrame)
     // Per card: expected pattern, status and output level of the last pass.
     std::map<CString, int> expected, status, level;
     while (frame->m_bRun && mgr) {
-        if (!frame->m_bLaserAlarmEnable) {
+        // Nothing to guard without a drawing: the thread idles.
+        if (!frame->m_bLaserAlarmEnable || !HasActiveDoc(frame)) {
             Idle(frame, 1000);
             continue;
         }

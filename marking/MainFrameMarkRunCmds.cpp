@@ -17,7 +17,6 @@
 #include "Logger.h"
 #include "MainFrame.h"
 #include "MarkMgr.h"
-#include "ParSave.h"
 #include "ParaMgr.h"
 #include "WinApp.h"
 
@@ -114,8 +113,9 @@ void CMainFrame::OnRotateMotionTest()
     CIniFile* ini = GetIniZdcParPtr();
     if (!ini)
         return;
-    for (unsigned axis = 0; axis < 2; ++axis)
-        SaveAxisPar(*ini, section, axis, dlg.GetZdcPar().axis[axis]);
+    tagZdcPar saved = dlg.GetZdcPar();
+    saved.strName = section;
+    SaveExtAxisParam(&saved);
     if (!ini->Save())
         CLogger::Instance()->Log(3, L"the axis settings of %s could not be saved", section.GetString());
 }
@@ -165,7 +165,9 @@ void CMainFrame::OnFilesMark()
     dlg.SetDocTemplate(tmpl);
     dlg.SetParam(m_pParaMgr);
     dlg.SetCard(m_pMarkMgr, m_strCurDevID);
+    HoldIoMark();
     dlg.DoModal();
+    ReleaseIoMark();
     if (dlg.HasChangedFiles() && !dlg.GetFileList().empty() && tmpl)
         ReopenChangedFiles(*tmpl, dlg.GetChangedFiles());
     m_pMarkMgr->ClearMarkCount(m_strCurDevID);

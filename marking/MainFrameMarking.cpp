@@ -3,12 +3,15 @@
 // of its card's door and stop inputs first.
 #include <algorithm>
 
+#include "AppMessages.h"
 #include "BaseDoc.h"
 #include "BurnwellIds.h"
 #include "DlgMarkMcd.h"
 #include "DlgMarkMulStatus.h"
+#include "DlgMarkStatus.h"
 #include "FieldRefusalText.h"
 #include "Fonts.h"
+#include "Foreground.h"
 #include "FrameMarkState.h"
 #include "GroupShape.h"
 #include "Kernel.h"
@@ -18,8 +21,10 @@
 #include "MarkIds.h"
 #include "MarkMgr.h"
 #include "MarkSafety.h"
+#include "MarkTriggerRules.h"
 #include "MsgBox.h"
 #include "OrvCADDoc.h"
+#include "OrvCADView.h"
 #include "ParaMgr.h"
 #include "ShapeOrder.h"
 #include "UiThread.h"
@@ -82,6 +87,24 @@ bool FillDocEntry(CBaseDoc* doc, tagDocShape& entry, bool bSelOnly, bool bSplitG
 void ShowLater(const CString& text)
 {
     kvt::PostToUiThread([text] { AfxMessageBox(text, MB_OK | MB_ICONHAND); });
+}
+
+void LogLines(const std::vector<std::wstring>& lines)
+{
+    for (const std::wstring& line : lines)
+        Log(line.c_str());
+}
+
+// The marking-status window EnumMarkStatusProc found last.
+HWND g_hMarkStatusWnd = nullptr;
+
+// Stops at the first top-level marking-status window.
+BOOL EnumMarkStatusProc(HWND hWnd, LPARAM)
+{
+    if (!dynamic_cast<CDlgMarkStatus*>(CWnd::FromHandle(hWnd)))
+        return TRUE;
+    g_hMarkStatusWnd = hWnd;
+    return FALSE;
 }
 
 }  // namespace
@@ -223,6 +246,44 @@ int CMainFrame::GetCurDevWorkState()
     return job && job->nRedLight ? 2 : 1;
 }
 
+kvt::marking::tagFrontState CMainFrame::TakeFrontState()
+{
+    kvt::marking::tagFrontState s;
+    CWnd* front = kvt::GetForegroundWindow();
+    s.bFrameInFront = front == this;
+    s.bOtherInFront = front && front != this;
+    if (s.bOtherInFront) {
+        s.bModalInFront = kvt::IsInModalLoop(front);
+        s.bFrameIsParent = kvt::IsDescendantOf(front, this);
+        s.bIoMonitorInFront = IsIOStateVisible() && front->m_hWnd == GetIOStateWnd();
+        s.strFrontName = front->GetWindowTextString().GetString();
+    }
+    s.bFrameIconic = IsIconic() != FALSE;
+    s.bFrameActive = kvt::GetActiveWindow() == this;
+    return s;
+}
+
+bool CMainFrame::ClickMarkStatus(bool& bContinueRed, bool& bMarkOnOk)
+{
+    CMarkAdaptor* ad = m_pMarkMgr ? m_pMarkMgr->GetAdaptorById(GetCurDevIDCopy()) : nullptr;
+    CMarker* marker = ad ? ad->m_pMarker.load() : nullptr;
+    const tagMarkJobInfo* job = marker && marker->IsBusy() ? marker->GetCurJob() : nullptr;
+    if (!job || !job->nRedLight)
+        return false;
+    g_hMarkStatusWnd = nullptr;
+    kvt::EnumTopLevelWindows([](CWnd* wnd) { return EnumMarkStatusProc(wnd->m_hWnd, 0) != FALSE; });
+    auto* status = dynamic_cast<CDlgMarkStatus*>(CWnd::FromHandle(g_hMarkStatusWnd));
+    if (!status)
+        return false;
+    CLogger::Instance()->Log(3, L"CMainFrame::ClickMarkStatus:%d", 1);
+    bContinueRed = status->m_bContinueRedLight != 0;
+    bMarkOnOk = status->m_bMarkOnOk != 0;
+    status->SendMessage(WM_COMMAND, bContinueRed && bMarkOnOk ? IDOK : IDCANCEL, 0);
+    if (CDlgMarkMcd* dlg = GetMarkMcdDlg())
+        dlg->SetMarkStatus(0);
+    return true;
+}
+
 LRESULT CMainFrame::OnGlobalHotKey(WPARAM wParam, LPARAM)
 {
     CDlgMarkMcd* dlg = GetMarkMcdDlg();
@@ -239,6 +300,9 @@ LRESULT CMainFrame::OnGlobalHotKey(WPARAM wParam, LPARAM)
 
 void CMainFrame::OnMultiRedLight()
 {
+    // Not behind another window's modal dialog.
+    if (kvt::marking::RefusedByModal(TakeFrontState()))
+        return;
     if (CDlgMarkMcd* dlg = GetMarkMcdDlg())
         dlg->OnBnClickedMultiRedlight();
 }
@@ -246,7 +310,7 @@ void CMainFrame::OnMultiRedLight()
 void CMainFrame::OnMultiMark()
 {
     CDlgMarkMcd* dlg = GetMarkMcdDlg();
-    if (!dlg || !m_pMarkMgr)
+    if (!dlg || !m_pMarkMgr || kvt::marking::RefusedByModal(TakeFrontState()))
         return;
     std::vector<tagDevDocs> list;
     if (GetValidShapeList(-1, &list, dlg->m_bSelShapesOnly != 0, true) == 0) {
@@ -280,8 +344,22 @@ void CMainFrame::OnLaserMark()
         if (marker->GetZdcPar().nDoorIn >= 0)
             return;
     }
-    if (redLight && IsIconic()) {
-        Log(L"OnLaserMark while bIsRedLight");
+    // Red light while the frame is not in use: its status window answers
+    // instead, so the laser does not fire unseen.
+    const kvt::marking::tagLaserMarkDecision decision = kvt::marking::DecideLaserMark(TakeFrontState(), redLight);
+    LogLines(decision.log);
+    if (decision.action == kvt::marking::LaserMarkAction::Drop)
+        return;
+    if (decision.action == kvt::marking::LaserMarkAction::AnswerStatus) {
+        bool bContinueRed = false, bMarkOnOk = false;
+        if (!ClickMarkStatus(bContinueRed, bMarkOnOk)) {
+            Log(L"OnLaserMark ClickMarkStatus fail");
+        } else if (!bContinueRed) {
+            Log(L"OnLaserMark ClickMarkStatus SetTimer");
+            dlg->SendMessage(WM_MARKMCD_SETTIMER, 0, 0);
+        } else {
+            Log(L"OnLaserMark ClickMarkStatus bContinueRed");
+        }
         return;
     }
     const CString id = m_strCurDevID;
@@ -340,6 +418,12 @@ void CMainFrame::OnUpdateMarkCmd(CCmdUI* pCmdUI)
 
 void CMainFrame::OnMarkParam()
 {
+    // Only from the frame itself; a gesture in progress completes before
+    // the dialog takes the mouse.
+    if (kvt::GetForegroundWindow() != this)
+        return;
+    if (auto* view = dynamic_cast<COrvCADView*>(GetActiveView()))
+        view->FinishHeldPress();
     if (CDlgMarkMcd* dlg = GetMarkMcdDlg())
         dlg->OnBnClickedBtnParam();
 }
@@ -360,7 +444,35 @@ LRESULT CMainFrame::OnIoMark(WPARAM wParam, LPARAM lParam)
         if (HANDLE h = dlg->m_hAutoRedLightThread)
             kvt::WaitWhilePumping([h] { return WaitForSingleObject(h, 0) == WAIT_OBJECT_0; }, 2000);
     }
+    // What the cards do now: a red light anywhere, a mark on a listed card.
+    bool bRedLight = false, bMarking = false;
+    for (CMarkAdaptor* ad : m_pMarkMgr->m_pAdaptor) {
+        CMarker* marker = ad && ad->IsConnected() ? ad->m_pMarker.load() : nullptr;
+        const tagMarkJobInfo* job = marker && marker->IsBusy() ? marker->GetCurJob() : nullptr;
+        if (!job)
+            continue;
+        if (job->nRedLight) {
+            bRedLight = true;
+        } else if (std::any_of(requests.begin(), requests.end(), [&](const tagIoMarkRequest& r) {
+                       return r.strDevID.CompareNoCase(ad->GetDevID()) == 0;
+                   })) {
+            bMarking = true;
+            Log(L"CDlgMarkMcd::OnBnClickedMultiRedlight bIsMarking...");
+        }
+    }
     m_bAutoSaveAllowed = 0;
+    // While the frame is not in use a running red light or mark is not
+    // interrupted, except right after an input mark of ours.
+    const kvt::marking::tagIoMarkDecision decision =
+        kvt::marking::DecideIoMark(TakeFrontState(), m_bIoMarkIssued, bRedLight, bMarking);
+    m_bIoMarkIssued = false;
+    LogLines(decision.log);
+    if (decision.action == kvt::marking::IoMarkAction::Refuse)
+        return 0;
+    if (decision.action == kvt::marking::IoMarkAction::AnswerStatusThenMark) {
+        bool bContinueRed = false, bMarkOnOk = false;
+        Log(ClickMarkStatus(bContinueRed, bMarkOnOk) ? L"OnIoMark ClickMarkStatus" : L"OnIoMark ClickMarkStatus-2");
+    }
     const bool bActiveOnly = m_pParaMgr && m_pParaMgr->m_SysPar.bIoMarkActiveDoc;
     if (dlg->m_bContinueRedLight && !ctl.nRedLight) {
         MarkVarTextDocsModified(bActiveOnly);
@@ -368,7 +480,7 @@ LRESULT CMainFrame::OnIoMark(WPARAM wParam, LPARAM lParam)
     }
     // The shapes are collected here, on the UI thread that owns the documents.
     std::vector<tagDevDocs> list;
-    BuildIoMarkDevDocs(&list, requests, bActiveOnly && !ctl.nRedLight, dlg->m_bSelShapesOnly != 0);
+    BuildIoMarkDevDocs(&list, requests, bActiveOnly, dlg->m_bSelShapesOnly != 0);
     if (!ctl.nRedLight)
         list.erase(std::remove_if(list.begin(), list.end(),
                                   [&](const tagDevDocs& d) {

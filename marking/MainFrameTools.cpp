@@ -81,6 +81,7 @@ void CMainFrame::OnTrackPreview()
     // Modal on the UI thread: the frame's messages keep flowing meanwhile.
     CDlgPreview dlg(points, this);
     dlg.DoModal();
+    ShowObjectPanes();
 }
 
 void CMainFrame::OnLasCailiao()
@@ -99,8 +100,8 @@ void CMainFrame::OnLasCailiao()
         zdc = para->m_vecZdcPar.front();
     tagCailiaoFrame frame;
     frame.devicePresent = [this] { return m_bDevicesPresent != 0; };
-    frame.suspendIoMark = [this] { SuspendIoMark(); };
-    frame.enableIoMark = [this] { SetIoMarkEnable(true); };
+    frame.suspendIoMark = [this] { HoldIoMark(); };
+    frame.enableIoMark = [this] { ReleaseIoMark(); };
     frame.setStopMark = [this] { SetStopMark(true); };
     frame.endAutoRedLight = [this] {
         CDlgMarkMcd* mcd = GetMarkMcdDlg();

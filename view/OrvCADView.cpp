@@ -276,6 +276,16 @@ void COrvCADView::HoldPress(bool bHeld)
         --m_bBusy;
 }
 
+bool COrvCADView::FinishHeldPress()
+{
+    QWidget* w = GetClientWidget();
+    if (!m_bPressHeld || !w || (m_nToolState != 1 && GetToolKind() == CAD_TOOL_EDITNODE))
+        return false;
+    const QPoint q = w->mapFromGlobal(QCursor::pos());
+    OnLButtonUp(0, CPoint(q.x(), q.y()));
+    return true;
+}
+
 void COrvCADView::OnLButtonDown(UINT nFlags, CPoint point)
 {
     SetFocus();

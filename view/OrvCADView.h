@@ -64,6 +64,10 @@ public:
     void OnRButtonUp(UINT nFlags, CPoint point);
     void OnMButtonDown(UINT nFlags, CPoint point);
     void OnMButtonUp(UINT nFlags, CPoint point);
+    // A press whose release has not come (a dialog opens over the gesture):
+    // released at the cursor, so the drawing or selection completes. Node
+    // editing keeps its press. False when nothing was pending.
+    bool FinishHeldPress();
 
     // ---- node editing (the node-edit toolbar, ID_NODE_ADD to ID_NODE_ALIGN) ----
     // The path the node commands work on: the first unlocked selected

@@ -41,6 +41,7 @@
 #define IDC_ZDC_FOLLOW_OUT 1396
 #define IDC_ZDC_ALARM_OUT 1397
 #define IDC_ZDC_INFINITE_RED 1398
+#define IDC_ZDC_STOP_OUT 1399
 
 // Pen dialog: name, the five numbers, enable, colour and its chooser.
 #define IDC_PEN_NAME 1401

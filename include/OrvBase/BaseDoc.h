@@ -75,6 +75,8 @@ public:
     CDocParam& GetDocParam() { return m_DocParam; }
     // The document number the program gives each document (0 before).
     int m_nDocID = 0;
+    // A value the marking side keeps with each document (the frame sets it).
+    int m_nDocState = 0;
     CCore* GetCore() const { return m_pCore.get(); }
 
     // Frees every shape and undo record; the document is empty afterwards.

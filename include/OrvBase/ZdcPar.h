@@ -102,6 +102,7 @@ struct tagZdcPar {
     int nPauseIn = -1;
     int nPauseLevel = 0;
     int nAlarmOut = -1;
+    int nStopOut = -1;  // pulsed when a stop input stops a mark (-1 none)
     int nLaserStatus[4] = {0, 0, 0, 0};
     int nAlarmNormalLevel = 0;
     wchar_t szStopText[8][100] = {};

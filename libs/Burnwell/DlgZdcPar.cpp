@@ -8,17 +8,19 @@ namespace {
 kvt::DialogTemplate MakeZdcParTemplate()
 {
     using kvt::CtrlKind;
-    kvt::DialogTemplate t{L"IDS_ZDC_TITLE", 300, 290, {}};
+    kvt::DialogTemplate t{L"IDS_ZDC_TITLE", 300, 320, {}};
     const wchar_t* labels[] = {L"IDS_ZDC_FIELD",         L"IDS_ZDC_JUMP_SPEED", L"IDS_ZDC_RED_SPEED",
                                L"IDS_ZDC_OUTLINE_SPEED", L"IDS_ZDC_DOOR_INPUT", L"IDS_ZDC_FOLLOW_OUTPUT",
-                               L"IDS_ZDC_ALARM_OUTPUT"};
-    for (int i = 0; i < 7; ++i) {
+                               L"IDS_ZDC_ALARM_OUTPUT",  L"IDS_ZDC_STOP_OUTPUT"};
+    const int ids[] = {IDC_ZDC_FIELD,   IDC_ZDC_JUMP_SPEED, IDC_ZDC_RED_SPEED, IDC_ZDC_OUTLINE_SPEED,
+                       IDC_ZDC_DOOR_IN, IDC_ZDC_FOLLOW_OUT, IDC_ZDC_ALARM_OUT, IDC_ZDC_STOP_OUT};
+    for (int i = 0; i < 8; ++i) {
         t.controls.push_back({CtrlKind::Static, -1, 10, 12 + i * 30, 160, 20, labels[i]});
-        t.controls.push_back({CtrlKind::Edit, IDC_ZDC_FIELD + i, 180, 10 + i * 30, 100, 22, L""});
+        t.controls.push_back({CtrlKind::Edit, ids[i], 180, 10 + i * 30, 100, 22, L""});
     }
-    t.controls.push_back({CtrlKind::CheckBox, IDC_ZDC_INFINITE_RED, 10, 220, 270, 20, L"IDS_ZDC_INFINITE_RED"});
-    t.controls.push_back({CtrlKind::Button, IDOK, 60, 255, 80, 24, L"IDOK"});
-    t.controls.push_back({CtrlKind::Button, IDCANCEL, 160, 255, 80, 24, L"IDCANCEL"});
+    t.controls.push_back({CtrlKind::CheckBox, IDC_ZDC_INFINITE_RED, 10, 250, 270, 20, L"IDS_ZDC_INFINITE_RED"});
+    t.controls.push_back({CtrlKind::Button, IDOK, 60, 285, 80, 24, L"IDOK"});
+    t.controls.push_back({CtrlKind::Button, IDCANCEL, 160, 285, 80, 24, L"IDCANCEL"});
     return t;
 }
 
@@ -55,5 +57,6 @@ void CDlgZdcPar::DoDataExchange(CDataExchange* pDX)
     DDX_Port(pDX, IDC_ZDC_DOOR_IN, m_zdc.nDoorIn);
     DDX_Port(pDX, IDC_ZDC_FOLLOW_OUT, m_zdc.nFollowOut);
     DDX_Port(pDX, IDC_ZDC_ALARM_OUT, m_zdc.nAlarmOut);
+    DDX_Port(pDX, IDC_ZDC_STOP_OUT, m_zdc.nStopOut);
     DDX_Check(pDX, IDC_ZDC_INFINITE_RED, m_zdc.nInfiniteRedLight);
 }

@@ -87,6 +87,7 @@ inline const tagIntKey kIntKeys[] = {
     {L"PAUSE_IN", &tagZdcPar::nPauseIn},
     {L"PAUSE_LEVEL", &tagZdcPar::nPauseLevel},
     {L"ALARM_OUT", &tagZdcPar::nAlarmOut},
+    {L"STOP_OUT", &tagZdcPar::nStopOut},
     {L"ALARM_NORMAL_LEVEL", &tagZdcPar::nAlarmNormalLevel},
     {L"LASER_HOLD", &tagZdcPar::nLaserHold},
     {L"LASER_CTRL", &tagZdcPar::nLaserCtrlEnable},

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <future>
 
+#include <QScopeGuard>
 #include <QTreeWidget>
 #include "BaseDoc.h"
 #include "BurnwellIds.h"
@@ -14,6 +15,7 @@
 #include "CommandIds.h"
 #include "CommandTable.h"
 #include "DevBroadcast.h"
+#include "DialogTemplate.h"
 #include "DlgCalLsm.h"
 #include "DlgIOState.h"
 #include "DlgMarkMcd.h"
@@ -23,6 +25,7 @@
 #include "DlgPreview.h"
 #include "ExtMarkIds.h"
 #include "Fonts.h"
+#include "Foreground.h"
 #include "FrameTestFolder.h"
 #include "IPandHost.h"
 #include "Kernel.h"
@@ -493,6 +496,89 @@ TEST_F(TwoCardFrameTest, TheMasterCardStartsEveryCard)
     EXPECT_FALSE(Pump([&] { return MarksOf(2) > 1; }, 300)) << "each card starts itself";
 }
 
+// A card with a red-light input, a stop output and an alarm output.
+class IoOutputsFrameTest : public MarkingFrameTest {
+protected:
+    IoOutputsFrameTest() { m_strZdcExtra = "REDLIGHT_IN=1\r\nSTOP_OUT=5\r\nALARM_OUT=6\r\n"; }
+    void TearDown() override
+    {
+        CParaMgr::Instance()->m_SysPar.bIoMarkActiveDoc = 0;
+        MarkingFrameTest::TearDown();
+    }
+    bool RedLight()
+    {
+        CMarkAdaptor* ad = m_mgr->GetAdaptorById(m_id);
+        CMarker* marker = ad ? ad->m_pMarker.load() : nullptr;
+        const tagMarkJobInfo* job = marker && marker->IsBusy() ? marker->GetCurJob() : nullptr;
+        return job && job->nRedLight;
+    }
+};
+
+// In multi-card mode the red-light input, like the start input, traces only
+// the active drawing when the setting says so.
+TEST_F(IoOutputsFrameTest, TheRedLightInputTracesOnlyTheActiveDrawingWhenAsked)
+{
+    m_frame->GetMarkMcdDlg()->m_nMultiCardMode = 1;
+    CParaMgr::Instance()->m_SysPar.bIoMarkActiveDoc = 1;
+    // An empty drawing bound to the card becomes the active one.
+    auto* empty = dynamic_cast<CBaseDoc*>(m_doc->GetDocTemplate()->OpenDocumentFile(nullptr));
+    ASSERT_NE(empty, nullptr);
+    m_doc->m_nDocID = 1;
+    empty->m_nDocID = 2;
+    const CString path = CString((m_folder->Dir() / "b.qdx").wstring().c_str());
+    empty->SetPathName(path, FALSE);
+    ASSERT_NE(m_mgr->AssocDocToDev(path, m_id), 0);
+    ASSERT_TRUE(Pump([&] { return m_frame->GetActiveDoc() == empty; }));
+    Pump([] { return false; }, 100, 0);  // a poll cycle begun in single-card mode ends
+    m_card->SetInPorts(1u << 1);
+    EXPECT_FALSE(Pump([&] { return RedLight(); }, 400, 0)) << "the other drawing was traced";
+    m_card->SetInPorts(0);
+    CParaMgr::Instance()->m_SysPar.bIoMarkActiveDoc = 0;
+    Pump([] { return false; }, 100, 0);
+    m_card->SetInPorts(1u << 1);
+    EXPECT_TRUE(Pump([&] { return RedLight(); }, 2000, 0)) << "every drawing of the card";
+    m_card->SetInPorts(0);
+}
+
+// A stop input that stops a mark pulses the card's stop output, and the IO
+// monitor's pulse lamp hears of it.
+TEST_F(IoOutputsFrameTest, AStopInputPulsesTheStopOutput)
+{
+    m_frame->SendMessage(WM_GLOBAL_SHORTCUT, 2, 0);
+    tagMarkerState state;
+    auto stateIs = [&](int s) { return m_mgr->GetMarkState(m_id, state) && state.nState == s; };
+    ASSERT_TRUE(Pump([&] { return stateIs(MARK_STATE_MARKING); }, 5000, 0));
+    m_card->SetInPorts(kStop);
+    EXPECT_TRUE(Pump([&] { return (m_card->GetOutPorts() & (1u << 5)) != 0; }, 2000, 0));
+    EXPECT_TRUE(Pump([&] { return stateIs(MARK_STATE_CANCELLED); }, 2000, 0));
+    EXPECT_TRUE(Pump([&] { return m_frame->GetMarkMcdDlg()->m_nPulsedOutIndex == 5; }, 2000, 0));
+    EXPECT_TRUE(Pump([&] { return (m_card->GetOutPorts() & (1u << 5)) == 0; }, 2000, 0)) << "a pulse ends";
+    m_card->SetInPorts(0);
+}
+
+// Without a drawing the laser-alarm thread idles: a changed alarm level
+// reaches the output only once a drawing is open.
+TEST_F(IoOutputsFrameTest, TheLaserAlarmIdlesWithoutADrawing)
+{
+    m_card->SetLaserState(0xF);           // as expected: the output shows the normal level, 0
+    Pump([] { return false; }, 1500, 0);  // passes with the drawing take the state
+    ASSERT_EQ(m_card->GetOutPorts() & (1u << 6), 0);
+    m_app->CloseAllDocuments(FALSE);
+    m_doc = nullptr;
+    ASSERT_TRUE(Pump([&] { return m_frame->GetActiveDoc() == nullptr; }));
+    Pump([] { return false; }, 1200, 0);  // a pass begun with the drawing ends
+    {
+        auto lock = m_mgr->ZdcParLock();
+        tagZdcPar* set = m_mgr->GetZdcParByDev(m_id);
+        ASSERT_NE(set, nullptr);
+        set->nAlarmNormalLevel = 1;
+    }
+    EXPECT_FALSE(Pump([&] { return (m_card->GetOutPorts() & (1u << 6)) != 0; }, 1500, 0));
+    auto* doc = NewDrawing(RUNTIME_CLASS(COrvCADView));
+    ASSERT_NE(doc, nullptr);
+    EXPECT_TRUE(Pump([&] { return (m_card->GetOutPorts() & (1u << 6)) != 0; }, 3000, 0));
+}
+
 // A USB notice shows the please-wait box until the cards are open again.
 TEST_F(MarkingFrameTest, TheWaitBoxShowsWhileTheCardsAreOpenedAgain)
 {
@@ -681,7 +767,17 @@ TEST_F(MarkingFrameTest, SpecialMarksOpenTheirDialogsAndNoteTheirRepeatCodes)
         {ID_MARK_PROJECT, 31, IDD_DLG_PROJECTMARK},
     };
     UINT opened = 0;
-    kvt::ModalDialogHook prev = kvt::SetModalDialogHook([&](CDialog* d) { opened = d->GetTemplateID(); });
+    // While a dialog is open a start input marks nothing, and a card
+    // plugged in meanwhile does not turn input marks back on.
+    int enabledOpen = -1, enabledAfterArrival = -1;
+    const std::wstring usb = L"usb#9-9";
+    kvt::ModalDialogHook prev = kvt::SetModalDialogHook([&](CDialog* d) {
+        opened = d->GetTemplateID();
+        enabledOpen = m_frame->m_bIoMarkEnable;
+        m_frame->SendMessage(WM_DEVICECHANGE, DBT_DEVICEARRIVAL, reinterpret_cast<LPARAM>(usb.c_str()));
+        enabledAfterArrival = m_frame->m_bIoMarkEnable;
+    });
+    const auto restore = qScopeGuard([&] { kvt::SetModalDialogHook(prev); });
     auto marked = std::async(std::launch::async, [&] { return m_mgr->markByDevId(m_id); });
     ASSERT_TRUE(Pump([&] { return marked.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
     ASSERT_TRUE(marked.get());
@@ -694,8 +790,148 @@ TEST_F(MarkingFrameTest, SpecialMarksOpenTheirDialogsAndNoteTheirRepeatCodes)
         EXPECT_EQ(view->m_nLastCmdKind, r.code) << r.id;
         EXPECT_EQ(FindRepeatCommand(r.code)->nId, r.id);
         EXPECT_EQ(Marks(), 0) << r.id;
+        EXPECT_EQ(enabledOpen, 0) << r.id;
+        EXPECT_EQ(enabledAfterArrival, 0) << r.id;
+        EXPECT_EQ(m_frame->m_bIoMarkEnable, 1) << r.id << ": on again once the dialog closed";
     }
-    kvt::SetModalDialogHook(prev);
+    ASSERT_TRUE(m_frame->WaitDeviceChanges(5000));
+}
+
+// The red light runs while the IO monitor is in front: a mark command
+// leaves it running and marks nothing, as the operator watches the inputs.
+TEST_F(MarkingFrameTest, AMarkCommandBehindTheIoMonitorLeavesTheRedLightRunning)
+{
+    m_frame->ShowWindow(SW_SHOW);
+    m_frame->SendMessage(WM_COMMAND, ID_MULTI_REDLIGHT, 0);
+    auto redLight = [&] {
+        CMarkAdaptor* ad = m_mgr->GetAdaptorById(m_id);
+        CMarker* marker = ad ? ad->m_pMarker.load() : nullptr;
+        const tagMarkJobInfo* job = marker && marker->IsBusy() ? marker->GetCurJob() : nullptr;
+        return job && job->nRedLight;
+    };
+    ASSERT_TRUE(Pump(redLight, 5000, 0));
+    m_frame->SendMessage(WM_COMMAND, ID_VIEW_IOSTATE, 0);
+    CDlgIOState* io = m_frame->GetIOStateDlg();
+    ASSERT_NE(io, nullptr);
+    io->SetForegroundWindow();
+    ASSERT_TRUE(Pump([&] { return kvt::GetForegroundWindow() == io; }, 2000, 0));
+    m_frame->SendMessage(WM_COMMAND, ID_LASER_MARK, 0);
+    EXPECT_FALSE(Pump([&] { return Marks() > 0 || !redLight(); }, 300, 0));
+    // In front of the frame itself the command marks.
+    m_frame->SetForegroundWindow();
+    ASSERT_TRUE(Pump([&] { return kvt::GetForegroundWindow() == m_frame.get(); }, 2000, 0));
+    m_frame->SendMessage(WM_COMMAND, ID_LASER_MARK, 0);
+    EXPECT_TRUE(Pump([&] { return Marks() == 1; }));
+}
+
+// The marking parameters open only from the frame itself, and a press held
+// in the drawing is released first.
+TEST_F(MarkingFrameTest, TheMarkParametersOpenOnlyFromTheFrameAfterAHeldPress)
+{
+    auto* doc = NewDrawing(RUNTIME_CLASS(COrvCADView));
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(Pump([&] { return m_frame->GetActiveDoc() == doc; }));
+    auto* view = dynamic_cast<COrvCADView*>(m_frame->GetActiveView());
+    ASSERT_NE(view, nullptr);
+    UINT opened = 0;
+    int busyOpen = -1;
+    kvt::ModalDialogHook prev = kvt::SetModalDialogHook([&](CDialog* d) {
+        opened = d->GetTemplateID();
+        busyOpen = view->m_bBusy;
+    });
+    const auto restore = qScopeGuard([&] { kvt::SetModalDialogHook(prev); });
+    m_frame->ShowWindow(SW_SHOW);
+    m_frame->SendMessage(WM_COMMAND, ID_VIEW_IOSTATE, 0);
+    CDlgIOState* io = m_frame->GetIOStateDlg();
+    ASSERT_NE(io, nullptr);
+    io->SetForegroundWindow();
+    ASSERT_TRUE(Pump([&] { return kvt::GetForegroundWindow() == io; }, 2000, 0));
+    m_frame->SendMessage(WM_COMMAND, ID_MARK_PARAM, 0);
+    EXPECT_EQ(opened, 0u) << "opened behind the IO monitor";
+    m_frame->SetForegroundWindow();
+    ASSERT_TRUE(Pump([&] { return kvt::GetForegroundWindow() == m_frame.get(); }, 2000, 0));
+    view->OnLButtonDown(MK_LBUTTON, CPoint(40, 40));
+    ASSERT_GT(view->m_bBusy, 0);
+    m_frame->SendMessage(WM_COMMAND, ID_MARK_PARAM, 0);
+    EXPECT_EQ(opened, UINT(IDD_DLG_ZDCPAR));
+    EXPECT_EQ(busyOpen, 0) << "the press was still held";
+}
+
+// Another window's modal dialog in front holds the multi-card mark and red light back.
+TEST_F(MarkingFrameTest, AModalDialogInFrontHoldsTheMultiCardCommandsBack)
+{
+    m_frame->ShowWindow(SW_SHOW);
+    m_frame->GetMarkMcdDlg()->m_nMultiCardMode = 1;
+    bool front = false;
+    kvt::ModalDialogHook prev = kvt::SetModalDialogHook([&](CDialog* d) {
+        d->SetForegroundWindow();
+        front = Pump([&] { return kvt::GetForegroundWindow() == d; }, 2000, 0);
+        m_frame->SendMessage(WM_COMMAND, ID_MULTI_MARK, 0);
+        m_frame->SendMessage(WM_COMMAND, ID_MULTI_REDLIGHT, 0);
+        Pump([] { return false; }, 200);
+    });
+    {
+        const auto restore = qScopeGuard([&] { kvt::SetModalDialogHook(prev); });
+        constexpr UINT kTestDialog = 39901;
+        kvt::RegisterDialogTemplate(kTestDialog, kvt::DialogTemplate{L"", 200, 100, {}});
+        CDialog dlg(kTestDialog, m_frame.get());
+        dlg.DoModal();
+    }
+    ASSERT_TRUE(front);
+    EXPECT_EQ(Marks(), 0);
+    EXPECT_EQ(m_frame->GetCurDevWorkState(), 0);
+    m_frame->SetForegroundWindow();
+    ASSERT_TRUE(Pump([&] { return kvt::GetForegroundWindow() == m_frame.get(); }, 2000, 0));
+    m_frame->SendMessage(WM_COMMAND, ID_MULTI_MARK, 0);
+    EXPECT_TRUE(Pump([&] { return Marks() == 1; }));
+}
+
+// The service's stop tells the marking pane that its card is gone: the
+// card's mark ends and the pane says why.
+TEST_F(MarkingFrameTest, TheServiceStoppingTellsTheMarkingPaneItsCardIsLost)
+{
+    m_frame->SendMessage(WM_GLOBAL_SHORTCUT, 2, 0);
+    tagMarkerState state;
+    auto stateIs = [&](int s) { return m_mgr->GetMarkState(m_id, state) && state.nState == s; };
+    ASSERT_TRUE(Pump([&] { return stateIs(MARK_STATE_MARKING); }, 5000, 0));
+    m_frame->SendMessage(WM_UDP_DEVICE_CHANGED, 0, 0);
+    CString status;
+    m_frame->GetMarkMcdDlg()->GetDlgItemText(IDC_MCD_STATUS, status);
+    EXPECT_EQ(status, CLang::Instance()->GetString(L"IDS_MCD_DEVICE_LOST"));
+    EXPECT_TRUE(Pump([&] { return stateIs(MARK_STATE_CANCELLED); }, 2000, 0));
+    ASSERT_TRUE(m_frame->WaitDeviceChanges(5000));
+}
+
+// The path preview shows the object panes again when it ends.
+TEST_F(MarkingFrameTest, ThePreviewEndsWithTheObjectPanesShown)
+{
+    auto* doc = NewDrawing(RUNTIME_CLASS(COrvCADView));
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(Pump([&] { return m_frame->GetActiveDoc() == doc; }));
+    for (CBasePane* pane :
+         {static_cast<CBasePane*>(&m_frame->m_paneObjList), static_cast<CBasePane*>(&m_frame->m_paneObjProp),
+          static_cast<CBasePane*>(&m_frame->m_paneMarkOpr)})
+        m_frame->ShowPane(pane, FALSE, FALSE, FALSE);
+    m_frame->OnTrackPreview();
+    EXPECT_TRUE(m_frame->m_paneObjList.IsVisible());
+    EXPECT_TRUE(m_frame->m_paneObjProp.IsVisible());
+    EXPECT_TRUE(m_frame->m_paneMarkOpr.IsVisible());
+}
+
+// Switched off, the IO monitor lets a held stop input be; switched on it stops the mark.
+TEST_F(MarkingFrameTest, TheIoMonitorCanBeSwitchedOffAndOn)
+{
+    m_frame->DisableIOStop();
+    Pump([] { return false; }, 100, 0);  // a pass begun before ends
+    m_frame->SendMessage(WM_GLOBAL_SHORTCUT, 2, 0);
+    tagMarkerState state;
+    auto stateIs = [&](int s) { return m_mgr->GetMarkState(m_id, state) && state.nState == s; };
+    ASSERT_TRUE(Pump([&] { return stateIs(MARK_STATE_MARKING); }, 5000, 0));
+    m_card->SetInPorts(kStop);
+    EXPECT_FALSE(Pump([&] { return !stateIs(MARK_STATE_MARKING); }, 300, 0));
+    m_frame->EnableIOStop();
+    EXPECT_TRUE(Pump([&] { return stateIs(MARK_STATE_CANCELLED); }, 2000, 0));
+    m_card->SetInPorts(0);
 }
 
 // Nine-point calibration with a drawing never saved calibrates the current

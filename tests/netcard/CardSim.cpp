@@ -77,8 +77,11 @@ CCardSim::~CCardSim()
     m_bStop = true;
     if (m_thread.joinable())
         m_thread.join();
-    for (auto& c : m_cards)
+    for (auto& c : m_cards) {
         ::close(c.fd);
+        if (c.replyFd >= 0)
+            ::close(c.replyFd);
+    }
     if (m_bcastFd >= 0)
         ::close(m_bcastFd);
 }
@@ -89,8 +92,13 @@ int CCardSim::AddCard(const SSimCard& card)
     const int fd = m_lan.MakeSocket(card.ip, 2000);
     if (fd < 0)
         return -1;
+    const int replyFd = card.replyPort ? m_lan.MakeSocket(card.ip, card.replyPort) : -1;
+    if (card.replyPort && replyFd < 0) {
+        ::close(fd);
+        return -1;
+    }
     std::lock_guard<std::mutex> lock(m_lock);
-    m_cards.push_back({card, fd});
+    m_cards.push_back({card, fd, replyFd});
     return static_cast<int>(m_cards.size()) - 1;
 }
 
@@ -201,9 +209,10 @@ void CCardSim::Reply(SCardState& c, const std::vector<unsigned char>& body, cons
     if (c.card.badChecksum)
         f.back() = static_cast<unsigned char>(f.back() + 1);
     const long long due = NowMs() + c.card.delayMs;
+    const int fd = c.replyFd >= 0 ? c.replyFd : c.fd;
     if (c.card.oversizedFirst)
-        m_pending.push_back({due, c.fd, std::vector<unsigned char>(3000, 0xEE), to});
-    m_pending.push_back({due, c.fd, f, to});
+        m_pending.push_back({due, fd, std::vector<unsigned char>(3000, 0xEE), to});
+    m_pending.push_back({due, fd, f, to});
 }
 
 void CCardSim::Handle(const std::vector<unsigned char>& bytes, const sockaddr_in& from, int cardIdx)

@@ -31,6 +31,7 @@ struct SSimCard {
     bool answerBroadcast = true;
     bool answerUnicast = true;
     int delayMs = 0;
+    unsigned short replyPort = 0;  // answers from this port (still listening on 2000); 0: from 2000
     bool badChecksum = false;
     unsigned char errorFlags = 0;
     bool oversizedFirst = false;
@@ -76,6 +77,7 @@ private:
     struct SCardState {
         SSimCard card;
         int fd = -1;
+        int replyFd = -1;  // the socket it answers from when that is another port
     };
     struct SPending {
         long long dueMs;

@@ -73,7 +73,9 @@ bool CNetHeartBeat::Ask(size_t i)
     CUDPClientInfo card = *client;
     CUDPPackageSend tour;
     tour.BuildCommand(CUDPPackageRecv::m_szTourMsg, sizeof CUDPPackageRecv::m_szTourMsg, false);
+    // To the card port, as every other command: a card may answer from another port.
     sockaddr_in to = card.m_addrTour;
+    to.sin_port = htons(CUDPServer::kCardPort);
     SSocketInfo out(card.m_socketSend);
     out.m_pPeerAddr = reinterpret_cast<sockaddr*>(&to);
     out.m_iPeerAddrLen = sizeof to;

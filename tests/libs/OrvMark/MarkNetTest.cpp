@@ -139,4 +139,30 @@ TEST_F(MarkNetTest, SilentCardGoesOfflineAndComesBackWithItsDrawing)
     service->Stop();
 }
 
+// A card may answer from a port of its own: the beats still go to its card
+// port, where every other command goes, so it stays online.
+TEST_F(MarkNetTest, ACardAnsweringFromAnotherPortStaysOnline)
+{
+    CCardSim* lan = AddLan("kvtc", "192.0.2.1");
+    if (!lan)
+        GTEST_SKIP() << "no card LAN in this namespace";
+    CUDPClientInfo::m_ucDefaultHeartBeat = 5;
+    SSimCard card = Card("192.0.2.10", 10);
+    card.replyPort = 2101;
+    ASSERT_EQ(lan->AddCard(card), 0);
+    auto service = MakeService();
+    CListener frame;
+    CMarkNetProvider provider(service.get());
+    CMarkMgr::SetNetProvider(&provider);
+    CMarkMgr mgr;
+    ASSERT_TRUE(mgr.UDPInit(frame.Handle(), kNoticeMessage));
+    SNotice n;
+    ASSERT_TRUE(frame.Next(n));
+    ASSERT_EQ(n.code, 1u);
+    EXPECT_FALSE(frame.Next(n, 800)) << "an answering card went offline, code " << n.code;
+    provider.StopHeartBeat();
+    mgr.CloseAllDevice();
+    service->Stop();
+}
+
 }  // namespace

@@ -1,0 +1,53 @@
+// The real program started again and again, in a network namespace of its
+// own with one adapter, so that its card service starts its search while
+// the window lays out its bars: every start must come up and end cleanly.
+// Bounded: KVT_REPEAT_STARTS starts (8 by default), 25 s each at most.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "StagedProgram.h"
+
+namespace {
+
+TEST(RepeatStartTest, EveryStartComesUpAndEndsCleanly)
+{
+    if (const std::string why = kvt::test::EnterPrivateNetwork(); !why.empty())
+        GTEST_SKIP() << why;
+    // One adapter: the card service lists it (the run log's adapter line) and searches on it.
+    if (QProcess::execute("ip", {"link", "add", "kvtrs0", "type", "veth", "peer", "name", "kvtrs1"}) != 0 ||
+        QProcess::execute("ip", {"addr", "add", "192.0.2.1/24", "dev", "kvtrs0"}) != 0 ||
+        QProcess::execute("ip", {"link", "set", "kvtrs1", "up"}) != 0 ||
+        QProcess::execute("ip", {"link", "set", "kvtrs0", "up"}) != 0)
+        GTEST_SKIP() << "no adapter can be made in the namespace";
+    ASSERT_TRUE(QFile::exists(kvt::test::BuiltProgram())) << kvt::test::BuiltProgram().toStdString();
+
+    const int starts =
+        qEnvironmentVariableIsSet("KVT_REPEAT_STARTS") ? qEnvironmentVariableIntValue("KVT_REPEAT_STARTS") : 8;
+    for (int n = 0; n < starts; ++n) {
+        QTemporaryDir dir;
+        const QString prog = dir.path() + "/prog";
+        ASSERT_TRUE(kvt::test::StageProgram(prog));
+        QProcess app;
+        app.setProcessEnvironment(kvt::test::ProgramEnvironment(prog));
+        app.setProcessChannelMode(QProcess::ForwardedChannels);
+        app.start(prog + "/KvtApp", {});
+        ASSERT_TRUE(app.waitForStarted(10000));
+        // Up to the card search and the window's first layout, and a moment more.
+        app.waitForFinished(5000);
+        ASSERT_EQ(app.state(), QProcess::Running)
+            << "start " << n << " ended by itself, status " << int(app.exitStatus()) << " code " << app.exitCode();
+        app.terminate();
+        if (!app.waitForFinished(15000)) {
+            app.kill();
+            app.waitForFinished(5000);
+            FAIL() << "start " << n << " did not end on SIGTERM";
+        }
+        ASSERT_EQ(QProcess::NormalExit, app.exitStatus()) << "start " << n;
+        ASSERT_EQ(0, app.exitCode()) << "start " << n << ": leaks or a failure (see the output above)";
+    }
+}
+
+}  // namespace
