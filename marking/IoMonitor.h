@@ -26,6 +26,8 @@ public:
     };
     CIoMonitor(CMarkMgr& mgr, Hooks hooks);
     void Cycle();
+    // True while some card runs a job (a mark or the red light).
+    bool AnyCardBusy() const;
 
 private:
     void StopCard(const CString& id);
