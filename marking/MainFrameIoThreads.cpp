@@ -125,8 +125,6 @@ int IoStateCycle(CMainFrame* frame, CIoInputWatch& watch, tagMarkCtlData& ctl)
         const int slot = mgr->GetDeviceByID(id);
         if (slot < 0)
             return 1000;
-        if (view.strActiveDoc.IsEmpty())
-            return 200;
         tagZdcPar par;
         if (!mgr->CopyZdcParByDev(id, par))
             return 200;
@@ -135,6 +133,8 @@ int IoStateCycle(CMainFrame* frame, CIoInputWatch& watch, tagMarkCtlData& ctl)
         // Nothing to read: a look a second for a changed parameter set.
         if (!WatchesInputs(par))
             return 1000;
+        if (view.strActiveDoc.IsEmpty())
+            return 200;
         const WORD in = mgr->GetInPortState(id, false);
         Follow(mgr, watch, slot, id, par, in);
         const tagIoInputResult r = watch.Poll(slot, id, par, in, view.bStartByIO);
