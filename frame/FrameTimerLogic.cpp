@@ -36,11 +36,11 @@ void CFrameTimerLogic::OnTimer(UINT_PTR id)
             BackupConfigFiles();
             break;
         case ID_TIMER_TCP_POLL:
-            // Re-armed only after the step, so steps never overlap.
+            // The server sets it again when it waits for a time, after the
+            // step, so steps never overlap.
             KillTimer(ID_TIMER_TCP_POLL);
             if (m_callbacks.pollTcp)
                 m_callbacks.pollTcp();
-            SetTimer(ID_TIMER_TCP_POLL, kTcpPollMs);
             break;
         default:
             break;

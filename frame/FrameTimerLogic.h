@@ -15,7 +15,6 @@ class CFrameTimerLogic {
 public:
     static constexpr UINT kBackupPeriodMs = 300000;
     static constexpr UINT kBackupRetryMs = 60000;
-    static constexpr UINT kTcpPollMs = 10;
 
     struct Callbacks {
         std::function<void(UINT_PTR id, UINT elapseMs)> setTimer;
@@ -24,7 +23,8 @@ public:
         std::function<bool()> isAutoSaveAllowed;
         // CBaseDoc::CheckAutoSave on every open document, in list order.
         std::function<void()> checkAutoSaves;
-        // One CTcpMark::Poll step of the remote server (made on first use).
+        // One CTcpMark::Poll step of the remote server (made on first use),
+        // which sets the timer again when it needs it.
         std::function<void()> pollTcp;
     };
 

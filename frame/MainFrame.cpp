@@ -276,6 +276,8 @@ CMainFrame::CMainFrame()
     m_strLoginUser = LangText(L"IDS_ADMIN");
     m_pMtxCntInDev = CreateMutexW(nullptr, FALSE, L"mtxCntInDev");
     m_pMtxInitCardEvent = CreateMutexW(nullptr, FALSE, L"m_mtxInitCardEvent");
+    m_hWorkerStop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    m_hJobSubmitted = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     CFrameTimerLogic::Callbacks callbacks;
     callbacks.setTimer = [this](UINT_PTR id, UINT ms) { SetTimer(id, ms, nullptr); };
     callbacks.killTimer = [this](UINT_PTR id) { KillTimer(id); };
@@ -327,6 +329,14 @@ CMainFrame::~CMainFrame()
     for (HANDLE* h : {&m_hIoStateThread, &m_hIoTestThread, &m_hLaserAlarmThread})
         if (*h && !JoinWorker(*h, 5000))
             Log(1, L"CMainFrame worker thread did not end");
+    if (m_pMarkMgr)
+        m_pMarkMgr->SetJobSubmitNotice(nullptr);
+    if (!m_hIoStateThread && !m_hIoTestThread && !m_hLaserAlarmThread) {
+        // A worker that did not end may still wait on them.
+        CloseHandle(m_hWorkerStop);
+        CloseHandle(m_hJobSubmitted);
+        m_hWorkerStop = m_hJobSubmitted = nullptr;
+    }
     // The card service's poll thread must be gone before the statics it reads.
     CFrameCardService::Get().StopCardService();
     for (CBaseShape* shape : m_listClipboard) {

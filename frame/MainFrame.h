@@ -116,6 +116,7 @@ public:
     // The remote server's posts to the frame (any thread).
     bool PostToFrame(UINT message, WPARAM wParam, LPARAM lParam) override;
     bool RunsEventLoop() const override { return true; }
+    void SetPollTimer(int nMs) override;
     // What the remote commands act on (UI thread).
     CBaseFrame* GetCommandFrame() override { return this; }
     CDocument* OpenOrActivateDoc(const CString& path) override { return OpenOrActivateDocument(path); }
@@ -175,6 +176,10 @@ public:
     HANDLE m_hIoStateThread = nullptr;
     HANDLE m_hIoTestThread = nullptr;
     std::atomic<BYTE> m_bRun{1};
+    // Set when the workers are to end (manual reset): they wait on it.
+    HANDLE m_hWorkerStop = nullptr;
+    // Set when a card took a job (auto reset): the IO monitor wakes for it.
+    HANDLE m_hJobSubmitted = nullptr;
     std::atomic<BYTE> m_bIoMarkEnable{1};
     HANDLE m_hLaserAlarmThread = nullptr;
     std::atomic<BYTE> m_bLaserAlarmEnable{1};

@@ -249,7 +249,6 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct)
     Trace(L"Twain");
 
     CTcpMark::GetInstance()->Init(this);
-    SetTimer(ID_TIMER_TCP_POLL, CFrameTimerLogic::kTcpPollMs, nullptr);
     Trace(L"RemoteServer");
 
     RegisterUsbNotification();

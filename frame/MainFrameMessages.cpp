@@ -56,6 +56,14 @@ bool CMainFrame::PostToFrame(UINT message, WPARAM wParam, LPARAM lParam)
     return m_hWnd && PostMessage(message, wParam, lParam);
 }
 
+void CMainFrame::SetPollTimer(int nMs)
+{
+    if (nMs < 0)
+        KillTimer(ID_TIMER_TCP_POLL);
+    else if (m_hWnd)
+        SetTimer(ID_TIMER_TCP_POLL, UINT(nMs), nullptr);
+}
+
 LRESULT CMainFrame::OnComData(WPARAM wParam, LPARAM lParam)
 {
     std::unique_ptr<char[]> data(reinterpret_cast<char*>(wParam));

@@ -50,6 +50,9 @@ using namespace kvt::frame;
 void CMainFrame::StartWorkers()
 {
     m_bRun = 1;
+    ResetEvent(m_hWorkerStop);
+    if (m_pMarkMgr)
+        m_pMarkMgr->SetJobSubmitNotice([h = m_hJobSubmitted] { SetEvent(h); });
     struct Worker {
         unsigned (*proc)(void*);
         HANDLE* handle;
@@ -66,6 +69,7 @@ bool CMainFrame::JoinWorker(HANDLE& hThread, DWORD nTimeoutMs)
     if (!hThread)
         return true;
     m_bRun = 0;
+    SetEvent(m_hWorkerStop);
     // A worker may send to this window meanwhile: keep the UI's messages flowing.
     const HANDLE h = hThread;
     const DWORD result = kvt::WaitWhilePumping([h] { return WaitForSingleObject(h, 0) == WAIT_OBJECT_0; }, nTimeoutMs);

@@ -19,6 +19,17 @@ void CIoMonitor::StopCard(const CString& id)
         m_hooks.onStopped();
 }
 
+bool CIoMonitor::AnyCardBusy() const
+{
+    for (const tagDevPar& dev : m_mgr.GetAllDevices(1, 0)) {
+        const CMarkAdaptor* ad = m_mgr.GetAdaptorById(dev.strDevID);
+        const CMarker* marker = ad ? ad->m_pMarker.load() : nullptr;
+        if (marker && marker->IsBusy())
+            return true;
+    }
+    return false;
+}
+
 void CIoMonitor::Cycle()
 {
     const std::vector<tagDevPar> devs = m_mgr.GetAllDevices(1, 0);

@@ -31,6 +31,8 @@ public:
     static constexpr int kStopOutPulseMs = 100;
     CIoMonitor(CMarkMgr& mgr, Hooks hooks);
     void Cycle();
+    // True while some card runs a job (a mark or the red light).
+    bool AnyCardBusy() const;
 
 private:
     void StopCard(const CString& id);

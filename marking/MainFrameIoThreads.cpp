@@ -23,11 +23,28 @@
 
 namespace {
 
-// Sleeps up to ms in short steps; false once the frame stops running.
+// The IO monitor's pause while a card runs a job: how soon a door opened or
+// a stop input pressed stops it.
+const int kMonitorMs = 50;
+// Its pause while no card runs one: the door and stop state shown is
+// refreshed; a job handed to a card wakes it at once.
+const int kMonitorIdleMs = 1000;
+
+// Waits up to ms, woken at once by the stop; false once the frame stops running.
 bool Idle(const CMainFrame* frame, int ms)
 {
-    for (int slept = 0; slept < ms && frame->m_bRun; slept += 10)
-        Sleep(10);
+    if (frame->m_bRun)
+        WaitForSingleObject(frame->m_hWorkerStop, DWORD(ms));
+    return frame->m_bRun != 0;
+}
+
+// Idle, also woken when a card takes a job.
+bool IdleUntilJob(const CMainFrame* frame, int ms)
+{
+    if (frame->m_bRun) {
+        const HANDLE events[] = {frame->m_hWorkerStop, frame->m_hJobSubmitted};
+        WaitForMultipleObjects(2, events, FALSE, DWORD(ms));
+    }
     return frame->m_bRun != 0;
 }
 
@@ -85,6 +102,12 @@ void ResetOutputs(CMarkMgr* mgr, const CString& id)
         main->PostMessage(WM_RESET_DEVICE_LIST, 0, 0);
 }
 
+// The card has a start, red-light or follow input to watch.
+bool WatchesInputs(const tagZdcPar& par)
+{
+    return (par.nStartIn >= 0 && !par.nStartDisabled) || par.nRedLightIn >= 0 || par.nFollowOut >= 0;
+}
+
 void Follow(CMarkMgr* mgr, CIoInputWatch& watch, int slot, const CString& id, const tagZdcPar& par, WORD in)
 {
     const int level = watch.FollowOutput(slot, par, in, mgr->GetOutPortState(id, true));
@@ -107,15 +130,16 @@ int IoStateCycle(CMainFrame* frame, CIoInputWatch& watch, tagMarkCtlData& ctl)
         const int slot = mgr->GetDeviceByID(id);
         if (slot < 0)
             return 1000;
-        if (view.strActiveDoc.IsEmpty())
-            return 200;
         tagZdcPar par;
         if (!mgr->CopyZdcParByDev(id, par))
             return 200;
         if (watch.ParSetChanged(slot, par.strName))
             ResetOutputs(mgr, id);
-        if (par.nStartDisabled)
-            return 10;
+        // Nothing to read: a look a second for a changed parameter set.
+        if (!WatchesInputs(par))
+            return 1000;
+        if (view.strActiveDoc.IsEmpty())
+            return 200;
         const WORD in = mgr->GetInPortState(id, false);
         Follow(mgr, watch, slot, id, par, in);
         const tagIoInputResult r = watch.Poll(slot, id, par, in, view.bStartByIO);
@@ -149,6 +173,7 @@ int IoStateCycle(CMainFrame* frame, CIoInputWatch& watch, tagMarkCtlData& ctl)
         auto it = std::find_if(devs.begin(), devs.end(), [](const tagDevPar& d) { return d.nMaster != 0; });
         master = it == devs.end() ? nullptr : &*it;
     }
+    bool watched = false;
     for (size_t i = 0; i < devs.size() && int(i) < CIoInputWatch::kSlots; ++i) {
         const CString& id = devs[i].strDevID;
         tagZdcPar par;
@@ -156,6 +181,7 @@ int IoStateCycle(CMainFrame* frame, CIoInputWatch& watch, tagMarkCtlData& ctl)
             continue;
         if (watch.ParSetChanged(int(i), par.strName))
             ResetOutputs(mgr, id);
+        watched = watched || WatchesInputs(par);
         // Every card is polled, idle ones (all inputs 0) included: an idle
         // card must not hide the cards after it.
         const WORD in = mgr->GetInPortState(id, false);
@@ -185,7 +211,7 @@ int IoStateCycle(CMainFrame* frame, CIoInputWatch& watch, tagMarkCtlData& ctl)
         ctl.nMasterParam = view.nMasterParam;
         frame->SendMessage(WM_IO_MARK, reinterpret_cast<WPARAM>(&starts), reinterpret_cast<LPARAM>(&ctl));
     }
-    return 10;
+    return watched ? 10 : 1000;
 }
 
 }  // namespace
@@ -239,7 +265,9 @@ unsigned CMainFrame::IoTestThreadProc(void* pFrame)
     while (frame->m_bRun) {
         if (frame->m_bIOStopEnable)
             monitor.Cycle();
-        if (!Idle(frame, 50))
+        // A job submitted after this look sets the event, which ends the wait.
+        const bool running = monitor.AnyCardBusy();
+        if (!(running ? Idle(frame, kMonitorMs) : IdleUntilJob(frame, kMonitorIdleMs)))
             break;
     }
     return 0;
@@ -258,8 +286,7 @@ unsigned CMainFrame::LaserAlarmThreadProc(void* pFrame)
             continue;
         }
         const std::vector<tagDevPar> devs = mgr->GetAllDevices(1, 0);
-        if (devs.empty())
-            Idle(frame, 100);
+        bool watched = false;
         for (const tagDevPar& dev : devs) {
             tagZdcPar par;
             if (dev.strDevID.IsEmpty() || !mgr->CopyZdcParByDev(dev.strDevID, par))
@@ -282,9 +309,15 @@ unsigned CMainFrame::LaserAlarmThreadProc(void* pFrame)
             expected[dev.strDevID] = pattern;
             status[dev.strDevID] = state;
             level[dev.strDevID] = par.nAlarmNormalLevel;
+            if (par.nAlarmOut < 0)
+                continue;
+            watched = true;
             if (!Idle(frame, std::max(10, par.nIoFilterMs)))
                 break;
         }
+        // No alarm output wired: a look a second for a card or parameter set that has one.
+        if (!watched)
+            Idle(frame, 1000);
     }
     return 0;
 }

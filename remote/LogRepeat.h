@@ -32,6 +32,9 @@ public:
     // Writes the summaries of a second that is over; with bNow also those of
     // the current one (the source goes).
     void Flush(bool bNow = false);
+    // When Flush next has summaries to write (GetTickCount64Coarse;
+    // INT64_MAX: none).
+    int64_t SummariesDue() const { return m_tSummariesDue.load(std::memory_order_relaxed); }
 
 private:
     struct tagKind {

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -44,6 +45,8 @@ const int kListenBacklog = 64;
 const int kMaxAcceptsPerStep = 256;
 // How long accepting rests after the descriptor table was full.
 const int64_t kAcceptPauseMs = 100;
+// The shortest pause between timed steps, and the tick when nothing watches the sockets.
+const int kPollTickMs = 10;
 const int kMaxClientsLimit = 4096;
 // Logged after each receive: its length known, not counted each time.
 constexpr std::wstring_view kRecvBreak = L"CTcpMark recv break";
@@ -218,6 +221,7 @@ void CTcpMark::Start()
         m_acceptLog.SetSource("listener");
         CLogger::Instance()->Log(2, L"CTcpMark listens on %ls:%d", m_strListenAddress.GetString(), m_nPort);
         StartWaker();
+        SetPollTimer(static_cast<int64_t>(GetTickCount64Coarse()));
     }
     if (!m_bComMark || m_nComOpen) {
         CloseCom();
@@ -277,6 +281,7 @@ void CTcpMark::StopTcp()
         ::close(m_nReserveFd);
         m_nReserveFd = -1;
     }
+    SetPollTimer(0);
 }
 
 void CTcpMark::Shutdown()
@@ -702,6 +707,7 @@ void CTcpMark::Poll()
     m_workers.Reap();
     if (!m_nListening || !m_bMark) {
         StopWaker();  // nothing to wake for; a pending connection must not spin it
+        SetPollTimer(0);
         return;
     }
     m_bInPoll = true;
@@ -752,6 +758,7 @@ void CTcpMark::Poll()
     m_acceptLog.Flush();
     m_bInPoll = false;
     RefreshWakeSet(now);
+    SetPollTimer(now);
     if (bBacklog)
         PostStep();
 }
@@ -798,6 +805,7 @@ void CTcpMark::OnSocketReady(int fd, short revents)
         RefreshWakeSet(now);
     else if (bServed)
         m_pWatch->Update(fd, ClientEvents(*pUser));
+    SetPollTimer(now);
     if (bServed && pUser->m_bFramesLeft)
         PostStep();
 }
@@ -913,6 +921,7 @@ void CTcpMark::StartWaker()
         m_bWakePending = false;
         m_vecWakeSet.assign(1, pollfd{m_sockListen, POLLIN, 0});
     }
+    m_bWakerRuns = true;
     m_wakeThread = std::thread(&CTcpMark::WakerThreadProc, this);
 }
 
@@ -929,6 +938,7 @@ void CTcpMark::StopWaker()
         [[maybe_unused]] ssize_t n = ::write(m_nWakeEvent, &one, sizeof one);
         m_wakeThread.join();
     }
+    m_bWakerRuns = false;
     if (m_nWakeEvent >= 0) {
         ::close(m_nWakeEvent);
         m_nWakeEvent = -1;
@@ -975,6 +985,31 @@ void CTcpMark::RefreshWakeSet(int64_t now)
     }
 }
 
+int CTcpMark::PollPauseMs(int64_t now) const
+{
+    if (!m_nListening || !m_bMark)
+        return -1;
+    if (!m_pWatch && !m_bWakerRuns)
+        return kPollTickMs;
+    int64_t due = m_acceptLog.SummariesDue();
+    if (now < m_tAcceptPausedUntil)
+        due = std::min(due, m_tAcceptPausedUntil);
+    for (const auto& pUser : m_vecClients) {
+        due = std::min(due, pUser->m_log.SummariesDue());
+        if (m_nIdleTimeout > 0)
+            due = std::min<int64_t>(due, pUser->m_tLastActive.load() + m_nIdleTimeout * 1000LL + 1);
+    }
+    if (due == INT64_MAX)
+        return -1;
+    return static_cast<int>(std::clamp<int64_t>(due - now, kPollTickMs, INT_MAX));
+}
+
+void CTcpMark::SetPollTimer(int64_t now)
+{
+    if (m_pFrame)
+        m_pFrame->SetPollTimer(PollPauseMs(now));
+}
+
 void CTcpMark::WakerThreadProc()
 {
     std::vector<pollfd> fds;
@@ -1007,6 +1042,7 @@ void CTcpMark::WakerThreadProc()
         if (!m_pFrame || !m_pFrame->PostToFrame(WM_TIMER, ID_TIMER_TCP_POLL, 0)) {
             std::lock_guard<std::mutex> lock(m_wakeLock);
             m_bWakePending = false;
+            m_bWakerRuns = false;
             return;  // nobody to wake: the timer alone drives the steps
         }
     }

@@ -196,6 +196,12 @@ private:
     // every client for input and those with queued replies for output.
     std::vector<pollfd> BuildWakeSet(int64_t now) const;
     void RefreshWakeSet(int64_t now);
+    // How long the next step may wait when no socket wakes it (-1: for
+    // ever): until a client's idle time-out, the end of the accept pause or
+    // a log's summaries; the shortest tick without anything watching the
+    // sockets. SetPollTimer hands it to the frame.
+    int PollPauseMs(int64_t now) const;
+    void SetPollTimer(int64_t now);
 
     SOCKET m_sockListen = INVALID_SOCKET;
     int m_nListening = 0;
@@ -255,6 +261,7 @@ private:
     bool m_bWakePending = false;
     bool m_bWakeQuit = false;
     int m_nWakeEvent = -1;                   // eventfd: the socket set changed, or quit
+    std::atomic<bool> m_bWakerRuns{false};   // false once nobody takes its posts
     std::unique_ptr<CSocketWatch> m_pWatch;  // the frame's event loop watches, in place of the waker
 };
 

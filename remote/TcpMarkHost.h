@@ -2,10 +2,11 @@
 // implements it and hands itself to CTcpMark::Init.
 //
 // The frame's part of the bargain:
-// - timer ID_TIMER_TCP_POLL: kill it, run CTcpMark::Poll, set it again for
-//   10 ms. The server also posts WM_TIMER with ID_TIMER_TCP_POLL as soon as a
-//   socket becomes readable, so a request need not wait for the tick; the
-//   handler is the same, so steps never overlap.
+// - timer ID_TIMER_TCP_POLL: kill it and run CTcpMark::Poll. The server sets
+//   the timer itself (SetPollTimer) only while it waits for a time to pass;
+//   sockets wake it through the event loop. Without that loop it posts
+//   WM_TIMER with ID_TIMER_TCP_POLL as soon as a socket becomes readable;
+//   the handler is the same, so steps never overlap.
 // - WM_COM_DATA: wParam is a new[] byte array (the receiver owns it and frees
 //   it with delete[]), lParam its length; pass both to CTcpMark::OnComData.
 // - WM_MARK_DATA: pass a copy of the texts to CTcpMark::SendMarkData.
@@ -33,6 +34,9 @@ public:
     // server then has that loop watch its sockets and serves a request the
     // moment it arrives, with no waker thread and no posted message between.
     virtual bool RunsEventLoop() const { return false; }
+    // Sets timer ID_TIMER_TCP_POLL to fire once after nMs, in place of the
+    // one set before; a negative nMs kills it. Called on the UI thread.
+    virtual void SetPollTimer(int nMs) { (void)nMs; }
 
     // What the commands act on, all on the UI thread. Without a frame the
     // device commands find no device and the document commands no document.

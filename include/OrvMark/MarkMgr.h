@@ -5,6 +5,7 @@
 
 #include <array>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -170,6 +171,11 @@ public:
     // Simulation access for tests: the simulated card at an id, or null.
     CSimCard* GetSimCard(const CString& id);
 
+    // Called on the submitting thread each time a card took a job (mark or
+    // red light), so that watchers of running marks need not poll while
+    // none runs. Null: none.
+    void SetJobSubmitNotice(std::function<void()> fn);
+
     // The 24 device slots, in index order (not owned by callers).
     std::array<CMarkAdaptor*, MAX_MARK_DEVICES> m_pAdaptor{};
 
@@ -186,6 +192,8 @@ private:
                                        const tagZdcPar& zdc, const std::vector<tagOffsetPara>* offsets,
                                        const double* ownOffsets = nullptr);
     BOOL SubmitAndWait(CMarkAdaptor* ad, std::unique_ptr<CMarkJob> job, bool wait);
+    // CMarker::Submit, then the submit notice.
+    bool SubmitJob(CMarker& marker, std::unique_ptr<CMarkJob> job, unsigned long long& seq);
     // Before a real mark: the program's safety gate, then the key input of
     // the documents' texts; false refuses the job (nothing submitted, the
     // card's state stays).
@@ -210,6 +218,8 @@ private:
     std::vector<std::unique_ptr<tagZdcPar>> m_retiredZdcPars;
     double m_dOffR = 0.0, m_dOffX = 0.0, m_dOffY = 0.0, m_dOffCX = 0.0, m_dOffCY = 0.0;
     std::atomic<HWND> m_hNotifyWnd{nullptr};
+    std::mutex m_mtxSubmitNotice;
+    std::function<void()> m_onJobSubmitted;
     // Port words last read or set per slot, -1 unknown.
     std::array<std::atomic<int>, MAX_MARK_DEVICES> m_nLastIn{};
     std::array<std::atomic<int>, MAX_MARK_DEVICES> m_nLastOut{};

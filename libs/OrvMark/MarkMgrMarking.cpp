@@ -129,11 +129,27 @@ BOOL CMarkMgr::SubmitAndWait(CMarkAdaptor* ad, std::unique_ptr<CMarkJob> job, bo
         return FALSE;
     ad->SetJobDocs(job->m_vecDocPaths);
     unsigned long long seq = 0;
-    if (!marker->Submit(std::move(job), &seq))
+    if (!SubmitJob(*marker, std::move(job), seq))
         return FALSE;
     if (!wait)
         return TRUE;
     return marker->WaitJobEnd(seq) == MARK_STATE_FINISHED ? TRUE : FALSE;
+}
+
+bool CMarkMgr::SubmitJob(CMarker& marker, std::unique_ptr<CMarkJob> job, unsigned long long& seq)
+{
+    if (!marker.Submit(std::move(job), &seq))
+        return false;
+    std::lock_guard<std::mutex> lock(m_mtxSubmitNotice);
+    if (m_onJobSubmitted)
+        m_onJobSubmitted();
+    return true;
+}
+
+void CMarkMgr::SetJobSubmitNotice(std::function<void()> fn)
+{
+    std::lock_guard<std::mutex> lock(m_mtxSubmitNotice);
+    m_onJobSubmitted = std::move(fn);
 }
 
 void CMarkMgr::OnJobEnd(CMarkAdaptor& ad, int endState, const CMarkJob& job)
@@ -196,7 +212,7 @@ BOOL CMarkMgr::DoMark(const std::vector<tagDevDocs>& devDocs, const tagMarkCtlDa
         unsigned long long seq = 0;
         j.first->SetJobDocs(j.second->m_vecDocPaths);
         const bool real = j.second->IsRealMark();
-        if (m_byClosing || !marker || !marker->Submit(std::move(j.second), &seq)) {
+        if (m_byClosing || !marker || !SubmitJob(*marker, std::move(j.second), seq)) {
             ok = FALSE;
             continue;
         }
@@ -258,7 +274,7 @@ BOOL CMarkMgr::MarkBoundDocs(const CString& id, unsigned stopCount, const std::v
         if (m_byClosing || !marker)
             return;
         ad->SetJobDocs(job->m_vecDocPaths);
-        submitted = marker->Submit(std::move(job), &seq);
+        submitted = SubmitJob(*marker, std::move(job), seq);
     };
     // The bound shapes belong to the documents on the UI thread: the job is
     // copied from them there, so a document closed meanwhile is either

@@ -55,7 +55,8 @@ bool CUsbHotplugWatch::Start()
     m_bStop = false;
     m_thread = std::thread([this] {
         while (!m_bStop) {
-            timeval tv{0, 200 * 1000};  // a short wait: Stop is seen soon
+            // Stop interrupts the wait: an idle program is not woken for nothing.
+            timeval tv{60, 0};
             libusb_handle_events_timeout_completed(m_impl->ctx, &tv, nullptr);
         }
     });
@@ -65,8 +66,11 @@ bool CUsbHotplugWatch::Start()
 void CUsbHotplugWatch::Stop()
 {
     m_bStop = true;
-    if (m_thread.joinable())
+    if (m_thread.joinable()) {
+        // Also seen by a wait that begins after this call.
+        libusb_interrupt_event_handler(m_impl->ctx);
         m_thread.join();
+    }
     if (m_impl->bRegistered)
         libusb_hotplug_deregister_callback(m_impl->ctx, m_impl->handle);
     m_impl->bRegistered = false;

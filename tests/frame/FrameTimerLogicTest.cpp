@@ -35,7 +35,7 @@ TEST_F(FrameTimerLogicTest, AutoSaveAndPollTimers)
     logic.OnTimer(ID_TIMER_AUTOSAVE);
     logic.OnTimer(ID_TIMER_TCP_POLL);
     logic.OnTimer(4242);
-    EXPECT_EQ(m_calls, (std::vector<std::string>{"check auto-saves", "kill 1000", "poll", "set 1000 10"}));
+    EXPECT_EQ(m_calls, (std::vector<std::string>{"check auto-saves", "kill 1000", "poll"}));
 }
 
 TEST_F(FrameTimerLogicTest, BackupCopiesOnlyCompleteFiles)

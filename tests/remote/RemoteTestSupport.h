@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <memory>
@@ -36,11 +37,14 @@ public:
 
     bool PostToFrame(UINT message, WPARAM wParam, LPARAM lParam) override
     {
+        if (!m_bTakesPosts)
+            return false;
         std::lock_guard<std::mutex> lock(m_lock);
         m_posted.push_back(Posted{message, wParam, lParam});
         return true;
     }
     bool RunsEventLoop() const override { return m_bRunsEventLoop; }
+    void SetPollTimer(int nMs) override { m_nPollTimerMs = nMs; }
 
     // Runs what the frame would for the posted messages; returns how many.
     int Pump(CTcpMark& server)
@@ -72,6 +76,8 @@ public:
 
     int m_nWakes = 0;
     bool m_bRunsEventLoop = false;  // the test runs the application's event loop
+    std::atomic<bool> m_bTakesPosts{true};
+    int m_nPollTimerMs = -2;  // what the server last set the poll timer to (-1 none; -2 never set)
 
 private:
     std::mutex m_lock;

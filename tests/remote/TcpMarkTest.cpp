@@ -394,6 +394,32 @@ TEST_F(TcpMarkTest, ReadableSocketWakesThePollStep)
     EXPECT_GT(m_host.m_nWakes, before);
 }
 
+// An idle server sets no timer: the sockets wake it. It sets one only to
+// wait for a time (a client's idle time-out, the summaries of its log
+// lines), and ticks when nothing watches its sockets.
+TEST_F(TcpMarkTest, ThePollTimerRunsOnlyWhileTheServerWaitsForATime)
+{
+    StartListening();
+    EXPECT_EQ(m_host.m_nPollTimerMs, -1);
+    m_pServer->SetIdleTimeout(5);
+    auto client = Connect();
+    kvt::SetClockOffsetForTests(2000);  // past the summaries of its accept lines
+    m_pServer->Poll();
+    EXPECT_GE(m_host.m_nPollTimerMs, 2000);
+    EXPECT_LE(m_host.m_nPollTimerMs, 3001) << "until the client's idle time-out";
+    m_pServer->SetIdleTimeout(0);
+    m_pServer->Poll();
+    EXPECT_EQ(m_host.m_nPollTimerMs, -1);
+    kvt::SetClockOffsetForTests(0);
+
+    // A frame that takes no posts: the waker gives up and the timer ticks.
+    m_host.m_bTakesPosts = false;
+    client->Send(R"({"F":"L"}#)");
+    EXPECT_TRUE(PollUntil(*m_pServer, [&] { return m_host.m_nPollTimerMs == 10; }));
+    m_pServer->StopTcp();
+    EXPECT_EQ(m_host.m_nPollTimerMs, -1);
+}
+
 class TcpMarkSettingsTest : public coretest::ProgramFolderTest {};
 
 TEST_F(TcpMarkSettingsTest, SettingsHaveTheirDefaultsAndReachTheFile)

@@ -214,6 +214,45 @@ TEST_F(MarkMgrTest, RedLightRunsUntilStoppedWithLaserOff)
     ASSERT_TRUE(WaitFor([&] { return State(*mgr, id) == MARK_STATE_CANCELLED; }));
 }
 
+// Whoever hands a card a job, the notice hears of it (the IO monitor sleeps
+// until then); a refused job is no notice.
+TEST_F(MarkMgrTest, EveryJobACardTakesIsNoticed)
+{
+    auto mgr = Open(2);
+    const std::vector<tagDevPar> devs = mgr->GetAllDevices();
+    std::atomic<int> notices{0};
+    mgr->SetJobSubmitNotice([&] { ++notices; });
+    FakeShape shape;
+    shape.paths = {Square(0, 0, 10, 0)};
+    tagMarkCtlData red;
+    red.nRedLight = 1;
+    tagZdcPar zdc;
+    tagPenPar pen;
+    ASSERT_TRUE(mgr->MarkManyShape(devs[0].strDevID, {shape.Ptr()}, {pen}, zdc, red));
+    EXPECT_EQ(notices, 1);
+    EXPECT_FALSE(mgr->MarkManyShape(devs[0].strDevID, {shape.Ptr()}, {pen}, zdc, red));
+    EXPECT_EQ(notices, 1) << "the card is busy";
+
+    std::vector<tagDevDocs> list(1);
+    list[0].strDevID = devs[1].strDevID;
+    list[0].vecDocShapes.resize(1);
+    list[0].vecDocShapes[0].strDocPath = L"/docs/a.qdx";
+    list[0].vecDocShapes[0].vecShapes = {shape.Ptr()};
+    list[0].vecDocShapes[0].vecPens.resize(1);
+    ASSERT_TRUE(mgr->DoMark(list, &red, nullptr, false));
+    EXPECT_EQ(notices, 2);
+    EXPECT_TRUE(mgr->StopMark(L"", 1));
+    for (const tagDevPar& d : devs)
+        ASSERT_TRUE(WaitFor([&] { return State(*mgr, d.strDevID) == MARK_STATE_CANCELLED; }));
+
+    Bind(*mgr, devs[0].strDevID, {&shape});
+    auto done = std::async(std::launch::async, [&] { return mgr->markByDevId(devs[0].strDevID); });
+    EXPECT_TRUE(WaitFor([&] { return notices == 3; }));
+    mgr->StopMark(L"", 1);
+    done.get();
+    mgr->SetJobSubmitNotice(nullptr);
+}
+
 TEST_F(MarkMgrTest, ContinuousMarksRunUntilTheEmergencyStopEndsEveryCard)
 {
     auto mgr = Open(2);

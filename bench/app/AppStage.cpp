@@ -1,0 +1,108 @@
+#include "AppStage.h"
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <cstdio>
+#include <string>
+
+#include "ReplyEnd.h"
+
+bool CAppStage::Stage(const char* bench, const QString& bin, int port,
+                      const std::vector<std::pair<const char*, QByteArray>>& config)
+{
+    m_prog = m_dir.path() + "/prog";
+    for (const char* sub : {"config", "lang", "run", "xdg"})
+        QDir(m_prog).mkpath(sub);
+    QFile::setPermissions(RunDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (!QFile::copy(bin + "/KvtApp", Program()) ||
+        !QFile::copy(bin + "/lang/lang_chs.ini", m_prog + "/lang/lang_chs.ini")) {
+        std::printf("%s: KvtApp or its language file missing in %s\n", bench, qPrintable(bin));
+        return false;
+    }
+    const auto write = [&](const char* name, const QByteArray& body) {
+        QFile f(m_prog + "/config/" + name);
+        return f.open(QIODevice::WriteOnly) && f.write(body) == body.size();
+    };
+    bool ok =
+        write("DlgPar.cfg", "[FileBegin]\r\n[TCPCONFIG]\r\nBSTARTMARK=1\r\nBMARK=1\r\nLISTENADDR=127.0.0.1\r\nPORT=" +
+                                QByteArray::number(port) + "\r\n[FileEnd]\r\n");
+    bool ownMain = false;
+    for (const auto& [name, body] : config) {
+        ok = ok && write(name, body);
+        ownMain = ownMain || QByteArray(name) == "KvtCAD.cfg";
+    }
+    if (!ownMain)
+        ok = ok && write("KvtCAD.cfg", "[FileBegin]\r\n[SYSPAR]\r\nLANGTYPE=0\r\n[FileEnd]\r\n");
+    if (!ok)
+        std::printf("%s: cannot write the configuration in %s\n", bench, qPrintable(m_prog));
+    return ok;
+}
+
+QProcessEnvironment CAppStage::Environment(const QString& bin) const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("KVT_RUNTIME_DIR", RunDir());
+    env.insert("XDG_RUNTIME_DIR", RunDir());
+    env.insert("XDG_CONFIG_HOME", m_prog + "/xdg");
+    env.insert("LD_LIBRARY_PATH", bin);
+    return env;
+}
+
+int TryConnect(int port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+        int on = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        return fd;
+    }
+    if (fd >= 0)
+        ::close(fd);
+    return -1;
+}
+
+std::string AskText(int fd, const std::string& request, int ms)
+{
+    if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) != ssize_t(request.size()))
+        return {};
+    QElapsedTimer t;
+    t.start();
+    CReplyEnd end;
+    std::string reply;
+    while (t.elapsed() < ms) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 100) <= 0)
+            continue;
+        char buf[256];
+        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n <= 0)
+            return {};
+        reply.append(buf, size_t(n));
+        if (end.Feed(buf, size_t(n)))
+            return reply;
+    }
+    return {};
+}
+
+bool AskL(int fd, int ms)
+{
+    return !AskText(fd, R"({"F":"L"}#)", ms).empty();
+}
+
+void ClearRunDir(const QString& runDir)
+{
+    for (const QString& f : QDir(runDir).entryList({"*.sock", "*.lock"}, QDir::System | QDir::Files))
+        QFile::remove(runDir + "/" + f);
+}
