@@ -308,6 +308,7 @@ public:
     LRESULT OnResetDeviceList(WPARAM wParam, LPARAM lParam);
     LRESULT OnSetCurDevID(WPARAM wParam, LPARAM lParam);
     LRESULT OnMarkData(WPARAM wParam, LPARAM lParam);
+    LRESULT OnMarkStepped(WPARAM wParam, LPARAM lParam);
     LRESULT OnUDPDeviceChanged(WPARAM wParam, LPARAM lParam);
     LRESULT OnDeviceChange(WPARAM wParam, LPARAM lParam);
     int m_nConnectedCount = 0;
