@@ -10,6 +10,7 @@
 #include "Fonts.h"
 #include "FrameCalls.h"
 #include "IniFile.h"
+#include "Lang.h"
 #include "Logger.h"
 #include "MainFrame.h"
 #include "MsgBox.h"
@@ -85,7 +86,7 @@ void CMainFrame::OnSystemParameters()
             ini->SetString(L"SYSPAR", L"RESETLAYOUT", L"1");
             ini->SetString(L"SYSPAR", L"bFirstInitToolBar", L"1");
         }
-        AfxMessageBox(LangText(L"IDS_LANG_NEXT_START"), MB_OK | MB_ICONINFORMATION);
+        AfxMessageBox(CLang::Instance()->GetString(L"IDS_LANG_NEXT_START"), MB_OK | MB_ICONINFORMATION);
     }
 
     const tagDrawPar& draw = para->m_DrawPar;

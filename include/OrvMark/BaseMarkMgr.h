@@ -81,7 +81,8 @@ public:
 protected:
     // Flattens shapes through the installed flattener; false without one.
     static bool Flatten(CBaseShape* shape, std::vector<tagMarkPolyline>& paths, std::wstring& text);
-    // The shape's name, or "#n" for the nth shape of its drawing without one.
+    // The shape's name, or "[n]" for the nth shape of its drawing without one
+    // ("#" would end a host's frame).
     static CString ShapeName(const CBaseShape* shape, size_t n);
     static bool CallFill(const FILLED_PARS& par, std::vector<CBaseShape*>& io, std::vector<CBaseShape*>& shapes,
                          const CString& name);

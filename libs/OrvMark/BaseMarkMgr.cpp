@@ -59,7 +59,7 @@ CString CBaseMarkMgr::ShapeName(const CBaseShape* shape, size_t n)
     MarkShapeNameFn fn = GetHook(g_shapeName);
     CString name = fn && shape ? fn(shape) : CString();
     if (name.IsEmpty())
-        name.Format(L"#%d", int(n));
+        name.Format(L"[%d]", int(n));
     return name;
 }
 

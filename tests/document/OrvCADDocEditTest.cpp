@@ -468,7 +468,7 @@ TEST_F(EditFixture, PropertyDialogShowsTheSelectionFrameAndHandsOnTheTypedOne)
     dlg.UpdateData(&m_doc, 1, nullptr);
     const tagObjPropValues& v = dlg.GetValues();
     EXPECT_EQ(2, v.nCount);
-    EXPECT_EQ(CString(L"first"), v.strCaption);
+    EXPECT_TRUE(v.strCaption.IsEmpty()) << "two shapes have no one name";
     EXPECT_FLOAT_EQ(0, v.rcFrame.X);
     EXPECT_FLOAT_EQ(30, v.rcFrame.Y);  // the upper edge
     EXPECT_FLOAT_EQ(25, v.rcFrame.Width);

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QSpinBox>
 #include <QWheelEvent>
@@ -129,9 +130,13 @@ TEST(InputMessageTest, TheWheelChangesOnlyAFieldWithTheFocus)
     combo->addItems({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
     auto* spin = new QSpinBox(&holder);
     spin->setGeometry(0, 40, 80, 24);
+    auto* typed = new QLineEdit(&holder);  // holds the focus at first
+    typed->setGeometry(0, 80, 80, 24);
     holder.show();
     holder.activateWindow();
+    typed->setFocus();
     QApplication::processEvents();
+    ASSERT_TRUE(typed->hasFocus());
     auto turn = [](QWidget* w) {
         QWheelEvent wheel(QPointF(5, 5), QPointF(w->mapToGlobal(QPoint(5, 5))), QPoint(), QPoint(0, -120), Qt::NoButton,
                           Qt::NoModifier, Qt::NoScrollPhase, false);
