@@ -200,7 +200,6 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct)
     m_paneObjProp.EnableDocking(CBRS_ALIGN_ANY);
     m_paneMarkOpr.EnableDocking(CBRS_ALIGN_ANY);
     m_paneMarkMcd.EnableDocking(CBRS_ALIGN_ANY);
-    m_paneOffset.EnableDocking(CBRS_ALIGN_ANY);
     m_paneObjToolBar.EnableDocking(CBRS_ALIGN_LEFT);
     DockPane(&m_paneObjProp);
     DockPane(&m_paneObjList);
@@ -212,13 +211,11 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct)
         DockPane(&m_paneFocus);
         m_paneFocus.DockToWindow(&m_paneMarkOpr, CBRS_ALIGN_BOTTOM);
     }
-    DockPane(&m_paneOffset);
     m_wndToolBar.SetWindowText(LangText(L"IDS_STANDARD"));
     m_paneMarkOpr.SetWindowText(LangText(L"IDS_VIEW_MARKOPR"));
     // The object list above the property pane, in a column right of the tool pane.
     m_paneObjList.DockToWindow(&m_paneObjToolBar, CBRS_ALIGN_RIGHT);
     m_paneObjProp.DockToWindow(&m_paneObjList, CBRS_ALIGN_BOTTOM);
-    m_paneOffset.DockToWindow(&m_paneObjProp, CBRS_ALIGN_BOTTOM);
     EnableDocking(CBRS_ALIGN_ANY);
     ShowPane(&m_wndDrawBar, FALSE, FALSE, TRUE);
     EnableWindowsDialog(ID_WINDOW_MANAGER, L"", TRUE);

@@ -94,11 +94,6 @@ BOOL CMainFrame::CreateDockingPanes()
     if (!m_paneMarkMcd.Create(L"", this, rect(600, int(kMarkMcdPaneHeight * s)), FALSE, ID_PANE_MARKMCD,
                               visible | CBRS_BOTTOM, 0, AFX_CBRS_RESIZE))
         return FALSE;
-    // Hidden until an offset starts; then docked under the property pane, its
-    // fields at their template's size.
-    if (!m_paneOffset.Create(LangText(L"MENU_EDIT_OFFSET"), this, rect(int(260 * s), int(100 * s)), TRUE,
-                             ID_PANE_OFFSET, child | CBRS_LEFT, 0, AFX_CBRS_RESIZE | AFX_CBRS_CLOSE))
-        return FALSE;
     const int x = int(200 * s);
     if (!m_paneObjToolBar.Create(L"", this, RECT{x, 0, x + CObjToolBar::kWidth, 700}, FALSE, ID_PANE_OBJTOOLBAR,
                                  visible | CBRS_LEFT, 0, AFX_CBRS_RESIZE))
@@ -117,6 +112,28 @@ void CMainFrame::SetPaneIcons(BOOL)
     m_paneObjList.SetPaneIcon(list);
     if (m_paneFocus.GetSafeHwnd())
         m_paneFocus.SetPaneIcon(list);
+}
+
+bool CMainFrame::EnsureOffsetPane()
+{
+    // Made at the first offset, when the window is laid out, and docked
+    // under the property pane like the transform pane: made hidden before,
+    // it stayed a bare widget over the menu bar.
+    if (m_paneOffset.GetSafeHwnd())
+        return true;
+    const float s = GetDpiScale();
+    const DWORD child = WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+    if (!m_paneOffset.Create(LangText(L"MENU_EDIT_OFFSET"), this, RECT{0, 0, int(260 * s), int(100 * s)}, TRUE,
+                             ID_PANE_OFFSET, child | CBRS_LEFT, 0, AFX_CBRS_RESIZE | AFX_CBRS_CLOSE))
+        return false;
+    m_paneOffset.EnableDocking(CBRS_ALIGN_ANY);
+    DockPane(&m_paneOffset);
+    m_paneOffset.DockToWindow(&m_paneObjProp, CBRS_ALIGN_BOTTOM);
+    kvt::PostToUiThread([window = QPointer<QMainWindow>(GetMainWindow())] {
+        if (window)
+            window->update();
+    });
+    return true;
 }
 
 void CMainFrame::ShowTransformPane(CBaseDoc* pDoc, CBaseView* pView, int nTab)

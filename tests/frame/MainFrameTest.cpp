@@ -337,8 +337,9 @@ TEST_F(MainFrameTest, WindowShowsMenusSevenToolbarsStatusBarAndPanes)
         frameBars += bar->parentWidget() == mw;
     EXPECT_EQ(7, frameBars);
     EXPECT_NE(nullptr, mw->findChild<QStatusBar*>());
-    // Six panes without the range finder (no Tool/Hollisk.exe).
-    EXPECT_EQ(6, int(mw->findChildren<QDockWidget*>().size()));
+    // Five panes without the range finder (no Tool/Hollisk.exe); the offset
+    // pane comes with the first offset.
+    EXPECT_EQ(5, int(mw->findChildren<QDockWidget*>().size()));
     EXPECT_EQ(6, m_frame->m_wndStatusBar.GetCount());
     const QImage shot = mw->grab().toImage();
     EXPECT_FALSE(shot.isNull());
