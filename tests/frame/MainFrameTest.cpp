@@ -434,7 +434,10 @@ TEST_F(MainFrameTest, FailedSaveAsksToGiveUpAndConfirmedCloseEndsEverything)
     m_answers = {IDYES, IDNO};
     m_frame->SendMessage(WM_CLOSE);
     ASSERT_EQ(2u, m_boxes.size());
-    EXPECT_NE(std::wstring::npos, m_boxes[1].find(L" ?"));
+    // Each prompt is one sentence with the document's name in its place.
+    const std::wstring title = m_frame->GetAllDocs().front()->GetTitle().GetString();
+    EXPECT_NE(std::wstring::npos, m_boxes[0].find(title)) << m_boxes[0];
+    EXPECT_NE(std::wstring::npos, m_boxes[1].find(title)) << m_boxes[1];
     EXPECT_EQ(1u, m_frame->GetAllDocs().size());
     EXPECT_FALSE(m_frame->IsClosing());
     // The same, giving up the changes: the document and the frame close.
