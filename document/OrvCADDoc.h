@@ -450,7 +450,8 @@ protected:
     // A group's or combined shape's members at the end of the list, selected;
     // the container and its linked shapes leave the list (records keep them).
     void BreakIntoMembers(CBaseShape* container);
-    CFilledShape* NewFilledShape(const FILLED_PARS& par) const;
+    // A filled shape named like the first named shape of from.
+    CFilledShape* NewFilledShape(const FILLED_PARS& par, const std::vector<CBaseShape*>& from) const;
     int FillShapesInto(tagUndoMultiFill& p, const FILLED_PARS& par, const std::vector<CBaseShape*>& shapes);
     void EndFillEdit(tagUndoMultiFill* p, int changed);
     // Resizes: each shape changed once, with the point it was zoomed about.

@@ -77,11 +77,17 @@ void COrvCADDoc::LoadFillDefaults()
         COrvDrawParam::Instance().m_fillPar = par;
 }
 
-CFilledShape* COrvCADDoc::NewFilledShape(const FILLED_PARS& par) const
+CFilledShape* COrvCADDoc::NewFilledShape(const FILLED_PARS& par, const std::vector<CBaseShape*>& from) const
 {
     auto* f = new CFilledShape;
     f->SetParam(par);
     f->SetDocView(const_cast<COrvCADDoc*>(this), nullptr);
+    // Operators and hosts find shapes by name: the fill keeps the first one.
+    for (const CBaseShape* s : from)
+        if (const CString name = s->GetCaption(); !name.IsEmpty()) {
+            f->SetCaption(name);
+            break;
+        }
     return f;
 }
 
@@ -103,7 +109,7 @@ int COrvCADDoc::FillShapesInto(tagUndoMultiFill& p, const FILLED_PARS& par, cons
                 if (at == list.end() || NeverFilled(s))
                     continue;
                 const long place = long(at - list.begin());
-                CFilledShape* f = NewFilledShape(par);
+                CFilledShape* f = NewFilledShape(par, {s});
                 f->SetPen((unsigned char)s->GetPenIndex());
                 s->SetSelectFlag(0, true);
                 DeleteSelShape(s);
@@ -132,7 +138,7 @@ int COrvCADDoc::FillShapesInto(tagUndoMultiFill& p, const FILLED_PARS& par, cons
             taken.push_back(s);
     if (taken.empty())
         return 0;  // nothing to fill: nothing is touched, linked shapes included
-    CFilledShape* f = NewFilledShape(par);
+    CFilledShape* f = NewFilledShape(par, taken);
     f->SetPen((unsigned char)taken.front()->GetPenIndex());
     // Linked shapes of the filled shapes go with them (inside this record).
     for (CBaseShape* s : taken)
@@ -232,12 +238,18 @@ void COrvCADDoc::DeleteFill(bool bKeepApart)
         if (s->GetShapeKind() != CAD_SHAPE_FILLED)
             continue;
         std::vector<CBaseShape*> pieces = s->GetMembers();
+        const CString name = s->GetCaption();
         m_nFillState = int(pieces.size());
         BreakIntoMembers(s);
+        // The name goes back with the outline (renamed while filled, too).
+        if (pieces.size() == 1 && !name.IsEmpty())
+            pieces.front()->SetCaption(name);
         // Several outlines stay together as a group unless asked apart.
         if (!bKeepApart && pieces.size() > 1) {
             auto* g = new CGroupShape;
             g->SetPen((unsigned char)pieces.front()->GetPenIndex());
+            if (!name.IsEmpty())
+                g->SetCaption(name);
             for (CBaseShape* c : pieces) {
                 c->SetSelectFlag(0, true);
                 g->AddChild(c);

@@ -11,6 +11,7 @@
 #include "OrvCADDoc.h"
 #include "ParaMgr.h"
 #include "ShapeTypeText.h"
+#include "UiTextSource.h"
 
 namespace {
 
@@ -420,8 +421,11 @@ CString COrvCADDoc::SelectionStatusText() const
     if (sel.empty())
         return lang->GetString(L"IDS_READY");
     CString text;
-    text.Format(L"%s: %d%s ", lang->GetString(L"IDS_SELECT").GetString(), int(sel.size()),
-                lang->GetString(L"IDS_OBJECT_SELECTED").GetString());
+    if (sel.size() == 1)
+        text = lang->GetString(L"IDS_SELECTED_ONE");
+    else
+        text.Format(kvt::UiFormat(L"IDS_SELECTED_MANY", L"Selected: %d objects"), int(sel.size()));
+    text += L" ";
     if (sel.size() == 1)
         text += lang->GetString(L"IDS_OBJECT") + ShapeTypeText(sel.front());
     CString size;

@@ -90,14 +90,14 @@ void CChildFrame::OnClose()
     CFrameWnd* frame = views.empty() ? this : views.front()->GetParentFrame();
     const bool mayAsk = m_pMainFrame && m_pMainFrame->IsHaveUserPower(1);
     if (mayAsk && doc->IsModified()) {
-        const CString text = CLang::Instance()->GetString(L"IDS_SAVE_OR_NOT") + doc->GetTitle();
+        const CString text = kvt::frame::SavePromptText(doc->GetTitle());
         const int answer = MessageBox(text, AfxGetAppName(), MB_YESNOCANCEL | MB_ICONINFORMATION);
         if (answer == IDCANCEL)
             return;
         if (answer == IDNO) {
             doc->SetModifiedFlag(FALSE);
         } else if (!doc->DoFileSave()) {
-            const CString giveUp = CLang::Instance()->GetString(L"IDC_GIVE_UP_SAVE") + doc->GetTitle() + L" ?";
+            const CString giveUp = kvt::frame::GiveUpSaveText(doc->GetTitle());
             if (MessageBox(giveUp, AfxGetAppName(), MB_YESNO) != IDYES)
                 return;
             doc->SetModifiedFlag(FALSE);

@@ -216,6 +216,8 @@ public:
     // Shows the transform pane bound to doc and view; nTab 1 to 5 chooses
     // the page, 0 keeps it.
     void ShowTransformPane(CBaseDoc* pDoc, CBaseView* pView, int nTab);
+    // The offset pane, made and docked at its first use; false when it could not be made.
+    bool EnsureOffsetPane();
     COrvCADDoc* m_pPenDoc = nullptr;  // whose pens the pen list shows (not owned)
 
     // The marking side (marking/): devices, card inputs, marks.
@@ -343,6 +345,7 @@ public:
     LRESULT OnResetDeviceList(WPARAM wParam, LPARAM lParam);
     LRESULT OnSetCurDevID(WPARAM wParam, LPARAM lParam);
     LRESULT OnMarkData(WPARAM wParam, LPARAM lParam);
+    LRESULT OnMarkStepped(WPARAM wParam, LPARAM lParam);
     LRESULT OnUDPDeviceChanged(WPARAM wParam, LPARAM lParam);
     LRESULT OnDeviceChange(WPARAM wParam, LPARAM lParam);
     int m_nConnectedCount = 0;

@@ -66,15 +66,14 @@ bool CMainFrame::CloseAllDocuments()
         if (doc->IsModified() && !IsHaveUserPower(1))
             doc->SetModifiedFlag(FALSE);  // without the right to save, the changes go
         if (doc->IsModified()) {
-            const int answer = MessageBox(doc->GetTitle() + LangText(L"IDS_SAVE_OR_NOT"), AfxGetAppName(),
+            const int answer = MessageBox(kvt::frame::SavePromptText(doc->GetTitle()), AfxGetAppName(),
                                           MB_YESNOCANCEL | MB_ICONQUESTION);
             if (answer == IDCANCEL)
                 return false;
             if (answer == IDNO) {
                 doc->SetModifiedFlag(FALSE);
             } else if (!doc->DoFileSave()) {
-                if (MessageBox(LangText(L"IDC_GIVE_UP_SAVE") + doc->GetTitle() + L" ?", AfxGetAppName(), MB_YESNO) !=
-                    IDYES)
+                if (MessageBox(kvt::frame::GiveUpSaveText(doc->GetTitle()), AfxGetAppName(), MB_YESNO) != IDYES)
                     return false;
                 doc->SetModifiedFlag(FALSE);
             }

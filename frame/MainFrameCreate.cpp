@@ -200,7 +200,6 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct)
     m_paneObjProp.EnableDocking(CBRS_ALIGN_ANY);
     m_paneMarkOpr.EnableDocking(CBRS_ALIGN_ANY);
     m_paneMarkMcd.EnableDocking(CBRS_ALIGN_ANY);
-    m_paneOffset.EnableDocking(CBRS_ALIGN_TOP);
     m_paneObjToolBar.EnableDocking(CBRS_ALIGN_LEFT);
     DockPane(&m_paneObjProp);
     DockPane(&m_paneObjList);
@@ -212,7 +211,6 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct)
         DockPane(&m_paneFocus);
         m_paneFocus.DockToWindow(&m_paneMarkOpr, CBRS_ALIGN_BOTTOM);
     }
-    AddPane(&m_paneOffset);
     m_wndToolBar.SetWindowText(LangText(L"IDS_STANDARD"));
     m_paneMarkOpr.SetWindowText(LangText(L"IDS_VIEW_MARKOPR"));
     // The object list above the property pane, in a column right of the tool pane.
@@ -229,7 +227,8 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct)
     kvt::PostToUiThread([=] {
         if (!window || !list || !prop || !opr || !mcd)
             return;
-        window->resizeDocks({list, prop, opr}, {int(190 * s), int(190 * s), int(205 * s)}, Qt::Horizontal);
+        window->resizeDocks({list, prop, opr},
+                            {int(kPropPaneWidth * s), int(kPropPaneWidth * s), int(kPenPaneWidth * s)}, Qt::Horizontal);
         window->resizeDocks({list, prop}, {150, 550}, Qt::Vertical);
         window->resizeDocks({mcd}, {int(kMarkMcdPaneHeight * s)}, Qt::Vertical);
     });

@@ -2,6 +2,7 @@
 // status bar and the no-document state after the last close.
 #include "DocFrameLink.h"
 #include "FrameCalls.h"
+#include "Lang.h"
 #include "MainFrame.h"
 #include "MarkMgr.h"
 #include "OrvCADDoc.h"
@@ -94,6 +95,8 @@ public:
             f->RefreshObjectList(0);
             f->SetMenuCaptions(true);
             f->FollowPens(nullptr);
+            // No drawing, no selection to describe.
+            f->SetMessageText(CLang::Instance()->GetString(L"IDS_READY"));
         }
     }
 };

@@ -82,7 +82,7 @@ void CMainFrame::OnEditOffset()
     auto* view = dynamic_cast<COrvCADView*>(GetActiveView());
     if (!view)
         return;
-    if (m_paneOffset.GetSafeHwnd()) {
+    if (EnsureOffsetPane()) {
         m_paneOffset.ShowPane(TRUE, FALSE, TRUE);
         RecalcLayout();
     }

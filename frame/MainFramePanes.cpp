@@ -79,14 +79,14 @@ BOOL CMainFrame::CreateDockingPanes()
     const DWORD child = WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
     const DWORD visible = child | WS_VISIBLE;
     auto rect = [](int cx, int cy) { return RECT{0, 0, cx, cy}; };
-    if (!m_paneObjList.Create(LangText(L"IDS_VIEW_OBJLIST"), this, rect(int(190 * s), 150), TRUE, ID_PANE_OBJLIST,
-                              visible | CBRS_LEFT, 0, AFX_CBRS_RESIZE))
+    if (!m_paneObjList.Create(LangText(L"IDS_VIEW_OBJLIST"), this, rect(int(kPropPaneWidth * s), 150), TRUE,
+                              ID_PANE_OBJLIST, visible | CBRS_LEFT, 0, AFX_CBRS_RESIZE))
         return FALSE;
-    if (!m_paneObjProp.Create(LangText(L"IDS_VIEW_OBJPROP"), this, rect(int(190 * s), 550), TRUE, ID_PANE_OBJPROP,
-                              visible | CBRS_LEFT, 0, AFX_CBRS_RESIZE))
+    if (!m_paneObjProp.Create(LangText(L"IDS_VIEW_OBJPROP"), this, rect(int(kPropPaneWidth * s), 550), TRUE,
+                              ID_PANE_OBJPROP, visible | CBRS_LEFT, 0, AFX_CBRS_RESIZE))
         return FALSE;
-    if (!m_paneMarkOpr.Create(LangText(L"IDS_VIEW_MARKOPR"), this, rect(int(205 * s), 600), TRUE, ID_PANE_MARKOPR,
-                              visible | CBRS_RIGHT, 0, AFX_CBRS_RESIZE))
+    if (!m_paneMarkOpr.Create(LangText(L"IDS_VIEW_MARKOPR"), this, rect(int(kPenPaneWidth * s), 600), TRUE,
+                              ID_PANE_MARKOPR, visible | CBRS_RIGHT, 0, AFX_CBRS_RESIZE))
         return FALSE;
     FollowPens(nullptr);  // no drawing yet: the system parameters' pens
     if (m_bHasFocusTool && !m_paneFocus.Create(LangText(L"IDS_VIEW_DUIJIAO"), this, rect(210, 200), TRUE,
@@ -95,9 +95,6 @@ BOOL CMainFrame::CreateDockingPanes()
         return FALSE;
     if (!m_paneMarkMcd.Create(L"", this, rect(600, int(kMarkMcdPaneHeight * s)), FALSE, ID_PANE_MARKMCD,
                               visible | CBRS_BOTTOM, 0, AFX_CBRS_RESIZE))
-        return FALSE;
-    if (!m_paneOffset.Create(L"", this, rect(300, int(30 * s)), TRUE, ID_PANE_OFFSET, child | CBRS_TOP, 0,
-                             AFX_CBRS_FLOAT | AFX_CBRS_AUTOHIDE | AFX_CBRS_RESIZE | AFX_CBRS_CLOSE))
         return FALSE;
     const int x = int(200 * s);
     if (!m_paneObjToolBar.Create(L"", this, RECT{x, 0, x + CObjToolBar::kWidth, 700}, FALSE, ID_PANE_OBJTOOLBAR,
@@ -117,6 +114,28 @@ void CMainFrame::SetPaneIcons(BOOL)
     m_paneObjList.SetPaneIcon(list);
     if (m_paneFocus.GetSafeHwnd())
         m_paneFocus.SetPaneIcon(list);
+}
+
+bool CMainFrame::EnsureOffsetPane()
+{
+    // Made at the first offset, when the window is laid out, and docked
+    // under the property pane like the transform pane: made hidden before,
+    // it stayed a bare widget over the menu bar.
+    if (m_paneOffset.GetSafeHwnd())
+        return true;
+    const float s = GetDpiScale();
+    const DWORD child = WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+    if (!m_paneOffset.Create(LangText(L"MENU_EDIT_OFFSET"), this, RECT{0, 0, int(260 * s), int(100 * s)}, TRUE,
+                             ID_PANE_OFFSET, child | CBRS_LEFT, 0, AFX_CBRS_RESIZE | AFX_CBRS_CLOSE))
+        return false;
+    m_paneOffset.EnableDocking(CBRS_ALIGN_ANY);
+    DockPane(&m_paneOffset);
+    m_paneOffset.DockToWindow(&m_paneObjProp, CBRS_ALIGN_BOTTOM);
+    kvt::PostToUiThread([window = QPointer<QMainWindow>(GetMainWindow())] {
+        if (window)
+            window->update();
+    });
+    return true;
 }
 
 void CMainFrame::ShowTransformPane(CBaseDoc* pDoc, CBaseView* pView, int nTab)

@@ -10,8 +10,10 @@
 #include "Fonts.h"
 #include "FrameCalls.h"
 #include "IniFile.h"
+#include "Lang.h"
 #include "Logger.h"
 #include "MainFrame.h"
+#include "MsgBox.h"
 #include "OrvCADDoc.h"
 #include "OrvCADView.h"
 #include "ParaMgr.h"
@@ -79,11 +81,13 @@ void CMainFrame::OnSystemParameters()
     CLogger::Instance()->SetLeaveDayIndex(dlg.GetLogLeaveDay());
 
     // A new language takes effect at the next start, with a fresh layout.
-    if (dlg.GetLangFile() != strOldLang)
+    if (dlg.GetLangFile() != strOldLang) {
         if (CIniFile* ini = GetIniFilePtr()) {
             ini->SetString(L"SYSPAR", L"RESETLAYOUT", L"1");
             ini->SetString(L"SYSPAR", L"bFirstInitToolBar", L"1");
         }
+        AfxMessageBox(CLang::Instance()->GetString(L"IDS_LANG_NEXT_START"), MB_OK | MB_ICONINFORMATION);
+    }
 
     const tagDrawPar& draw = para->m_DrawPar;
     if (auto* child = dynamic_cast<CChildFrame*>(MDIGetActive())) {

@@ -36,13 +36,13 @@ struct CDialogCailiaoTemplate {
         using kvt::CtrlKind;
         kvt::DialogTemplate t;
         t.caption = L"MENU_LAS_CAILIAO";
-        t.cx = 780;
+        t.cx = 825;
         t.cy = 470;
         auto& c = t.controls;
         c.push_back({CtrlKind::Static, IDC_CAILIAO_PREVIEW, 10, 10, 420, 420, L""});
         const auto axis = [&](int group, const wchar_t* title, int y, int mapLabel, int map, int minLabel, int min,
                               int gapLabel, int gap, int numLabel, int num) {
-            c.push_back({CtrlKind::GroupBox, group, 440, y, 330, 118, title});
+            c.push_back({CtrlKind::GroupBox, group, 440, y, 375, 118, title});
             c.push_back({CtrlKind::Static, mapLabel, 452, y + 22, 90, 20, L"IDS_CAILIAO_YS"});
             c.push_back({CtrlKind::ComboBox, map, 545, y + 20, 210, 24, L""});
             c.push_back({CtrlKind::Static, minLabel, 452, y + 52, 60, 20, L"IDC_MIN"});
@@ -62,23 +62,24 @@ struct CDialogCailiaoTemplate {
             int x, y;
         } values[] = {
             {2058, IDC_CAILIAO_SPEED, L"IDS_SPEED", 440, 262},
-            {2060, IDC_CAILIAO_POWER, L"IDS_LASER_POWER", 610, 262},
+            {2060, IDC_CAILIAO_POWER, L"IDS_LASER_POWER", 630, 262},
             {2062, IDC_CAILIAO_FREQ, L"IDC_STATIC_FREQK", 440, 292},
-            {2064, IDC_CAILIAO_QPULSE, L"IDS_QMK", 610, 292},
+            {2064, IDC_CAILIAO_QPULSE, L"IDS_QMK", 630, 292},
             {2055, IDC_CAILIAO_WIDTH, L"IDS_CAILIAO_WIDTH", 440, 322},
-            {2056, IDC_CAILIAO_HEIGHT, L"IDS_CAILIAO_HEIGHT", 610, 322},
+            {2056, IDC_CAILIAO_HEIGHT, L"IDS_CAILIAO_HEIGHT", 630, 322},
             {2057, IDC_CAILIAO_GAP, L"IDS_CAILIAO_GAP", 440, 352},
         };
         for (const auto& v : values) {
-            c.push_back({CtrlKind::Static, v.label, v.x, v.y + 2, 90, 20, v.key});
-            c.push_back({CtrlKind::Edit, v.edit, v.x + 92, v.y, 66, 24, L""});
+            // Room for the longest label of both languages ("Q pulse width (us)").
+            c.push_back({CtrlKind::Static, v.label, v.x, v.y + 2, 122, 20, v.key});
+            c.push_back({CtrlKind::Edit, v.edit, v.x + 124, v.y, 60, 24, L""});
         }
-        c.push_back({CtrlKind::CheckBox, IDC_CAILIAO_SELONLY, 610, 352, 160, 24, L"IDC_CHECK_SELECT"});
-        c.push_back({CtrlKind::Button, IDC_CAILIAO_GENERATE, 440, 390, 78, 30, L"IDC_BUTTON_AUTOGEN"});
-        c.push_back({CtrlKind::Button, IDC_CAILIAO_FILL, 522, 390, 78, 30, L"DLG_FILL_TITLE"});
-        c.push_back({CtrlKind::Button, IDC_CAILIAO_REDLIGHT, 604, 390, 78, 30, L"MSG_RED_LIGHT"});
-        c.push_back({CtrlKind::Button, IDC_CAILIAO_MARK, 686, 390, 84, 30, L"IDS_MARK"});
-        c.push_back({CtrlKind::Static, IDC_CAILIAO_STATUS, 10, 438, 760, 22, L"IDS_READY"});
+        c.push_back({CtrlKind::CheckBox, IDC_CAILIAO_SELONLY, 630, 352, 185, 24, L"IDC_CHECK_SELECT"});
+        c.push_back({CtrlKind::Button, IDC_CAILIAO_GENERATE, 440, 390, 90, 30, L"IDC_BUTTON_AUTOGEN"});
+        c.push_back({CtrlKind::Button, IDC_CAILIAO_FILL, 535, 390, 90, 30, L"DLG_FILL_TITLE"});
+        c.push_back({CtrlKind::Button, IDC_CAILIAO_REDLIGHT, 630, 390, 90, 30, L"MSG_RED_LIGHT"});
+        c.push_back({CtrlKind::Button, IDC_CAILIAO_MARK, 725, 390, 90, 30, L"IDS_MARK"});
+        c.push_back({CtrlKind::Static, IDC_CAILIAO_STATUS, 10, 438, 805, 22, L"IDS_READY"});
         kvt::RegisterDialogTemplate(IDD_DLG_CAILIAO, t);
     }
 };

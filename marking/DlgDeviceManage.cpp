@@ -572,6 +572,7 @@ void CDlgDeviceManage::OnGridClick(int row, int col)
     } else if (col == (usb ? 4 : 3)) {
         const CString id = CellText(row, usb ? 3 : 2);
         CInputStrDlg dlg;
+        dlg.m_strTitleKey = L"IDS_ALIAS_NAME";
         dlg.m_strText = CellText(row, col);
         const CString before = dlg.m_strText;
         CMarkMgr* mgr = m_pHost->GetSetupMarkMgr();
@@ -586,6 +587,7 @@ void CDlgDeviceManage::OnGridDblClick(int row, int col)
         return;
     if (col == 4) {
         CInputStrDlg dlg;
+        dlg.m_strTitleKey = L"MAC";
         dlg.m_strText = CellText(row, col);
         const CString before = dlg.m_strText;
         const CString id = CellText(row, 2);

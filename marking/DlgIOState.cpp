@@ -181,8 +181,9 @@ void CDlgIOState::SelectDevice(int index)
             m_bNewCard = true;
         m_strDevId = id;
     }
-    SetDlgItemText(IDC_EDIT_IODEV,
-                   CString(kvt::Format(L"%s：%s", IoStateText(L"IDS_DEVICE_ID").GetString(), id.GetString()).c_str()));
+    CString shown;
+    shown.Format(kvt::UiFormat(L"IDS_DEVICE_ID_SHOWN", L"Card ID: %s"), id.GetString());
+    SetDlgItemText(IDC_EDIT_IODEV, shown);
 }
 
 CString CDlgIOState::GetCurrentDevice() const

@@ -26,7 +26,7 @@ CInputStrDlg::CInputStrDlg() : CDialogEx(IDD_DLG_INPUTSTR)
 BOOL CInputStrDlg::OnInitDialog()
 {
     CDialogEx::OnInitDialog();
-    SetWindowText(CLang::Instance()->GetString(L"IDC_STATIC_TIP_KEY"));
+    SetWindowText(CLang::Instance()->GetString(m_strTitleKey));
     return TRUE;
 }
 

@@ -13,6 +13,8 @@ public:
     BOOL OnInitDialog() override;
 
     CString m_strText;
+    // The title: a key of the language table, or plain text ("MAC").
+    CString m_strTitleKey = L"IDC_STATIC_TIP_KEY";
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;

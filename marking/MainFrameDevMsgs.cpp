@@ -7,6 +7,7 @@
 #include "DlgMarkMcd.h"
 #include "DlgMarkStatus.h"
 #include "Document.h"
+#include "FrameCalls.h"
 #include "FrameMarkState.h"
 #include "Lang.h"
 #include "Logger.h"
@@ -17,6 +18,7 @@
 #include "MsgBox.h"
 #include "ParaMgr.h"
 #include "TcpMark.h"
+#include "View.h"
 
 namespace {
 
@@ -123,5 +125,18 @@ LRESULT CMainFrame::OnMarkData(WPARAM, LPARAM lParam)
 {
     if (const auto* texts = reinterpret_cast<const std::vector<std::string>*>(lParam))
         CTcpMark::GetInstance()->SendMarkData(std::vector<std::string>(*texts));
+    return 0;
+}
+
+LRESULT CMainFrame::OnMarkStepped(WPARAM, LPARAM)
+{
+    // Whatever started the mark, the drawings and the property pane show
+    // the values the next one writes.
+    m_bRedraw = 1;
+    for (CDocument* doc : GetAllDocs())
+        for (CView* view : doc->GetViews())
+            view->Invalidate(TRUE);
+    if (CDialog* prop = m_paneObjProp.GetDialog())
+        ObjPropRefresh(prop, GetActiveDoc());
     return 0;
 }

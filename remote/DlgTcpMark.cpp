@@ -48,32 +48,32 @@ void RegisterTemplate()
         kvt::RegisterDialogTemplate(
             CDlgTcpMark::IDD,
             {L"",
-             440,
+             505,
              330,
              {{CtrlKind::Static, IDC_STATIC_LINKSTATE, 15, 15, 100, 22, L""},
               {CtrlKind::Edit, IDC_EDIT_TCP_STATE, 120, 13, 100, 24, L"", ES_READONLY},
               {CtrlKind::Static, IDC_STATIC_COM_PORT, 15, 45, 100, 22, L""},
               {CtrlKind::Edit, IDC_EDIT_PORT, 120, 43, 100, 24, L"", ES_NUMBER},
-              {CtrlKind::CheckBox, IDC_CHECK_FIXED_LEN, 235, 45, 90, 22, L"IDS_TCP_FIXED_LEN", BS_AUTOCHECKBOX},
-              {CtrlKind::Edit, IDC_EDIT_FIXED_LEN, 330, 43, 90, 24, L"", ES_NUMBER},
+              {CtrlKind::CheckBox, IDC_CHECK_FIXED_LEN, 240, 45, 150, 22, L"IDS_TCP_FIXED_LEN", BS_AUTOCHECKBOX},
+              {CtrlKind::Edit, IDC_EDIT_FIXED_LEN, 395, 43, 95, 24, L"", ES_NUMBER},
               {CtrlKind::CheckBox, IDC_CHECK_TCP_MARK, 15, 75, 200, 22, L"", BS_AUTOCHECKBOX},
               {CtrlKind::Static, IDC_STATIC_PORT, 15, 110, 100, 22, L""},
               {CtrlKind::ComboBox, IDC_COMBO_PORT, 120, 108, 100, 24, L"", CBS_DROPDOWNLIST},
-              {CtrlKind::Static, IDC_STATIC_BIT, 235, 110, 80, 22, L""},
-              {CtrlKind::ComboBox, IDC_COMBO_BAUD, 320, 108, 100, 24, L"", CBS_DROPDOWNLIST},
+              {CtrlKind::Static, IDC_STATIC_BIT, 240, 110, 150, 22, L""},
+              {CtrlKind::ComboBox, IDC_COMBO_BAUD, 395, 108, 95, 24, L"", CBS_DROPDOWNLIST},
               {CtrlKind::Static, IDC_STATIC_DATABIT, 15, 140, 100, 22, L""},
               {CtrlKind::ComboBox, IDC_COMBO_DATABITS, 120, 138, 100, 24, L"", CBS_DROPDOWNLIST},
-              {CtrlKind::Static, IDC_STATIC_STPBIT, 235, 140, 80, 22, L""},
-              {CtrlKind::ComboBox, IDC_COMBO_STOPBITS, 320, 138, 100, 24, L"", CBS_DROPDOWNLIST},
+              {CtrlKind::Static, IDC_STATIC_STPBIT, 240, 140, 150, 22, L""},
+              {CtrlKind::ComboBox, IDC_COMBO_STOPBITS, 395, 138, 95, 24, L"", CBS_DROPDOWNLIST},
               {CtrlKind::Static, IDC_STATIC_MOD, 15, 170, 100, 22, L""},
               {CtrlKind::ComboBox, IDC_COMBO_PARITY, 120, 168, 100, 24, L"", CBS_DROPDOWNLIST},
               {CtrlKind::CheckBox, IDC_CHECK_COM_MARK, 15, 200, 200, 22, L"", BS_AUTOCHECKBOX},
-              {CtrlKind::Static, IDC_STATIC_COM_LINKSTATE, 235, 200, 80, 22, L""},
-              {CtrlKind::Edit, IDC_EDIT_COM_STATE, 320, 198, 100, 24, L"", ES_READONLY},
-              {CtrlKind::CheckBox, IDC_CHECK_AUTO_START, 15, 235, 200, 22, L"", BS_AUTOCHECKBOX},
-              {CtrlKind::CheckBox, IDC_CHECK_MARKED_SEND_TEXT, 235, 235, 190, 22, L"", BS_AUTOCHECKBOX},
+              {CtrlKind::Static, IDC_STATIC_COM_LINKSTATE, 240, 200, 150, 22, L""},
+              {CtrlKind::Edit, IDC_EDIT_COM_STATE, 395, 198, 95, 24, L"", ES_READONLY},
+              {CtrlKind::CheckBox, IDC_CHECK_AUTO_START, 15, 235, 220, 22, L"", BS_AUTOCHECKBOX},
+              {CtrlKind::CheckBox, IDC_CHECK_MARKED_SEND_TEXT, 240, 235, 250, 22, L"", BS_AUTOCHECKBOX},
               {CtrlKind::Button, IDC_BTN_TCPDOC, 15, 280, 120, 30, L""},
-              {CtrlKind::Button, IDC_BTN_APPLY, 300, 280, 120, 30, L""}}});
+              {CtrlKind::Button, IDC_BTN_APPLY, 370, 280, 120, 30, L""}}});
     });
 }
 
@@ -190,13 +190,16 @@ void CDlgTcpMark::InitComCombos()
          {L"110", L"130", L"600", L"1200", L"2400", L"4800", L"9600", L"19200", L"38400", L"57600", L"115200"}},
         {&m_comboDataBits, {L"7", L"8"}},
         {&m_comboStopBits, {L"1", L"1.5", L"2"}},
-        {&m_comboParity, {L"NO", L"ODD", L"EVEN", L"MARK", L"SPACE"}},
     };
     for (const auto& list : lists) {
         list.combo->ResetContent();
         for (const wchar_t* item : list.items)
             list.combo->AddString(item);
     }
+    m_comboParity.ResetContent();
+    for (const wchar_t* key :
+         {L"IDS_PARITY_NONE", L"IDS_PARITY_ODD", L"IDS_PARITY_EVEN", L"IDS_PARITY_MARK", L"IDS_PARITY_SPACE"})
+        m_comboParity.AddString(LangText(key));
     m_comboPort.SetCurSel(m_nComPort);
     m_comboBaudRate.SetCurSel(m_nBaudRate);
     m_comboDataBits.SetCurSel(m_nDataBits);

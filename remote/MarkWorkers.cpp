@@ -11,6 +11,7 @@
 #include "FieldRefusalText.h"
 #include "Logger.h"
 #include "MarkMgr.h"
+#include "MarkStepGroup.h"
 #include "TcpMarkHost.h"
 #include "TcpMarkReply.h"
 #include "UiThread.h"
@@ -86,7 +87,9 @@ void CMarkWorkers::ThreadProc(tagMarkThreadArg* pArg)
     BOOL done = FALSE;
     if (mgr && m_nStopEpoch.load() == arg->nStopEpoch)
         done = mgr->MarkBoundDocs(arg->strDevID, arg->nCardStops, arg->bOffsetList ? &arg->vecOffsets : nullptr,
-                                  arg->bOwnOffsets ? arg->dOffsets : nullptr);
+                                  arg->bOwnOffsets ? arg->dOffsets : nullptr, arg->pStepGroup.get());
+    else if (mgr && arg->pStepGroup)
+        mgr->LeaveStepGroup(*arg->pStepGroup);
     const bool stopped = m_nStopEpoch.load() != arg->nStopEpoch;
     if (--m_nRunningMarks == 0 && arg->pUser)
         arg->pUser->m_bStop = 0;

@@ -18,6 +18,7 @@
 
 class CBaseDoc;
 class CMarkMgr;
+class CMarkStepGroup;
 class CTcpMarkHost;
 struct tagUserInfo;
 
@@ -37,6 +38,9 @@ public:
         uint64_t nStopEpoch = 0;               // "ST" requests seen when it started
         unsigned nCardStops = 0;               // the card's stops when it started
         bool bRestoresVisible = true;          // its end puts saved visibilities back
+        // Shared by the marks one request starts on several cards: their
+        // drawings step once (null: alone).
+        std::shared_ptr<CMarkStepGroup> pStepGroup;
         uint64_t nWorkerId = 0;
     };
 

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "Json.h"
+#include "MarkStepGroup.h"
 #include "TcpMarkReply.h"
 #include "UserInfo.h"
 
@@ -31,10 +32,23 @@ void CRemoteCommands::OnL(tagUserInfo* pUser, JsonRoot&)
     SendPlainReply(pUser, "L", "Logged in", 1);
 }
 
-void CRemoteCommands::StartMark(const CString& id, tagUserInfo* pUser)
+void CRemoteCommands::StartMark(const CString& id, tagUserInfo* pUser, const std::shared_ptr<CMarkStepGroup>& group)
 {
     auto arg = std::make_unique<tagMarkThreadArg>();
     arg->strDevID = id;
     arg->pUser = pUser ? pUser->shared_from_this() : nullptr;
+    arg->pStepGroup = group;
     m_workers.Start(std::move(arg));
+}
+
+void CRemoteCommands::StartMarks(const std::vector<CString>& ids, tagUserInfo* pUser)
+{
+    const std::shared_ptr<CMarkStepGroup> group = StepGroupOf(ids.size());
+    for (const CString& id : ids)
+        StartMark(id, pUser, group);
+}
+
+std::shared_ptr<CMarkStepGroup> CRemoteCommands::StepGroupOf(size_t n)
+{
+    return n > 1 ? std::make_shared<CMarkStepGroup>(int(n)) : nullptr;
 }

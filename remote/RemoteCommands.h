@@ -95,7 +95,12 @@ public:
     // The path lies in the folders ODCFOLDERS names (any when it names none).
     bool InOpenFolders(const std::string& strPath) const;
     // Starts a mark worker on the device for the client.
-    void StartMark(const CString& id, tagUserInfo* pUser);
+    void StartMark(const CString& id, tagUserInfo* pUser,
+                   const std::shared_ptr<CMarkStepGroup>& group = std::shared_ptr<CMarkStepGroup>());
+    // Starts a worker on each device; their drawings step once.
+    void StartMarks(const std::vector<CString>& ids, tagUserInfo* pUser);
+    // The step group of n marks one request starts (null for one).
+    static std::shared_ptr<CMarkStepGroup> StepGroupOf(size_t n);
     void StartMarkWorker(std::unique_ptr<CMarkWorkers::tagMarkThreadArg> arg) { m_workers.Start(std::move(arg)); }
 
     // The commands, by theme file.

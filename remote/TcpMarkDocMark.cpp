@@ -148,7 +148,6 @@ void CRemoteCommands::MarkDocument(tagUserInfo* pUser, JsonRoot& root, const cha
             return;
         }
     }
-    for (const CString& id : wide)
-        StartMark(id, pUser);
+    StartMarks(wide, pUser);
     answer(ids, "", 1);
 }

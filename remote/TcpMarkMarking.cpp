@@ -44,8 +44,10 @@ void CRemoteCommands::OnM(tagUserInfo* pUser, JsonRoot& root)
         answer(refused, msg, 0);
         return;
     }
+    std::vector<CString> wide;
     for (const std::string& ansi : ids)
-        StartMark(WideOf(ansi), pUser);
+        wide.push_back(WideOf(ansi));
+    StartMarks(wide, pUser);
     answer(ids, "", 1);
 }
 

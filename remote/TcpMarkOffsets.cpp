@@ -90,8 +90,10 @@ void CRemoteCommands::OnMR(tagUserInfo* pUser, JsonRoot& root)
         return;
     }
     m_pFrame->RefreshShapeLists();
+    std::shared_ptr<CMarkStepGroup> group;
     auto start = [&](const CString& id, const std::vector<tagOffsetPara>& offsets) {
         auto arg = std::make_unique<tagMarkThreadArg>();
+        arg->pStepGroup = group;
         arg->strDevID = id;
         arg->pUser = pUser ? pUser->shared_from_this() : nullptr;
         arg->pReplyName = "MRS";
@@ -142,6 +144,7 @@ void CRemoteCommands::OnMR(tagUserInfo* pUser, JsonRoot& root)
             answer({ids[m]}, why, 0);
             return;
         }
+    group = StepGroupOf(ids.size());
     for (size_t m = 0; m < ids.size(); ++m)
         start(WideOf(ids[m]), m_vecOffsetLists[m]);
     answer(ids, "", 1);
@@ -312,7 +315,10 @@ void CRemoteCommands::OnSORM(tagUserInfo* pUser, JsonRoot& root)
             refuse(why);
             return;
         }
-    for (auto& arg : args)
+    const std::shared_ptr<CMarkStepGroup> group = StepGroupOf(args.size());
+    for (auto& arg : args) {
+        arg->pStepGroup = group;
         StartMarkWorker(std::move(arg));
+    }
     answer(1, msg);
 }

@@ -467,6 +467,8 @@ void COrvCADView::StartCutTool()
     if (CBaseDoc* doc = GetDocument())
         doc->ClearSelection();
     m_bTrackerShown = 0;
+    // After the cleared selection's "Ready": what the tool wants.
+    CViewFrameCalls::Get().SetStatusText(0, CLang::Instance()->GetString(L"IDS_CUT_DRAW"));
     Redraw();
 }
 

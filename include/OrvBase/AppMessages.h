@@ -30,6 +30,7 @@
 #define WM_RESET_DEVICE_LIST 0x810
 #define WM_REPLACE_VECTOR_FILE 0x8B0
 #define WM_MARK_DATA 0xBD1
+#define WM_MARK_STEPPED 0xBD2
 #define WM_COM_DATA 0xCCF
 
 // The main frame's timers; the remote server also posts WM_TIMER with its

@@ -21,6 +21,8 @@ struct FILLED_PARS;
 // Flattens one shape into paths (mm, y up, pen per path); text shapes also
 // give their text. False when the shape gives nothing to mark.
 typedef std::function<bool(CBaseShape* shape, std::vector<tagMarkPolyline>& paths, std::wstring& text)> MarkFlattenFn;
+// A shape's name as operators and hosts know it (empty: none).
+typedef std::function<CString(const CBaseShape* shape)> MarkShapeNameFn;
 // Fills the shapes of ioShapes with par; afterwards ioShapes' first element
 // is the filled shape. Shapes handed over are owned by the drawing side.
 typedef std::function<bool(const FILLED_PARS& par, std::vector<CBaseShape*>& ioShapes, std::vector<CBaseShape*>& shapes,
@@ -33,8 +35,9 @@ typedef std::function<bool(const CString& path, int n, unsigned int c, float s, 
 // documents for it and puts it in (UI thread). False: no text, no job.
 typedef std::function<bool(const std::vector<tagDocShape>& docs)> MarkKeyInputFn;
 // After a real mark went to its card: the variable texts of docs move on to
-// their next values, so the next mark writes the next serial number.
-typedef std::function<void(const std::vector<tagDocShape>& docs)> MarkStepFn;
+// their next values, so the next mark writes the next serial number. True
+// when a text stepped.
+typedef std::function<bool(const std::vector<tagDocShape>& docs)> MarkStepFn;
 // Asked before a real mark starts on a card (any thread): false refuses it.
 typedef std::function<bool(const CString& devId)> MarkGateFn;
 // Takes the cards' bound shape lists again from the open documents (UI
@@ -56,6 +59,7 @@ public:
     CParaMgr* GetParam() const { return m_pParaMgr; }
 
     static void SetShapeFlattener(MarkFlattenFn fn);
+    static void SetShapeNameFunction(MarkShapeNameFn fn);
     static void SetFillFunction(MarkFillFn fn);
     static void SetPenSaveFunction(MarkPenSaveFn fn);
     static void SetKeyInputFunctions(MarkKeyInputFn has, MarkKeyInputFn run);
@@ -77,10 +81,13 @@ public:
 protected:
     // Flattens shapes through the installed flattener; false without one.
     static bool Flatten(CBaseShape* shape, std::vector<tagMarkPolyline>& paths, std::wstring& text);
+    // The shape's name, or "[n]" for the nth shape of its drawing without one
+    // ("#" would end a host's frame).
+    static CString ShapeName(const CBaseShape* shape, size_t n);
     static bool CallFill(const FILLED_PARS& par, std::vector<CBaseShape*>& io, std::vector<CBaseShape*>& shapes,
                          const CString& name);
     static bool CallPenSave(const CString& path, int n, unsigned int c, float s, float p, float f, int w);
-    static void CallMarkStep(const std::vector<tagDocShape>& docs);
+    static bool CallMarkStep(const std::vector<tagDocShape>& docs);
     // True when no text of docs takes typed text or every such text got it;
     // the asking runs on the UI thread, a worker waits for it. A refusal is
     // logged with the card's id.

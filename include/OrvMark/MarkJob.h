@@ -15,6 +15,7 @@ public:
     // One pen table per document of the job; a path names its table.
     std::vector<std::vector<tagPenPar>> m_vecPenTables;
     std::vector<CString> m_vecDocPaths;
+    std::vector<CString> m_vecShapeNames;  // per shape placed (a path's nShape)
     tagMarkCtlData m_ctl;
     tagZdcPar m_zdc;
     std::vector<std::wstring> m_vecTexts;  // texts of the text shapes marked

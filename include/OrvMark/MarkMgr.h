@@ -18,6 +18,7 @@
 
 struct tagIPandHost;
 class CSimCard;
+class CMarkStepGroup;
 
 // Network cards come from the card library through this provider, which the
 // optional OrvMarkNet target installs.
@@ -104,8 +105,13 @@ public:
     // ends it even before the card took the job. offsets: an offset list as
     // MarkMultiShapesByOffsetAndRot takes it; own: five offsets (R, X, Y, CX,
     // CY) in place of the manager's, so that later changes leave it as it was.
+    // Its variable texts step once it started; with a group (marks of one
+    // request on several cards), once the group's last mark started or was
+    // refused.
     BOOL MarkBoundDocs(const CString& id, unsigned stopCount, const std::vector<tagOffsetPara>* offsets = nullptr,
-                       const double* own = nullptr);
+                       const double* own = nullptr, CMarkStepGroup* group = nullptr);
+    // A member of the group whose mark was never asked for.
+    void LeaveStepGroup(CMarkStepGroup& group);
     BOOL MarkMultiShapesByOffsetAndRot(const CString& id, const tagOffsetPara* paras, int count);
     // A real mark whose paths leave the card's field is refused whole by
     // every marking call above; the refusal is kept for the card until
@@ -202,6 +208,10 @@ private:
     // leaves the card's field. Each attempt first forgets an earlier one.
     bool RefuseOutOfField(CMarkAdaptor& ad, const CMarkJob& job);
     void ForgetFieldRefusal(const CMarkAdaptor& ad);
+    // The one place where a mark's variable texts step: after the job of
+    // started went to its card (empty: refused), alone or as a member of
+    // group; the notify window hears of a step. Any thread.
+    void StepStarted(CMarkStepGroup* group, const std::vector<tagDocShape>& started);
     tagZdcPar* FindZdcPar(const CString& name);
     void NotifyCurDev();
     void OnJobEnd(CMarkAdaptor& ad, int endState, const CMarkJob& job);

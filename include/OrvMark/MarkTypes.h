@@ -99,6 +99,7 @@ struct tagMarkPolyline {
     int nPen = 0;
     bool bClosed = false;
     int nPenTable = 0;  // which document's pens (set by the manager)
+    int nShape = -1;    // which of the job's shape names (set by the manager)
     tagMarkControl control;
     bool IsControl() const { return control.nKind != MARK_CTL_NONE; }
 };
@@ -117,6 +118,9 @@ struct tagMarkVector {
 // A real mark refused because its paths leave the card's field, a square
 // of dFieldSize mm centred on the origin; the paths' extent in mm.
 struct tagFieldRefusal {
+    // The drawing and the name of its first shape that leaves the field.
+    CString strDocPath;
+    CString strShape;
     double dFieldSize = 0.0;
     double dMinX = 0.0;
     double dMaxX = 0.0;

@@ -12,6 +12,7 @@
 namespace {
 std::mutex g_hookMutex;
 MarkFlattenFn g_flatten;
+MarkShapeNameFn g_shapeName;
 MarkFillFn g_fill;
 MarkPenSaveFn g_penSave;
 MarkKeyInputFn g_keyInputHas;
@@ -45,6 +46,21 @@ CIniFile& CBaseMarkMgr::InstanceOfIni(const CString& path, int, int)
     if (!file)
         file = std::make_unique<CIniFile>(rel);
     return *file;
+}
+
+void CBaseMarkMgr::SetShapeNameFunction(MarkShapeNameFn fn)
+{
+    std::lock_guard<std::mutex> lock(g_hookMutex);
+    g_shapeName = std::move(fn);
+}
+
+CString CBaseMarkMgr::ShapeName(const CBaseShape* shape, size_t n)
+{
+    MarkShapeNameFn fn = GetHook(g_shapeName);
+    CString name = fn && shape ? fn(shape) : CString();
+    if (name.IsEmpty())
+        name.Format(L"[%d]", int(n));
+    return name;
 }
 
 void CBaseMarkMgr::SetShapeFlattener(MarkFlattenFn fn)
@@ -123,10 +139,10 @@ void CBaseMarkMgr::SetMarkStepFunction(MarkStepFn fn)
     g_markStep = std::move(fn);
 }
 
-void CBaseMarkMgr::CallMarkStep(const std::vector<tagDocShape>& docs)
+bool CBaseMarkMgr::CallMarkStep(const std::vector<tagDocShape>& docs)
 {
-    if (MarkStepFn fn = GetHook(g_markStep))
-        fn(docs);
+    MarkStepFn fn = GetHook(g_markStep);
+    return fn && fn(docs);
 }
 
 bool CBaseMarkMgr::CallKeyInput(const CString& devId, const std::vector<tagDocShape>& docs)

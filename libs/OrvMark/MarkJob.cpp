@@ -43,16 +43,24 @@ bool CMarkJob::LeavesField(tagFieldRefusal& out) const
     constexpr double kSlack = 1e-6;
     out = tagFieldRefusal();
     out.dFieldSize = m_zdc.dFieldSize;
+    const double half = m_zdc.dFieldSize / 2.0 + kSlack;
     bool any = false;
-    bool lost = false;  // a point that is no number reaches no known place
+    bool outside = false;  // a point that is no number reaches no known place either
     for (const tagMarkPolyline& path : m_vecPaths) {
         if (path.IsControl() || !IsPenEnabled(path.nPenTable, path.nPen))
             continue;
         for (const tagMarkPoint& p : path.vecPoints) {
-            if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
-                lost = true;
-                continue;
+            const bool finite = std::isfinite(p.x) && std::isfinite(p.y);
+            if (!outside && (!finite || p.x < -half || p.x > half || p.y < -half || p.y > half)) {
+                // The operator is told which drawing and which of its shapes.
+                outside = true;
+                if (path.nPenTable >= 0 && size_t(path.nPenTable) < m_vecDocPaths.size())
+                    out.strDocPath = m_vecDocPaths[size_t(path.nPenTable)];
+                if (path.nShape >= 0 && size_t(path.nShape) < m_vecShapeNames.size())
+                    out.strShape = m_vecShapeNames[size_t(path.nShape)];
             }
+            if (!finite)
+                continue;
             out.dMinX = any ? std::min(out.dMinX, p.x) : p.x;
             out.dMaxX = any ? std::max(out.dMaxX, p.x) : p.x;
             out.dMinY = any ? std::min(out.dMinY, p.y) : p.y;
@@ -60,8 +68,7 @@ bool CMarkJob::LeavesField(tagFieldRefusal& out) const
             any = true;
         }
     }
-    const double half = m_zdc.dFieldSize / 2.0 + kSlack;
-    return lost || (any && !(out.dMinX >= -half && out.dMaxX <= half && out.dMinY >= -half && out.dMaxY <= half));
+    return outside;
 }
 
 std::vector<tagMarkVector> CMarkJob::BuildMoves(double x0, double y0, std::vector<double>& durations) const

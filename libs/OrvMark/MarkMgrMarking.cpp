@@ -1,6 +1,7 @@
 // Building and running marking jobs, stop, pause, counts and offsets.
 #include "MarkMgrShared.h"
 
+#include "MarkStepGroup.h"
 #include "UiThread.h"
 
 using namespace kvt::markmgr;
@@ -26,12 +27,15 @@ std::unique_ptr<CMarkJob> CMarkMgr::BuildJob(const std::vector<tagDocShape>& doc
     for (size_t d = 0; d < docs.size(); ++d) {
         job->m_vecPenTables.push_back(docs[d].vecPens);
         job->m_vecDocPaths.push_back(docs[d].strDocPath);
-        for (CBaseShape* shape : docs[d].vecShapes) {
+        for (size_t i = 0; i < docs[d].vecShapes.size(); ++i) {
+            CBaseShape* shape = docs[d].vecShapes[i];
             std::vector<tagMarkPolyline> paths;
             std::wstring text;
             const int n = shapeNo++;
             if (!Flatten(shape, paths, text))
                 continue;
+            const int named = int(job->m_vecShapeNames.size());
+            job->m_vecShapeNames.push_back(ShapeName(shape, i + 1));
             // Without offsets every shape once; with offsets once per entry naming it.
             std::vector<const tagOffsetPara*> uses;
             if (!offsets)
@@ -46,6 +50,7 @@ std::unique_ptr<CMarkJob> CMarkMgr::BuildJob(const std::vector<tagDocShape>& doc
                     if (path.IsControl() && ctl.nRedLight != 0)
                         continue;
                     path.nPenTable = static_cast<int>(d);
+                    path.nShape = named;
                     for (tagMarkPoint& p : path.vecPoints) {
                         if (o)
                             Transform(p, o->R, cx, cy, o->X, o->Y);
@@ -82,9 +87,11 @@ bool CMarkMgr::RefuseOutOfField(CMarkAdaptor& ad, const CMarkJob& job)
     tagFieldRefusal r;
     const bool refuse = job.IsRealMark() && job.LeavesField(r);
     if (refuse)
-        CLogger::Instance()->Log(
-            1, L"mark on %s not started: x %.3f to %.3f mm, y %.3f to %.3f mm leave the %.3f mm field",
-            ad.GetDevID().GetString(), r.dMinX, r.dMaxX, r.dMinY, r.dMaxY, r.dFieldSize);
+        CLogger::Instance()->Log(1,
+                                 L"mark on %s not started: drawing %s (first shape outside: %s) reaches x %.3f to "
+                                 L"%.3f mm, y %.3f to %.3f mm, leaving the %.3f mm field",
+                                 ad.GetDevID().GetString(), r.strDocPath.GetString(), r.strShape.GetString(), r.dMinX,
+                                 r.dMaxX, r.dMinY, r.dMaxY, r.dFieldSize);
     if (refuse) {
         std::lock_guard<std::mutex> lock(m_refusalMutex);
         m_fieldRefusals[ad.GetIndex()] = std::make_unique<tagFieldRefusal>(r);
@@ -222,8 +229,7 @@ BOOL CMarkMgr::DoMark(const std::vector<tagDevDocs>& devDocs, const tagMarkCtlDa
     }
     // The jobs hold their own copies of the texts: the next mark takes the
     // next values (a document on several cards steps once).
-    if (!marked.empty())
-        CallMarkStep(marked);
+    StepStarted(nullptr, marked);
     if (wait)
         for (auto& s : started)
             if (s.first->WaitJobEnd(s.second) != MARK_STATE_FINISHED)
@@ -238,43 +244,53 @@ unsigned CMarkMgr::GetStopCount(const CString& id)
 }
 
 BOOL CMarkMgr::MarkBoundDocs(const CString& id, unsigned stopCount, const std::vector<tagOffsetPara>* offsets,
-                             const double* own)
+                             const double* own, CMarkStepGroup* group)
 {
     CMarkAdaptor* ad = FindAdaptor(id);
-    if (!ad || (offsets && offsets->empty()))
+    if (!ad || (offsets && offsets->empty())) {
+        if (group)
+            LeaveStepGroup(*group);
         return FALSE;
+    }
     CMarker* marker = nullptr;
     unsigned long long seq = 0;
-    bool submitted = false;
-    auto submit = [&] {
+    std::vector<tagDocShape> docs;
+    auto start = [&] {
         tagZdcPar zdc;
         ForgetFieldRefusal(*ad);
         if (ad->m_nStopCount.load() != stopCount || !CopyZdcParByDev(id, zdc))
-            return;
+            return false;
         // Edits made since the mark was asked for may have freed shapes the
         // card's list still names: the list is taken again here.
         if (!RefreshBoundShapes(true))
-            return;
+            return false;
         if (!MayStartJob(id, ad->GetDocShapes(), tagMarkCtlData()))
-            return;
+            return false;
         // The key input's prompt lets edits run meanwhile: once more, without
         // reading dynamic files a second time.
         if (!RefreshBoundShapes(false))
-            return;
-        const std::vector<tagDocShape> docs = ad->GetDocShapes();
+            return false;
+        docs = ad->GetDocShapes();
         std::unique_ptr<CMarkJob> job = BuildJob(docs, tagMarkCtlData(), zdc, offsets, own);
         // Nothing to mark is a refusal, not a mark finished at once.
         if (job->m_vecPaths.empty()) {
             CLogger::Instance()->Log(3, L"mark on %s not started: nothing to mark", id.GetString());
-            return;
+            return false;
         }
         if (RefuseOutOfField(*ad, *job))
-            return;
+            return false;
         marker = ad->m_pMarker;
         if (m_byClosing || !marker)
-            return;
+            return false;
         ad->SetJobDocs(job->m_vecDocPaths);
-        submitted = SubmitJob(*marker, std::move(job), seq);
+        return SubmitJob(*marker, std::move(job), seq);
+    };
+    bool submitted = false;
+    auto submit = [&] {
+        submitted = start();
+        if (!submitted)
+            docs.clear();
+        StepStarted(group, docs);
     };
     // The bound shapes belong to the documents on the UI thread: the job is
     // copied from them there, so a document closed meanwhile is either
@@ -284,6 +300,45 @@ BOOL CMarkMgr::MarkBoundDocs(const CString& id, unsigned stopCount, const std::v
     if (!submitted)
         return FALSE;
     return marker->WaitJobEnd(seq) == MARK_STATE_FINISHED ? TRUE : FALSE;
+}
+
+void CMarkMgr::LeaveStepGroup(CMarkStepGroup& group)
+{
+    StepStarted(&group, {});
+}
+
+void CMarkMgr::StepStarted(CMarkStepGroup* group, const std::vector<tagDocShape>& started)
+{
+    bool stepped = false;
+    if (!group) {
+        stepped = !started.empty() && CallMarkStep(started);
+    } else {
+        std::set<CMarkStepGroup::ShapeKey> keys;
+        if (!group->Arrive(started, keys) || keys.empty())
+            return;
+        // The shapes are taken from the lists as they stand now: one an edit
+        // freed meanwhile is in none of them.
+        auto step = [&] {
+            if (!RefreshBoundShapes(false))
+                return;
+            std::vector<tagDocShape> docs;
+            for (auto& ad : m_adaptors)
+                for (const tagDocShape& d : ad->GetDocShapes()) {
+                    tagDocShape hit;
+                    hit.strDocPath = d.strDocPath;
+                    for (CBaseShape* s : d.vecShapes)
+                        if (keys.count(CMarkStepGroup::KeyOf(d.strDocPath, s)))
+                            hit.vecShapes.push_back(s);
+                    if (!hit.vecShapes.empty())
+                        docs.push_back(std::move(hit));
+                }
+            stepped = !docs.empty() && CallMarkStep(docs);
+        };
+        if (!kvt::RunOnUiThread(step))
+            step();
+    }
+    if (const HWND hwnd = m_hNotifyWnd; stepped && hwnd)
+        PostMessageW(hwnd, WM_MARK_STEPPED, 0, 0);
 }
 
 BOOL CMarkMgr::markByDevId(const CString& id, int, int, int)

@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -54,10 +56,25 @@ public:
         if ((t == QEvent::KeyPress || t == QEvent::Wheel || t == QEvent::MouseButtonPress) && receiver->isWidgetType())
             if (PreTranslate(static_cast<QWidget*>(receiver), event))
                 return true;
+        if (t == QEvent::Wheel && receiver->isWidgetType())
+            if (QWidget* field = UnfocusedField(static_cast<QWidget*>(receiver))) {
+                // Only a field with the focus changes by the wheel; scrolling
+                // over one moves what holds it.
+                QWidget* holder = field->parentWidget();
+                return holder ? QApplication::notify(holder, event) : true;
+            }
         return QApplication::notify(receiver, event);
     }
 
 private:
+    // The combo or spin box w is (or is a part of) when it lacks the focus.
+    static QWidget* UnfocusedField(QWidget* w)
+    {
+        for (int depth = 0; w && depth < 2; ++depth, w = w->parentWidget())
+            if (qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractSpinBox*>(w))
+                return w->hasFocus() ? nullptr : w;
+        return nullptr;
+    }
     bool PreTranslate(QWidget* w, QEvent* event)
     {
         CWinApp* pApp = AfxGetApp();

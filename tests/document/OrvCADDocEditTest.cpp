@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTemporaryDir>
 
 #include "BaseMarkMgr.h"
 #include "CombineShape.h"
@@ -301,6 +302,49 @@ TEST_F(EditFixture, FillSeparateKeepsPlacesTogetherGoesLastAndDeleteFillRestores
     EXPECT_EQ(1.5, saved.sets[0].dSpacing);
 }
 
+// Shapes are found by name: a fill keeps the shape's name, alone or with
+// others (the first named one), through a save and a reopen, and a delete
+// of the fill gives it back to the outline, renamed while filled too.
+TEST_F(EditFixture, AFilledShapeKeepsItsNameThroughDeleteFillSaveAndReopen)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    CBaseShape* frame = Rect(0, 0, 40, 20);
+    frame->SetCaption(L"Frame");
+    CBaseShape* unnamed = Rect(50, 0);
+    CBaseShape* logo = Rect(70, 0);
+    logo->SetCaption(L"Logo");
+    FILLED_PARS par;
+    par.sets[0].dSpacing = 0.5;
+    Select({frame});
+    m_doc.SetFillParam(par, 0);
+    Select({unnamed, logo});
+    m_doc.SetFillParam(par, 0);
+    auto names = [](const std::vector<CBaseShape*>& list) {
+        std::vector<std::pair<int, std::wstring>> out;
+        for (const CBaseShape* s : list)
+            out.emplace_back(s->GetShapeKind(), s->GetCaption().GetString());
+        return out;
+    };
+    const std::vector<std::pair<int, std::wstring>> filled{{CAD_SHAPE_FILLED, L"Frame"}, {CAD_SHAPE_FILLED, L"Logo"}};
+    EXPECT_EQ(filled, names(m_doc.GetShapeVector()));
+
+    const CString path(dir.filePath("named.qdxx").toStdWString().c_str());
+    ASSERT_TRUE(m_doc.OnSaveDocument(path));
+    COrvCADDoc again;
+    ASSERT_TRUE(again.OnOpenDocument(path));
+    EXPECT_EQ(filled, names(again.GetShapeVector()));
+
+    CBaseShape* f = m_doc.GetShapeVector()[0];
+    f->SetCaption(L"Plate");
+    Select({f});
+    m_doc.DeleteFill(false);
+    EXPECT_EQ(CAD_SHAPE_RECTANGLE, frame->GetShapeKind());
+    EXPECT_EQ(CString(L"Plate"), frame->GetCaption());
+    m_doc.OnEditUndo();
+    EXPECT_EQ(CString(L"Plate"), m_doc.GetShapeVector()[0]->GetCaption());
+}
+
 TEST_F(EditFixture, FillOfATextAndAShapeWithAHoleThenDeleteFill)
 {
     CFonts* text = Text(L"O").release();
@@ -424,7 +468,7 @@ TEST_F(EditFixture, PropertyDialogShowsTheSelectionFrameAndHandsOnTheTypedOne)
     dlg.UpdateData(&m_doc, 1, nullptr);
     const tagObjPropValues& v = dlg.GetValues();
     EXPECT_EQ(2, v.nCount);
-    EXPECT_EQ(CString(L"first"), v.strCaption);
+    EXPECT_TRUE(v.strCaption.IsEmpty()) << "two shapes have no one name";
     EXPECT_FLOAT_EQ(0, v.rcFrame.X);
     EXPECT_FLOAT_EQ(30, v.rcFrame.Y);  // the upper edge
     EXPECT_FLOAT_EQ(25, v.rcFrame.Width);

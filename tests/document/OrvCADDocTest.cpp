@@ -430,11 +430,11 @@ TEST_F(DocFixture, StatusTextNamesTheSelectedShapesTypeInTheUsersLanguage)
     COrvCADDoc::SetFrameLink(&link);
     CBaseShape* rect = Add(new CRectangle(Gdiplus::RectF(0, 10, 5, 5)));
     const QString langs = qEnvironmentVariable("KVT_SOURCE_DIR") + "/dist/lang/";
-    // Words stay apart in English ("1 objects", "Object Rectangle").
+    // Words stay apart in English ("1 object", "Object Rectangle").
     const struct {
         const char* file;
         const wchar_t* text;
-    } cases[] = {{"lang_en.ini", L"Selected: 1 objects Object Rectangle Size: 5.000 , 5.000 "},
+    } cases[] = {{"lang_en.ini", L"Selected: 1 object Object Rectangle Size: 5.000 , 5.000 "},
                  {"lang_chs.ini", L"选中: 1个对象 对象矩形 尺寸: 5.000 , 5.000 "}};
     for (const auto& c : cases) {
         ASSERT_EQ(0, CLang::Instance()->LoadLangIni(CString((langs + c.file).toStdWString().c_str())));

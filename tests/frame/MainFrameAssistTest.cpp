@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDockWidget>
 #include <QImage>
+#include <QMainWindow>
 #include <QWidget>
 
 #include "Button.h"
@@ -296,11 +298,15 @@ TEST_F(AssistCommands, ModifyButtonsFollowTheirEnableRulesAndRunTheirCommands)
                 break;
             case ID_MODI_OFFSET:
                 EXPECT_TRUE(m_frame->m_paneOffset.IsVisible());
+                // Docked like the other panes, not a stray widget over the menu bar.
+                EXPECT_NE(Qt::NoDockWidgetArea,
+                          m_frame->GetMainWindow()->dockWidgetArea(m_frame->m_paneOffset.GetDockWidget()));
                 EXPECT_EQ(0, view->m_nViewMode);
                 m_frame->m_paneOffset.ShowPane(FALSE, FALSE, FALSE);
                 break;
             case ID_MODI_TRIM:
                 EXPECT_EQ(CAD_TOOL_CUT, view->GetToolKind());
+                EXPECT_EQ(CLang::Instance()->GetString(L"IDS_CUT_DRAW"), Status());
                 break;
         }
         if (row.id != ID_MODI_TRIM && row.id != ID_MODI_OFFSET) {

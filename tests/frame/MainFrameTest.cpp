@@ -337,8 +337,9 @@ TEST_F(MainFrameTest, WindowShowsMenusSevenToolbarsStatusBarAndPanes)
         frameBars += bar->parentWidget() == mw;
     EXPECT_EQ(7, frameBars);
     EXPECT_NE(nullptr, mw->findChild<QStatusBar*>());
-    // Six panes without the range finder (no Tool/Hollisk.exe).
-    EXPECT_EQ(6, int(mw->findChildren<QDockWidget*>().size()));
+    // Five panes without the range finder (no Tool/Hollisk.exe); the offset
+    // pane comes with the first offset.
+    EXPECT_EQ(5, int(mw->findChildren<QDockWidget*>().size()));
     EXPECT_EQ(6, m_frame->m_wndStatusBar.GetCount());
     const QImage shot = mw->grab().toImage();
     EXPECT_FALSE(shot.isNull());
@@ -433,7 +434,10 @@ TEST_F(MainFrameTest, FailedSaveAsksToGiveUpAndConfirmedCloseEndsEverything)
     m_answers = {IDYES, IDNO};
     m_frame->SendMessage(WM_CLOSE);
     ASSERT_EQ(2u, m_boxes.size());
-    EXPECT_NE(std::wstring::npos, m_boxes[1].find(L" ?"));
+    // Each prompt is one sentence with the document's name in its place.
+    const std::wstring title = m_frame->GetAllDocs().front()->GetTitle().GetString();
+    EXPECT_NE(std::wstring::npos, m_boxes[0].find(title)) << m_boxes[0];
+    EXPECT_NE(std::wstring::npos, m_boxes[1].find(title)) << m_boxes[1];
     EXPECT_EQ(1u, m_frame->GetAllDocs().size());
     EXPECT_FALSE(m_frame->IsClosing());
     // The same, giving up the changes: the document and the frame close.

@@ -114,7 +114,7 @@ TEST_F(DlgTcpMarkTest, FreshSettingsShowTheirDefaults)
             {2138, {"110", "130", "600", "1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200"}},
             {2139, {"7", "8"}},
             {2140, {"1", "1.5", "2"}},
-            {2141, {"NO", "ODD", "EVEN", "MARK", "SPACE"}}};
+            {2141, {"IDS_PARITY_NONE", "IDS_PARITY_ODD", "IDS_PARITY_EVEN", "IDS_PARITY_MARK", "IDS_PARITY_SPACE"}}};
         for (const auto& c : combos) {
             std::vector<std::string> items;
             for (int i = 0; i < Combo(d, c.id)->GetCount(); ++i) {

@@ -12,10 +12,13 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+
+#include <QLabel>
 
 #include "BaseShape.h"
 #include "CustOpenFileDlg.h"
@@ -632,8 +635,13 @@ TEST_F(RemoteMarkTest, AMarkLeavingTheFieldIsRefusedBeforeAnythingStarts)
         {R"({"F":"SORM","P":[{"DEV":")" + a + R"(","DC":"a.qdxx"}]})", "SORM"},
         {R"({"F":"SPI","DC":"a.qdxx","P":[{"N":0,"X":10,"Y":5}],"M":1})", "SPI"},
     };
-    for (const auto& r : requests)
-        EXPECT_TRUE(refused(Ask(r[0]), r[1])) << r[0];
+    for (const auto& r : requests) {
+        // The message names the drawing and its first shape outside.
+        const std::string reply = Ask(r[0]);
+        EXPECT_TRUE(refused(reply, r[1])) << r[0];
+        EXPECT_NE(reply.find(R"(\"a.qdxx\")"), std::string::npos) << reply;
+        EXPECT_NE(reply.find(R"(\"L2\")"), std::string::npos) << reply;
+    }
     EXPECT_EQ(m_server->GetRunningMarks(), 0);
     EXPECT_TRUE(Card(0)->GetLastVectors().empty());
     EXPECT_TRUE(m_boxes.empty()) << "a host is answered, not the operator asked";
@@ -1260,3 +1268,100 @@ TEST_F(RemoteMarkTest, AReaderAddedInOneRowServesEveryPlaceThatReads)
 }
 
 }  // namespace
+
+namespace {
+
+// A drawing (saved at name) whose one shape is the text "SN" and a serial
+// number of three digits from 1, captioned "S1", bound to the first card.
+COrvCADDoc* SerialDrawing(CMultiDocTemplate* tmpl, const std::filesystem::path& path)
+{
+    auto* doc = dynamic_cast<COrvCADDoc*>(tmpl->OpenDocumentFile(nullptr));
+    if (!doc)
+        return nullptr;
+    VARTEXT_PAR vp;
+    vp.nMode = 1;
+    auto fixed = std::make_unique<TEXT_FIXED_PAR>();
+    fixed->strText = L"SN";
+    vp.AddPart(std::move(fixed));
+    auto sn = std::make_unique<TEXT_SN_PAR>();
+    sn->llStart = sn->llCurrent = 1;
+    sn->nDigits = 3;
+    vp.AddPart(std::move(sn));
+    auto text = std::make_unique<CFonts>();
+    text->SetFonts(L"", 0, L"DejaVu Sans", FONTS_PAR(), CODEBAR_PAR(), vp);
+    text->SetCaption(L"S1");
+    doc->AddShape(std::move(text));
+    const CString file(path.wstring().c_str());
+    if (!doc->OnSaveDocument(file))
+        return nullptr;
+    doc->SetPathName(file, FALSE);
+    return doc;
+}
+
+}  // namespace
+
+// Every mark a host starts steps the drawing's serial number once, as F2
+// does: each command marked twice writes two numbers one apart, a drawing
+// marked on both cards by one request writes the same number on each, and
+// F2 after them writes the next.
+TEST_F(RemoteMarkTest, EveryMarkAHostStartsStepsTheSerialNumberOnce)
+{
+    COrvCADDoc* doc = SerialDrawing(m_tmpl, m_folder->Dir() / "sn.qdxx");
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(Bound(0, "sn.qdxx"), R"({"F":"DAD","MSG":"","S":1}#)");
+    const std::string a = m_ids[0], b = m_ids[1];
+    const std::string glmtc = R"({"F":"GLMTC","DS":")" + a + "\"}";
+    auto marked = [](int n) {
+        char text[80];
+        std::snprintf(text, sizeof text, R"({"F":"GLMTC","C":["SN%03d"],"MSG":"","S":1}#)", n);
+        return std::string(text);
+    };
+    struct Row {
+        const char* what;
+        std::string request;
+        const char* done;  // the worker's reply
+    } rows[] = {
+        {"M", R"({"F":"M","DS":[")" + a + "\"]}", "MS"},
+        {"M without devices", R"({"F":"M"})", "MS"},
+        {"ME", R"({"F":"ME","DC":"sn.qdxx","DS":[")" + a + "\"]}", "MS"},
+        {"MSS", R"({"F":"MSS","DC":"sn.qdxx","N":["S1"],"DS":[")" + a + "\"]}", "MS"},
+        {"MR", R"({"F":"MR","DS":[")" + a + R"("],"O":[[{"X":0}]]})", "MRS"},
+        {"SORM", R"({"F":"SORM","X":0,"R":0,"CX":0,"CY":0,"P":[{"DEV":")" + a + R"(","DC":"sn.qdxx"}]})", "MS"},
+        {"SPIJ with M", R"({"F":"SPIJ","DC":"sn.qdxx","M":1,"P":[{"N":0,"AX":0,"AY":0}]})", "MS"},
+    };
+    int next = 1;
+    for (const Row& row : rows)
+        for (int twice = 0; twice < 2; ++twice, ++next) {
+            EXPECT_NE(Ask(row.request).find(R"("S":1)"), std::string::npos) << row.what;
+            EXPECT_EQ(Replies(*m_client, 1, 50), std::vector<std::string>{Ms(row.done, 0, 1, "MarkDone")}) << row.what;
+            EXPECT_EQ(Ask(glmtc), marked(next)) << row.what;
+        }
+
+    // Refused before it starts (door open): nothing steps.
+    SetInputs(0, kDoor);
+    EXPECT_NE(Ask(rows[0].request).find(R"("S":0)"), std::string::npos);
+    SetInputs(0, 0);
+
+    // One request on both cards: the same number on each, then one step.
+    ASSERT_EQ(Bound(1, "sn.qdxx"), R"({"F":"DAD","MSG":"","S":1}#)");
+    EXPECT_NE(Ask(R"({"F":"ME","DC":"sn.qdxx","DS":[")" + a + R"(",")" + b + "\"]}").find(R"("S":1)"),
+              std::string::npos);
+    EXPECT_EQ(Replies(*m_client, 2, 50).size(), 2u);
+    EXPECT_EQ(Ask(glmtc), marked(next));
+    EXPECT_EQ(Ask(R"({"F":"GLMTC","DS":")" + b + "\"}"), marked(next));
+    ++next;
+
+    // F2 in the window marks the next number, and the property pane shows
+    // the one after it without a click.
+    ASSERT_EQ(Ask(R"({"F":"CDAD","DS":")" + b + "\"}"), R"({"F":"CDAD","MSG":"","S":1}#)");
+    doc->SelectShape(doc->GetShapeVector()[0], false);
+    doc->OnSelectionChanged();
+    m_frame->RefreshObjectList(1);
+    auto* preview = m_frame->m_paneObjProp.GetDialog()->GetWidget()->findChild<QLabel*>("preview");
+    ASSERT_NE(preview, nullptr);
+    const QString after = QString::asprintf("SN%03d", next + 1);
+    m_frame->SendMessage(WM_GLOBAL_SHORTCUT, 2, 0);
+    EXPECT_TRUE(Pump([&] { return Ask(glmtc) == marked(next); }, 5000, 50));
+    EXPECT_TRUE(Pump([&] { return preview->text() == after; })) << preview->text().toStdString();
+    EXPECT_TRUE(m_boxes.empty());
+}

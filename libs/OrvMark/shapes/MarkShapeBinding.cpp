@@ -73,7 +73,7 @@ bool FlattenShape(CBaseShape* shape, std::vector<tagMarkPolyline>& paths, std::w
 // The shapes are hatched together as copies inside one new filled shape,
 // which goes to the front of ioShapes; the caller owns it from then on.
 bool FillShapes(const FILLED_PARS& par, std::vector<CBaseShape*>& ioShapes, std::vector<CBaseShape*>& shapes,
-                const CString&)
+                const CString& name)
 {
     if (shapes.empty())
         return false;
@@ -84,6 +84,7 @@ bool FillShapes(const FILLED_PARS& par, std::vector<CBaseShape*>& ioShapes, std:
     if (filled->GetChildCount() == 0)
         return false;
     filled->SetPen(shapes[0]->GetPenIndex());
+    filled->SetCaption(name.IsEmpty() && shapes[0] ? shapes[0]->GetCaption() : name);
     filled->SetParam(par);
     if (!filled->DoFill(0))
         return false;
@@ -113,10 +114,10 @@ bool SavePen(const CString& path, int n, unsigned int c, float s, float p, float
 }
 // The variable texts of the marked documents step once per real mark, and
 // their values are kept for the next run (no number is marked twice).
-void StepMarkedTexts(const std::vector<tagDocShape>& docs)
+bool StepMarkedTexts(const std::vector<tagDocShape>& docs)
 {
-    const auto step = [&docs] {
-        std::vector<CBaseShape*> stepped;
+    std::vector<CBaseShape*> stepped;
+    const auto step = [&docs, &stepped] {
         for (const tagDocShape& d : docs)
             for (CBaseShape* s : d.vecShapes)
                 if (auto* t = dynamic_cast<CFonts*>(s); t && t->IsVarText() &&
@@ -129,12 +130,14 @@ void StepMarkedTexts(const std::vector<tagDocShape>& docs)
     // The documents' shapes belong to the UI thread; without one nothing else touches them.
     if (!kvt::RunOnUiThread(step))
         step();
+    return !stepped.empty();
 }
 }  // namespace
 
 void InstallMarkShapeBinding()
 {
     CBaseMarkMgr::SetShapeFlattener(FlattenShape);
+    CBaseMarkMgr::SetShapeNameFunction([](const CBaseShape* s) { return s->GetCaption(); });
     CBaseMarkMgr::SetFillFunction(FillShapes);
     CBaseMarkMgr::SetPenSaveFunction(SavePen);
     CBaseMarkMgr::SetKeyInputFunctions(HasKeyInputTexts, RunKeyInputTexts);

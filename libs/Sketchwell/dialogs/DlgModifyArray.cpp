@@ -43,8 +43,9 @@ kvt::DialogTemplate MakeModifyArrayTemplate()
     using kvt::CtrlKind;
     kvt::DialogTemplate t{L"MENU_MODI_ARRAY", 520, 370, {}};
     auto field = [&](int x, int y, const wchar_t* label, int id) {
-        t.controls.push_back({CtrlKind::Static, -1, x, y + 3, 120, 22, label});
-        t.controls.push_back({CtrlKind::Edit, id, x + 125, y, 110, 24, L""});
+        // Room for the longest English label ("Column spacing (mm)").
+        t.controls.push_back({CtrlKind::Static, -1, x, y + 3, 145, 22, label});
+        t.controls.push_back({CtrlKind::Edit, id, x + 150, y, 88, 24, L""});
     };
     t.controls.push_back({CtrlKind::Radio, IDC_ARRAY_GRID, 10, 8, 240, 22, L"IDS_ARRAY_GRID"});
     t.controls.push_back({CtrlKind::Radio, IDC_ARRAY_CIRCLE, 265, 8, 240, 22, L"IDS_ARRAY_CIRCLE"});

@@ -288,12 +288,16 @@ void CDlgObjProp::UpdateData(CBaseDoc* doc, int nMode, CBaseShape* shape)
         const float bottom = std::min(m_values.rcFrame.Y - m_values.rcFrame.Height, r.Y - r.Height);
         m_values.rcFrame = Gdiplus::RectF(left, top, right - left, top - bottom);
     }
-    CBaseShape* named = shape ? shape : (sel.empty() ? nullptr : sel.front());
+    // Several shapes have no one name: the field stays empty and closed.
+    CBaseShape* named = shape ? shape : (sel.size() == 1 ? sel.front() : nullptr);
     if (named)
         m_values.strCaption = named->GetCaption();
     m_shown = m_values;
-    if (GetSafeHwnd())
+    if (GetSafeHwnd()) {
         CDialog::UpdateData(FALSE);
+        if (CWnd* caption = GetDlgItem(IDC_PROP_CAPTION))
+            caption->EnableWindow(sel.size() <= 1);
+    }
     // The pages show one shape: the one named when it is the only one selected.
     ShowShape(nMode && sel.size() == 1 ? sel.front() : nullptr);
 }

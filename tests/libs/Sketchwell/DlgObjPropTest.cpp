@@ -255,6 +255,31 @@ TEST_F(PaneFixture, SerialPartPreviewsTheNextNumber)
     EXPECT_EQ(QStringLiteral("SN 0042"), Field<QLabel>("preview")->text());
 }
 
+// One shape selected shows its name; two have no one name, so the field is
+// empty and closed, and Apply renames neither.
+TEST_F(PaneFixture, SeveralSelectedShapesShowNoName)
+{
+    constexpr int kCaption = 1361;
+    CBaseShape* a = Show(new CRectangle(Gdiplus::RectF(0, 10, 20, 10)));
+    a->SetCaption(L"Frame");
+    m_dlg.UpdateData(&m_doc, 1, nullptr);
+    CString shown;
+    m_dlg.GetDlgItemText(kCaption, shown);
+    EXPECT_EQ(CString(L"Frame"), shown);
+    auto* b = new CRectangle(Gdiplus::RectF(30, 10, 20, 10));
+    b->SetCaption(L"Logo");
+    m_doc.AddShape(std::unique_ptr<CBaseShape>(b));
+    b->SetSelectFlag(1, true);
+    m_doc.SetSelection({a, b});
+    m_dlg.UpdateData(&m_doc, 1, nullptr);
+    m_dlg.GetDlgItemText(kCaption, shown);
+    EXPECT_TRUE(shown.IsEmpty()) << shown.GetString();
+    EXPECT_FALSE(m_dlg.GetDlgItem(kCaption)->IsWindowEnabled());
+    m_dlg.Apply();
+    EXPECT_EQ(CString(L"Frame"), a->GetCaption());
+    EXPECT_EQ(CString(L"Logo"), b->GetCaption());
+}
+
 // The pages' fields are made when the first shape is shown (the pane starts
 // with the note alone), and then narrow with the pane like the frame's own.
 TEST_F(PaneFixture, FieldsComeWithTheFirstShapeAndNarrowWithThePane)

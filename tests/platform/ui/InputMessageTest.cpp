@@ -2,8 +2,11 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QSpinBox>
 #include <QWheelEvent>
 #include <string>
 #include <vector>
@@ -115,6 +118,46 @@ TEST(InputMessageTest, ScrollViewsTakeInputFromTheirClientArea)
     EXPECT_EQ(area->viewport()->width(), rc.right);
     EXPECT_EQ(area->viewport()->height(), rc.bottom);
     view->DestroyWindow();
+}
+
+// A combo or spin box takes the wheel only with the focus; without it the
+// turn goes to what holds the box (a pane scrolls) and the value stays.
+TEST(InputMessageTest, TheWheelChangesOnlyAFieldWithTheFocus)
+{
+    kvt::EnsureApplication();
+    QWidget holder;
+    auto* combo = new QComboBox(&holder);
+    combo->addItems({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+    auto* spin = new QSpinBox(&holder);
+    spin->setGeometry(0, 40, 80, 24);
+    auto* typed = new QLineEdit(&holder);  // holds the focus at first
+    typed->setGeometry(0, 80, 80, 24);
+    holder.show();
+    holder.activateWindow();
+    typed->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(typed->hasFocus());
+    auto turn = [](QWidget* w) {
+        QWheelEvent wheel(QPointF(5, 5), QPointF(w->mapToGlobal(QPoint(5, 5))), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(w, &wheel);
+    };
+    turn(combo);
+    turn(spin);
+    EXPECT_EQ(0, combo->currentIndex());
+    EXPECT_EQ(0, spin->value());
+    EXPECT_FALSE(combo->hasFocus()) << "a turn over a field does not take the focus";
+    combo->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(combo->hasFocus());
+    turn(combo);
+    EXPECT_EQ(1, combo->currentIndex());
+    spin->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(spin->hasFocus());
+    spin->setValue(5);
+    turn(spin);
+    EXPECT_EQ(4, spin->value());
 }
 
 }  // namespace
