@@ -4,7 +4,7 @@
 #include "BaseFrame.h"
 #include "MarkMgr.h"
 #include "RemoteCommands.h"
-#include "TcpMarkReply.h"
+#include "Replies.h"
 
 using namespace kvt::remote;
 

@@ -12,9 +12,9 @@
 #include "Logger.h"
 #include "MarkMgr.h"
 #include "RemoteCommands.h"
+#include "Replies.h"
 #include "TcpMark.h"
 #include "TcpMarkHost.h"
-#include "TcpMarkReply.h"
 
 using namespace kvt::remote;
 

@@ -7,8 +7,8 @@
 #include "FieldRefusalText.h"
 #include "MarkMgr.h"
 #include "RemoteCommands.h"
+#include "Replies.h"
 #include "TcpMarkHost.h"
-#include "TcpMarkReply.h"
 
 using namespace kvt::remote;
 

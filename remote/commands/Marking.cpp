@@ -3,8 +3,8 @@
 #include "DlgMarkMcd.h"
 #include "MarkMgr.h"
 #include "RemoteCommands.h"
+#include "Replies.h"
 #include "TcpMarkHost.h"
-#include "TcpMarkReply.h"
 #include "UserInfo.h"
 
 using namespace kvt::remote;

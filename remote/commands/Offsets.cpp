@@ -9,8 +9,8 @@
 #include "MarkMgr.h"
 #include "OrvCADDoc.h"
 #include "RemoteCommands.h"
+#include "Replies.h"
 #include "TcpMarkHost.h"
-#include "TcpMarkReply.h"
 #include "UserInfo.h"
 
 using namespace kvt::remote;

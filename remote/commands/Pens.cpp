@@ -9,8 +9,8 @@
 #include "ParaMgr.h"
 #include "PenParRange.h"
 #include "RemoteCommands.h"
+#include "Replies.h"
 #include "TcpMarkHost.h"
-#include "TcpMarkReply.h"
 
 using namespace kvt::remote;
 

@@ -1,7 +1,7 @@
 // The cards' inputs and outputs: GIS, GOS and SOS.
 #include "MarkMgr.h"
 #include "RemoteCommands.h"
-#include "TcpMarkReply.h"
+#include "Replies.h"
 
 using namespace kvt::remote;
 

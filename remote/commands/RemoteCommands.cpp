@@ -6,7 +6,7 @@
 
 #include "Json.h"
 #include "MarkStepGroup.h"
-#include "TcpMarkReply.h"
+#include "Replies.h"
 #include "UserInfo.h"
 
 using namespace kvt::remote;

@@ -1,4 +1,4 @@
-#include "TcpMarkReply.h"
+#include "Replies.h"
 
 #include <cstring>
 

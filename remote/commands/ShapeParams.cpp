@@ -23,8 +23,8 @@
 #include "OrvDrawParam.h"
 #include "ParamShape.h"
 #include "RemoteCommands.h"
+#include "Replies.h"
 #include "TcpMarkHost.h"
-#include "TcpMarkReply.h"
 #include "VectorReaders.h"
 
 using namespace kvt::remote;

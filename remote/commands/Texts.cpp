@@ -8,7 +8,7 @@
 #include "Fonts.h"
 #include "MarkMgr.h"
 #include "RemoteCommands.h"
-#include "TcpMarkReply.h"
+#include "Replies.h"
 
 using namespace kvt::remote;
 

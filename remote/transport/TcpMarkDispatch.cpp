@@ -9,8 +9,8 @@
 #include "Json.h"
 #include "JsonPrint.h"
 #include "Logger.h"
+#include "Replies.h"
 #include "TcpMark.h"
-#include "TcpMarkReply.h"
 
 using namespace kvt::remote;
 

@@ -12,8 +12,8 @@
 #include "Logger.h"
 #include "MarkMgr.h"
 #include "MarkStepGroup.h"
+#include "Replies.h"
 #include "TcpMarkHost.h"
-#include "TcpMarkReply.h"
 #include "UiThread.h"
 #include "UserInfo.h"
 

@@ -8,8 +8,8 @@
 #include "Json.h"
 #include "MarkWorkers.h"
 #include "RemoteCommands.h"
+#include "Replies.h"
 #include "TcpMark.h"
-#include "TcpMarkReply.h"
 #include "UserInfo.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "JsonPrint.h"
-#include "TcpMarkReply.h"
+#include "Replies.h"
 #include "UserInfo.h"
 
 using namespace kvt::remote;

@@ -15,8 +15,8 @@
 #include "CodePage.h"
 #include "FrameLogText.h"
 #include "RemoteTestSupport.h"
+#include "Replies.h"
 #include "SocketWatch.h"
-#include "TcpMarkReply.h"
 
 using namespace remotetest;
 
