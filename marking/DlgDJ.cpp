@@ -5,6 +5,9 @@
 #include <climits>
 #include <cstdlib>
 #include <cwchar>
+#include <fstream>
+#include <string>
+#include <vector>
 
 #include "DialogTemplate.h"
 #include "ExeAttachPrag.h"
@@ -56,6 +59,39 @@ std::string DjRealPath(const std::string& path)
     return ::realpath(path.c_str(), buf) ? std::string(buf) : std::string();
 }
 
+// The NUL-separated entries of a /proc file of the process.
+std::vector<std::string> DjProcEntries(const std::string& pid, const char* file)
+{
+    std::ifstream in("/proc/" + pid + "/" + file, std::ios::binary);
+    std::vector<std::string> entries;
+    for (std::string e; std::getline(in, e, '\0');)
+        entries.push_back(e);
+    return entries;
+}
+
+// The port a running tool serves, by the tool's own rule: its first
+// argument, else KVT_RANGEFINDER_PORT of its environment, else the default.
+int DjToolPort(const std::string& pid)
+{
+    const std::vector<std::string> args = DjProcEntries(pid, "cmdline");
+    if (args.size() > 1)
+        return std::atoi(args[1].c_str());
+    const std::string key = "KVT_RANGEFINDER_PORT=";
+    for (const std::string& e : DjProcEntries(pid, "environ"))
+        if (e.compare(0, key.size(), key) == 0)
+            return std::atoi(e.c_str() + key.size());
+    return CRangeFinderClient::kDefaultPort;
+}
+
+// The network namespace of a process ("" when it cannot be read): a tool
+// in another one can never answer this program.
+std::string DjNetNamespace(const std::string& pid)
+{
+    char buf[64];
+    const ssize_t n = ::readlink(("/proc/" + pid + "/ns/net").c_str(), buf, sizeof buf);
+    return n > 0 ? std::string(buf, size_t(n)) : std::string();
+}
+
 }  // namespace
 
 IMPLEMENT_DYNAMIC(CDlgDJ, CDialog)
@@ -79,9 +115,10 @@ CDlgDJ::~CDlgDJ()
     StopThreads();
 }
 
-int CDlgDJ::FindToolProcess(const CString& path)
+int CDlgDJ::FindToolProcess(const CString& path, int port)
 {
     const std::string wanted = DjRealPath(CStringA(path).GetString());
+    const std::string netns = DjNetNamespace("self");
     if (wanted.empty())
         return 0;
     DIR* proc = ::opendir("/proc");
@@ -94,7 +131,8 @@ int CDlgDJ::FindToolProcess(const CString& path)
             continue;
         char exe[PATH_MAX];
         const ssize_t n = ::readlink(("/proc/" + std::string(e->d_name) + "/exe").c_str(), exe, sizeof exe - 1);
-        if (n > 0 && std::string(exe, size_t(n)) == wanted) {
+        if (n > 0 && std::string(exe, size_t(n)) == wanted && DjNetNamespace(e->d_name) == netns &&
+            DjToolPort(e->d_name) == port) {
             found = pid;
             break;
         }

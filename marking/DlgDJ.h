@@ -40,9 +40,11 @@ public:
     bool IsAutoFocusing() const { return m_bAuto; }
     // True while any exchange of the dialog runs.
     bool IsBusy() const { return m_nThreads > 0; }
-    // The process id running the program at path (0: none).
-    static int FindToolProcess(const CString& path);
-    bool IsToolRunning() const { return FindToolProcess(m_strToolPath) != 0; }
+    // The process id running the program at path for port in this
+    // program's network namespace (0: none); a tool serving another port,
+    // or in a namespace of its own, never answers here.
+    static int FindToolProcess(const CString& path, int port);
+    bool IsToolRunning() const { return FindToolProcess(m_strToolPath, m_client.m_nPort) != 0; }
 
     // Set before the window is made: the tool, the exchanges' port and
     // times (m_client), and the pause between connection tries after

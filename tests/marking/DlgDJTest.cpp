@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <spawn.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "DlgDJ.h"
 #include "Lang.h"
@@ -112,25 +115,53 @@ TEST_F(DlgDJTest, MovesFocusesAndStopsWithTheRangeFinder)
     EXPECT_FALSE(dlg.IsBusy());
 }
 
+// A loopback port nothing listens on now.
+int FreePort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof sa;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
+    ::close(fd);
+    return ntohs(sa.sin_port);
+}
+
+// Ends a tool process when the test does, however it ends.
+struct EndsTool {
+    pid_t pid = 0;
+    bool child = false;
+    ~EndsTool()
+    {
+        if (pid <= 0)
+            return;
+        ::kill(pid, SIGTERM);
+        if (child)
+            ::waitpid(pid, nullptr, 0);
+    }
+};
+
+// A tool of this build left running for another port, as an earlier run of
+// the program leaves it: the dialog must still start its own.
 TEST_F(DlgDJTest, StartsTheShippedToolWhenNothingAnswers)
 {
-    // A free loopback port for the tool.
-    int port = 0;
-    {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in sa{};
-        sa.sin_family = AF_INET;
-        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof sa;
-        ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
-        port = ntohs(sa.sin_port);
-        ::close(fd);
-    }
-    setenv("KVT_RANGEFINDER_PORT", std::to_string(port).c_str(), 1);
     const CString toolPath(KVT_HOLLISK_PATH);
-    ASSERT_EQ(0, CDlgDJ::FindToolProcess(toolPath)) << "a tool of this build already runs";
-    int pid = 0;
+    const int strayPort = FreePort();
+    const std::string strayArg = std::to_string(strayPort);
+    char* const strayArgv[] = {const_cast<char*>(KVT_HOLLISK_PATH), const_cast<char*>(strayArg.c_str()), nullptr};
+    EndsTool stray{0, true};
+    ASSERT_EQ(0, ::posix_spawn(&stray.pid, KVT_HOLLISK_PATH, nullptr, nullptr, strayArgv, environ));
+    CRangeFinderClient strayClient(strayPort);
+    strayClient.m_nConnectMs = 200;
+    ASSERT_TRUE(Pump([&] { return strayClient.CanConnect(); }));
+    EXPECT_EQ(stray.pid, CDlgDJ::FindToolProcess(toolPath, strayPort));
+
+    const int port = FreePort();
+    setenv("KVT_RANGEFINDER_PORT", std::to_string(port).c_str(), 1);
+    EXPECT_EQ(0, CDlgDJ::FindToolProcess(toolPath, port));
+    EndsTool started;
     {
         CDlgDJ dlg;
         dlg.m_strToolPath = toolPath;
@@ -139,8 +170,9 @@ TEST_F(DlgDJTest, StartsTheShippedToolWhenNothingAnswers)
         EXPECT_EQ(port, dlg.m_client.m_nPort);
         ASSERT_TRUE(dlg.Create(IDD_DLG_DJ, nullptr));
         EXPECT_TRUE(Pump([&] { return Enabled(dlg, IDC_BUTTON_UP); }));
-        pid = CDlgDJ::FindToolProcess(toolPath);
-        EXPECT_NE(0, pid);
+        started.pid = CDlgDJ::FindToolProcess(toolPath, port);
+        EXPECT_NE(0, started.pid);
+        EXPECT_NE(stray.pid, started.pid);
         EXPECT_EQ(std::wstring(L"12.5"), Shown(dlg));
         // The simulated head moves and focuses at 5 mm.
         dlg.SetDlgItemText(IDC_EDIT_JL, L"1");
@@ -153,8 +185,6 @@ TEST_F(DlgDJTest, StartsTheShippedToolWhenNothingAnswers)
         dlg.DestroyWindow();
     }
     unsetenv("KVT_RANGEFINDER_PORT");
-    if (pid > 0)
-        ::kill(pid, SIGTERM);
 }
 
 }  // namespace
