@@ -51,13 +51,9 @@ protected:
     {
         if (draftRights)
             SetDraftRights(draftRights);
-        m_app = std::make_unique<CWinApp>(L"DrawingFrameTest");
-        m_frame = std::make_unique<CMainFrame>();
-        ASSERT_TRUE(m_frame->LoadFrame(IDR_MAINFRAME));
-        m_app->m_pMainWnd = m_frame.get();
-        m_drawings = new CMultiDocTemplate(115, RUNTIME_CLASS(COrvCADDoc), RUNTIME_CLASS(CMDIChildWndEx),
-                                           RUNTIME_CLASS(COrvCADView));
-        m_app->AddDocTemplate(m_drawings);
+        m_drawings = StartFrameTest(m_app, m_frame, L"DrawingFrameTest", 115, RUNTIME_CLASS(COrvCADDoc),
+                                    RUNTIME_CLASS(CMDIChildWndEx), RUNTIME_CLASS(COrvCADView));
+        ASSERT_NE(nullptr, m_drawings);
         m_frame->ShowWindow(SW_SHOW);
     }
     // A new drawing, active, with its view.

@@ -42,12 +42,8 @@ protected:
         tagSysPar& sys = CParaMgr::Instance()->m_SysPar;
         sys.bDeviceService = false;
         sys.bAutoSave = false;
-        m_app = std::make_unique<CWinApp>(L"FrameDropTest");
-        m_frame = std::make_unique<CMainFrame>();
-        ASSERT_TRUE(m_frame->LoadFrame(IDR_MAINFRAME));
-        m_app->m_pMainWnd = m_frame.get();
-        m_app->AddDocTemplate(new CMultiDocTemplate(111, RUNTIME_CLASS(COrvCADDoc), RUNTIME_CLASS(CMDIChildWndEx),
-                                                    RUNTIME_CLASS(COrvCADView)));
+        ASSERT_NE(nullptr, StartFrameTest(m_app, m_frame, L"FrameDropTest", 111, RUNTIME_CLASS(COrvCADDoc),
+                                          RUNTIME_CLASS(CMDIChildWndEx), RUNTIME_CLASS(COrvCADView)));
     }
     void TearDown() override
     {

@@ -70,12 +70,8 @@ protected:
         LoadLanguage("lang_en.ini");
         kvt::SetMessageBoxHandler([](const kvt::MessageBoxRequest&) { return int(IDNO); });
 
-        m_app = std::make_unique<CWinApp>(L"FrameMenusTest");
-        m_frame = std::make_unique<CMainFrame>();
-        ASSERT_TRUE(m_frame->LoadFrame(IDR_MAINFRAME));
-        m_app->m_pMainWnd = m_frame.get();
-        m_app->AddDocTemplate(new CMultiDocTemplate(111, RUNTIME_CLASS(CMenuTestDoc), RUNTIME_CLASS(CChildFrame),
-                                                    RUNTIME_CLASS(CMenuTestView)));
+        ASSERT_NE(nullptr, StartFrameTest(m_app, m_frame, L"FrameMenusTest", 111, RUNTIME_CLASS(CMenuTestDoc),
+                                          RUNTIME_CLASS(CChildFrame), RUNTIME_CLASS(CMenuTestView)));
         m_frame->ShowWindow(SW_SHOW);
         kvt::PumpMessages();
     }

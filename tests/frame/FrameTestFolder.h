@@ -1,7 +1,8 @@
 // A temporary program folder for the main-frame tests: "config" with a
 // complete, empty "KvtCAD.cfg" (the frame's writes stay in memory until
 // saved), "work" as the current folder and a data folder of its own for the
-// file types. Everything goes back when it ends.
+// file types. Everything goes back when it ends. With it, the start and end
+// of a frame test's application and main frame.
 #pragma once
 
 #include <stdlib.h>
@@ -11,7 +12,9 @@
 #include <string>
 
 #include "BaseMarkMgr.h"
+#include "FrameIds.h"
 #include "IniFile.h"
+#include "MultiDocTemplate.h"
 #include "TestProgramFolder.h"
 
 class FrameTestFolder {
@@ -38,6 +41,24 @@ private:
     kvttest::TestProgramFolder m_folder;
     std::filesystem::path m_oldCwd;
 };
+
+// Starts a frame test's application and main frame: the frame loaded as the
+// application's main window, with one document template, which the
+// application owns; null when the frame cannot be loaded.
+template <class App, class Frame>
+CMultiDocTemplate* StartFrameTest(std::unique_ptr<App>& app, std::unique_ptr<Frame>& frame, const wchar_t* appName,
+                                  UINT templateId, const CRuntimeClass* doc, const CRuntimeClass* child,
+                                  const CRuntimeClass* view)
+{
+    app = std::make_unique<App>(appName);
+    frame = std::make_unique<Frame>();
+    if (!frame->LoadFrame(IDR_MAINFRAME))
+        return nullptr;
+    app->m_pMainWnd = frame.get();
+    auto* drawings = new CMultiDocTemplate(templateId, doc, child, view);
+    app->AddDocTemplate(drawings);
+    return drawings;
+}
 
 // Ends a frame test's frame and application: their documents closed without
 // asking, the window destroyed, both objects freed.

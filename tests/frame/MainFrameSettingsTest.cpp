@@ -72,13 +72,9 @@ protected:
         sys.bAutoSave = autoSaveMinutes > 0;
         sys.nAutoSaveMinutes = autoSaveMinutes > 0 ? autoSaveMinutes : 10;
         CParaMgr::Instance()->m_DrawPar.bShowGrid = FALSE;
-        m_app = std::make_unique<CWinApp>(L"MainFrameSettingsTest");
-        m_frame = std::make_unique<CMainFrame>();
-        ASSERT_TRUE(m_frame->LoadFrame(IDR_MAINFRAME));
-        m_app->m_pMainWnd = m_frame.get();
-        auto* drawings = new CMultiDocTemplate(116, RUNTIME_CLASS(COrvCADDoc), RUNTIME_CLASS(CChildFrame),
-                                               RUNTIME_CLASS(COrvCADView));
-        m_app->AddDocTemplate(drawings);
+        auto* drawings = StartFrameTest(m_app, m_frame, L"MainFrameSettingsTest", 116, RUNTIME_CLASS(COrvCADDoc),
+                                        RUNTIME_CLASS(CChildFrame), RUNTIME_CLASS(COrvCADView));
+        ASSERT_NE(nullptr, drawings);
         m_doc = dynamic_cast<COrvCADDoc*>(drawings->OpenDocumentFile(nullptr));
         ASSERT_NE(nullptr, m_doc);
         m_view = dynamic_cast<COrvCADView*>(m_frame->GetActiveView());

@@ -126,13 +126,9 @@ protected:
         sys.bDeviceSetupDone = g_calls.setupDone;
         sys.bAutoSave = g_calls.autoSave;
         sys.nAutoSaveMinutes = 5;
-        m_app = std::make_unique<CWinApp>(L"MainFrameTest");
-        m_frame = std::make_unique<CMainFrame>();
-        ASSERT_TRUE(m_frame->LoadFrame(IDR_MAINFRAME));
-        m_app->m_pMainWnd = m_frame.get();
-        m_tmpl = new CMultiDocTemplate(111, RUNTIME_CLASS(CTestDoc), RUNTIME_CLASS(CMDIChildWndEx),
-                                       RUNTIME_CLASS(CTestView));
-        m_app->AddDocTemplate(m_tmpl);
+        m_tmpl = StartFrameTest(m_app, m_frame, L"MainFrameTest", 111, RUNTIME_CLASS(CTestDoc),
+                                RUNTIME_CLASS(CMDIChildWndEx), RUNTIME_CLASS(CTestView));
+        ASSERT_NE(nullptr, m_tmpl);
     }
     // The frame on show with a new drawing (its own template) and its view.
     void ShowDrawing(COrvCADDoc*& doc, COrvCADView*& view)

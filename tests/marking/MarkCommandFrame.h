@@ -61,13 +61,9 @@ protected:
         tagSysPar& sys = CParaMgr::Instance()->m_SysPar;
         sys.bDeviceService = 1;
         sys.bDeviceSetupDone = 1;
-        m_app = std::make_unique<CWinApp>(L"MarkCommandFrame");
-        m_frame = std::make_unique<CMainFrame>();
-        ASSERT_TRUE(m_frame->LoadFrame(IDR_MAINFRAME));
-        m_app->m_pMainWnd = m_frame.get();
-        m_drawings = new CMultiDocTemplate(117, RUNTIME_CLASS(COrvCADDoc), RUNTIME_CLASS(CChildFrame),
-                                           RUNTIME_CLASS(COrvCADView));
-        m_app->AddDocTemplate(m_drawings);
+        m_drawings = StartFrameTest(m_app, m_frame, L"MarkCommandFrame", 117, RUNTIME_CLASS(COrvCADDoc),
+                                    RUNTIME_CLASS(CChildFrame), RUNTIME_CLASS(COrvCADView));
+        ASSERT_NE(nullptr, m_drawings);
         m_doc = dynamic_cast<COrvCADDoc*>(m_drawings->OpenDocumentFile(nullptr));
         ASSERT_NE(nullptr, m_doc);
         m_frame->ShowWindow(SW_SHOW);

@@ -85,13 +85,9 @@ protected:
         tagSysPar& sys = CParaMgr::Instance()->m_SysPar;
         sys.bDeviceService = 1;
         sys.bDeviceSetupDone = 1;
-        m_app = std::make_unique<CWinApp>(L"MarkingFrameTest");
-        m_frame = std::make_unique<CMainFrame>();
-        ASSERT_TRUE(m_frame->LoadFrame(IDR_MAINFRAME));
-        m_app->m_pMainWnd = m_frame.get();
-        auto* tmpl = new CMultiDocTemplate(111, RUNTIME_CLASS(CBaseDoc), RUNTIME_CLASS(CMDIChildWndEx),
-                                           RUNTIME_CLASS(CMarkTestView));
-        m_app->AddDocTemplate(tmpl);
+        auto* tmpl = StartFrameTest(m_app, m_frame, L"MarkingFrameTest", 111, RUNTIME_CLASS(CBaseDoc),
+                                    RUNTIME_CLASS(CMDIChildWndEx), RUNTIME_CLASS(CMarkTestView));
+        ASSERT_NE(nullptr, tmpl);
         m_doc = dynamic_cast<CBaseDoc*>(tmpl->OpenDocumentFile(nullptr));
         ASSERT_NE(m_doc, nullptr);
         const CString path = CString((m_folder->Dir() / "a.qdx").wstring().c_str());

@@ -83,13 +83,9 @@ protected:
         sys.bDeviceService = 1;
         sys.bDeviceSetupDone = 1;
         sys.bAssocFirstDev = 0;
-        m_app = std::make_unique<CWinApp>(L"RemoteMarkTest");
-        m_frame = std::make_unique<CMainFrame>();
-        ASSERT_TRUE(m_frame->LoadFrame(IDR_MAINFRAME));
-        m_app->m_pMainWnd = m_frame.get();
-        m_tmpl = new CMultiDocTemplate(113, RUNTIME_CLASS(COrvCADDoc), RUNTIME_CLASS(CMDIChildWndEx),
-                                       RUNTIME_CLASS(CRemoteTestView));
-        m_app->AddDocTemplate(m_tmpl);
+        m_tmpl = StartFrameTest(m_app, m_frame, L"RemoteMarkTest", 113, RUNTIME_CLASS(COrvCADDoc),
+                                RUNTIME_CLASS(CMDIChildWndEx), RUNTIME_CLASS(CRemoteTestView));
+        ASSERT_NE(nullptr, m_tmpl);
         m_mgr = m_frame->GetMarkMgr();
         for (const tagDevPar& d : m_mgr->GetAllDevices())
             m_ids.push_back(kvt::WideToAnsiStr(d.strDevID.str()));
