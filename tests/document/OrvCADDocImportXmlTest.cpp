@@ -21,6 +21,7 @@
 #include "Points.h"
 #include "PolyLine.h"
 #include "Polygon.h"
+#include "ShapeTypeText.h"
 
 namespace {
 
@@ -366,6 +367,12 @@ TEST_F(ImportXmlTest, ShapesTheLibraryCannotHoldAreNamed)
         g->AddChild(inner);
         return g;
     };
+    // The kind as the user reads it.
+    auto kind = [](CBaseShape* s) {
+        const CString text = ShapeTypeText(s);
+        delete s;
+        return text;
+    };
     CLang* lang = CLang::Instance();
     const CString code = lang->GetString(L"IDS_PROP_KIND_BARCODE");
     const struct {
@@ -373,16 +380,14 @@ TEST_F(ImportXmlTest, ShapesTheLibraryCannotHoldAreNamed)
         std::function<CBaseShape*()> make;
         std::vector<CString> named;
     } cases[] = {
-        {"picture", picture, {lang->GetString(L"IDS_SHAPE_TYPE_Picture")}},
+        {"picture", picture, {kind(picture())}},
         {"bar code", barcode, {code}},
         {"bar code in a group", [&] { return grouped(barcode()); }, {code}},
-        {"delay", [] { return new CElementShape(CAD_SHAPE_DELAY); }, {lang->GetString(L"IDS_SHAPE_TYPE_DelayTimer")}},
-        {"input", [] { return new CElementShape(CAD_SHAPE_INPUT); }, {lang->GetString(L"IDS_SHAPE_TYPE_InputPort")}},
-        {"output", [] { return new CElementShape(CAD_SHAPE_OUTPUT); }, {lang->GetString(L"IDS_SHAPE_TYPE_OutputPort")}},
-        {"encoder",
-         [] { return new CElementShape(CAD_SHAPE_ENCODER); },
-         {lang->GetString(L"IDS_SHAPE_TYPE_EncoderDistance")}},
-        {"axis", [] { return new CElementShape(CAD_SHAPE_EXTAXIS); }, {lang->GetString(L"IDS_SHAPE_TYPE_ExtAxis")}},
+        {"delay", [] { return new CElementShape(CAD_SHAPE_DELAY); }, {kind(new CElementShape(CAD_SHAPE_DELAY))}},
+        {"input", [] { return new CElementShape(CAD_SHAPE_INPUT); }, {kind(new CElementShape(CAD_SHAPE_INPUT))}},
+        {"output", [] { return new CElementShape(CAD_SHAPE_OUTPUT); }, {kind(new CElementShape(CAD_SHAPE_OUTPUT))}},
+        {"encoder", [] { return new CElementShape(CAD_SHAPE_ENCODER); }, {kind(new CElementShape(CAD_SHAPE_ENCODER))}},
+        {"axis", [] { return new CElementShape(CAD_SHAPE_EXTAXIS); }, {kind(new CElementShape(CAD_SHAPE_EXTAXIS))}},
         {"text", [] { return MakeText(); }, {}},
         {"point set",
          [] {
@@ -405,8 +410,7 @@ TEST_F(ImportXmlTest, ShapesTheLibraryCannotHoldAreNamed)
         doc.AddShape(std::unique_ptr<CBaseShape>(s));
         doc.SelectShape(s, false);
     }
-    EXPECT_EQ((std::vector<CString>{lang->GetString(L"IDS_SHAPE_TYPE_Picture"), code}),
-              doc.SelectionNotKeptInLibrary());
+    EXPECT_EQ((std::vector<CString>{kind(picture()), code}), doc.SelectionNotKeptInLibrary());
 }
 
 // Entries nested as deep as a drawing file holds come in; deeper ones (up to
@@ -494,7 +498,8 @@ TEST_F(ImportXmlTest, OnlyBoundedRegularFilesAreRead)
             << c.path;
         EXPECT_EQ(before + (c.ok ? 1 : 0), m_doc.GetShapeVector().size()) << c.path;
         ASSERT_EQ(c.ok ? 0u : 1u, m_boxes.size()) << c.path;
-        if (!c.ok)
+        if (!c.ok) {
             EXPECT_EQ(0u, m_boxes[0].find(bad.str())) << c.path;
+        }
     }
 }

@@ -35,6 +35,7 @@
 #include "ParaMgr.h"
 #include "Picture.h"
 #include "Rectangle.h"
+#include "ShapeTypeText.h"
 #include "UiThread.h"
 #include "WinApp.h"
 
@@ -270,8 +271,7 @@ TEST_F(MainFrameImgLibTest, AddSelectionWritesNoLinkAndNamesWhatItCannotKeep)
     m_boxes.clear();
     AnswerNames({L"h"});
     Click(dlg, IDC_BUTTON_ADDIMG);
-    EXPECT_EQ(std::vector<std::wstring>{LangOf(L"IDS_IMGLIB_CANNOT_KEEP") + L"\n" + LangOf(L"IDS_SHAPE_TYPE_Picture")},
-              m_boxes);
+    EXPECT_EQ(std::vector<std::wstring>{LangOf(L"IDS_IMGLIB_CANNOT_KEEP") + L"\n" + ShapeTypeText(pic).str()}, m_boxes);
     EXPECT_FALSE(fs::exists(Lib("Logos") / "h.xml"));
     EXPECT_FALSE(fs::exists(Lib("Logos") / "h.bmp"));
 
