@@ -184,9 +184,12 @@ int CIniFile::Parse()
     size_t longLines = 0;
     // Lines end CR LF as written here; a lone LF (a file edited on Linux)
     // or a lone CR (an old Mac editor) ends a line too. One pass over the
-    // text, so a large file costs its length, not its length squared.
+    // text, so a large file costs its length, not its length squared. A run
+    // of zero bytes is a hole where text was lost: it ends a line too, so
+    // no name or value keeps it and a save writes the file clean.
+    static const std::wstring kLineEnds(L"\r\n\0", 3);
     for (size_t begin = 0; begin < text.size();) {
-        const size_t end = std::min(text.find_first_of(L"\r\n", begin), text.size());
+        const size_t end = std::min(text.find_first_of(kLineEnds, begin), text.size());
         const size_t lineBegin = begin;
         begin = end + (end + 1 < text.size() && text[end] == L'\r' && text[end + 1] == L'\n' ? 2 : 1);
         if (end - lineBegin > kMaxLineChars) {
@@ -227,7 +230,8 @@ int CIniFile::Parse()
     if (longLines > 0)
         CLogger::Instance()->Log(1, L"Configuration file %s: %d lines longer than %d characters ignored",
                                  path.GetString(), static_cast<int>(longLines), static_cast<int>(kMaxLineChars));
-    if (text.find(L'\0') != std::wstring::npos) {
+    const bool zeroBytes = text.find(L'\0') != std::wstring::npos;
+    if (zeroBytes) {
         // Damage, not an end: the whole text stays loaded, but the file does
         // not count as complete, so a complete backup copy is preferred and
         // the damaged file is never copied over the backup.
@@ -239,6 +243,10 @@ int CIniFile::Parse()
     m_mapSections.swap(sections);
     m_bLoaded = true;
     m_nSavedChanges = m_nChanges;
+    // What was kept of a damaged file is written back clean at the next
+    // save, so the damage is not found again at every start.
+    if (zeroBytes)
+        ++m_nChanges;
     return result;
 }
 

@@ -61,6 +61,9 @@ public:
     // The selection as an image-library entry: path + ".xml" and a 90 x 90
     // thumbnail; false (the user told when the file failed) when none was made.
     bool ExportSelectionXml(QImage* pThumbnail, const CString& path);
+    // The kinds of selected shapes (members of groups too) an image-library
+    // entry cannot hold, as the user reads them; empty when it holds all.
+    std::vector<CString> SelectionNotKeptInLibrary() const;
     // An image-library entry's drawing (OrvCADDocImportXml.cpp): each shape
     // element of the file's first "Shape" appended, the top-level ones
     // centred on the mouse cursor over the view (on pCentre; left where

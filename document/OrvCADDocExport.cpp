@@ -4,17 +4,21 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QImage>
-#include <QSaveFile>
 #include <algorithm>
 
 #include "CodePage.h"
+#include "ElementShape.h"
 #include "FileUtil.h"
+#include "Fonts.h"
 #include "GCodeContext.h"
 #include "Graphics.h"
+#include "ImgLibEntryFile.h"
+#include "Kernel.h"
 #include "Lang.h"
 #include "Logger.h"
 #include "MsgBox.h"
 #include "OrvCADDoc.h"
+#include "ShapeTypeText.h"
 
 namespace {
 
@@ -69,6 +73,33 @@ Gdiplus::Color PenColor(const CDocParam& par, int pen)
 
 }  // namespace
 
+std::vector<CString> COrvCADDoc::SelectionNotKeptInLibrary() const
+{
+    // Pictures, control elements and bar codes have no element in an
+    // entry's file: written, they would be lost or come back as something
+    // else. Members of groups count as much as the groups.
+    std::vector<CString> names;
+    const std::vector<CBaseShape*> sel = GetSelShapeArray();
+    std::vector<const CBaseShape*> todo(sel.rbegin(), sel.rend());
+    while (!todo.empty()) {
+        const CBaseShape* s = todo.back();
+        todo.pop_back();
+        const int kind = s->GetShapeKind();
+        const auto* text = dynamic_cast<const CFonts*>(s);
+        CString name;
+        if (text && text->GetTextKind() == TEXT_KIND_BARCODE)
+            name = CLang::Instance()->GetString(L"IDS_PROP_KIND_BARCODE");
+        else if (kind == CAD_SHAPE_PICTURE || dynamic_cast<const CElementShape*>(s))
+            name = ShapeTypeText(s);
+        else
+            for (CBaseShape* m : s->GetMembers())
+                todo.push_back(m);
+        if (!name.IsEmpty() && std::find(names.begin(), names.end(), name) == names.end())
+            names.push_back(name);
+    }
+    return names;
+}
+
 bool COrvCADDoc::ExportSelectionXml(QImage* pThumbnail, const CString& path)
 {
     WaitCursor wait;
@@ -92,14 +123,14 @@ bool COrvCADDoc::ExportSelectionXml(QImage* pThumbnail, const CString& path)
     const std::string text = "<?xml version=\"1.0\" encoding=\"gb2312\"?><OrvCAD><Shape>" +
                              EncodeGb2312(buff.strCollected) + "</Shape></OrvCAD>";
 
-    // Written whole or not at all: a failed write leaves no half file, and
-    // no thumbnail is made for an entry that has no drawing.
+    // Written whole or not at all, by a new file in the entry's own folder
+    // renamed over the old one (a link there is never followed): a failed
+    // write leaves no half file, and no thumbnail is made for an entry that
+    // has no drawing.
     const CString xmlPath = path + L".xml";
-    QSaveFile file(QString::fromStdWString(xmlPath.GetString()));
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), qint64(text.size())) != qint64(text.size()) ||
-        !file.commit()) {
-        CLogger::Instance()->Log(2, L"image library %s: %s", xmlPath.GetString(),
-                                 file.errorString().toStdWString().c_str());
+    if (!kvt::imglib::WriteEntryFile(xmlPath, text)) {
+        CLogger::Instance()->Log(2, L"image library %s: not written (error %u)", xmlPath.GetString(),
+                                 unsigned(GetLastError()));
         AfxMessageBox((CLang::Instance()->GetString(L"IDS_EXPORT_FAIL") + L"\n" + xmlPath).GetString(),
                       MB_OK | MB_ICONEXCLAMATION);
         return false;

@@ -11,6 +11,7 @@
 #include "Circle.h"
 #include "CombineShape.h"
 #include "EllipseArc.h"
+#include "FileUtil.h"
 #include "FilledShape.h"
 #include "Fonts.h"
 #include "Lang.h"
@@ -115,6 +116,16 @@ BOOL COrvCADDoc::ImportShapeXmlAt(const CString& path, const tagPOINTF* pCentre)
     tagXmlReadCtx ctx{xml, CString(), nullptr, true, pCentre, 0};
     if (loaded && xml.FindChildElem(L"Shape")) {
         xml.IntoElem();
+        // The document holds containers nested as deep as its reader takes,
+        // no deeper: an entry past that is refused before anything is placed.
+        if (xml.NestingDepth({L"Group", L"Combine", L"Filled"}, QDX_MAX_DEPTH) > QDX_MAX_DEPTH) {
+            CLogger::Instance()->Log(2, L"image library %s: groups nested deeper than %d", path.GetString(),
+                                     QDX_MAX_DEPTH);
+            CString text;
+            text.Format(CLang::Instance()->GetString(L"IDS_IMGLIB_TOO_DEEP").GetString(), QDX_MAX_DEPTH);
+            AfxMessageBox((text + L"\n" + path).GetString(), MB_OK | MB_ICONEXCLAMATION);
+            return FALSE;
+        }
         while (xml.FindChildElem()) {
             xml.IntoElem();
             ctx.strTag = xml.GetTagName();
@@ -171,8 +182,11 @@ void COrvCADDoc::FinishImportedLeaf(CBaseShape* shape, tagXmlReadCtx& ctx)
 
 void COrvCADDoc::ImportXmlPoint(tagXmlReadCtx& ctx)
 {
-    const tagPOINTF p{XmlFloat(ctx.xml.GetAttrib(L"x")), XmlFloat(ctx.xml.GetAttrib(L"y"))};
-    FinishImportedLeaf(new CPoints(std::vector<tagPOINTF>{p}), ctx);
+    // A set lists its dots inside; a single dot is the element's own place.
+    std::vector<tagPOINTF> dots = ReadXmlPoints(ctx.xml, L"Point");
+    if (dots.empty())
+        dots.push_back(tagPOINTF{XmlFloat(ctx.xml.GetAttrib(L"x")), XmlFloat(ctx.xml.GetAttrib(L"y"))});
+    FinishImportedLeaf(new CPoints(dots), ctx);
 }
 
 void COrvCADDoc::ImportXmlPolyLine(tagXmlReadCtx& ctx)

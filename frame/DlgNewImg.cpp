@@ -2,11 +2,13 @@
 
 #include <QFile>
 
+#include "ImgLibEntryFile.h"
 #include "ImgLibFolders.h"
 #include "ImgLibIds.h"
 #include "ImgLibNameDialog.h"
 #include "Lang.h"
 #include "MsgBox.h"
+#include "OrvCADDoc.h"
 #include "OrvCADView.h"
 
 IMPLEMENT_DYNAMIC(CDlgNewImg, CDialog)
@@ -58,12 +60,30 @@ void CDlgNewImg::OnOK()
     }
     const CString path = kvt::imglib::Root(m_strProgramFolder) + L"/" + m_strLibName + L"/" + m_strImgName;
     const QString bmp = NewImgQPath(path + L".bmp"), xml = NewImgQPath(path + L".xml");
+    // A link (even a dangling one) or anything but a plain file under the
+    // entry's names is never written through.
+    for (const wchar_t* ext : {L".bmp", L".xml"})
+        if (!kvt::imglib::IsPlainFileOrMissing(path + ext)) {
+            TellNewImg(lang->GetString(L"IDS_IMGLIB_NOT_FILE") + L"\n" + path + ext);
+            return;
+        }
     if (QFile::exists(bmp)) {
         TellNewImg(lang->GetString(L"IDS_HAVEIMG_TIP"));
         return;
     }
     if (!m_pView)
         return;
+    // Shapes the entry cannot hold are named before anything is written.
+    if (auto* doc = dynamic_cast<COrvCADDoc*>(m_pView->GetDocument())) {
+        const std::vector<CString> lost = doc->SelectionNotKeptInLibrary();
+        if (!lost.empty()) {
+            CString names;
+            for (const CString& n : lost)
+                names += (names.IsEmpty() ? L"" : L", ") + n;
+            TellNewImg(lang->GetString(L"IDS_IMGLIB_CANNOT_KEEP") + L"\n" + names);
+            return;
+        }
+    }
     m_pView->SaveViewImage(path, 0);
     if (QFile::exists(bmp)) {
         EndDialog(IDOK);

@@ -1,7 +1,8 @@
 #include "FpgaUpdater.h"
 
-#include <fstream>
+#include <sys/stat.h>
 
+#include "Files.h"
 #include "Kernel.h"
 #include "Lang.h"
 #include "MarkMgr.h"
@@ -17,7 +18,6 @@ const WORD kCmdFlashIdStart = 0x0135;
 const WORD kCmdFlashId = 0x0136;
 const WORD kCmdStatus = 0x0140;
 const WORD kCmdReconfigure = 0x0141;
-const DWORD kSectorBytes = 0x10000;
 const int kPollMs = 10;
 const int kSwitchMs = 2000;
 const wchar_t* const kWantedVersion = L"10.13";
@@ -35,21 +35,24 @@ unsigned FpgaBe(const BYTE* p, int n)
     return v;
 }
 
-// The whole file, or false when it cannot be opened or reads short.
-bool ReadImageFile(const CString& path, std::vector<BYTE>& bytes, long long& length)
+enum class ImageRead { OK, UNREADABLE, TOO_SMALL, TOO_LARGE };
+
+// The whole image: a regular file only (a pipe or a device is never read or
+// waited on), of kMinImage to kMaxImage bytes.
+ImageRead ReadImageFile(const CString& path, std::vector<BYTE>& bytes)
 {
-    std::ifstream in(CStringA(path).GetString(), std::ios::binary | std::ios::ate);
-    if (!in)
-        return false;
-    length = static_cast<long long>(in.tellg());
-    if (length < 0)
-        return false;
-    if (length > CFpgaUpdater::kMaxImage)
-        return true;  // the caller refuses it by its size
-    bytes.resize(size_t(length));
-    in.seekg(0);
-    in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(length));
-    return in.gcount() == std::streamsize(length);
+    struct stat st {};
+    if (::stat(kvt::FsPath(path.GetString()).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return ImageRead::UNREADABLE;
+    if (st.st_size > off_t(CFpgaUpdater::kMaxImage))
+        return ImageRead::TOO_LARGE;
+    std::string data;
+    if (!kvt::ReadFileBytes(path.GetString(), data, CFpgaUpdater::kMaxImage))
+        return ImageRead::UNREADABLE;
+    if (data.size() < CFpgaUpdater::kMinImage)
+        return ImageRead::TOO_SMALL;
+    bytes.assign(data.begin(), data.end());
+    return ImageRead::OK;
 }
 
 }  // namespace
@@ -230,6 +233,22 @@ CFpgaUpdater::Result CFpgaUpdater::Update(const tagFpgaUpdateUi& ui)
         ShowOutcome(ui, FpgaText(L"IDS_FPGA_UPDATE_CANCELLED"));
         return CANCELLED;
     }
+    // The whole file before the card is touched: a missing, short or
+    // oversized file, or no regular file, leaves the card as it is.
+    std::vector<BYTE> image;
+    switch (ReadImageFile(path, image)) {
+        case ImageRead::OK:
+            break;
+        case ImageRead::UNREADABLE:
+            return Fail(ui, FpgaText(L"IDS_FPGA_ERR_FILE"));
+        case ImageRead::TOO_SMALL:
+            ui.tell(FpgaText(L"IDS_FPGA_ERR_TOO_SMALL"));
+            return STOPPED;
+        case ImageRead::TOO_LARGE:
+            ui.tell(FpgaText(L"IDS_FPGA_ERR_TOO_LARGE"));
+            return STOPPED;
+    }
+    const DWORD length = DWORD(image.size());
     // The factory image must run while the application area is rewritten.
     BYTE status = 0;
     if (!ReadStatus(status))
@@ -268,23 +287,15 @@ CFpgaUpdater::Result CFpgaUpdater::Update(const tagFpgaUpdateUi& ui)
     if (!Send(kCmdBegin, st))
         return CommandFailed(ui, kCmdBegin);
 
-    // The whole file before the flash is touched: a missing, short or
-    // oversized file leaves the card as it is.
-    std::vector<BYTE> image;
-    long long length = 0;
-    if (!ReadImageFile(path, image, length))
-        return Fail(ui, FpgaText(L"IDS_FPGA_ERR_FILE"));
-    if (length > kMaxImage) {
-        ui.tell(FpgaText(L"IDS_FPGA_ERR_TOO_LARGE"));
-        return STOPPED;
-    }
     ui.status(FpgaText(L"IDS_FPGA_READ_FILE"));
     for (BYTE& b : image)
         b = ReverseBits(b);
 
     ui.progress(0);
     ui.status(FpgaText(L"IDS_FPGA_ERASING"));
-    const int sectors = int(length / kSectorBytes) + 1;
+    // The sectors and pages the image covers, no more: a full 1 MB image
+    // ends at the flash's end.
+    const int sectors = int((length + kSectorBytes - 1) / kSectorBytes);
     for (int n = 0; n < sectors; ++n) {
         if (!EraseSector(DWORD(n) * kSectorBytes))
             return CommandFailed(ui, kCmdErase);
@@ -293,7 +304,7 @@ CFpgaUpdater::Result CFpgaUpdater::Update(const tagFpgaUpdateUi& ui)
         ui.progress(n * 100 / sectors);
     }
     ui.status(FpgaText(L"IDS_FPGA_WRITING"));
-    const int pages = int(length / kPageBytes) + 1;
+    const int pages = int((length + kPageBytes - 1) / kPageBytes);
     for (int k = 0; k < pages; ++k) {
         const auto packet = BuildPage(image, k);
         if (!m_mgr.SendFactoryData(m_strDevId, packet.data(), kPacketBytes))

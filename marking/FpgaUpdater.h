@@ -2,8 +2,8 @@
 // firmware update dialog: version, flash id, status bits, reconfiguration
 // and the update of the application image (".rbf") in the configuration
 // flash from 1 MB upward. Every command's result is checked, busy polls end
-// after a bounded time, and the image file is read whole before the flash
-// is touched.
+// after a bounded time, and the image file (a regular file of one sector to
+// the whole application area) is read whole before the card is touched.
 #pragma once
 
 #include <array>
@@ -31,7 +31,14 @@ class CFpgaUpdater {
 public:
     enum Result { UPDATED, CANCELLED, STOPPED, FAILED };
     static constexpr DWORD kAppAddress = 0x100000;
-    static constexpr DWORD kMaxImage = 0xFFFFF;
+    static constexpr DWORD kSectorBytes = 0x10000;
+    // The application area: the flash's upper 1 MB, 16 sectors; an image
+    // fills it at most.
+    static constexpr DWORD kAppSectors = 16;
+    static constexpr DWORD kMaxImage = kAppSectors * kSectorBytes;
+    // No configuration image the card's FPGA boots from is shorter than one
+    // sector: a shorter file (an empty one, a stray text) is no image.
+    static constexpr DWORD kMinImage = kSectorBytes;
     static constexpr int kPageBytes = 256;
     static constexpr int kPacketBytes = 262;
 

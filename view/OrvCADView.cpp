@@ -1,5 +1,6 @@
 #include "OrvCADView.h"
 
+#include <QBuffer>
 #include <QCursor>
 #include <QPaintEvent>
 #include <QPainter>
@@ -19,6 +20,7 @@
 #include "CommandIds.h"
 #include "Core.h"
 #include "DC.h"
+#include "ImgLibEntryFile.h"
 #include "Lang.h"
 #include "NodeEditRules.h"
 #include "OrvCADDoc.h"
@@ -835,8 +837,13 @@ void COrvCADView::SaveViewImage(const CString& path, int nWhole)
         // An image-library entry: the selection's XML and its thumbnail.
         auto* doc = dynamic_cast<COrvCADDoc*>(base);
         QImage thumb;
-        if (doc && doc->ExportSelectionXml(&thumb, path) && !thumb.isNull())
-            thumb.save(bmp, "BMP");
+        if (!doc || !doc->ExportSelectionXml(&thumb, path) || thumb.isNull())
+            return;
+        // Beside the drawing, the same way: never through a link.
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        if (buffer.open(QIODevice::WriteOnly) && thumb.save(&buffer, "BMP"))
+            kvt::imglib::WriteEntryFile(path + L".bmp", std::string(bytes.constData(), size_t(bytes.size())));
         return;
     }
     // The shapes alone on the background, at the window's size and zoom:

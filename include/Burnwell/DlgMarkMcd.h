@@ -97,6 +97,9 @@ private:
     void StopRedLight(const std::vector<CString>& ids);
     bool IsBusy(const CString& id, bool* redLight = nullptr);
     bool LastJobWasRedLight(const CString& id);
+    // The text key (taking the folder) of why a simulated card's last pass
+    // left no SVG record; empty for other cards and written records.
+    CString SimSvgError(const CString& id, CString& folder) const;
     // Says which of the cards refused their mark for leaving the field.
     void TellFieldRefusals(const std::vector<CString>& ids);
     void RefreshStatus();

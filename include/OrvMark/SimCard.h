@@ -73,6 +73,10 @@ public:
     // Empty: no SVG; otherwise each finished pass is written there as
     // "<device id>.svg".
     void SetSvgFolder(const CString& folder);
+    // Why the last pass left no SVG record, as a text key taking the folder
+    // (a folder that does not exist, a failed write), for the marking pane;
+    // empty when it was written.
+    CString GetSvgError(CString& folder) const;
     // The control file and SVG folder of fresh, a card made from the settings
     // read again, where they changed.
     void TakeSettingsOf(const CSimCard& fresh);
@@ -98,7 +102,9 @@ public:
 private:
     void PollIoFile();
     void WriteOutFile();
-    void WriteSvg(const std::vector<tagMarkVector>& moves, const std::vector<tagAxisStep>& axis) const;
+    void WriteSvg(const std::vector<tagMarkVector>& moves, const std::vector<tagAxisStep>& axis);
+    // Keeps why and where, and logs it when it is new.
+    void SetSvgError(const std::string& folder, const wchar_t* key, const wchar_t* why);
     // Firmware side, under m_mutex.
     BYTE FlashBusyPoll();
     void FlashReconfigure();
@@ -122,6 +128,8 @@ private:
     time_t m_tIoFile = 0;
     long m_nIoFileNs = 0;
     std::string m_strSvgFolder;
+    CString m_strSvgErrorKey;
+    CString m_strSvgErrorFolder;
     // Flash: factory image area, then the application area from 1 MB.
     std::vector<BYTE> m_flash;
     int m_nFlashBusy = 0;  // polls left busy; below 0: for ever

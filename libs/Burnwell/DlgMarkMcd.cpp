@@ -15,6 +15,7 @@
 #include "ListBox.h"
 #include "MsgBox.h"
 #include "OnUi.h"
+#include "SimCard.h"
 #include "UiTextSource.h"
 #include "UiThread.h"
 
@@ -665,7 +666,22 @@ void CDlgMarkMcd::RefreshStatus()
     else if ((st.nState == MARK_STATE_FINISHED || st.nState == MARK_STATE_CANCELLED) && !LastJobWasRedLight(id))
         text.Format(kvt::UiFormat(L"IDS_MCD_DONE_IN", L"%s, took %s"), state.GetString(),
                     ElapsedText(st.dElapsedMs).GetString());
+    // A simulated card's record that could not be written is said here,
+    // not only in the run log.
+    CString folder;
+    const CString svgKey = busy ? CString() : SimSvgError(id, folder);
+    if (!svgKey.IsEmpty()) {
+        CString note;
+        note.Format(kvt::UiText(svgKey.GetString()).GetString(), folder.GetString());
+        text += L"; " + note;
+    }
     ShowStatus(text);
+}
+
+CString CDlgMarkMcd::SimSvgError(const CString& id, CString& folder) const
+{
+    const CSimCard* sim = m_pMarkMgr ? m_pMarkMgr->GetSimCard(id) : nullptr;
+    return sim ? sim->GetSvgError(folder) : CString();
 }
 
 void CDlgMarkMcd::SaveCurrentMarkCount()

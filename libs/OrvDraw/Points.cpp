@@ -70,14 +70,19 @@ bool CPoints::Read(CShapeArchiveIn& ar)
     return ar.Points(m_vecPoints);
 }
 
-// One "Point" element per dot; several dots make a group.
+// One "Point" element at the first dot; several dots are listed inside it
+// as a polyline lists its vertices, so the set comes back as one shape (a
+// reader that knows only "x" and "y" still finds the first dot).
 bool CPoints::ExportXmlToBuff(tagXmlBuff* buff) const
 {
     if (!buff || m_vecPoints.empty())
         return false;
-    std::wstring s;
-    for (const tagPOINTF& p : m_vecPoints)
-        s += L"<Point" + kvtxml::Attr(L"x", p.x) + kvtxml::Attr(L"y", p.y) + L"/>";
-    buff->WriteText(m_vecPoints.size() > 1 ? L"<Group>" + s + L"</Group>" : s);
+    const tagPOINTF& first = m_vecPoints.front();
+    std::wstring s = L"<Point" + kvtxml::Attr(L"x", first.x) + kvtxml::Attr(L"y", first.y);
+    if (m_vecPoints.size() == 1)
+        s += L"/>";
+    else
+        s += L">" + kvtxml::Points(L"Point", m_vecPoints) + L"</Point>";
+    buff->WriteText(s);
     return true;
 }

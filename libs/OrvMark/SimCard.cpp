@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "Files.h"
 #include "Logger.h"
 #include "MarkClock.h"
 #include "MarkJob.h"
@@ -609,7 +610,7 @@ void CSimCard::WriteOutFile()
     std::rename(tmp.c_str(), path.c_str());
 }
 
-void CSimCard::WriteSvg(const std::vector<tagMarkVector>& moves, const std::vector<tagAxisStep>& axis) const
+void CSimCard::WriteSvg(const std::vector<tagMarkVector>& moves, const std::vector<tagAxisStep>& axis)
 {
     std::string folder;
     std::string name;
@@ -619,6 +620,11 @@ void CSimCard::WriteSvg(const std::vector<tagMarkVector>& moves, const std::vect
     }
     if (folder.empty() || moves.empty())
         return;
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        SetSvgError(folder, L"IDS_SIM_SVG_NO_FOLDER", L"the folder does not exist");
+        return;
+    }
     name = Narrow(GetDevPar().strDevID);
     for (char& c : name)
         if (c == '/' || c == '\\' || c == ':')
@@ -631,13 +637,11 @@ void CSimCard::WriteSvg(const std::vector<tagMarkVector>& moves, const std::vect
         maxY = std::max(maxY, v.y);
     }
     const double margin = 1.0;
-    std::ofstream f(folder + "/" + name + ".svg", std::ios::binary | std::ios::trunc);
-    if (!f)
-        return;
+    std::string f;
     char buf[256];
     std::snprintf(buf, sizeof buf, "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"%.3f %.3f %.3f %.3f\">\n",
                   minX - margin, -maxY - margin, maxX - minX + 2 * margin, maxY - minY + 2 * margin);
-    f << buf;
+    f += buf;
     // Each stretch between axis steps is one group, with where the axes
     // stood while it was marked.
     double pos[2] = {GetAxisPos(0), GetAxisPos(1)};
@@ -646,7 +650,7 @@ void CSimCard::WriteSvg(const std::vector<tagMarkVector>& moves, const std::vect
     size_t nextStep = 0;
     const auto openPart = [&] {
         std::snprintf(buf, sizeof buf, "<g class=\"part\" data-axis0=\"%.3f\" data-axis1=\"%.3f\">\n", pos[0], pos[1]);
-        f << buf;
+        f += buf;
     };
     openPart();
     // y up on the card, y down in SVG.
@@ -657,7 +661,7 @@ void CSimCard::WriteSvg(const std::vector<tagMarkVector>& moves, const std::vect
             stepped = true;
         }
         if (stepped) {
-            f << "</g>\n";
+            f += "</g>\n";
             openPart();
         }
         const tagMarkVector& a = moves[i - 1];
@@ -666,7 +670,38 @@ void CSimCard::WriteSvg(const std::vector<tagMarkVector>& moves, const std::vect
                       "<line x1=\"%.4f\" y1=\"%.4f\" x2=\"%.4f\" y2=\"%.4f\" stroke=\"%s\" stroke-width=\"0.1\"/>\n",
                       a.x, -a.y, b.x, -b.y, b.bLaserOn ? "black" : "none");
         if (b.bLaserOn)
-            f << buf;
+            f += buf;
     }
-    f << "</g>\n</svg>\n";
+    f += "</g>\n</svg>\n";
+    // Whole or not at all: a reader (or a kill mid-write) never sees half a
+    // record, as with the output file.
+    const CString path(CStringA((folder + "/" + name + ".svg").c_str()));
+    if (!kvt::WriteFileAtomic(path.GetString(), f)) {
+        SetSvgError(folder, L"IDS_SIM_SVG_NOT_WRITTEN", L"it cannot be written");
+        return;
+    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_strSvgErrorKey.Empty();
+    m_strSvgErrorFolder.Empty();
+}
+
+void CSimCard::SetSvgError(const std::string& folder, const wchar_t* key, const wchar_t* why)
+{
+    const CString wideFolder(CStringA(folder.c_str()));
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_strSvgErrorKey == key && m_strSvgErrorFolder == wideFolder)
+            return;  // said once, not at every pass
+        m_strSvgErrorKey = key;
+        m_strSvgErrorFolder = wideFolder;
+    }
+    CLogger::Instance()->Log(1, L"simulated card %s: no SVG record written to %s: %s", GetDevPar().strDevID.GetString(),
+                             wideFolder.GetString(), why);
+}
+
+CString CSimCard::GetSvgError(CString& folder) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    folder = m_strSvgErrorFolder;
+    return m_strSvgErrorKey;
 }

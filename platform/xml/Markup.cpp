@@ -1,14 +1,14 @@
 #include "Markup.h"
 
 #include <iconv.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
-#include <iterator>
 #include <pugixml.hpp>
 
 #include "CodePage.h"
+#include "Files.h"
 
 struct CMarkup::Impl {
     pugi::xml_document doc;
@@ -102,14 +102,20 @@ CMarkup::~CMarkup() = default;
 
 bool CMarkup::Load(const CString& path)
 {
-    std::ifstream in(kvt::WideToUtf8Str(path.str()), std::ios::binary);
-    if (!in) {
+    // A regular file of bounded size only: a pipe would hold the caller for
+    // good, a device or a huge file would grow memory without end.
+    std::string bytes;
+    if (!kvt::ReadFileBytes(path.GetString(), bytes, kMaxFileBytes)) {
         m_p->doc.reset();
         m_p->cur = m_p->child = pugi::xml_node();
-        m_strError = L"cannot be read";
+        struct stat st {};
+        const bool exists = ::stat(kvt::FsPath(path.GetString()).c_str(), &st) == 0;
+        m_strError = !exists || S_ISDIR(st.st_mode)      ? L"cannot be read"
+                     : !S_ISREG(st.st_mode)              ? L"is no regular file"
+                     : st.st_size > off_t(kMaxFileBytes) ? L"is larger than 16 MiB"
+                                                         : L"cannot be read";
         return false;
     }
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     return SetDoc(bytes);
 }
 
@@ -187,4 +193,41 @@ CString CMarkup::GetChildAttrib(const wchar_t* pszName) const
     if (!m_p->child || !pszName)
         return CString();
     return CString(kvt::Utf8ToWideStr(m_p->child.attribute(kvt::WideToUtf8Str(pszName).c_str()).value()).c_str());
+}
+
+int CMarkup::NestingDepth(const std::vector<std::wstring>& names, int nLimit)
+{
+    std::vector<std::string> wanted;
+    for (const std::wstring& n : names)
+        wanted.push_back(kvt::WideToUtf8Str(n));
+    const auto counts = [&](const pugi::xml_node& n) {
+        return n.type() == pugi::node_element && std::find(wanted.begin(), wanted.end(), n.name()) != wanted.end();
+    };
+    const pugi::xml_node top = m_p->cur ? m_p->cur : m_p->doc.document_element();
+    if (!top)
+        return 0;
+    // A walk without recursion: a file may nest far deeper than a stack allows.
+    int depth = 0, deepest = 0;  // counted elements above n, and the most seen
+    pugi::xml_node n = top.first_child();
+    while (n) {
+        if (counts(n)) {
+            deepest = std::max(deepest, depth + 1);
+            if (deepest > nLimit)
+                return deepest;
+            if (const pugi::xml_node c = n.first_child()) {
+                ++depth;
+                n = c;
+                continue;
+            }
+        }
+        while (n != top && !n.next_sibling()) {
+            n = n.parent();
+            if (n != top)
+                --depth;
+        }
+        if (n == top)
+            break;
+        n = n.next_sibling();
+    }
+    return deepest;
 }

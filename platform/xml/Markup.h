@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "String.h"
 
@@ -15,11 +16,19 @@ public:
     CMarkup(const CMarkup&) = delete;
     CMarkup& operator=(const CMarkup&) = delete;
 
-    // Reads and parses a file. The bytes are decoded by their byte-order mark
-    // or, without one, by the encoding the declaration names (UTF-8 when it
-    // names none). False, with an empty document and GetError set, when the
-    // file cannot be read, decoded or parsed.
+    // The most Load reads.
+    static constexpr size_t kMaxFileBytes = 16u << 20;
+
+    // Reads and parses a file: a regular file of at most kMaxFileBytes. The
+    // bytes are decoded by their byte-order mark or, without one, by the
+    // encoding the declaration names (UTF-8 when it names none). False, with
+    // an empty document and GetError set, when the file cannot be read (or
+    // is no regular file, or is larger), decoded or parsed.
     bool Load(const CString& path);
+    // The deepest nesting of elements named in names below the current
+    // element, counting only into those; stops early past nLimit. The cursor
+    // is left as it was found.
+    int NestingDepth(const std::vector<std::wstring>& names, int nLimit);
     // The same for bytes in memory.
     bool SetDoc(const std::string& bytes);
     const CString& GetError() const { return m_strError; }

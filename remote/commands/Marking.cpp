@@ -53,6 +53,12 @@ void CRemoteCommands::OnM(tagUserInfo* pUser, JsonRoot& root)
 
 void CRemoteCommands::OnST(tagUserInfo* pUser, JsonRoot&)
 {
+    // The reply goes out before any card is stopped: a worker woken by the
+    // stop answers "Cancle" from its own thread, and the host must read
+    // "ST" first.
+    JsonPtr reply = NewReply("ST");
+    cJSON_AddNumberToObject(reply.get(), "S", 1);
+    SendJsonReply(pUser, reply.get());
     if (pUser)
         pUser->m_bStop = 1;
     // Every mark running now was stopped by this request: each says "Cancle".
@@ -61,9 +67,6 @@ void CRemoteCommands::OnST(tagUserInfo* pUser, JsonRoot&)
         dlg->StopMark(nullptr, L"", 0);
     else if (CMarkMgr* mgr = CommandMarkMgr())
         mgr->StopMark(L"", 1);
-    JsonPtr reply = NewReply("ST");
-    cJSON_AddNumberToObject(reply.get(), "S", 1);
-    SendJsonReply(pUser, reply.get());
 }
 
 void CRemoteCommands::OnGMS(tagUserInfo* pUser, JsonRoot& root)

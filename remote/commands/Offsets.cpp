@@ -52,13 +52,16 @@ const char* BadOffsetKey(cJSON* entry, bool bCentre)
     return nullptr;
 }
 
-// The same for every entry of every list of "O".
+// The same for every entry of every list of "O"; "O" itself for a list
+// with no entry, which no mark can take.
 const char* BadOffsetListKey(cJSON* lists)
 {
     const int n = cJSON_IsArray(lists) || cJSON_IsObject(lists) ? cJSON_GetArraySize(lists) : 0;
     for (int i = 0; i < n; ++i) {
         cJSON* entries = cJSON_GetArrayItem(lists, i);
         const int m = cJSON_IsArray(entries) || cJSON_IsObject(entries) ? cJSON_GetArraySize(entries) : 0;
+        if (m == 0)
+            return "O";
         for (int j = 0; j < m; ++j)
             if (const char* key = BadOffsetKey(cJSON_GetArrayItem(entries, j), false))
                 return key;
@@ -198,9 +201,7 @@ void CRemoteCommands::OnSOR(tagUserInfo* pUser, JsonRoot& root)
     if (!ReadText(root, "DC", title)) {
         msg = "[Code Error]:Not Send Doc";
     } else if (!(doc = FindDocByTitle(title, false)) || !CommandMarkMgr()) {
-        char text[1024];
-        std::snprintf(text, sizeof text, "[Code Error]:Not find Doc[%s]", title.c_str());
-        msg = text;
+        msg = "[Code Error]:Not find Doc[" + title + "]";
     } else if (const char* key = BadOffsetKey(root->GetNode(), true)) {
         msg = std::string("[Code Error]:Bad Value[") + key + "]";
     } else {
@@ -246,15 +247,13 @@ void CRemoteCommands::OnSORM(tagUserInfo* pUser, JsonRoot& root)
     for (int i = 0; i < count; ++i) {
         std::shared_ptr<CJson> pair = pairs->GetChildAt(i);
         std::string dev, title;
-        char text[1024];
         if (!ReadText(pair, "DEV", dev)) {
             answer(0, "[Code Error]:Not Send DEV");
             return;
         }
         const CString id = WideOf(dev);
         if (std::find(devices.begin(), devices.end(), id) == devices.end()) {
-            std::snprintf(text, sizeof text, "device %s not found", dev.c_str());
-            answer(0, text);
+            answer(0, "device " + dev + " not found");
             return;
         }
         if (!ReadText(pair, "DC", title)) {
@@ -263,8 +262,7 @@ void CRemoteCommands::OnSORM(tagUserInfo* pUser, JsonRoot& root)
         }
         CBaseDoc* doc = FindDocByTitle(title, false);
         if (!doc) {
-            std::snprintf(text, sizeof text, "Doc %s not found", title.c_str());
-            answer(0, text);
+            answer(0, "Doc " + title + " not found");
             return;
         }
         std::string why;

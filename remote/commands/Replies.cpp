@@ -7,11 +7,24 @@
 
 namespace kvt::remote {
 
+size_t MsgBytes(const char* pMsg)
+{
+    if (!pMsg)
+        return 0;
+    size_t n = strnlen(pMsg, kMaxMsgBytes + 1);
+    if (n <= kMaxMsgBytes)
+        return n;
+    // Back to the first byte of the character the cut falls in, so the
+    // reply stays valid UTF-8.
+    n = kMaxMsgBytes;
+    while (n > 0 && (static_cast<unsigned char>(pMsg[n]) & 0xC0) == 0x80)
+        --n;
+    return n;
+}
+
 void AddMsg(cJSON* pReply, const char* pMsg)
 {
-    std::string msg = pMsg ? pMsg : "";
-    if (msg.size() > kMaxMsgBytes)
-        msg.resize(kMaxMsgBytes);
+    const std::string msg(pMsg ? pMsg : "", MsgBytes(pMsg));
     cJSON_AddStringToObject(pReply, "MSG", msg.c_str());
 }
 
@@ -39,12 +52,11 @@ void SendJsonReply(tagUserInfo* pUser, const cJSON* pReply)
 
 namespace {
 
-// "MSG" (cut to kMaxMsgBytes bytes) and "S" as members after others.
+// "MSG" (cut to MsgBytes) and "S" as members after others.
 void AppendMsgAndStatus(std::string& text, bool bFirst, const char* pMsg, int nOk)
 {
     text += bFirst ? "\"MSG\":" : ",\"MSG\":";
-    const char* const msg = pMsg ? pMsg : "";
-    AppendJsonString(text, msg, strnlen(msg, kMaxMsgBytes));
+    AppendJsonString(text, pMsg ? pMsg : "", MsgBytes(pMsg));
     if (nOk >= 0 && nOk <= 9) {
         // "S" is 0 or 1 in nearly every reply: no number formatting.
         const char tail[] = {',', '"', 'S', '"', ':', static_cast<char>('0' + nOk), '}'};

@@ -37,7 +37,10 @@ inline bool WithinLimit(double value, double limit)
 // Bytes of a reply's "MSG" at most.
 constexpr size_t kMaxMsgBytes = 1023;
 
-// Adds "MSG", cut to kMaxMsgBytes bytes.
+// The bytes of pMsg a reply keeps: at most kMaxMsgBytes, cut before a
+// character, never inside one.
+size_t MsgBytes(const char* pMsg);
+// Adds "MSG", cut to MsgBytes.
 void AddMsg(cJSON* pReply, const char* pMsg);
 // Prints a reply unformatted and sends it; the reply stays the caller's.
 void SendJsonReply(tagUserInfo* pUser, const cJSON* pReply);

@@ -284,11 +284,7 @@ void CRemoteCommands::EditShapes(tagUserInfo* pUser, JsonRoot& root, const char*
         AddMsg(reply.get(), msg.c_str());
         SendJsonReply(pUser, reply.get());
     };
-    auto noDoc = [&](const char* title) {
-        char buf[1024];
-        std::snprintf(buf, sizeof buf, "[Code Error]:No Doc[%s]", title);
-        answer(buf, 0);
-    };
+    auto noDoc = [&](const char* title) { answer(std::string("[Code Error]:No Doc[") + title + "]", 0); };
 
     // The document.
     std::string title;

@@ -138,9 +138,21 @@ TEST_F(IniFileTest, ZeroByteIsDamageNotTheEnd)
         EXPECT_TRUE(ini.Save());
     }
     CIniFile again;
-    Load(again, "z.cfg");
+    EXPECT_EQ(Load(again, "z.cfg"), 1) << "written back clean: complete again";
+    EXPECT_EQ(ReadBytes(At("config/z.cfg")).find('\0'), std::string::npos);
     EXPECT_STREQ(again.GetString(L"A", L"k", L"<def>").GetString(), L"new");
+    EXPECT_STREQ(again.GetString(L"A", L"bad", L"<def>").GetString(), L"x") << "the zero byte ends the line";
     EXPECT_STREQ(again.GetString(L"B", L"m", L"<def>").GetString(), L"after");
+
+    // Zeros before a name (a block lost in a crash), no backup, no change
+    // made: the file the program keeps is written back without them.
+    const std::string zeros(5, '\0');
+    WriteBytes(At("config/n.cfg"), kBegin + "[SYSPAR]\r\n" + zeros + "LANGTYPE=1\r\nX=2" + zeros + "\r\n" + kEnd);
+    {
+        CIniFile ini(L"config/n.cfg");
+        EXPECT_STREQ(ini.GetString(L"SYSPAR", L"LANGTYPE", L"<def>").GetString(), L"1");
+    }
+    EXPECT_EQ(ReadBytes(At("config/n.cfg")), kBegin + "[SYSPAR]\r\nLANGTYPE=1\r\nX=2\r\n" + kEnd);
 
     // With a complete backup copy the copy is used and restores the file.
     WriteBytes(At("config/z.cfg"), damaged);

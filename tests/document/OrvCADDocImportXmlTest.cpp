@@ -2,6 +2,8 @@
 // every kind of shape, the undo records per element, placing on a point, and
 // damaged or foreign files.
 #include <iconv.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <functional>
@@ -9,13 +11,17 @@
 #include "BezierCurve.h"
 #include "CombineShape.h"
 #include "DocFixture.h"
+#include "ElementShape.h"
 #include "EllipseArc.h"
 #include "FilledShape.h"
 #include "Fonts.h"
 #include "Lang.h"
+#include "Markup.h"
+#include "Picture.h"
 #include "Points.h"
 #include "PolyLine.h"
 #include "Polygon.h"
+#include "ShapeTypeText.h"
 
 namespace {
 
@@ -144,6 +150,10 @@ TEST_F(ImportXmlTest, ExportThenImportGivesTheSameShapes)
             g->AddChild(new CPolyLine({{0, 0}, {6, 9}}, false));
             return g;
         },
+        // A set of dots comes back as one set, not a group of single dots.
+        [] {
+            return new CPoints(std::vector<tagPOINTF>{{1, 2}, {7, 3}, {4, 9}});
+        },
         [=] { return rect; },
         [=] { return ellipse; },
         [=] { return circle; },
@@ -166,15 +176,15 @@ TEST_F(ImportXmlTest, ExportThenImportGivesTheSameShapes)
         ExpectSameBox(m_exported[0].second, got->GetRectangle(), kind, 0.02);
     }
     const std::vector<CBaseShape*> list = m_doc.GetShapeVector();
-    auto* p = dynamic_cast<CPolygon*>(list[6]);  // in the order of the table
+    auto* p = dynamic_cast<CPolygon*>(list[7]);  // in the order of the table
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->GetCaption(), CString(L"星 \"A&B\""));
     EXPECT_EQ(p->GetSides(), 5);
-    auto* t = dynamic_cast<CFonts*>(list[7]);
+    auto* t = dynamic_cast<CFonts*>(list[8]);
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->GetText(), CString(L"K7"));
     EXPECT_EQ(t->GetChars().size(), 2u);
-    auto* f = dynamic_cast<CFilledShape*>(list[10]);
+    auto* f = dynamic_cast<CFilledShape*>(list[11]);
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->GetCaption(), CString(L"hatch 填充"));
     EXPECT_EQ(f->GetParam().nKeepSeparate, 1);
@@ -182,6 +192,9 @@ TEST_F(ImportXmlTest, ExportThenImportGivesTheSameShapes)
     EXPECT_NEAR(f->GetParam().sets[0].dAngle, 30, 1e-9);
     EXPECT_FALSE(f->GetHatchLines().empty());
     EXPECT_TRUE(m_boxes.empty());
+    auto* dots = dynamic_cast<CPoints*>(list[2]);
+    ASSERT_NE(dots, nullptr);
+    EXPECT_EQ(3u, dots->GetPoints().size());
 
     // Several shapes come back as one group of them.
     const size_t before = m_doc.GetShapeVector().size();
@@ -327,5 +340,166 @@ TEST_F(ImportXmlTest, DamagedAndForeignFiles)
             EXPECT_EQ(hatch.str(), b) << c.name;
         if (c.check)
             c.check(got);
+    }
+}
+
+// Shapes an entry's file has no element for are named before anything is
+// written, members of groups too; every other kind is kept.
+TEST_F(ImportXmlTest, ShapesTheLibraryCannotHoldAreNamed)
+{
+    auto barcode = [] {
+        auto* t = new CFonts;
+        FONTS_PAR fp;
+        fp.nTextKind = TEXT_KIND_BARCODE;
+        t->SetFonts(L"123", 0, L"DejaVu Sans", fp, CODEBAR_PAR(), VARTEXT_PAR());
+        return t;
+    };
+    auto picture = [] {
+        auto* p = new CPicture;
+        QImage img(4, 4, QImage::Format_RGB32);
+        img.fill(Qt::black);
+        p->SetImage(img, Gdiplus::RectF(0, 4, 4, 4));
+        return p;
+    };
+    auto grouped = [](CBaseShape* inner) {
+        auto* g = new CGroupShape;
+        g->AddChild(new CCircle(0, 0, 1));
+        g->AddChild(inner);
+        return g;
+    };
+    // The kind as the user reads it.
+    auto kind = [](CBaseShape* s) {
+        const CString text = ShapeTypeText(s);
+        delete s;
+        return text;
+    };
+    CLang* lang = CLang::Instance();
+    const CString code = lang->GetString(L"IDS_PROP_KIND_BARCODE");
+    const struct {
+        const char* name;
+        std::function<CBaseShape*()> make;
+        std::vector<CString> named;
+    } cases[] = {
+        {"picture", picture, {kind(picture())}},
+        {"bar code", barcode, {code}},
+        {"bar code in a group", [&] { return grouped(barcode()); }, {code}},
+        {"delay", [] { return new CElementShape(CAD_SHAPE_DELAY); }, {kind(new CElementShape(CAD_SHAPE_DELAY))}},
+        {"input", [] { return new CElementShape(CAD_SHAPE_INPUT); }, {kind(new CElementShape(CAD_SHAPE_INPUT))}},
+        {"output", [] { return new CElementShape(CAD_SHAPE_OUTPUT); }, {kind(new CElementShape(CAD_SHAPE_OUTPUT))}},
+        {"encoder", [] { return new CElementShape(CAD_SHAPE_ENCODER); }, {kind(new CElementShape(CAD_SHAPE_ENCODER))}},
+        {"axis", [] { return new CElementShape(CAD_SHAPE_EXTAXIS); }, {kind(new CElementShape(CAD_SHAPE_EXTAXIS))}},
+        {"text", [] { return MakeText(); }, {}},
+        {"point set",
+         [] {
+             return new CPoints(std::vector<tagPOINTF>{{0, 0}, {1, 1}});
+         },
+         {}},
+        {"filled", [] { return MakeFilled(); }, {}},
+    };
+    for (const auto& c : cases) {
+        COrvCADDoc doc;
+        CBaseShape* shape = c.make();
+        doc.AddShape(std::unique_ptr<CBaseShape>(shape));
+        doc.SelectShape(shape, false);
+        EXPECT_EQ(c.named, doc.SelectionNotKeptInLibrary()) << c.name;
+    }
+    // Each kind named once, in the order of the selection.
+    COrvCADDoc doc;
+    for (CBaseShape* s :
+         std::vector<CBaseShape*>{picture(), new CPolyLine({{0, 0}, {1, 1}}, false), barcode(), picture()}) {
+        doc.AddShape(std::unique_ptr<CBaseShape>(s));
+        doc.SelectShape(s, false);
+    }
+    EXPECT_EQ((std::vector<CString>{kind(picture()), code}), doc.SelectionNotKeptInLibrary());
+}
+
+// Entries nested as deep as a drawing file holds come in; deeper ones (up to
+// far beyond any stack) are refused whole with a message, nothing placed.
+TEST_F(ImportXmlTest, NestingDeeperThanADrawingHoldsIsRefused)
+{
+    const std::string line = "<PolyLine><Point><P x=\"0\" y=\"0\"/><P x=\"4\" y=\"2\"/></Point></PolyLine>";
+    auto nested = [&](int depth, const std::vector<std::string>& tags) {
+        std::string open, close;
+        for (int i = 0; i < depth; ++i) {
+            const std::string& t = tags[size_t(i) % tags.size()];
+            open += "<" + t + ">";
+            close = "</" + t + ">" + close;
+        }
+        return XmlDoc(open + line + close);
+    };
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool ok;
+    } cases[] = {
+        {"64 groups", nested(64, {"Group"}), true},
+        {"65 groups", nested(65, {"Group"}), false},
+        {"65 of groups, combined and filled shapes", nested(65, {"Group", "Combine", "Filled"}), false},
+        {"50,000 groups", nested(50000, {"Group"}), false},
+        {"50,000 filled shapes", nested(50000, {"Filled"}), false},
+    };
+    CString deep;
+    deep.Format(CLang::Instance()->GetString(L"IDS_IMGLIB_TOO_DEEP").GetString(), 64);
+    int n = 0;
+    for (const auto& c : cases) {
+        const QString file = m_dir.filePath(QString("deep%1.xml").arg(n++));
+        WriteFile(file, c.bytes);
+        m_boxes.clear();
+        const size_t before = m_doc.GetShapeVector().size();
+        const size_t undo = m_doc.GetCore()->GetUndoCount();
+        EXPECT_EQ(c.ok, m_doc.ImportShapeXmlAt(CString(file.toStdWString().c_str()), nullptr) != FALSE) << c.name;
+        if (c.ok) {
+            EXPECT_EQ(before + 1, m_doc.GetShapeVector().size()) << c.name;
+            continue;
+        }
+        EXPECT_EQ(before, m_doc.GetShapeVector().size()) << c.name;
+        EXPECT_EQ(undo, m_doc.GetCore()->GetUndoCount()) << c.name;
+        ASSERT_EQ(1u, m_boxes.size()) << c.name;
+        EXPECT_EQ(0u, m_boxes[0].find(deep.str())) << c.name;
+    }
+    // What came in is saved and opened again whole.
+    const CString saved = Path("deep.qdxx");
+    ASSERT_TRUE(m_doc.OnSaveDocument(saved));
+    COrvCADDoc again;
+    ASSERT_TRUE(again.OnOpenDocument(saved));
+    EXPECT_EQ(m_doc.GetShapeVector().size(), again.GetShapeVector().size());
+}
+
+// Only a regular file of bounded size is read: a pipe (no writer ever
+// comes), a device, a link to one, a folder and an oversized file are
+// refused at once with the message, nothing placed.
+TEST_F(ImportXmlTest, OnlyBoundedRegularFilesAreRead)
+{
+    const std::string fifo = m_dir.filePath("fifo.xml").toStdString();
+    const std::string zero = m_dir.filePath("zero.xml").toStdString();
+    const std::string dir = m_dir.filePath("dir.xml").toStdString();
+    const std::string big = m_dir.filePath("big.xml").toStdString();
+    const std::string good = m_dir.filePath("good.xml").toStdString();
+    const std::string toGood = m_dir.filePath("link.xml").toStdString();
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    ASSERT_EQ(0, symlink("/dev/zero", zero.c_str()));
+    ASSERT_EQ(0, mkdir(dir.c_str(), 0700));
+    const std::string line = "<PolyLine><Point><P x=\"0\" y=\"0\"/><P x=\"4\" y=\"2\"/></Point></PolyLine>";
+    std::string huge = XmlDoc("<Polygon border=\"5\" radius=\"3\" caption=\"");
+    huge.resize(CMarkup::kMaxFileBytes + 1, 'a');
+    WriteFile(QString::fromStdString(big), huge);
+    WriteFile(QString::fromStdString(good), XmlDoc(line));
+    ASSERT_EQ(0, symlink(good.c_str(), toGood.c_str()));
+    const struct {
+        std::string path;
+        bool ok;
+    } cases[] = {{fifo, false}, {zero, false}, {"/dev/null", false}, {dir, false}, {big, false}, {toGood, true}};
+    const CString bad = CLang::Instance()->GetString(L"IDS_IMGLIB_FILE_BAD");
+    for (const auto& c : cases) {
+        m_boxes.clear();
+        const size_t before = m_doc.GetShapeVector().size();
+        EXPECT_EQ(c.ok, m_doc.ImportShapeXmlAt(CString(QString::fromStdString(c.path).toStdWString().c_str()),
+                                               nullptr) != FALSE)
+            << c.path;
+        EXPECT_EQ(before + (c.ok ? 1 : 0), m_doc.GetShapeVector().size()) << c.path;
+        ASSERT_EQ(c.ok ? 0u : 1u, m_boxes.size()) << c.path;
+        if (!c.ok) {
+            EXPECT_EQ(0u, m_boxes[0].find(bad.str())) << c.path;
+        }
     }
 }

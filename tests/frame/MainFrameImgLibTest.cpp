@@ -35,6 +35,7 @@
 #include "ParaMgr.h"
 #include "Picture.h"
 #include "Rectangle.h"
+#include "ShapeTypeText.h"
 #include "UiThread.h"
 #include "WinApp.h"
 
@@ -218,6 +219,68 @@ TEST_F(MainFrameImgLibTest, KeepShapesInALibraryAndDragThemBack)
     m_frame->OnImageLibrary();
     EXPECT_EQ(dlg, m_frame->GetImageLibraryDialog());
     EXPECT_TRUE(dlg->IsWindowVisible());
+}
+
+// Links planted in a library's folder are never written through, dangling or
+// not: the entry is refused before anything is written. Shapes an entry
+// cannot hold are named first, and nothing is written either.
+TEST_F(MainFrameImgLibTest, AddSelectionWritesNoLinkAndNamesWhatItCannotKeep)
+{
+    m_frame->OnImageLibrary();
+    CDlgIMGLib* dlg = m_frame->GetImageLibraryDialog();
+    ASSERT_NE(nullptr, dlg);
+    AnswerNames({L"Logos"});
+    Click(dlg, IDC_BUTTON_NEWLIB);
+    ASSERT_TRUE(fs::is_directory(Lib("Logos")));
+    auto* rect = new CRectangle(Gdiplus::RectF(0, 20, 40, 20));
+    m_doc->AddShape(std::unique_ptr<CBaseShape>(rect));
+    m_doc->SelectShape(rect, false);
+
+    const fs::path outside = m_folder->Dir() / "outside.txt";
+    std::ofstream(outside) << "keep me";
+    fs::create_symlink(outside, Lib("Logos") / "e.xml");
+    fs::create_symlink(m_folder->Dir() / "planted.bmp", Lib("Logos") / "f.bmp");  // dangling
+    fs::create_directory(Lib("Logos") / "g.xml");
+    for (const wchar_t* name : {L"e", L"f", L"g"}) {
+        m_boxes.clear();
+        AnswerNames({name});
+        Click(dlg, IDC_BUTTON_ADDIMG);
+        const std::wstring ext = std::wstring(name) == L"f" ? L".bmp" : L".xml";
+        const CString path = CString((Lib("Logos") / name).wstring().c_str()) + ext.c_str();
+        ASSERT_EQ(1u, m_boxes.size()) << kvt::WideToUtf8Str(name);
+        EXPECT_EQ(LangOf(L"IDS_IMGLIB_NOT_FILE") + L"\n" + path.GetString(), m_boxes[0]);
+    }
+    std::ifstream in(outside);
+    EXPECT_EQ("keep me", std::string(std::istreambuf_iterator<char>(in), {}));
+    EXPECT_FALSE(fs::exists(m_folder->Dir() / "planted.bmp"));
+    EXPECT_FALSE(fs::exists(Lib("Logos") / "e.bmp"));
+    EXPECT_FALSE(fs::exists(Lib("Logos") / "f.xml"));
+    EXPECT_TRUE(dlg->GetEntries().empty());
+
+    // A picture beside the rectangle: named, nothing written.
+    auto* pic = new CPicture;
+    QImage img(4, 4, QImage::Format_RGB32);
+    img.fill(Qt::black);
+    pic->SetImage(img, Gdiplus::RectF(50, 4, 4, 4));
+    m_doc->AddShape(std::unique_ptr<CBaseShape>(pic));
+    m_doc->SelectShape(pic, false);
+    m_boxes.clear();
+    AnswerNames({L"h"});
+    Click(dlg, IDC_BUTTON_ADDIMG);
+    EXPECT_EQ(std::vector<std::wstring>{LangOf(L"IDS_IMGLIB_CANNOT_KEEP") + L"\n" + ShapeTypeText(pic).str()}, m_boxes);
+    EXPECT_FALSE(fs::exists(Lib("Logos") / "h.xml"));
+    EXPECT_FALSE(fs::exists(Lib("Logos") / "h.bmp"));
+
+    // The rectangle alone is kept, each file a plain one.
+    m_doc->ClearSelection();
+    m_doc->SelectShape(rect, false);
+    m_boxes.clear();
+    AnswerNames({L"h"});
+    Click(dlg, IDC_BUTTON_ADDIMG);
+    EXPECT_TRUE(m_boxes.empty());
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(Lib("Logos") / "h.xml")));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(Lib("Logos") / "h.bmp")));
+    EXPECT_EQ(1u, dlg->GetEntries().size());
 }
 
 // A scan from SANE's test scanner becomes one selected picture of the

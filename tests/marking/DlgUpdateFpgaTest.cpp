@@ -64,11 +64,12 @@ TEST_F(DlgUpdateFpgaTest, ReachedFromTheDeviceManagerWritesAnImage)
     const CString id = mgr.GetAllDevices()[0].strDevID;
     CFpgaTestHost host(&mgr);
 
-    std::vector<BYTE> image(5000);
+    std::vector<BYTE> image(70000);
     for (size_t i = 0; i < image.size(); ++i)
         image[i] = BYTE(i * 13);
     const std::string path = Folder() + "/new.rbf";
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(image.data()), 5000);
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
     std::vector<std::wstring> filters, boxes;
     kvt::SetFileDialogHandler([&](const kvt::FileDialogRequest& r) {
         filters.push_back(r.filter);
@@ -145,7 +146,7 @@ TEST_F(DlgUpdateFpgaTest, ReachedFromTheDeviceManagerWritesAnImage)
     }
     ASSERT_TRUE(driven);
     EXPECT_EQ((std::vector<std::wstring>{Text(L"IDS_FPGA_FILE_FILTER").GetString()}), filters);
-    const std::vector<BYTE> flash = mgr.GetSimCard(id)->ReadFlash(0x100000, 5000);
+    const std::vector<BYTE> flash = mgr.GetSimCard(id)->ReadFlash(0x100000, int(image.size()));
     for (size_t i = 0; i < image.size(); ++i)
         ASSERT_EQ(CFpgaUpdater::ReverseBits(image[i]), flash[i]) << i;
 }

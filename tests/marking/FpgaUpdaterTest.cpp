@@ -1,8 +1,12 @@
 // The firmware update's exchanges with a simulated card: the page packets,
-// the sector and page counts by image size, the image landing bit-reversed
-// in the flash, the refusals that leave the flash untouched, a flash that
-// stays busy, and the failure reason shown after a reconfiguration.
+// the sector and page counts by image size, the files that are no image,
+// the image landing bit-reversed in the flash, the refusals that leave the
+// flash untouched, a flash that stays busy, and the failure reason shown
+// after a reconfiguration.
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -87,22 +91,30 @@ TEST_F(FpgaUpdaterTest, PagesCarryTheirAddressAndBitReversedBytes)
     EXPECT_STREQ(L"", CFpgaUpdater::ReasonKey(0x03));
 }
 
+// An image covers its sectors and pages and no more; one shorter than a
+// sector (no image the card boots) or longer than the application area is
+// refused before the card is touched.
 TEST_F(FpgaUpdaterTest, ImageSizesGiveTheirSectorsAndPages)
 {
     const struct {
         size_t bytes;
         int erases, pages;
         CFpgaUpdater::Result result;
+        const wchar_t* box;  // the refusal's text key
     } table[] = {
-        {0, 1, 1, CFpgaUpdater::FAILED},  // an empty image does not start
-        {65536, 2, 257, CFpgaUpdater::UPDATED},
-        {70001, 2, 274, CFpgaUpdater::UPDATED},
-        {1048576, 0, 0, CFpgaUpdater::STOPPED},
+        {0, 0, 0, CFpgaUpdater::STOPPED, L"IDS_FPGA_ERR_TOO_SMALL"},
+        {1, 0, 0, CFpgaUpdater::STOPPED, L"IDS_FPGA_ERR_TOO_SMALL"},
+        {65535, 0, 0, CFpgaUpdater::STOPPED, L"IDS_FPGA_ERR_TOO_SMALL"},
+        {65536, 1, 256, CFpgaUpdater::UPDATED, nullptr},
+        {70001, 2, 274, CFpgaUpdater::UPDATED, nullptr},
+        {1048576, 16, 4096, CFpgaUpdater::UPDATED, nullptr},  // the whole area, to the flash's end
+        {1048577, 0, 0, CFpgaUpdater::STOPPED, L"IDS_FPGA_ERR_TOO_LARGE"},
     };
     for (const auto& t : table) {
         m_boxes.clear();
         m_card->SetFpgaStatus(0x03);
         const int erases = m_card->GetFactoryCount(0x0131), pages = m_card->GetFactoryCount(0x0132);
+        const int reconfigs = m_card->GetFactoryCount(0x0141);
         const std::vector<BYTE> image = WriteImage("image.rbf", t.bytes);
         EXPECT_EQ(t.result, Updater().Update(m_ui)) << t.bytes;
         EXPECT_EQ(t.erases, m_card->GetFactoryCount(0x0131) - erases) << t.bytes;
@@ -119,22 +131,36 @@ TEST_F(FpgaUpdaterTest, ImageSizesGiveTheirSectorsAndPages)
                         L"10.13.1.20261214(0.10.0)");
             EXPECT_EQ(done, m_status.back());
             EXPECT_TRUE(m_boxes.empty());
-        } else if (t.bytes > 0) {
-            EXPECT_EQ((std::vector<CString>{Text(L"IDS_FPGA_ERR_TOO_LARGE")}), m_boxes);
         } else {
-            // Nothing of an empty image boots: the reason is shown.
-            CString reason;
-            reason.Format(Text(L"IDC_STATIC_UPDATE_FAILURE_REASON").GetString(), Text(L"IDS_FPGA_CHECK5").GetString());
-            EXPECT_EQ((std::vector<CString>{reason}), m_boxes);
+            EXPECT_EQ((std::vector<CString>{Text(t.box)}), m_boxes) << t.bytes;
+            EXPECT_EQ(reconfigs, m_card->GetFactoryCount(0x0141)) << "still running its application";
         }
     }
     EXPECT_EQ(0, m_slept % 10);
 }
 
+// Only a regular file is an image: a pipe is never waited on, a device never
+// read without end, a link to one counts as what it points to.
+TEST_F(FpgaUpdaterTest, OnlyARegularFileIsAnImage)
+{
+    const std::string fifo = Folder() + "/fifo.rbf", toRandom = Folder() + "/random.rbf";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(symlink("/dev/urandom", toRandom.c_str()), 0);
+    for (const std::string& path : {fifo, std::string("/dev/zero"), toRandom, Folder()}) {
+        m_file = CString(path.c_str());
+        m_boxes.clear();
+        const int erases = m_card->GetFactoryCount(0x0131), switches = m_card->GetFactoryCount(0x0141);
+        EXPECT_EQ(CFpgaUpdater::FAILED, Updater().Update(m_ui)) << path;
+        EXPECT_EQ((std::vector<CString>{Text(L"IDS_FPGA_ERR_FILE")}), m_boxes) << path;
+        EXPECT_EQ(erases, m_card->GetFactoryCount(0x0131)) << path;
+        EXPECT_EQ(switches, m_card->GetFactoryCount(0x0141)) << path;
+    }
+}
+
 TEST_F(FpgaUpdaterTest, RefusalsAndFailuresLeaveTheFlashOrSayWhy)
 {
     // A readable image goes in first, so a refusal shows as an untouched flash.
-    WriteImage("good.rbf", 1000);
+    WriteImage("good.rbf", 70000);
     ASSERT_EQ(CFpgaUpdater::UPDATED, Updater().Update(m_ui));
     const std::vector<BYTE> before = m_card->ReadFlash(0x100000, 2000);
     const int erases = m_card->GetFactoryCount(0x0131);
@@ -149,7 +175,7 @@ TEST_F(FpgaUpdaterTest, RefusalsAndFailuresLeaveTheFlashOrSayWhy)
 
     // A card already in factory mode gets no reconfiguration before writing;
     // the version and flash id it answers raise no question.
-    WriteImage("other.rbf", 10);
+    WriteImage("other.rbf", 65536);
     m_card->SetFpgaStatus(0x02);
     const int reconfigs = m_card->GetFactoryCount(0x0141);
     EXPECT_EQ(CFpgaUpdater::UPDATED, Updater().Update(m_ui));

@@ -286,14 +286,15 @@ TEST_F(RemoteMarkTest, AHostOpensBindsMarksPollsAndMarksWithOffsets)
     EXPECT_NE(picture.find(corner), std::string::npos) << picture.substr(0, 400);
     Card(0)->SetSvgFolder(L"");
 
-    // A stop ends the mark that runs; its worker says so.
-    EXPECT_EQ(Ask(R"({"F":"M"})"), R"({"F":"M","DS":[")" + m_ids[0] + R"("],"MSG":"","S":1}#)");
-    // The stopped worker may tell its end before the stop is answered.
-    m_client->Send(std::string(R"({"F":"ST"})") + "#");
-    std::vector<std::string> stop = Replies(*m_client, 2);
-    std::sort(stop.begin(), stop.end());
-    EXPECT_EQ(stop, (std::vector<std::string>{Ms("MS", 0, 0, "Cancle"), R"({"F":"ST","S":1}#)"}));
-    EXPECT_EQ(m_server->GetRunningMarks(), 0);
+    // A stop ends the mark that runs; its worker says so, always after the
+    // stop's own reply (a few rounds: the worker answers from its thread).
+    for (int round = 0; round < 5; ++round) {
+        EXPECT_EQ(Ask(R"({"F":"M"})"), R"({"F":"M","DS":[")" + m_ids[0] + R"("],"MSG":"","S":1}#)");
+        m_client->Send(std::string(R"({"F":"ST"})") + "#");
+        EXPECT_EQ(Replies(*m_client, 2), (std::vector<std::string>{R"({"F":"ST","S":1}#)", Ms("MS", 0, 0, "Cancle")}))
+            << "round " << round;
+        EXPECT_TRUE(Pump([&] { return m_server->GetRunningMarks() == 0; }));
+    }
 }
 
 TEST_F(RemoteMarkTest, DeviceAndDocumentCommandsAnswerAsTheProtocolSays)
@@ -839,6 +840,36 @@ TEST_F(RemoteMarkTest, PensAndTheOutlinePreviewChangeOnlyWhenWhole)
     const std::string partial = Ask(R"({"F":"SP","N":1,"DC":"b.qdxx","P":{"S":1,"P":2,"F":3,"W":4}})");
     EXPECT_NE(partial.find(R"(},"S":0,"MSG":"[CodeErr]:Not Send C"}#)"), std::string::npos) << partial;
     EXPECT_EQ(pens[1].nPulseWidth, 9);
+}
+
+// An offset list with no entry marks nothing: refused before any mark
+// starts, as the other refusals are; the card stays free.
+TEST_F(RemoteMarkTest, EmptyOffsetListIsRefusedBeforeAnyMarkStarts)
+{
+    ASSERT_NE(NewDrawing("a.qdxx"), nullptr);
+    ASSERT_EQ(Bound(0, "a.qdxx"), R"({"F":"DAD","MSG":"","S":1}#)");
+    const std::string dev = m_ids[0];
+    for (const std::string& request :
+         {std::string(R"({"F":"MR","O":[[]]})"), R"({"F":"MR","DS":[")" + dev + R"("],"O":[[]]})",
+          R"({"F":"MR","DS":[")" + dev + R"("],"O":[7]})"}) {
+        EXPECT_EQ(Ask(request), R"({"F":"MR","DS":[],"MSG":"[CodeErr]:Bad Value[O]","S":0}#)") << request;
+        EXPECT_EQ(m_server->GetRunningMarks(), 0) << request;
+    }
+    EXPECT_TRUE(Replies(*m_client, 1, 50, 300).empty()) << "no late \"MRS\"";
+}
+
+// A message cut at its bound keeps whole characters: the reply stays UTF-8.
+TEST_F(RemoteMarkTest, LongDocumentNameIsCutBeforeACharacter)
+{
+    std::string title;
+    for (int i = 0; i < 400; ++i)
+        title += "\xe4\xb8\xad";
+    const std::string head = "[Code Error]:Not find Doc[";
+    // 26 + 332 * 3 = 1022 bytes; the next character would end past 1023.
+    const std::string kept = head + title.substr(0, 332 * 3);
+    EXPECT_EQ(Ask(R"({"F":"SOR","DC":")" + title + R"("})"), R"({"F":"SOR","S":0,"MSG":")" + kept + "\"}#");
+    EXPECT_EQ(Ask(R"({"F":"SORM","P":[{"DEV":")" + m_ids[0] + R"(","DC":")" + title + R"("}]})"),
+              R"({"F":"SORM","S":0,"MSG":"Doc )" + title.substr(0, 339 * 3) + "\"}#");  // 4 + 1017 bytes
 }
 
 // Values the card cannot take (a speed that never ends a mark, offsets and

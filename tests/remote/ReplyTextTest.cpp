@@ -120,3 +120,53 @@ TEST(ReplyTextTest, WriterReadsAsTheTreeOfTheSameMembers)
             << elements << " elements";
     }
 }
+
+namespace {
+
+// True when bytes are well-formed UTF-8 (no cut or stray sequence).
+bool IsUtf8(const std::string& bytes)
+{
+    for (size_t i = 0; i < bytes.size();) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        const size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        if (n == 0 || i + n > bytes.size())
+            return false;
+        for (size_t k = 1; k < n; ++k)
+            if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80)
+                return false;
+        i += n;
+    }
+    return true;
+}
+
+}  // namespace
+
+TEST(ReplyTextTest, MsgIsCutBeforeACharacterNeverInsideOne)
+{
+    const std::string han = "\xe4\xb8\xad", emoji = "\xf0\x9f\x98\x80";
+    const struct {
+        size_t ascii;      // plain bytes before the character
+        std::string wide;  // one character of several bytes
+        size_t keptBytes;  // what "MSG" keeps
+    } cases[] = {
+        {kMaxMsgBytes - 3, han, kMaxMsgBytes},      // ends on the bound: whole
+        {kMaxMsgBytes - 2, han, kMaxMsgBytes - 2},  // one byte over: the character goes
+        {kMaxMsgBytes - 1, han, kMaxMsgBytes - 1}, {kMaxMsgBytes - 2, emoji, kMaxMsgBytes - 2},
+        {kMaxMsgBytes, han, kMaxMsgBytes},
+    };
+    for (const auto& c : cases) {
+        const std::string msg = std::string(c.ascii, 'm') + c.wide + std::string(40, 'z');
+        const std::string kept = msg.substr(0, c.keptBytes);
+        EXPECT_EQ(MsgBytes(msg.c_str()), c.keptBytes) << c.ascii;
+        JsonPtr tree = NewReply("SOR");
+        AddMsg(tree.get(), msg.c_str());
+        EXPECT_EQ(cJSON_GetObjectItem(tree.get(), "MSG")->valuestring, kept) << c.ascii;
+        ReplyPeer plain, built;
+        SendPlainReply(plain.User(), "SOR", msg.c_str(), 0);
+        SendMsgReply(built.User(), NewReply("SOR").get(), msg.c_str(), 0);
+        for (const std::string& sent : {plain.Sent(), built.Sent()}) {
+            EXPECT_TRUE(IsUtf8(sent)) << c.ascii;
+            EXPECT_NE(sent.find(kept + "\""), std::string::npos) << c.ascii;
+        }
+    }
+}

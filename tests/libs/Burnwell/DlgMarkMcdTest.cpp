@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <future>
 #include <thread>
 
@@ -133,6 +135,31 @@ TEST_F(DlgMarkMcdTest, MarkButtonMarksTheCurrentCardAndTheStatusFollows)
     const CString finished = kvt::UiText(L"IDS_MCD_FINISHED");
     EXPECT_EQ(status.Left(finished.GetLength()), finished) << status.GetString();
     EXPECT_NE(status.Find(L"0:0"), -1) << status.GetString();
+}
+
+// A simulated card asked to record its passes into a folder that is not
+// there says so in the status line, and stops saying it once it can write.
+TEST_F(DlgMarkMcdTest, StatusSaysWhenTheSimulatedCardsRecordIsNotWritten)
+{
+    const std::string folder = Folder() + "/no-such-folder";
+    m_mgr->GetSimCard(m_ids[0])->SetSvgFolder(CString(folder.c_str()));
+    CString note;
+    note.Format(kvt::UiText(L"IDS_SIM_SVG_NO_FOLDER").GetString(), CString(folder.c_str()).GetString());
+    const CString finished = kvt::UiText(L"IDS_MCD_FINISHED");
+    // Marks once, then waits for a finished status line with or without the note.
+    auto markUntil = [&](bool withNote) {
+        Button(IDC_MCD_MARK)->Click();
+        EXPECT_TRUE(Finish(m_ids[0]));
+        CString status;
+        const bool seen = Pump([&] {
+            m_dlg->GetDlgItemText(IDC_MCD_STATUS, status);
+            return status.Left(finished.GetLength()) == finished && (status.Find(note) != -1) == withNote;
+        });
+        EXPECT_TRUE(seen) << status.GetString();
+    };
+    markUntil(true);
+    std::filesystem::create_directories(folder);
+    markUntil(false);
 }
 
 TEST_F(DlgMarkMcdTest, RedLightShowsTheStatusWindowWhichEndsItOrMarks)

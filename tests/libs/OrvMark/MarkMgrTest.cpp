@@ -9,7 +9,9 @@
 #include <thread>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include "CoreTestFolder.h"
 #include "IniFile.h"
 #include "MarkClock.h"
 #include "MarkJob.h"
@@ -353,10 +355,18 @@ TEST_F(MarkMgrTest, AFinishedPassIsWrittenAsSvgWhenAsked)
     FakeShape shape;
     shape.paths = {Square(0, 0, 10, 0)};
     Bind(mgr, id, {&shape});
-    auto done = std::async(std::launch::async, [&] { return mgr.markByDevId(id); });
-    while (done.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
-        CMarkClock::Advance(10);
-    ASSERT_EQ(done.get(), TRUE);
+    const auto markOnce = [&] {
+        auto done = std::async(std::launch::async, [&] { return mgr.markByDevId(id); });
+        while (done.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
+            CMarkClock::Advance(10);
+        ASSERT_EQ(done.get(), TRUE);
+    };
+    const auto ReadAll = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    CString folder;
+    markOnce();
     std::ifstream f(Folder() + "/svg/" + std::string(CStringA(id).GetString()) + ".svg");
     std::stringstream text;
     text << f.rdbuf();
@@ -365,6 +375,33 @@ TEST_F(MarkMgrTest, AFinishedPassIsWrittenAsSvgWhenAsked)
     for (size_t pos = 0; (pos = text.str().find("<line", pos)) != std::string::npos; ++pos)
         ++lines;
     EXPECT_EQ(lines, 4u);  // the four laser-on sides
+    EXPECT_TRUE(mgr.GetSimCard(id)->GetSvgError(folder).IsEmpty());
+
+    // The next record replaces the file whole (a new file renamed over it),
+    // never rewrites it in place: a kill mid-write leaves the old one.
+    const std::string record = Folder() + "/svg/" + std::string(CStringA(id).GetString()) + ".svg";
+    const std::string kept = Folder() + "/kept.svg";
+    ASSERT_EQ(::link(record.c_str(), kept.c_str()), 0);
+    markOnce();
+    EXPECT_EQ(ReadAll(kept), text.str()) << "the old record untouched";
+    EXPECT_EQ(ReadAll(record), text.str()) << "the same pass again";
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Folder() + "/svg"), {}), 1) << "no temporary left";
+
+    // A folder that is not there: nothing written, said once in the log and
+    // kept for the marking pane until a record is written again.
+    std::filesystem::remove_all(Folder() + "/svg");
+    markOnce();
+    markOnce();
+    EXPECT_EQ(mgr.GetSimCard(id)->GetSvgError(folder), CString(L"IDS_SIM_SVG_NO_FOLDER"));
+    EXPECT_NE(folder.Find(L"/svg"), -1);
+    const std::string log = coretest::ReadWholeRunLog();
+    const size_t said = log.find("no SVG record written to");
+    ASSERT_NE(said, std::string::npos);
+    EXPECT_EQ(log.find("no SVG record written to", said + 1), std::string::npos) << "once, not at every pass";
+    std::filesystem::create_directories(Folder() + "/svg");
+    markOnce();
+    EXPECT_TRUE(mgr.GetSimCard(id)->GetSvgError(folder).IsEmpty());
+    EXPECT_EQ(ReadAll(record), text.str());
 }
 
 TEST_F(MarkMgrTest, InputsSetByTheSimulationReachThePortReads)
