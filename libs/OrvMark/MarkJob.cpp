@@ -45,6 +45,13 @@ bool CMarkJob::LeavesField(tagFieldRefusal& out) const
     out.dFieldSize = m_zdc.dFieldSize;
     bool any = false;
     bool lost = false;  // a point that is no number reaches no known place
+    const auto add = [&](double x, double y) {
+        out.dMinX = any ? std::min(out.dMinX, x) : x;
+        out.dMaxX = any ? std::max(out.dMaxX, x) : x;
+        out.dMinY = any ? std::min(out.dMinY, y) : y;
+        out.dMaxY = any ? std::max(out.dMaxY, y) : y;
+        any = true;
+    };
     for (const tagMarkPolyline& path : m_vecPaths) {
         if (path.IsControl() || !IsPenEnabled(path.nPenTable, path.nPen))
             continue;
@@ -53,11 +60,16 @@ bool CMarkJob::LeavesField(tagFieldRefusal& out) const
                 lost = true;
                 continue;
             }
-            out.dMinX = any ? std::min(out.dMinX, p.x) : p.x;
-            out.dMaxX = any ? std::max(out.dMaxX, p.x) : p.x;
-            out.dMinY = any ? std::min(out.dMinY, p.y) : p.y;
-            out.dMaxY = any ? std::max(out.dMaxY, p.y) : p.y;
-            any = true;
+            add(p.x, p.y);
+            // The head goes where the field correction sends it: that point
+            // must lie in the field as well.
+            double cx = 0.0, cy = 0.0;
+            if (!m_zdc.calib.nEnable)
+                continue;
+            if (FieldCalibPoint(m_zdc.calib, p.x, p.y, cx, cy))
+                add(cx, cy);
+            else
+                lost = true;
         }
     }
     const double half = m_zdc.dFieldSize / 2.0 + kSlack;
