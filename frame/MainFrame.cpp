@@ -315,8 +315,11 @@ CMainFrame::~CMainFrame()
     for (auto& [task, event] : m_mapDeviceEvents)
         CloseHandle(event);
     m_mapDeviceEvents.clear();
+    // A power-on still running gives up before the power-off talks to the source.
+    m_pLaserStateToken.reset();
+    m_pLaserStart.reset();
     if (m_pMarkMgr)
-        SwitchLaserSource(false);
+        PowerOffLaserSource();
     if (m_pDlgMulStatus)
         m_pDlgMulStatus->DestroyWindow();  // clears the pointer
     if (m_pDlgWait && m_pDlgWait->m_hWnd)

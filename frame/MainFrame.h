@@ -16,6 +16,7 @@
 #include "DuiJiaoPane.h"
 #include "FrameCalls.h"
 #include "FrameIds.h"
+#include "LaserSourceStart.h"
 #include "MFCMenuBar.h"
 #include "MFCStatusBar.h"
 #include "MFCToolBarsCustomizeDialog.h"
@@ -183,6 +184,10 @@ public:
     std::atomic<BYTE> m_bIoMarkEnable{1};
     HANDLE m_hLaserAlarmThread = nullptr;
     std::atomic<BYTE> m_bLaserAlarmEnable{1};
+    // The laser source's power-on at start-up, running beside the UI; the
+    // states it reports reach the status bar while the token lives.
+    std::unique_ptr<CLaserSourceStart> m_pLaserStart;
+    std::shared_ptr<int> m_pLaserStateToken = std::make_shared<int>(0);
     BYTE m_bIOStateShown = 0;
     std::unique_ptr<CDialog> m_pDlgIOState;
     HANDLE m_pMtxInitCardEvent = nullptr;
@@ -510,7 +515,12 @@ private:
     // Clears the run flag and waits for the thread (the UI keeps running);
     // bounded when nTimeoutMs is not INFINITE. False when it did not end.
     bool JoinWorker(HANDLE& hThread, DWORD nTimeoutMs);
-    void SwitchLaserSource(bool bOn);
+    // Powers the laser source off at exit (when the current card's set drives one).
+    void PowerOffLaserSource();
+    // Powers the laser source on at start-up on its own thread (when the
+    // current card's set drives one and does not hold it).
+    void StartLaserSource();
+    void ShowLaserSourceState(int state);
     void RegisterShortCuts();
     bool RunShortCut(const tagFrameShortCut& row);
     bool RunShortCutAction(tagFuncUID uid);

@@ -257,7 +257,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct)
     StartWorkers();
     Trace(L"Workers");
 
-    SwitchLaserSource(true);
+    StartLaserSource();
 
     RegisterShortCuts();
     InstallFrameShortCuts(*GetShortCutMgr(), s_nDefaultShortCutSnapID);

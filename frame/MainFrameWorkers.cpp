@@ -80,25 +80,44 @@ bool CMainFrame::JoinWorker(HANDLE& hThread, DWORD nTimeoutMs)
     return true;
 }
 
-void CMainFrame::SwitchLaserSource(bool bOn)
+void CMainFrame::StartLaserSource()
+{
+    if (!m_pMarkMgr)
+        return;
+    tagZdcPar set;
+    if (!m_pMarkMgr->CopyZdcParByDev(m_strCurDevID, set) || !set.nLaserCtrlEnable || set.nLaserHold != 0)
+        return;
+    std::weak_ptr<int> token = m_pLaserStateToken;
+    m_pLaserStart = std::make_unique<CLaserSourceStart>(set, [this, token](CLaserSourceStart::State state) {
+        kvt::PostToUiThread([this, token, state] {
+            if (token.lock())
+                ShowLaserSourceState(state);
+        });
+    });
+}
+
+void CMainFrame::ShowLaserSourceState(int state)
+{
+    const wchar_t* key = state == CLaserSourceStart::STATE_ON       ? L"IDS_LASER_SOURCE_ON"
+                         : state == CLaserSourceStart::STATE_FAILED ? L"IDS_LASER_SOURCE_FAIL"
+                                                                    : L"IDS_LASER_SOURCE_STARTING";
+    SetMessageText(LangText(key).GetString());
+}
+
+void CMainFrame::PowerOffLaserSource()
 {
     if (!m_pMarkMgr)
         return;
     const tagZdcPar* p = m_pMarkMgr->GetZdcParByDev(m_strCurDevID);
-    if (!p || !p->nLaserCtrlEnable || (bOn && p->nLaserHold != 0))
+    if (!p || !p->nLaserCtrlEnable)
         return;
     YingNuoLaserCtrl ctrl;
     ctrl.SetParam(p->nLaserExt, p->nLaserSht, p->nLaserDio, p->nLaserQsw, p->nLaserPort, p->nLaserBaud,
                   p->nLaserDataBits, p->nLaserStopBits, p->nLaserParity);
     if (!ctrl.StartCtrl(0)) {
-        Log(3, bOn ? L"CMainFrame StartCtrl FAIL" : L"CMainFrame Quit StartCtrl FAIL");
+        Log(3, L"CMainFrame Quit StartCtrl FAIL");
         return;
     }
-    if (bOn) {
-        Log(3, ctrl.OperatorCtrl(true) ? L"CMainFrame OperatorCtrl SUCCESS" : L"CMainFrame OperatorCtrl FAIL");
-        ctrl.StopCtrl();
-    } else {
-        Log(3, L"CMainFrame StopCtrl...");
-        ctrl.OperatorCtrl(false);
-    }
+    Log(3, L"CMainFrame StopCtrl...");
+    ctrl.OperatorCtrl(false);
 }

@@ -1,10 +1,14 @@
 #include "RangeFinderClient.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
+#include "CodePage.h"
+#include "Format.h"
 #include "Kernel.h"
+#include "Logger.h"
 #include "WSocket.h"
 
 namespace {
@@ -132,7 +136,17 @@ bool CRangeFinderClient::ParseReply(const std::string& reply, const char* prefix
     const size_t len = std::strlen(prefix);
     if (reply.compare(0, len, prefix) != 0)
         return false;
-    value = std::atof(reply.c_str() + len);
+    // A number must follow, and a finite one: "Read/", "Read/nan" or
+    // "Read/-1e999" would move the head to no place at all.
+    const char* start = reply.c_str() + len;
+    const char* end = start;
+    const double v = kvt::ParseDoubleA(start, &end);
+    if (end == start || !std::isfinite(v)) {
+        CLogger::Instance()->Log(1, L"range finder: reply \"%s\" holds no distance",
+                                 kvt::AnsiToWideStr(reply.substr(0, 64)).c_str());
+        return false;
+    }
+    value = v;
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "YingNuoLaserCtrl.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <mutex>
 #include <span>
@@ -28,6 +29,31 @@ std::wstring LaserWide(const char* s)
     return w;
 }
 
+// The answer as a log shows it: control bytes as '?'.
+std::string Printable(const std::string& answer)
+{
+    std::string out = answer.substr(0, 64);
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F)
+            c = '?';
+    return out;
+}
+
+std::string Trimmed(const std::string& text)
+{
+    const size_t b = text.find_first_not_of(" \t\n");
+    if (b == std::string::npos)
+        return std::string();
+    return text.substr(b, text.find_last_not_of(" \t\n") - b + 1);
+}
+
+std::string Upper(std::string text)
+{
+    for (char& c : text)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
 std::mutex g_laserPauseMutex;
 std::function<void(int)> g_laserPauseForTests;
 
@@ -52,6 +78,30 @@ void YingNuoLaserCtrl::SetPauseForTests(std::function<void(int ms)> pause)
 
 YingNuoLaserCtrl::~YingNuoLaserCtrl() = default;
 
+bool YingNuoLaserCtrl::ParseState(const std::string& answer, int& value)
+{
+    const std::string t = Trimmed(answer);
+    size_t i = (!t.empty() && (t[0] == '+' || t[0] == '-')) ? 1 : 0;
+    if (i >= t.size() || t.size() - i > 9)
+        return false;
+    for (size_t k = i; k < t.size(); ++k)
+        if (!std::isdigit(static_cast<unsigned char>(t[k])))
+            return false;
+    value = std::atoi(t.c_str());
+    return true;
+}
+
+bool YingNuoLaserCtrl::IsPresenceReply(const std::string& answer)
+{
+    return Upper(answer).find("OK") != std::string::npos;
+}
+
+bool YingNuoLaserCtrl::IsRefusal(const std::string& answer)
+{
+    const std::string t = Upper(Trimmed(answer));
+    return t.rfind("ERR", 0) == 0;
+}
+
 int YingNuoLaserCtrl::BaudOf(int index)
 {
     // 300 where the table once said 130, which no port runs at.
@@ -69,8 +119,14 @@ std::vector<int> YingNuoLaserCtrl::ProbeComPorts()
 
 void YingNuoLaserCtrl::Pause(int ms)
 {
-    if (m_sleep)
+    if (m_sleep && !m_bCancelled)
         m_sleep(ms);
+}
+
+void YingNuoLaserCtrl::Cancel()
+{
+    m_bCancelled = true;
+    m_pCom.SetStopFlag(TRUE);
 }
 
 void YingNuoLaserCtrl::SetParam(int ext, int sht, int dio, int qsw, int port, int baud, int dataBits, int stopBits,
@@ -113,7 +169,7 @@ bool YingNuoLaserCtrl::StartCtrl(int)
     const int com = ports[size_t(m_nPort)];
     const int rate = BaudOf(m_nbaudRate);
     m_pCom.SetParameter(kDataBits[m_nDataBits], m_nParity, m_nStopBits);
-    m_pCom.SetStopFlag(FALSE);
+    m_pCom.SetStopFlag(m_bCancelled ? TRUE : FALSE);
     const BOOL opened = m_pCom.Open(com, rate);
     const DWORD err = opened ? 0 : GetLastError();
     LaserLog(kvt::Format(L"m_nPort = %d,m_nbaudRate = %d,m_nDataBits = %d,m_nParity =%d,m_nStopBits =%d", com, rate,
@@ -169,6 +225,9 @@ bool YingNuoLaserCtrl::Exchange(const std::string& line, std::string& answer, in
     answer.clear();
     endPos = -1;
     gotBytes = false;
+    sent = false;
+    if (m_bCancelled)
+        return false;
     const std::string wire = line + "\r\n";
     sent = m_pCom.SendData(wire.data(), int(wire.size())) >= 0;
     if (!sent)
@@ -190,6 +249,8 @@ bool YingNuoLaserCtrl::Exchange(const std::string& line, std::string& answer, in
     if (endPos < 0)
         return false;
     answer.assign(buf, size_t(endPos));
+    LaserLog(kvt::Format(L"yingnuo laser %s answered \"%s\"", LaserWide(line.c_str()).c_str(),
+                         LaserWide(Printable(answer).c_str()).c_str()));
     return true;
 }
 
@@ -219,8 +280,13 @@ bool YingNuoLaserCtrl::WriteString(const char* name, const char* value)
     std::string answer;
     int endPos = -1;
     bool sent = false, gotBytes = false;
-    if (Exchange(std::string(name) + value, answer, endPos, sent, gotBytes))
-        return true;
+    if (Exchange(std::string(name) + value, answer, endPos, sent, gotBytes)) {
+        // The source says so when it refuses a set.
+        if (!IsRefusal(answer))
+            return true;
+        LaserLog(kvt::Format(L"yingnuo laser WriteString refused, cmd = %s", LaserWide(name).c_str()));
+        return false;
+    }
     const std::wstring cmd = LaserWide(name);
     if (!sent)
         LaserLog(kvt::Format(L"yingnuo laser WriteString write failed, cmd = %s", cmd.c_str()));
@@ -244,7 +310,14 @@ bool YingNuoLaserCtrl::ReadParam(const char* name, int& value)
         LaserLog(L"ReadParam-FAIL");
         return false;
     }
-    value = std::atoi(answer.c_str());
+    // A state is a decimal number and nothing else: "ON" or "7xyz" is not
+    // a state the source reported.
+    if (!ParseState(answer, value)) {
+        LaserLog(kvt::Format(L"yingnuo laser %s: \"%s\" is no state", LaserWide(name).c_str(),
+                             LaserWide(Printable(answer).c_str()).c_str()));
+        LaserLog(L"ReadParam-FAIL");
+        return false;
+    }
     return true;
 }
 
@@ -284,7 +357,9 @@ bool YingNuoLaserCtrl::QueryCommunication(std::wstring& msg)
 {
     msg.clear();
     std::string answer;
-    if (!ReadString("?OKK", answer)) {
+    // The presence check wants the source's own "OK", not any line: a
+    // device that answers everything with "1" is no laser source.
+    if (!ReadString("?OKK", answer) || !IsPresenceReply(answer)) {
         msg = L"Inno not find laser";
         return false;
     }

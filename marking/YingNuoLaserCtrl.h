@@ -2,9 +2,12 @@
 // configured port, checks that the source answers, reads its four control
 // states (EXT, SHT, DIO, QSW), and powers it on in that order and off in the
 // reverse order, checking each step with a query. Lines are ASCII ended by
-// CR LF; an answer is the text before the first CR of one read.
+// CR LF; an answer is the text before the first CR of one read. The source
+// answers "?OKK" with OK, a query with a decimal number, and a set with any
+// line but an error; any other answer fails the exchange and is logged.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
@@ -36,6 +39,17 @@ public:
     bool QueryShutter(std::wstring& msg);
     bool QueryDio(std::wstring& msg);
     bool QueryQsw(std::wstring& msg);
+    // From any thread: the running sequence gives up at its next read or
+    // pause, and every later exchange fails at once.
+    void Cancel();
+    bool IsCancelled() const { return m_bCancelled; }
+
+    // A state answer: a decimal number alone (blanks around it allowed).
+    static bool ParseState(const std::string& answer, int& value);
+    // The answer to "?OKK" that tells a source is there: it says OK.
+    static bool IsPresenceReply(const std::string& answer);
+    // An answer to a set that refuses it: an error ("ERR...").
+    static bool IsRefusal(const std::string& answer);
 
     // The rate of a baud index (above 10, and below 0: 9600).
     static int BaudOf(int index);
@@ -65,6 +79,7 @@ public:
     bool m_extMode = false;
 
 private:
+    std::atomic<bool> m_bCancelled{false};
     bool QueryCommunication(std::wstring& msg);
     bool QueryLaserStatus(std::wstring& msg);
     bool setCtrl(const char* name, bool value);

@@ -25,19 +25,27 @@ inline void FieldCalibTerms(double x, double y, double out[tagFieldCalib::kTerms
         out[i] = t[i];
 }
 
+// The corrected point of (x, y) in (cx, cy); false when it is no number.
+inline bool FieldCalibPoint(const tagFieldCalib& c, double x, double y, double& cx, double& cy)
+{
+    double t[tagFieldCalib::kTerms];
+    FieldCalibTerms(x, y, t);
+    cx = 0.0;
+    cy = 0.0;
+    for (int i = 0; i < tagFieldCalib::kTerms; ++i) {
+        cx += c.dCoefX[i] * t[i];
+        cy += c.dCoefY[i] * t[i];
+    }
+    return std::isfinite(cx) && std::isfinite(cy);
+}
+
 // The point the head is sent to for (x, y); (x, y) itself when disabled.
 inline void ApplyFieldCalib(const tagFieldCalib& c, double& x, double& y)
 {
     if (!c.nEnable)
         return;
-    double t[tagFieldCalib::kTerms];
-    FieldCalibTerms(x, y, t);
     double cx = 0.0, cy = 0.0;
-    for (int i = 0; i < tagFieldCalib::kTerms; ++i) {
-        cx += c.dCoefX[i] * t[i];
-        cy += c.dCoefY[i] * t[i];
-    }
-    if (std::isfinite(cx) && std::isfinite(cy)) {
+    if (FieldCalibPoint(c, x, y, cx, cy)) {
         x = cx;
         y = cy;
     }

@@ -3,6 +3,7 @@
 #include "BurnwellIds.h"
 #include "DialogTemplates.h"
 #include "UiTextSource.h"
+#include "ZdcParRange.h"
 
 namespace {
 kvt::DialogTemplate MakeZdcParTemplate()
@@ -24,10 +25,18 @@ kvt::DialogTemplate MakeZdcParTemplate()
     return t;
 }
 
-void DDX_Port(CDataExchange* pDX, int id, int& port)
+// A value of the set within the range the set's file and the remote server
+// allow as well.
+void DDV_SetValue(CDataExchange* pDX, double value, const wchar_t* key)
+{
+    const ZdcParRange::tagKeyRange* range = ZdcParRange::Find(key);
+    DDV_MinMaxDouble(pDX, value, range->dMin, range->dMax);
+}
+
+void DDX_Port(CDataExchange* pDX, int id, int& port, const wchar_t* key)
 {
     DDX_Text(pDX, id, port);
-    DDV_MinMaxInt(pDX, port, -1, 15);
+    DDV_SetValue(pDX, port, key);
 }
 }  // namespace
 
@@ -47,16 +56,16 @@ void CDlgZdcPar::DoDataExchange(CDataExchange* pDX)
 {
     CDialog::DoDataExchange(pDX);
     DDX_Text(pDX, IDC_ZDC_FIELD, m_zdc.dFieldSize);
-    DDV_MinMaxDouble(pDX, m_zdc.dFieldSize, 1.0, 2000.0);
+    DDV_SetValue(pDX, m_zdc.dFieldSize, L"FIELD_SIZE");
     DDX_Text(pDX, IDC_ZDC_JUMP_SPEED, m_zdc.dJumpSpeed);
-    DDV_MinMaxDouble(pDX, m_zdc.dJumpSpeed, 1.0, 100000.0);
+    DDV_SetValue(pDX, m_zdc.dJumpSpeed, L"JUMP_SPEED");
     DDX_Text(pDX, IDC_ZDC_RED_SPEED, m_zdc.dRedLightSpeed);
-    DDV_MinMaxDouble(pDX, m_zdc.dRedLightSpeed, 1.0, 100000.0);
+    DDV_SetValue(pDX, m_zdc.dRedLightSpeed, L"REDLIGHT_SPEED");
     DDX_Text(pDX, IDC_ZDC_OUTLINE_SPEED, m_zdc.fOutlineSpeed);
-    DDV_MinMaxFloat(pDX, m_zdc.fOutlineSpeed, 0.0f, 100000.0f);
-    DDX_Port(pDX, IDC_ZDC_DOOR_IN, m_zdc.nDoorIn);
-    DDX_Port(pDX, IDC_ZDC_FOLLOW_OUT, m_zdc.nFollowOut);
-    DDX_Port(pDX, IDC_ZDC_ALARM_OUT, m_zdc.nAlarmOut);
-    DDX_Port(pDX, IDC_ZDC_STOP_OUT, m_zdc.nStopOut);
+    DDV_SetValue(pDX, m_zdc.fOutlineSpeed, L"SPEED");
+    DDX_Port(pDX, IDC_ZDC_DOOR_IN, m_zdc.nDoorIn, L"DOOR_IN");
+    DDX_Port(pDX, IDC_ZDC_FOLLOW_OUT, m_zdc.nFollowOut, L"FOLLOW_OUT");
+    DDX_Port(pDX, IDC_ZDC_ALARM_OUT, m_zdc.nAlarmOut, L"ALARM_OUT");
+    DDX_Port(pDX, IDC_ZDC_STOP_OUT, m_zdc.nStopOut, L"STOP_OUT");
     DDX_Check(pDX, IDC_ZDC_INFINITE_RED, m_zdc.nInfiniteRedLight);
 }

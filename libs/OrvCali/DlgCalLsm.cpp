@@ -8,6 +8,7 @@
 #include "MarkMgr.h"
 #include "MsgBox.h"
 #include "UiTextSource.h"
+#include "ZdcParRange.h"
 
 namespace {
 const double kCrossArm = 2.0;  // mm
@@ -106,11 +107,14 @@ void CDlgCalLsm::DoDataExchange(CDataExchange* pDX)
     CDialog::DoDataExchange(pDX);
     DDX_Text(pDX, IDC_CAL_GRID, m_zdc.calib.dGrid);
     DDV_MinMaxDouble(pDX, m_zdc.calib.dGrid, 1.0, std::max(1.0, m_zdc.dFieldSize / 2.0));
+    // The measured points as the set's file may hold them.
+    const ZdcParRange::tagKeyRange* mx = ZdcParRange::Find(L"CALIB_MX");
+    const ZdcParRange::tagKeyRange* my = ZdcParRange::Find(L"CALIB_MY");
     for (int i = 0; i < 9; ++i) {
         DDX_Text(pDX, IDC_CAL_X0 + i, m_zdc.calib.dMeasured[i][0]);
-        DDV_MinMaxDouble(pDX, m_zdc.calib.dMeasured[i][0], -1000.0, 1000.0);
+        DDV_MinMaxDouble(pDX, m_zdc.calib.dMeasured[i][0], mx->dMin, mx->dMax);
         DDX_Text(pDX, IDC_CAL_Y0 + i, m_zdc.calib.dMeasured[i][1]);
-        DDV_MinMaxDouble(pDX, m_zdc.calib.dMeasured[i][1], -1000.0, 1000.0);
+        DDV_MinMaxDouble(pDX, m_zdc.calib.dMeasured[i][1], my->dMin, my->dMax);
     }
 }
 

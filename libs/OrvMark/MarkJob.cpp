@@ -46,26 +46,45 @@ bool CMarkJob::LeavesField(tagFieldRefusal& out) const
     const double half = m_zdc.dFieldSize / 2.0 + kSlack;
     bool any = false;
     bool outside = false;  // a point that is no number reaches no known place either
+    const auto add = [&](double x, double y) {
+        out.dMinX = any ? std::min(out.dMinX, x) : x;
+        out.dMaxX = any ? std::max(out.dMaxX, x) : x;
+        out.dMinY = any ? std::min(out.dMinY, y) : y;
+        out.dMaxY = any ? std::max(out.dMaxY, y) : y;
+        any = true;
+    };
+    const auto leaves = [&](const tagMarkPolyline& path, bool off) {
+        if (outside || !off)
+            return;
+        // The operator is told which drawing and which of its shapes.
+        outside = true;
+        if (path.nPenTable >= 0 && size_t(path.nPenTable) < m_vecDocPaths.size())
+            out.strDocPath = m_vecDocPaths[size_t(path.nPenTable)];
+        if (path.nShape >= 0 && size_t(path.nShape) < m_vecShapeNames.size())
+            out.strShape = m_vecShapeNames[size_t(path.nShape)];
+    };
+    const auto off = [&](double x, double y) { return x < -half || x > half || y < -half || y > half; };
     for (const tagMarkPolyline& path : m_vecPaths) {
         if (path.IsControl() || !IsPenEnabled(path.nPenTable, path.nPen))
             continue;
         for (const tagMarkPoint& p : path.vecPoints) {
-            const bool finite = std::isfinite(p.x) && std::isfinite(p.y);
-            if (!outside && (!finite || p.x < -half || p.x > half || p.y < -half || p.y > half)) {
-                // The operator is told which drawing and which of its shapes.
-                outside = true;
-                if (path.nPenTable >= 0 && size_t(path.nPenTable) < m_vecDocPaths.size())
-                    out.strDocPath = m_vecDocPaths[size_t(path.nPenTable)];
-                if (path.nShape >= 0 && size_t(path.nShape) < m_vecShapeNames.size())
-                    out.strShape = m_vecShapeNames[size_t(path.nShape)];
-            }
-            if (!finite)
+            if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
+                leaves(path, true);
                 continue;
-            out.dMinX = any ? std::min(out.dMinX, p.x) : p.x;
-            out.dMaxX = any ? std::max(out.dMaxX, p.x) : p.x;
-            out.dMinY = any ? std::min(out.dMinY, p.y) : p.y;
-            out.dMaxY = any ? std::max(out.dMaxY, p.y) : p.y;
-            any = true;
+            }
+            add(p.x, p.y);
+            leaves(path, off(p.x, p.y));
+            // The head goes where the field correction sends it: that point
+            // must lie in the field as well.
+            if (!m_zdc.calib.nEnable)
+                continue;
+            double cx = 0.0, cy = 0.0;
+            if (FieldCalibPoint(m_zdc.calib, p.x, p.y, cx, cy)) {
+                add(cx, cy);
+                leaves(path, off(cx, cy));
+            } else {
+                leaves(path, true);
+            }
         }
     }
     return outside;

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cwchar>
 #include <string>
+#include "Format.h"
 #include "IniFile.h"
 #include "Logger.h"
 #include "MarkClock.h"
@@ -16,6 +17,7 @@
 #include "ModuleFolder.h"
 #include "SimCard.h"
 #include "UsbCard.h"
+#include "ZdcParRange.h"
 
 namespace kvt::markmgr {
 inline const wchar_t* const kSimFile = L"config/MarkSim.cfg";
@@ -138,27 +140,86 @@ inline void ReadAxis(CIniFile& ini, const CString& sec, unsigned n, tagAxisPar& 
     }
 }
 
+// What GetString gives for a key the section does not have.
+inline const wchar_t* const kAbsentValue = L"\x01";
+
+// One number of a set as the file holds it under key, checked against the
+// set's range table by rangeKey: true and value set when it holds; absent,
+// true and value kept; otherwise false with the text in bad.
+inline bool ReadSetValue(CIniFile& ini, const CString& sec, const CString& key, const wchar_t* rangeKey, double& value,
+                         CString& bad)
+{
+    const CString text = ini.GetString(sec, key, kAbsentValue);
+    if (text == kAbsentValue)
+        return true;
+    CString trimmed = text;
+    trimmed.Trim();
+    const wchar_t* s = trimmed.GetString();
+    const wchar_t* end = nullptr;
+    const double v = kvt::ParseDouble(s, &end);
+    if (!trimmed.IsEmpty() && end != s && *end == L'\0' && ZdcParRange::Holds(rangeKey, v)) {
+        value = v;
+        return true;
+    }
+    bad = text.Left(64);
+    return false;
+}
+
+// The same into a member: out of range, the member takes def, logged.
+template <typename T>
+void ReadSetMember(CIniFile& ini, const CString& sec, const CString& key, const wchar_t* rangeKey, T& member, T def)
+{
+    double v = static_cast<double>(member);
+    CString bad;
+    if (ReadSetValue(ini, sec, key, rangeKey, v, bad)) {
+        member = static_cast<T>(v);
+        return;
+    }
+    member = def;
+    CLogger::Instance()->Log(1, L"parameter set %s: %s=\"%s\" is not a value the set can hold, %g is used",
+                             sec.GetString(), key.GetString(), bad.GetString(), static_cast<double>(def));
+}
+
 // The set's nine-point correction: the grid, the measured points and the
-// fitted coefficients, so that a card corrects without refitting.
+// fitted coefficients, so that a card corrects without refitting. One value
+// it cannot hold (a coefficient of NaN or 1e30) leaves the correction off:
+// a part of one is no correction.
 inline void ReadCalib(CIniFile& ini, const CString& sec, tagFieldCalib& c)
 {
-    c.nEnable = ini.GetInt(sec, L"CALIB_ENABLE", c.nEnable);
-    c.dGrid = ini.GetFloat(sec, L"CALIB_GRID", static_cast<float>(c.dGrid));
-    const auto read = [&](const wchar_t* stem, int i, double& v) {
+    tagFieldCalib read = c;
+    CString bad, badKey;
+    const auto item = [&](const CString& key, const wchar_t* stem, double& value) {
+        CString text;
+        if (!ReadSetValue(ini, sec, key, stem, value, text) && badKey.IsEmpty()) {
+            badKey = key;
+            bad = text;
+        }
+    };
+    double enable = read.nEnable;
+    item(L"CALIB_ENABLE", L"CALIB_ENABLE", enable);
+    read.nEnable = static_cast<int>(enable);
+    item(L"CALIB_GRID", L"CALIB_GRID", read.dGrid);
+    const auto numbered = [&](const wchar_t* stem, int i, double& value) {
         CString key;
         key.Format(L"%s%d", stem, i);
-        const CString text = ini.GetString(sec, key, L"");
-        if (!text.IsEmpty())
-            v = std::wcstod(text.GetString(), nullptr);
+        item(key, stem, value);
     };
     for (int i = 0; i < 9; ++i) {
-        read(L"CALIB_MX", i, c.dMeasured[i][0]);
-        read(L"CALIB_MY", i, c.dMeasured[i][1]);
+        numbered(L"CALIB_MX", i, read.dMeasured[i][0]);
+        numbered(L"CALIB_MY", i, read.dMeasured[i][1]);
     }
     for (int i = 0; i < tagFieldCalib::kTerms; ++i) {
-        read(L"CALIB_CX", i, c.dCoefX[i]);
-        read(L"CALIB_CY", i, c.dCoefY[i]);
+        numbered(L"CALIB_CX", i, read.dCoefX[i]);
+        numbered(L"CALIB_CY", i, read.dCoefY[i]);
     }
+    if (badKey.IsEmpty()) {
+        c = read;
+        return;
+    }
+    c = tagFieldCalib();
+    CLogger::Instance()->Log(
+        1, L"parameter set %s: %s=\"%s\" is not a value the set can hold, the field correction is off", sec.GetString(),
+        badKey.GetString(), bad.GetString());
 }
 
 inline void WriteCalib(CIniFile& ini, const CString& sec, const tagFieldCalib& c)
@@ -182,21 +243,24 @@ inline void WriteCalib(CIniFile& ini, const CString& sec, const tagFieldCalib& c
     }
 }
 
+// The set's values from the file, each checked against the range table: a
+// value out of range is replaced by the default of a new set, and logged.
 inline void ReadZdcPar(CIniFile& ini, tagZdcPar& z)
 {
+    static const tagZdcPar def;
     const CString sec = z.strName;
     for (const tagIntKey& k : kIntKeys)
-        z.*k.member = ini.GetInt(sec, k.key, z.*k.member);
+        ReadSetMember(ini, sec, k.key, k.key, z.*k.member, def.*k.member);
     for (const tagFloatKey& k : kFloatKeys)
-        z.*k.member = ini.GetFloat(sec, k.key, z.*k.member);
+        ReadSetMember(ini, sec, k.key, k.key, z.*k.member, def.*k.member);
     for (int i = 0; i < 4; ++i) {
         CString key;
         key.Format(L"LASER_STATUS%d", i);
-        z.nLaserStatus[i] = ini.GetInt(sec, key, z.nLaserStatus[i]);
+        ReadSetMember(ini, sec, key, L"LASER_STATUS", z.nLaserStatus[i], def.nLaserStatus[i]);
     }
-    z.wFaultCheckOff = static_cast<WORD>(ini.GetInt(sec, L"FAULT_CHECK_OFF", z.wFaultCheckOff));
-    z.byStopInHigh = static_cast<BYTE>(ini.GetInt(sec, L"STOP_IN_HIGH", z.byStopInHigh));
-    z.byStopInLow = static_cast<BYTE>(ini.GetInt(sec, L"STOP_IN_LOW", z.byStopInLow));
+    ReadSetMember(ini, sec, L"FAULT_CHECK_OFF", L"FAULT_CHECK_OFF", z.wFaultCheckOff, def.wFaultCheckOff);
+    ReadSetMember(ini, sec, L"STOP_IN_HIGH", L"STOP_IN_HIGH", z.byStopInHigh, def.byStopInHigh);
+    ReadSetMember(ini, sec, L"STOP_IN_LOW", L"STOP_IN_LOW", z.byStopInLow, def.byStopInLow);
     for (int i = 0; i < 8; ++i) {
         CString key;
         key.Format(L"STOP_TEXT%d", i);
@@ -204,9 +268,9 @@ inline void ReadZdcPar(CIniFile& ini, tagZdcPar& z)
         wcsncpy(z.szStopText[i], text.GetString(), 99);
         z.szStopText[i][99] = L'\0';
     }
-    z.dFieldSize = ini.GetFloat(sec, L"FIELD_SIZE", static_cast<float>(z.dFieldSize));
-    z.dJumpSpeed = ini.GetFloat(sec, L"JUMP_SPEED", static_cast<float>(z.dJumpSpeed));
-    z.dRedLightSpeed = ini.GetFloat(sec, L"REDLIGHT_SPEED", static_cast<float>(z.dRedLightSpeed));
+    ReadSetMember(ini, sec, L"FIELD_SIZE", L"FIELD_SIZE", z.dFieldSize, def.dFieldSize);
+    ReadSetMember(ini, sec, L"JUMP_SPEED", L"JUMP_SPEED", z.dJumpSpeed, def.dJumpSpeed);
+    ReadSetMember(ini, sec, L"REDLIGHT_SPEED", L"REDLIGHT_SPEED", z.dRedLightSpeed, def.dRedLightSpeed);
     ReadAxis(ini, sec, 0, z.axis[0]);
     ReadAxis(ini, sec, 1, z.axis[1]);
     ReadCalib(ini, sec, z.calib);

@@ -221,7 +221,8 @@ void DDV_MinMaxDouble(CDataExchange* pDX, double const& value, double minVal, do
 {
     if (Skip(pDX) || !pDX->m_bSaveAndValidate)
         return;
-    if (value < minVal || value > maxVal) {
+    // NaN fails both comparisons, so it is refused too.
+    if (!(value >= minVal && value <= maxVal)) {
         CString text;
         text.Format(kvt::UiFormat(L"AFX_IDP_PARSE_REAL_RANGE", L"Enter a number between %s and %s."),
                     FormatReal(minVal, 15).GetString(), FormatReal(maxVal, 15).GetString());

@@ -33,6 +33,16 @@ bool IsRegularFile(const std::string& path)
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// The largest vector file "ODC" opens: converting it holds the UI thread,
+// and so every client, about a second per 1 MiB of PostScript or Gerber.
+constexpr long long kMaxOpenVectorBytes = 2LL << 20;
+
+long long FileBytes(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : 0;
+}
+
 // A save that would ask where to save (no path, or a folder or file that
 // cannot be written): a remote command must not open a dialog.
 bool SavesWithoutAsking(const CString& path)
@@ -154,6 +164,14 @@ void CRemoteCommands::OnODC(tagUserInfo* pUser, JsonRoot& root)
     }
     if (!allowed) {
         answer("", "[CodeErr]:File Not Exists", 0);
+        return;
+    }
+    // A vector file is converted on the UI thread, which every client's
+    // requests wait for: one past the bound would hold them all for seconds.
+    if (GetDocFileKind(wide) == DOCFILE_VECTOR && FileBytes(path) > kMaxOpenVectorBytes) {
+        CLogger::Instance()->Log(1, L"CTcpMark ODC refused %ls: larger than %lld bytes", wide.GetString(),
+                                 kMaxOpenVectorBytes);
+        answer("", "[CodeErr]:File Too Large", 0);
         return;
     }
     CDocument* doc = m_pFrame->OpenOrActivateDoc(wide);

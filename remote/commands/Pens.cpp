@@ -1,5 +1,6 @@
 // Pens and the head: GP and SETPOS.
 #include <algorithm>
+#include <iterator>
 
 #include "BaseDoc.h"
 #include "BaseFrame.h"
@@ -11,6 +12,7 @@
 #include "RemoteCommands.h"
 #include "Replies.h"
 #include "TcpMarkHost.h"
+#include "ZdcParRange.h"
 
 using namespace kvt::remote;
 
@@ -186,25 +188,31 @@ void CRemoteCommands::OnRP(tagUserInfo* pUser, JsonRoot& root)
         answer(0, "Under red light or marking.");
         return;
     }
-    int type = 0, contains = 0;
-    double speed = 0, offX = 0, offY = 0, scaleX = 0, scaleY = 0;
+    // The block in the order the keys are read; each value is checked
+    // against the set's range table, as the set's file and dialog are.
+    static const char* const kKeys[] = {"OUTLINETYPE", "SPEED", "OFFSETX", "OFFSETY", "SCALEX", "SCALEY", "CONTAINS"};
+    double values[std::size(kKeys)] = {};
     std::string missing;
-    auto need = [&](bool present, const char* key) {
-        if (!present)
-            missing = std::string("[CodeErr]:Not Send ") + key;  // the last one stands
-    };
-    need(root->GetInt("OUTLINETYPE", type), "OUTLINETYPE");
-    need(root->GetDouble("SPEED", speed), "SPEED");
-    need(root->GetDouble("OFFSETX", offX), "OFFSETX");
-    need(root->GetDouble("OFFSETY", offY), "OFFSETY");
-    need(root->GetDouble("SCALEX", scaleX), "SCALEX");
-    need(root->GetDouble("SCALEY", scaleY), "SCALEY");
-    need(root->GetInt("CONTAINS", contains), "CONTAINS");
+    const char* bad = nullptr;
+    for (size_t i = 0; i < std::size(kKeys); ++i) {
+        if (!root->GetDouble(kKeys[i], values[i]))
+            missing = std::string("[CodeErr]:Not Send ") + kKeys[i];  // the last one stands
+        else if (!bad && !ZdcParRange::Holds(WideOf(kKeys[i]).GetString(), values[i]))
+            bad = kKeys[i];
+    }
     // An incomplete block would run the preview with values nobody sent.
     if (!missing.empty()) {
         answer(0, missing);
         return;
     }
+    // A speed of 0 or a scale of 1e300 would run a preview that never ends.
+    if (bad) {
+        answer(0, std::string("[CodeErr]:Bad Value[") + bad + "]");
+        return;
+    }
+    const int type = static_cast<int>(values[0]);
+    const double speed = values[1], offX = values[2], offY = values[3], scaleX = values[4], scaleY = values[5];
+    const int contains = static_cast<int>(values[6]);
     CBaseFrame* frame = CommandFrame();
     CMarkMgr* mgr = CommandMarkMgr();
     auto* active = frame ? dynamic_cast<CBaseDoc*>(frame->GetActiveDoc()) : nullptr;

@@ -1,4 +1,7 @@
 // The cards' inputs and outputs: GIS, GOS and SOS.
+#include <cmath>
+#include <cstdint>
+
 #include "MarkMgr.h"
 #include "RemoteCommands.h"
 #include "Replies.h"
@@ -45,6 +48,25 @@ void CRemoteCommands::SendPortWords(tagUserInfo* pUser, JsonRoot& root, const ch
     SendMsgReply(pUser, reply.get(), msg, ok);
 }
 
+namespace {
+
+// "P" is a 32-bit word of which bits 0 to 7 are the outputs: -1, 2^40 or
+// 1e300 (which would read as all bits set) switch nothing on, and neither
+// does the rest of the request.
+bool HasBadPortWord(const std::shared_ptr<CJson>& list)
+{
+    for (int i = 0; i < ElementCount(list); ++i) {
+        std::shared_ptr<CJson> item = list->GetChildAt(i);
+        cJSON* word = item ? cJSON_GetObjectItem(item->GetNode(), "P") : nullptr;
+        if (cJSON_IsNumber(word) && !(word->valuedouble >= 0 && word->valuedouble <= INT32_MAX &&
+                                      word->valuedouble == std::floor(word->valuedouble)))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 void CRemoteCommands::OnSOS(tagUserInfo* pUser, JsonRoot& root)
 {
     JsonPtr reply = NewReply("SOS");
@@ -57,6 +79,8 @@ void CRemoteCommands::OnSOS(tagUserInfo* pUser, JsonRoot& root)
         msg = "[CodeErr]:Not Available Dev";
     } else if (!list) {
         msg = "[CodeErr]:No Dev";
+    } else if (HasBadPortWord(list)) {
+        msg = "[CodeErr]:Bad Value[P]";
     } else {
         bool unknown = false;
         for (int i = 0; i < ElementCount(list); ++i) {

@@ -727,6 +727,14 @@ protected:
 TEST_P(MarkingLaserFrameTest, TheSourcePowersOnAndOffWithTheProgram)
 {
     const tagLaserGate& gate = GetParam();
+    // The power-on runs beside the window; the status bar tells its end.
+    CLaserSourceStart* start = m_frame->m_pLaserStart.get();
+    ASSERT_EQ(start != nullptr, !gate.atStart.empty());
+    if (start) {
+        const CString on = CLang::Instance()->GetString(L"IDS_LASER_SOURCE_ON");
+        EXPECT_TRUE(Pump([&] { return m_frame->m_wndStatusBar.GetPaneText(0) == on; }));
+        EXPECT_EQ(start->GetState(), CLaserSourceStart::STATE_ON);
+    }
     EXPECT_EQ(gate.atStart, m_source.Lines());
     const size_t started = m_source.Lines().size();
     m_mgr = nullptr;
@@ -734,6 +742,41 @@ TEST_P(MarkingLaserFrameTest, TheSourcePowersOnAndOffWithTheProgram)
     const std::vector<std::string> all = m_source.Lines();
     EXPECT_EQ(gate.atExit, std::vector<std::string>(all.begin() + long(started), all.end()));
     EXPECT_EQ(gate.enable != 0, m_nPausedMs >= 20000) << "the power-off's 20 s, not waited";
+}
+
+// A silent source keeps the power-on waiting for its replies for many
+// seconds: the window is made and answers meanwhile, the status bar says the
+// source is being switched on, and closing the window gives the wait up.
+class MarkingSilentLaserFrameTest : public MarkingFrameTest {
+protected:
+    MarkingSilentLaserFrameTest()
+    {
+        m_source.Override("?OKK", "");
+        setenv("KVT_COM_PORTS", ("1=" + m_source.m_device).c_str(), 1);
+        YingNuoLaserCtrl::SetPauseForTests([](int) {});
+        m_strZdcExtra = "LASER_CTRL=1\r\nLASER_HOLD=0\r\nLASER_PORT=0\r\n";
+    }
+    ~MarkingSilentLaserFrameTest() override
+    {
+        YingNuoLaserCtrl::SetPauseForTests(nullptr);
+        unsetenv("KVT_COM_PORTS");
+    }
+    ScriptedSource m_source;
+};
+
+TEST_F(MarkingSilentLaserFrameTest, TheWindowAnswersWhileTheSourceIsSilent)
+{
+    ASSERT_NE(m_frame->m_pLaserStart, nullptr);
+    EXPECT_EQ(m_frame->m_pLaserStart->GetState(), CLaserSourceStart::STATE_STARTING);
+    const CString starting = CLang::Instance()->GetString(L"IDS_LASER_SOURCE_STARTING");
+    EXPECT_TRUE(Pump([&] { return m_frame->m_wndStatusBar.GetPaneText(0) == starting; }));
+    EXPECT_EQ(m_frame->m_pLaserStart->GetState(), CLaserSourceStart::STATE_STARTING);
+    // The source speaks again for the power-off at exit.
+    m_source.Override("?OKK", "OK\r\n");
+    m_mgr = nullptr;
+    EndFrameTest(m_app, m_frame);
+    const std::vector<std::string> lines = m_source.Lines();
+    EXPECT_EQ(std::vector<std::string>(lines.end() - long(kLaserOff.size()), lines.end()), kLaserOff);
 }
 
 INSTANTIATE_TEST_SUITE_P(

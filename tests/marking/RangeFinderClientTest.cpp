@@ -33,6 +33,13 @@ TEST(RangeFinderClientTest, RepliesAreReadByPrefixWithinTheBytesRead)
         {"Up/0.7", "Up:0.7", "Up/", false, 0},
         {"Down/2.0", "Down/2.0", "Down/", true, 2.0},
         {"Read/long", longReply, "Read/", true, 1.5777777777777777},  // its first 256 bytes
+        // Replies that hold no distance are refused, not read as one.
+        {"Read/nan", "Read/nan", "Read/", false, 0},
+        {"Read/inf", "Read/inf", "Read/", false, 0},
+        {"Read/big", "Read/-1e999", "Read/", false, 0},
+        {"Read/none", "Read/", "Read/", false, 0},
+        {"Read/text", "Read/abc", "Read/", false, 0},
+        {"Up/nan", "Up/NaN", "Up/", false, 0},
     };
     for (const auto& t : table) {
         tool.On(t.command, {t.reply});

@@ -41,13 +41,16 @@ TEST_F(YingNuoLaserCtrlTest, AnswersAreTheTextBeforeTheFirstCrOfOneRead)
     EXPECT_TRUE(c->StartCtrl(0)) << "started already: no exchange";
     EXPECT_EQ(lines, src.Lines().size());
 
+    // A state is a decimal number alone; anything else is no state and
+    // leaves the one known.
     const struct {
         const char* reply;
         bool ok;
         bool on;
     } table[] = {
-        {"1\r\n", true, true}, {"ON\r\n", true, false}, {" 7xyz\r", true, true},
-        {"-1\r", true, true},  {"0\r", true, false},
+        {"1\r\n", true, true},   {"ON\r\n", false, true}, {"0\r", true, false},           {" 7xyz\r", false, false},
+        {"-1\r", true, true},    {" 0 \r", true, false},  {"\r", false, false},           {"1.5\r", false, false},
+        {"OFF\r", false, false}, {"+1\r", true, true},    {"99999999999\r", false, true},
     };
     std::wstring msg;
     for (const auto& t : table) {
@@ -55,8 +58,11 @@ TEST_F(YingNuoLaserCtrlTest, AnswersAreTheTextBeforeTheFirstCrOfOneRead)
         EXPECT_EQ(t.ok, c->QueryExt(msg)) << t.reply;
         EXPECT_EQ(t.on, c->m_extMode) << t.reply;
     }
-    // Any answer line acknowledges a set.
+    // A set the source refuses fails; any other line acknowledges it.
     src.Override("SHT=1", "ERR\r\n");
+    EXPECT_FALSE(c->SetShutter(true));
+    EXPECT_FALSE(c->m_shtMode);
+    src.Override("SHT=1", "OK\r\n");
     EXPECT_TRUE(c->SetShutter(true));
     EXPECT_TRUE(c->m_shtMode);
     // No CR in the bytes of the one read: failed, even with a CR after.
@@ -65,6 +71,22 @@ TEST_F(YingNuoLaserCtrlTest, AnswersAreTheTextBeforeTheFirstCrOfOneRead)
     EXPECT_EQ(L"yingnuo query ?DIO error", msg);
     c->StopCtrl();
     EXPECT_FALSE(c->SetExt(true));
+}
+
+// A device that answers "1" to everything is not taken for the source.
+TEST_F(YingNuoLaserCtrlTest, OnlyASourceThatSaysOkIsThere)
+{
+    for (const char* reply : {"1\r", "\r", "ERR\r"}) {
+        ScriptedSource src;
+        src.Override("?OKK", reply);
+        auto c = Ctrl({{1, &src}});
+        EXPECT_FALSE(c->StartCtrl(0)) << reply;
+        EXPECT_FALSE(c->isCommunicationOk()) << reply;
+        EXPECT_EQ(std::vector<std::string>(3, "?OKK"), src.Lines()) << reply;
+    }
+    ScriptedSource src;
+    src.Override("?OKK", "OKK\r");
+    EXPECT_TRUE(Ctrl({{1, &src}})->StartCtrl(0));
 }
 
 TEST_F(YingNuoLaserCtrlTest, PortPositionAndRate)

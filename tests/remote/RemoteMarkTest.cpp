@@ -303,6 +303,12 @@ TEST_F(RemoteMarkTest, DeviceAndDocumentCommandsAnswerAsTheProtocolSays)
     ASSERT_NE(doc, nullptr);
     std::ofstream(m_folder->Dir() / "note.xyz") << "x";
     std::filesystem::create_directories(m_folder->Dir() / "sub.qdxx");
+    // Vector files past the bound "ODC" opens: converting them would hold
+    // every client.
+    for (const char* name : {"big.ai", "big.gbr"}) {
+        std::ofstream(m_folder->Dir() / name) << "%!PS\n";
+        std::filesystem::resize_file(m_folder->Dir() / name, (2 << 20) + 1);
+    }
     const std::string dir = m_folder->Dir().string();
     const std::string a = m_ids[0];
     struct {
@@ -317,6 +323,10 @@ TEST_F(RemoteMarkTest, DeviceAndDocumentCommandsAnswerAsTheProtocolSays)
          R"({"F":"ODC","DC":"","MSG":"[CodeErr]:File Not Exists","S":0}#)"},
         {R"({"F":"ODC","DP":")" + dir + R"(/sub.qdxx"})",
          R"({"F":"ODC","DC":"","MSG":"[CodeErr]:File Not Exists","S":0}#)"},
+        {R"({"F":"ODC","DP":")" + dir + R"(/big.ai"})",
+         R"({"F":"ODC","DC":"","MSG":"[CodeErr]:File Too Large","S":0}#)"},
+        {R"({"F":"ODC","DP":")" + dir + R"(/big.gbr"})",
+         R"({"F":"ODC","DC":"","MSG":"[CodeErr]:File Too Large","S":0}#)"},
         {R"({"F":"ODC","DP":")" + dir + R"(/a.qdxx"})",
          R"({"F":"ODC","DC":"a.qdxx","MSG":"[CodeErr]:File Already Open","S":1}#)"},
         {R"({"F":"CDC","DC":[]})", R"({"F":"CDC","MSG":"[Code Error]:Not Send Doc","S":0,"DC":[]}#)"},
@@ -888,6 +898,22 @@ TEST_F(RemoteMarkTest, ValuesTheCardCannotTakeAreRefusedAndChangeNothing)
     };
     const std::string dev = m_ids[0];
     const std::string noMove = R"({"F":"SETPOS","MSG":"[CodeErr]:Bad Value[)";
+    // An outline block that is whole but for one value.
+    auto rp = [](const std::string& value) {
+        std::string block =
+            R"({"F":"RP","OUTLINETYPE":1,"SPEED":500,"OFFSETX":1,"OFFSETY":2,"SCALEX":1,"SCALEY":1,"CONTAINS":1})";
+        const std::string key = value.substr(0, value.find(':') + 1);
+        const size_t at = block.find(key);
+        const size_t end = block.find_first_of(",}", at);
+        return block.replace(at, end - at, value);
+    };
+    auto rpBad = [](const std::string& key) {
+        return R"({"F":"RP","S":0,"MSG":"[CodeErr]:Bad Value[)" + key + "]\"}#";
+    };
+    auto sos = [&](const std::string& word) {
+        return R"({"F":"SOS","DS":[{"DS":")" + dev + R"(","P":1},{"DS":")" + dev + R"(","P":)" + word + "}]}";
+    };
+    const std::string sosBad = R"({"F":"SOS","O":[],"MSG":"[CodeErr]:Bad Value[P]","S":0}#)";
     struct {
         std::string request, reply;
     } cases[] = {
@@ -914,6 +940,25 @@ TEST_F(RemoteMarkTest, ValuesTheCardCannotTakeAreRefusedAndChangeNothing)
         {R"({"F":"MR","DS":[")" + dev + R"("],"O":[[{"X":1},{"N":0,"Y":1e300}]]})",
          R"({"F":"MR","DS":[],"MSG":"[CodeErr]:Bad Value[Y]","S":0}#)"},
         {R"({"F":"MR","O":[[{"R":-1e999}]]})", R"({"F":"MR","DS":[],"MSG":"[CodeErr]:Bad Value[R]","S":0}#)"},
+        // The outline preview takes the values the parameter set's file may hold.
+        {rp(R"("OUTLINETYPE":3)"), rpBad("OUTLINETYPE")},
+        {rp(R"("OUTLINETYPE":-1)"), rpBad("OUTLINETYPE")},
+        {rp(R"("OUTLINETYPE":0.5)"), rpBad("OUTLINETYPE")},
+        {rp(R"("SPEED":0)"), rpBad("SPEED")},
+        {rp(R"("SPEED":-1)"), rpBad("SPEED")},
+        {rp(R"("SPEED":1e300)"), rpBad("SPEED")},
+        {rp(R"("SPEED":1e999)"), rpBad("SPEED")},
+        {rp(R"("OFFSETX":1e300)"), rpBad("OFFSETX")},
+        {rp(R"("OFFSETY":-1e999)"), rpBad("OFFSETY")},
+        {rp(R"("SCALEX":0)"), rpBad("SCALEX")},
+        {rp(R"("SCALEY":-1)"), rpBad("SCALEY")},
+        {rp(R"("SCALEY":1e300)"), rpBad("SCALEY")},
+        {rp(R"("CONTAINS":2)"), rpBad("CONTAINS")},
+        // Output words that would read as every bit set.
+        {sos("-1"), sosBad},
+        {sos("1099511627776"), sosBad},
+        {sos("1e300"), sosBad},
+        {sos("2.5"), sosBad},
     };
     ASSERT_EQ(Bound(0, "a.qdxx"), R"({"F":"DAD","MSG":"","S":1}#)");
     ASSERT_EQ(Ask(R"({"F":"SOR","DC":"a.qdxx","X":3,"Y":4,"R":5,"CX":6,"CY":7})").find(R"("S":1)"), 11u);
@@ -929,6 +974,12 @@ TEST_F(RemoteMarkTest, ValuesTheCardCannotTakeAreRefusedAndChangeNothing)
         EXPECT_EQ(std::vector<double>({r, x, y, cx, cy}), std::vector<double>({5, 3, 4, 6, 7})) << c.request;
         EXPECT_DOUBLE_EQ(Card(0)->GetHeadX(), 1.0) << c.request;
         EXPECT_EQ(m_server->GetRunningMarks(), 0) << c.request;
+        EXPECT_EQ(m_mgr->GetOutPortState(CString(kvt::AnsiToWideStr(dev).c_str()), true) & 0xFF, 0) << c.request;
+        if (const tagZdcPar* set = m_mgr->GetZdcParByDocName(doc->GetPathName())) {
+            EXPECT_FLOAT_EQ(set->fOutlineSpeed, 1000.0f) << c.request;
+            EXPECT_FLOAT_EQ(set->fOutlineScaleY, 1.0f) << c.request;
+            EXPECT_EQ(set->nOutlineType, 0) << c.request;
+        }
     }
 
     // The bounds are values the card takes, and answer as before.

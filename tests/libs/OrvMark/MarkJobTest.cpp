@@ -60,3 +60,33 @@ TEST(MarkJobTest, LeavesTheFieldOnlyWithAMarkedPointBeyondIt)
     ASSERT_TRUE(job.LeavesField(r));
     EXPECT_EQ(std::vector<double>({r.dMinX, r.dMaxX, r.dMinY, r.dMaxY}), std::vector<double>({10.0, 90.0, -3.0, 7.0}));
 }
+
+// With the field correction on, the head goes to the corrected points: those
+// must lie in the field too, and a correction that gives no number refuses.
+TEST(MarkJobTest, CorrectedPointsMustLieInTheFieldToo)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* name;
+        double coefX1;  // x' = coefX1 * x
+        double coefY0;  // y' = coefY0 + y
+        bool leaves;
+    } cases[] = {
+        {"the identity", 1.0, 0.0, false},
+        {"a small stretch", 1.05, 0.0, false},
+        {"a stretch beyond the edge", 3.0, 0.0, true},
+        {"a coefficient of 1e30", 1e30, 0.0, true},
+        {"a shift of 1e30", 1.0, 1e30, true},
+        {"an infinite coefficient", inf, 0.0, true},
+    };
+    for (const auto& c : cases) {
+        CMarkJob job;
+        job.m_zdc.dFieldSize = 110.0;
+        job.m_zdc.calib.nEnable = 1;
+        job.m_zdc.calib.dCoefX[1] = c.coefX1;
+        job.m_zdc.calib.dCoefY[0] = c.coefY0;
+        job.m_vecPaths = {Path({{-20.0, -20.0}, {20.0, 20.0}})};
+        tagFieldRefusal r;
+        EXPECT_EQ(job.LeavesField(r), c.leaves) << c.name;
+    }
+}

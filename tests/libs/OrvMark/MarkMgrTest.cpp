@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "CodePage.h"
 #include "CoreTestFolder.h"
 #include "IniFile.h"
 #include "MarkClock.h"
@@ -528,6 +529,85 @@ TEST_F(MarkMgrTest, ParameterSetsComeFromTheFileAndKeepTheirAddress)
     par.strZdcParName = L"CO2";
     ASSERT_TRUE(ad->SetDevPar(par));
     EXPECT_EQ(mgr.GetZdcParByDev(a), co2);
+}
+
+// A value of a set that the range table does not allow is replaced by the
+// default of a new set: a jump speed of 0 or NaN would never end a mark.
+TEST_F(MarkMgrTest, SetValuesOutOfRangeTakeTheirDefaults)
+{
+    const struct {
+        const char* key;
+        const char* text;
+        double tagZdcPar::*member;
+        double expected;
+    } doubles[] = {
+        {"JUMP_SPEED", "0", &tagZdcPar::dJumpSpeed, 4000.0},
+        {"JUMP_SPEED", "-5", &tagZdcPar::dJumpSpeed, 4000.0},
+        {"JUMP_SPEED", "nan", &tagZdcPar::dJumpSpeed, 4000.0},
+        {"JUMP_SPEED", "fast", &tagZdcPar::dJumpSpeed, 4000.0},
+        {"JUMP_SPEED", "", &tagZdcPar::dJumpSpeed, 4000.0},
+        {"JUMP_SPEED", "12abc", &tagZdcPar::dJumpSpeed, 4000.0},
+        {"JUMP_SPEED", "2500", &tagZdcPar::dJumpSpeed, 2500.0},
+        {"JUMP_SPEED", " 1 ", &tagZdcPar::dJumpSpeed, 1.0},
+        {"REDLIGHT_SPEED", "1e300", &tagZdcPar::dRedLightSpeed, 2000.0},
+        {"REDLIGHT_SPEED", "inf", &tagZdcPar::dRedLightSpeed, 2000.0},
+        {"FIELD_SIZE", "0", &tagZdcPar::dFieldSize, 110.0},
+        {"FIELD_SIZE", "-110", &tagZdcPar::dFieldSize, 110.0},
+        {"FIELD_SIZE", "300", &tagZdcPar::dFieldSize, 300.0},
+    };
+    const struct {
+        const char* key;
+        const char* text;
+        int tagZdcPar::*member;
+        int expected;
+    } ints[] = {
+        {"DOOR_IN", "16", &tagZdcPar::nDoorIn, -1},
+        {"DOOR_IN", "15", &tagZdcPar::nDoorIn, 15},
+        {"DOOR_IN", "-2", &tagZdcPar::nDoorIn, -1},
+        {"IO_FILTER_MS", "-100", &tagZdcPar::nIoFilterMs, 100},
+        {"IN_FILTER_MS", "1.5", &tagZdcPar::nInFilterMs, 200},
+        {"OUTLINETYPE", "3", &tagZdcPar::nOutlineType, 0},
+        {"LASER_BAUD", "99", &tagZdcPar::nLaserBaud, 10},
+        {"LASER_DATABITS", "-1", &tagZdcPar::nLaserDataBits, 4},
+        {"LASER_CTRL", "2", &tagZdcPar::nLaserCtrlEnable, 2},
+    };
+    const struct {
+        const char* key;
+        const char* text;
+        float tagZdcPar::*member;
+        float expected;
+    } floats[] = {
+        {"SPEED", "0", &tagZdcPar::fOutlineSpeed, 1000.0f},
+        {"SCALEX", "0", &tagZdcPar::fOutlineScaleX, 1.0f},
+        {"SCALEY", "-1", &tagZdcPar::fOutlineScaleY, 1.0f},
+        {"OFFSETX", "1e300", &tagZdcPar::fOutlineOffsetX, 0.0f},
+        {"OFFSETY", "-3.5", &tagZdcPar::fOutlineOffsetY, -3.5f},
+    };
+    WriteConfig("ZdcPar.cfg", {{"ZdcParList", {{"Count", "1"}, {"Name0", "Fiber"}}}});
+    CIniFile& ini = CBaseMarkMgr::InstanceOfIni(L"config/ZdcPar.cfg");
+    const auto load = [&](const char* key, const char* text) {
+        ini.SetString(L"Fiber", CString(kvt::AnsiToWideStr(key).c_str()), CString(kvt::AnsiToWideStr(text).c_str()));
+        auto mgr = std::make_unique<CMarkMgr>();
+        mgr->LoadZdcPars();
+        return mgr;
+    };
+    for (const auto& c : doubles)
+        EXPECT_EQ(load(c.key, c.text)->GetZdcParByIndex(0)->*c.member, c.expected) << c.key << "=" << c.text;
+    for (const auto& c : ints)
+        EXPECT_EQ(load(c.key, c.text)->GetZdcParByIndex(0)->*c.member, c.expected) << c.key << "=" << c.text;
+    for (const auto& c : floats)
+        EXPECT_EQ(load(c.key, c.text)->GetZdcParByIndex(0)->*c.member, c.expected) << c.key << "=" << c.text;
+
+    // One coefficient that is no number leaves the whole correction off.
+    ini.SetString(L"Fiber", L"CALIB_ENABLE", L"1");
+    ini.SetString(L"Fiber", L"CALIB_CX1", L"1.01");
+    ini.SetString(L"Fiber", L"CALIB_CY3", L"nan");
+    CMarkMgr mgr;
+    mgr.LoadZdcPars();
+    const tagFieldCalib& calib = mgr.GetZdcParByIndex(0)->calib;
+    EXPECT_EQ(calib.nEnable, 0);
+    EXPECT_EQ(calib.dCoefX[1], 1.0);
+    EXPECT_EQ(calib.dCoefY[3], 0.0);
 }
 
 // A card that leaves and returns (a cable pulled and put back) gets its
