@@ -2,6 +2,7 @@
 
 #include "DialogTemplate.h"
 #include "DlgLogin.h"
+#include "DlgNewPassword.h"
 
 using kvt::CtrlKind;
 
@@ -15,6 +16,16 @@ void RegisterAppDialogTemplates()
                                   {CtrlKind::ComboBox, IDC_COMBO_USER, 100, 18, 200, 24, L"", CBS_DROPDOWN},
                                   {CtrlKind::Static, IDC_STATIC_PWD, 15, 60, 80, 22, L""},
                                   {CtrlKind::Edit, IDC_EDIT_PSW, 100, 58, 200, 24, L"", ES_PASSWORD},
+                                  {CtrlKind::Button, IDOK, 120, 105, 85, 28, L"IDOK", BS_DEFPUSHBUTTON},
+                                  {CtrlKind::Button, IDCANCEL, 215, 105, 85, 28, L"IDCANCEL"}}});
+    kvt::RegisterDialogTemplate(IDD_DLG_NEWPSW,
+                                {L"",
+                                 320,
+                                 150,
+                                 {{CtrlKind::Static, IDC_STATIC_NEWPWD, 15, 20, 80, 22, L""},
+                                  {CtrlKind::Edit, IDC_EDIT_NEWPSW, 100, 18, 200, 24, L"", ES_PASSWORD},
+                                  {CtrlKind::Static, IDC_STATIC_NEWPWD2, 15, 60, 80, 22, L""},
+                                  {CtrlKind::Edit, IDC_EDIT_NEWPSW2, 100, 58, 200, 24, L"", ES_PASSWORD},
                                   {CtrlKind::Button, IDOK, 120, 105, 85, 28, L"IDOK", BS_DEFPUSHBUTTON},
                                   {CtrlKind::Button, IDCANCEL, 215, 105, 85, 28, L"IDCANCEL"}}});
     kvt::RegisterDialogTemplate(542, {L"IDS_NUMPAD_TITLE",

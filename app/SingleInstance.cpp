@@ -126,13 +126,16 @@ CSingleInstance::Result CSingleInstance::Acquire(const std::wstring& pathToOpen)
     socket.write(msg.data(), (qint64)msg.size());
     if (!socket.waitForBytesWritten(kTimeoutMs))
         return kRunning;
-    // The first instance answers once it has taken the path.
-    if (!socket.waitForReadyRead(kTimeoutMs))
+    // The first instance answers once it has taken the path: "1" opened, "0"
+    // not. A failed open shows its message there first, so wait as long as
+    // the connection lasts (it ends with that instance).
+    if (!socket.waitForReadyRead(-1))
         return kRunning;
-    return kHandedOver;
+    char answer = 0;
+    return socket.read(&answer, 1) == 1 && answer == '0' ? kNotOpened : kHandedOver;
 }
 
-bool CSingleInstance::Listen(std::function<void(const std::wstring& path)> onPath)
+bool CSingleInstance::Listen(std::function<bool(const std::wstring& path)> onPath)
 {
     if (m_nLockFd < 0)
         return false;
@@ -162,9 +165,8 @@ bool CSingleInstance::Listen(std::function<void(const std::wstring& path)> onPat
                     return;
                 s->read(4);
                 const std::wstring path = DecodeUtf16(s->read(cb));
-                if (onPath)
-                    onPath(path);
-                s->write("1", 1);
+                const bool opened = !onPath || onPath(path);
+                s->write(opened ? "1" : "0", 1);
                 s->flush();
             });
         }
