@@ -8,6 +8,7 @@
 #include "DlgObjList_ModifyCaption.h"
 #include "DocFrameLink.h"
 #include "Lang.h"
+#include "LoadingNotice.h"
 #include "ParaMgr.h"
 #include "ShapeTypeText.h"
 #include "UndoRecords.h"
@@ -38,6 +39,7 @@ COrvCADDoc::~COrvCADDoc()
 {
     if (s_pFrameLink)
         s_pFrameLink->DocumentGone(this);
+    CLoadingNotice::Close(m_pShowDlg);
 }
 
 std::vector<std::unique_ptr<CBaseShape>>& COrvCADDoc::Clipboard()

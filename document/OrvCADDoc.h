@@ -25,6 +25,7 @@ class CElementShape;
 class CFilledShape;
 class CGroupShape;
 struct tagVectorReader;
+class CShowDlg;
 
 // The text after the last "/" (or "\"), the whole text when there is none.
 CString FileNameFromPath(const CString& path);
@@ -402,6 +403,7 @@ public:
     float m_ptPasteOffset[2] = {0, 0};
     bool m_bCacheValid = false;
     int m_nFillState = 0;
+    CShowDlg* m_pShowDlg = nullptr;  // the loading notice while a fill or DXF read runs (owned)
 
     // Saves a modified document that has a file (the auto-save timer).
     virtual void CheckAutoSave();
