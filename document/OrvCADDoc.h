@@ -206,8 +206,12 @@ public:
     // Weld (1), trim (2) or intersect (3) the stored overlay sources with the
     // selected shape (for a group or combined shape: its part under pt).
     // 1 done (one undo step), 0 nothing came of it, -1 no target: the user is
-    // asked whether to go on picking.
+    // asked whether to go on picking. A source that left the drawing since
+    // it was chosen (undone, deleted) refuses the overlay with a message and
+    // ends the picking: the sources must be chosen again.
     int ExecuteShapeOverlay(int nMode, int bKeepSource, int bKeepTarget, tagPOINTF pt);
+    // The shaping dialog's start: the sources, remembered by id as well.
+    void SetOverlaySources(const std::vector<CBaseShape*>& sources);
     std::vector<CBaseShape*> m_vecOverlayShapes;  // the sources (references)
     int m_bOverlayPicking = 0;                    // waiting for the target click
     // Every text showing strOld shows strNew (one step per text).
@@ -403,6 +407,9 @@ public:
     float m_ptPasteOffset[2] = {0, 0};
     bool m_bCacheValid = false;
     int m_nFillState = 0;
+    std::vector<GUID> m_vecOverlayIds;  // the sources' ids, found again before use
+    // The sources found again by id; false when one is no longer in the drawing.
+    bool ResolveOverlaySources();
     CShowDlg* m_pShowDlg = nullptr;  // the loading notice while a fill or DXF read runs (owned)
 
     // Saves a modified document that has a file (the auto-save timer).

@@ -356,7 +356,7 @@ TEST_F(EditFixture, OverlayKeepFlagsAndTheQuestionWithoutATarget)
         };
         CBaseShape* source = add(0);
         CBaseShape* target = add(5);
-        doc.m_vecOverlayShapes = {source};
+        doc.SetOverlaySources({source});
         doc.m_bOverlayPicking = 1;
         target->SetSelectFlag(1, true);
         doc.SetSelection({target});
@@ -376,7 +376,7 @@ TEST_F(EditFixture, OverlayKeepFlagsAndTheQuestionWithoutATarget)
     CBaseShape* source = Rect(0, 10);
     for (const int answer : {IDNO, IDYES}) {
         auto prev = kvt::SetMessageBoxHandler([answer](const kvt::MessageBoxRequest&) { return answer; });
-        m_doc.m_vecOverlayShapes = {source};
+        m_doc.SetOverlaySources({source});
         m_doc.m_bOverlayPicking = 1;
         Select({});
         EXPECT_EQ(-1, m_doc.ExecuteShapeOverlay(OVERLAY_TRIM, 0, 0, {0, 0}));
@@ -385,6 +385,36 @@ TEST_F(EditFixture, OverlayKeepFlagsAndTheQuestionWithoutATarget)
         kvt::SetMessageBoxHandler(prev);
     }
     EXPECT_FALSE(m_doc.IsAbleToUndo());
+}
+
+// A pasted source undone and then freed by a later edit: the click on the
+// target is refused with a message instead of reaching the freed shape.
+TEST_F(EditFixture, OverlayWithASourceGoneIsRefused)
+{
+    CBaseShape* r = Rect(0, 10);
+    CBaseShape* target = Rect(5, 10);
+    Select({r});
+    m_doc.CopyToClipboard();
+    m_doc.PasteFromClipboard();
+    CBaseShape* pasted = m_doc.GetShapeVector().back();
+    ASSERT_NE(pasted, r);
+    m_doc.SetOverlaySources({pasted, r});
+    m_doc.m_bOverlayPicking = 1;
+    ASSERT_TRUE(m_doc.OnEditUndo());
+    Select({r});
+    m_doc.MoveSelection(1, 0, true);  // drops the redo step and the pasted shape with it
+    std::vector<std::wstring> boxes;
+    auto prev = kvt::SetMessageBoxHandler([&](const kvt::MessageBoxRequest& q) {
+        boxes.push_back(q.text);
+        return IDOK;
+    });
+    Select({target});
+    EXPECT_EQ(0, m_doc.ExecuteShapeOverlay(OVERLAY_WELD, 0, 0, {6, 6}));
+    kvt::SetMessageBoxHandler(prev);
+    EXPECT_EQ(std::vector<std::wstring>{L"选作造型的图形已不在图档中，请重新选择。"}, boxes);
+    EXPECT_EQ(0, m_doc.m_bOverlayPicking);
+    EXPECT_TRUE(m_doc.m_vecOverlayShapes.empty());
+    EXPECT_EQ((std::vector<CBaseShape*>{r, target}), m_doc.GetShapeVector());
 }
 
 TEST_F(EditFixture, PasteStepsFurtherEachTimeAndNamesTheCopy)
