@@ -504,6 +504,8 @@ private:
     void CentreImported(CBaseShape* shape, const tagXmlReadCtx& ctx) const;
     // Places, attaches and records a new leaf shape.
     void FinishImportedLeaf(CBaseShape* shape, tagXmlReadCtx& ctx);
+    // An element that carries no geometry adds nothing; it is counted for the report.
+    static void SkipEmptyXmlElement(tagXmlReadCtx& ctx);
 
     // The file through its reader: checked, recorded, announced and selected;
     // null (and a message) when it gave nothing.
