@@ -126,12 +126,16 @@ CSingleInstance::Result CSingleInstance::Acquire(const std::wstring& pathToOpen)
     socket.write(msg.data(), (qint64)msg.size());
     if (!socket.waitForBytesWritten(kTimeoutMs))
         return kRunning;
-    // The first instance answers once it has taken the path: "1" opened, "0"
-    // not. A failed open shows its message there first, so wait as long as
-    // the connection lasts (it ends with that instance).
-    if (!socket.waitForReadyRead(-1))
-        return kRunning;
+    // The first instance acknowledges the path ("+") at once, then answers
+    // "1" opened or "0" not. A failed open shows its message there first, so
+    // the answer is awaited as long as the connection lasts (it ends with
+    // that instance).
     char answer = 0;
+    if (!socket.waitForReadyRead(kTimeoutMs) || socket.read(&answer, 1) != 1 || answer != '+')
+        return kRunning;
+    while (socket.bytesAvailable() < 1)
+        if (!socket.waitForReadyRead(-1))
+            return kRunning;
     return socket.read(&answer, 1) == 1 && answer == '0' ? kNotOpened : kHandedOver;
 }
 
@@ -165,6 +169,8 @@ bool CSingleInstance::Listen(std::function<bool(const std::wstring& path)> onPat
                     return;
                 s->read(4);
                 const std::wstring path = DecodeUtf16(s->read(cb));
+                s->write("+", 1);
+                s->flush();
                 const bool opened = !onPath || onPath(path);
                 s->write(opened ? "1" : "0", 1);
                 s->flush();

@@ -2,7 +2,8 @@
 // (flock, released by the kernel even when the process crashes) in the
 // user's runtime folder; once its main window exists it listens on a
 // user-only local socket. A later start hands its file over on that socket
-// as UTF-16 (byte count, then the code units, no terminating zero) and ends.
+// as UTF-16 (byte count, then the code units, no terminating zero), hears
+// whether the file opened there ("+" taken, then "1" or "0") and ends.
 #pragma once
 
 #include <functional>

@@ -177,6 +177,8 @@ public:
     // length or gap is below 0.01 (nothing touched).
     int ConvertToDashed(double length, double gap);
     virtual int DeleteSelected();
+    // One shape (when unlocked) and its linked shapes, one undo step; 0.
+    virtual int DeleteShape(CBaseShape* shape);
     // ---- structure (one undo step each) ----
     // Takes the shapes out of the list and the selection without destroying
     // them; empties shapes.
@@ -203,6 +205,8 @@ public:
     // Selects the unlocked top-level shapes the last undo or redo step
     // changed (what a redo brought back).
     void SelectUndoShapes();
+    // Selects the last shape of the drawing (unless locked) and makes it current.
+    virtual void SelectLastShape();
     // Weld (1), trim (2) or intersect (3) the stored overlay sources with the
     // selected shape (for a group or combined shape: its part under pt).
     // 1 done (one undo step), 0 nothing came of it, -1 no target: the user is
@@ -348,6 +352,8 @@ public:
     bool HasLockedShape() const;
     virtual bool HasShapes() const { return !GetShapeVector().empty(); }
     virtual bool HasSelection(int nAtLeast, bool bRealOnly) const;
+    // Exactly one unlocked shape selected (locked ones do not count).
+    virtual bool IsSingleSelection() const;
     double GetDirectionKey(CBaseShape* shape, double dx, double dy) const;
     // Puts the selection at the head of the marking order in a serpentine
     // order along (dx, dy); false when the order did not change.
@@ -410,6 +416,10 @@ public:
     std::vector<GUID> m_vecOverlayIds;  // the sources' ids, found again before use
     // The sources found again by id; false when one is no longer in the drawing.
     bool ResolveOverlaySources();
+    // Sends the first view the pick-tool command unless it is on already.
+    void SwitchToPickTool();
+    // Takes gone and the shapes linkIds name out of the drawing, one undo step.
+    void DeleteWithLinks(std::unordered_set<CBaseShape*>& gone, const std::vector<GUID>& linkIds);
     CShowDlg* m_pShowDlg = nullptr;  // the loading notice while a fill or DXF read runs (owned)
 
     // Saves a modified document that has a file (the auto-save timer).

@@ -387,6 +387,34 @@ TEST_F(EditFixture, OverlayKeepFlagsAndTheQuestionWithoutATarget)
     EXPECT_FALSE(m_doc.IsAbleToUndo());
 }
 
+// One shape deleted with its linked shapes in one step; single selection
+// counts unlocked shapes only; the last shape selected on request.
+TEST_F(EditFixture, DeleteShapeSingleSelectionAndSelectLast)
+{
+    CBaseShape* a = Rect(0, 10);
+    CBaseShape* linked = Rect(20, 10);
+    CBaseShape* locked = Rect(40, 10);
+    locked->SetLock(true);
+    a->m_vecLinkGUID.push_back(linked->GetBaseID());
+    Select({a, locked});
+    EXPECT_TRUE(m_doc.IsSingleSelection());
+    Select({a, linked});
+    EXPECT_FALSE(m_doc.IsSingleSelection());
+    EXPECT_EQ(0, m_doc.DeleteShape(a));
+    EXPECT_EQ(std::vector<CBaseShape*>{locked}, m_doc.GetShapeVector());
+    m_doc.DeleteShape(locked);  // locked: stays
+    EXPECT_EQ(std::vector<CBaseShape*>{locked}, m_doc.GetShapeVector());
+    ASSERT_TRUE(m_doc.OnEditUndo());
+    EXPECT_EQ((std::vector<CBaseShape*>{a, linked, locked}), m_doc.GetShapeVector());
+    Select({});
+    m_doc.SelectLastShape();  // the last one is locked: nothing
+    EXPECT_TRUE(m_doc.GetSelShapeArray().empty());
+    locked->SetLock(false);
+    m_doc.SelectLastShape();
+    EXPECT_EQ(std::vector<CBaseShape*>{locked}, m_doc.GetSelShapeArray());
+    EXPECT_EQ(locked, m_doc.GetCurShape());
+}
+
 // A pasted source undone and then freed by a later edit: the click on the
 // target is refused with a message instead of reaching the freed shape.
 TEST_F(EditFixture, OverlayWithASourceGoneIsRefused)
@@ -411,7 +439,7 @@ TEST_F(EditFixture, OverlayWithASourceGoneIsRefused)
     Select({target});
     EXPECT_EQ(0, m_doc.ExecuteShapeOverlay(OVERLAY_WELD, 0, 0, {6, 6}));
     kvt::SetMessageBoxHandler(prev);
-    EXPECT_EQ(std::vector<std::wstring>{L"选作造型的图形已不在图档中，请重新选择。"}, boxes);
+    EXPECT_EQ(std::vector<std::wstring>{CLang::Instance()->GetString(L"IDS_OVERLAY_SOURCE_GONE").str()}, boxes);
     EXPECT_EQ(0, m_doc.m_bOverlayPicking);
     EXPECT_TRUE(m_doc.m_vecOverlayShapes.empty());
     EXPECT_EQ((std::vector<CBaseShape*>{r, target}), m_doc.GetShapeVector());
