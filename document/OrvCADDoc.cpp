@@ -4,9 +4,9 @@
 #include <unordered_set>
 
 #include "BaseFrame.h"
+#include "BaseTool.h"
 #include "BaseView.h"
 #include "CommandIds.h"
-#include "BaseTool.h"
 #include "DlgObjList_ModifyCaption.h"
 #include "DocFrameLink.h"
 #include "Lang.h"
