@@ -1,8 +1,9 @@
 #include "OrvCADApp.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <cstring>
-#include <filesystem>
 
 #include "AboutDlg.h"
 #include "AppDialogs.h"
@@ -121,12 +122,8 @@ BOOL COrvCADApp::InitInstance()
     }
     // The running instance works in another folder: a path typed relative
     // to this start's folder is handed over (and opened) whole.
-    if (!fileName.empty()) {
-        std::error_code ec;
-        const std::filesystem::path whole = std::filesystem::absolute(std::filesystem::path(fileName), ec);
-        if (!ec)
-            fileName = whole.lexically_normal().wstring();
-    }
+    if (!fileName.empty())
+        fileName = QDir::cleanPath(QFileInfo(QString::fromStdWString(fileName)).absoluteFilePath()).toStdWString();
 
     Trace("ProgramPath");
     if (!g_strFolderForTests.IsEmpty()) {
