@@ -1,5 +1,6 @@
 #include "DlgLogin.h"
 
+#include "DlgNewPassword.h"
 #include "IniFile.h"
 #include "Lang.h"
 #include "Logger.h"
@@ -56,7 +57,9 @@ int CDlgLogin::CheckLogin(int nSel, const CString& typed)
         return 0;
     }
     const tagLoginUser& user = m_vecUsers[nSel];
-    if (!CUserRights::CheckPassword(typed, user)) {
+    // No password yet: the empty one lets in, once, to choose one.
+    const bool first = !CUserRights::HasPassword(user);
+    if (first ? !typed.IsEmpty() : !CUserRights::CheckPassword(typed, user)) {
         if (s_nFailCount < 2) {
             Warn(L"IDS_PSWINCORRECT");
             ++s_nFailCount;
@@ -65,14 +68,28 @@ int CDlgLogin::CheckLogin(int nSel, const CString& typed)
         Warn(L"IDS_INPUT_PWDFAIL");
         return IDCANCEL;
     }
+    CString newPsw;
+    if (first && !AskNewPassword(user.strName, newPsw))
+        return 0;
     m_strLoginUser = user.strName;
     CIniFile ini(L"config/KvtCAD.cfg");
     ini.SetInt(L"ORVCAD_CFG", L"ADMINPOWER", user.nLevel);
-    if (!CUserRights::IsHashed(user.strStoredPsw))
+    if (first)
+        ini.SetString(L"ORVCAD_CFG", CUserRights::PasswordKey(user), CUserRights::HashPassword(newPsw));
+    else if (!CUserRights::IsHashed(user.strStoredPsw))
         ini.SetString(L"ORVCAD_CFG", CUserRights::PasswordKey(user), CUserRights::HashPassword(typed));
     ini.Save();
     CLogger::Instance()->Log(2, L"登录的用户:%s", m_strLoginUser.GetString());
     return IDOK;
+}
+
+bool CDlgLogin::AskNewPassword(const CString& user, CString& newPsw)
+{
+    CDlgNewPassword dlg(user, this);
+    if (dlg.DoModal() != IDOK)
+        return false;
+    newPsw = dlg.GetPassword();
+    return true;
 }
 
 void CDlgLogin::OnBnClickedOk()

@@ -1,5 +1,6 @@
 // CDlgLogin: the start-up login (dialog 277). Three wrong passwords in the
-// process cancel it.
+// process cancel it. An account with no password yet logs in with an empty
+// one and must then choose its password, which is stored as a digest.
 #pragma once
 
 #include <vector>
@@ -25,6 +26,10 @@ public:
     int CheckLogin(int nSel, const CString& typed);
     CString GetLoginUser() const { return m_strLoginUser; }
     const std::vector<tagLoginUser>& GetUsers() const { return m_vecUsers; }
+
+    // Asks the user for the first password of an account that has none;
+    // false when the user gave up (the login stays open).
+    virtual bool AskNewPassword(const CString& user, CString& newPsw);
 
     // The failed attempts of this process (tests reset it).
     static int s_nFailCount;

@@ -1,6 +1,8 @@
 #include "OrvCADApp.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <cstring>
 
 #include "AboutDlg.h"
@@ -118,6 +120,10 @@ BOOL COrvCADApp::InitInstance()
         if (fileName.empty())
             fileName = a;
     }
+    // The running instance works in another folder: a path typed relative
+    // to this start's folder is handed over (and opened) whole.
+    if (!fileName.empty())
+        fileName = QDir::cleanPath(QFileInfo(QString::fromStdWString(fileName)).absoluteFilePath()).toStdWString();
 
     Trace("ProgramPath");
     if (!g_strFolderForTests.IsEmpty()) {
@@ -161,6 +167,11 @@ BOOL COrvCADApp::InitInstance()
         case CSingleInstance::kHandedOver:
             m_pInstance.reset();
             return FALSE;
+        case CSingleInstance::kNotOpened:
+            // The running instance said why; this start only reports failure.
+            m_pInstance.reset();
+            m_nExitCode = 1;
+            return FALSE;
         case CSingleInstance::kRefused: {
             CString text;
             text.Format(CLang::Instance()->GetString(L"APP_RUNDIR_REFUSED").GetString(),
@@ -183,9 +194,9 @@ BOOL COrvCADApp::InitInstance()
         SaveState(g_strAppKey);
         WritePrivateProfileStringW(L"CDlgMarkMgr", L"ListHeight", L"160", m_strConfigPath);
         WritePrivateProfileStringW(kSysPar, L"RESETLAYOUT", L"0", m_strConfigPath);
-        // The open object agrees with the file, so its save keeps the reset done.
-        cfg.SetString(L"CDlgMarkMgr", L"ListHeight", L"160");
-        cfg.SetString(kSysPar, L"RESETLAYOUT", L"0");
+        // The open object stays unchanged, so it never saves: what the login
+        // and the frame write to the file during this start is kept, and so
+        // is the reset done.
     }
     LoadState(g_strAppKey);
 
@@ -246,26 +257,28 @@ BOOL COrvCADApp::InitInstance()
     startup.RunFirstStartGuide();
 
     // The main window exists: later starts may hand their files over now.
-    m_pInstance->Listen([this](const std::wstring& path) { OnHandOver(path); });
+    m_pInstance->Listen([this](const std::wstring& path) { return OnHandOver(path); });
     Trace("Ready");
     return TRUE;
 }
 
-void COrvCADApp::OnHandOver(const std::wstring& path)
+bool COrvCADApp::OnHandOver(const std::wstring& path)
 {
     if (!m_pMainWnd)
-        return;
+        return false;
     if (m_pMainWnd->IsIconic())
         m_pMainWnd->ShowWindow(SW_RESTORE);
+    bool opened = true;
     if (!path.empty()) {
         CLogger::Instance()->Log(2, L"收到文件%s", path.c_str());
         // The main frame takes it as WM_COPYDATA: UTF-16 code units, no terminator.
         std::u16string units = kvt::WideToUtf16(path);
         COPYDATASTRUCT cds{0, (DWORD)(units.size() * 2), units.data()};
-        m_pMainWnd->SendMessage(WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds));
+        opened = m_pMainWnd->SendMessage(WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds)) != 0;
     }
     m_pMainWnd->FlashWindow(TRUE);
     m_pMainWnd->SetForegroundWindow();
+    return opened;
 }
 
 BOOL COrvCADApp::RouteKey(MSG* pMsg, bool bWithDocument)

@@ -35,7 +35,8 @@ public:
     static CString VersionText();
 
     // A file handed over by a later start: bring the window to the front and open it.
-    void OnHandOver(const std::wstring& path);
+    // True when the main frame opened path (or there was none to open).
+    bool OnHandOver(const std::wstring& path);
 
     CString m_strConfigPath;
     CString m_strLoginUser;

@@ -126,13 +126,20 @@ CSingleInstance::Result CSingleInstance::Acquire(const std::wstring& pathToOpen)
     socket.write(msg.data(), (qint64)msg.size());
     if (!socket.waitForBytesWritten(kTimeoutMs))
         return kRunning;
-    // The first instance answers once it has taken the path.
-    if (!socket.waitForReadyRead(kTimeoutMs))
+    // The first instance acknowledges the path ("+") at once, then answers
+    // "1" opened or "0" not. A failed open shows its message there first, so
+    // the answer is awaited as long as the connection lasts (it ends with
+    // that instance).
+    char answer = 0;
+    if (!socket.waitForReadyRead(kTimeoutMs) || socket.read(&answer, 1) != 1 || answer != '+')
         return kRunning;
-    return kHandedOver;
+    while (socket.bytesAvailable() < 1)
+        if (!socket.waitForReadyRead(-1))
+            return kRunning;
+    return socket.read(&answer, 1) == 1 && answer == '0' ? kNotOpened : kHandedOver;
 }
 
-bool CSingleInstance::Listen(std::function<void(const std::wstring& path)> onPath)
+bool CSingleInstance::Listen(std::function<bool(const std::wstring& path)> onPath)
 {
     if (m_nLockFd < 0)
         return false;
@@ -162,9 +169,10 @@ bool CSingleInstance::Listen(std::function<void(const std::wstring& path)> onPat
                     return;
                 s->read(4);
                 const std::wstring path = DecodeUtf16(s->read(cb));
-                if (onPath)
-                    onPath(path);
-                s->write("1", 1);
+                s->write("+", 1);
+                s->flush();
+                const bool opened = !onPath || onPath(path);
+                s->write(opened ? "1" : "0", 1);
                 s->flush();
             });
         }

@@ -2,7 +2,8 @@
 // (flock, released by the kernel even when the process crashes) in the
 // user's runtime folder; once its main window exists it listens on a
 // user-only local socket. A later start hands its file over on that socket
-// as UTF-16 (byte count, then the code units, no terminating zero) and ends.
+// as UTF-16 (byte count, then the code units, no terminating zero), hears
+// whether the file opened there ("+" taken, then "1" or "0") and ends.
 #pragma once
 
 #include <functional>
@@ -16,20 +17,22 @@ class QLocalServer;
 
 class CSingleInstance {
 public:
-    enum Result { kFirst, kHandedOver, kRunning, kRefused, kError };
+    enum Result { kFirst, kHandedOver, kNotOpened, kRunning, kRefused, kError };
 
     explicit CSingleInstance(const CString& ident);
     ~CSingleInstance();
 
     // kFirst: this is the one instance (the lock is held). kHandedOver:
     // another instance with a window took pathToOpen (may be empty: it only
-    // comes to the front). kRunning: another instance runs but has no window
+    // comes to the front). kNotOpened: it took the path but could not open the
+    // file (it told its user). kRunning: another instance runs but has no window
     // yet. kRefused: the runtime folder is not a private folder of this user
     // (one that another user made or may change). kError: the lock could
     // not be made.
     Result Acquire(const std::wstring& pathToOpen);
-    // First instance: accept hand-overs; onPath runs on the UI thread.
-    bool Listen(std::function<void(const std::wstring& path)> onPath);
+    // First instance: accept hand-overs; onPath runs on the UI thread and
+    // says whether the file was opened, which the later start hears back.
+    bool Listen(std::function<bool(const std::wstring& path)> onPath);
     void Release();
 
     // $KVT_RUNTIME_DIR, else $XDG_RUNTIME_DIR, else /tmp/kvtapp-<uid> (0700);

@@ -92,9 +92,14 @@ CString CUserRights::HashPassword(const CString& password)
     return CString(QString::fromLatin1(text).toStdWString());
 }
 
+bool CUserRights::HasPassword(const tagLoginUser& user)
+{
+    return user.bHasPsw && !user.strStoredPsw.IsEmpty();
+}
+
 bool CUserRights::CheckPassword(const CString& typed, const tagLoginUser& user)
 {
-    if (!user.bHasPsw)
+    if (!HasPassword(user))
         return false;
     if (!IsHashed(user.strStoredPsw))
         return ScramblePassword(user.strStoredPsw) == typed;

@@ -4,8 +4,9 @@
 // Stored passwords are salted PBKDF2-SHA256 digests
 // ("$pbkdf2-sha256$<iterations>$<salt>$<digest>", base64). An entry in the
 // older reversible scramble is still accepted once and rewritten as a digest
-// at its first successful login. An account with no stored password cannot
-// log in; a worker named like a role is refused.
+// at its first successful login. An account with no stored password (or an
+// empty one) logs in with an empty password and chooses its password then
+// (the login dialog); a worker named like a role is refused.
 #pragma once
 
 #include <vector>
@@ -44,6 +45,8 @@ public:
     // A new salted digest of password.
     static CString HashPassword(const CString& password);
     static bool IsHashed(const CString& stored);
+    // False for an account with no password yet (key missing or empty).
+    static bool HasPassword(const tagLoginUser& user);
     // True when typed matches the stored entry (digest or old scramble).
     static bool CheckPassword(const CString& typed, const tagLoginUser& user);
     // The password key of a user ("ADMINPSW", "WORKERPSW7"...).

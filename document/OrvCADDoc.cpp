@@ -4,10 +4,13 @@
 #include <unordered_set>
 
 #include "BaseFrame.h"
+#include "BaseTool.h"
 #include "BaseView.h"
+#include "CommandIds.h"
 #include "DlgObjList_ModifyCaption.h"
 #include "DocFrameLink.h"
 #include "Lang.h"
+#include "LoadingNotice.h"
 #include "ParaMgr.h"
 #include "ShapeTypeText.h"
 #include "UndoRecords.h"
@@ -38,6 +41,7 @@ COrvCADDoc::~COrvCADDoc()
 {
     if (s_pFrameLink)
         s_pFrameLink->DocumentGone(this);
+    CLoadingNotice::Close(m_pShowDlg);
 }
 
 std::vector<std::unique_ptr<CBaseShape>>& COrvCADDoc::Clipboard()
@@ -167,8 +171,21 @@ bool COrvCADDoc::IsAbleToRedo() const
 
 // ---- clipboard ----
 
+void COrvCADDoc::SwitchToPickTool()
+{
+    // Copy and paste work on the selection: a drawing tool in the middle of
+    // a shape is ended first.
+    for (CView* v : GetViews())
+        if (auto* view = dynamic_cast<CBaseView*>(v)) {
+            if (!view->m_pCurTool || view->m_pCurTool->GetCadToolKind() != CAD_TOOL_PICK)
+                view->SendMessage(WM_COMMAND, ID_TOOL_PICK, 0);
+            return;
+        }
+}
+
 int COrvCADDoc::CopyToClipboard()
 {
+    SwitchToPickTool();
     auto& clip = Clipboard();
     for (auto& s : clip)
         s->FreeShapePtr();
@@ -184,6 +201,7 @@ int COrvCADDoc::CopyToClipboard()
 
 int COrvCADDoc::PasteFromClipboard()
 {
+    SwitchToPickTool();
     PasteShapes();
     Redraw();
     return 1;
@@ -307,7 +325,6 @@ tagShapeListDiff TakeOutOfList(std::vector<CBaseShape*>& list, std::vector<CBase
 
 int COrvCADDoc::DeleteSelected()
 {
-    std::vector<CBaseShape*>& list = ShapeList();
     // What leaves: the unlocked selected shapes, their linked shapes (locked
     // too) and the masters of linked ones.
     std::unordered_set<CBaseShape*> gone;
@@ -319,6 +336,27 @@ int COrvCADDoc::DeleteSelected()
         if (!s->IsLocked())
             gone.insert(s);
     }
+    DeleteWithLinks(gone, linkIds);
+    return 0;
+}
+
+int COrvCADDoc::DeleteShape(CBaseShape* shape)
+{
+    // The shape (when unlocked) and its linked shapes; its master stays.
+    std::unordered_set<CBaseShape*> gone;
+    std::vector<GUID> linkIds;
+    if (shape) {
+        linkIds = shape->m_vecLinkGUID;
+        if (!shape->IsLocked())
+            gone.insert(shape);
+    }
+    DeleteWithLinks(gone, linkIds);
+    return 0;
+}
+
+void COrvCADDoc::DeleteWithLinks(std::unordered_set<CBaseShape*>& gone, const std::vector<GUID>& linkIds)
+{
+    std::vector<CBaseShape*>& list = ShapeList();
     for (const GUID& id : linkIds)
         for (CBaseShape* s : list)
             if (s->GetBaseID() == id)
@@ -335,9 +373,10 @@ int COrvCADDoc::DeleteSelected()
     }
     ForgetShapes();
     SetSelectionRect({});
+    // The shaping's sources may have gone: it starts again from a new choice.
+    EnableOverlayButton(false);
     Redraw();
     RefreshObjectList();
-    return 0;
 }
 
 int COrvCADDoc::DeleteAllShapes()

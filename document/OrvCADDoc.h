@@ -25,6 +25,7 @@ class CElementShape;
 class CFilledShape;
 class CGroupShape;
 struct tagVectorReader;
+class CShowDlg;
 
 // The text after the last "/" (or "\"), the whole text when there is none.
 CString FileNameFromPath(const CString& path);
@@ -179,6 +180,8 @@ public:
     // length or gap is below 0.01 (nothing touched).
     int ConvertToDashed(double length, double gap);
     virtual int DeleteSelected();
+    // One shape (when unlocked) and its linked shapes, one undo step; 0.
+    virtual int DeleteShape(CBaseShape* shape);
     // ---- structure (one undo step each) ----
     // Takes the shapes out of the list and the selection without destroying
     // them; empties shapes.
@@ -205,11 +208,17 @@ public:
     // Selects the unlocked top-level shapes the last undo or redo step
     // changed (what a redo brought back).
     void SelectUndoShapes();
+    // Selects the last shape of the drawing (unless locked) and makes it current.
+    virtual void SelectLastShape();
     // Weld (1), trim (2) or intersect (3) the stored overlay sources with the
     // selected shape (for a group or combined shape: its part under pt).
     // 1 done (one undo step), 0 nothing came of it, -1 no target: the user is
-    // asked whether to go on picking.
+    // asked whether to go on picking. A source that left the drawing since
+    // it was chosen (undone, deleted) refuses the overlay with a message and
+    // ends the picking: the sources must be chosen again.
     int ExecuteShapeOverlay(int nMode, int bKeepSource, int bKeepTarget, tagPOINTF pt);
+    // The shaping dialog's start: the sources, remembered by id as well.
+    void SetOverlaySources(const std::vector<CBaseShape*>& sources);
     std::vector<CBaseShape*> m_vecOverlayShapes;  // the sources (references)
     int m_bOverlayPicking = 0;                    // waiting for the target click
     // Every text showing strOld shows strNew (one step per text).
@@ -346,6 +355,8 @@ public:
     bool HasLockedShape() const;
     virtual bool HasShapes() const { return !GetShapeVector().empty(); }
     virtual bool HasSelection(int nAtLeast, bool bRealOnly) const;
+    // Exactly one unlocked shape selected (locked ones do not count).
+    virtual bool IsSingleSelection() const;
     double GetDirectionKey(CBaseShape* shape, double dx, double dy) const;
     // Puts the selection at the head of the marking order in a serpentine
     // order along (dx, dy); false when the order did not change.
@@ -405,6 +416,14 @@ public:
     float m_ptPasteOffset[2] = {0, 0};
     bool m_bCacheValid = false;
     int m_nFillState = 0;
+    std::vector<GUID> m_vecOverlayIds;  // the sources' ids, found again before use
+    // The sources found again by id; false when one is no longer in the drawing.
+    bool ResolveOverlaySources();
+    // Sends the first view the pick-tool command unless it is on already.
+    void SwitchToPickTool();
+    // Takes gone and the shapes linkIds name out of the drawing, one undo step.
+    void DeleteWithLinks(std::unordered_set<CBaseShape*>& gone, const std::vector<GUID>& linkIds);
+    CShowDlg* m_pShowDlg = nullptr;  // the loading notice while a fill or DXF read runs (owned)
 
     // Saves a modified document that has a file (the auto-save timer).
     virtual void CheckAutoSave();
@@ -499,6 +518,8 @@ private:
     void CentreImported(CBaseShape* shape, const tagXmlReadCtx& ctx) const;
     // Places, attaches and records a new leaf shape.
     void FinishImportedLeaf(CBaseShape* shape, tagXmlReadCtx& ctx);
+    // An element that carries no geometry adds nothing; it is counted for the report.
+    static void SkipEmptyXmlElement(tagXmlReadCtx& ctx);
 
     // The file through its reader: checked, recorded, announced and selected;
     // null (and a message) when it gave nothing.

@@ -265,6 +265,26 @@ void COrvCADDoc::OnUpdateEditCmd(CCmdUI* pCmdUI)
     pCmdUI->Enable(on);
 }
 
+void COrvCADDoc::SelectLastShape()
+{
+    const std::vector<CBaseShape*>& list = GetShapeList();
+    CBaseShape* last = list.empty() ? nullptr : list.back();
+    if (last && !last->IsLocked() && !last->IsSelected()) {
+        last->SetSelectFlag(1, true);
+        SelectionList().push_back(last);
+    }
+    if (last && !last->IsLocked()) {
+        m_pPrevShape = m_pCurShape;
+        m_pCurShape = last;
+    }
+    Gdiplus::RectF r;
+    GetSelectionBounds(r);
+    SetSelectionRect(r);
+    OnSelectionChanged();
+    RefreshObjectList();
+    Redraw();
+}
+
 void COrvCADDoc::SelectUndoShapes()
 {
     const std::vector<CBaseShape*> shapes = GetCore()->ResolveGUIDs(GetCore()->GetLastGUIDs());

@@ -238,15 +238,10 @@ BOOL COrvCADDoc::OnSaveDocument(LPCTSTR lpszPathName)
     if (m_bQuietSave)
         return TRUE;
     SetModifiedFlag(FALSE);
-    // The marking lists follow the new name (the card keeps the document).
+    // The marking lists follow the new name: every card keeps the document.
     if (path != m_strPathName)
-        if (CBaseFrame* f = Frame(); f && f->GetMarkMgr()) {
-            const CString dev = f->GetMarkMgr()->GetDevNoByDocId(m_strPathName);
-            if (!dev.IsEmpty()) {
-                f->GetMarkMgr()->AssocDocToDev(path, dev);
-                f->GetMarkMgr()->DeDocFromAllDev(m_strPathName);
-            }
-        }
+        if (CBaseFrame* f = Frame(); f && f->GetMarkMgr())
+            f->GetMarkMgr()->MoveDocBindings(m_strPathName, path);
     return TRUE;
 }
 

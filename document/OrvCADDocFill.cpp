@@ -12,6 +12,7 @@
 #include "GroupShape.h"
 #include "IniFile.h"
 #include "Lang.h"
+#include "LoadingNotice.h"
 #include "MsgBox.h"
 #include "OrvCADDoc.h"
 #include "OrvDrawParam.h"
@@ -338,8 +339,10 @@ void COrvCADDoc::ShowFillDialog(int)
     dlg.m_nReserved = 0;
     dlg.SetFillDelayFlag(1);
     if (dlg.DoModal() == IDOK) {
-        if (dlg.GetFillDelayFlag())
+        if (dlg.GetFillDelayFlag()) {
+            CLoadingNotice notice(m_pShowDlg, view);
             dlg.DoFill();
+        }
         COrvDrawParam::Instance().m_fillPar = dlg.GetParam();
         RefreshObjectList();
         Redraw();

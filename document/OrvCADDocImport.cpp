@@ -11,6 +11,7 @@
 #include "GroupShape.h"
 #include "IniFile.h"
 #include "Lang.h"
+#include "LoadingNotice.h"
 #include "Logger.h"
 #include "MsgBox.h"
 #include "OrvCADDoc.h"
@@ -134,7 +135,15 @@ CGroupShape* COrvCADDoc::ImportVectorFile(const tagVectorReader& reader, const C
         options.ptOrigin = ref.front();
     Gdiplus::RectF earlier;
     TakeVectorReadBounds(nullptr, earlier);  // what an earlier read left is forgotten
-    std::unique_ptr<CGroupShape> group(reader.pfnRead(path, options));
+    std::unique_ptr<CGroupShape> group;
+    {
+        // A DXF read can take long: the loading notice shows meanwhile.
+        const bool dxf = std::find(reader.vecExts.begin(), reader.vecExts.end(), L".dxf") != reader.vecExts.end();
+        std::optional<CLoadingNotice> notice;
+        if (dxf)
+            notice.emplace(m_pShowDlg, DocView(this));
+        group.reset(reader.pfnRead(path, options));
+    }
     if (!group || group->GetChildCount() == 0) {
         TellReadFailed(path);
         return nullptr;

@@ -3,6 +3,7 @@
 // record per element, top-level shapes centred on a point.
 #include <algorithm>
 #include <cwchar>
+#include <memory>
 
 #include <QWidget>
 
@@ -33,6 +34,7 @@ struct COrvCADDoc::tagXmlReadCtx {
     bool bCentre = false;
     const tagPOINTF* pCentre = nullptr;  // where top-level shapes go; null: where they are
     int nRead = 0;                       // shape elements read
+    int nEmpty = 0;                      // shape elements without geometry, left out
 };
 
 namespace {
@@ -135,6 +137,12 @@ BOOL COrvCADDoc::ImportShapeXmlAt(const CString& path, const tagPOINTF* pCentre)
     }
     Redraw();
     RefreshObjectList();
+    if (ctx.nRead > 0 && ctx.nEmpty > 0) {
+        // The rest is there; the user learns that part of the entry was not.
+        CString text;
+        text.Format(CLang::Instance()->GetString(L"IDS_IMGLIB_ELEMENTS_EMPTY").GetString(), ctx.nEmpty);
+        AfxMessageBox((text + L"\n" + path).GetString(), MB_OK | MB_ICONEXCLAMATION);
+    }
     if (ctx.nRead > 0)
         return TRUE;
     // Nothing came of it: a drop must not look as if it worked.
@@ -180,18 +188,31 @@ void COrvCADDoc::FinishImportedLeaf(CBaseShape* shape, tagXmlReadCtx& ctx)
     AddUndoItem(new CUND_Create(shape, GetShapeVector()));
 }
 
+void COrvCADDoc::SkipEmptyXmlElement(tagXmlReadCtx& ctx)
+{
+    --ctx.nRead;
+    ++ctx.nEmpty;
+    CLogger::Instance()->Log(2, L"image library: element %s without geometry left out", ctx.strTag.GetString());
+}
+
 void COrvCADDoc::ImportXmlPoint(tagXmlReadCtx& ctx)
 {
     // A set lists its dots inside; a single dot is the element's own place.
     std::vector<tagPOINTF> dots = ReadXmlPoints(ctx.xml, L"Point");
-    if (dots.empty())
+    if (dots.empty()) {
+        if (ctx.xml.GetAttrib(L"x").IsEmpty() && ctx.xml.GetAttrib(L"y").IsEmpty())
+            return SkipEmptyXmlElement(ctx);
         dots.push_back(tagPOINTF{XmlFloat(ctx.xml.GetAttrib(L"x")), XmlFloat(ctx.xml.GetAttrib(L"y"))});
+    }
     FinishImportedLeaf(new CPoints(dots), ctx);
 }
 
 void COrvCADDoc::ImportXmlPolyLine(tagXmlReadCtx& ctx)
 {
-    FinishImportedLeaf(new CPolyLine(ReadXmlPoints(ctx.xml, L"Point"), false), ctx);
+    std::vector<tagPOINTF> pts = ReadXmlPoints(ctx.xml, L"Point");
+    if (pts.empty())
+        return SkipEmptyXmlElement(ctx);
+    FinishImportedLeaf(new CPolyLine(std::move(pts), false), ctx);
 }
 
 void COrvCADDoc::ImportXmlPolygon(tagXmlReadCtx& ctx)
@@ -213,6 +234,8 @@ void COrvCADDoc::ImportXmlPolygon(tagXmlReadCtx& ctx)
     par.initW = XmlFloat(x.GetAttrib(L"initW"));
     par.initH = XmlFloat(x.GetAttrib(L"initH"));
     par.border = XmlInt(x.GetAttrib(L"border"));
+    if (par.radius == 0 && par.radius2 == 0)
+        return SkipEmptyXmlElement(ctx);
     auto* poly = new CPolygon;
     poly->SetPolygonPar(par);
     poly->SetCaption(x.GetAttrib(L"caption"));
@@ -235,9 +258,12 @@ void COrvCADDoc::ImportXmlPolygon(tagXmlReadCtx& ctx)
 
 void COrvCADDoc::ImportXmlCircle(tagXmlReadCtx& ctx)
 {
-    auto* circle = new CCircle;
     const double start = XmlDouble(ctx.xml.GetAttrib(L"startDeg"));
-    circle->SetFromPoints(ReadXmlPoints(ctx.xml, L"Point"));
+    const std::vector<tagPOINTF> pts = ReadXmlPoints(ctx.xml, L"Point");
+    if (pts.empty())
+        return SkipEmptyXmlElement(ctx);
+    auto* circle = new CCircle;
+    circle->SetFromPoints(pts);
     circle->m_dStartDeg = start;
     circle->Move(m_ptPasteOffset[0], m_ptPasteOffset[1]);
     FinishImportedLeaf(circle, ctx);
@@ -250,6 +276,8 @@ void COrvCADDoc::ImportXmlEllipseArc(tagXmlReadCtx& ctx)
     // The outline is made again from the 13 points; the flattened points
     // before them are not needed for it.
     std::vector<tagPOINTF> p13 = ReadXmlPoints(ctx.xml, L"Point13", 13);
+    if (p13.empty())
+        return SkipEmptyXmlElement(ctx);
     p13.resize(13);
     auto* arc = new CEllipseArc;
     arc->SetFromPoint13(p13.data(), start, end);
@@ -262,6 +290,8 @@ void COrvCADDoc::ImportXmlRectangle(tagXmlReadCtx& ctx)
     for (int i = 0; i < 4; ++i)
         round[i] = XmlInt(ctx.xml.GetAttrib((L"perR" + std::to_wstring(i + 1)).c_str()));
     std::vector<tagPOINTF> p8 = ReadXmlPoints(ctx.xml, L"Point8", 8);
+    if (p8.empty())
+        return SkipEmptyXmlElement(ctx);
     p8.resize(8);
     auto* rect = new CRectangle;
     rect->SetFromPoint8(round, p8.data());
@@ -271,8 +301,10 @@ void COrvCADDoc::ImportXmlRectangle(tagXmlReadCtx& ctx)
 void COrvCADDoc::ImportXmlBezierCurve(tagXmlReadCtx& ctx)
 {
     CMarkup& x = ctx.xml;
-    auto* curve = new CBezierCurve;
+    auto curve = std::make_unique<CBezierCurve>();
+    bool any = false;
     while (x.FindChildElem(L"Bezier")) {
+        any = true;
         x.IntoElem();
         BEZIER_4POINTF seg;
         tagPOINTF* pts[4] = {&seg.p1, &seg.p2, &seg.p3, &seg.p4};
@@ -286,7 +318,9 @@ void COrvCADDoc::ImportXmlBezierCurve(tagXmlReadCtx& ctx)
         x.OutOfElem();
         curve->AddSegment(seg);
     }
-    FinishImportedLeaf(curve, ctx);
+    if (!any)
+        return SkipEmptyXmlElement(ctx);
+    FinishImportedLeaf(curve.release(), ctx);
 }
 
 void COrvCADDoc::ImportXmlFonts(tagXmlReadCtx& ctx)
@@ -317,6 +351,8 @@ void COrvCADDoc::ImportXmlFonts(tagXmlReadCtx& ctx)
         }
         x.OutOfElem();
     }
+    if (chars.empty())
+        return SkipEmptyXmlElement(ctx);
     const std::vector<tagPOINTF> four = ReadXmlPoints(x, L"FourPoint");
     auto* text = new CFonts;
     text->SetImported(chars, four, XmlFloat(x.GetAttrib(L"x")), XmlFloat(x.GetAttrib(L"y")), x.GetAttrib(L"Text"),
@@ -350,6 +386,11 @@ void COrvCADDoc::ImportXmlGroupLike(tagXmlReadCtx& ctx, CGroupShape* group)
     BackupShapeList(rec->listBefore);
     rec->pNewGroup = group;
     ImportXmlChildren(ctx, group, false);
+    if (group->GetChildCount() == 0) {
+        delete rec;
+        delete group;
+        return SkipEmptyXmlElement(ctx);
+    }
     CentreImported(group, ctx);
     AddImportedShape(this, group, ctx.pParent);
     BackupShapeList(rec->listAfter);
@@ -393,6 +434,11 @@ void COrvCADDoc::ImportXmlFilled(tagXmlReadCtx& ctx)
     auto* rec = new tagUndoMultiFill;
     BackupShapeList(rec->listBefore);
     ImportXmlChildren(ctx, filled, true);
+    if (filled->GetChildCount() == 0) {
+        delete rec;
+        delete filled;
+        return SkipEmptyXmlElement(ctx);
+    }
     filled->Move(m_ptPasteOffset[0], m_ptPasteOffset[1]);
     CentreImported(filled, ctx);
     filled->DoFill(0);

@@ -52,6 +52,12 @@ bool COrvCADDoc::HasSelection(int nAtLeast, bool bRealOnly) const
     return IsTrackerShown();
 }
 
+bool COrvCADDoc::IsSingleSelection() const
+{
+    const std::vector<CBaseShape*> sel = GetSelShapeArray();
+    return std::count_if(sel.begin(), sel.end(), [](const CBaseShape* s) { return !s->IsLocked(); }) == 1;
+}
+
 double COrvCADDoc::GetDirectionKey(CBaseShape* shape, double dx, double dy) const
 {
     tagPOINTF p{FLT_MAX, FLT_MAX};

@@ -27,8 +27,43 @@ CBaseShape* OverlayTarget(CBaseShape* selected, const tagPOINTF& pt)
 
 }  // namespace
 
+void COrvCADDoc::SetOverlaySources(const std::vector<CBaseShape*>& sources)
+{
+    m_vecOverlayShapes = sources;
+    m_vecOverlayIds.clear();
+    for (CBaseShape* s : sources)
+        m_vecOverlayIds.push_back(s->GetBaseID());
+}
+
+bool COrvCADDoc::ResolveOverlaySources()
+{
+    // Sources just stored without ids (directly) get theirs now.
+    if (m_vecOverlayIds.size() != m_vecOverlayShapes.size())
+        SetOverlaySources(m_vecOverlayShapes);
+    // The stored pointers may name shapes the undo core has freed since:
+    // only the ids are trusted.
+    std::vector<CBaseShape*> found;
+    for (const GUID& id : m_vecOverlayIds) {
+        CBaseShape* s = GetShapeByUUID(id);
+        if (!s)
+            return false;
+        found.push_back(s);
+    }
+    m_vecOverlayShapes = found;
+    return true;
+}
+
 int COrvCADDoc::ExecuteShapeOverlay(int nMode, int bKeepSource, int bKeepTarget, tagPOINTF pt)
 {
+    if (!m_vecOverlayShapes.empty() && !ResolveOverlaySources()) {
+        m_vecOverlayShapes.clear();
+        m_vecOverlayIds.clear();
+        m_bOverlayPicking = 0;
+        ClearSelection();
+        AfterStructureEdit();
+        AfxMessageBox(CLang::Instance()->GetString(L"IDS_OVERLAY_SOURCE_GONE"), MB_OK | MB_ICONEXCLAMATION);
+        return 0;
+    }
     const std::vector<CBaseShape*> sel = GetSelShapeArray();
     CBaseShape* target = sel.size() == 1 && !m_vecOverlayShapes.empty() ? OverlayTarget(sel.front(), pt) : nullptr;
     if (!target) {
@@ -63,8 +98,10 @@ int COrvCADDoc::ExecuteShapeOverlay(int nMode, int bKeepSource, int bKeepTarget,
     for (CBaseShape* s : gone)
         s->SetSelectFlag(0, true);
     RemoveShapes(gone);
-    if (!bKeepSource)
+    if (!bKeepSource) {
         m_vecOverlayShapes.clear();
+        m_vecOverlayIds.clear();
+    }
     m_bOverlayPicking = 0;
     ClearSelection();
     EndListEdit(p, new CUND_ShapeOverlay(p));

@@ -166,7 +166,7 @@ void CDlgShapeOverlap::OnOK()
     if (!doc || !UpdateData(TRUE))
         return;
     // The sources are what is selected now; the dialog stays open.
-    doc->m_vecOverlayShapes = doc->GetSelShapeArray();
+    doc->SetOverlaySources(doc->GetSelShapeArray());
     doc->m_bOverlayPicking = 1;
     m_bPickPending = 1;
     if (auto* view = dynamic_cast<COrvCADView*>(m_pView))
@@ -177,7 +177,7 @@ void CDlgShapeOverlap::OnCancel()
 {
     EndPicking();
     if (auto* doc = dynamic_cast<COrvCADDoc*>(m_pDoc))
-        doc->m_vecOverlayShapes.clear();
+        doc->SetOverlaySources({});
     ShowWindow(SW_HIDE);
 }
 

@@ -89,9 +89,8 @@ BOOL CMainFrame::OnCopyData(CWnd*, COPYDATASTRUCT* pCopyDataStruct)
 {
     const CString path = PathFromCopyData(pCopyDataStruct);
     CLogger::Instance()->Log(3, L"OpenFileFromExplorer\uff1a%s\n", path.GetString());
-    if (!path.IsEmpty())
-        OpenOrActivateDocument(path);
-    return TRUE;
+    // The later start that handed the path over learns whether it opened.
+    return !path.IsEmpty() && OpenOrActivateDocument(path) != nullptr;
 }
 
 BOOL CMainFrame::PreTranslateMessage(MSG* pMsg)

@@ -132,7 +132,7 @@ public:
     // WM_VIEW_REDRAWSHAPE: wParam the shape drawn anew.
     LRESULT OnRedrawShapeMsg(WPARAM wParam, LPARAM lParam);
     // The whole view as path + ".bmp" (nWhole 1); the selection's image-library
-    // entry (0) is the document's export, not built yet.
+    // entry (0): the document's XML export and its thumbnail as the ".bmp".
     void SaveViewImage(const CString& path, int nWhole) override;
     // Finishing a drawing (the end-draw shortcut and the tools' menus).
     void OnEndDraw();

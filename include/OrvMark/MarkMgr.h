@@ -93,6 +93,9 @@ public:
     std::vector<tagDocShape> BackupAllDocFromDev(const CString& id);
     CString GetFirstValidDevNoByDocId(const CString& path);
     CString GetDevNoByDocId(const CString& path);
+    // Every card bound to from is bound to to instead (a drawing saved under
+    // a new name); the number of such cards.
+    int MoveDocBindings(const CString& from, const CString& to);
     bool IsShapeExist(const CString& id);
 
     // Marking.

@@ -120,6 +120,28 @@ CString CMarkMgr::GetDevNoByDocId(const CString& path)
     return GetFirstValidDevNoByDocId(path);
 }
 
+int CMarkMgr::MoveDocBindings(const CString& from, const CString& to)
+{
+    std::vector<CString> bound;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        for (auto& ad : m_adaptors) {
+            std::lock_guard<std::mutex> docLock(ad->m_mtxDoc);
+            for (const tagDocShape& doc : ad->m_vecDocShape)
+                if (SameText(doc.strDocPath, from)) {
+                    bound.push_back(ad->GetDevID());
+                    break;
+                }
+        }
+    }
+    if (bound.empty() || SameText(from, to))
+        return int(bound.size());
+    for (const CString& id : bound)
+        AssocDocToDev(to, id);
+    DeDocFromAllDev(from);
+    return int(bound.size());
+}
+
 bool CMarkMgr::IsShapeExist(const CString& id)
 {
     CMarkAdaptor* ad = FindAdaptor(id);

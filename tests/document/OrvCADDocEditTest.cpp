@@ -400,7 +400,7 @@ TEST_F(EditFixture, OverlayKeepFlagsAndTheQuestionWithoutATarget)
         };
         CBaseShape* source = add(0);
         CBaseShape* target = add(5);
-        doc.m_vecOverlayShapes = {source};
+        doc.SetOverlaySources({source});
         doc.m_bOverlayPicking = 1;
         target->SetSelectFlag(1, true);
         doc.SetSelection({target});
@@ -420,7 +420,7 @@ TEST_F(EditFixture, OverlayKeepFlagsAndTheQuestionWithoutATarget)
     CBaseShape* source = Rect(0, 10);
     for (const int answer : {IDNO, IDYES}) {
         auto prev = kvt::SetMessageBoxHandler([answer](const kvt::MessageBoxRequest&) { return answer; });
-        m_doc.m_vecOverlayShapes = {source};
+        m_doc.SetOverlaySources({source});
         m_doc.m_bOverlayPicking = 1;
         Select({});
         EXPECT_EQ(-1, m_doc.ExecuteShapeOverlay(OVERLAY_TRIM, 0, 0, {0, 0}));
@@ -429,6 +429,64 @@ TEST_F(EditFixture, OverlayKeepFlagsAndTheQuestionWithoutATarget)
         kvt::SetMessageBoxHandler(prev);
     }
     EXPECT_FALSE(m_doc.IsAbleToUndo());
+}
+
+// One shape deleted with its linked shapes in one step; single selection
+// counts unlocked shapes only; the last shape selected on request.
+TEST_F(EditFixture, DeleteShapeSingleSelectionAndSelectLast)
+{
+    CBaseShape* a = Rect(0, 10);
+    CBaseShape* linked = Rect(20, 10);
+    CBaseShape* locked = Rect(40, 10);
+    locked->SetLock(true);
+    a->m_vecLinkGUID.push_back(linked->GetBaseID());
+    Select({a, locked});
+    EXPECT_TRUE(m_doc.IsSingleSelection());
+    Select({a, linked});
+    EXPECT_FALSE(m_doc.IsSingleSelection());
+    EXPECT_EQ(0, m_doc.DeleteShape(a));
+    EXPECT_EQ(std::vector<CBaseShape*>{locked}, m_doc.GetShapeVector());
+    m_doc.DeleteShape(locked);  // locked: stays
+    EXPECT_EQ(std::vector<CBaseShape*>{locked}, m_doc.GetShapeVector());
+    ASSERT_TRUE(m_doc.OnEditUndo());
+    EXPECT_EQ((std::vector<CBaseShape*>{a, linked, locked}), m_doc.GetShapeVector());
+    Select({});
+    m_doc.SelectLastShape();  // the last one is locked: nothing
+    EXPECT_TRUE(m_doc.GetSelShapeArray().empty());
+    locked->SetLock(false);
+    m_doc.SelectLastShape();
+    EXPECT_EQ(std::vector<CBaseShape*>{locked}, m_doc.GetSelShapeArray());
+    EXPECT_EQ(locked, m_doc.GetCurShape());
+}
+
+// A pasted source undone and then freed by a later edit: the click on the
+// target is refused with a message instead of reaching the freed shape.
+TEST_F(EditFixture, OverlayWithASourceGoneIsRefused)
+{
+    CBaseShape* r = Rect(0, 10);
+    CBaseShape* target = Rect(5, 10);
+    Select({r});
+    m_doc.CopyToClipboard();
+    m_doc.PasteFromClipboard();
+    CBaseShape* pasted = m_doc.GetShapeVector().back();
+    ASSERT_NE(pasted, r);
+    m_doc.SetOverlaySources({pasted, r});
+    m_doc.m_bOverlayPicking = 1;
+    ASSERT_TRUE(m_doc.OnEditUndo());
+    Select({r});
+    m_doc.MoveSelection(1, 0, true);  // drops the redo step and the pasted shape with it
+    std::vector<std::wstring> boxes;
+    auto prev = kvt::SetMessageBoxHandler([&](const kvt::MessageBoxRequest& q) {
+        boxes.push_back(q.text);
+        return IDOK;
+    });
+    Select({target});
+    EXPECT_EQ(0, m_doc.ExecuteShapeOverlay(OVERLAY_WELD, 0, 0, {6, 6}));
+    kvt::SetMessageBoxHandler(prev);
+    EXPECT_EQ(std::vector<std::wstring>{CLang::Instance()->GetString(L"IDS_OVERLAY_SOURCE_GONE").str()}, boxes);
+    EXPECT_EQ(0, m_doc.m_bOverlayPicking);
+    EXPECT_TRUE(m_doc.m_vecOverlayShapes.empty());
+    EXPECT_EQ((std::vector<CBaseShape*>{r, target}), m_doc.GetShapeVector());
 }
 
 TEST_F(EditFixture, PasteStepsFurtherEachTimeAndNamesTheCopy)

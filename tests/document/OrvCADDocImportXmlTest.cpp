@@ -239,6 +239,21 @@ TEST_F(ImportXmlTest, OneRecordPerElementAndCentredOnThePoint)
     EXPECT_EQ(2u, m_doc.GetShapeVector()[1]->GetMembers().size());
 }
 
+// Elements that carry nothing are left out and said; the rest is added.
+TEST_F(ImportXmlTest, ElementsWithoutGeometryAddNothingAndAreReported)
+{
+    const std::string line = "<PolyLine><Point><P x=\"0\" y=\"0\"/><P x=\"4\" y=\"2\"/></Point></PolyLine>";
+    WriteFile(m_dir.filePath("part.xml"), XmlDoc("<Rectangle/>" + line + "<Group><Circle/>" + line + "</Group>"));
+    ASSERT_TRUE(m_doc.ImportShapeXmlAt(Path("part.xml"), nullptr));
+    ASSERT_EQ(2u, m_doc.GetShapeVector().size());
+    EXPECT_EQ("PolyLine", Tree(m_doc.GetShapeVector()[0]));
+    EXPECT_EQ("Group(PolyLine)", Tree(m_doc.GetShapeVector()[1]));
+    CString said;
+    said.Format(CLang::Instance()->GetString(L"IDS_IMGLIB_ELEMENTS_EMPTY").GetString(), 2);
+    ASSERT_EQ(1u, m_boxes.size());
+    EXPECT_EQ(0u, m_boxes[0].find(said.str()));
+}
+
 // Damaged, foreign and unusual files: what each gives, and a message
 // exactly when nothing at all came of it.
 TEST_F(ImportXmlTest, DamagedAndForeignFiles)
@@ -264,6 +279,10 @@ TEST_F(ImportXmlTest, DamagedAndForeignFiles)
          "<?xml version=\"1.0\" encoding=\"x-nonsense\"?><OrvCAD><Shape>" + line + "</Shape></OrvCAD>", false, "", 0,
          nullptr},
         {"only unknown elements", XmlDoc("<Spline><PolyLine/></Spline>"), false, "", 0, nullptr},
+        {"only elements without geometry",
+         XmlDoc("<Point/><PolyLine/><Circle/><EllipseArc/><Rectangle/><BezierCurve/><Polygon border=\"5\"/>"
+                "<Fonts Text=\"A\"/><Group><PolyLine/></Group><Combine/><Filled/>"),
+         false, "", 0, nullptr},
         {"other root", XmlDoc(line, "Library"), true, "PolyLine", 0, nullptr},
         {"two Shape elements", XmlDoc(line).insert(XmlDoc(line).size() - 9, "<Shape><Point x=\"1\" y=\"1\"/></Shape>"),
          true, "PolyLine", 0, nullptr},

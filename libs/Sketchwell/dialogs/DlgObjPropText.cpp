@@ -420,6 +420,20 @@ void CDlgObjProp::ApplyText(CFonts& text)
             m_strLastError += L"\n" + why;
         return;
     }
+    // The document's text setters carry the change further when this text
+    // is the one they work on (the first selected, unlocked text): its
+    // linked texts take the arc's size, and a text turned from dots to
+    // another kind loses the flag that would keep it dotted.
+    CFonts* first = nullptr;
+    for (CBaseShape* s : m_pDoc->GetSelShapeArray())
+        if (s->IsSelected() && !s->IsLocked() && (first = dynamic_cast<CFonts*>(s)))
+            break;
+    if (first == &text) {
+        if (fp.nTextKind == TEXT_KIND_ARC && fp.dArcRadius != d.fp.dArcRadius)
+            m_pDoc->SetTextParam(float(fp.dArcRadius * 2));  // it takes the diameter
+        if (fp.nTextKind != d.fp.nTextKind && fp.nTextKind != TEXT_KIND_DOTMATRIX && text.m_nMatrixPoints)
+            m_pDoc->ClearTextFlag();
+    }
     for (CView* v : m_pDoc->GetViews())
         v->Invalidate();
     m_pDoc->NotifyPropertyPane(1);

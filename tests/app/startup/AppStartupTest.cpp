@@ -4,8 +4,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "AppStartup.h"
 #include "BuildInfo.h"
 #include "CmdLineArgs.h"
+#include "IniFile.h"
 #include "Logger.h"
 #include "MsgBox.h"
 #include "TempProgramFolder.h"
@@ -120,6 +122,38 @@ TEST(AppStartupTest, StartAndExitRunInOrderAndTheLayoutResetRunsOnce)
     EXPECT_TRUE(log.contains(QString::fromUtf8("软件启动,当前软件版本") + QString::fromStdWString(version.str())))
         << log.toStdString();
     EXPECT_TRUE(log.contains(QString::fromUtf8("软件退出")));
+}
+
+// Stands in for the frame, which saves its shortcut table and toolbar flag
+// into the main configuration while the program starts.
+class CSavingStartup : public CAppStartup {
+public:
+    void RunFirstStartGuide() override
+    {
+        CIniFile ini(L"config/KvtCAD.cfg");
+        ini.SetString(L"SYSPAR", L"bFirstInitToolBar", L"0");
+        ini.SetString(L"ShortCut", L"Key0", L"78");
+        ini.Save();
+    }
+};
+
+TEST(AppStartupTest, TheLayoutResetKeepsWhatTheStartSaved)
+{
+    kvt::EnsureApplication();
+    TempProgramFolder folder;
+    folder.WriteConfig("[SYSPAR]\r\nRESETLAYOUT=1\r\nbFirstInitToolBar=1\r\n");
+    CSavingStartup startup;
+    kvt::app::InstallAppStartup(&startup);
+    {
+        COrvCADApp app;
+        EXPECT_TRUE(app.InitInstance());
+        app.ExitInstance();
+    }
+    kvt::app::InstallAppStartup(nullptr);
+    const std::string cfg = folder.ReadConfig();
+    EXPECT_NE(std::string::npos, cfg.find("RESETLAYOUT=0")) << cfg;
+    EXPECT_NE(std::string::npos, cfg.find("bFirstInitToolBar=0")) << cfg;
+    EXPECT_NE(std::string::npos, cfg.find("Key0=78")) << cfg;
 }
 
 TEST(AppStartupTest, MissingLanguageFileStopsTheStart)

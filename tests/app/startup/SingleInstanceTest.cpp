@@ -30,7 +30,10 @@ TEST(SingleInstanceTest, ASecondStartHandsItsFileToTheFirstAsUtf16)
     EXPECT_EQ(CSingleInstance::kRunning, early.Acquire(L"/x.qdx"));
 
     std::vector<std::wstring> received;
-    ASSERT_TRUE(first.Listen([&](const std::wstring& p) { received.push_back(p); }));
+    ASSERT_TRUE(first.Listen([&](const std::wstring& p) {
+        received.push_back(p);
+        return p.find(L"broken") == std::wstring::npos;
+    }));
     const std::wstring path = L"/data/图纸/a𝄞.qdx";  // a character outside the BMP, too
     std::atomic<int> result{-1};
     std::thread second([&] {
@@ -42,6 +45,16 @@ TEST(SingleInstanceTest, ASecondStartHandsItsFileToTheFirstAsUtf16)
     EXPECT_EQ(CSingleInstance::kHandedOver, result.load());
     ASSERT_EQ(1u, received.size());
     EXPECT_EQ(path, received[0]);
+
+    // A file the first instance could not open: the later start hears so.
+    result = -1;
+    std::thread third([&] {
+        CSingleInstance other(L"Test ident v5.2");
+        result = other.Acquire(L"/data/broken.qdx");
+    });
+    ASSERT_EQ(WAIT_OBJECT_0, kvt::WaitWhilePumping([&] { return result.load() >= 0; }, 20000));
+    third.join();
+    EXPECT_EQ(CSingleInstance::kNotOpened, result.load());
 
     // The lock goes with its holder: then a new start is the first again.
     first.Release();

@@ -1,5 +1,6 @@
 // The real program started twice in a private network namespace: the second
 // start hands its file to the first and ends; the first keeps running.
+// A later start exits non-zero when the first could not open its file.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -11,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "DocParam.h"
+#include "FileUtil.h"
 #include "StagedProgram.h"
 
 namespace {
@@ -51,9 +54,10 @@ TEST(TwoInstanceTest, SecondStartHandsItsFileToTheFirst)
     const QString prog = dir.path() + "/prog";
     ASSERT_TRUE(kvt::test::StageProgram(prog));
     const QString doc = dir.path() + "/图纸 1.qdx";
-    QFile d(doc);
-    ASSERT_TRUE(d.open(QIODevice::WriteOnly));
-    d.close();
+    ASSERT_TRUE(CFileUtil::SaveQdx(CString(doc.toStdWString()), CDocParam(), {}));
+    QFile broken(dir.path() + "/broken.qdx");
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.close();
     const QProcessEnvironment env = kvt::test::ProgramEnvironment(prog);
 
     QProcess first;
@@ -65,9 +69,11 @@ TEST(TwoInstanceTest, SecondStartHandsItsFileToTheFirst)
     auto listening = [&] { return !QDir(prog + "/run").entryList({"*.sock"}, QDir::System).isEmpty(); };
     ASSERT_TRUE(WaitFor(listening, 30000)) << "the first start did not come up";
 
+    // Typed relative to the drawing's folder, which the first start does not work in.
     QProcess second;
     second.setProcessEnvironment(env);
-    second.start(prog + "/KvtApp", {doc});
+    second.setWorkingDirectory(dir.path());
+    second.start(prog + "/KvtApp", {QString::fromUtf8("图纸 1.qdx")});
     ASSERT_TRUE(second.waitForFinished(30000));
     EXPECT_EQ(0, second.exitCode());
     // Ended without a message (a refused start prints its box on stderr).
@@ -76,6 +82,14 @@ TEST(TwoInstanceTest, SecondStartHandsItsFileToTheFirst)
 
     const QString line = QString::fromUtf8("收到文件") + doc;
     EXPECT_TRUE(WaitFor([&] { return ReadLogs(prog).contains(line); }, 10000)) << ReadLogs(prog).toStdString();
+
+    QProcess third;
+    third.setProcessEnvironment(env);
+    third.setWorkingDirectory(dir.path());
+    third.start(prog + "/KvtApp", {"broken.qdx"});
+    ASSERT_TRUE(third.waitForFinished(30000));
+    EXPECT_NE(0, third.exitCode());
+    EXPECT_EQ(QProcess::Running, first.state());
 
     first.kill();
     first.waitForFinished(10000);

@@ -2,6 +2,7 @@
 
 #include "CodePage.h"
 #include "DlgLogin.h"
+#include "DlgNewPassword.h"
 #include "IniFile.h"
 #include "MsgBox.h"
 #include "TempProgramFolder.h"
@@ -63,14 +64,62 @@ TEST_F(UserRightsTest, ThreeWrongPasswordsCancelAndADesignerLoginIsStoredAsADige
               boxes);
 }
 
-TEST_F(UserRightsTest, AnAccountWithoutStoredPasswordCannotLogInAndNoSelectionAsksForAUser)
+// A login whose first-password prompt answers with a script.
+class CScriptedLogin : public CDlgLogin {
+public:
+    bool AskNewPassword(const CString& user, CString& newPsw) override
+    {
+        asked.push_back(user);
+        if (answer.IsEmpty())
+            return false;
+        newPsw = answer;
+        return true;
+    }
+    CString answer;
+    std::vector<CString> asked;
+};
+
+TEST_F(UserRightsTest, AnAccountWithoutPasswordLogsInEmptyOnceAndChoosesItsPassword)
 {
-    folder.WriteConfig("[ORVCAD_CFG]\r\nENUSERPSW=1\r\n");
-    CDlgLogin dlg;
+    // A fresh station: logins asked, no password stored, the draftsman's key empty.
+    folder.WriteConfig("[ORVCAD_CFG]\r\nENUSERPSW=1\r\nDRAFTPSW=\r\n");
+    CScriptedLogin dlg;
     dlg.LoadUsers();
-    EXPECT_EQ(0, dlg.CheckLogin(0, L""));
     EXPECT_EQ(0, dlg.CheckLogin(-1, L""));
     EXPECT_EQ(L"请选择用户！", boxes.back());
+    EXPECT_EQ(0, dlg.CheckLogin(0, L"guess"));  // only the empty password lets in
+    EXPECT_EQ(0, dlg.CheckLogin(0, L""));       // the new password refused: still out
+    EXPECT_EQ(std::vector<CString>{L"管理员"}, dlg.asked);
+    EXPECT_EQ(CString(), dlg.GetLoginUser());
+    dlg.answer = L"s3cret";
+    EXPECT_EQ(IDOK, dlg.CheckLogin(0, L""));
+    EXPECT_EQ(CString(L"管理员"), dlg.GetLoginUser());
+    const std::string cfg = folder.ReadConfig();
+    EXPECT_NE(std::string::npos, cfg.find("ADMINPSW=$pbkdf2-sha256$")) << cfg;
+    EXPECT_NE(std::string::npos, cfg.find("ADMINPOWER=1")) << cfg;
+
+    // From now on the chosen password counts, the empty one no longer.
+    CDlgLogin::s_nFailCount = 0;
+    CScriptedLogin again;
+    again.LoadUsers();
+    EXPECT_EQ(0, again.CheckLogin(0, L""));
+    EXPECT_EQ(IDOK, again.CheckLogin(0, L"s3cret"));
+    // An empty stored key is no password either.
+    again.answer = L"d";
+    EXPECT_EQ(IDOK, again.CheckLogin(2, L""));
+    EXPECT_EQ(CString(L"Draftsman"), again.asked.back());
+    EXPECT_EQ((std::vector<std::wstring>{L"请选择用户！", L"密码错误，请重新输入！", L"密码错误，请重新输入！"}),
+              boxes);
+}
+
+TEST_F(UserRightsTest, TheFirstPasswordMustBeTypedTwiceAlike)
+{
+    CDlgNewPassword dlg(L"管理员");
+    EXPECT_FALSE(dlg.Accept(L"", L""));
+    EXPECT_FALSE(dlg.Accept(L"a", L"b"));
+    EXPECT_TRUE(dlg.Accept(L"a", L"a"));
+    EXPECT_EQ(CString(L"a"), dlg.GetPassword());
+    EXPECT_EQ((std::vector<std::wstring>{L"新密码不能为空！", L"两次输入的密码不一致，请重新输入！"}), boxes);
 }
 
 TEST_F(UserRightsTest, WorkersAreFoundByNameAcrossGapsAndRoleNamesAreRefused)

@@ -613,6 +613,32 @@ TEST_F(MarkMgrTest, SetValuesOutOfRangeTakeTheirDefaults)
 // A card that leaves and returns (a cable pulled and put back) gets its
 // drawings back: also from the first card that had them lent meanwhile, and
 // not those closed or bound elsewhere by choice while it was away.
+// A drawing saved under a new name stays bound to every card it was bound to.
+TEST_F(MarkMgrTest, SaveAsMovesTheBindingsOfEveryCard)
+{
+    auto mgr = Open(3);
+    const CString a = mgr->GetAllDevices()[0].strDevID;
+    const CString b = mgr->GetAllDevices()[1].strDevID;
+    const CString c = mgr->GetAllDevices()[2].strDevID;
+    ASSERT_NE(mgr->AssocDocToDev(L"/d/old.qdx", a), 0);
+    ASSERT_NE(mgr->AssocDocToDev(L"/d/old.qdx", c), 0);
+    ASSERT_NE(mgr->AssocDocToDev(L"/d/other.qdx", b), 0);
+    EXPECT_EQ(2, mgr->MoveDocBindings(L"/d/old.qdx", L"/d/new.qdx"));
+    EXPECT_TRUE(mgr->GetDevNoByDocId(L"/d/old.qdx").IsEmpty());
+    auto on = [&](const CString& id) {
+        std::vector<CString> paths;
+        for (const tagDocShape& d : mgr->BackupAllDocFromDev(id))
+            paths.push_back(d.strDocPath);
+        return paths;
+    };
+    EXPECT_EQ(std::vector<CString>{L"/d/new.qdx"}, on(a));
+    EXPECT_EQ(std::vector<CString>{L"/d/other.qdx"}, on(b));
+    EXPECT_EQ(std::vector<CString>{L"/d/new.qdx"}, on(c));
+    // Saved under its own name again: the bindings stay.
+    EXPECT_EQ(2, mgr->MoveDocBindings(L"/d/new.qdx", L"/d/new.qdx"));
+    EXPECT_EQ(std::vector<CString>{L"/d/new.qdx"}, on(c));
+}
+
 TEST_F(MarkMgrTest, ReturningCardGetsItsDocumentsBack)
 {
     auto mgr = Open(2);

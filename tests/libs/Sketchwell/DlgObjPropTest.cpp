@@ -227,6 +227,33 @@ TEST_F(PaneFixture, EachPaneEditIsOneUndoStep)
     }
 }
 
+// An arc text's new size reaches the texts linked to it.
+TEST_F(PaneFixture, ArcTextSizeReachesItsLinkedTexts)
+{
+    CFonts* linked = NewText(L"B", TEXT_KIND_ARC);
+    CFonts* arc = static_cast<CFonts*>(Show(NewText(L"ARC", TEXT_KIND_ARC)));
+    m_doc.AddShape(std::unique_ptr<CBaseShape>(linked));
+    arc->m_vecLinkGUID.push_back(linked->GetBaseID());
+    m_dlg.UpdateData(&m_doc, 1, nullptr);
+    Field<QDoubleSpinBox>("arcRadius")->setValue(35);
+    m_dlg.Apply();
+    EXPECT_DOUBLE_EQ(35, tagFontsData(*arc).fp.dArcRadius);
+    EXPECT_DOUBLE_EQ(35, tagFontsData(*linked).fp.dArcRadius);
+    EXPECT_TRUE(m_dlg.GetLastError().IsEmpty()) << m_dlg.GetLastError().GetString();
+}
+
+// A dotted text turned into a plain one loses the flag that kept it dotted.
+TEST_F(PaneFixture, TextTurnedFromDotsDropsTheDotFlag)
+{
+    CFonts* dots = static_cast<CFonts*>(Show(NewText(L"D", TEXT_KIND_DOTMATRIX)));
+    dots->m_nMatrixPoints = 1;
+    m_dlg.UpdateData(&m_doc, 1, nullptr);
+    Pick("textKind", TEXT_KIND_NORMAL);
+    m_dlg.Apply();
+    EXPECT_EQ(TEXT_KIND_NORMAL, tagFontsData(*dots).fp.nTextKind);
+    EXPECT_EQ(0, dots->m_nMatrixPoints);
+}
+
 // A serial part previews the number the next mark writes; applied, the text
 // shows it, and Apply again with nothing edited records nothing.
 TEST_F(PaneFixture, SerialPartPreviewsTheNextNumber)
