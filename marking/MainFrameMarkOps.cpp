@@ -82,7 +82,7 @@ void CMainFrame::StopAutoRedLight()
 void CMainFrame::SetDocDeviceSPIMode(int nMode)
 {
     if (!GetActiveDoc()) {
-        MessageBox(L"请正确关联设备文档!", nullptr, MB_OK);
+        MessageBox(CLang::Instance()->GetString(L"IDS_SPI_NO_DOC_DEVICE"), nullptr, MB_OK);
         return;
     }
     if (m_pMarkMgr)

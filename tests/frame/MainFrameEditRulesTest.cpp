@@ -74,6 +74,7 @@ TEST_F(EditRules, EditMenuFollowsSelectionClipboardOffsetPaneAndRight3)
                         m_frame->OnEditCopy();
                     break;
                 case OffsetShown:
+                    ASSERT_TRUE(m_frame->EnsureOffsetPane());
                     m_frame->ShowPane(&m_frame->m_paneOffset, TRUE, FALSE, FALSE);
                     ASSERT_TRUE(PaneShown(m_frame->m_paneOffset));
                     break;

@@ -21,6 +21,7 @@
 #include "CommandIds.h"
 #include "FrameTestFolder.h"
 #include "IniFile.h"
+#include "Lang.h"
 #include "Logger.h"
 #include "MainFrame.h"
 #include "MsgBox.h"
@@ -114,7 +115,7 @@ protected:
 
 // OK applies at once: auto-save off kills its timer, the run log takes the
 // level, a new language asks for a fresh layout at the next start (written,
-// not saved), and the active child frame shows the grid.
+// not saved) and says it needs a restart, and the active child frame shows the grid.
 TEST_F(MainFrameSettingsTest, OkAppliesTheNewSettingsAtOnce)
 {
     ASSERT_NO_FATAL_FAILURE(ShowDrawing(5));
@@ -141,7 +142,9 @@ TEST_F(MainFrameSettingsTest, OkAppliesTheNewSettingsAtOnce)
     auto* child = dynamic_cast<CChildFrame*>(m_frame->MDIGetActive());
     ASSERT_NE(nullptr, child);
     EXPECT_EQ(1, child->m_bShowGrid);
-    EXPECT_TRUE(m_boxes.empty());
+    // The one box says that the new language needs a restart.
+    ASSERT_EQ(1u, m_boxes.size());
+    EXPECT_EQ(std::wstring(CLang::Instance()->GetString(L"IDS_LANG_NEXT_START").GetString()), m_boxes[0]);
 }
 
 // New minutes start the timer with the new period; the same minutes again
