@@ -1,6 +1,9 @@
 // The real program started again and again, in a network namespace of its
 // own with one adapter, so that its card service starts its search while
 // the window lays out its bars: every start must come up and end cleanly.
+// Starts alternate between a first start (new folder, the work-mode prompt
+// open) and a start of a set-up program whose bars and panes come back from
+// the layout its previous start saved, the window laid out by the main loop.
 // Bounded: KVT_REPEAT_STARTS starts (8 by default), 25 s each at most.
 #include <gtest/gtest.h>
 
@@ -26,10 +29,20 @@ TEST(RepeatStartTest, EveryStartComesUpAndEndsCleanly)
 
     const int starts =
         qEnvironmentVariableIsSet("KVT_REPEAT_STARTS") ? qEnvironmentVariableIntValue("KVT_REPEAT_STARTS") : 8;
+    // The set-up program: its folder and settings stay from start to start.
+    QTemporaryDir keptDir;
+    const QString kept = keptDir.path() + "/prog";
+    ASSERT_TRUE(kvt::test::StageProgram(kept));
+    QFile cfg(kept + "/config/KvtCAD.cfg");
+    ASSERT_TRUE(cfg.open(QIODevice::WriteOnly));
+    ASSERT_GT(cfg.write("[FileBegin]\r\n[SYSPAR]\r\nLANGTYPE=0\r\nDevSetupDone=1\r\n[FileEnd]\r\n"), 0);
+    cfg.close();
     for (int n = 0; n < starts; ++n) {
         QTemporaryDir dir;
-        const QString prog = dir.path() + "/prog";
-        ASSERT_TRUE(kvt::test::StageProgram(prog));
+        const QString prog = n % 2 ? kept : dir.path() + "/prog";
+        if (n % 2 == 0) {
+            ASSERT_TRUE(kvt::test::StageProgram(prog));
+        }
         QProcess app;
         app.setProcessEnvironment(kvt::test::ProgramEnvironment(prog));
         app.setProcessChannelMode(QProcess::ForwardedChannels);
