@@ -130,6 +130,9 @@ int IoStateCycle(CMainFrame* frame, CIoInputWatch& watch, tagMarkCtlData& ctl)
         const int slot = mgr->GetDeviceByID(id);
         if (slot < 0)
             return 1000;
+        // Without an active drawing the outputs a host set stay as they are.
+        if (view.strActiveDoc.IsEmpty())
+            return 1000;
         tagZdcPar par;
         if (!mgr->CopyZdcParByDev(id, par))
             return 200;
@@ -138,8 +141,6 @@ int IoStateCycle(CMainFrame* frame, CIoInputWatch& watch, tagMarkCtlData& ctl)
         // Nothing to read: a look a second for a changed parameter set.
         if (!WatchesInputs(par))
             return 1000;
-        if (view.strActiveDoc.IsEmpty())
-            return 200;
         const WORD in = mgr->GetInPortState(id, false);
         Follow(mgr, watch, slot, id, par, in);
         const tagIoInputResult r = watch.Poll(slot, id, par, in, view.bStartByIO);
