@@ -700,6 +700,7 @@ void COrvCADView::PaintBuffered(QPainter& p)
         m_cache.Clear();  // the shapes must be drawn anew
         m_bBackValid = false;
     }
+    m_cache.SetPixelSize(1 / std::sqrt(std::abs(xf.determinant())));
     if (CBaseDoc* doc = GetDocument())
         m_cache.Sync(doc->GetShapeList(), doc->GetShapeListRevision());
     // The frame's flag (set by every document edit) means the picture is stale.
@@ -855,8 +856,9 @@ void COrvCADView::SaveViewImage(const CString& path, int nWhole)
     QImage img(size, QImage::Format_RGB32);
     img.fill(ColorOf(*m_pclrBackground));
     if (base) {
-        m_cache.Sync(base->GetShapeList(), base->GetShapeListRevision());
         const QTransform xf = GetMapping();
+        m_cache.SetPixelSize(1 / std::sqrt(std::abs(xf.determinant())));
+        m_cache.Sync(base->GetShapeList(), base->GetShapeListRevision());
         QPainter p(&img);
         p.setBrush(Qt::NoBrush);
         p.setTransform(xf);

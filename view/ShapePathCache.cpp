@@ -2,13 +2,16 @@
 
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
+#include <typeinfo>
 #include <unordered_set>
 
 #include "BaseShape.h"
 #include "Graphics.h"
+#include "GroupShape.h"
 
 namespace {
-// Flattening tolerance of the cached outlines, millimetres.
+// The finest flattening of the cached outlines, millimetres.
 constexpr double kFlattenTol = 0.01;
 // Below this many shapes a plain scan is as fast as the grid.
 constexpr size_t kGridMin = 4096;
@@ -17,23 +20,6 @@ constexpr int kGridSide = 64;
 QColor PenColorOf(unsigned rgb)
 {
     return QColor(int(rgb & 0xFF), int((rgb >> 8) & 0xFF), int((rgb >> 16) & 0xFF));
-}
-
-// The start and the first and last segments of a flattened line that has
-// length (repeated points skipped).
-template <class Run>
-void AddRun(std::vector<Run>& runs, const std::vector<tagPOINTF>& line)
-{
-    auto at = [&](size_t i) { return QPointF(line[i].x, line[i].y); };
-    size_t a = 1;
-    while (a < line.size() && at(a) == at(0))
-        ++a;
-    if (a >= line.size())
-        return;
-    size_t b = line.size() - 2;
-    while (b > 0 && at(b) == at(line.size() - 1))
-        --b;
-    runs.push_back({at(0), QLineF(at(a - 1), at(a)), QLineF(at(b), at(line.size() - 1))});
 }
 
 // An arrow head of size px pointing along dir with its tip at tip.
@@ -51,7 +37,7 @@ void DrawArrowHead(QPainter& p, QPointF tip, QLineF dir, double px)
 constexpr double kArrowPx = 8;  // arrow heads and start marks, device pixels
 }  // namespace
 
-void CShapePathCache::DrawDirections(QPainter& p, const Entry& e, const QColor& color)
+void CShapePathCache::DrawDirections(QPainter& p, const Part& e, const QColor& color)
 {
     // Drawn in device pixels: the marks keep their size at every zoom.
     const QTransform xf = p.transform();
@@ -59,7 +45,7 @@ void CShapePathCache::DrawDirections(QPainter& p, const Entry& e, const QColor& 
     p.resetTransform();
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setPen(QPen(color, 1));
-    for (const Entry::Run& r : e.runs) {
+    for (const Run& r : e.runs) {
         const QPointF s = xf.map(r.start);
         p.setBrush(Qt::NoBrush);
         p.drawEllipse(s, kArrowPx * 0.4, kArrowPx * 0.4);
@@ -80,7 +66,107 @@ void CShapePathCache::DrawDirections(QPainter& p, const Entry& e, const QColor& 
     p.restore();
 }
 
-CShapePathCache::Entry CShapePathCache::Build(const CBaseShape* s)
+namespace {
+// The figures of path as polylines within tol of its curves.
+QList<QPolygonF> FlattenPath(const QPainterPath& path, double tol)
+{
+    // Qt flattens curves to half a unit: scale so that half a unit is tol.
+    const double s = 0.5 / tol;
+    QList<QPolygonF> polys = path.toSubpathPolygons(QTransform::fromScale(s, s));
+    for (QPolygonF& poly : polys)
+        for (QPointF& pt : poly)
+            pt /= s;
+    return polys;
+}
+
+// The lines of a shape or batch into part: a lone point is a dot.
+template <class Part, class Line, class At>
+void AddLine(Part& part, const Line& line, At at)
+{
+    const size_t n = size_t(line.size());
+    if (n == 0)
+        return;
+    if (n == 1) {
+        part.dots.push_back(at(line[0]));
+        return;
+    }
+    for (size_t i = 0; i < n; ++i) {
+        if (i == 0)
+            part.path.moveTo(at(line[i]));
+        else
+            part.path.lineTo(at(line[i]));
+    }
+    auto pt = [&](size_t i) { return at(line[i]); };
+    size_t a = 1;
+    while (a < n && pt(a) == pt(0))
+        ++a;
+    if (a >= n)
+        return;
+    size_t b = n - 2;
+    while (b > 0 && pt(b) == pt(n - 1))
+        --b;
+    part.runs.push_back({pt(0), QLineF(pt(a - 1), pt(a)), QLineF(pt(b), pt(n - 1))});
+}
+
+// Shapes of a plain group are flattened as their joined outline: members one
+// batch at a time give the same lines without the whole join.
+bool IsPlainGroup(const CBaseShape* s)
+{
+    return typeid(*s) == typeid(CGroupShape) &&
+           static_cast<const CGroupShape*>(s)->GetChildCount() > CShapePathCache::kBatch;
+}
+}  // namespace
+
+void CShapePathCache::SetPixelSize(double units)
+{
+    // A quarter pixel, stepped by powers of two so that a zoom flattens
+    // again only when it doubles; never coarser than a millimetre, never
+    // finer than the hundredth the marks are made to.
+    double tol = kFlattenTol;
+    if (std::isfinite(units) && units > 0)
+        tol = std::clamp(std::exp2(std::floor(std::log2(units / 4))), kFlattenTol, 1.0);
+    m_dTol = tol;
+}
+
+void CShapePathCache::Flatten(const CBaseShape* s, Part& part, double tol)
+{
+    const QRectF old = part.bounds;
+    part.path = QPainterPath();
+    part.dots.clear();
+    part.runs.clear();
+    part.tol = tol;
+    const auto same = [](const QPointF& p) { return p; };
+    if (part.count) {
+        const auto* g = static_cast<const CGroupShape*>(s);
+        QPainterPath joined;
+        for (size_t i = part.first; i < part.first + part.count; ++i)
+            if (const CBaseShape* m = g->GetChild(i))
+                joined.addPath(m->GetPath());
+        QList<QPolygonF> polys = FlattenPath(joined, tol);
+        // Joining with the members after drops a trailing lone move.
+        if (part.first + part.count < g->GetChildCount() && !joined.isEmpty() &&
+            joined.elementAt(joined.elementCount() - 1).type == QPainterPath::MoveToElement && !polys.isEmpty() &&
+            polys.last().size() == 1)
+            polys.removeLast();
+        joined = QPainterPath();
+        for (const QPolygonF& poly : polys)
+            AddLine(part, poly, same);
+    } else {
+        std::vector<std::vector<tagPOINTF>> lines;
+        s->GetFlattenPathPoints(lines, tol);
+        for (const std::vector<tagPOINTF>& line : lines)
+            AddLine(part, line, [](const tagPOINTF& p) { return QPointF(p.x, p.y); });
+    }
+    QRectF b = part.path.boundingRect();
+    for (const QPointF& d : part.dots)
+        b = b.isNull() ? QRectF(d, QSizeF(0, 0)) : b.united(QRectF(d, QSizeF(0, 0)));
+    // A finer flattening strays from a coarser one by twice its tolerance.
+    if (!b.isNull())
+        b.adjust(-2 * tol, -2 * tol, 2 * tol, 2 * tol);
+    part.bounds = old.isNull() ? b : old.united(b);
+}
+
+CShapePathCache::Entry CShapePathCache::Build(const CBaseShape* s, double tol)
 {
     Entry e;
     if (s->GetShapeKind() == CAD_SHAPE_PICTURE) {
@@ -91,28 +177,27 @@ CShapePathCache::Entry CShapePathCache::Build(const CBaseShape* s)
     }
     // Control elements have nothing to mark; the view shows their marker.
     if (!s->IsRealShape()) {
-        e.path = s->GetPath();
-        e.bounds = e.path.boundingRect();
+        Part& part = e.parts.emplace_back();
+        part.path = s->GetPath();
+        e.bounds = part.bounds = part.path.boundingRect();
         return e;
     }
-    std::vector<std::vector<tagPOINTF>> lines;
-    s->GetFlattenPathPoints(lines, kFlattenTol);
-    for (const std::vector<tagPOINTF>& line : lines) {
-        if (line.size() == 1) {
-            e.dots.emplace_back(line[0].x, line[0].y);
-            continue;
+    if (IsPlainGroup(s)) {
+        e.bMembers = true;
+        const size_t n = static_cast<const CGroupShape*>(s)->GetChildCount();
+        e.parts.resize((n + kBatch - 1) / kBatch);
+        for (size_t k = 0; k < e.parts.size(); ++k) {
+            e.parts[k].first = k * kBatch;
+            e.parts[k].count = std::min(kBatch, n - k * kBatch);
         }
-        for (size_t i = 0; i < line.size(); ++i) {
-            if (i == 0)
-                e.path.moveTo(line[i].x, line[i].y);
-            else
-                e.path.lineTo(line[i].x, line[i].y);
-        }
-        AddRun(e.runs, line);
+    } else {
+        e.parts.resize(1);
     }
-    e.bounds = e.path.boundingRect();
-    for (const QPointF& d : e.dots)
-        e.bounds = e.bounds.isNull() ? QRectF(d, QSizeF(0, 0)) : e.bounds.united(QRectF(d, QSizeF(0, 0)));
+    for (Part& part : e.parts) {
+        Flatten(s, part, tol);
+        if (!part.bounds.isNull())
+            e.bounds = e.bounds.isNull() ? part.bounds : e.bounds.united(part.bounds);
+    }
     return e;
 }
 
@@ -150,7 +235,7 @@ void CShapePathCache::Sync(const std::vector<CBaseShape*>& shapes, uint64_t revi
             continue;
         auto it = m_map.find(s);
         if (it == m_map.end())
-            it = m_map.emplace(s, Build(s)).first;
+            it = m_map.emplace(s, Build(s, m_dTol)).first;
         m_vecEntries[i] = &it->second;
         m_vecBounds[i] = it->second.bounds.adjusted(-1e-3, -1e-3, 1e-3, 1e-3);
     }
@@ -210,7 +295,7 @@ void CShapePathCache::Collect(const QRectF& visible, std::vector<size_t>& out) c
 }
 
 void CShapePathCache::Draw(QPainter& p, const QRectF& visible, const std::function<unsigned(int)>& color,
-                           bool bDirections) const
+                           bool bDirections)
 {
     QPen pen(Qt::black, 0);
     pen.setCosmetic(true);
@@ -229,7 +314,7 @@ void CShapePathCache::Draw(QPainter& p, const QRectF& visible, const std::functi
         const CBaseShape* s = m_vecShapes[i];
         if (!s->IsVisible())
             continue;
-        const Entry& e = *m_vecEntries[i];
+        Entry& e = *m_vecEntries[i];
         if (e.bPicture) {
             Gdiplus::Graphics g(&p);
             s->Draw(&g);
@@ -241,10 +326,16 @@ void CShapePathCache::Draw(QPainter& p, const QRectF& visible, const std::functi
             pen.setColor(PenColorOf(color(lastPen)));
             p.setPen(pen);
         }
-        p.drawPath(e.path);
-        if (!e.dots.empty())
-            p.drawPoints(e.dots.data(), int(e.dots.size()));
-        if (bDirections && !e.runs.empty())
-            DrawDirections(p, e, pen.color());
+        for (Part& part : e.parts) {
+            if (e.bMembers && !part.bounds.intersects(visible))
+                continue;
+            if (part.tol > m_dTol)
+                Flatten(s, part, m_dTol);  // zoomed in since it was made
+            p.drawPath(part.path);
+            if (!part.dots.empty())
+                p.drawPoints(part.dots.data(), int(part.dots.size()));
+            if (bDirections && !part.runs.empty())
+                DrawDirections(p, part, pen.color());
+        }
     }
 }

@@ -2,6 +2,10 @@
 // drawing units, so that a pan or a zoom paints them again without asking
 // the shapes. Entries follow the shape list; a shape edited in place is
 // dropped with Invalidate, and anything the view cannot follow with Clear.
+// Curves are flattened as finely as the view's pixels need, and flattened
+// again, where they are drawn, when a zoom needs them finer. A big group is
+// held in batches of members, each flattened on its own and skipped when it
+// lies outside what is drawn.
 #pragma once
 
 #include <QLineF>
@@ -22,6 +26,10 @@ public:
     // GetShapeListRevision); a list of the revision last seen is taken as it
     // stands, uncompared.
     void Sync(const std::vector<CBaseShape*>& shapes, uint64_t revision);
+    // The size of a device pixel in drawing units at the zoom about to be
+    // drawn: entries are made, and drawn ones remade, fine enough for it.
+    void SetPixelSize(double units);
+    double GetTolerance() const { return m_dTol; }
     void Invalidate(const CBaseShape* shape);
     void Clear();
     size_t GetCount() const { return m_map.size(); }
@@ -29,28 +37,40 @@ public:
     // whose bounds miss visible (drawing units) are skipped. color gives the
     // 0x00BBGGRR colour of a pen index. bDirections: each path also shows
     // its start point and arrows along its first and last segments.
-    void Draw(QPainter& p, const QRectF& visible, const std::function<unsigned(int)>& color,
-              bool bDirections = false) const;
+    void Draw(QPainter& p, const QRectF& visible, const std::function<unsigned(int)>& color, bool bDirections = false);
+    // Members of a group batched together (public for tests).
+    static constexpr size_t kBatch = 256;
 
 private:
-    struct Entry {
+    // Per open or closed line: its start, its first and its last segment.
+    struct Run {
+        QPointF start;
+        QLineF first, last;
+    };
+    // A shape's outline, or a batch of a big group's members.
+    struct Part {
         QPainterPath path;  // flattened outline, drawing units
         std::vector<QPointF> dots;
-        // Per open or closed line: its start, its first and its last segment.
-        struct Run {
-            QPointF start;
-            QLineF first, last;
-        };
         std::vector<Run> runs;
         QRectF bounds;
-        bool bPicture = false;
+        double tol = 0;    // flattened within; 0: as the shape gives it
+        size_t first = 0;  // a batch's members [first, first + count)
+        size_t count = 0;
     };
-    static Entry Build(const CBaseShape* s);
-    static void DrawDirections(QPainter& p, const Entry& e, const QColor& color);
+    struct Entry {
+        std::vector<Part> parts;
+        QRectF bounds;
+        bool bPicture = false;
+        bool bMembers = false;  // parts are batches of group members
+    };
+    static Entry Build(const CBaseShape* s, double tol);
+    static void Flatten(const CBaseShape* s, Part& part, double tol);
+    static void DrawDirections(QPainter& p, const Part& e, const QColor& color);
+    double m_dTol = 0.01;
     std::unordered_map<const CBaseShape*, Entry> m_map;
     // The listed shapes with their entries, in list order (rebuilt by Sync).
     std::vector<CBaseShape*> m_vecShapes;
-    std::vector<const Entry*> m_vecEntries;
+    std::vector<Entry*> m_vecEntries;
     std::vector<QRectF> m_vecBounds;  // widened a little: lines along an axis have no area
     // A coarse grid over all bounds: cell -> indices of the shapes it meets,
     // so that a strip of a pan visits only the shapes near it.
