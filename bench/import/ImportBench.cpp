@@ -6,6 +6,9 @@
 // is a fresh process (cold caches of the program, the file in the page cache
 // alike), in interleaved rounds; the import's peak memory is set against the
 // file's size, and what the closed drawing leaves behind is reported.
+// Opening the DXF in a drawing view and painting it once is set against the
+// import alone, both from process start, with the memory the painted
+// drawing holds against the file's size.
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,7 +23,10 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
+#include <QWidget>
 #include <QXmlStreamReader>
 
 #include <dxflib/dl_creationadapter.h>
@@ -30,6 +36,7 @@
 #include "GroupShape.h"
 #include "MsgBox.h"
 #include "OrvCADDoc.h"
+#include "OrvCADView.h"
 
 namespace {
 
@@ -182,6 +189,32 @@ int RunChild(const std::string& mode, const QString& file)
                     shapes += size_t(xml.attributes().size());
         }
         seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    } else if (mode == "open-paint") {
+        // A drawing window as the program opens one, the file loaded into it,
+        // fitted and painted once; the drawing stays open.
+        auto* doc = new COrvCADDoc;  // ends with its last view
+        doc->OnNewDocument();
+        auto* view = new COrvCADView;
+        CCreateContext ctx;
+        ctx.m_pCurrentDoc = doc;
+        const RECT rc{0, 0, 1200, 800};
+        view->Create(nullptr, nullptr, WS_VISIBLE, rc, nullptr, 0, &ctx);
+        view->GetWidget()->resize(1200, 800);
+        QCoreApplication::processEvents();
+        view->OnInitialUpdate();
+        const long opened = StatusKb("VmRSS:");
+        CGroupShape* g = doc->LoadVectors(CString(file.toStdWString().c_str()), 0, true, false);
+        shapes = g ? g->GetChildCount() : 0;
+        view->ZoomAll();
+        QImage img(view->GetClientWidget()->size(), QImage::Format_RGB32);
+        {
+            QPainter p(&img);
+            view->PaintBuffered(p);
+        }
+        seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+        std::printf("%.6f %ld %ld %zu\n", seconds, StatusKb("VmHWM:") - opened, StatusKb("VmRSS:") - opened, shapes);
+        std::fflush(stdout);
+        _exit(0);  // as measured: the drawing's teardown is not part of it
     } else {
         auto doc = std::make_unique<COrvCADDoc>();
         doc->OnNewDocument();
@@ -201,6 +234,7 @@ int RunChild(const std::string& mode, const QString& file)
 
 struct tagChildRun {
     double seconds = 0;
+    double fromStart = 0;  // from the process's start until its figures came
     long peakKb = 0, keptKb = 0;
     size_t shapes = 0;
     bool ok = false;
@@ -210,10 +244,12 @@ tagChildRun Child(const char* self, const char* mode, const QString& file)
 {
     tagChildRun r;
     const std::string cmd = std::string("'") + self + "' --child " + mode + " '" + file.toStdString() + "'";
+    const auto t0 = Clock::now();
     FILE* p = popen(cmd.c_str(), "r");
     if (!p)
         return r;
     r.ok = std::fscanf(p, "%lf %ld %ld %zu", &r.seconds, &r.peakKb, &r.keptKb, &r.shapes) == 4;
+    r.fromStart = std::chrono::duration<double>(Clock::now() - t0).count();
     r.ok = pclose(p) == 0 && r.ok;
     return r;
 }
@@ -269,6 +305,36 @@ bool Compare(const char* self, const char* what, const char* importMode, const c
     return met;
 }
 
+// Opening and painting against the import alone, both from process start.
+bool CompareOpen(const char* self, const QString& file)
+{
+    const char* what = "DXF of 50,000 entities opened and painted / imported, from process start";
+    std::vector<double> work, floor, kept, peak;
+    for (int r = 0; r < kRounds; ++r) {
+        tagChildRun a, b;
+        if (r % 2) {
+            b = Child(self, "import", file);
+            a = Child(self, "open-paint", file);
+        } else {
+            a = Child(self, "open-paint", file);
+            b = Child(self, "import", file);
+        }
+        if (!a.ok || !b.ok || a.shapes == 0) {
+            std::printf("%s: FAILED (a run did not finish or read nothing)\n", what);
+            return false;
+        }
+        work.push_back(a.fromStart);
+        floor.push_back(b.fromStart);
+        kept.push_back(double(a.keptKb));
+        peak.push_back(double(a.peakKb));
+    }
+    bool met = CBenchRounds(work, floor).Report(what, 1.3);
+    const double fileKb = double(QFile(file).size()) / 1024, ratio = Median(kept) / fileKb;
+    std::printf("%s: memory after the first paint %.1f MB, %.2f times the file, goal under 5.00%s; peak %.1f MB\n",
+                what, Median(kept) / 1024, ratio, ratio < 5 ? "" : " NOT met", Median(peak) / 1024);
+    return met && ratio < 5;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -277,7 +343,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     if (argc == 4 && std::strcmp(argv[1], "--child") == 0)
         return RunChild(argv[2], QString::fromLocal8Bit(argv[3]));
-    // The files alone, for a profiler: "--write FOLDER".
+    // The files alone, for a profiler ("--child open-paint FILE" runs one case): "--write FOLDER".
     if (argc == 3 && std::strcmp(argv[1], "--write") == 0) {
         const QString to = QString::fromLocal8Bit(argv[2]);
         return Save(to + "/bench.dxf", MakeDxf(kEntities)) && Save(to + "/bench.svg", MakeSvg(kEntities)) ? 0 : 1;
@@ -290,6 +356,7 @@ int main(int argc, char** argv)
     }
     const std::string self = QCoreApplication::applicationFilePath().toStdString();
     Compare(self.c_str(), "DXF of 50,000 entities imported / dxflib's parse", "import", "dxf-parse", dxf, 1.5, true);
+    CompareOpen(self.c_str(), dxf);
     Compare(self.c_str(), "SVG of 50,000 paths imported / one XML pass", "import", "xml-pass", svg, 2.0, false);
     return 0;
 }
