@@ -129,6 +129,16 @@ bool CMainFrame::EnsureOffsetPane()
                              ID_PANE_OFFSET, child | CBRS_LEFT, 0, AFX_CBRS_RESIZE | AFX_CBRS_CLOSE))
         return false;
     m_paneOffset.EnableDocking(CBRS_ALIGN_ANY);
+    // The fields are placed by hand, not by a layout: without a minimum the
+    // dock area gives the pane no height under the full property pane.
+    kvt::OnUiVoid([this] {
+        QWidget* pane = m_paneOffset.GetWidget();
+        QWidget* dlg = m_paneOffset.GetDialog() ? m_paneOffset.GetDialog()->GetWidget() : nullptr;
+        if (pane && dlg) {
+            const QRect fields = dlg->childrenRect();
+            pane->setMinimumSize(QSize(fields.right() + 4, fields.bottom() + 4));
+        }
+    });
     DockPane(&m_paneOffset);
     m_paneOffset.DockToWindow(&m_paneObjProp, CBRS_ALIGN_BOTTOM);
     kvt::PostToUiThread([window = QPointer<QMainWindow>(GetMainWindow())] {

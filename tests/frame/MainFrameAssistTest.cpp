@@ -301,6 +301,10 @@ TEST_F(AssistCommands, ModifyButtonsFollowTheirEnableRulesAndRunTheirCommands)
                 // Docked like the other panes, not a stray widget over the menu bar.
                 EXPECT_NE(Qt::NoDockWidgetArea,
                           m_frame->GetMainWindow()->dockWidgetArea(m_frame->m_paneOffset.GetDockWidget()));
+                // Tall enough for its fields, which no layout places: the
+                // dock area squeezed it to its title bar.
+                EXPECT_GE(m_frame->m_paneOffset.GetWidget()->minimumHeight(),
+                          m_frame->m_paneOffset.GetDialog()->GetWidget()->childrenRect().bottom());
                 EXPECT_EQ(0, view->m_nViewMode);
                 m_frame->m_paneOffset.ShowPane(FALSE, FALSE, FALSE);
                 break;
