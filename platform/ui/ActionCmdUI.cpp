@@ -35,10 +35,10 @@ void CActionCmdUI::SetCheck(int nCheck)
     CCmdUI::SetCheck(nCheck);
     m_pAction->setCheckable(true);
     m_pAction->setChecked(nCheck != 0);
-    // A menu draws a checked item's icon barely framed: the item shows its
-    // check mark there instead.
+    // A menu draws a checked item's icon barely framed: while checked the
+    // item shows its check mark there instead, else its icon.
     if (m_pMenu)
-        m_pAction->setIconVisibleInMenu(false);
+        m_pAction->setIconVisibleInMenu(nCheck == 0);
 }
 
 void CActionCmdUI::SetText(LPCTSTR lpszText)
