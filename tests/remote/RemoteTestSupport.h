@@ -37,8 +37,10 @@ public:
 
     bool PostToFrame(UINT message, WPARAM wParam, LPARAM lParam) override
     {
-        if (!m_bTakesPosts)
+        if (!m_bTakesPosts) {
+            ++m_nRefusedPosts;
             return false;
+        }
         std::lock_guard<std::mutex> lock(m_lock);
         m_posted.push_back(Posted{message, wParam, lParam});
         return true;
@@ -77,7 +79,8 @@ public:
     int m_nWakes = 0;
     bool m_bRunsEventLoop = false;  // the test runs the application's event loop
     std::atomic<bool> m_bTakesPosts{true};
-    int m_nPollTimerMs = -2;  // what the server last set the poll timer to (-1 none; -2 never set)
+    std::atomic<int> m_nRefusedPosts{0};  // posts refused while m_bTakesPosts is off
+    int m_nPollTimerMs = -2;              // what the server last set the poll timer to (-1 none; -2 never set)
 
 private:
     std::mutex m_lock;

@@ -415,6 +415,10 @@ TEST_F(TcpMarkTest, ThePollTimerRunsOnlyWhileTheServerWaitsForATime)
     // A frame that takes no posts: the waker gives up and the timer ticks.
     m_host.m_bTakesPosts = false;
     client->Send(R"({"F":"L"}#)");
+    // No step meanwhile: one would read the frame before the waker sees it.
+    for (int i = 0; i < 5000 && m_host.m_nRefusedPosts == 0; ++i)
+        usleep(1000);
+    ASSERT_GT(m_host.m_nRefusedPosts, 0);
     EXPECT_TRUE(PollUntil(*m_pServer, [&] { return m_host.m_nPollTimerMs == 10; }));
     m_pServer->StopTcp();
     EXPECT_EQ(m_host.m_nPollTimerMs, -1);
