@@ -221,6 +221,7 @@ public:
     // Shows the transform pane bound to doc and view; nTab 1 to 5 chooses
     // the page, 0 keeps it.
     void ShowTransformPane(CBaseDoc* pDoc, CBaseView* pView, int nTab);
+    void RepaintAfterNewPane();
     // The offset pane, made and docked at its first use; false when it could not be made.
     bool EnsureOffsetPane();
     COrvCADDoc* m_pPenDoc = nullptr;  // whose pens the pen list shows (not owned)

@@ -141,10 +141,7 @@ bool CMainFrame::EnsureOffsetPane()
     });
     DockPane(&m_paneOffset);
     m_paneOffset.DockToWindow(&m_paneObjProp, CBRS_ALIGN_BOTTOM);
-    kvt::PostToUiThread([window = QPointer<QMainWindow>(GetMainWindow())] {
-        if (window)
-            window->update();
-    });
+    RepaintAfterNewPane();
     return true;
 }
 
@@ -152,7 +149,8 @@ void CMainFrame::ShowTransformPane(CBaseDoc* pDoc, CBaseView* pView, int nTab)
 {
     // First showing: a pane of its own under the property pane, which the
     // user may float or move like the others.
-    if (!m_paneTransform.GetSafeHwnd()) {
+    const bool first = !m_paneTransform.GetSafeHwnd();
+    if (first) {
         const DWORD child = WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
         if (m_paneTransform.Create(LangText(L"DLG_CHG_TITLE"), this, RECT{0, 0, 260, 300}, TRUE, ID_PANE_TRANSFORM,
                                    child | CBRS_LEFT, 0, AFX_CBRS_FLOAT | AFX_CBRS_CLOSE | AFX_CBRS_RESIZE)) {
@@ -161,15 +159,23 @@ void CMainFrame::ShowTransformPane(CBaseDoc* pDoc, CBaseView* pView, int nTab)
             DockPane(&m_paneTransform);
             m_paneTransform.DockToWindow(&m_paneObjProp, CBRS_ALIGN_BOTTOM);
             m_dlgTransform.SetHost(&m_paneTransform);
-            // The window is laid out anew around the new pane: paint it all
-            // then, or pixels of the pane's first place stay on the screen.
-            kvt::PostToUiThread([window = QPointer<QMainWindow>(GetMainWindow())] {
-                if (window)
-                    window->update();
-            });
         }
     }
     m_dlgTransform.ShowPane(pDoc, pView, nTab);
+    if (first)
+        RepaintAfterNewPane();
+}
+
+void CMainFrame::RepaintAfterNewPane()
+{
+    // The window is laid out anew around a new pane: once every widget has its
+    // place, each paints itself again. The window's own update leaves its
+    // panes' lists alone, which then kept pixels of the new pane's first place.
+    kvt::PostToUiThread([window = QPointer<QMainWindow>(GetMainWindow())] {
+        if (window)
+            for (QWidget* w : window->findChildren<QWidget*>())
+                w->update();
+    });
 }
 
 float CMainFrame::GetDpiScale()
