@@ -93,6 +93,23 @@ TEST(LangKeysTest, BothLanguageFilesHoldEveryKeyTheCodeUses)
     }
 }
 
+TEST(LangKeysTest, EnglishTextsHoldNoChineseCharactersOrFullWidthMarks)
+{
+    const QString root = qEnvironmentVariable("KVT_SOURCE_DIR");
+    ASSERT_FALSE(root.isEmpty());
+    // A text copied from the Chinese table keeps its full-width colon or
+    // bracket ("Card ID\xFF1A"), which English shows as a wide gap.
+    const auto texts = LoadFile(root + "/dist/lang/lang_en.ini");
+    ASSERT_GE(texts.size(), 100u);
+    for (const auto& [key, text] : texts) {
+        if (key == L"IDS_SET_LANG_CHS")  // the Chinese language's own name
+            continue;
+        for (const wchar_t c : text)
+            EXPECT_FALSE((c >= 0x3000 && c <= 0x303F) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xFF00 && c <= 0xFFEF))
+                << std::string(key.begin(), key.end()) << " holds U+" << std::hex << unsigned(c);
+    }
+}
+
 TEST(LangKeysTest, NoUserVisibleTextIsWrittenInTheCode)
 {
     const QString root = qEnvironmentVariable("KVT_SOURCE_DIR");
