@@ -108,7 +108,7 @@ BOOL CDlgObjList::OnInitDialog()
         return TRUE;
     m_pList->SetImageIcons(RowIcons());
     m_pList->InsertColumn(0, Text(L"IDS_NAME"), LVCFMT_CENTER, 80);
-    m_pList->InsertColumn(1, Text(L"IDS_TYPE"), LVCFMT_CENTER, 65);
+    m_pList->InsertColumn(1, Text(L"IDS_TYPE"), LVCFMT_CENTER, 85);  // "Rectangle" whole in English
     m_pList->InsertColumn(2, Text(L"IDS_MARK_TYPE"), LVCFMT_CENTER, 45);
     return TRUE;
 }
