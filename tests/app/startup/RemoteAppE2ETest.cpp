@@ -21,45 +21,6 @@
 
 namespace {
 
-// A port nobody in this namespace holds (the kernel's choice for port 0).
-int FreeLoopbackPort()
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0)
-        return -1;
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    int port = -1;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
-        port = ntohs(addr.sin_port);
-    close(fd);
-    return port;
-}
-
-// Connects to 127.0.0.1:port, retrying while the program comes up; -1 when
-// nothing listens within ms.
-int ConnectWithin(int port, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        const int fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_port = htons(uint16_t(port));
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0)
-            return fd;
-        if (fd >= 0)
-            close(fd);
-        QThread::msleep(100);
-    }
-    return -1;
-}
-
 // One reply: the bytes up to and including its '#', within ms.
 std::string ReadReply(int fd, int ms)
 {
@@ -97,7 +58,7 @@ TEST(RemoteAppE2ETest, ProgramServesLoginAndRefusesUnknownCommands)
         GTEST_SKIP() << why;
 
     ASSERT_TRUE(QFile::exists(kvt::test::BuiltProgram())) << kvt::test::BuiltProgram().toStdString();
-    const int port = FreeLoopbackPort();
+    const int port = kvt::test::FreeLoopbackPort();
     ASSERT_GT(port, 0);
 
     QTemporaryDir dir;
@@ -114,7 +75,7 @@ TEST(RemoteAppE2ETest, ProgramServesLoginAndRefusesUnknownCommands)
     app.start(prog + "/KvtApp", {});
     ASSERT_TRUE(app.waitForStarted(10000));
 
-    const int fd = ConnectWithin(port, 30000);
+    const int fd = kvt::test::ConnectWithin(port, 30000);
     EXPECT_GE(fd, 0) << "the program did not listen on port " << port;
     if (fd >= 0) {
         ASSERT_TRUE(SendAll(fd, "{\"F\":\"L\"}#"));

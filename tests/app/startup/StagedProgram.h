@@ -3,13 +3,19 @@
 // libraries from the build.
 #pragma once
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sched.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
+#include <QThread>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -55,6 +61,45 @@ inline QProcessEnvironment ProgramEnvironment(const QString& prog)
     env.insert("XDG_CONFIG_HOME", prog + "/xdg");
     env.insert("LD_LIBRARY_PATH", qEnvironmentVariable("KVT_TEST_BIN_DIR"));
     return env;
+}
+
+// A port nobody in this namespace holds (the kernel's choice for port 0).
+inline int FreeLoopbackPort()
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        return -1;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    int port = -1;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+        port = ntohs(addr.sin_port);
+    close(fd);
+    return port;
+}
+
+// Connects to 127.0.0.1:port, retrying while the program comes up; -1 when
+// nothing listens within ms.
+inline int ConnectWithin(int port, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(uint16_t(port));
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0)
+            return fd;
+        if (fd >= 0)
+            close(fd);
+        QThread::msleep(100);
+    }
+    return -1;
 }
 
 }  // namespace kvt::test
