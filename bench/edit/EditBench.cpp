@@ -143,6 +143,9 @@ int main(int argc, char** argv)
     const CBenchRounds cut = CBenchRounds::Run(
         kRounds, [&] { g_sink += crosscut::RemoveCrossPoints(large, 0.1).size(); },
         [&] { g_sink += crosscut::RemoveCrossPoints(small, 0.1).size(); });
+    // The font engine outlines the digits once per run: not in the rounds,
+    // where it would only widen the spread.
+    ArrayOfSerialText(false);
     const CBenchRounds array = CBenchRounds::RunTimed(
         kRounds, [] { return ArrayOfSerialText(false); }, ClonesOfSerialText);
     const CBenchRounds same = CBenchRounds::RunTimed(

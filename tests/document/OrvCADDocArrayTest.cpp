@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "DocFixture.h"
 #include "Fonts.h"
 
@@ -37,10 +39,11 @@ protected:
         m_doc.SetSelection({t});
         return t;
     }
-    static TEXT_SN_PAR Serial(CBaseShape* s)
+    // The text's serial part (the part at index, a serial).
+    static TEXT_SN_PAR Serial(CBaseShape* s, size_t index = 0)
     {
         tagFontsData d(*static_cast<CFonts*>(s));
-        return *static_cast<TEXT_SN_PAR*>(d.vp.vecParts[0].get());
+        return dynamic_cast<TEXT_SN_PAR&>(*d.vp.vecParts.at(index));
     }
 };
 
@@ -290,4 +293,89 @@ TEST_F(ArrayFixture, RerunReplacesCopiesInOneStep)
     m_doc.ArrayCopiesWithText(0, 0, 0, 3, 1, 20, 0, 0, 0, L"", L"");
     ExpectSame(start, Take(m_doc), "refused and locked");
     EXPECT_FALSE(m_doc.IsAbleToUndo());
+}
+
+// Array copies of a serial text ("SN" and the serial) against copies made one
+// by one as the array first made them: each a clone of the source whose
+// serial steps once from the text of the one before and is laid out afresh,
+// in the cell the array's order gives. Texts, serial values and outlines
+// agree exactly, for starts, steps both ways, increments, zero padding,
+// widths that grow, wrap values and every order of the cells.
+TEST_F(ArrayFixture, SteppedSerialsMatchCopiesMadeOneByOne)
+{
+    struct Case {
+        long long start, step, reset;
+        int increment, digits, columns, rows, columnFirst, serpentine;
+    };
+    const std::vector<Case> cases = {
+        {1, 1, 0, 1, 6, 4, 3, 0, 0},    {98, 1, 103, 1, 3, 3, 4, 1, 0},  {500, -7, 0, 1, 0, 5, 2, 0, 1},
+        {9, 2, 20, 3, 2, 3, 3, 1, 1},   {99998, 1, 0, 1, 0, 2, 3, 0, 0}, {3, -2, 0, 1, 4, 2, 3, 1, 0},
+        {40, -5, 20, 2, 0, 4, 2, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "start " << c.start << " step " << c.step << " reset " << c.reset
+                                        << " increment " << c.increment << " digits " << c.digits << " " << c.columns
+                                        << " x " << c.rows << " order " << c.columnFirst << c.serpentine);
+        m_doc.DeleteAllShapes();
+        VARTEXT_PAR vp;
+        vp.nMode = 1;
+        auto fixed = std::make_unique<TEXT_FIXED_PAR>();
+        fixed->strText = L"SN";
+        vp.AddPart(std::move(fixed));
+        auto sn = std::make_unique<TEXT_SN_PAR>();
+        sn->llStart = sn->llCurrent = c.start;
+        sn->llStep = c.step;
+        sn->llReset = c.reset;
+        sn->nIncrement = c.increment;
+        sn->nDigits = c.digits;
+        vp.AddPart(std::move(sn));
+        auto* t = new CFonts;
+        t->SetFonts(L"", 0, L"DejaVu Sans", FONTS_PAR(), CODEBAR_PAR(), vp);
+        Add(t);
+        m_doc.SetSelection({t});
+        ASSERT_EQ(0,
+                  m_doc.ArrayCopiesWithText(0, 0, 0, c.columns, c.rows, 30, 20, c.columnFirst, c.serpentine, L"", L""));
+        const std::vector<CBaseShape*> list = m_doc.GetShapeVector();
+        const int cells = c.columns * c.rows;
+        ASSERT_EQ(list.size(), size_t(cells));
+        const auto* source = static_cast<const CFonts*>(list[0]);
+        CString before = Serial(list[0], 1).strText;
+        for (int i = 1; i < cells; ++i) {
+            int col = c.columnFirst ? i / c.rows : i % c.columns, row = c.columnFirst ? i % c.rows : i / c.columns;
+            if (c.serpentine && c.columnFirst && col % 2)
+                row = c.rows - row - 1;
+            if (c.serpentine && !c.columnFirst && row % 2)
+                col = c.columns - col - 1;
+            std::unique_ptr<CFonts> want(static_cast<CFonts*>(source->Clone()));
+            tagFontsData d(*want);
+            auto* part = static_cast<TEXT_SN_PAR*>(d.vp.vecParts[1].get());
+            part->strText = before;
+            part->strText2 = part->SnPlus(c.increment, true);
+            want->SetFonts(d.vp.GetText(1), d.value, d.font, d.fp, d.cp, d.vp);
+            want->Move(float(col * 30), float(row * 20));
+            before = part->strText;
+
+            const auto* copy = static_cast<const CFonts*>(list[size_t(i)]);
+            const TEXT_SN_PAR got = Serial(list[size_t(i)], 1), expect = Serial(want.get(), 1);
+            EXPECT_EQ(copy->GetShownText(), want->GetShownText()) << i;
+            EXPECT_EQ(copy->GetText(), want->GetText()) << i;
+            EXPECT_EQ(got.llCurrent, expect.llCurrent) << i;
+            EXPECT_EQ(got.strText, expect.strText) << i;
+            EXPECT_EQ(got.strText2, expect.strText2) << i;
+            EXPECT_EQ(got.nIncrement, cells * c.increment) << i;
+            ASSERT_EQ(copy->GetChars().size(), want->GetChars().size()) << i;
+            for (size_t k = 0; k < want->GetChars().size(); ++k) {
+                EXPECT_EQ(copy->GetChars()[k].Name, want->GetChars()[k].Name) << i << " char " << k;
+                EXPECT_EQ(copy->GetChars()[k].vecTypes, want->GetChars()[k].vecTypes) << i << " char " << k;
+                const auto &a = want->GetChars()[k].vecPoints, &b = copy->GetChars()[k].vecPoints;
+                EXPECT_TRUE(std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                                       [](tagPOINTF p, tagPOINTF q) { return p.x == q.x && p.y == q.y; }))
+                    << i << " char " << k;
+            }
+            const QPainterPath pa = want->GetPath(), pb = copy->GetPath();
+            ASSERT_EQ(pa.elementCount(), pb.elementCount()) << i;
+            for (int j = 0; j < pa.elementCount(); ++j)
+                EXPECT_TRUE(pa.elementAt(j) == pb.elementAt(j)) << i << " element " << j;
+        }
+    }
 }
