@@ -999,3 +999,46 @@ TEST_F(MarkingFrameTest, NinePointCalibrationOfAnUnsavedDrawingTakesTheCardsSet)
     const std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("CALIB_ENABLE=1"), std::string::npos);
 }
+
+// The frame's operations that the marking libraries call: document states for
+// the active drawing or all, the lists of shapes in marking order, cards
+// holding several drawings, the count field, the SPI mode's binding check.
+TEST_F(MarkingFrameTest, TheFramesMarkingOperationsServeTheMarkingLibraries)
+{
+    CBaseShape* first = m_doc->GetShapeVector().front();
+    auto far = std::make_unique<CRectangle>(Gdiplus::RectF(200.0f, 10.0f, 20.0f, 10.0f));
+    auto near = std::make_unique<CRectangle>(Gdiplus::RectF(30.0f, 10.0f, 20.0f, 10.0f));
+    CBaseShape* farShape = far.get();
+    CBaseShape* nearShape = near.get();
+    m_doc->AddShape(std::move(far));
+    m_doc->AddShape(std::move(near));
+    std::vector<tagDevDocs> list;
+    ASSERT_EQ(1, m_frame->GetOrderedShapeList(m_doc->m_nDocID, &list, false));
+    ASSERT_EQ(1u, list[0].vecDocShapes.size());
+    EXPECT_EQ(list[0].vecDocShapes[0].vecShapes, (std::vector<CBaseShape*>{first, nearShape, farShape}))
+        << "nearest first";
+    EXPECT_FALSE(m_frame->HasMultiDocDevice(list));
+    list[0].vecDocShapes.push_back(list[0].vecDocShapes[0]);
+    EXPECT_TRUE(m_frame->HasMultiDocDevice(list));
+
+    auto* other = NewDrawing(RUNTIME_CLASS(COrvCADView));
+    ASSERT_NE(other, nullptr);
+    ASSERT_TRUE(Pump([&] { return m_frame->GetActiveDoc() == other; }));
+    m_frame->SetDocsState(7, TRUE);
+    EXPECT_EQ(7, other->m_nDocState);
+    EXPECT_NE(7, m_doc->m_nDocState) << "the active drawing only";
+    m_frame->SetDocsState(3, FALSE);
+    EXPECT_EQ(3, other->m_nDocState);
+    EXPECT_EQ(3, m_doc->m_nDocState);
+
+    m_frame->GetMarkMcdDlg()->SetDlgItemText(IDC_MCD_COUNT, L"12");
+    EXPECT_EQ(12, m_frame->GetMarkMcdEditValue());
+
+    other->OnCloseDocument();
+    m_doc->OnCloseDocument();
+    m_doc = nullptr;
+    ASSERT_TRUE(Pump([&] { return m_frame->GetActiveDoc() == nullptr; }));
+    const size_t told = m_boxes.size();
+    m_frame->SetDocDeviceSPIMode(1);
+    EXPECT_EQ(told + 1, m_boxes.size()) << "without a drawing the mode is refused with a message";
+}
