@@ -334,7 +334,7 @@ CMainFrame::~CMainFrame()
         if (*h && !JoinWorker(*h, 5000))
             Log(1, L"CMainFrame worker thread did not end");
     if (m_pMarkMgr)
-        m_pMarkMgr->SetJobSubmitNotice(nullptr);
+        m_pMarkMgr->SetJobSubmitNotice(this, nullptr);
     if (!m_hIoStateThread && !m_hIoTestThread && !m_hLaserAlarmThread) {
         // A worker that did not end may still wait on them.
         CloseHandle(m_hWorkerStop);

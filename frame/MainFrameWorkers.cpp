@@ -52,7 +52,7 @@ void CMainFrame::StartWorkers()
     m_bRun = 1;
     ResetEvent(m_hWorkerStop);
     if (m_pMarkMgr)
-        m_pMarkMgr->SetJobSubmitNotice([h = m_hJobSubmitted] { SetEvent(h); });
+        m_pMarkMgr->SetJobSubmitNotice(this, [h = m_hJobSubmitted] { SetEvent(h); });
     struct Worker {
         unsigned (*proc)(void*);
         HANDLE* handle;

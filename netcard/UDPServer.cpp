@@ -232,6 +232,16 @@ void CUDPServer::AddClientInfo(CUDPClientInfo& card)
     }
     m_vecClients.push_back(card);
     ChangeConnect(&card.m_ipInfo, 1);
+    for (const auto& notice : m_vecClientNotices)
+        notice.second();
+}
+
+void CUDPServer::SetClientNotice(const void* owner, std::function<void()> fn)
+{
+    CAutoCS lock(m_csCmd);
+    std::erase_if(m_vecClientNotices, [owner](const auto& notice) { return notice.first == owner; });
+    if (fn)
+        m_vecClientNotices.emplace_back(owner, std::move(fn));
 }
 
 void CUDPServer::CheckClientHeartBeat()

@@ -72,6 +72,10 @@ public:
 
     // Connected cards.
     void AddClientInfo(CUDPClientInfo& card);
+    // Called under the command lock when a card joins the connected list,
+    // so that a watcher of connected cards need not poll while there is
+    // none. One notice per owner; null removes it.
+    void SetClientNotice(const void* owner, std::function<void()> fn);
     void CheckClientHeartBeat();
     void SetAlive();
     size_t DeviceCount();
@@ -165,6 +169,7 @@ private:
     CAutoCS::CCriticalSection m_csCmd;
     std::vector<CUDPClientInfo> m_vecClients;
     std::vector<std::pair<HWND, UINT>> m_vecListeners;
+    std::vector<std::pair<const void*, std::function<void()>>> m_vecClientNotices;
     std::vector<CUDPClientInfo> m_vecFound;
     std::vector<tagIPandHost> m_vecBindDevs;
     std::vector<tagIpInfo> m_vecIpInfo;

@@ -106,6 +106,8 @@ private:
     void ShowStatus(const CString& text);
     void RebuildDeviceList();
     void ReleaseAutoThread();
+    // Shows the current card's status every 200 ms until the card is idle.
+    void FollowStatus();
 
     CMarkMgr* m_pMarkMgr;
     std::function<void(const CString&)> m_fnPrepareShapes;
@@ -122,4 +124,8 @@ private:
     int m_nContinuousMark = 0;
     bool m_bMarkAfterRed = false;
     bool m_bFillingList = false;
+    std::atomic<HWND> m_hStatusWnd{nullptr};  // the window the manager's job notices reach
+    // The status timer runs; idle looks in a row (it stops at the second).
+    bool m_bFollowing = false;
+    int m_nIdleLooks = 0;
 };

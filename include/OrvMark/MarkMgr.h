@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "BaseMarkMgr.h"
@@ -182,8 +183,9 @@ public:
 
     // Called on the submitting thread each time a card took a job (mark or
     // red light), so that watchers of running marks need not poll while
-    // none runs. Null: none.
-    void SetJobSubmitNotice(std::function<void()> fn);
+    // none runs. One notice per owner (the frame's IO monitor, the marking dialog): a
+    // second call of an owner replaces its notice, null removes it.
+    void SetJobSubmitNotice(const void* owner, std::function<void()> fn);
 
     // The 24 device slots, in index order (not owned by callers).
     std::array<CMarkAdaptor*, MAX_MARK_DEVICES> m_pAdaptor{};
@@ -232,7 +234,7 @@ private:
     double m_dOffR = 0.0, m_dOffX = 0.0, m_dOffY = 0.0, m_dOffCX = 0.0, m_dOffCY = 0.0;
     std::atomic<HWND> m_hNotifyWnd{nullptr};
     std::mutex m_mtxSubmitNotice;
-    std::function<void()> m_onJobSubmitted;
+    std::vector<std::pair<const void*, std::function<void()>>> m_vecJobNotices;  // by owner
     // Port words last read or set per slot, -1 unknown.
     std::array<std::atomic<int>, MAX_MARK_DEVICES> m_nLastIn{};
     std::array<std::atomic<int>, MAX_MARK_DEVICES> m_nLastOut{};

@@ -112,13 +112,16 @@ ON_BN_CLICKED(IDC_MCD_STARTBYIO, OnStartByIOClicked)
 ON_LBN_SELCHANGE(IDC_MCD_DEVLIST, OnDevSelChanged)
 END_MESSAGE_MAP()
 
-CDlgMarkMcd::CDlgMarkMcd(CMarkMgr* mgr) : CDialog(IDD_DLG_MARKMCD), m_pMarkMgr(mgr)
+CDlgMarkMcd::CDlgMarkMcd(CMarkMgr* mgr) : CDialog(IDD_DLG_MARKMCD), m_pMarkMgr(nullptr)
 {
     RegisterTemplateOnce(IDD_DLG_MARKMCD, MakeTemplate);
+    SetMarkMgr(mgr);
 }
 
 CDlgMarkMcd::~CDlgMarkMcd()
 {
+    if (m_pMarkMgr)
+        m_pMarkMgr->SetJobSubmitNotice(this, nullptr);
     EndAutoRedLightThread();
     ReleaseAutoThread();
     if (m_pDlgMulStatus)
@@ -143,13 +146,15 @@ BOOL CDlgMarkMcd::OnInitDialog()
     RECT r{0, 0, 1, 1};
     if (m_deviceLost->Create(nullptr, L"", WS_CHILD, r, this, 0))
         m_pDeviceLostWnd = m_deviceLost.get();
+    m_bFollowing = false;  // a window made again has no timer yet
+    m_hStatusWnd = m_hWnd;
     RebuildDeviceList();
-    SetTimer(kStatusTimer, kStatusMs, nullptr);
     return TRUE;
 }
 
 void CDlgMarkMcd::PostNcDestroy()
 {
+    m_hStatusWnd = nullptr;
     m_pDeviceLostWnd = nullptr;
 }
 
@@ -157,7 +162,21 @@ void CDlgMarkMcd::PostNcDestroy()
 
 void CDlgMarkMcd::SetMarkMgr(CMarkMgr* mgr)
 {
+    if (m_pMarkMgr && m_pMarkMgr != mgr)
+        m_pMarkMgr->SetJobSubmitNotice(this, nullptr);
     m_pMarkMgr = mgr;
+    // Whoever gave a card the job (this dialog, the IO inputs, a host), the
+    // status follows it; nothing polls while the cards are idle.
+    if (mgr)
+        mgr->SetJobSubmitNotice(this, [this] {
+            const HWND h = m_hStatusWnd.load();
+            if (!h)
+                return;
+            kvt::PostToUiThread([h] {
+                if (auto* dlg = dynamic_cast<CDlgMarkMcd*>(CWnd::FromHandle(h)))
+                    dlg->FollowStatus();
+            });
+        });
     if (m_hWnd)
         ResetDeviceList();
 }
@@ -189,6 +208,7 @@ void CDlgMarkMcd::RebuildDeviceList()
     }
     list->SetCurSel(sel);
     m_bFillingList = false;
+    FollowStatus();  // the current card may be another one
 }
 
 void CDlgMarkMcd::ResetDeviceList()
@@ -209,6 +229,7 @@ void CDlgMarkMcd::OnDevSelChanged()
         m_strCurDevID = devs[sel].strDevID;
     }
     RefreshStatus();
+    FollowStatus();
 }
 
 CString CDlgMarkMcd::GetCurDevID()
@@ -721,8 +742,29 @@ void CDlgMarkMcd::OnTimer(UINT_PTR nIDEvent)
         OnBnClickedButtonMark(true);
         return;
     }
-    if (nIDEvent == kStatusTimer)
-        RefreshStatus();
+    if (nIDEvent != kStatusTimer)
+        return;
+    RefreshStatus();
+    // An idle card's status changes only when it takes a job again (which
+    // restarts the timer); the second idle look still shows what the job's
+    // end left (its count, its record).
+    const CString id = GetCurDevID();
+    m_nIdleLooks = !id.IsEmpty() && IsBusy(id) ? 0 : m_nIdleLooks + 1;
+    if (m_nIdleLooks >= 2) {
+        KillTimer(kStatusTimer);
+        m_bFollowing = false;
+    }
+}
+
+void CDlgMarkMcd::FollowStatus()
+{
+    if (!m_hWnd)
+        return;
+    m_nIdleLooks = 0;
+    // A running timer is left as it is: jobs given in quick succession
+    // (continuous marks) must not keep putting its tick off.
+    if (!m_bFollowing)
+        m_bFollowing = SetTimer(kStatusTimer, kStatusMs, nullptr) != 0;
 }
 
 // The outline preview: red light of the current card's documents at the

@@ -148,15 +148,17 @@ bool CMarkMgr::SubmitJob(CMarker& marker, std::unique_ptr<CMarkJob> job, unsigne
     if (!marker.Submit(std::move(job), &seq))
         return false;
     std::lock_guard<std::mutex> lock(m_mtxSubmitNotice);
-    if (m_onJobSubmitted)
-        m_onJobSubmitted();
+    for (const auto& notice : m_vecJobNotices)
+        notice.second();
     return true;
 }
 
-void CMarkMgr::SetJobSubmitNotice(std::function<void()> fn)
+void CMarkMgr::SetJobSubmitNotice(const void* owner, std::function<void()> fn)
 {
     std::lock_guard<std::mutex> lock(m_mtxSubmitNotice);
-    m_onJobSubmitted = std::move(fn);
+    std::erase_if(m_vecJobNotices, [owner](const auto& notice) { return notice.first == owner; });
+    if (fn)
+        m_vecJobNotices.emplace_back(owner, std::move(fn));
 }
 
 void CMarkMgr::OnJobEnd(CMarkAdaptor& ad, int endState, const CMarkJob& job)

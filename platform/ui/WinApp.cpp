@@ -11,7 +11,6 @@
 #include <QMouseEvent>
 #include <QSettings>
 #include <QSocketNotifier>
-#include <QTimer>
 #include <QWheelEvent>
 
 #include <cstdlib>
@@ -22,6 +21,7 @@
 #include "Document.h"
 #include "FileDialog.h"
 #include "FrameWnd.h"
+#include "IdlePass.h"
 #include "KeyState.h"
 #include "KeyTarget.h"
 #include "SharedIconStyle.h"
@@ -235,10 +235,7 @@ int CWinApp::ExitInstance()
 int CWinApp::Run()
 {
     if (QCoreApplication::instance()) {
-        QTimer idle;
-        LONG count = 0;
-        QObject::connect(&idle, &QTimer::timeout, [this, &count] { OnIdle(count++); });
-        idle.start(100);
+        CIdlePass idle([this](LONG count) { return OnIdle(count); });
         QCoreApplication::exec();
     }
     return ExitInstance();

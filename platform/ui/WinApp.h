@@ -28,7 +28,9 @@ public:
     // Before dispatch of a key or wheel message: TRUE consumes it. The base
     // offers it to the target window and its parents.
     virtual BOOL PreTranslateMessage(MSG* pMsg);
-    // Idle time: runs the main window's command update handlers.
+    // Idle time, once input, a posted message or a timer has been handled
+    // (and again while it returns TRUE): runs the main window's command
+    // update handlers.
     virtual BOOL OnIdle(LONG lCount);
 
     // Per-user settings under the registry key (QSettings).

@@ -16,8 +16,18 @@ CNetHeartBeat::~CNetHeartBeat()
 
 void CNetHeartBeat::Start()
 {
+    if (!m_pServer)
+        return;
+    // Outside m_mtx: the service calls the notice under its command lock.
+    m_pServer->SetClientNotice(this, [this] {
+        {
+            std::lock_guard<std::mutex> lock(m_mtx);
+            m_bCardJoined = true;
+        }
+        m_cv.notify_all();
+    });
     std::lock_guard<std::mutex> lock(m_mtx);
-    if (m_thread.joinable() || !m_pServer)
+    if (m_thread.joinable())
         return;
     m_bQuit = false;
     m_thread = std::thread([this] { Loop(); });
@@ -25,6 +35,8 @@ void CNetHeartBeat::Start()
 
 void CNetHeartBeat::Stop()
 {
+    if (m_pServer)
+        m_pServer->SetClientNotice(this, nullptr);
     {
         std::lock_guard<std::mutex> lock(m_mtx);
         m_bQuit = true;
@@ -34,10 +46,27 @@ void CNetHeartBeat::Stop()
         m_thread.join();
 }
 
+bool CNetHeartBeat::AnyCard()
+{
+    auto lock = m_pServer->LockNetCMDAndData();
+    return m_pServer->GetClient(0) != nullptr;
+}
+
 void CNetHeartBeat::Loop()
 {
     std::unique_lock<std::mutex> lock(m_mtx);
     while (!m_bQuit) {
+        // No card connected: nothing to ask until the service connects one,
+        // which wakes this wait (a card joining after the look sets the flag).
+        lock.unlock();
+        const bool any = AnyCard();
+        lock.lock();
+        if (!any) {
+            m_cv.wait(lock, [this] { return m_bQuit || m_bCardJoined; });
+            m_bCardJoined = false;
+            continue;
+        }
+        m_bCardJoined = false;
         const unsigned periodMs = m_pServer->GetTimings().uPassPauseMs;
         if (m_cv.wait_for(lock, std::chrono::milliseconds(periodMs), [this] { return m_bQuit; }))
             break;

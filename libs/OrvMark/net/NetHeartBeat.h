@@ -20,7 +20,8 @@ public:
     CNetHeartBeat(const CNetHeartBeat&) = delete;
     CNetHeartBeat& operator=(const CNetHeartBeat&) = delete;
 
-    // Runs Beat every pass period on a thread of its own until Stop.
+    // Runs Beat every pass period on a thread of its own until Stop, while a
+    // card is connected; without one the thread sleeps until one joins.
     void Start();
     void Stop();
     // One round: ask every live card, then count one beat down. Nothing while
@@ -30,11 +31,13 @@ public:
 private:
     // Whether connected card i (still live, MAC as copied) answered a tour.
     bool Ask(size_t i);
+    bool AnyCard();
     void Loop();
 
     CUDPServer* m_pServer;
     std::mutex m_mtx;
     std::condition_variable m_cv;
     bool m_bQuit = false;
+    bool m_bCardJoined = false;  // the service connected a card since the last look
     std::thread m_thread;
 };

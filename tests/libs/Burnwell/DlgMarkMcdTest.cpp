@@ -137,6 +137,30 @@ TEST_F(DlgMarkMcdTest, MarkButtonMarksTheCurrentCardAndTheStatusFollows)
     EXPECT_NE(status.Find(L"0:0"), -1) << status.GetString();
 }
 
+// A job the dialog did not give (a host's, an IO input's) shows in the
+// status line, and so does its end, also after the line went quiet over an
+// idle card.
+TEST_F(DlgMarkMcdTest, StatusFollowsAJobGivenElsewhereAfterAQuietSpell)
+{
+    Pump([] { return false; }, 1000);
+    tagMarkCtlData red;
+    red.nRedLight = 1;
+    tagZdcPar zdc;
+    tagPenPar pen;
+    ASSERT_TRUE(m_mgr->MarkManyShape(m_ids[0], {m_shape.Ptr()}, {pen}, zdc, red));
+    CString status;
+    const auto shows = [&](const wchar_t* key) {
+        const CString want = kvt::UiText(key);
+        return Pump([&] {
+            m_dlg->GetDlgItemText(IDC_MCD_STATUS, status);
+            return status.Left(want.GetLength()) == want;
+        });
+    };
+    EXPECT_TRUE(shows(L"IDS_MCD_REDLIGHT")) << status.GetString();
+    ASSERT_TRUE(m_mgr->StopMark(L"", 1));
+    EXPECT_TRUE(shows(L"IDS_MCD_STOPPED")) << status.GetString();
+}
+
 // A simulated card asked to record its passes into a folder that is not
 // there says so in the status line, and stops saying it once it can write.
 TEST_F(DlgMarkMcdTest, StatusSaysWhenTheSimulatedCardsRecordIsNotWritten)

@@ -224,7 +224,7 @@ TEST_F(MarkMgrTest, EveryJobACardTakesIsNoticed)
     auto mgr = Open(2);
     const std::vector<tagDevPar> devs = mgr->GetAllDevices();
     std::atomic<int> notices{0};
-    mgr->SetJobSubmitNotice([&] { ++notices; });
+    mgr->SetJobSubmitNotice(&notices, [&] { ++notices; });
     FakeShape shape;
     shape.paths = {Square(0, 0, 10, 0)};
     tagMarkCtlData red;
@@ -253,7 +253,7 @@ TEST_F(MarkMgrTest, EveryJobACardTakesIsNoticed)
     EXPECT_TRUE(WaitFor([&] { return notices == 3; }));
     mgr->StopMark(L"", 1);
     done.get();
-    mgr->SetJobSubmitNotice(nullptr);
+    mgr->SetJobSubmitNotice(&notices, nullptr);
 }
 
 TEST_F(MarkMgrTest, ContinuousMarksRunUntilTheEmergencyStopEndsEveryCard)

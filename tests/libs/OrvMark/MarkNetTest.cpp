@@ -4,6 +4,7 @@
 
 #include "IniFile.h"
 #include "MarkNetProvider.h"
+#include "NetHeartBeat.h"
 #include "ServiceFixture.h"
 #include "TestProgramFolder.h"
 
@@ -18,6 +19,22 @@ protected:
     }
     kvttest::TestProgramFolder m_program{"kvt-marknet-"};  // no simulated cards here
 };
+
+// Without a connected card the heart beat sleeps until one joins; a stop
+// still ends that wait at once, not after a beat period.
+TEST_F(MarkNetTest, AHeartBeatWaitingForACardEndsAtOnceWhenStopped)
+{
+    auto service = MakeService();
+    CUDPServer::STimings slow = service->GetTimings();
+    slow.uPassPauseMs = 10000;
+    service->SetTimings(slow);
+    CNetHeartBeat beat(service.get());
+    beat.Start();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const auto start = std::chrono::steady_clock::now();
+    beat.Stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}
 
 TEST_F(MarkNetTest, ConnectedNetworkCardsAreDevicesWhoseMarksFail)
 {
