@@ -50,23 +50,37 @@ QList<QPolygonF> FlattenPath(const QPainterPath& path, double tol)
     return polys;
 }
 
-// The lines of a shape or batch as they are made: a lone point is a dot.
-struct Lines {
-    std::vector<QPointF> points, dots;
-    std::vector<uint32_t> ends;
-    template <class Line, class At>
-    void Add(const Line& line, At at)
-    {
+// The lines of a shape or batch into a part's points, counted first so that
+// they are held at their size: a big drawing's lines are most of the cache.
+// forEach(f) calls f(line, at) for every line, at(point) giving a QPointF.
+template <class Part, class ForEach>
+void SetLines(Part& part, ForEach forEach)
+{
+    size_t points = 0, lines = 0, dots = 0;
+    forEach([&](const auto& line, auto) {
+        const size_t n = size_t(line.size());
+        points += n > 1 ? n : 0;
+        lines += n > 1;
+        dots += n == 1;
+    });
+    part.points.clear();
+    part.ends.clear();
+    part.dots.clear();
+    part.points.reserve(points);
+    part.ends.reserve(lines);
+    part.dots.reserve(dots);
+    forEach([&](const auto& line, auto at) {
+        // A lone point is a dot.
         const size_t n = size_t(line.size());
         if (n == 1)
-            dots.push_back(at(line[0]));
+            part.dots.push_back(at(line[0]));
         if (n < 2)
             return;
         for (size_t i = 0; i < n; ++i)
-            points.push_back(at(line[i]));
-        ends.push_back(uint32_t(points.size()));
-    }
-};
+            part.points.push_back(at(line[i]));
+        part.ends.push_back(uint32_t(part.points.size()));
+    });
+}
 
 // Shapes of a plain group are flattened as their joined outline: members one
 // batch at a time give the same lines without the whole join.
@@ -151,25 +165,29 @@ void CShapePathCache::SetPixelSize(double units)
 void CShapePathCache::Flatten(const CBaseShape* s, Part& part, double tol)
 {
     part.tol = tol;
-    Lines lines;
     if (part.count) {
         // Each member on its own: the join's figures are its members' ones.
         const auto* g = static_cast<const CGroupShape*>(s);
-        const auto same = [](const QPointF& p) { return p; };
+        std::vector<QList<QPolygonF>> members;
+        members.reserve(part.count);
         for (size_t i = part.first; i < part.first + part.count; ++i)
             if (const CBaseShape* m = g->GetChild(i))
-                for (const QPolygonF& poly : FlattenPath(m->GetPath(), tol))
-                    lines.Add(poly, same);
+                members.push_back(FlattenPath(m->GetPath(), tol));
+        const auto same = [](const QPointF& p) { return p; };
+        SetLines(part, [&](auto&& f) {
+            for (const QList<QPolygonF>& polys : members)
+                for (const QPolygonF& poly : polys)
+                    f(poly, same);
+        });
     } else {
         std::vector<std::vector<tagPOINTF>> flat;
         s->GetFlattenPathPoints(flat, tol);
-        for (const std::vector<tagPOINTF>& line : flat)
-            lines.Add(line, [](const tagPOINTF& p) { return QPointF(p.x, p.y); });
+        const auto at = [](const tagPOINTF& p) { return QPointF(p.x, p.y); };
+        SetLines(part, [&](auto&& f) {
+            for (const std::vector<tagPOINTF>& line : flat)
+                f(line, at);
+        });
     }
-    // Held at their size: a big drawing's lines are most of the cache.
-    part.points.assign(lines.points.begin(), lines.points.end());
-    part.ends.assign(lines.ends.begin(), lines.ends.end());
-    part.dots.assign(lines.dots.begin(), lines.dots.end());
     double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
     for (const std::vector<QPointF>* v : {&part.points, &part.dots})
         for (const QPointF& pt : *v) {
