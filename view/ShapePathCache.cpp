@@ -38,23 +38,12 @@ constexpr double kArrowPx = 8;  // arrow heads and start marks, device pixels
 }  // namespace
 
 namespace {
-// The figures of path as polylines within tol of its curves.
-QList<QPolygonF> FlattenPath(const QPainterPath& path, double tol)
-{
-    // Qt flattens curves to half a unit: scale so that half a unit is tol.
-    const double s = 0.5 / tol;
-    QList<QPolygonF> polys = path.toSubpathPolygons(QTransform::fromScale(s, s));
-    for (QPolygonF& poly : polys)
-        for (QPointF& pt : poly)
-            pt /= s;
-    return polys;
-}
-
 // The lines of a shape or batch into a part's points, counted first so that
 // they are held at their size: a big drawing's lines are most of the cache.
 // forEach(f) calls f(line, at) for every line, at(point) giving a QPointF.
+// Returns the rectangle the points span.
 template <class Part, class ForEach>
-void SetLines(Part& part, ForEach forEach)
+QRectF SetLines(Part& part, ForEach forEach)
 {
     size_t points = 0, lines = 0, dots = 0;
     forEach([&](const auto& line, auto) {
@@ -69,17 +58,26 @@ void SetLines(Part& part, ForEach forEach)
     part.points.reserve(points);
     part.ends.reserve(lines);
     part.dots.reserve(dots);
+    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    const auto take = [&](std::vector<QPointF>& to, const QPointF& pt) {
+        to.push_back(pt);
+        x0 = std::min(x0, pt.x());
+        x1 = std::max(x1, pt.x());
+        y0 = std::min(y0, pt.y());
+        y1 = std::max(y1, pt.y());
+    };
     forEach([&](const auto& line, auto at) {
         // A lone point is a dot.
         const size_t n = size_t(line.size());
         if (n == 1)
-            part.dots.push_back(at(line[0]));
+            take(part.dots, at(line[0]));
         if (n < 2)
             return;
         for (size_t i = 0; i < n; ++i)
-            part.points.push_back(at(line[i]));
+            take(part.points, at(line[i]));
         part.ends.push_back(uint32_t(part.points.size()));
     });
+    return x0 > x1 ? QRectF() : QRectF(QPointF(x0, y0), QPointF(x1, y1));  // QRectF(): none
 }
 
 // Shapes of a plain group are flattened as their joined outline: members one
@@ -165,41 +163,36 @@ void CShapePathCache::SetPixelSize(double units)
 void CShapePathCache::Flatten(const CBaseShape* s, Part& part, double tol)
 {
     part.tol = tol;
+    QRectF b;
     if (part.count) {
         // Each member on its own: the join's figures are its members' ones.
         const auto* g = static_cast<const CGroupShape*>(s);
         std::vector<QList<QPolygonF>> members;
         members.reserve(part.count);
+        // Qt flattens curves to half a unit: scaled so that half a unit is tol.
+        const double scale = 0.5 / tol;
         for (size_t i = part.first; i < part.first + part.count; ++i)
             if (const CBaseShape* m = g->GetChild(i))
-                members.push_back(FlattenPath(m->GetPath(), tol));
-        const auto same = [](const QPointF& p) { return p; };
-        SetLines(part, [&](auto&& f) {
+                members.push_back(m->GetPath().toSubpathPolygons(QTransform::fromScale(scale, scale)));
+        const auto at = [scale](const QPointF& p) { return p / scale; };
+        b = SetLines(part, [&](auto&& f) {
             for (const QList<QPolygonF>& polys : members)
                 for (const QPolygonF& poly : polys)
-                    f(poly, same);
+                    f(poly, at);
         });
     } else {
         std::vector<std::vector<tagPOINTF>> flat;
         s->GetFlattenPathPoints(flat, tol);
         const auto at = [](const tagPOINTF& p) { return QPointF(p.x, p.y); };
-        SetLines(part, [&](auto&& f) {
+        b = SetLines(part, [&](auto&& f) {
             for (const std::vector<tagPOINTF>& line : flat)
                 f(line, at);
         });
     }
-    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
-    for (const std::vector<QPointF>* v : {&part.points, &part.dots})
-        for (const QPointF& pt : *v) {
-            x0 = std::min(x0, pt.x());
-            x1 = std::max(x1, pt.x());
-            y0 = std::min(y0, pt.y());
-            y1 = std::max(y1, pt.y());
-        }
-    if (x0 > x1)
+    if (part.points.empty() && part.dots.empty())
         return;  // nothing drawn: the bounds stay as they were
     // A finer flattening strays from a coarser one by twice its tolerance.
-    const QRectF b = QRectF(QPointF(x0, y0), QPointF(x1, y1)).adjusted(-2 * tol, -2 * tol, 2 * tol, 2 * tol);
+    b.adjust(-2 * tol, -2 * tol, 2 * tol, 2 * tol);
     part.bounds = part.bounds.isNull() ? b : part.bounds.united(b);
 }
 
