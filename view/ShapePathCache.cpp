@@ -37,75 +37,47 @@ void DrawArrowHead(QPainter& p, QPointF tip, QLineF dir, double px)
 constexpr double kArrowPx = 8;  // arrow heads and start marks, device pixels
 }  // namespace
 
-void CShapePathCache::DrawDirections(QPainter& p, const Part& e, const QColor& color)
-{
-    // Drawn in device pixels: the marks keep their size at every zoom.
-    const QTransform xf = p.transform();
-    p.save();
-    p.resetTransform();
-    p.setRenderHint(QPainter::Antialiasing, true);
-    p.setPen(QPen(color, 1));
-    for (const Run& r : e.runs) {
-        const QPointF s = xf.map(r.start);
-        p.setBrush(Qt::NoBrush);
-        p.drawEllipse(s, kArrowPx * 0.4, kArrowPx * 0.4);
-        p.setBrush(color);
-        // Mid first segment, and at the end unless the line closes on its start.
-        // A short first segment (a flattened arc) takes the arrow just past its end.
-        const QLineF first = xf.map(r.first);
-        if (const double len = first.length(); len > 0) {
-            const QPointF u = (first.p2() - first.p1()) / len;
-            const QPointF tip =
-                len > kArrowPx * 1.5 ? first.pointAt(0.5) + u * (kArrowPx / 2) : first.p2() + u * kArrowPx;
-            DrawArrowHead(p, tip, first, kArrowPx);
-        }
-        const QLineF last = xf.map(r.last);
-        if (QLineF(last.p2(), s).length() > 1)
-            DrawArrowHead(p, last.p2(), last, kArrowPx);
-    }
-    p.restore();
-}
-
 namespace {
-// The figures of path as polylines within tol of its curves.
-QList<QPolygonF> FlattenPath(const QPainterPath& path, double tol)
+// The lines of a shape or batch into a part's points, counted first so that
+// they are held at their size: a big drawing's lines are most of the cache.
+// forEach(f) calls f(line, at) for every line, at(point) giving a QPointF.
+// Returns the rectangle the points span.
+template <class Part, class ForEach>
+QRectF SetLines(Part& part, ForEach forEach)
 {
-    // Qt flattens curves to half a unit: scale so that half a unit is tol.
-    const double s = 0.5 / tol;
-    QList<QPolygonF> polys = path.toSubpathPolygons(QTransform::fromScale(s, s));
-    for (QPolygonF& poly : polys)
-        for (QPointF& pt : poly)
-            pt /= s;
-    return polys;
-}
-
-// The lines of a shape or batch into part: a lone point is a dot.
-template <class Part, class Line, class At>
-void AddLine(Part& part, const Line& line, At at)
-{
-    const size_t n = size_t(line.size());
-    if (n == 0)
-        return;
-    if (n == 1) {
-        part.dots.push_back(at(line[0]));
-        return;
-    }
-    for (size_t i = 0; i < n; ++i) {
-        if (i == 0)
-            part.path.moveTo(at(line[i]));
-        else
-            part.path.lineTo(at(line[i]));
-    }
-    auto pt = [&](size_t i) { return at(line[i]); };
-    size_t a = 1;
-    while (a < n && pt(a) == pt(0))
-        ++a;
-    if (a >= n)
-        return;
-    size_t b = n - 2;
-    while (b > 0 && pt(b) == pt(n - 1))
-        --b;
-    part.runs.push_back({pt(0), QLineF(pt(a - 1), pt(a)), QLineF(pt(b), pt(n - 1))});
+    size_t points = 0, lines = 0, dots = 0;
+    forEach([&](const auto& line, auto) {
+        const size_t n = size_t(line.size());
+        points += n > 1 ? n : 0;
+        lines += n > 1;
+        dots += n == 1;
+    });
+    part.points.clear();
+    part.ends.clear();
+    part.dots.clear();
+    part.points.reserve(points);
+    part.ends.reserve(lines);
+    part.dots.reserve(dots);
+    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    const auto take = [&](std::vector<QPointF>& to, const QPointF& pt) {
+        to.push_back(pt);
+        x0 = std::min(x0, pt.x());
+        x1 = std::max(x1, pt.x());
+        y0 = std::min(y0, pt.y());
+        y1 = std::max(y1, pt.y());
+    };
+    forEach([&](const auto& line, auto at) {
+        // A lone point is a dot.
+        const size_t n = size_t(line.size());
+        if (n == 1)
+            take(part.dots, at(line[0]));
+        if (n < 2)
+            return;
+        for (size_t i = 0; i < n; ++i)
+            take(part.points, at(line[i]));
+        part.ends.push_back(uint32_t(part.points.size()));
+    });
+    return x0 > x1 ? QRectF() : QRectF(QPointF(x0, y0), QPointF(x1, y1));  // QRectF(): none
 }
 
 // Shapes of a plain group are flattened as their joined outline: members one
@@ -116,6 +88,66 @@ bool IsPlainGroup(const CBaseShape* s)
            static_cast<const CGroupShape*>(s)->GetChildCount() > CShapePathCache::kBatch;
 }
 }  // namespace
+
+QPainterPath CShapePathCache::PathOf(const Part& part)
+{
+    // Made for one paint and gone with it: kept, it would hold the points
+    // twice over, its elements and the paint engine's copy of them. A path,
+    // not polylines: a polyline's ends and closing are drawn otherwise.
+    QPainterPath path;
+    path.reserve(int(part.points.size()));
+    uint32_t from = 0;
+    for (const uint32_t to : part.ends) {
+        path.moveTo(part.points[from]);
+        for (uint32_t i = from + 1; i < to; ++i)
+            path.lineTo(part.points[i]);
+        from = to;
+    }
+    return path;
+}
+
+void CShapePathCache::DrawDirections(QPainter& p, const Part& part, const QColor& color)
+{
+    // Drawn in device pixels: the marks keep their size at every zoom.
+    const QTransform xf = p.transform();
+    p.save();
+    p.resetTransform();
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(QPen(color, 1));
+    uint32_t from = 0;
+    for (const uint32_t to : part.ends) {
+        const QPointF* pt = part.points.data() + from;
+        const size_t n = to - from;
+        from = to;
+        // The first and last segments of some length: a line that stays on
+        // its start has no direction to show.
+        size_t a = 1;
+        while (a < n && pt[a] == pt[0])
+            ++a;
+        if (a >= n)
+            continue;
+        size_t b = n - 2;
+        while (b > 0 && pt[b] == pt[n - 1])
+            --b;
+        const QPointF s = xf.map(pt[0]);
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(s, kArrowPx * 0.4, kArrowPx * 0.4);
+        p.setBrush(color);
+        // Mid first segment, and at the end unless the line closes on its start.
+        // A short first segment (a flattened arc) takes the arrow just past its end.
+        const QLineF first = xf.map(QLineF(pt[a - 1], pt[a]));
+        if (const double len = first.length(); len > 0) {
+            const QPointF u = (first.p2() - first.p1()) / len;
+            const QPointF tip =
+                len > kArrowPx * 1.5 ? first.pointAt(0.5) + u * (kArrowPx / 2) : first.p2() + u * kArrowPx;
+            DrawArrowHead(p, tip, first, kArrowPx);
+        }
+        const QLineF last = xf.map(QLineF(pt[b], pt[n - 1]));
+        if (QLineF(last.p2(), s).length() > 1)
+            DrawArrowHead(p, last.p2(), last, kArrowPx);
+    }
+    p.restore();
+}
 
 void CShapePathCache::SetPixelSize(double units)
 {
@@ -130,40 +162,38 @@ void CShapePathCache::SetPixelSize(double units)
 
 void CShapePathCache::Flatten(const CBaseShape* s, Part& part, double tol)
 {
-    const QRectF old = part.bounds;
-    part.path = QPainterPath();
-    part.dots.clear();
-    part.runs.clear();
     part.tol = tol;
-    const auto same = [](const QPointF& p) { return p; };
+    QRectF b;
     if (part.count) {
+        // Each member on its own: the join's figures are its members' ones.
         const auto* g = static_cast<const CGroupShape*>(s);
-        QPainterPath joined;
+        std::vector<QList<QPolygonF>> members;
+        members.reserve(part.count);
+        // Qt flattens curves to half a unit: scaled so that half a unit is tol.
+        const double scale = 0.5 / tol;
         for (size_t i = part.first; i < part.first + part.count; ++i)
             if (const CBaseShape* m = g->GetChild(i))
-                joined.addPath(m->GetPath());
-        QList<QPolygonF> polys = FlattenPath(joined, tol);
-        // Joining with the members after drops a trailing lone move.
-        if (part.first + part.count < g->GetChildCount() && !joined.isEmpty() &&
-            joined.elementAt(joined.elementCount() - 1).type == QPainterPath::MoveToElement && !polys.isEmpty() &&
-            polys.last().size() == 1)
-            polys.removeLast();
-        joined = QPainterPath();
-        for (const QPolygonF& poly : polys)
-            AddLine(part, poly, same);
+                members.push_back(m->GetPath().toSubpathPolygons(QTransform::fromScale(scale, scale)));
+        const auto at = [scale](const QPointF& p) { return p / scale; };
+        b = SetLines(part, [&](auto&& f) {
+            for (const QList<QPolygonF>& polys : members)
+                for (const QPolygonF& poly : polys)
+                    f(poly, at);
+        });
     } else {
-        std::vector<std::vector<tagPOINTF>> lines;
-        s->GetFlattenPathPoints(lines, tol);
-        for (const std::vector<tagPOINTF>& line : lines)
-            AddLine(part, line, [](const tagPOINTF& p) { return QPointF(p.x, p.y); });
+        std::vector<std::vector<tagPOINTF>> flat;
+        s->GetFlattenPathPoints(flat, tol);
+        const auto at = [](const tagPOINTF& p) { return QPointF(p.x, p.y); };
+        b = SetLines(part, [&](auto&& f) {
+            for (const std::vector<tagPOINTF>& line : flat)
+                f(line, at);
+        });
     }
-    QRectF b = part.path.boundingRect();
-    for (const QPointF& d : part.dots)
-        b = b.isNull() ? QRectF(d, QSizeF(0, 0)) : b.united(QRectF(d, QSizeF(0, 0)));
+    if (part.points.empty() && part.dots.empty())
+        return;  // nothing drawn: the bounds stay as they were
     // A finer flattening strays from a coarser one by twice its tolerance.
-    if (!b.isNull())
-        b.adjust(-2 * tol, -2 * tol, 2 * tol, 2 * tol);
-    part.bounds = old.isNull() ? b : old.united(b);
+    b.adjust(-2 * tol, -2 * tol, 2 * tol, 2 * tol);
+    part.bounds = part.bounds.isNull() ? b : part.bounds.united(b);
 }
 
 CShapePathCache::Entry CShapePathCache::Build(const CBaseShape* s, double tol)
@@ -331,10 +361,13 @@ void CShapePathCache::Draw(QPainter& p, const QRectF& visible, const std::functi
                 continue;
             if (part.tol > m_dTol)
                 Flatten(s, part, m_dTol);  // zoomed in since it was made
-            p.drawPath(part.path);
+            if (!part.path.isEmpty())
+                p.drawPath(part.path);
+            else if (!part.ends.empty())
+                p.drawPath(PathOf(part));
             if (!part.dots.empty())
                 p.drawPoints(part.dots.data(), int(part.dots.size()));
-            if (bDirections && !part.runs.empty())
+            if (bDirections && !part.ends.empty())
                 DrawDirections(p, part, pen.color());
         }
     }

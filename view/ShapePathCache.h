@@ -8,8 +8,8 @@
 // lies outside what is drawn.
 #pragma once
 
-#include <QLineF>
 #include <QPainterPath>
+#include <QPointF>
 #include <QRectF>
 #include <cstdint>
 #include <functional>
@@ -42,16 +42,13 @@ public:
     static constexpr size_t kBatch = 256;
 
 private:
-    // Per open or closed line: its start, its first and its last segment.
-    struct Run {
-        QPointF start;
-        QLineF first, last;
-    };
-    // A shape's outline, or a batch of a big group's members.
+    // A shape's outline, or a batch of a big group's members: its lines'
+    // points one after another.
     struct Part {
-        QPainterPath path;  // flattened outline, drawing units
+        std::vector<QPointF> points;  // flattened lines, drawing units
+        std::vector<uint32_t> ends;   // where each line's points end
         std::vector<QPointF> dots;
-        std::vector<Run> runs;
+        QPainterPath path;  // a control element's outline, as the shape gives it
         QRectF bounds;
         double tol = 0;    // flattened within; 0: as the shape gives it
         size_t first = 0;  // a batch's members [first, first + count)
@@ -65,7 +62,8 @@ private:
     };
     static Entry Build(const CBaseShape* s, double tol);
     static void Flatten(const CBaseShape* s, Part& part, double tol);
-    static void DrawDirections(QPainter& p, const Part& e, const QColor& color);
+    static QPainterPath PathOf(const Part& part);
+    static void DrawDirections(QPainter& p, const Part& part, const QColor& color);
     double m_dTol = 0.01;
     std::unordered_map<const CBaseShape*, Entry> m_map;
     // The listed shapes with their entries, in list order (rebuilt by Sync).
