@@ -5,6 +5,7 @@
 // from the paths it painted (kept shared, not copied), each let go as its
 // shapes are made: the document and the shapes are never held at once.
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPaintDevice>
 #include <QPaintEngine>
@@ -642,11 +643,13 @@ CGroupShape* CGroupShape::ParserSvgFile(const CString& path)
         SetVectorReadError(L"SVG files are read only in the program");
         return nullptr;
     }
+    // The file's bytes, then Qt's document of the drawing and the paths it
+    // painted, take several times the file; the bytes are the first of it.
+    kvt::CHugePageRoom room(size_t(std::max<qint64>(0, QFileInfo(QString::fromWCharArray(path.GetString())).size())) *
+                            16);
     QByteArray data;
     if (!ReadVectorFile(path, data))
         return nullptr;
-    // Qt's document of the drawing and the shapes take many times the file.
-    kvt::CHugePageRoom room(size_t(data.size()) * 16);
     CSvgCheck check;
     if (!check.Run(data))
         return nullptr;
