@@ -676,10 +676,14 @@ CGroupShape* CGroupShape::ParserSvgFile(const CString& path)
     }
     auto group = std::make_unique<CGroupShape>();
     CVectorShapeSink sink(group.get());
+    // Each shape bounded as it is made: the import places the group without
+    // another pass over them.
+    sink.TrackBounds();
     dev.Engine().Replay(sink);
     if (sink.Failed())
         return nullptr;
     if (!HasVectorShapes(*group))
         return nullptr;
+    SetVectorReadBounds(group.get(), sink.GetBounds());
     return group.release();
 }
