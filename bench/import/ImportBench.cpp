@@ -2,10 +2,13 @@
 // DXF as drawings come (every entity kind the reader takes, blocks placed by
 // inserts, texts; 50,000 entities) imported into a drawing against dxflib's
 // own parse of the file with a do-nothing adapter, and an SVG (paths, groups
-// with transforms, texts) against one QXmlStreamReader pass over it. Each run
-// is a fresh process (cold caches of the program, the file in the page cache
-// alike), in interleaved rounds; the import's peak memory is set against the
-// file's size, and what the closed drawing leaves behind is reported.
+// with transforms, texts) against Qt Svg's own reading: the same file loaded
+// by a QSvgRenderer and painted once onto a device whose engine draws
+// nothing. Each run is a fresh process (cold caches of the program, the file
+// in the page cache alike), in interleaved rounds; the import's peak memory
+// is set against the file's size, and what the closed drawing leaves behind
+// is reported. The SVG is also measured warm: import and floor in turns,
+// over and over, in one process.
 // Opening the DXF in a drawing view and painting it once is set against the
 // import alone, both from process start, with the memory the painted
 // drawing holds against the file's size.
@@ -13,7 +16,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -23,11 +28,14 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QWidget>
-#include <QXmlStreamReader>
 
 #include <dxflib/dl_creationadapter.h>
 #include <dxflib/dl_dxf.h>
@@ -43,6 +51,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kEntities = 50000;
 constexpr int kRounds = 5;
+constexpr int kWarmRounds = 9;
 
 // A kB figure of /proc/self/status ("VmRSS:", "VmHWM:").
 long StatusKb(const char* key)
@@ -53,6 +62,89 @@ long StatusKb(const char* key)
         if (line.rfind(key, 0) == 0)
             return std::atol(line.c_str() + std::strlen(key));
     return 0;
+}
+
+// Qt Svg's painting with nothing done: the engine takes every call and
+// drops it, and counts the figures it was given.
+class CNullEngine : public QPaintEngine {
+public:
+    CNullEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    Type type() const override { return User; }
+    void updateState(const QPaintEngineState&) override {}
+    void drawPath(const QPainterPath&) override { ++m_nCalls; }
+    void drawPolygon(const QPointF*, int, PolygonDrawMode) override { ++m_nCalls; }
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    void drawTextItem(const QPointF&, const QTextItem&) override { ++m_nCalls; }
+    size_t m_nCalls = 0;
+};
+
+// A page of the drawing's size at Qt Svg's 90 dots per inch.
+class CNullDevice : public QPaintDevice {
+public:
+    QPaintEngine* paintEngine() const override { return &m_engine; }
+    size_t Calls() const { return m_engine.m_nCalls; }
+
+protected:
+    int metric(PaintDeviceMetric m) const override
+    {
+        switch (m) {
+            case PdmWidth:
+                return 1417;  // 400 mm
+            case PdmHeight:
+                return 1063;  // 300 mm
+            case PdmWidthMM:
+                return 400;
+            case PdmHeightMM:
+                return 300;
+            case PdmDpiX:
+            case PdmDpiY:
+            case PdmPhysicalDpiX:
+            case PdmPhysicalDpiY:
+                return 90;
+            case PdmDepth:
+                return 32;
+            case PdmNumColors:
+                return INT_MAX;
+            case PdmDevicePixelRatio:
+                return 1;
+            case PdmDevicePixelRatioScaled:
+                return int(devicePixelRatioFScale());
+        }
+        return 0;
+    }
+
+private:
+    mutable CNullEngine m_engine;
+};
+
+// The floor of an SVG import: Qt Svg reads the file and paints it once;
+// the figures it painted.
+size_t QtSvgPaint(const QString& file)
+{
+    QSvgRenderer renderer(file);
+    CNullDevice dev;
+    QPainter painter(&dev);
+    renderer.render(&painter, QRectF(0, 0, dev.width(), dev.height()));
+    return dev.Calls();
+}
+
+// The import as the program makes it, into a new drawing that is closed
+// after (the close not timed); its seconds, with the shapes it made.
+double TimedImport(const QString& file, size_t& shapes)
+{
+    const auto t0 = Clock::now();
+    auto doc = std::make_unique<COrvCADDoc>();
+    doc->OnNewDocument();
+    CGroupShape* g = doc->LoadVectors(CString(file.toStdWString().c_str()), 0, true, false);
+    shapes = g ? g->GetChildCount() : 0;
+    const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    doc.reset();
+    // The program returns to its event loop after a close; the heap is
+    // given back then.
+    QCoreApplication::processEvents();
+    return seconds;
 }
 
 std::string Num(std::mt19937& rng, double lo, double hi)
@@ -171,6 +263,9 @@ int RunChild(const std::string& mode, const QString& file)
     });
     QTemporaryDir dir;
     COrvCADDoc::SetUntitledFolder(CString(dir.path().toStdWString().c_str()));
+    // The program has its fonts at hand by the time it imports: so has
+    // every case here, floors alike.
+    QFontMetricsF(QFont()).horizontalAdvance(QStringLiteral("LOT 0"));
     const long before = StatusKb("VmRSS:");
     size_t shapes = 0;
     const auto t0 = Clock::now();
@@ -180,14 +275,8 @@ int RunChild(const std::string& mode, const QString& file)
         DL_Dxf reader;
         reader.in(file.toStdString(), &nothing);
         seconds = std::chrono::duration<double>(Clock::now() - t0).count();
-    } else if (mode == "xml-pass") {
-        QFile f(file);
-        if (f.open(QIODevice::ReadOnly)) {
-            QXmlStreamReader xml(&f);
-            while (!xml.atEnd())
-                if (xml.readNext() == QXmlStreamReader::StartElement)
-                    shapes += size_t(xml.attributes().size());
-        }
+    } else if (mode == "qtsvg-paint") {
+        shapes = QtSvgPaint(file);
         seconds = std::chrono::duration<double>(Clock::now() - t0).count();
     } else if (mode == "open-paint") {
         // A drawing window as the program opens one, the file loaded into it,
@@ -216,15 +305,7 @@ int RunChild(const std::string& mode, const QString& file)
         std::fflush(stdout);
         _exit(0);  // as measured: the drawing's teardown is not part of it
     } else {
-        auto doc = std::make_unique<COrvCADDoc>();
-        doc->OnNewDocument();
-        CGroupShape* g = doc->LoadVectors(CString(file.toStdWString().c_str()), 0, true, false);
-        shapes = g ? g->GetChildCount() : 0;
-        seconds = std::chrono::duration<double>(Clock::now() - t0).count();
-        doc.reset();
-        // The program returns to its event loop after a close; the heap is
-        // given back then.
-        QCoreApplication::processEvents();
+        seconds = TimedImport(file, shapes);
     }
     const long peak = StatusKb("VmHWM:") - before;
     const long kept = StatusKb("VmRSS:") - before;
@@ -268,9 +349,9 @@ bool Save(const QString& path, const std::string& bytes)
 
 // Rounds of import and floor, each in a fresh process, alternating which goes first.
 bool Compare(const char* self, const char* what, const char* importMode, const char* floorMode, const QString& file,
-             double goal, bool memory)
+             double goal, double memoryGoal)
 {
-    std::vector<double> work, floor, peak, kept;
+    std::vector<double> work, floor, peak, kept, floorPeak;
     size_t shapes = 0;
     for (int r = 0; r < kRounds; ++r) {
         tagChildRun a, b;
@@ -289,20 +370,51 @@ bool Compare(const char* self, const char* what, const char* importMode, const c
         floor.push_back(b.seconds);
         peak.push_back(double(a.peakKb));
         kept.push_back(double(a.keptKb));
+        floorPeak.push_back(double(b.peakKb));
         shapes = a.shapes;
     }
     const double fileKb = double(QFile(file).size()) / 1024;
     std::printf("%s: %.1f MB, %zu shapes\n", what, fileKb / 1024, shapes);
     bool met = CBenchRounds(work, floor).Report(what, goal);
-    if (memory) {
+    if (memoryGoal > 0) {
         const double ratio = Median(peak) / fileKb;
         std::printf(
-            "%s: peak memory %.1f MB, %.2f times the file, goal under 5.00%s; %.1f MB kept after the "
-            "drawing closed\n",
-            what, Median(peak) / 1024, ratio, ratio < 5 ? "" : " NOT met", Median(kept) / 1024);
-        met = met && ratio < 5;
+            "%s: peak memory %.1f MB, %.2f times the file (spread %.2f to %.2f; the floor's own %.2f), goal under "
+            "%.2f%s; %.1f MB kept after the drawing closed\n",
+            what, Median(peak) / 1024, ratio, *std::min_element(peak.begin(), peak.end()) / fileKb,
+            *std::max_element(peak.begin(), peak.end()) / fileKb, Median(floorPeak) / fileKb, memoryGoal,
+            ratio < memoryGoal ? "" : " NOT met", Median(kept) / 1024);
+        met = met && ratio < memoryGoal;
     }
     return met;
+}
+
+// The SVG import against Qt Svg's painting, both over and over in this one
+// process, in turns; each case once first, untimed.
+int RunWarm(const QString& file)
+{
+    kvt::SetMessageBoxHandler([](const kvt::MessageBoxRequest& r) {
+        std::fprintf(stderr, "message: %ls\n", r.text.c_str());
+        return IDOK;
+    });
+    QTemporaryDir dir;
+    COrvCADDoc::SetUntitledFolder(CString(dir.path().toStdWString().c_str()));
+    const char* what = "SVG of 50,000 paths imported / Qt Svg's load and paint, warm";
+    size_t shapes = 0, calls = 0;
+    TimedImport(file, shapes);
+    calls = QtSvgPaint(file);
+    if (shapes == 0 || calls == 0) {
+        std::printf("%s: FAILED (a run read nothing)\n", what);
+        return 1;
+    }
+    const CBenchRounds rounds = CBenchRounds::RunTimed(
+        kWarmRounds, [&] { return TimedImport(file, shapes); },
+        [&] {
+            const auto t0 = Clock::now();
+            calls = QtSvgPaint(file);
+            return std::chrono::duration<double>(Clock::now() - t0).count();
+        });
+    return rounds.Report(what, 1.3) ? 0 : 2;
 }
 
 // Opening and painting against the import alone, both from process start.
@@ -343,7 +455,10 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     if (argc == 4 && std::strcmp(argv[1], "--child") == 0)
         return RunChild(argv[2], QString::fromLocal8Bit(argv[3]));
-    // The files alone, for a profiler ("--child open-paint FILE" runs one case): "--write FOLDER".
+    if (argc == 3 && std::strcmp(argv[1], "--warm") == 0)
+        return RunWarm(QString::fromLocal8Bit(argv[2]));
+    // The files alone, for a profiler ("--child open-paint FILE" runs one case, "--warm FILE"
+    // the SVG's warm rounds): "--write FOLDER".
     if (argc == 3 && std::strcmp(argv[1], "--write") == 0) {
         const QString to = QString::fromLocal8Bit(argv[2]);
         return Save(to + "/bench.dxf", MakeDxf(kEntities)) && Save(to + "/bench.svg", MakeSvg(kEntities)) ? 0 : 1;
@@ -355,8 +470,19 @@ int main(int argc, char** argv)
         return 1;
     }
     const std::string self = QCoreApplication::applicationFilePath().toStdString();
-    Compare(self.c_str(), "DXF of 50,000 entities imported / dxflib's parse", "import", "dxf-parse", dxf, 1.5, true);
-    CompareOpen(self.c_str(), dxf);
-    Compare(self.c_str(), "SVG of 50,000 paths imported / one XML pass", "import", "xml-pass", svg, 2.0, false);
+    // "--only svg" or "--only dxf" runs one file's cases.
+    const std::string only = argc == 3 && std::strcmp(argv[1], "--only") == 0 ? argv[2] : "";
+    if (only != "svg") {
+        Compare(self.c_str(), "DXF of 50,000 entities imported / dxflib's parse", "import", "dxf-parse", dxf, 1.5, 5);
+        CompareOpen(self.c_str(), dxf);
+    }
+    if (only == "dxf")
+        return 0;
+    Compare(self.c_str(), "SVG of 50,000 paths imported / Qt Svg's load and paint", "import", "qtsvg-paint", svg, 1.3,
+            6);
+    // The warm rounds in a process of their own, which prints their figures.
+    std::fflush(stdout);
+    if (std::system(("'" + self + "' --warm '" + svg.toStdString() + "'").c_str()) == -1)
+        std::printf("SVG warm rounds: FAILED (not started)\n");
     return 0;
 }

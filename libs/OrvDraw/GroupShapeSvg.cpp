@@ -1,7 +1,11 @@
 // SVG reader: Qt Svg renders the file onto a paint device of ours whose
 // engine records every path, shape and text outline it is given with its
 // transform; Qt's user unit is 1/90 inch, so "mm" sizes come out exact.
+// The shapes are made once Qt's document is gone, in the room it leaves,
+// from the paths it painted (kept shared, not copied), each let go as its
+// shapes are made: the document and the shapes are never held at once.
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPaintDevice>
 #include <QPaintEngine>
@@ -13,6 +17,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <deque>
 #include <map>
 #include <string_view>
 #include <utility>
@@ -30,17 +36,14 @@ constexpr double kMmPerUserUnit = 25.4 / 90.0;
 
 class CRecordingEngine : public QPaintEngine {
 public:
-    explicit CRecordingEngine(CVectorShapeSink& sink) : QPaintEngine(QPaintEngine::AllFeatures), m_sink(sink) {}
+    CRecordingEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
     bool begin(QPaintDevice*) override { return true; }
     bool end() override { return true; }
     Type type() const override { return User; }
     void updateState(const QPaintEngineState& s) override
     {
-        if (s.state() & DirtyTransform) {
-            // To millimetres once per change, not once per figure.
-            m_t = s.transform() * m_toMm;
-            m_tType = m_t.type();
-        }
+        if (s.state() & DirtyTransform)
+            m_transform = s.transform();
         if (s.state() & DirtyPen)
             m_bPen = s.pen().style() != Qt::NoPen;
         if (s.state() & DirtyBrush)
@@ -67,17 +70,64 @@ public:
         Record(p, kText);
     }
 
+    // The shapes of the figures recorded, in their order, until sink
+    // fails; each figure's path is let go once its shapes are made.
+    void Replay(CVectorShapeSink& sink)
+    {
+        size_t transform = SIZE_MAX;
+        for (tagPainted& f : m_dequePainted) {
+            if (sink.Failed())
+                break;
+            if (f.transform != transform) {
+                // To millimetres once per change, not once per figure.
+                transform = f.transform;
+                m_t = m_vecTransforms[transform] * m_toMm;
+                m_tType = m_t.type();
+            }
+            Shape(sink, f.path, f.pass);
+            f.path = QPainterPath();
+        }
+        m_dequePainted.clear();
+    }
+
 private:
     // What a drawing call shows: Qt Svg fills a figure, then strokes it
     // again in a call of its own.
-    enum ePass { kHidden, kFill, kStroke, kBoth, kText };
+    enum ePass : unsigned char { kHidden, kFill, kStroke, kBoth, kText };
     static ePass Pass(bool pen, bool brush) { return pen ? (brush ? kBoth : kStroke) : (brush ? kFill : kHidden); }
 
+    // A figure painted: Qt's own path (shared with its document, not
+    // copied) with the transform it was painted with.
+    struct tagPainted {
+        QPainterPath path;
+        uint32_t transform;
+        ePass pass;
+    };
     void Record(const QPainterPath& p, ePass pass)
+    {
+        // A stroke left out as the fill before it counts its elements once
+        // in the shapes: past twice their limit, the shapes fail at or
+        // before the last figure taken.
+        if (m_nElements > 2 * VECTOR_MAX_POINTS)
+            return;
+        if (pass == kHidden) {
+            // It matters only as the call after a fill, which it parts
+            // from a stroke.
+            if (!m_dequePainted.empty() && m_dequePainted.back().pass == kFill)
+                m_dequePainted.push_back({QPainterPath(), m_dequePainted.back().transform, pass});
+            return;
+        }
+        if (m_transform != m_vecTransforms.back())
+            m_vecTransforms.push_back(m_transform);
+        m_nElements += size_t(p.elementCount());
+        m_dequePainted.push_back({p, uint32_t(m_vecTransforms.size() - 1), pass});
+    }
+
+    void Shape(CVectorShapeSink& sink, const QPainterPath& p, ePass pass)
     {
         const bool afterFill = m_bFilled;
         m_bFilled = false;
-        if (pass == kHidden || m_sink.Failed())
+        if (pass == kHidden)
             return;
         const int n = Map(p);
         // The stroke of the figure just filled is the same outline: one
@@ -88,10 +138,10 @@ private:
         if (pass == kFill) {
             m_vecFilled.swap(m_vecMapped);
             m_bFilled = true;
-            m_sink.AddPath(m_vecFilled.data(), n);
+            sink.AddPath(m_vecFilled.data(), n);
             return;
         }
-        m_sink.AddPath(m_vecMapped.data(), n);
+        sink.AddPath(m_vecMapped.data(), n);
     }
     static bool SameElement(const QPainterPath::Element& a, const QPainterPath::Element& b)
     {
@@ -119,7 +169,11 @@ private:
         MapElements(m_t, out, size_t(n));
         return n;
     }
-    CVectorShapeSink& m_sink;
+    std::deque<tagPainted> m_dequePainted;
+    // The painter's transform now, and each one figures were painted with.
+    QTransform m_transform;
+    std::vector<QTransform> m_vecTransforms = std::vector<QTransform>(1);
+    size_t m_nElements = 0;
     std::vector<QPainterPath::Element> m_vecMapped;
     // The last figure recorded by a fill alone, while it was the last call.
     std::vector<QPainterPath::Element> m_vecFilled;
@@ -127,7 +181,7 @@ private:
     CTextOutline m_outline;
     // Millimetres with y up.
     const QTransform m_toMm = QTransform::fromScale(kMmPerUserUnit, -kMmPerUserUnit);
-    // The painter's transform, then to millimetres.
+    // The transform of the figure being shaped, then to millimetres.
     QTransform m_t = m_toMm;
     QTransform::TransformationType m_tType = m_t.type();
     bool m_bPen = true, m_bBrush = true;
@@ -135,8 +189,8 @@ private:
 
 class CRecordingDevice : public QPaintDevice {
 public:
-    explicit CRecordingDevice(CVectorShapeSink& sink) : m_engine(sink) {}
     QPaintEngine* paintEngine() const override { return &m_engine; }
+    CRecordingEngine& Engine() { return m_engine; }
 
 protected:
     int metric(PaintDeviceMetric m) const override
@@ -589,26 +643,26 @@ CGroupShape* CGroupShape::ParserSvgFile(const CString& path)
         SetVectorReadError(L"SVG files are read only in the program");
         return nullptr;
     }
+    // The file's bytes, then Qt's document of the drawing and the paths it
+    // painted, take several times the file; the bytes are the first of it.
+    kvt::CHugePageRoom room(size_t(std::max<qint64>(0, QFileInfo(QString::fromWCharArray(path.GetString())).size())) *
+                            16);
     QByteArray data;
     if (!ReadVectorFile(path, data))
         return nullptr;
-    // Qt's document of the drawing and the shapes take many times the file.
-    kvt::CHugePageRoom room(size_t(data.size()) * 16);
     CSvgCheck check;
     if (!check.Run(data))
         return nullptr;
     if (check.m_bExternalImages)
         data = WithoutExternalImages(data);
-    QSvgRenderer renderer;
-    if (!renderer.load(data) || !renderer.isValid()) {
-        SetVectorReadError(L"the file is not an SVG drawing");
-        return nullptr;
-    }
-    data = QByteArray();  // the renderer holds the drawing now
-    auto group = std::make_unique<CGroupShape>();
-    CVectorShapeSink sink(group.get());
+    CRecordingDevice dev;
     {
-        CRecordingDevice dev(sink);
+        QSvgRenderer renderer;
+        if (!renderer.load(data) || !renderer.isValid()) {
+            SetVectorReadError(L"the file is not an SVG drawing");
+            return nullptr;
+        }
+        data = QByteArray();  // the renderer holds the drawing now
         QPainter painter(&dev);
         // The drawing at its own size: the view box fills the root's width
         // and height (the view box alone when they are not given).
@@ -620,9 +674,16 @@ CGroupShape* CGroupShape::ParserSvgFile(const CString& path)
             size.setHeight(vb.height() > 0 ? vb.height() : renderer.defaultSize().height());
         renderer.render(&painter, QRectF(QPointF(0, 0), size));
     }
+    auto group = std::make_unique<CGroupShape>();
+    CVectorShapeSink sink(group.get());
+    // Each shape bounded as it is made: the import places the group without
+    // another pass over them.
+    sink.TrackBounds();
+    dev.Engine().Replay(sink);
     if (sink.Failed())
         return nullptr;
     if (!HasVectorShapes(*group))
         return nullptr;
+    SetVectorReadBounds(group.get(), sink.GetBounds());
     return group.release();
 }

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <utility>
+
 #include "GroupShape.h"
 #include "MsgBox.h"
 #include "OrvCADDoc.h"
@@ -207,7 +209,7 @@ int main(int argc, char** argv)
 }
 
 // The import places the group by the rectangle its reader found while reading
-// (DXF) or by the group's own (others), and the selection takes the rectangle
+// (DXF, SVG) or by the group's own (others), and the selection takes the rectangle
 // the placing move found: each is the group's GetRectangle, bit for bit.
 TEST_F(DocImportTest, PlacingAndSelectingUseTheGroupsOwnRectangle)
 {
@@ -220,14 +222,19 @@ TEST_F(DocImportTest, PlacingAndSelectingUseTheGroupsOwnRectangle)
         "0\nPOINT\n8\n0\n10\n1.5\n20\n14.25\n"
         "0\nTEXT\n8\n0\n10\n2\n20\n-20\n40\n3\n1\nSN 7\n"
         "0\nENDSEC\n0\nEOF\n";
+    const QByteArray svg =
+        "<svg xmlns='http://www.w3.org/2000/svg' width='100mm' height='50mm' viewBox='0 0 100 50'>"
+        "<g transform='rotate(17) translate(3.3 -1.7)' stroke='black' fill='none'><path d='M5 5 c 30 -20 -10 40 "
+        "25 10 a 7 3 20 1 1 -9 4'/><circle cx='-3' cy='9' r='2.2'/><polyline points='1,1 9,4 2,8'/>"
+        "<text x='2' y='40' font-size='3'>SN 7</text></g></svg>";
     const struct {
         const char* name;
         QByteArray bytes;
         int inch;
         bool centre;
     } cases[] = {
-        {"a.dxf", dxf, 0, true},  {"b.dxf", dxf, 1, true},   {"c.dxf", dxf, 0, false},
-        {"d.plt", kPlt, 0, true}, {"e.plt", kPlt, 0, false},
+        {"a.dxf", dxf, 0, true},   {"b.dxf", dxf, 1, true}, {"c.dxf", dxf, 0, false}, {"d.plt", kPlt, 0, true},
+        {"e.plt", kPlt, 0, false}, {"f.svg", svg, 0, true}, {"g.svg", svg, 0, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -254,10 +261,13 @@ TEST_F(DocImportTest, PlacingAndSelectingUseTheGroupsOwnRectangle)
     ASSERT_TRUE(read);
     read->AddChild(new CPolyLine({{500, 500}}, false));
     EXPECT_FALSE(TakeVectorReadBounds(read.get(), r));
-    std::unique_ptr<CGroupShape> again(LoadVectorFileCore(Write("h.dxf", dxf)));
-    ASSERT_TRUE(again);
-    ASSERT_TRUE(TakeVectorReadBounds(again.get(), r));
-    const Gdiplus::RectF own = again->GetRectangle();
-    EXPECT_TRUE(r.X == own.X && r.Y == own.Y && r.Width == own.Width && r.Height == own.Height);
-    EXPECT_FALSE(TakeVectorReadBounds(again.get(), r));
+    for (const auto& [name, bytes] : {std::pair{"h.dxf", dxf}, std::pair{"i.svg", svg}}) {
+        SCOPED_TRACE(name);
+        std::unique_ptr<CGroupShape> again(LoadVectorFileCore(Write(name, bytes)));
+        ASSERT_TRUE(again);
+        ASSERT_TRUE(TakeVectorReadBounds(again.get(), r));
+        const Gdiplus::RectF own = again->GetRectangle();
+        EXPECT_TRUE(r.X == own.X && r.Y == own.Y && r.Width == own.Width && r.Height == own.Height);
+        EXPECT_FALSE(TakeVectorReadBounds(again.get(), r));
+    }
 }

@@ -311,6 +311,8 @@ TEST_F(VectorReaderTest, SvgFilledAndStrokedFiguresAreOneShape)
         {"stroke only", "<path d='M1 1 L 10 1 L 10 10 Z' fill='none' stroke='black'/>", 1},
         {"filled then stroked elsewhere",
          "<path d='M1 1 L 10 1 L 10 10 Z' fill='red'/><path d='M1 1 L 10 1 L 10 12 Z' fill='none' stroke='black'/>", 2},
+        {"filled, then stroked by the next",
+         "<path d='M1 1 L 10 1 L 10 10 Z' fill='red'/><path d='M1 1 L 10 1 L 10 10 Z' fill='none' stroke='black'/>", 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
