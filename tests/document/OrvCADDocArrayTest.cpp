@@ -2,6 +2,7 @@
 
 #include "DocFixture.h"
 #include "Fonts.h"
+#include "SerialTextParts.h"
 
 namespace {
 
@@ -317,18 +318,11 @@ TEST_F(ArrayFixture, SteppedSerialsMatchCopiesMadeOneByOne)
                                         << " increment " << c.increment << " digits " << c.digits << " " << c.columns
                                         << " x " << c.rows << " order " << c.columnFirst << c.serpentine);
         m_doc.DeleteAllShapes();
-        VARTEXT_PAR vp;
-        vp.nMode = 1;
-        auto fixed = std::make_unique<TEXT_FIXED_PAR>();
-        fixed->strText = L"SN";
-        vp.AddPart(std::move(fixed));
-        auto sn = std::make_unique<TEXT_SN_PAR>();
-        sn->llStart = sn->llCurrent = c.start;
-        sn->llStep = c.step;
-        sn->llReset = c.reset;
-        sn->nIncrement = c.increment;
-        sn->nDigits = c.digits;
-        vp.AddPart(std::move(sn));
+        const VARTEXT_PAR vp = kvttest::SerialTextParts(L"SN", c.start, c.digits, [&](TEXT_SN_PAR& sn) {
+            sn.llStep = c.step;
+            sn.llReset = c.reset;
+            sn.nIncrement = c.increment;
+        });
         auto* t = new CFonts;
         t->SetFonts(L"", 0, L"DejaVu Sans", FONTS_PAR(), CODEBAR_PAR(), vp);
         Add(t);

@@ -43,6 +43,7 @@
 #include "ParaMgr.h"
 #include "Rectangle.h"
 #include "ScriptedLaserSource.h"
+#include "SerialTextParts.h"
 #include "SimCard.h"
 #include "UiThread.h"
 #include "View.h"
@@ -325,15 +326,7 @@ TEST_F(MarkingFrameTest, AStartInputEdgeMarksTheBoundDocumentOnce)
 // another, into the card's recording of the marked texts.
 TEST_F(MarkingFrameTest, ASerialTextMarkedThreeTimesWritesThreeNumbers)
 {
-    VARTEXT_PAR vp;
-    vp.nMode = 1;
-    auto fixed = std::make_unique<TEXT_FIXED_PAR>();
-    fixed->strText = L"SN";
-    vp.AddPart(std::move(fixed));
-    auto sn = std::make_unique<TEXT_SN_PAR>();
-    sn->llStart = sn->llCurrent = 98;
-    sn->nDigits = 3;
-    vp.AddPart(std::move(sn));
+    const VARTEXT_PAR vp = kvttest::SerialTextParts(L"SN", 98, 3);
     auto text = std::make_unique<CFonts>();
     text->SetFonts(L"", 0, L"DejaVu Sans", FONTS_PAR(), CODEBAR_PAR(), vp);
     m_doc->AddShape(std::move(text));

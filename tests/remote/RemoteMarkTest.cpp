@@ -41,6 +41,7 @@
 #include "PolyLine.h"
 #include "Rectangle.h"
 #include "RemoteTestSupport.h"
+#include "SerialTextParts.h"
 #include "SimCard.h"
 #include "UiThread.h"
 #include "VectorReaders.h"
@@ -1356,15 +1357,7 @@ COrvCADDoc* SerialDrawing(CMultiDocTemplate* tmpl, const std::filesystem::path& 
     auto* doc = dynamic_cast<COrvCADDoc*>(tmpl->OpenDocumentFile(nullptr));
     if (!doc)
         return nullptr;
-    VARTEXT_PAR vp;
-    vp.nMode = 1;
-    auto fixed = std::make_unique<TEXT_FIXED_PAR>();
-    fixed->strText = L"SN";
-    vp.AddPart(std::move(fixed));
-    auto sn = std::make_unique<TEXT_SN_PAR>();
-    sn->llStart = sn->llCurrent = 1;
-    sn->nDigits = 3;
-    vp.AddPart(std::move(sn));
+    const VARTEXT_PAR vp = kvttest::SerialTextParts(L"SN", 1, 3);
     auto text = std::make_unique<CFonts>();
     text->SetFonts(L"", 0, L"DejaVu Sans", FONTS_PAR(), CODEBAR_PAR(), vp);
     text->SetCaption(L"S1");
