@@ -1,7 +1,9 @@
 #include "ShapePathCache.h"
 
+#include <QImage>
 #include <QPainter>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <typeinfo>
 #include <unordered_set>
@@ -9,6 +11,7 @@
 #include "BaseShape.h"
 #include "Graphics.h"
 #include "GroupShape.h"
+#include "ParallelRuns.h"
 
 namespace {
 // The finest flattening of the cached outlines, millimetres.
@@ -35,6 +38,24 @@ void DrawArrowHead(QPainter& p, QPointF tip, QLineF dir, double px)
 }
 
 constexpr double kArrowPx = 8;  // arrow heads and start marks, device pixels
+
+// The bytes of the layers threads paint on, at most.
+constexpr size_t kLayerBytes = size_t(64) << 20;
+
+// The pixels each layer painted, in order, over the picture's rows [y0, y1):
+// every pixel an outline paints is opaque, so the last layer to paint a pixel
+// sets it, as the last shape to paint it does on a single painter.
+void Overlay(QImage& to, const std::vector<QImage>& layers, int y0, int y1)
+{
+    for (const QImage& layer : layers)
+        for (int y = y0; y < y1; ++y) {
+            auto* d = reinterpret_cast<QRgb*>(to.bits() + y * to.bytesPerLine());
+            const auto* s = reinterpret_cast<const QRgb*>(layer.constScanLine(y));
+            for (int x = 0, w = to.width(); x < w; ++x)
+                if (qAlpha(s[x]))
+                    d[x] = s[x];
+        }
+}
 }  // namespace
 
 namespace {
@@ -196,7 +217,7 @@ void CShapePathCache::Flatten(const CBaseShape* s, Part& part, double tol)
     part.bounds = part.bounds.isNull() ? b : part.bounds.united(b);
 }
 
-CShapePathCache::Entry CShapePathCache::Build(const CBaseShape* s, double tol)
+CShapePathCache::Entry CShapePathCache::Build(const CBaseShape* s, double tol, std::vector<Job>& batches)
 {
     Entry e;
     if (s->GetShapeKind() == CAD_SHAPE_PICTURE) {
@@ -219,16 +240,36 @@ CShapePathCache::Entry CShapePathCache::Build(const CBaseShape* s, double tol)
         for (size_t k = 0; k < e.parts.size(); ++k) {
             e.parts[k].first = k * kBatch;
             e.parts[k].count = std::min(kBatch, n - k * kBatch);
+            batches.push_back({s, nullptr});  // its part once the entry has its place
         }
-    } else {
-        e.parts.resize(1);
+        return e;  // the batches are flattened, and the bounds set, by the caller
     }
-    for (Part& part : e.parts) {
-        Flatten(s, part, tol);
-        if (!part.bounds.isNull())
-            e.bounds = e.bounds.isNull() ? part.bounds : e.bounds.united(part.bounds);
-    }
+    Part& part = e.parts.emplace_back();
+    Flatten(s, part, tol);
+    e.bounds = part.bounds;
     return e;
+}
+
+void CShapePathCache::FlattenBatches(const std::vector<Job>& batches, double tol) const
+{
+    const unsigned n = unsigned(std::min<size_t>(Threads(), batches.size()));
+    std::atomic<size_t> next{0};
+    kvt::RunEach(std::max(n, 1u), [&](unsigned) {
+        for (size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < batches.size();)
+            Flatten(batches[k].shape, *batches[k].part, tol);
+    });
+}
+
+void CShapePathCache::SetSplit(unsigned threads, size_t minPoints)
+{
+    m_nThreads = threads;
+    m_nSplitMin = minPoints;
+}
+
+unsigned CShapePathCache::Threads() const
+{
+    static const unsigned usable = kvt::UsableProcessors();
+    return m_nThreads ? m_nThreads : usable;
 }
 
 void CShapePathCache::Invalidate(const CBaseShape* shape)
@@ -259,16 +300,32 @@ void CShapePathCache::Sync(const std::vector<CBaseShape*>& shapes, uint64_t revi
     m_vecShapes = shapes;
     m_vecEntries.assign(shapes.size(), nullptr);
     m_vecBounds.assign(shapes.size(), QRectF());
+    std::vector<Job> batches;
+    std::vector<Entry*> grouped;  // new entries of batches
     for (size_t i = 0; i < shapes.size(); ++i) {
         const CBaseShape* s = shapes[i];
         if (!s)
             continue;
         auto it = m_map.find(s);
-        if (it == m_map.end())
-            it = m_map.emplace(s, Build(s, m_dTol)).first;
+        if (it == m_map.end()) {
+            const size_t before = batches.size();
+            it = m_map.emplace(s, Build(s, m_dTol, batches)).first;
+            // The entry has its place: its parts are where they stay.
+            for (size_t k = before; k < batches.size(); ++k)
+                batches[k].part = &it->second.parts[k - before];
+            if (batches.size() > before)
+                grouped.push_back(&it->second);
+        }
         m_vecEntries[i] = &it->second;
-        m_vecBounds[i] = it->second.bounds.adjusted(-1e-3, -1e-3, 1e-3, 1e-3);
     }
+    FlattenBatches(batches, m_dTol);
+    for (Entry* e : grouped)
+        for (const Part& part : e->parts)
+            if (!part.bounds.isNull())
+                e->bounds = e->bounds.isNull() ? part.bounds : e->bounds.united(part.bounds);
+    for (size_t i = 0; i < shapes.size(); ++i)
+        if (m_vecEntries[i])
+            m_vecBounds[i] = m_vecEntries[i]->bounds.adjusted(-1e-3, -1e-3, 1e-3, 1e-3);
     m_bOrderValid = true;
     BuildGrid();
 }
@@ -324,18 +381,102 @@ void CShapePathCache::Collect(const QRectF& visible, std::vector<size_t>& out) c
     std::sort(out.begin(), out.end());  // list order is drawing order
 }
 
-void CShapePathCache::Draw(QPainter& p, const QRectF& visible, const std::function<unsigned(int)>& color,
-                           bool bDirections)
+void CShapePathCache::DrawItems(QPainter& p, const Item* from, const Item* to, bool bDirections)
 {
     QPen pen(Qt::black, 0);
     pen.setCosmetic(true);
-    int lastPen = -1;
+    bool penSet = false;
+    for (const Item* it = from; it != to; ++it) {
+        if (!it->part) {
+            Gdiplus::Graphics g(&p);
+            it->shape->Draw(&g);
+            penSet = false;  // the picture may have set its own
+            continue;
+        }
+        if (!penSet || it->color != pen.color()) {
+            pen.setColor(it->color);
+            p.setPen(pen);
+            penSet = true;
+        }
+        const Part& part = *it->part;
+        if (!part.path.isEmpty())
+            p.drawPath(part.path);
+        else if (!part.ends.empty())
+            p.drawPath(PathOf(part));
+        if (!part.dots.empty())
+            p.drawPoints(part.dots.data(), int(part.dots.size()));
+        if (bDirections && !part.ends.empty())
+            DrawDirections(p, part, pen.color());
+    }
+}
+
+unsigned CShapePathCache::DrawSplit(QPainter& p, const std::vector<Item>& items, size_t points) const
+{
+    // Only a painter whose every stroke lands on its pixels as it would on
+    // a fresh painter of the same image: no clip, no blending of edges, no
+    // transparency; each thread's layer has the image's size, so that Qt
+    // clips and rounds every line there as it does on the image.
+    auto* img = dynamic_cast<QImage*>(p.device());
+    if (!img || points < m_nSplitMin || p.hasClipping() || p.testRenderHint(QPainter::Antialiasing) ||
+        p.opacity() != 1 || p.compositionMode() != QPainter::CompositionMode_SourceOver ||
+        img->devicePixelRatio() != 1 ||
+        (img->format() != QImage::Format_RGB32 && img->format() != QImage::Format_ARGB32_Premultiplied))
+        return 0;
+    const size_t layerBytes = size_t(img->sizeInBytes()) + 1;
+    // A thread for each half of the points that make a split worth it.
+    const size_t byWork = m_nSplitMin ? points * 2 / m_nSplitMin : SIZE_MAX;
+    const size_t n = std::min({size_t(Threads()), byWork, kLayerBytes / layerBytes + 1});
+    if (n < 2)
+        return 0;
+    // Pieces of about as many points each, in list order.
+    std::vector<size_t> cut{0};
+    size_t sum = 0;
+    for (size_t k = 0; k < items.size() && cut.size() < n; ++k) {
+        sum += items[k].part->points.size() + items[k].part->dots.size();
+        if (sum * n >= points * cut.size())
+            cut.push_back(k + 1);
+    }
+    cut.resize(n, items.size());
+    cut.push_back(items.size());
+    const QTransform xf = p.deviceTransform();
+    std::vector<QImage> layers(n - 1);
+    kvt::RunEach(unsigned(n), [&](unsigned k) {
+        const Item* from = items.data() + cut[k];
+        const Item* to = items.data() + cut[k + 1];
+        if (k == 0) {
+            DrawItems(p, from, to, false);  // the first piece straight onto the picture
+            return;
+        }
+        QImage& layer = layers[k - 1];
+        layer = QImage(img->size(), QImage::Format_ARGB32_Premultiplied);
+        layer.fill(Qt::transparent);
+        QPainter q(&layer);
+        q.setRenderHint(QPainter::Antialiasing, false);
+        q.setBrush(Qt::NoBrush);
+        q.setTransform(xf);
+        DrawItems(q, from, to, false);
+    });
+    const int rows = img->height();
+    kvt::RunEach(unsigned(n),
+                 [&](unsigned k) { Overlay(*img, layers, int(rows * size_t(k) / n), int(rows * size_t(k + 1) / n)); });
+    return unsigned(n);
+}
+
+void CShapePathCache::Draw(QPainter& p, const QRectF& visible, const std::function<unsigned(int)>& color,
+                           bool bDirections)
+{
     // A small part of the drawing: only the shapes of the grid cells it meets.
     std::vector<size_t> near;
     const bool useGrid = m_nCols > 0 && visible.width() * visible.height() < 0.25 * m_rcAll.width() * m_rcAll.height();
     if (useGrid)
         Collect(visible, near);
     const size_t count = useGrid ? near.size() : m_vecShapes.size();
+    m_nLastPieces = 1;
+    std::vector<Item> items;
+    std::vector<Job> finer;  // batches zoomed in on since they were made
+    bool pictures = false;
+    int lastPen = -1;
+    QColor penColor;
     for (size_t k = 0; k < count; ++k) {
         const size_t i = useGrid ? near[k] : k;
         // The bounds first: they lie together in memory, the shapes do not.
@@ -346,29 +487,36 @@ void CShapePathCache::Draw(QPainter& p, const QRectF& visible, const std::functi
             continue;
         Entry& e = *m_vecEntries[i];
         if (e.bPicture) {
-            Gdiplus::Graphics g(&p);
-            s->Draw(&g);
-            lastPen = -1;
+            items.push_back({s, nullptr, QColor()});
+            pictures = true;
             continue;
         }
         if (s->GetPenIndex() != lastPen) {
             lastPen = s->GetPenIndex();
-            pen.setColor(PenColorOf(color(lastPen)));
-            p.setPen(pen);
+            penColor = PenColorOf(color(lastPen));
         }
         for (Part& part : e.parts) {
             if (e.bMembers && !part.bounds.intersects(visible))
                 continue;
-            if (part.tol > m_dTol)
-                Flatten(s, part, m_dTol);  // zoomed in since it was made
-            if (!part.path.isEmpty())
-                p.drawPath(part.path);
-            else if (!part.ends.empty())
-                p.drawPath(PathOf(part));
-            if (!part.dots.empty())
-                p.drawPoints(part.dots.data(), int(part.dots.size()));
-            if (bDirections && !part.ends.empty())
-                DrawDirections(p, part, pen.color());
+            if (part.tol > m_dTol) {
+                if (e.bMembers)
+                    finer.push_back({s, &part});
+                else
+                    Flatten(s, part, m_dTol);
+            }
+            items.push_back({s, &part, penColor});
         }
     }
+    FlattenBatches(finer, m_dTol);
+    // Pictures keep their place among the outlines: drawn by one painter.
+    if (!pictures && !bDirections) {
+        size_t points = 0;
+        for (const Item& it : items)
+            points += it.part->points.size() + it.part->dots.size();
+        if (const unsigned pieces = DrawSplit(p, items, points)) {
+            m_nLastPieces = pieces;
+            return;
+        }
+    }
+    DrawItems(p, items.data(), items.data() + items.size(), bDirections);
 }

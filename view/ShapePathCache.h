@@ -5,9 +5,12 @@
 // Curves are flattened as finely as the view's pixels need, and flattened
 // again, where they are drawn, when a zoom needs them finer. A big group is
 // held in batches of members, each flattened on its own and skipped when it
-// lies outside what is drawn.
+// lies outside what is drawn. A big drawing's batches are flattened, and its
+// outlines painted, on several processors at once; the picture is the one a
+// single painter makes.
 #pragma once
 
+#include <QColor>
 #include <QPainterPath>
 #include <QPointF>
 #include <QRectF>
@@ -40,6 +43,12 @@ public:
     void Draw(QPainter& p, const QRectF& visible, const std::function<unsigned(int)>& color, bool bDirections = false);
     // Members of a group batched together (public for tests).
     static constexpr size_t kBatch = 256;
+    // Processors used at most (0: those the process may run on) and the
+    // points of outline a paint holds before it is split among them; for
+    // tests, which split small drawings.
+    void SetSplit(unsigned threads, size_t minPoints);
+    // The pieces the last paint was split into (1: one thread painted it).
+    unsigned GetLastPieces() const { return m_nLastPieces; }
 
 private:
     // A shape's outline, or a batch of a big group's members: its lines'
@@ -60,11 +69,37 @@ private:
         bool bPicture = false;
         bool bMembers = false;  // parts are batches of group members
     };
-    static Entry Build(const CBaseShape* s, double tol);
+    // A batch or a shape's outline to flatten.
+    struct Job {
+        const CBaseShape* shape;
+        Part* part;
+    };
+    // What a paint draws, in list order: a part in its pen's colour, or a
+    // picture (part null).
+    struct Item {
+        const CBaseShape* shape;
+        const Part* part;
+        QColor color;
+    };
+    // A batch's outline is made from its members' paths alone, which every
+    // shape kind makes from its own fields without changing anything: the
+    // batches of big groups are flattened on several threads.
+    static Entry Build(const CBaseShape* s, double tol, std::vector<Job>& batches);
     static void Flatten(const CBaseShape* s, Part& part, double tol);
+    void FlattenBatches(const std::vector<Job>& batches, double tol) const;
+    static void DrawItems(QPainter& p, const Item* from, const Item* to, bool bDirections);
+    // Paints items in pieces on several threads when the painter allows it;
+    // the pieces, 0: not split, nothing drawn.
+    unsigned DrawSplit(QPainter& p, const std::vector<Item>& items, size_t points) const;
+    unsigned Threads() const;
     static QPainterPath PathOf(const Part& part);
     static void DrawDirections(QPainter& p, const Part& part, const QColor& color);
     double m_dTol = 0.01;
+    // Below this many points one thread paints faster than several.
+    static constexpr size_t kSplitMin = 100000;
+    unsigned m_nThreads = 0;
+    size_t m_nSplitMin = kSplitMin;
+    unsigned m_nLastPieces = 1;
     std::unordered_map<const CBaseShape*, Entry> m_map;
     // The listed shapes with their entries, in list order (rebuilt by Sync).
     std::vector<CBaseShape*> m_vecShapes;

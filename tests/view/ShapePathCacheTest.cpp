@@ -3,7 +3,10 @@
 #include <QPainter>
 
 #include "Circle.h"
+#include "EllipseArc.h"
+#include "Fonts.h"
 #include "GroupShape.h"
+#include "Points.h"
 #include "PolyLine.h"
 #include "Rectangle.h"
 #include "ShapePathCache.h"
@@ -14,10 +17,10 @@ namespace {
 // The cache's picture of shapes at scale pixels per unit, the drawing's
 // origin mid-image.
 QImage Paint(CShapePathCache& cache, const std::vector<CBaseShape*>& shapes, double scale, uint64_t revision = 1,
-             bool bDirections = false)
+             bool bDirections = false, QImage::Format format = QImage::Format_RGB32)
 {
     kvt::EnsureApplication();
-    QImage img(300, 300, QImage::Format_RGB32);
+    QImage img(300, 300, format);
     img.fill(Qt::white);
     const QTransform xf = QTransform::fromTranslate(150, 150).scale(scale, -scale);
     cache.SetPixelSize(1 / scale);
@@ -25,8 +28,9 @@ QImage Paint(CShapePathCache& cache, const std::vector<CBaseShape*>& shapes, dou
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setTransform(xf);
+    // A colour of its own for each pen: a shape painted over another shows.
     cache.Draw(
-        p, xf.inverted().mapRect(QRectF(img.rect())), [](int) { return 0u; }, bDirections);
+        p, xf.inverted().mapRect(QRectF(img.rect())), [](int pen) { return 0x3F1F07u * unsigned(pen); }, bDirections);
     return img;
 }
 
@@ -74,7 +78,87 @@ std::unique_ptr<CGroupShape> BigGroup()
     return g;
 }
 
+// Shapes of every kind the cache flattens, in four pens, lying over each
+// other and across the whole picture: big groups of outlines and texts
+// (flattened in batches), lines of steps finer than a pixel, arcs, dots,
+// texts alone.
+struct tagMixed {
+    std::vector<std::unique_ptr<CBaseShape>> owned;
+    std::vector<CBaseShape*> shapes;
+
+    tagMixed()
+    {
+        FONTS_PAR fp;
+        fp.dHeight = 4;
+        const auto text = [&](const wchar_t* s, float x, float y) {
+            auto* t = new CFonts();
+            t->SetFonts(s, 0, L"DejaVu Sans", fp, CODEBAR_PAR(), VARTEXT_PAR());
+            t->Move(x, y);
+            return t;
+        };
+        Add(BigGroup().release(), 0);
+        auto texts = std::make_unique<CGroupShape>();
+        for (int i = 0; i < int(CShapePathCache::kBatch) + 30; ++i)
+            texts->AddChild(
+                i % 3 ? static_cast<CBaseShape*>(text(L"Ag8", float(i % 19) * 5 - 48, float(i / 19) * 6 - 45))
+                      : new CEllipseArc(Gdiplus::RectF(float(i % 19) * 5 - 48, float(i / 19) * 6 - 43, 5, 2.4f), 20,
+                                        250));
+        Add(texts.release(), 1);
+        auto open = Zigzag(false), closed = Zigzag(true);
+        closed->Rotate(0, 0, 60);
+        Add(open.release(), 2);
+        Add(closed.release(), 3);
+        for (int i = 0; i < 40; ++i)
+            Add(new CCircle(float(i % 8) * 12 - 45, float(i / 8) * 18 - 40, 3 + float(i % 5) * 4), i % 4);
+        Add(text(L"SN 0123", -30, 10), 2);
+        std::vector<tagPOINTF> dots;
+        for (int i = 0; i < 300; ++i)
+            dots.push_back({float(i % 30) * 3.3f - 49, float(i / 30) * 9.7f - 48});
+        Add(new CPoints(dots), 1);
+    }
+    void Add(CBaseShape* s, int pen)
+    {
+        s->SetPen((unsigned char)pen);
+        owned.emplace_back(s);
+        shapes.push_back(s);
+    }
+};
+
 }  // namespace
+
+// Painted in pieces on several threads, a drawing is the picture one
+// painter makes, pixel for pixel: lines crossing where the pieces meet, the
+// order of pens where shapes overlap, dots, zooms that flatten again.
+TEST(ShapePathCacheTest, APaintSplitAmongThreadsIsTheOneOfOneThread)
+{
+    const tagMixed mixed;
+    for (QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied})
+        for (double scale : {0.7, 2.5, 6.0, 40.0}) {
+            CShapePathCache alone;
+            alone.SetSplit(1, 0);
+            const QImage want = Paint(alone, mixed.shapes, scale, 1, false, format);
+            for (unsigned threads : {2u, 3u, 7u}) {
+                CShapePathCache split;
+                split.SetSplit(threads, 0);
+                EXPECT_TRUE(Paint(split, mixed.shapes, scale, 1, false, format) == want)
+                    << "scale " << scale << ", " << threads << " threads, format " << format;
+                EXPECT_EQ(split.GetLastPieces(), threads) << scale;
+            }
+        }
+    // Zoomed in from afar: the batches flattened again on threads.
+    CShapePathCache zoomed, fresh;
+    zoomed.SetSplit(3, 0);
+    fresh.SetSplit(1, 0);
+    Paint(zoomed, mixed.shapes, 0.5);
+    EXPECT_TRUE(Paint(zoomed, mixed.shapes, 40) == Paint(fresh, mixed.shapes, 40));
+    // Directions blend their marks with what lies below: one painter draws them.
+    CShapePathCache marked, single;
+    marked.SetSplit(3, 0);
+    single.SetSplit(1, 0);
+    const QImage shown = Paint(marked, mixed.shapes, 2.5, 1, true);
+    EXPECT_EQ(marked.GetLastPieces(), 1u);
+    EXPECT_TRUE(shown == Paint(single, mixed.shapes, 2.5, 1, true));
+}
 
 // A big group is held in batches of members: its picture is still the one
 // of its joined outline flattened as finely, at every zoom.
