@@ -1,5 +1,7 @@
 #include "ShapePathCache.h"
 
+#include <sys/mman.h>
+
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
@@ -41,6 +43,25 @@ constexpr double kArrowPx = 8;  // arrow heads and start marks, device pixels
 
 // The bytes of the layers threads paint on, at most.
 constexpr size_t kLayerBytes = size_t(64) << 20;
+
+// A transparent layer of size's pixels, its memory straight from the system
+// and given back with it: a heap would keep a freed picture's worth for a
+// next use that after a paint never comes. Null when there is no memory.
+QImage Layer(QSize size)
+{
+    // The first page holds the mapping's length.
+    constexpr size_t kHead = 4096;
+    const qsizetype bpl = qsizetype(size.width()) * 4;
+    const size_t bytes = kHead + size_t(bpl) * size_t(size.height());
+    void* mem = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mem == MAP_FAILED)
+        return QImage();
+    *static_cast<size_t*>(mem) = bytes;
+    // Anonymous pages read as zero: transparent already.
+    return QImage(
+        static_cast<uchar*>(mem) + kHead, size.width(), size.height(), bpl, QImage::Format_ARGB32_Premultiplied,
+        [](void* m) { munmap(m, *static_cast<size_t*>(m)); }, mem);
+}
 
 // The pixels each layer painted, in order, over the picture's rows [y0, y1):
 // every pixel an outline paints is opaque, so the last layer to paint a pixel
@@ -440,6 +461,9 @@ unsigned CShapePathCache::DrawSplit(QPainter& p, const std::vector<Item>& items,
     cut.push_back(items.size());
     const QTransform xf = p.deviceTransform();
     std::vector<QImage> layers(n - 1);
+    for (QImage& layer : layers)
+        if ((layer = Layer(img->size())).isNull())
+            return 0;
     kvt::RunEach(unsigned(n), [&](unsigned k) {
         const Item* from = items.data() + cut[k];
         const Item* to = items.data() + cut[k + 1];
@@ -447,10 +471,7 @@ unsigned CShapePathCache::DrawSplit(QPainter& p, const std::vector<Item>& items,
             DrawItems(p, from, to, false);  // the first piece straight onto the picture
             return;
         }
-        QImage& layer = layers[k - 1];
-        layer = QImage(img->size(), QImage::Format_ARGB32_Premultiplied);
-        layer.fill(Qt::transparent);
-        QPainter q(&layer);
+        QPainter q(&layers[k - 1]);
         q.setRenderHint(QPainter::Antialiasing, false);
         q.setBrush(Qt::NoBrush);
         q.setTransform(xf);
