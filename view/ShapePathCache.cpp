@@ -63,16 +63,17 @@ QImage Layer(QSize size)
         [](void* m) { munmap(m, *static_cast<size_t*>(m)); }, mem);
 }
 
-// The pixels each layer painted, in order, over the picture's rows [y0, y1):
-// every pixel an outline paints is opaque, so the last layer to paint a pixel
-// sets it, as the last shape to paint it does on a single painter.
-void Overlay(QImage& to, const std::vector<QImage>& layers, int y0, int y1)
+// The pixels each layer painted, in order, over rows [y0, y1) of the
+// picture at bits: every pixel an outline paints is opaque, so the last
+// layer to paint a pixel sets it, as the last shape to paint it does on a
+// single painter.
+void Overlay(uchar* bits, qsizetype bpl, const std::vector<QImage>& layers, int y0, int y1)
 {
     for (const QImage& layer : layers)
         for (int y = y0; y < y1; ++y) {
-            auto* d = reinterpret_cast<QRgb*>(to.bits() + y * to.bytesPerLine());
+            auto* d = reinterpret_cast<QRgb*>(bits + y * bpl);
             const auto* s = reinterpret_cast<const QRgb*>(layer.constScanLine(y));
-            for (int x = 0, w = to.width(); x < w; ++x)
+            for (int x = 0, w = layer.width(); x < w; ++x)
                 if (qAlpha(s[x]))
                     d[x] = s[x];
         }
@@ -477,9 +478,14 @@ unsigned CShapePathCache::DrawSplit(QPainter& p, const std::vector<Item>& items,
         q.setTransform(xf);
         DrawItems(q, from, to, false);
     });
+    // The picture's memory taken once, here: QImage::bits() is no call for
+    // several threads at once.
+    uchar* bits = img->bits();
+    const qsizetype bpl = img->bytesPerLine();
     const int rows = img->height();
-    kvt::RunEach(unsigned(n),
-                 [&](unsigned k) { Overlay(*img, layers, int(rows * size_t(k) / n), int(rows * size_t(k + 1) / n)); });
+    kvt::RunEach(unsigned(n), [&](unsigned k) {
+        Overlay(bits, bpl, layers, int(rows * size_t(k) / n), int(rows * size_t(k + 1) / n));
+    });
     return unsigned(n);
 }
 
