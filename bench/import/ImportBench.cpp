@@ -11,7 +11,9 @@
 // over and over, in one process.
 // Opening the DXF in a drawing view and painting it once is set against the
 // import alone, both from process start, with the memory the painted
-// drawing holds against the file's size.
+// drawing holds against the file's size. The view flattens and paints a big
+// drawing on the processors the process may use: the figure says how many
+// (pin the run with taskset to measure a given count).
 #include <unistd.h>
 
 #include <algorithm>
@@ -45,6 +47,7 @@
 #include "MsgBox.h"
 #include "OrvCADDoc.h"
 #include "OrvCADView.h"
+#include "ParallelRuns.h"
 
 namespace {
 
@@ -421,6 +424,7 @@ int RunWarm(const QString& file)
 bool CompareOpen(const char* self, const QString& file)
 {
     const char* what = "DXF of 50,000 entities opened and painted / imported, from process start";
+    std::printf("%s: %u processors usable\n", what, kvt::UsableProcessors());
     std::vector<double> work, floor, kept, peak;
     for (int r = 0; r < kRounds; ++r) {
         tagChildRun a, b;
