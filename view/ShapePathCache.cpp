@@ -11,9 +11,18 @@
 #include <unordered_set>
 
 #include "BaseShape.h"
+#include "BezierCurve.h"
+#include "Circle.h"
+#include "CombineShape.h"
+#include "EllipseArc.h"
+#include "FilledShape.h"
 #include "Graphics.h"
 #include "GroupShape.h"
 #include "ParallelRuns.h"
+#include "Points.h"
+#include "PolyLine.h"
+#include "Polygon.h"
+#include "Rectangle.h"
 
 namespace {
 // The finest flattening of the cached outlines, millimetres.
@@ -46,14 +55,16 @@ constexpr size_t kLayerBytes = size_t(64) << 20;
 
 // A transparent layer of size's pixels, its memory straight from the system
 // and given back with it: a heap would keep a freed picture's worth for a
-// next use that after a paint never comes. Null when there is no memory.
+// next use that after a paint never comes. Its pages are all mapped at once:
+// a fault on each, as the paint first touches it, costs more than painting
+// a small drawing. Null when there is no memory.
 QImage Layer(QSize size)
 {
     // The first page holds the mapping's length.
     constexpr size_t kHead = 4096;
     const qsizetype bpl = qsizetype(size.width()) * 4;
     const size_t bytes = kHead + size_t(bpl) * size_t(size.height());
-    void* mem = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* mem = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
     if (mem == MAP_FAILED)
         return QImage();
     *static_cast<size_t*>(mem) = bytes;
@@ -239,7 +250,19 @@ void CShapePathCache::Flatten(const CBaseShape* s, Part& part, double tol)
     part.bounds = part.bounds.isNull() ? b : part.bounds.united(b);
 }
 
-CShapePathCache::Entry CShapePathCache::Build(const CBaseShape* s, double tol, std::vector<Job>& batches)
+bool CShapePathCache::FlattensAlone(const CBaseShape* s)
+{
+    // Kinds whose outline comes from their own fields and their members'
+    // paths, with nothing worked out on first use. A text is not one: a
+    // dot-matrix text asks its outline for bounds, which Qt works out and
+    // keeps in the outline each copy shares.
+    const std::type_info& t = typeid(*s);
+    return t == typeid(CPolyLine) || t == typeid(CCircle) || t == typeid(CEllipseArc) || t == typeid(CRectangle) ||
+           t == typeid(CPolygon) || t == typeid(CBezierCurve) || t == typeid(CPoints) || t == typeid(CGroupShape) ||
+           t == typeid(CCombineShape) || t == typeid(CFilledShape);
+}
+
+CShapePathCache::Entry CShapePathCache::Build(const CBaseShape* s, double tol, std::vector<Job>& jobs)
 {
     Entry e;
     if (s->GetShapeKind() == CAD_SHAPE_PICTURE) {
@@ -262,23 +285,32 @@ CShapePathCache::Entry CShapePathCache::Build(const CBaseShape* s, double tol, s
         for (size_t k = 0; k < e.parts.size(); ++k) {
             e.parts[k].first = k * kBatch;
             e.parts[k].count = std::min(kBatch, n - k * kBatch);
-            batches.push_back({s, nullptr});  // its part once the entry has its place
+            jobs.push_back({s, nullptr});  // its part once the entry has its place
         }
         return e;  // the batches are flattened, and the bounds set, by the caller
     }
     Part& part = e.parts.emplace_back();
+    if (FlattensAlone(s)) {
+        jobs.push_back({s, nullptr});
+        return e;
+    }
     Flatten(s, part, tol);
     e.bounds = part.bounds;
     return e;
 }
 
-void CShapePathCache::FlattenBatches(const std::vector<Job>& batches, double tol) const
+void CShapePathCache::FlattenParts(const std::vector<Job>& jobs, double tol) const
 {
-    const unsigned n = unsigned(std::min<size_t>(Threads(), batches.size()));
+    // A thread for every 64 shapes at most: a few are flattened sooner than
+    // a thread starts.
+    size_t shapes = 0;
+    for (const Job& j : jobs)
+        shapes += j.part->count ? j.part->count : 1;
+    const unsigned n = unsigned(std::clamp<size_t>(std::min(shapes / 64, jobs.size()), 1, Threads()));
     std::atomic<size_t> next{0};
-    kvt::RunEach(std::max(n, 1u), [&](unsigned) {
-        for (size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < batches.size();)
-            Flatten(batches[k].shape, *batches[k].part, tol);
+    kvt::RunEach(n, [&](unsigned) {
+        for (size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < jobs.size();)
+            Flatten(jobs[k].shape, *jobs[k].part, tol);
     });
 }
 
@@ -322,26 +354,26 @@ void CShapePathCache::Sync(const std::vector<CBaseShape*>& shapes, uint64_t revi
     m_vecShapes = shapes;
     m_vecEntries.assign(shapes.size(), nullptr);
     m_vecBounds.assign(shapes.size(), QRectF());
-    std::vector<Job> batches;
-    std::vector<Entry*> grouped;  // new entries of batches
+    std::vector<Job> jobs;
+    std::vector<Entry*> deferred;  // new entries whose parts are in jobs
     for (size_t i = 0; i < shapes.size(); ++i) {
         const CBaseShape* s = shapes[i];
         if (!s)
             continue;
         auto it = m_map.find(s);
         if (it == m_map.end()) {
-            const size_t before = batches.size();
-            it = m_map.emplace(s, Build(s, m_dTol, batches)).first;
+            const size_t before = jobs.size();
+            it = m_map.emplace(s, Build(s, m_dTol, jobs)).first;
             // The entry has its place: its parts are where they stay.
-            for (size_t k = before; k < batches.size(); ++k)
-                batches[k].part = &it->second.parts[k - before];
-            if (batches.size() > before)
-                grouped.push_back(&it->second);
+            for (size_t k = before; k < jobs.size(); ++k)
+                jobs[k].part = &it->second.parts[k - before];
+            if (jobs.size() > before)
+                deferred.push_back(&it->second);
         }
         m_vecEntries[i] = &it->second;
     }
-    FlattenBatches(batches, m_dTol);
-    for (Entry* e : grouped)
+    FlattenParts(jobs, m_dTol);
+    for (Entry* e : deferred)
         for (const Part& part : e->parts)
             if (!part.bounds.isNull())
                 e->bounds = e->bounds.isNull() ? part.bounds : e->bounds.united(part.bounds);
@@ -500,7 +532,7 @@ void CShapePathCache::Draw(QPainter& p, const QRectF& visible, const std::functi
     const size_t count = useGrid ? near.size() : m_vecShapes.size();
     m_nLastPieces = 1;
     std::vector<Item> items;
-    std::vector<Job> finer;  // batches zoomed in on since they were made
+    std::vector<Job> finer;  // parts zoomed in on since they were made
     bool pictures = false;
     int lastPen = -1;
     QColor penColor;
@@ -526,7 +558,7 @@ void CShapePathCache::Draw(QPainter& p, const QRectF& visible, const std::functi
             if (e.bMembers && !part.bounds.intersects(visible))
                 continue;
             if (part.tol > m_dTol) {
-                if (e.bMembers)
+                if (e.bMembers || FlattensAlone(s))
                     finer.push_back({s, &part});
                 else
                     Flatten(s, part, m_dTol);
@@ -534,7 +566,7 @@ void CShapePathCache::Draw(QPainter& p, const QRectF& visible, const std::functi
             items.push_back({s, &part, penColor});
         }
     }
-    FlattenBatches(finer, m_dTol);
+    FlattenParts(finer, m_dTol);
     // Pictures keep their place among the outlines: drawn by one painter.
     if (!pictures && !bDirections) {
         size_t points = 0;

@@ -5,9 +5,9 @@
 // Curves are flattened as finely as the view's pixels need, and flattened
 // again, where they are drawn, when a zoom needs them finer. A big group is
 // held in batches of members, each flattened on its own and skipped when it
-// lies outside what is drawn. A big drawing's batches are flattened, and its
-// outlines painted, on several processors at once; the picture is the one a
-// single painter makes.
+// lies outside what is drawn. A big drawing's outlines are flattened, and
+// painted, on several processors at once; the picture is the one a single
+// painter makes.
 #pragma once
 
 #include <QColor>
@@ -83,10 +83,13 @@ private:
     };
     // A batch's outline is made from its members' paths alone, which every
     // shape kind makes from its own fields without changing anything: the
-    // batches of big groups are flattened on several threads.
-    static Entry Build(const CBaseShape* s, double tol, std::vector<Job>& batches);
+    // batches of big groups are flattened on several threads, and so are
+    // the shapes whose own flattening only reads them (FlattensAlone).
+    // Build leaves those parts to the caller, in jobs.
+    static bool FlattensAlone(const CBaseShape* s);
+    static Entry Build(const CBaseShape* s, double tol, std::vector<Job>& jobs);
     static void Flatten(const CBaseShape* s, Part& part, double tol);
-    void FlattenBatches(const std::vector<Job>& batches, double tol) const;
+    void FlattenParts(const std::vector<Job>& jobs, double tol) const;
     static void DrawItems(QPainter& p, const Item* from, const Item* to, bool bDirections);
     // Paints items in pieces on several threads when the painter allows it;
     // the pieces, 0: not split, nothing drawn.
