@@ -49,6 +49,7 @@ CFonts::CFonts(const CFonts& o)
       m_vp(o.m_vp),
       m_vecChars(o.m_vecChars),
       m_local(o.m_local),
+      m_glyphs(o.m_glyphs),
       m_vecCodeHatch(o.m_vecCodeHatch),
       m_strShown(o.m_strShown),
       m_strError(o.m_strError),
@@ -70,7 +71,7 @@ std::vector<CFilledShape*> CFonts::GetFillShapes() const
 void CFonts::RebuildFill()
 {
     m_vecFillShapes.clear();
-    if (!m_bHasFill || m_local.isEmpty())
+    if (!m_bHasFill || LocalPath().isEmpty())
         return;
     auto f = std::make_unique<CFilledShape>();
     f->SetPen(m_nPen);
@@ -84,13 +85,14 @@ void CFonts::GetMatricPoints(std::vector<tagPOINTF>& pts) const
 {
     pts.clear();
     const double pitch = std::max(0.01, m_fp.dHeight / 8);
-    const QRectF b = m_local.boundingRect();
+    const QPainterPath local = LocalPath();
+    const QRectF b = local.boundingRect();
     const double cells = (b.width() / pitch + 1) * (b.height() / pitch + 1);
-    if (m_local.isEmpty() || !(cells < 1e6))
+    if (local.isEmpty() || !(cells < 1e6))
         return;
     for (double y = b.top() + pitch / 2; y < b.bottom(); y += pitch)
         for (double x = b.left() + pitch / 2; x < b.right(); x += pitch)
-            if (m_local.contains(QPointF(x, y))) {
+            if (local.contains(QPointF(x, y))) {
                 const QPointF q = m_xf.map(QPointF(x, y));
                 pts.push_back(tagPOINTF{float(q.x()), float(q.y())});
             }
@@ -128,6 +130,7 @@ void CFonts::FreeAll()
 {
     m_vecChars.clear();
     m_local = QPainterPath();
+    m_glyphs.reset();
     m_vecFillShapes.clear();
 }
 
@@ -136,6 +139,38 @@ void CFonts::InitRefPoint(float x, float y)
     // The reference point is the origin of the local frame.
     const QPointF cur = m_xf.map(QPointF(0, 0));
     m_xf = m_xf * QTransform::fromTranslate(x - cur.x(), y - cur.y());
+}
+
+QPainterPath CFonts::JoinGlyphs() const
+{
+    // As the layout always joined them: room first, then glyph by glyph.
+    QPainterPath out;
+    out.reserve(m_glyphs->elements);
+    for (const auto& g : m_glyphs->glyphs)
+        out.addPath(g->path);
+    out.setFillRule(Qt::WindingFill);
+    return out;
+}
+
+QPainterPath CFonts::LocalPath() const
+{
+    return m_glyphs ? JoinGlyphs() : m_local;
+}
+
+QPainterPath CFonts::GetPath() const
+{
+    if (!m_glyphs || m_xf.type() == QTransform::TxProject)
+        return CParamShape::GetPath();
+    // The joined outline is this text's own: mapped in place rather than
+    // through a copy, as QTransform::map maps each point.
+    QPainterPath p = JoinGlyphs();
+    for (int i = 0, n = p.elementCount(); i < n; ++i) {
+        const QPainterPath::Element e = p.elementAt(i);
+        qreal x = 0, y = 0;
+        m_xf.map(e.x, e.y, &x, &y);
+        p.setElementPositionAt(i, x, y);
+    }
+    return p;
 }
 
 void CFonts::TransformBy(const QTransform& t)
@@ -165,6 +200,7 @@ void CFonts::LayoutShown()
 {
     m_strError.Empty();
     m_vecChars.clear();
+    m_glyphs.reset();
     m_local = (m_fp.nTextKind == TEXT_KIND_BARCODE) ? LayoutBarcode() : LayoutText();
     RebuildCodeHatch();
     RebuildFill();
@@ -247,9 +283,9 @@ QPainterPath CFonts::LayoutText()
         }
         return r;
     };
-    // Each glyph goes straight from the cache's kept outline into the text's
-    // outline and characters: room for all of them first, so a text laid
-    // out again (each copy of a stepped serial) costs no growing.
+    // Each placed glyph is held as the cache keeps it and its points go
+    // straight into the text's characters: room for all of them first, so a
+    // text laid out again (each copy of a stepped serial) costs no growing.
     double widest = 0;
     int elements = 0;
     size_t glyphs = 0;
@@ -261,17 +297,20 @@ QPainterPath CFonts::LayoutText()
         if (r.end >= w.size())
             break;
     }
-    out.reserve(elements);
+    auto kept = std::make_shared<tagGlyphOutline>();
+    kept->elements = elements;
+    kept->glyphs.reserve(glyphs);
     m_vecChars.reserve(glyphs);
     // Places a glyph; its advance on the line.
     const auto place = [&](const QTransform& onLine, const QTransform& t, wchar_t ch) {
-        const auto placed = face.Placed(ch, onLine, t);
-        out.addPath(placed->path);
+        auto placed = face.Placed(ch, onLine, t);
         FONTSCHAR& fc = m_vecChars.emplace_back();
         fc.Name = CString(ch, 1);
         fc.vecPoints = placed->chr.vecPoints;
         fc.vecTypes = placed->chr.vecTypes;
-        return placed->advance * s * ratio;
+        const double advance = placed->advance * s * ratio;
+        kept->glyphs.push_back(std::move(placed));
+        return advance;
     };
     if (m_fp.nTextKind == TEXT_KIND_ARC && m_fp.dArcRadius > 0) {
         // The first line bent round the circle, each glyph turned to stand on it.
@@ -307,11 +346,13 @@ QPainterPath CFonts::LayoutText()
             from = i + 1;
         }
     }
-    out.setFillRule(Qt::WindingFill);
+    m_glyphs = std::move(kept);
     if (m_fp.dAngle != 0) {
+        // A turned text keeps its own outline (its glyphs are placed upright).
         QTransform r;
         r.rotate(m_fp.dAngle);
-        out = r.map(out);
+        out = r.map(JoinGlyphs());
+        m_glyphs.reset();
         for (FONTSCHAR& fc : m_vecChars)
             fc.FromPath(r.map(fc.ToPath()));
     }
@@ -490,7 +531,7 @@ bool CFonts::Save(CShapeArchiveOut& ar) const
     ar.I32(m_bHasFill);
     m_fillPar.Write(ar);
     // The outline is stored too, so a file opens the same where a font is missing.
-    ar.Path(m_local);
+    ar.Path(LocalPath());
     ar.U32(uint32_t(m_vecChars.size()));
     for (const FONTSCHAR& fc : m_vecChars) {
         ar.Text(fc.Name);
@@ -538,6 +579,7 @@ bool CFonts::Read(CShapeArchiveIn& ar)
     m_bHasFill = ar.I32();
     m_fillPar.Read(ar);
     m_local = ar.Path();
+    m_glyphs.reset();
     const uint32_t nChars = ar.Count(1u << 20);
     m_vecChars.clear();
     for (uint32_t i = 0; i < nChars && ar.Ok(); ++i) {
@@ -582,6 +624,7 @@ void CFonts::SetImported(const std::vector<FONTSCHAR>& chars, const std::vector<
         m_strFont = fontType;
     m_face.reset();
     m_xf = QTransform();
+    m_glyphs.reset();
     m_local = QPainterPath();
     m_local.setFillRule(Qt::WindingFill);
     for (const FONTSCHAR& fc : m_vecChars)
