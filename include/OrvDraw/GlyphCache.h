@@ -50,7 +50,8 @@ public:
         double m_cap = 0, m_ascent = 0, m_descent = 0;
         std::mutex m_lock;  // layouts may run on worker threads
         std::unordered_map<wchar_t, tagGlyph> m_glyphs;
-        // Character and the bits of both transforms' matrices.
+        // Character and the bits of both transforms' matrices, row by row
+        // (onLine at 1 to 9, t at 10 to 18).
         using PlacedKey = std::array<uint64_t, 19>;
         struct tagKeyHash {
             size_t operator()(const PlacedKey& k) const noexcept;

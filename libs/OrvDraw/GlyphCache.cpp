@@ -30,16 +30,18 @@ const CGlyphCache::tagGlyph& CGlyphCache::CFace::Glyph(wchar_t ch)
 
 size_t CGlyphCache::CFace::tagKeyHash::operator()(const PlacedKey& k) const noexcept
 {
+    // The character, the scales and the offsets: what tells the glyphs of a
+    // text apart (equal keys are compared whole).
     uint64_t h = 0x9e3779b97f4a7c15ull;
-    for (const uint64_t v : k)
-        h = (h ^ v) * 0xff51afd7ed558ccdull;
+    for (const size_t i : {0, 1, 5, 7, 8, 16, 17})
+        h = (h ^ k[i]) * 0xff51afd7ed558ccdull;
     return size_t(h ^ (h >> 32));
 }
 
 std::shared_ptr<const CGlyphCache::CFace::tagPlaced> CGlyphCache::CFace::Placed(wchar_t ch, const QTransform& onLine,
                                                                                 const QTransform& t)
 {
-    PlacedKey key{};
+    PlacedKey key;  // each word is set below
     key[0] = uint64_t(ch);
     size_t k = 1;
     for (const QTransform* m : {&onLine, &t})
