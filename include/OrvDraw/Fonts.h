@@ -128,12 +128,13 @@ private:
     std::vector<FONTSCHAR> m_vecChars;
     // The outline in the text's frame; empty while m_glyphs holds it.
     QPainterPath m_local;
-    // A text laid out from kept glyphs holds the placed glyphs, not their
-    // joined outline: each copy of a stepped serial then shares the digits'
-    // outlines with the others instead of writing its own, and the outline
-    // is joined where it is asked for (mapped into place in one go).
+    // A text laid out from kept glyphs holds the placed glyphs' outlines
+    // (shared with the glyph cache), not their joined outline: each copy of
+    // a stepped serial then shares the digits' outlines with the others
+    // instead of writing its own, and the outline is joined where it is
+    // asked for (mapped into place in one go).
     struct tagGlyphOutline {
-        std::vector<std::shared_ptr<const CGlyphCache::CFace::tagPlaced>> glyphs;
+        std::vector<QPainterPath> glyphs;
         int elements = 0;  // room for the joined outline
     };
     std::shared_ptr<const tagGlyphOutline> m_glyphs;

@@ -146,8 +146,8 @@ QPainterPath CFonts::JoinGlyphs() const
     // As the layout always joined them: room first, then glyph by glyph.
     QPainterPath out;
     out.reserve(m_glyphs->elements);
-    for (const auto& g : m_glyphs->glyphs)
-        out.addPath(g->path);
+    for (const QPainterPath& g : m_glyphs->glyphs)
+        out.addPath(g);
     out.setFillRule(Qt::WindingFill);
     return out;
 }
@@ -303,14 +303,13 @@ QPainterPath CFonts::LayoutText()
     m_vecChars.reserve(glyphs);
     // Places a glyph; its advance on the line.
     const auto place = [&](const QTransform& onLine, const QTransform& t, wchar_t ch) {
-        auto placed = face.Placed(ch, onLine, t);
+        const auto placed = face.Placed(ch, onLine, t);
         FONTSCHAR& fc = m_vecChars.emplace_back();
         fc.Name = CString(ch, 1);
         fc.vecPoints = placed->chr.vecPoints;
         fc.vecTypes = placed->chr.vecTypes;
-        const double advance = placed->advance * s * ratio;
-        kept->glyphs.push_back(std::move(placed));
-        return advance;
+        kept->glyphs.push_back(placed->path);
+        return placed->advance * s * ratio;
     };
     if (m_fp.nTextKind == TEXT_KIND_ARC && m_fp.dArcRadius > 0) {
         // The first line bent round the circle, each glyph turned to stand on it.
