@@ -159,18 +159,16 @@ QPainterPath CFonts::LocalPath() const
 
 QPainterPath CFonts::GetPath() const
 {
-    if (!m_glyphs || m_xf.type() == QTransform::TxProject)
+    if (!m_glyphs)
         return CParamShape::GetPath();
-    // The joined outline is this text's own: mapped in place rather than
-    // through a copy, as QTransform::map maps each point.
     QPainterPath p = JoinGlyphs();
-    for (int i = 0, n = p.elementCount(); i < n; ++i) {
-        const QPainterPath::Element e = p.elementAt(i);
-        qreal x = 0, y = 0;
-        m_xf.map(e.x, e.y, &x, &y);
-        p.setElementPositionAt(i, x, y);
+    // The joined outline is this text's own: a move (how texts are mostly
+    // placed) is made on it in place, as QTransform::map makes it on a copy.
+    if (m_xf.type() == QTransform::TxTranslate) {
+        p.translate(m_xf.dx(), m_xf.dy());
+        return p;
     }
-    return p;
+    return m_xf.map(p);
 }
 
 void CFonts::TransformBy(const QTransform& t)
