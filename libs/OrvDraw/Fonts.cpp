@@ -300,8 +300,7 @@ QPainterPath CFonts::LayoutText()
     kept->glyphs.reserve(glyphs);
     m_vecChars.reserve(glyphs);
     // Places a glyph; its advance on the line.
-    const auto place = [&](const QTransform& onLine, const QTransform& t, wchar_t ch) {
-        const auto placed = face.Placed(ch, onLine, t);
+    const auto keep = [&](const std::shared_ptr<const CGlyphCache::CFace::tagPlaced>& placed, wchar_t ch) {
         FONTSCHAR& fc = m_vecChars.emplace_back();
         fc.Name = CString(ch, 1);
         fc.vecPoints = placed->chr.vecPoints;
@@ -323,7 +322,7 @@ QPainterPath CFonts::LayoutText()
             QTransform turn;
             turn.rotate(a * 180 / M_PI + (m_fp.bArcInside ? 90 : -90));
             t = t * turn * QTransform::fromTranslate(r * std::cos(a), r * std::sin(a));
-            place(toMm * QTransform::fromTranslate(x0, 0), t, w[i]);
+            keep(face.Placed(w[i], toMm * QTransform::fromTranslate(x0, 0), t), w[i]);
             x0 += advance + m_fp.dCharSpace;
         }
     } else {
@@ -332,13 +331,14 @@ QPainterPath CFonts::LayoutText()
             const Run run = m_fp.nAlign == 1 || m_fp.nAlign == 2 ? measure(from) : Run{};
             const double shift =
                 m_fp.nAlign == 1 ? (widest - run.width) / 2 : (m_fp.nAlign == 2 ? widest - run.width : 0);
-            const QTransform t = QTransform::fromTranslate(shift, -lineStep * double(line));
+            const double y = -lineStep * double(line);
             double x = 0;
             size_t i = from;
             for (; i < w.size() && w[i] != L'\n'; ++i) {
                 if (w[i] == L'\r')
                     continue;
-                x += place(toMm * QTransform::fromTranslate(x, 0), t, w[i]) + m_fp.dCharSpace;
+                // As toMm, then the move to x, then the line's move.
+                x += keep(face.PlacedOnLine(w[i], s * ratio, s, x, shift, y), w[i]) + m_fp.dCharSpace;
             }
             from = i + 1;
         }

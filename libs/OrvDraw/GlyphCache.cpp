@@ -65,6 +65,36 @@ std::shared_ptr<const CGlyphCache::CFace::tagPlaced> CGlyphCache::CFace::Placed(
     return m_placed.emplace(key, std::move(placed)).first->second;
 }
 
+size_t CGlyphCache::CFace::tagOnLineHash::operator()(const OnLineKey& k) const noexcept
+{
+    uint64_t h = 0x9e3779b97f4a7c15ull;
+    for (const uint64_t v : k)
+        h = (h ^ v) * 0xff51afd7ed558ccdull;
+    return size_t(h ^ (h >> 32));
+}
+
+std::shared_ptr<const CGlyphCache::CFace::tagPlaced> CGlyphCache::CFace::PlacedOnLine(wchar_t ch, double sx, double sy,
+                                                                                      double x, double tx, double ty)
+{
+    OnLineKey key;
+    key[0] = uint64_t(ch);
+    size_t k = 1;
+    for (const double v : {sx, sy, x, tx, ty})
+        std::memcpy(&key[k++], &v, sizeof v);
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        auto it = m_onLine.find(key);
+        if (it != m_onLine.end())
+            return it->second;
+    }
+    auto placed =
+        Placed(ch, QTransform::fromScale(sx, -sy) * QTransform::fromTranslate(x, 0), QTransform::fromTranslate(tx, ty));
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_onLine.size() >= MAX_PLACED)
+        m_onLine.clear();
+    return m_onLine.emplace(key, std::move(placed)).first->second;
+}
+
 CGlyphCache& CGlyphCache::Instance()
 {
     static CGlyphCache cache;

@@ -309,6 +309,14 @@ TEST_F(FontsTest, PlacedGlyphsMatchMappingTheGlyph)
                 EXPECT_EQ(want.elementAt(i).y, got.elementAt(i).y) << pass << " " << char(c.ch) << " " << i;
             }
         }
+    // Found by the numbers of a straight line: the glyph those transforms place.
+    for (const double x : {0.0, 3.0, 5.5})
+        for (const wchar_t ch : {L'0', L'8', L'0'}) {
+            const auto onLine = face->PlacedOnLine(ch, 0.07, 0.05, x, 1.5, -7);
+            const auto placed = face->Placed(ch, QTransform::fromScale(0.07, -0.05) * QTransform::fromTranslate(x, 0),
+                                             QTransform::fromTranslate(1.5, -7));
+            EXPECT_EQ(onLine, placed) << char(ch) << " at " << x;
+        }
 }
 
 // A text laid out from kept glyphs holds them and joins its outline when
