@@ -11,9 +11,10 @@
 #include "ParamShape.h"
 #include "VartextPar.h"
 
-#include <mutex>
+#include <QVarLengthArray>
 
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class CFonts : public CParamShape {
@@ -134,8 +135,8 @@ private:
     // instead of writing its own, and the outline is joined where it is
     // asked for (mapped into place in one go).
     struct tagGlyphOutline {
-        std::vector<QPainterPath> glyphs;
-        int elements = 0;  // room for the joined outline
+        QVarLengthArray<QPainterPath, 8> glyphs;  // a serial's digits in one piece with it
+        int elements = 0;                         // room for the joined outline
     };
     std::shared_ptr<const tagGlyphOutline> m_glyphs;
     std::vector<std::unique_ptr<CFilledShape>> m_vecFillShapes;
