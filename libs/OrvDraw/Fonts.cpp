@@ -259,12 +259,10 @@ QPainterPath CFonts::LayoutText()
     const std::wstring& w = m_strShown.str();
     // Glyphs come y down; turn them y up and to millimetres.
     const QTransform toMm = QTransform::fromScale(s * ratio, -s);
-    // The line from w[from]: its width, where it ends, its glyphs and their
-    // outlines' size.
+    // The line from w[from]: its width and where it ends.
     struct Run {
         double width = 0;
-        size_t end = 0, glyphs = 0;
-        int elements = 0;
+        size_t end = 0;
     };
     const auto measure = [&](size_t from) {
         Run r;
@@ -272,33 +270,32 @@ QPainterPath CFonts::LayoutText()
         for (r.end = from; r.end < w.size() && w[r.end] != L'\n'; ++r.end) {
             if (w[r.end] == L'\r')
                 continue;
-            const CGlyphCache::tagGlyph& glyph = face.Glyph(w[r.end]);
-            const double advance = glyph.advance * s * ratio;
+            const double advance = face.Glyph(w[r.end]).advance * s * ratio;
             r.width = x + advance;
             x += advance + m_fp.dCharSpace;
-            r.elements += glyph.path.elementCount();
-            ++r.glyphs;
         }
         return r;
     };
-    // Each placed glyph is held as the cache keeps it and its points go
-    // straight into the text's characters: room for all of them first, so a
-    // text laid out again (each copy of a stepped serial) costs no growing.
+    // Lines are measured only where their widths count (alignment, the
+    // arc): a text laid out again (each copy of a stepped serial) looks
+    // each glyph up once.
+    const bool arc = m_fp.nTextKind == TEXT_KIND_ARC && m_fp.dArcRadius > 0;
     double widest = 0;
-    int elements = 0;
-    size_t glyphs = 0;
-    const Run first = measure(0);
-    for (Run r = first;; r = measure(r.end + 1)) {
-        widest = std::max(widest, r.width);
-        elements += r.elements;
-        glyphs += r.glyphs;
-        if (r.end >= w.size())
-            break;
+    Run first;
+    if (arc || m_fp.nAlign == 1 || m_fp.nAlign == 2) {
+        first = measure(0);
+        for (Run r = first;; r = measure(r.end + 1)) {
+            widest = std::max(widest, r.width);
+            if (r.end >= w.size())
+                break;
+        }
     }
+    // Each placed glyph is held as the cache keeps it and its points go
+    // straight into the text's characters: room for all of them first, so
+    // that placing them costs no growing.
     auto kept = std::make_shared<tagGlyphOutline>();
-    kept->elements = elements;
-    kept->glyphs.reserve(glyphs);
-    m_vecChars.reserve(glyphs);
+    kept->glyphs.reserve(qsizetype(w.size()));
+    m_vecChars.reserve(w.size());
     // Places a glyph; its advance on the line.
     const auto keep = [&](const std::shared_ptr<const CGlyphCache::CFace::tagPlaced>& placed, wchar_t ch) {
         FONTSCHAR& fc = m_vecChars.emplace_back();
@@ -306,9 +303,10 @@ QPainterPath CFonts::LayoutText()
         fc.vecPoints = placed->chr.vecPoints;
         fc.vecTypes = placed->chr.vecTypes;
         kept->glyphs.push_back(placed->path);
+        kept->elements += placed->path.elementCount();
         return placed->advance * s * ratio;
     };
-    if (m_fp.nTextKind == TEXT_KIND_ARC && m_fp.dArcRadius > 0) {
+    if (arc) {
         // The first line bent round the circle, each glyph turned to stand on it.
         const double r = m_fp.dArcRadius, a0 = m_fp.dArcAngle * M_PI / 180;
         double x0 = 0;
