@@ -60,8 +60,12 @@ std::shared_ptr<const CGlyphCache::CFace::tagPlaced> CGlyphCache::CFace::Placed(
     placed->advance = glyph.advance;
     placed->chr.FromPath(placed->path);
     std::lock_guard<std::mutex> lock(m_lock);
-    if (m_placed.size() >= MAX_PLACED)
+    if (m_placed.size() >= MAX_PLACED) {
+        // Those found on a line go with them: the face keeps no more
+        // placed glyphs alive than the bound.
         m_placed.clear();
+        m_onLine.clear();
+    }
     return m_placed.emplace(key, std::move(placed)).first->second;
 }
 

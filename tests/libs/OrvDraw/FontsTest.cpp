@@ -408,4 +408,15 @@ TEST_F(FontsTest, OutlineFromKeptGlyphsIsTheJoinedOutline)
                 EXPECT_EQ(again.Buffer(), out.Buffer()) << at.type();
             }
     }
+    // Past its bound the face starts afresh: a text keeps its glyphs, and
+    // laid out again it gives the same outline.
+    auto kept = Text(L"0123", FONTS_PAR());
+    const QPainterPath before = kept->GetPath();
+    for (size_t i = 0; i < CGlyphCache::MAX_PLACED + 10; ++i) {
+        FONTS_PAR fp;
+        fp.dCharSpace = 0.001 * double(i + 1);
+        Text(L"07", fp);
+    }
+    EXPECT_TRUE(same(before, kept->GetPath()));
+    EXPECT_TRUE(same(before, Text(L"0123", FONTS_PAR())->GetPath()));
 }
