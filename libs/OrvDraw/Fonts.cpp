@@ -296,7 +296,7 @@ QPainterPath CFonts::LayoutText()
     auto kept = std::make_shared<tagGlyphOutline>();
     kept->glyphs.reserve(qsizetype(w.size()));
     m_vecChars.reserve(w.size());
-    // Places a glyph; its advance on the line.
+    // Keeps a placed glyph and its character; its advance on the line.
     const auto keep = [&](const std::shared_ptr<const CGlyphCache::CFace::tagPlaced>& placed, wchar_t ch) {
         FONTSCHAR& fc = m_vecChars.emplace_back();
         fc.Name = CString(ch, 1);
