@@ -11,9 +11,11 @@
 #include "ParamShape.h"
 #include "VartextPar.h"
 
-#include <mutex>
+#include <QVarLengthArray>
 
 #include <memory>
+#include <mutex>
+#include <vector>
 
 class CFonts : public CParamShape {
 public:
@@ -24,6 +26,7 @@ public:
     bool Save(CShapeArchiveOut& ar) const override;
     bool Read(CShapeArchiveIn& ar) override;
     void TransformBy(const QTransform& t) override;
+    QPainterPath GetPath() const override;
     void DrawToGraphics(Gdiplus::Graphics* g, const Gdiplus::Color& color, float penWidth) const override;
     void GetFlattenPathPoints(std::vector<std::vector<tagPOINTF>>& out, double tol = 0.01) const override;
     ~CFonts() override;
@@ -104,7 +107,7 @@ public:
 
 protected:
     CFonts(const CFonts& o);
-    QPainterPath LocalPath() const override { return m_local; }
+    QPainterPath LocalPath() const override;
 
 private:
     void Layout();
@@ -114,6 +117,8 @@ private:
     void RebuildFill();
     void RebuildCodeHatch();
     QPainterPath LayoutText();
+    // The kept glyphs joined into one outline, as the layout placed them.
+    QPainterPath JoinGlyphs() const;
     QPainterPath LayoutBarcode();
     CString m_strText;
     int m_nValue = 0;
@@ -122,7 +127,18 @@ private:
     CODEBAR_PAR m_cp;
     VARTEXT_PAR m_vp;
     std::vector<FONTSCHAR> m_vecChars;
+    // The outline in the text's frame; empty while m_glyphs holds it.
     QPainterPath m_local;
+    // A text laid out from kept glyphs holds the placed glyphs' outlines
+    // (shared with the glyph cache), not their joined outline: each copy of
+    // a stepped serial then shares the digits' outlines with the others
+    // instead of writing its own, and the outline is joined where it is
+    // asked for (mapped into place in one go).
+    struct tagGlyphOutline {
+        QVarLengthArray<QPainterPath, 8> glyphs;  // a serial's digits in one piece with it
+        int elements = 0;                         // room for the joined outline
+    };
+    std::shared_ptr<const tagGlyphOutline> m_glyphs;
     std::vector<std::unique_ptr<CFilledShape>> m_vecFillShapes;
     std::vector<QPolygonF> m_vecCodeHatch;  // in the text's own frame
     CString m_strShown;

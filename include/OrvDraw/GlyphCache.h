@@ -44,23 +44,35 @@ public:
             double advance = 0;  // as the glyph's
         };
         std::shared_ptr<const tagPlaced> Placed(wchar_t ch, const QTransform& onLine, const QTransform& t);
+        // The glyph on a straight line: Placed with onLine the scale (sx,
+        // -sy) then the move (x, 0), and t the move (tx, ty); found by these
+        // numbers, without making, hashing and comparing both matrices.
+        std::shared_ptr<const tagPlaced> PlacedOnLine(wchar_t ch, double sx, double sy, double x, double tx, double ty);
 
     private:
         QFont m_font;
         double m_cap = 0, m_ascent = 0, m_descent = 0;
         std::mutex m_lock;  // layouts may run on worker threads
         std::unordered_map<wchar_t, tagGlyph> m_glyphs;
-        // Character and the bits of both transforms' matrices.
+        // Character and the bits of both transforms' matrices, row by row
+        // (onLine at 1 to 9, t at 10 to 18).
         using PlacedKey = std::array<uint64_t, 19>;
         struct tagKeyHash {
             size_t operator()(const PlacedKey& k) const noexcept;
         };
         std::unordered_map<PlacedKey, std::shared_ptr<const tagPlaced>, tagKeyHash> m_placed;
+        // Character and the bits of sx, sy, x, tx and ty.
+        using OnLineKey = std::array<uint64_t, 6>;
+        struct tagOnLineHash {
+            size_t operator()(const OnLineKey& k) const noexcept;
+        };
+        std::unordered_map<OnLineKey, std::shared_ptr<const tagPlaced>, tagOnLineHash> m_onLine;
     };
 
     // Faces kept at most; beyond them the cache starts afresh.
     static constexpr size_t MAX_FACES = 64;
-    // Placed glyphs kept per face; beyond them the face starts afresh.
+    // Placed glyphs kept per face (and as many found on a line); beyond
+    // them the face starts afresh.
     static constexpr size_t MAX_PLACED = 4096;
 
     static CGlyphCache& Instance();

@@ -49,6 +49,7 @@ CFonts::CFonts(const CFonts& o)
       m_vp(o.m_vp),
       m_vecChars(o.m_vecChars),
       m_local(o.m_local),
+      m_glyphs(o.m_glyphs),
       m_vecCodeHatch(o.m_vecCodeHatch),
       m_strShown(o.m_strShown),
       m_strError(o.m_strError),
@@ -70,7 +71,7 @@ std::vector<CFilledShape*> CFonts::GetFillShapes() const
 void CFonts::RebuildFill()
 {
     m_vecFillShapes.clear();
-    if (!m_bHasFill || m_local.isEmpty())
+    if (!m_bHasFill || LocalPath().isEmpty())
         return;
     auto f = std::make_unique<CFilledShape>();
     f->SetPen(m_nPen);
@@ -84,13 +85,14 @@ void CFonts::GetMatricPoints(std::vector<tagPOINTF>& pts) const
 {
     pts.clear();
     const double pitch = std::max(0.01, m_fp.dHeight / 8);
-    const QRectF b = m_local.boundingRect();
+    const QPainterPath local = LocalPath();
+    const QRectF b = local.boundingRect();
     const double cells = (b.width() / pitch + 1) * (b.height() / pitch + 1);
-    if (m_local.isEmpty() || !(cells < 1e6))
+    if (local.isEmpty() || !(cells < 1e6))
         return;
     for (double y = b.top() + pitch / 2; y < b.bottom(); y += pitch)
         for (double x = b.left() + pitch / 2; x < b.right(); x += pitch)
-            if (m_local.contains(QPointF(x, y))) {
+            if (local.contains(QPointF(x, y))) {
                 const QPointF q = m_xf.map(QPointF(x, y));
                 pts.push_back(tagPOINTF{float(q.x()), float(q.y())});
             }
@@ -128,6 +130,7 @@ void CFonts::FreeAll()
 {
     m_vecChars.clear();
     m_local = QPainterPath();
+    m_glyphs.reset();
     m_vecFillShapes.clear();
 }
 
@@ -136,6 +139,36 @@ void CFonts::InitRefPoint(float x, float y)
     // The reference point is the origin of the local frame.
     const QPointF cur = m_xf.map(QPointF(0, 0));
     m_xf = m_xf * QTransform::fromTranslate(x - cur.x(), y - cur.y());
+}
+
+QPainterPath CFonts::JoinGlyphs() const
+{
+    // As the layout always joined them: room first, then glyph by glyph.
+    QPainterPath out;
+    out.reserve(m_glyphs->elements);
+    for (const QPainterPath& g : m_glyphs->glyphs)
+        out.addPath(g);
+    out.setFillRule(Qt::WindingFill);
+    return out;
+}
+
+QPainterPath CFonts::LocalPath() const
+{
+    return m_glyphs ? JoinGlyphs() : m_local;
+}
+
+QPainterPath CFonts::GetPath() const
+{
+    if (!m_glyphs)
+        return CParamShape::GetPath();
+    QPainterPath p = JoinGlyphs();
+    // The joined outline is this text's own: a move (how texts are mostly
+    // placed) is made on it in place, as QTransform::map makes it on a copy.
+    if (m_xf.type() == QTransform::TxTranslate) {
+        p.translate(m_xf.dx(), m_xf.dy());
+        return p;
+    }
+    return m_xf.map(p);
 }
 
 void CFonts::TransformBy(const QTransform& t)
@@ -165,6 +198,7 @@ void CFonts::LayoutShown()
 {
     m_strError.Empty();
     m_vecChars.clear();
+    m_glyphs.reset();
     m_local = (m_fp.nTextKind == TEXT_KIND_BARCODE) ? LayoutBarcode() : LayoutText();
     RebuildCodeHatch();
     RebuildFill();
@@ -225,12 +259,10 @@ QPainterPath CFonts::LayoutText()
     const std::wstring& w = m_strShown.str();
     // Glyphs come y down; turn them y up and to millimetres.
     const QTransform toMm = QTransform::fromScale(s * ratio, -s);
-    // The line from w[from]: its width, where it ends, its glyphs and their
-    // outlines' size.
+    // The line from w[from]: its width and where it ends.
     struct Run {
         double width = 0;
-        size_t end = 0, glyphs = 0;
-        int elements = 0;
+        size_t end = 0;
     };
     const auto measure = [&](size_t from) {
         Run r;
@@ -238,42 +270,43 @@ QPainterPath CFonts::LayoutText()
         for (r.end = from; r.end < w.size() && w[r.end] != L'\n'; ++r.end) {
             if (w[r.end] == L'\r')
                 continue;
-            const CGlyphCache::tagGlyph& glyph = face.Glyph(w[r.end]);
-            const double advance = glyph.advance * s * ratio;
+            const double advance = face.Glyph(w[r.end]).advance * s * ratio;
             r.width = x + advance;
             x += advance + m_fp.dCharSpace;
-            r.elements += glyph.path.elementCount();
-            ++r.glyphs;
         }
         return r;
     };
-    // Each glyph goes straight from the cache's kept outline into the text's
-    // outline and characters: room for all of them first, so a text laid
-    // out again (each copy of a stepped serial) costs no growing.
+    // Lines are measured only where their widths count (alignment, the
+    // arc): a text laid out again (each copy of a stepped serial) looks
+    // each glyph up once.
+    const bool arc = m_fp.nTextKind == TEXT_KIND_ARC && m_fp.dArcRadius > 0;
     double widest = 0;
-    int elements = 0;
-    size_t glyphs = 0;
-    const Run first = measure(0);
-    for (Run r = first;; r = measure(r.end + 1)) {
-        widest = std::max(widest, r.width);
-        elements += r.elements;
-        glyphs += r.glyphs;
-        if (r.end >= w.size())
-            break;
+    Run first;
+    if (arc || m_fp.nAlign == 1 || m_fp.nAlign == 2) {
+        first = measure(0);
+        for (Run r = first;; r = measure(r.end + 1)) {
+            widest = std::max(widest, r.width);
+            if (r.end >= w.size())
+                break;
+        }
     }
-    out.reserve(elements);
-    m_vecChars.reserve(glyphs);
-    // Places a glyph; its advance on the line.
-    const auto place = [&](const QTransform& onLine, const QTransform& t, wchar_t ch) {
-        const auto placed = face.Placed(ch, onLine, t);
-        out.addPath(placed->path);
+    // Each placed glyph is held as the cache keeps it and its points go
+    // straight into the text's characters: room for all of them first, so
+    // that placing them costs no growing.
+    auto kept = std::make_shared<tagGlyphOutline>();
+    kept->glyphs.reserve(qsizetype(w.size()));
+    m_vecChars.reserve(w.size());
+    // Keeps a placed glyph and its character; its advance on the line.
+    const auto keep = [&](const std::shared_ptr<const CGlyphCache::CFace::tagPlaced>& placed, wchar_t ch) {
         FONTSCHAR& fc = m_vecChars.emplace_back();
         fc.Name = CString(ch, 1);
         fc.vecPoints = placed->chr.vecPoints;
         fc.vecTypes = placed->chr.vecTypes;
+        kept->glyphs.push_back(placed->path);
+        kept->elements += placed->path.elementCount();
         return placed->advance * s * ratio;
     };
-    if (m_fp.nTextKind == TEXT_KIND_ARC && m_fp.dArcRadius > 0) {
+    if (arc) {
         // The first line bent round the circle, each glyph turned to stand on it.
         const double r = m_fp.dArcRadius, a0 = m_fp.dArcAngle * M_PI / 180;
         double x0 = 0;
@@ -287,7 +320,7 @@ QPainterPath CFonts::LayoutText()
             QTransform turn;
             turn.rotate(a * 180 / M_PI + (m_fp.bArcInside ? 90 : -90));
             t = t * turn * QTransform::fromTranslate(r * std::cos(a), r * std::sin(a));
-            place(toMm * QTransform::fromTranslate(x0, 0), t, w[i]);
+            keep(face.Placed(w[i], toMm * QTransform::fromTranslate(x0, 0), t), w[i]);
             x0 += advance + m_fp.dCharSpace;
         }
     } else {
@@ -296,22 +329,25 @@ QPainterPath CFonts::LayoutText()
             const Run run = m_fp.nAlign == 1 || m_fp.nAlign == 2 ? measure(from) : Run{};
             const double shift =
                 m_fp.nAlign == 1 ? (widest - run.width) / 2 : (m_fp.nAlign == 2 ? widest - run.width : 0);
-            const QTransform t = QTransform::fromTranslate(shift, -lineStep * double(line));
+            const double y = -lineStep * double(line);
             double x = 0;
             size_t i = from;
             for (; i < w.size() && w[i] != L'\n'; ++i) {
                 if (w[i] == L'\r')
                     continue;
-                x += place(toMm * QTransform::fromTranslate(x, 0), t, w[i]) + m_fp.dCharSpace;
+                // As toMm, then the move to x, then the line's move.
+                x += keep(face.PlacedOnLine(w[i], s * ratio, s, x, shift, y), w[i]) + m_fp.dCharSpace;
             }
             from = i + 1;
         }
     }
-    out.setFillRule(Qt::WindingFill);
+    m_glyphs = std::move(kept);
     if (m_fp.dAngle != 0) {
+        // A turned text keeps its own outline (its glyphs are placed upright).
         QTransform r;
         r.rotate(m_fp.dAngle);
-        out = r.map(out);
+        out = r.map(JoinGlyphs());
+        m_glyphs.reset();
         for (FONTSCHAR& fc : m_vecChars)
             fc.FromPath(r.map(fc.ToPath()));
     }
@@ -490,7 +526,7 @@ bool CFonts::Save(CShapeArchiveOut& ar) const
     ar.I32(m_bHasFill);
     m_fillPar.Write(ar);
     // The outline is stored too, so a file opens the same where a font is missing.
-    ar.Path(m_local);
+    ar.Path(LocalPath());
     ar.U32(uint32_t(m_vecChars.size()));
     for (const FONTSCHAR& fc : m_vecChars) {
         ar.Text(fc.Name);
@@ -538,6 +574,7 @@ bool CFonts::Read(CShapeArchiveIn& ar)
     m_bHasFill = ar.I32();
     m_fillPar.Read(ar);
     m_local = ar.Path();
+    m_glyphs.reset();
     const uint32_t nChars = ar.Count(1u << 20);
     m_vecChars.clear();
     for (uint32_t i = 0; i < nChars && ar.Ok(); ++i) {
@@ -582,6 +619,7 @@ void CFonts::SetImported(const std::vector<FONTSCHAR>& chars, const std::vector<
         m_strFont = fontType;
     m_face.reset();
     m_xf = QTransform();
+    m_glyphs.reset();
     m_local = QPainterPath();
     m_local.setFillRule(Qt::WindingFill);
     for (const FONTSCHAR& fc : m_vecChars)

@@ -30,16 +30,18 @@ const CGlyphCache::tagGlyph& CGlyphCache::CFace::Glyph(wchar_t ch)
 
 size_t CGlyphCache::CFace::tagKeyHash::operator()(const PlacedKey& k) const noexcept
 {
+    // The character, the scales and the offsets: what tells the glyphs of a
+    // text apart (equal keys are compared whole).
     uint64_t h = 0x9e3779b97f4a7c15ull;
-    for (const uint64_t v : k)
-        h = (h ^ v) * 0xff51afd7ed558ccdull;
+    for (const size_t i : {0, 1, 5, 7, 8, 16, 17})
+        h = (h ^ k[i]) * 0xff51afd7ed558ccdull;
     return size_t(h ^ (h >> 32));
 }
 
 std::shared_ptr<const CGlyphCache::CFace::tagPlaced> CGlyphCache::CFace::Placed(wchar_t ch, const QTransform& onLine,
                                                                                 const QTransform& t)
 {
-    PlacedKey key{};
+    PlacedKey key;  // each word is set below
     key[0] = uint64_t(ch);
     size_t k = 1;
     for (const QTransform* m : {&onLine, &t})
@@ -58,9 +60,43 @@ std::shared_ptr<const CGlyphCache::CFace::tagPlaced> CGlyphCache::CFace::Placed(
     placed->advance = glyph.advance;
     placed->chr.FromPath(placed->path);
     std::lock_guard<std::mutex> lock(m_lock);
-    if (m_placed.size() >= MAX_PLACED)
+    if (m_placed.size() >= MAX_PLACED) {
+        // Those found on a line go with them: the face keeps no more
+        // placed glyphs alive than the bound.
         m_placed.clear();
+        m_onLine.clear();
+    }
     return m_placed.emplace(key, std::move(placed)).first->second;
+}
+
+size_t CGlyphCache::CFace::tagOnLineHash::operator()(const OnLineKey& k) const noexcept
+{
+    uint64_t h = 0x9e3779b97f4a7c15ull;
+    for (const uint64_t v : k)
+        h = (h ^ v) * 0xff51afd7ed558ccdull;
+    return size_t(h ^ (h >> 32));
+}
+
+std::shared_ptr<const CGlyphCache::CFace::tagPlaced> CGlyphCache::CFace::PlacedOnLine(wchar_t ch, double sx, double sy,
+                                                                                      double x, double tx, double ty)
+{
+    OnLineKey key;
+    key[0] = uint64_t(ch);
+    size_t k = 1;
+    for (const double v : {sx, sy, x, tx, ty})
+        std::memcpy(&key[k++], &v, sizeof v);
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        auto it = m_onLine.find(key);
+        if (it != m_onLine.end())
+            return it->second;
+    }
+    auto placed =
+        Placed(ch, QTransform::fromScale(sx, -sy) * QTransform::fromTranslate(x, 0), QTransform::fromTranslate(tx, ty));
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_onLine.size() >= MAX_PLACED)
+        m_onLine.clear();
+    return m_onLine.emplace(key, std::move(placed)).first->second;
 }
 
 CGlyphCache& CGlyphCache::Instance()

@@ -6,10 +6,13 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 
+#include <cstring>
 #include <memory>
 
 #include "Fonts.h"
 #include "GlyphCache.h"
+#include "SerialTextParts.h"
+#include "ShapeArchive.h"
 
 namespace {
 class FontsTest : public ::testing::Test {
@@ -306,4 +309,114 @@ TEST_F(FontsTest, PlacedGlyphsMatchMappingTheGlyph)
                 EXPECT_EQ(want.elementAt(i).y, got.elementAt(i).y) << pass << " " << char(c.ch) << " " << i;
             }
         }
+    // Found by the numbers of a straight line: the glyph those transforms place.
+    for (const double x : {0.0, 3.0, 5.5})
+        for (const wchar_t ch : {L'0', L'8', L'0'}) {
+            const auto onLine = face->PlacedOnLine(ch, 0.07, 0.05, x, 1.5, -7);
+            const auto placed = face->Placed(ch, QTransform::fromScale(0.07, -0.05) * QTransform::fromTranslate(x, 0),
+                                             QTransform::fromTranslate(1.5, -7));
+            EXPECT_EQ(onLine, placed) << char(ch) << " at " << x;
+        }
+}
+
+// A text laid out from kept glyphs holds them and joins its outline when
+// asked: the outline placed (GetPath, mapped in place) must be the joined
+// one mapped as QTransform maps a path, and a text read back from its saved
+// outline must give the same outline, bit for bit, for Latin, Chinese and
+// mixed lines, styles, spacing, alignment, arcs, turned texts and stepped
+// serials, under each kind of placement.
+TEST_F(FontsTest, OutlineFromKeptGlyphsIsTheJoinedOutline)
+{
+    const auto same = [](const QPainterPath& a, const QPainterPath& b) {
+        if (a.elementCount() != b.elementCount() || a.fillRule() != b.fillRule())
+            return false;
+        for (int i = 0; i < a.elementCount(); ++i) {
+            const QPainterPath::Element x = a.elementAt(i), y = b.elementAt(i);
+            if (x.type != y.type || std::memcmp(&x.x, &y.x, sizeof x.x) || std::memcmp(&x.y, &y.y, sizeof x.y))
+                return false;
+        }
+        return true;
+    };
+    QTransform shear, turn, project;
+    shear.shear(0.3, 0);
+    turn.rotate(33);
+    turn.scale(1.5, 0.7);
+    project.setMatrix(1, 0, 0.001, 0, 1, 0.002, 5, 5, 1);
+    const QTransform placements[] = {
+        QTransform(), QTransform::fromTranslate(3.25, -7.5), QTransform::fromScale(2, -0.5), turn, shear, project};
+    struct Case {
+        const wchar_t *font, *text;
+        double height, ratio, charSpace, lineSpace, angle;
+        int bold, italic, align, kind;
+    };
+    const Case cases[] = {
+        {L"DejaVu Sans", L"000001", 5, 1, 0, 0, 0, 0, 0, 0, 0},
+        {L"DejaVu Sans", L"Ag 9\nwide line\r\nx", 2.5, 0.7, 0.4, 1, 0, 1, 0, 1, 0},
+        {L"DejaVu Serif", L"Serif 12", 10, 1.4, 0, 0, 0, 0, 1, 2, 0},
+        {L"WenQuanYi Micro Hei", L"批号 LOT-07 中文", 4, 1, 0.2, 0, 0, 1, 1, 0, 0},
+        {L"WenQuanYi Micro Hei", L"汉字\n混排 Mixed", 6, 1, 0, 2, 0, 0, 0, 1, 0},
+        {L"DejaVu Sans", L"arc text", 3, 1, 0, 0, 0, 0, 0, 0, TEXT_KIND_ARC},
+        {L"DejaVu Sans", L"turned", 5, 1.2, 0.3, 0, 30, 0, 1, 0, 0},
+        {L"DejaVu Sans", L"", 5, 1, 0, 0, 0, 0, 0, 0, 0},
+        {L"DejaVu Sans", L"  \n ", 5, 1, 0, 0, 0, 0, 0, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString::fromWCharArray(c.text).toStdString());
+        FONTS_PAR fp;
+        fp.dHeight = c.height;
+        fp.dWidthRatio = c.ratio;
+        fp.dCharSpace = c.charSpace;
+        fp.dLineSpace = c.lineSpace;
+        fp.dAngle = c.angle;
+        fp.bBold = c.bold;
+        fp.bItalic = c.italic;
+        fp.nAlign = c.align;
+        fp.nTextKind = c.kind;
+        fp.dArcRadius = 20;
+        fp.dArcAngle = 60;
+        std::vector<std::unique_ptr<CFonts>> texts;
+        auto t = std::make_unique<CFonts>();
+        t->SetFonts(c.text, 0, c.font, fp, CODEBAR_PAR(), VARTEXT_PAR());
+        texts.push_back(std::move(t));
+        // A serial stepped in place against one laid out at that value.
+        const VARTEXT_PAR vp = kvttest::SerialTextParts(c.text, 8, 3);
+        auto stepped = std::make_unique<CFonts>();
+        stepped->SetFonts(L"", 0, c.font, fp, CODEBAR_PAR(), vp);
+        ASSERT_TRUE(stepped->UpdateToNextShape());
+        auto fresh = std::make_unique<CFonts>();
+        fresh->SetFonts(L"", 0, c.font, fp, CODEBAR_PAR(), kvttest::SerialTextParts(c.text, 9, 3));
+        ASSERT_EQ(stepped->GetShownText(), fresh->GetShownText());
+        EXPECT_TRUE(same(stepped->GetPath(), fresh->GetPath()));
+        texts.push_back(std::move(stepped));
+        for (const auto& text : texts)
+            for (const QTransform& at : placements) {
+                std::unique_ptr<CFonts> placed(static_cast<CFonts*>(text->Clone()));
+                placed->TransformBy(at);
+                const QPainterPath local = placed->GetPath();
+                // As the base class places an outline: the joined one mapped.
+                EXPECT_TRUE(same(local, at.map(text->GetPath()))) << at.type();
+                if (!at.isAffine())
+                    continue;  // files keep affine placements only
+                CShapeArchiveOut out;
+                ASSERT_TRUE(placed->Save(out));
+                CShapeArchiveIn in(out.Data(), out.Size());
+                CFonts read;
+                ASSERT_TRUE(read.Read(in));
+                EXPECT_TRUE(same(local, read.GetPath())) << at.type();
+                CShapeArchiveOut again;
+                ASSERT_TRUE(read.Save(again));
+                EXPECT_EQ(again.Buffer(), out.Buffer()) << at.type();
+            }
+    }
+    // Past its bound the face starts afresh: a text keeps its glyphs, and
+    // laid out again it gives the same outline.
+    auto kept = Text(L"0123", FONTS_PAR());
+    const QPainterPath before = kept->GetPath();
+    for (size_t i = 0; i < CGlyphCache::MAX_PLACED + 10; ++i) {
+        FONTS_PAR fp;
+        fp.dCharSpace = 0.001 * double(i + 1);
+        Text(L"07", fp);
+    }
+    EXPECT_TRUE(same(before, kept->GetPath()));
+    EXPECT_TRUE(same(before, Text(L"0123", FONTS_PAR())->GetPath()));
 }
