@@ -353,8 +353,13 @@ void CFrameWnd::DockPane(CBasePane* pBar, UINT nDockBarID, LPCRECT)
             mw->removeDockWidget(dock);
             mw->addDockWidget(area, dock);
             dock->setVisible(shown);
-        } else if (auto* bar = qobject_cast<QToolBar*>(outer))
+        } else if (auto* bar = qobject_cast<QToolBar*>(outer)) {
+            // A placed bar stays where it is unless a side is named: adding
+            // it again takes its layout item out and frees it.
+            if (nDockBarID == 0 && mw->toolBarArea(bar) != Qt::NoToolBarArea && bar->parentWidget() == mw)
+                return;
             mw->addToolBar(ToolBarAreaOf(area), bar);
+        }
     });
 }
 

@@ -28,6 +28,27 @@ QStringList LayoutWidgets(const QMainWindow* mw)
     names.sort();
     return names;
 }
+
+// Restored into a hidden window that is to show maximised or full screen,
+// a layout that does not fit the window's size yet is kept aside by Qt and
+// laid out again at each layout pass until the window has grown. That copy
+// holds the layout items of that moment: a bar or pane placed again or
+// destroyed meanwhile (the frame closed while it starts) frees an item the
+// copy still lays out, a crash in the toolbar areas' layout. The layout goes
+// into the window in its normal state, so that nothing is kept aside; the
+// window takes its state again at once.
+bool RestoreLayout(QMainWindow* mw, const QByteArray& state)
+{
+    const Qt::WindowStates shown = mw->windowState();
+    const Qt::WindowStates large = Qt::WindowMaximized | Qt::WindowFullScreen;
+    const bool deferred = !mw->isVisible() && (shown & large);
+    if (deferred)
+        mw->setWindowState(shown & ~large);
+    const bool ok = mw->restoreState(state);
+    if (deferred)
+        mw->setWindowState(shown);
+    return ok;
+}
 }  // namespace
 
 CWinAppEx::CWinAppEx(BOOL) {}
@@ -62,7 +83,7 @@ bool CWinAppEx::RestoreFrame(CFrameWnd* pFrame)
             return "it was saved for other bars and panes";
         if (!geometry.isEmpty() && !mw->restoreGeometry(geometry))
             return "its window placement is damaged";
-        if (!state.isEmpty() && !mw->restoreState(state))
+        if (!state.isEmpty() && !RestoreLayout(mw, state))
             return "its bar and pane layout is damaged";
         return nullptr;
     });

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDockWidget>
+#include <QLayout>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -239,6 +240,33 @@ TEST_F(FrameWndTest, PopupMenuGoesThroughTheSeam)
     kvt::SetPopupMenuHandler(old);
     // With no screen and no handler nothing is chosen.
     EXPECT_EQ(0, popup.TrackPopupMenu(TPM_RETURNCMD, 0, 0, &frame));
+}
+
+// The main window's layout item of w, or null.
+QLayoutItem* LayoutItemOf(QMainWindow* mw, QWidget* w)
+{
+    for (int i = 0; QLayoutItem* item = mw->layout()->itemAt(i); ++i)
+        if (item->widget() == w)
+            return item;
+    return nullptr;
+}
+
+// Docked again without a side, a placed bar keeps its layout item: adding it
+// again would free the item a layout restored earlier may still hold. A side
+// named moves it.
+TEST_F(FrameWndTest, APlacedBarDockedAgainKeepsItsPlaceUnlessASideIsNamed)
+{
+    CMFCToolBar bar;
+    ASSERT_TRUE(bar.CreateEx(&frame, TBSTYLE_FLAT, WS_CHILD | WS_VISIBLE | CBRS_TOP));
+    QMainWindow* mw = frame.GetMainWindow();
+    QLayoutItem* item = LayoutItemOf(mw, bar.GetToolBar());
+    ASSERT_NE(nullptr, item);
+    frame.DockPane(&bar);
+    EXPECT_EQ(item, LayoutItemOf(mw, bar.GetToolBar()));
+    EXPECT_EQ(Qt::TopToolBarArea, mw->toolBarArea(bar.GetToolBar()));
+    frame.DockPane(&bar, AFX_IDW_DOCKBAR_LEFT);
+    EXPECT_EQ(Qt::LeftToolBarArea, mw->toolBarArea(bar.GetToolBar()));
+    EXPECT_NE(nullptr, LayoutItemOf(mw, bar.GetToolBar()));
 }
 
 TEST_F(FrameWndTest, DockablePaneDocksShowsHidesAndHostsChildren)

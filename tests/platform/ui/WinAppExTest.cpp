@@ -11,6 +11,7 @@
 #include <QMainWindow>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QToolBar>
 
 #include "DockablePane.h"
 #include "MDIFrameWndEx.h"
@@ -70,6 +71,40 @@ public:
     DECLARE_MESSAGE_MAP()
 };
 BEGIN_MESSAGE_MAP(CPanesFrame, CUserBarsFrame)
+ON_WM_CREATE()
+END_MESSAGE_MAP()
+
+// A frame whose bars and panes are Qt's own, as wide as a large screen
+// lays them out: four full bars on top, three panes that keep their width.
+class CWideFrame : public CMDIFrameWndEx {
+public:
+    int OnCreate(LPCREATESTRUCT lpcs)
+    {
+        if (CMDIFrameWndEx::OnCreate(lpcs) == -1)
+            return -1;
+        QMainWindow* mw = GetMainWindow();
+        for (int i = 0; i < 4; ++i) {
+            auto* bar = new QToolBar(mw);
+            bar->setObjectName(QStringLiteral("bar%1").arg(i));
+            for (int k = 0; k < 12; ++k)
+                bar->addAction(QStringLiteral("Button %1").arg(k));
+            mw->addToolBar(Qt::TopToolBarArea, bar);
+        }
+        for (int i = 0; i < 3; ++i) {
+            auto* dock = new QDockWidget(QStringLiteral("Pane %1").arg(i), mw);
+            dock->setObjectName(QStringLiteral("pane%1").arg(i));
+            auto* inner = new QWidget;
+            inner->setMinimumSize(250, 200);
+            dock->setWidget(inner);
+            mw->addDockWidget(i == 0 ? Qt::LeftDockWidgetArea : Qt::RightDockWidgetArea, dock);
+        }
+        return 0;
+    }
+    QToolBar* Bar(int i) const { return GetMainWindow()->findChild<QToolBar*>(QStringLiteral("bar%1").arg(i)); }
+    QDockWidget* Pane(int i) const { return GetMainWindow()->findChild<QDockWidget*>(QStringLiteral("pane%1").arg(i)); }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CWideFrame, CMDIFrameWndEx)
 ON_WM_CREATE()
 END_MESSAGE_MAP()
 
@@ -220,6 +255,57 @@ TEST_F(WinAppExTest, AMaximisedLayoutWithUserBarsAndHiddenPanesComesBackIntoANew
         app.m_pMainWnd = nullptr;
     }
     EXPECT_TRUE(app.m_reasons.empty());
+    app.CleanState();
+}
+
+// A layout saved on a large screen comes back into a frame that is to be
+// shown maximised on a smaller one, and two bars are placed again before the
+// frame is shown. The window is laid out from the layout it has then:
+// nothing of the restored one may come back in its place, or a bar's freed
+// layout item would be laid out (a crash at the show).
+TEST_F(WinAppExTest, ABarPlacedAgainAfterAMaximisedRestoreIsLaidOutWhereItIsNow)
+{
+    CDropsApp app;
+    app.m_strStateSection = kSection;
+    {
+        CWideFrame frame;
+        ASSERT_TRUE(frame.LoadFrame(0));
+        app.m_pMainWnd = &frame;
+        QMainWindow* mw = frame.GetMainWindow();
+        mw->resize(1800, 1200);
+        frame.ShowWindow(SW_SHOWNORMAL);
+        mw->resize(1800, 1200);
+        QApplication::processEvents();
+        for (int i = 0; i < 3; ++i)
+            mw->resizeDocks({frame.Pane(i)}, {600}, Qt::Horizontal);
+        QApplication::processEvents();
+        ASSERT_TRUE(app.SaveState());
+        frame.DestroyWindow();
+        app.m_pMainWnd = nullptr;
+    }
+    {
+        // The placement of a window maximised from a small one.
+        QMainWindow small;
+        small.resize(700, 500);
+        small.showMaximized();
+        QApplication::processEvents();
+        QSettings().setValue(QString::fromWCharArray(kSection) + QStringLiteral("/Geometry"), small.saveGeometry());
+    }
+    CWideFrame frame;
+    ASSERT_TRUE(frame.LoadFrame(0));
+    app.m_pMainWnd = &frame;
+    QMainWindow* mw = frame.GetMainWindow();
+    ASSERT_TRUE(mw->isMaximized());
+    mw->addToolBar(Qt::TopToolBarArea, frame.Bar(2));
+    mw->addToolBar(Qt::BottomToolBarArea, frame.Bar(3));
+    frame.ShowWindow(SW_SHOWMAXIMIZED);
+    QApplication::processEvents();
+    EXPECT_TRUE(mw->isMaximized());
+    EXPECT_EQ(Qt::TopToolBarArea, mw->toolBarArea(frame.Bar(2)));
+    EXPECT_EQ(Qt::BottomToolBarArea, mw->toolBarArea(frame.Bar(3)));
+    EXPECT_TRUE(app.m_reasons.empty());
+    frame.DestroyWindow();
+    app.m_pMainWnd = nullptr;
     app.CleanState();
 }
 
