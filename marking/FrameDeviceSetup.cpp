@@ -90,12 +90,16 @@ void CFrameDeviceSetup::RunFirstStartGuide(CMainFrame* frame)
     if (sys.bDeviceSetupDone)
         return;
     CDlgWorkMode prompt;
-    if (prompt.DoModal() == IDOK) {
+    const INT_PTR answer = prompt.DoModal();
+    // Closed under the prompt (a stop signal): the program is ending.
+    if (!frame->m_hWnd)
+        return;
+    if (answer == IDOK) {
         g_mapUsbDevRemoved = sys.mapUsbDevSel;
         g_mapNetDevRemoved = sys.mapNetDevSel;
         OnDeviceManageGuide(frame);
     }
-    if (sys.bDeviceSetupDone)
+    if (!frame->m_hWnd || sys.bDeviceSetupDone)
         return;
     // Not confirmed: the search for new cards does not run for ever, and
     // the cards found are used; the log and the status line say how to set

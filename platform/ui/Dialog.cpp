@@ -25,6 +25,7 @@
 #include "ListBox.h"
 #include "ListCtrl.h"
 #include "OnUi.h"
+#include "QuitRequest.h"
 #include "Static.h"
 #include "UiTextSource.h"
 #include "WidgetText.h"
@@ -299,7 +300,10 @@ INT_PTR CDialog::DoModal()
                 dlg->show();
                 QEventLoop loop;
                 QObject::connect(dlg, &QDialog::finished, &loop, &QEventLoop::quit);
-                if (!m_bEnded)
+                // A dialog destroyed with its owner ends its loop too.
+                QObject::connect(dlg, &QObject::destroyed, &loop, &QEventLoop::quit);
+                kvt::CModalLoopWatch watch(loop);
+                if (!m_bEnded && !kvt::IsQuitPosted())
                     loop.exec();
             }
         }

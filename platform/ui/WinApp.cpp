@@ -24,6 +24,7 @@
 #include "IdlePass.h"
 #include "KeyState.h"
 #include "KeyTarget.h"
+#include "QuitRequest.h"
 #include "SharedIconStyle.h"
 #include "View.h"
 #include "WidgetText.h"
@@ -234,9 +235,12 @@ int CWinApp::ExitInstance()
 
 int CWinApp::Run()
 {
-    if (QCoreApplication::instance()) {
+    // A quit asked before the loop ran (the main window closed during the
+    // start) ends it before it starts, as a posted quit message would.
+    if (QCoreApplication::instance() && !kvt::TakeQuit()) {
         CIdlePass idle([this](LONG count) { return OnIdle(count); });
         QCoreApplication::exec();
+        kvt::TakeQuit();
     }
     return ExitInstance();
 }
@@ -418,7 +422,7 @@ void InstallStopSignals(CWinApp* pApp)
         HWND main = pApp->m_pMainWnd ? pApp->m_pMainWnd->GetSafeHwnd() : nullptr;
         if (++s_count == 1 && main && PostMessageW(main, WM_CLOSE, 0, 0))
             return;
-        QCoreApplication::quit();
+        kvt::PostQuit();
     });
     struct sigaction sa = {};
     sa.sa_handler = OnStopSignal;

@@ -19,6 +19,7 @@
 #include "KeyState.h"
 #include "MsgBox.h"
 #include "OnUi.h"
+#include "QuitRequest.h"
 #include "UiThread.h"
 #include "WidgetText.h"
 #include "WinApp.h"
@@ -397,9 +398,10 @@ BOOL CWnd::DestroyWindow()
             delete w;
     }
     if (CWinApp* pApp = AfxGetApp(); pApp && pApp->m_pMainWnd == this) {
-        // The main window's end ends the message loop.
+        // The main window's end ends the message loop, and any modal
+        // loop it was closed under.
         pApp->m_pMainWnd = nullptr;
-        QCoreApplication::quit();
+        kvt::PostQuit();
     }
     m_bDestroying = false;
     if (!m_bInDestructor)

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -151,6 +153,60 @@ TEST_F(OrvCADAppStartTest, PipesAndDevicesAreNeverWaitedOn)
     Start(p, kvt::test::ProgramEnvironment(m_prog));
     EXPECT_TRUE(ComesUp(p)) << "exit " << p.exitCode() << " " << p.readAllStandardError().toStdString();
     Stop(p);
+}
+
+// A stop signal while the start's first prompt waits for an answer (a
+// station's service stopped during its first start) ends the program: the
+// window closes under the prompt, and the start ends with it instead of
+// waiting, windowless, for a loop that no longer has a dialog. Needs an X
+// server of its own (Xvfb): offscreen prompts answer themselves.
+TEST_F(OrvCADAppStartTest, AStopUnderTheFirstPromptEndsTheProgram)
+{
+    if (QStandardPaths::findExecutable("Xvfb").isEmpty() || QStandardPaths::findExecutable("xdotool").isEmpty())
+        GTEST_SKIP() << "needs Xvfb and xdotool";
+    QProcess x;
+    x.start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1280x1024x24"});
+    ASSERT_TRUE(x.waitForStarted(10000));
+    QByteArray number;
+    QElapsedTimer wait;
+    wait.start();
+    while (!number.contains('\n') && wait.elapsed() < 20000)
+        if (x.waitForReadyRead(500))
+            number += x.readAllStandardOutput();
+    ASSERT_TRUE(number.contains('\n')) << "Xvfb gave no display";
+    const QString display = ":" + QString::fromLatin1(number.trimmed());
+
+    QProcessEnvironment env = kvt::test::ProgramEnvironment(m_prog);
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("DISPLAY", display);
+    QProcess p;
+    Start(p, env);
+    // Up to the prompt: the program's second window shows.
+    const auto windows = [&] {
+        QProcess search;
+        QProcessEnvironment xenv = QProcessEnvironment::systemEnvironment();
+        xenv.insert("DISPLAY", display);
+        search.setProcessEnvironment(xenv);
+        search.start("xdotool", {"search", "--onlyvisible", "--pid", QString::number(p.processId())});
+        search.waitForFinished(5000);
+        return search.readAllStandardOutput().trimmed().split('\n').size();
+    };
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < kStartMs && p.state() == QProcess::Running && windows() < 2)
+        QThread::msleep(100);
+    ASSERT_EQ(p.state(), QProcess::Running) << "the start ended by itself";
+    ASSERT_GE(windows(), 2) << "the first prompt did not show";
+
+    kill(pid_t(p.processId()), SIGTERM);
+    const bool ended = p.waitForFinished(20000);
+    if (!ended)
+        Stop(p);
+    x.terminate();
+    x.waitForFinished(5000);
+    ASSERT_TRUE(ended) << "the program did not end on the stop";
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0) << "leaks or a failure: " << p.readAllStandardError().toStdString();
 }
 
 // The last runtime folder to fall back on, planted by another user, is

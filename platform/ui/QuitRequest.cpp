@@ -1,0 +1,45 @@
+#include "QuitRequest.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <algorithm>
+#include <vector>
+
+namespace kvt {
+namespace {
+// UI thread only, as the loops themselves.
+bool g_bPosted = false;
+std::vector<QEventLoop*> g_loops;
+}  // namespace
+
+void PostQuit()
+{
+    g_bPosted = true;
+    for (QEventLoop* loop : g_loops)
+        loop->exit(-1);
+    QCoreApplication::quit();
+}
+
+bool IsQuitPosted()
+{
+    return g_bPosted;
+}
+
+bool TakeQuit()
+{
+    const bool posted = g_bPosted;
+    g_bPosted = false;
+    return posted;
+}
+
+CModalLoopWatch::CModalLoopWatch(QEventLoop& loop) : m_loop(loop)
+{
+    g_loops.push_back(&loop);
+}
+
+CModalLoopWatch::~CModalLoopWatch()
+{
+    g_loops.erase(std::remove(g_loops.begin(), g_loops.end(), &m_loop), g_loops.end());
+}
+
+}  // namespace kvt
