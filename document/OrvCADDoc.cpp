@@ -78,10 +78,10 @@ void COrvCADDoc::DeleteContents()
 void COrvCADDoc::ForgetShapes()
 {
     // Shapes an undo or redo took out are still alive (their record holds
-    // them), so their GUIDs can be read; the index answers in constant time.
-    if (m_pCurShape && GetShapeByUUID(m_pCurShape->GetBaseID()) != m_pCurShape)
+    // them), so their GUIDs can be read.
+    if (m_pCurShape && !IsFoundByGUID(m_pCurShape))
         m_pCurShape = nullptr;
-    if (m_pPrevShape && GetShapeByUUID(m_pPrevShape->GetBaseID()) != m_pPrevShape)
+    if (m_pPrevShape && !IsFoundByGUID(m_pPrevShape))
         m_pPrevShape = nullptr;
 }
 

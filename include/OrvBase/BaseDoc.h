@@ -50,6 +50,10 @@ public:
     CBaseShape* FindShapeByGUID(const GUID& id) const override;
     // Top-level shapes through the index; only the rest walk the document.
     std::vector<CBaseShape*> ResolveGUIDs(const std::vector<GUID>& ids) const override;
+    // True when FindShapeByGUID answers s for s's GUID. A stale index is
+    // not rebuilt for it: an edit that added thousands of shapes asks this
+    // right after, and the list up to s's GUID is read far faster.
+    bool IsFoundByGUID(const CBaseShape* s) const;
 
     // The base document's operations the drawing document builds on.
     // A copy of the shape list (pointers, in order) for an undo snapshot.

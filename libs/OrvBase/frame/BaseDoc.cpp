@@ -146,6 +146,20 @@ CBaseShape* CBaseDoc::FindShapeByGUID(const GUID& id) const
     return CShapeListHost::FindShapeByGUID(id);
 }
 
+bool CBaseDoc::IsFoundByGUID(const CBaseShape* s) const
+{
+    if (!s)
+        return false;
+    const GUID& id = s->GetBaseID();
+    if (m_bIndexValid)
+        return FindShapeByGUID(id) == s;
+    // The index keeps the first top-level shape of each GUID.
+    for (const CBaseShape* t : m_vecShapes)
+        if (t->GetBaseID() == id)
+            return t == s;
+    return CShapeListHost::FindShapeByGUID(id) == s;
+}
+
 std::vector<CBaseShape*> CBaseDoc::ResolveGUIDs(const std::vector<GUID>& ids) const
 {
     if (!m_bIndexValid)
