@@ -87,11 +87,10 @@ void COrvCADDoc::ForgetShapes()
 
 tagUndoShapeLists* COrvCADDoc::AppendShapes(const std::vector<CBaseShape*>& shapes)
 {
-    std::vector<CBaseShape*>& list = ShapeList();
     tagShapeListDiff diff;
     for (CBaseShape* s : shapes) {
-        diff.vecAdded.emplace_back(list.size(), s);
-        list.push_back(s);
+        diff.vecAdded.emplace_back(GetShapeList().size(), s);
+        AppendToList(s);
         AddNewShape(s);
     }
     tagUndoShapeLists* p = ListPayload(std::move(diff));

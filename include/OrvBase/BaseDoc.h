@@ -151,6 +151,9 @@ protected:
         return m_vecShapes;
     }
     std::vector<CBaseShape*>& SelectionList() { return m_vecSelected; }
+    // Appends a shape whose GUID is set: a current index takes it in
+    // instead of being built anew (a paste or an array into a large drawing).
+    void AppendToList(CBaseShape* shape);
 
 private:
     void BuildIndex() const;

@@ -125,6 +125,18 @@ size_t CBaseDoc::GuidHash::operator()(const GUID& g) const noexcept
     return size_t(h);
 }
 
+void CBaseDoc::AppendToList(CBaseShape* shape)
+{
+    const bool indexed = m_bIndexValid;
+    m_vecShapes.push_back(shape);
+    ListChanged();
+    if (indexed) {
+        // As BuildIndex: a GUID already there keeps its first shape.
+        m_mapIndex.emplace(shape->GetBaseID(), m_vecShapes.size() - 1);
+        m_bIndexValid = true;
+    }
+}
+
 void CBaseDoc::BuildIndex() const
 {
     m_mapIndex.clear();
