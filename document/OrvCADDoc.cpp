@@ -78,20 +78,19 @@ void COrvCADDoc::DeleteContents()
 void COrvCADDoc::ForgetShapes()
 {
     // Shapes an undo or redo took out are still alive (their record holds
-    // them), so their GUIDs can be read; the index answers in constant time.
-    if (m_pCurShape && GetShapeByUUID(m_pCurShape->GetBaseID()) != m_pCurShape)
+    // them), so their GUIDs can be read.
+    if (m_pCurShape && !IsFoundByGUID(m_pCurShape))
         m_pCurShape = nullptr;
-    if (m_pPrevShape && GetShapeByUUID(m_pPrevShape->GetBaseID()) != m_pPrevShape)
+    if (m_pPrevShape && !IsFoundByGUID(m_pPrevShape))
         m_pPrevShape = nullptr;
 }
 
 tagUndoShapeLists* COrvCADDoc::AppendShapes(const std::vector<CBaseShape*>& shapes)
 {
-    std::vector<CBaseShape*>& list = ShapeList();
     tagShapeListDiff diff;
     for (CBaseShape* s : shapes) {
-        diff.vecAdded.emplace_back(list.size(), s);
-        list.push_back(s);
+        diff.vecAdded.emplace_back(GetShapeList().size(), s);
+        AppendToList(s);
         AddNewShape(s);
     }
     tagUndoShapeLists* p = ListPayload(std::move(diff));

@@ -110,7 +110,7 @@ std::vector<CBaseShape*> COrvCADDoc::StartArray(const tagArrayPar& par)
     }
     ClearSelection();
     for (CBaseShape* src : sources) {
-        ShapeList().push_back(src);
+        AppendToList(src);
         SelectShape(src, false);
         AddNewShape(src);
     }
@@ -132,7 +132,7 @@ CBaseShape* COrvCADDoc::AddArrayCopy(CBaseShape* src, int bLink, int bSameText, 
         copy->m_guidMaster = src->GetBaseID();
         copy->SetParentBaseID(src->GetBaseID());
     }
-    ShapeList().push_back(copy);
+    AppendToList(copy);
     AddNewShape(copy);
     rec.vecShapes.push_back(copy);
     return copy;

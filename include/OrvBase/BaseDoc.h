@@ -50,6 +50,10 @@ public:
     CBaseShape* FindShapeByGUID(const GUID& id) const override;
     // Top-level shapes through the index; only the rest walk the document.
     std::vector<CBaseShape*> ResolveGUIDs(const std::vector<GUID>& ids) const override;
+    // True when FindShapeByGUID answers s for s's GUID. A stale index is
+    // not rebuilt for it: an edit that added thousands of shapes asks this
+    // right after, and the list up to s's GUID is read far faster.
+    bool IsFoundByGUID(const CBaseShape* s) const;
 
     // The base document's operations the drawing document builds on.
     // A copy of the shape list (pointers, in order) for an undo snapshot.
@@ -147,6 +151,9 @@ protected:
         return m_vecShapes;
     }
     std::vector<CBaseShape*>& SelectionList() { return m_vecSelected; }
+    // Appends a shape whose GUID is set: a current index takes it in
+    // instead of being built anew (a paste or an array into a large drawing).
+    void AppendToList(CBaseShape* shape);
 
 private:
     void BuildIndex() const;

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -447,4 +448,65 @@ TEST_F(DocFixture, StatusTextNamesTheSelectedShapesTypeInTheUsersLanguage)
     ASSERT_TRUE(m_doc.OnEditUndo());
     EXPECT_EQ(CLang::Instance()->GetString(L"IDS_READY"), link.text);
     COrvCADDoc::SetFrameLink(nullptr);
+}
+
+// Edits that add shapes take them into a current GUID index instead of
+// building it anew: after each, every GUID must still name the first shape
+// of the list that carries it (a copy may share its source's GUID), and the
+// current shapes must be those lookups find.
+TEST_F(DocFixture, GuidLookupsAfterEditsMatchTheFirstShapeWithTheGuid)
+{
+    AddGrid();
+    const std::vector<CBaseShape*> grid = m_doc.GetShapeVector();
+    // A second shape under the first one's GUID, later in the list.
+    CBaseShape* twin = grid[0]->Clone();
+    twin->SetBaseID(grid[0]->GetBaseID());
+    Add(twin);
+    const struct {
+        const char* what;
+        std::function<void()> run;
+    } steps[] = {
+        {"copy and paste",
+         [&] {
+             m_doc.SetSelection({grid[1], grid[2]});
+             m_doc.CopyToClipboard();
+             m_doc.PasteFromClipboard();
+         }},
+        {"duplicate",
+         [&] {
+             m_doc.SetSelection({grid[3]});
+             m_doc.DuplicateSelection(1);
+         }},
+        {"array",
+         [&] {
+             m_doc.SetSelection({grid[4]});
+             ASSERT_GT(m_doc.ArrayCopiesWithText(0, 0, 0, 3, 2, 20, 20, 0, 0, L"", L""), -1);
+         }},
+        {"undo", [&] { ASSERT_TRUE(m_doc.OnEditUndo()); }},
+        {"redo", [&] { ASSERT_TRUE(m_doc.OnEditRedo()); }},
+        // The twin is left as the first shape with its GUID.
+        {"delete",
+         [&] {
+             m_doc.SetSelection({grid[0]});
+             m_doc.DeleteSelected();
+         }},
+        {"undo twice", [&] { ASSERT_TRUE(m_doc.OnEditUndo() && m_doc.OnEditUndo()); }},
+    };
+    for (const auto& step : steps) {
+        // Looked up before: the index is current when the edit starts.
+        m_doc.FindShapeByGUID(twin->GetBaseID());
+        step.run();
+        const std::vector<CBaseShape*> list = m_doc.GetShapeVector();
+        auto first = [&](const GUID& id) {
+            return *std::find_if(list.begin(), list.end(), [&](CBaseShape* s) { return s->GetBaseID() == id; });
+        };
+        // Asked first while the index may be stale, then through it.
+        for (size_t i = 0; i < list.size(); ++i)
+            EXPECT_EQ(first(list[i]->GetBaseID()) == list[i], m_doc.IsFoundByGUID(list[i])) << step.what << ": " << i;
+        for (size_t i = 0; i < list.size(); ++i)
+            EXPECT_EQ(first(list[i]->GetBaseID()), m_doc.FindShapeByGUID(list[i]->GetBaseID()))
+                << step.what << ": " << i;
+        const CBaseShape* cur = m_doc.GetCurShape();
+        EXPECT_TRUE(!cur || m_doc.IsFoundByGUID(cur)) << step.what;
+    }
 }

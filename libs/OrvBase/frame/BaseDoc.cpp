@@ -125,6 +125,18 @@ size_t CBaseDoc::GuidHash::operator()(const GUID& g) const noexcept
     return size_t(h);
 }
 
+void CBaseDoc::AppendToList(CBaseShape* shape)
+{
+    const bool indexed = m_bIndexValid;
+    m_vecShapes.push_back(shape);
+    ListChanged();
+    if (indexed) {
+        // As BuildIndex: a GUID already there keeps its first shape.
+        m_mapIndex.emplace(shape->GetBaseID(), m_vecShapes.size() - 1);
+        m_bIndexValid = true;
+    }
+}
+
 void CBaseDoc::BuildIndex() const
 {
     m_mapIndex.clear();
@@ -144,6 +156,20 @@ CBaseShape* CBaseDoc::FindShapeByGUID(const GUID& id) const
     if (it != m_mapIndex.end() && it->second < m_vecShapes.size() && m_vecShapes[it->second]->GetBaseID() == id)
         return m_vecShapes[it->second];
     return CShapeListHost::FindShapeByGUID(id);
+}
+
+bool CBaseDoc::IsFoundByGUID(const CBaseShape* s) const
+{
+    if (!s)
+        return false;
+    const GUID& id = s->GetBaseID();
+    if (m_bIndexValid)
+        return FindShapeByGUID(id) == s;
+    // The index keeps the first top-level shape of each GUID.
+    for (const CBaseShape* t : m_vecShapes)
+        if (t->GetBaseID() == id)
+            return t == s;
+    return CShapeListHost::FindShapeByGUID(id) == s;
 }
 
 std::vector<CBaseShape*> CBaseDoc::ResolveGUIDs(const std::vector<GUID>& ids) const
