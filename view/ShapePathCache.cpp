@@ -77,17 +77,21 @@ QImage Layer(QSize size)
 // The pixels each layer painted, in order, over rows [y0, y1) of the
 // picture at bits: every pixel an outline paints is opaque, so the last
 // layer to paint a pixel sets it, as the last shape to paint it does on a
-// single painter.
-void Overlay(uchar* bits, qsizetype bpl, const std::vector<QImage>& layers, int y0, int y1)
+// single painter. Of each layer only the rectangle its outlines may have
+// painted (in its span) is looked at.
+void Overlay(uchar* bits, qsizetype bpl, const std::vector<QImage>& layers, const std::vector<QRect>& spans, int y0,
+             int y1)
 {
-    for (const QImage& layer : layers)
-        for (int y = y0; y < y1; ++y) {
+    for (size_t k = 0; k < layers.size(); ++k) {
+        const QRect& r = spans[k];
+        for (int y = std::max(y0, r.top()), end = std::min(y1, r.bottom() + 1); y < end; ++y) {
             auto* d = reinterpret_cast<QRgb*>(bits + y * bpl);
-            const auto* s = reinterpret_cast<const QRgb*>(layer.constScanLine(y));
-            for (int x = 0, w = layer.width(); x < w; ++x)
+            const auto* s = reinterpret_cast<const QRgb*>(layers[k].constScanLine(y));
+            for (int x = r.left(), right = r.right(); x <= right; ++x)
                 if (qAlpha(s[x]))
                     d[x] = s[x];
         }
+    }
 }
 }  // namespace
 
@@ -493,10 +497,12 @@ unsigned CShapePathCache::DrawSplit(QPainter& p, const std::vector<Item>& items,
     cut.resize(n, items.size());
     cut.push_back(items.size());
     const QTransform xf = p.deviceTransform();
+    const QRect all = img->rect();
+    // Each layer is made by the thread that paints it: its pages are
+    // mapped and zeroed on several processors at once.
     std::vector<QImage> layers(n - 1);
-    for (QImage& layer : layers)
-        if ((layer = Layer(img->size())).isNull())
-            return 0;
+    std::vector<QRect> spans(n - 1);
+    std::atomic<bool> short_{false};
     kvt::RunEach(unsigned(n), [&](unsigned k) {
         const Item* from = items.data() + cut[k];
         const Item* to = items.data() + cut[k + 1];
@@ -504,7 +510,18 @@ unsigned CShapePathCache::DrawSplit(QPainter& p, const std::vector<Item>& items,
             DrawItems(p, from, to, false);  // the first piece straight onto the picture
             return;
         }
-        QPainter q(&layers[k - 1]);
+        QImage& layer = layers[k - 1];
+        if ((layer = Layer(img->size())).isNull()) {
+            short_ = true;  // painted below, in its turn
+            return;
+        }
+        // Where the piece's outlines may land: their bounds and a pixel of
+        // rounding about them.
+        QRectF area;
+        for (const Item* it = from; it != to; ++it)
+            area = area.isNull() ? it->part->bounds : area.united(it->part->bounds);
+        spans[k - 1] = xf.mapRect(area).toAlignedRect().adjusted(-2, -2, 2, 2).intersected(all);
+        QPainter q(&layer);
         q.setRenderHint(QPainter::Antialiasing, false);
         q.setBrush(Qt::NoBrush);
         q.setTransform(xf);
@@ -515,8 +532,19 @@ unsigned CShapePathCache::DrawSplit(QPainter& p, const std::vector<Item>& items,
     uchar* bits = img->bits();
     const qsizetype bpl = img->bytesPerLine();
     const int rows = img->height();
+    if (short_) {
+        // No memory for some layers: their pieces painted here between
+        // the others, in order.
+        for (size_t k = 1; k < n; ++k) {
+            if (layers[k - 1].isNull())
+                DrawItems(p, items.data() + cut[k], items.data() + cut[k + 1], false);
+            else
+                Overlay(bits, bpl, {layers[k - 1]}, {spans[k - 1]}, 0, rows);
+        }
+        return unsigned(n);
+    }
     kvt::RunEach(unsigned(n), [&](unsigned k) {
-        Overlay(bits, bpl, layers, int(rows * size_t(k) / n), int(rows * size_t(k + 1) / n));
+        Overlay(bits, bpl, layers, spans, int(rows * size_t(k) / n), int(rows * size_t(k + 1) / n));
     });
     return unsigned(n);
 }
