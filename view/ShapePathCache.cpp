@@ -1,7 +1,5 @@
 #include "ShapePathCache.h"
 
-#include <sys/mman.h>
-
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
@@ -18,6 +16,7 @@
 #include "FilledShape.h"
 #include "Graphics.h"
 #include "GroupShape.h"
+#include "MappedImage.h"
 #include "ParallelRuns.h"
 #include "Points.h"
 #include "PolyLine.h"
@@ -53,25 +52,11 @@ constexpr double kArrowPx = 8;  // arrow heads and start marks, device pixels
 // The bytes of the layers threads paint on, at most.
 constexpr size_t kLayerBytes = size_t(64) << 20;
 
-// A transparent layer of size's pixels, its memory straight from the system
-// and given back with it: a heap would keep a freed picture's worth for a
-// next use that after a paint never comes. Its pages are all mapped at once:
-// a fault on each, as the paint first touches it, costs more than painting
-// a small drawing. Null when there is no memory.
+// A transparent layer of size's pixels: a picture's worth of memory for
+// one paint, given back with it. Null when there is no memory.
 QImage Layer(QSize size)
 {
-    // The first page holds the mapping's length.
-    constexpr size_t kHead = 4096;
-    const qsizetype bpl = qsizetype(size.width()) * 4;
-    const size_t bytes = kHead + size_t(bpl) * size_t(size.height());
-    void* mem = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-    if (mem == MAP_FAILED)
-        return QImage();
-    *static_cast<size_t*>(mem) = bytes;
-    // Anonymous pages read as zero: transparent already.
-    return QImage(
-        static_cast<uchar*>(mem) + kHead, size.width(), size.height(), bpl, QImage::Format_ARGB32_Premultiplied,
-        [](void* m) { munmap(m, *static_cast<size_t*>(m)); }, mem);
+    return kvt::MappedImage(size, QImage::Format_ARGB32_Premultiplied);
 }
 
 // The pixels each layer painted, in order, over rows [y0, y1) of the
