@@ -22,6 +22,7 @@
 #include "DC.h"
 #include "ImgLibEntryFile.h"
 #include "Lang.h"
+#include "MappedImage.h"
 #include "NodeEditRules.h"
 #include "OrvCADDoc.h"
 #include "ParaMgr.h"
@@ -720,8 +721,14 @@ void COrvCADView::PaintBuffered(QPainter& p)
         m_xfBack = xf;
         DrawBackground(q);
     } else {
-        if (m_imgBack.size() != size)
-            m_imgBack = QImage(size, QImage::Format_RGB32);  // the old buffer goes with it
+        if (m_imgBack.size() != size) {
+            // The old buffer goes with it. The new one's pages mapped at
+            // once: faulted in one by one by the first fill, they cost more
+            // than the paint.
+            m_imgBack = kvt::MappedImage(size, QImage::Format_RGB32);
+            if (m_imgBack.isNull())
+                m_imgBack = QImage(size, QImage::Format_RGB32);
+        }
         QPainter q(&m_imgBack);
         q.fillRect(m_imgBack.rect(), ColorOf(*m_pclrBackground));
         m_xfBack = xf;

@@ -1,7 +1,5 @@
 #include "ShapePathCache.h"
 
-#include <sys/mman.h>
-
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
@@ -18,6 +16,7 @@
 #include "FilledShape.h"
 #include "Graphics.h"
 #include "GroupShape.h"
+#include "MappedImage.h"
 #include "ParallelRuns.h"
 #include "Points.h"
 #include "PolyLine.h"
@@ -53,41 +52,31 @@ constexpr double kArrowPx = 8;  // arrow heads and start marks, device pixels
 // The bytes of the layers threads paint on, at most.
 constexpr size_t kLayerBytes = size_t(64) << 20;
 
-// A transparent layer of size's pixels, its memory straight from the system
-// and given back with it: a heap would keep a freed picture's worth for a
-// next use that after a paint never comes. Its pages are all mapped at once:
-// a fault on each, as the paint first touches it, costs more than painting
-// a small drawing. Null when there is no memory.
+// A transparent layer of size's pixels: a picture's worth of memory for
+// one paint, given back with it. Null when there is no memory.
 QImage Layer(QSize size)
 {
-    // The first page holds the mapping's length.
-    constexpr size_t kHead = 4096;
-    const qsizetype bpl = qsizetype(size.width()) * 4;
-    const size_t bytes = kHead + size_t(bpl) * size_t(size.height());
-    void* mem = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-    if (mem == MAP_FAILED)
-        return QImage();
-    *static_cast<size_t*>(mem) = bytes;
-    // Anonymous pages read as zero: transparent already.
-    return QImage(
-        static_cast<uchar*>(mem) + kHead, size.width(), size.height(), bpl, QImage::Format_ARGB32_Premultiplied,
-        [](void* m) { munmap(m, *static_cast<size_t*>(m)); }, mem);
+    return kvt::MappedImage(size, QImage::Format_ARGB32_Premultiplied);
 }
 
 // The pixels each layer painted, in order, over rows [y0, y1) of the
 // picture at bits: every pixel an outline paints is opaque, so the last
 // layer to paint a pixel sets it, as the last shape to paint it does on a
-// single painter.
-void Overlay(uchar* bits, qsizetype bpl, const std::vector<QImage>& layers, int y0, int y1)
+// single painter. Of each layer only the rectangle its outlines may have
+// painted (in its span) is looked at.
+void Overlay(uchar* bits, qsizetype bpl, const std::vector<QImage>& layers, const std::vector<QRect>& spans, int y0,
+             int y1)
 {
-    for (const QImage& layer : layers)
-        for (int y = y0; y < y1; ++y) {
+    for (size_t k = 0; k < layers.size(); ++k) {
+        const QRect& r = spans[k];
+        for (int y = std::max(y0, r.top()), end = std::min(y1, r.bottom() + 1); y < end; ++y) {
             auto* d = reinterpret_cast<QRgb*>(bits + y * bpl);
-            const auto* s = reinterpret_cast<const QRgb*>(layer.constScanLine(y));
-            for (int x = 0, w = layer.width(); x < w; ++x)
+            const auto* s = reinterpret_cast<const QRgb*>(layers[k].constScanLine(y));
+            for (int x = r.left(), right = r.right(); x <= right; ++x)
                 if (qAlpha(s[x]))
                     d[x] = s[x];
         }
+    }
 }
 }  // namespace
 
@@ -493,10 +482,12 @@ unsigned CShapePathCache::DrawSplit(QPainter& p, const std::vector<Item>& items,
     cut.resize(n, items.size());
     cut.push_back(items.size());
     const QTransform xf = p.deviceTransform();
+    const QRect all = img->rect();
+    // Each layer is made by the thread that paints it: its pages are
+    // mapped and zeroed on several processors at once.
     std::vector<QImage> layers(n - 1);
-    for (QImage& layer : layers)
-        if ((layer = Layer(img->size())).isNull())
-            return 0;
+    std::vector<QRect> spans(n - 1);
+    std::atomic<bool> short_{false};
     kvt::RunEach(unsigned(n), [&](unsigned k) {
         const Item* from = items.data() + cut[k];
         const Item* to = items.data() + cut[k + 1];
@@ -504,7 +495,18 @@ unsigned CShapePathCache::DrawSplit(QPainter& p, const std::vector<Item>& items,
             DrawItems(p, from, to, false);  // the first piece straight onto the picture
             return;
         }
-        QPainter q(&layers[k - 1]);
+        QImage& layer = layers[k - 1];
+        if ((layer = Layer(img->size())).isNull()) {
+            short_ = true;  // painted below, in its turn
+            return;
+        }
+        // Where the piece's outlines may land: their bounds and a pixel of
+        // rounding about them.
+        QRectF area;
+        for (const Item* it = from; it != to; ++it)
+            area = area.isNull() ? it->part->bounds : area.united(it->part->bounds);
+        spans[k - 1] = xf.mapRect(area).toAlignedRect().adjusted(-2, -2, 2, 2).intersected(all);
+        QPainter q(&layer);
         q.setRenderHint(QPainter::Antialiasing, false);
         q.setBrush(Qt::NoBrush);
         q.setTransform(xf);
@@ -515,8 +517,19 @@ unsigned CShapePathCache::DrawSplit(QPainter& p, const std::vector<Item>& items,
     uchar* bits = img->bits();
     const qsizetype bpl = img->bytesPerLine();
     const int rows = img->height();
+    if (short_) {
+        // No memory for some layers: their pieces painted here between
+        // the others, in order.
+        for (size_t k = 1; k < n; ++k) {
+            if (layers[k - 1].isNull())
+                DrawItems(p, items.data() + cut[k], items.data() + cut[k + 1], false);
+            else
+                Overlay(bits, bpl, {layers[k - 1]}, {spans[k - 1]}, 0, rows);
+        }
+        return unsigned(n);
+    }
     kvt::RunEach(unsigned(n), [&](unsigned k) {
-        Overlay(bits, bpl, layers, int(rows * size_t(k) / n), int(rows * size_t(k + 1) / n));
+        Overlay(bits, bpl, layers, spans, int(rows * size_t(k) / n), int(rows * size_t(k + 1) / n));
     });
     return unsigned(n);
 }
