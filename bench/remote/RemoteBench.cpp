@@ -390,6 +390,10 @@ public:
     bool RunsEventLoop() const override { return m_bWake; }
     void SetPollTimer(int nMs) override
     {
+        // Timer only: the waker's refused posts are never followed by a
+        // timer the server sets, so the tick runs every 10 ms as before.
+        if (!m_bWake)
+            return;
         if (nMs < 0)
             m_tick.stop();
         else
@@ -399,7 +403,13 @@ public:
     {
         m_pServer = &server;
         QEventLoop loop;
-        QObject::connect(&m_tick, &QTimer::timeout, [&] { server.Poll(); });
+        QObject::connect(&m_tick, &QTimer::timeout, [&] {
+            server.Poll();
+            if (!m_bWake)
+                m_tick.start(10);
+        });
+        if (!m_bWake)
+            m_tick.start(10);
         QTimer done;
         QObject::connect(&done, &QTimer::timeout, [&] {
             if (stop)
