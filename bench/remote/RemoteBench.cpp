@@ -1,10 +1,11 @@
 // "L" and "GMS" request-reply round trips over loopback with 1 and 50
 // clients, and with one client beside 20 that never read their replies (a
 // few requests at a time, or thousands in every write): the remote server
-// driven as the frame drives it (its thread's event loop with the 10 ms timer
-// and the posted steps, the sockets watched by that loop), against a minimal
-// poll echo server that answers each frame at once with a reply of the same
-// size. Prints ratios measured in this run, in interleaved rounds.
+// driven as the frame drives it (its thread's event loop with the poll timer
+// the server sets and the posted steps, the sockets watched by that loop),
+// against a minimal poll echo server that answers each frame at once with a
+// reply of the same size. Prints ratios measured in this run, in interleaved
+// rounds.
 //
 // "RemoteBench --one server|echo L|GMS CLIENTS [ROUND_TRIPS [RUNS]]" runs one
 // case on its own, for profiling: per run its round trips per second, the
@@ -368,11 +369,12 @@ private:
 };
 
 // The frame's part, as the main frame does it on its thread's event loop:
-// timer ID_TIMER_TCP_POLL every 10 ms and the posted steps, both running one
-// poll step; with wake-ups the loop also watches the sockets.
+// timer ID_TIMER_TCP_POLL, which the server sets (each time a timer of its
+// own, restarted), and the posted steps, both running one poll step; with
+// wake-ups the loop also watches the sockets.
 class FrameLoop : public CTcpMarkHost {
 public:
-    explicit FrameLoop(bool wake) : m_bWake(wake) {}
+    explicit FrameLoop(bool wake) : m_bWake(wake) { m_tick.setSingleShot(true); }
     bool PostToFrame(UINT, WPARAM, LPARAM) override
     {
         if (!m_bWake)
@@ -386,17 +388,28 @@ public:
             Qt::QueuedConnection);
     }
     bool RunsEventLoop() const override { return m_bWake; }
+    void SetPollTimer(int nMs) override
+    {
+        // Timer only: the waker's refused posts are never followed by a
+        // timer the server sets, so the tick runs every 10 ms as before.
+        if (!m_bWake)
+            return;
+        if (nMs < 0)
+            m_tick.stop();
+        else
+            m_tick.start(nMs);
+    }
     void Run(CTcpMark& server, const std::atomic<bool>& stop)
     {
         m_pServer = &server;
         QEventLoop loop;
-        QTimer tick;
-        tick.setSingleShot(true);
-        QObject::connect(&tick, &QTimer::timeout, [&] {
+        QObject::connect(&m_tick, &QTimer::timeout, [&] {
             server.Poll();
-            tick.start(10);
+            if (!m_bWake)
+                m_tick.start(10);
         });
-        tick.start(10);
+        if (!m_bWake)
+            m_tick.start(10);
         QTimer done;
         QObject::connect(&done, &QTimer::timeout, [&] {
             if (stop)
@@ -405,12 +418,14 @@ public:
         done.start(5);
         loop.exec();
         // Posted steps still queued must not outlive the server.
+        m_tick.disconnect();
         m_pServer = nullptr;
         QCoreApplication::processEvents();
     }
 
 private:
     bool m_bWake;
+    QTimer m_tick;
     CTcpMark* m_pServer = nullptr;
 };
 

@@ -805,7 +805,12 @@ void CTcpMark::OnSocketReady(int fd, short revents)
         RefreshWakeSet(now);
     else if (bServed)
         m_pWatch->Update(fd, ClientEvents(*pUser));
-    SetPollTimer(now);
+    // Only this client's times moved, mostly later: looking at every client
+    // (and setting the frame's timer) after each request would cost each
+    // request the whole table. A due left earlier than needed runs one step
+    // that sets the timer right.
+    if (bServed && ClientDue(*pUser) < m_tStepDue)
+        SetPollTimer(now);
     if (bServed && pUser->m_bFramesLeft)
         PostStep();
 }
@@ -985,29 +990,35 @@ void CTcpMark::RefreshWakeSet(int64_t now)
     }
 }
 
-int CTcpMark::PollPauseMs(int64_t now) const
+int64_t CTcpMark::ClientDue(const tagUserInfo& user) const
+{
+    int64_t due = user.m_log.SummariesDue();
+    if (m_nIdleTimeout > 0)
+        due = std::min<int64_t>(due, user.m_tLastActive.load() + m_nIdleTimeout * 1000LL + 1);
+    return due;
+}
+
+int64_t CTcpMark::NextStepDue(int64_t now) const
 {
     if (!m_nListening || !m_bMark)
-        return -1;
+        return INT64_MAX;
     if (!m_pWatch && !m_bWakerRuns)
-        return kPollTickMs;
+        return now;  // the shortest tick
     int64_t due = m_acceptLog.SummariesDue();
     if (now < m_tAcceptPausedUntil)
         due = std::min(due, m_tAcceptPausedUntil);
-    for (const auto& pUser : m_vecClients) {
-        due = std::min(due, pUser->m_log.SummariesDue());
-        if (m_nIdleTimeout > 0)
-            due = std::min<int64_t>(due, pUser->m_tLastActive.load() + m_nIdleTimeout * 1000LL + 1);
-    }
-    if (due == INT64_MAX)
-        return -1;
-    return static_cast<int>(std::clamp<int64_t>(due - now, kPollTickMs, INT_MAX));
+    for (const auto& pUser : m_vecClients)
+        due = std::min(due, ClientDue(*pUser));
+    return due;
 }
 
 void CTcpMark::SetPollTimer(int64_t now)
 {
+    m_tStepDue = NextStepDue(now);
     if (m_pFrame)
-        m_pFrame->SetPollTimer(PollPauseMs(now));
+        m_pFrame->SetPollTimer(m_tStepDue == INT64_MAX
+                                   ? -1
+                                   : static_cast<int>(std::clamp<int64_t>(m_tStepDue - now, kPollTickMs, INT_MAX)));
 }
 
 void CTcpMark::WakerThreadProc()

@@ -196,11 +196,14 @@ private:
     // every client for input and those with queued replies for output.
     std::vector<pollfd> BuildWakeSet(int64_t now) const;
     void RefreshWakeSet(int64_t now);
-    // How long the next step may wait when no socket wakes it (-1: for
-    // ever): until a client's idle time-out, the end of the accept pause or
-    // a log's summaries; the shortest tick without anything watching the
-    // sockets. SetPollTimer hands it to the frame.
-    int PollPauseMs(int64_t now) const;
+    // When the next step is due if no socket wakes it (GetTickCount64Coarse;
+    // INT64_MAX: never): a client's idle time-out, the end of the accept
+    // pause or a log's summaries; at once without anything watching the
+    // sockets. SetPollTimer hands the wait to the frame (the shortest tick
+    // at least) and keeps the due.
+    int64_t NextStepDue(int64_t now) const;
+    // One client's part of it.
+    int64_t ClientDue(const tagUserInfo& user) const;
     void SetPollTimer(int64_t now);
 
     SOCKET m_sockListen = INVALID_SOCKET;
@@ -246,8 +249,9 @@ private:
     CTcpMarkHost* m_pFrame = nullptr;
     std::vector<int> m_vecComPorts;
     bool m_bInPoll = false;
-    bool m_bStepPosted = false;  // PostStep's step waits to run
-    size_t m_nBacklogTurn = 0;   // turns of the clients with a backlog
+    int64_t m_tStepDue = INT64_MAX;  // the due SetPollTimer last handed to the frame
+    bool m_bStepPosted = false;      // PostStep's step waits to run
+    size_t m_nBacklogTurn = 0;       // turns of the clients with a backlog
     std::chrono::microseconds m_backlogBudget = BACKLOG_BUDGET;
     CString m_strOpenFolders;
 

@@ -793,6 +793,28 @@ TEST_F(TcpMarkTest, TheFramesEventLoopServesTheSocketsItself)
         }
         return done();
     };
+    // A request served on its own notice sets the timer when its client now
+    // comes due first (here its idle time-out), though no step ran.
+    {
+        auto quiet = Connect();
+        kvt::SetClockOffsetForTests(5000);  // past the summaries of every line so far
+        m_pServer->Poll();
+        EXPECT_EQ(m_host.m_nPollTimerMs, -1);
+        m_pServer->SetIdleTimeout(10);  // longer than the clock moved on
+        quiet->Send(R"({"F":"L"}#)");
+        std::string reply;
+        EXPECT_TRUE(loopUntil([&] {
+            quiet->Drain();
+            if (reply.empty())
+                quiet->TakeReply(reply);
+            return !reply.empty();
+        }));
+        EXPECT_EQ(reply, kLoggedIn);
+        EXPECT_GE(m_host.m_nPollTimerMs, 10);
+        EXPECT_LE(m_host.m_nPollTimerMs, 10001);
+        m_pServer->SetIdleTimeout(0);
+        kvt::SetClockOffsetForTests(0);
+    }
     std::vector<std::unique_ptr<Client>> clients;
     // A few clients are watched one by one, many through one epoll set.
     for (const size_t count : {size_t(3), size_t(CSocketWatch::SET_ABOVE + 2)}) {
