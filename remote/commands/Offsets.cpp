@@ -59,7 +59,9 @@ const char* BadOffsetListKey(cJSON* lists)
     const int n = cJSON_IsArray(lists) || cJSON_IsObject(lists) ? cJSON_GetArraySize(lists) : 0;
     for (int i = 0; i < n; ++i) {
         cJSON* entries = cJSON_GetArrayItem(lists, i);
-        const int m = cJSON_IsArray(entries) || cJSON_IsObject(entries) ? cJSON_GetArraySize(entries) : 0;
+        // An object in place of the list ("O":[{"X":5}]) has no entries: its
+        // members would pass as entries without keys, marking at offset 0.
+        const int m = cJSON_IsArray(entries) ? cJSON_GetArraySize(entries) : 0;
         if (m == 0)
             return "O";
         for (int j = 0; j < m; ++j)

@@ -853,8 +853,9 @@ TEST_F(RemoteMarkTest, PensAndTheOutlinePreviewChangeOnlyWhenWhole)
     EXPECT_EQ(pens[1].nPulseWidth, 9);
 }
 
-// An offset list with no entry marks nothing: refused before any mark
-// starts, as the other refusals are; the card stays free.
+// An offset list with no entry, or an object in its place, marks nothing:
+// refused before any mark starts, as the other refusals are; the card stays
+// free.
 TEST_F(RemoteMarkTest, EmptyOffsetListIsRefusedBeforeAnyMarkStarts)
 {
     ASSERT_NE(NewDrawing("a.qdxx"), nullptr);
@@ -862,7 +863,8 @@ TEST_F(RemoteMarkTest, EmptyOffsetListIsRefusedBeforeAnyMarkStarts)
     const std::string dev = m_ids[0];
     for (const std::string& request :
          {std::string(R"({"F":"MR","O":[[]]})"), R"({"F":"MR","DS":[")" + dev + R"("],"O":[[]]})",
-          R"({"F":"MR","DS":[")" + dev + R"("],"O":[7]})"}) {
+          R"({"F":"MR","DS":[")" + dev + R"("],"O":[7]})", R"({"F":"MR","DS":[")" + dev + R"("],"O":[{"X":5}]})",
+          std::string(R"({"F":"MR","O":[{"N":0,"X":1e300}]})")}) {
         EXPECT_EQ(Ask(request), R"({"F":"MR","DS":[],"MSG":"[CodeErr]:Bad Value[O]","S":0}#)") << request;
         EXPECT_EQ(m_server->GetRunningMarks(), 0) << request;
     }
