@@ -362,8 +362,14 @@ void CRemoteCommands::EditShapes(tagUserInfo* pUser, JsonRoot& root, const char*
             e.strPath = WideOf(*path);
             const std::filesystem::path p(e.strPath.str());
             std::error_code ec;
-            if (p.is_absolute() && std::filesystem::is_regular_file(p, ec) && InOpenFolders(*path))
-                e.loaded = LoadVectorFile(e.strPath);
+            if (p.is_absolute() && std::filesystem::is_regular_file(p, ec) && InOpenFolders(*path)) {
+                // As "ODC": a file past the bound would hold every client while it converts.
+                if (std::filesystem::file_size(p, ec) > static_cast<uintmax_t>(kMaxVectorFileBytes))
+                    CLogger::Instance()->Log(1, L"CTcpMark FP refused %ls: larger than %lld bytes",
+                                             e.strPath.GetString(), kMaxVectorFileBytes);
+                else
+                    e.loaded = LoadVectorFile(e.strPath);
+            }
             if (!e.loaded)
                 return refusal.Set("[Code Error]:FP path fial");
         }

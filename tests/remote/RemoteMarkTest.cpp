@@ -1018,6 +1018,14 @@ TEST_F(RemoteMarkTest, ShapeEditsAreRefusedWholeBeforeAnythingChanges)
     ASSERT_NE(doc, nullptr);
     const std::vector<std::string> before = Layout(doc);
     const std::string longText(5000, 'x');
+    // A plotter file that reads well, past the bound of what a request may convert.
+    const std::string bigPlot = PathOf("big.plt");
+    {
+        std::ofstream plot(bigPlot);
+        plot << "IN;SP1;";
+        while (plot.tellp() <= (2 << 20))
+            plot << "PU0,0;PD400,400;PU400,0;PD0,400;";
+    }
     auto reply = [](const char* name, const std::string& msg) {
         return std::string(R"({"F":")") + name + R"(","S":0,"MSG":")" + msg + "\"}#";
     };
@@ -1053,6 +1061,8 @@ TEST_F(RemoteMarkTest, ShapeEditsAreRefusedWholeBeforeAnythingChanges)
         {R"({"F":"SPI","DC":"a.qdxx","P":[{"N":0,"X":5,"Y":1},{"N":1,"FP":"/no/such.dxf"}]})",
          reply("SPI", "[Code Error]:FP path fial")},
         {R"({"F":"SPI","DC":"a.qdxx","P":[{"N":0,"X":5,"Y":1},{"N":1,"FP":")" + PathOf("a.qdxx") + "\"}]}",
+         reply("SPI", "[Code Error]:FP path fial")},
+        {R"({"F":"SPI","DC":"a.qdxx","P":[{"N":1,"FP":")" + bigPlot + "\"}]}",
          reply("SPI", "[Code Error]:FP path fial")},
     };
     for (const auto& c : cases) {
