@@ -124,12 +124,10 @@ inline int ElementCount(const std::shared_ptr<CJson>& value)
 inline std::vector<std::string> ElementTexts(const std::shared_ptr<CJson>& value)
 {
     std::vector<std::string> texts;
-    const int n = ElementCount(value);
-    cJSON* node = n > 0 ? value->GetNode() : nullptr;
-    for (int i = 0; i < n; ++i) {
-        cJSON* item = cJSON_GetArrayItem(node, i);
+    cJSON* node = ElementCount(value) > 0 ? value->GetNode() : nullptr;
+    // One walk: indexing each element would walk the list again.
+    for (cJSON* item = node ? node->child : nullptr; item; item = item->next)
         texts.emplace_back(cJSON_IsString(item) && item->valuestring ? item->valuestring : "");
-    }
     return texts;
 }
 

@@ -318,12 +318,14 @@ void CRemoteCommands::EditShapes(tagUserInfo* pUser, JsonRoot& root, const char*
     }
 
     // Every item and value before anything changes.
+    const std::vector<std::shared_ptr<CJson>> children =
+        items ? items->GetChildren() : std::vector<std::shared_ptr<CJson>>();
     std::vector<tagShapeEdit> edits(static_cast<size_t>(nItems));
     tagRefusal refusal;
     std::optional<FILLED_PARS> fillPar;
     CMarkMgr* mgr = CommandMarkMgr();
     auto check = [&](int i) {
-        std::shared_ptr<CJson> item = items->GetChildAt(i);
+        const std::shared_ptr<CJson>& item = children[static_cast<size_t>(i)];
         tagShapeEdit& e = edits[static_cast<size_t>(i)];
         if (!item || !cJSON_IsObject(item->GetNode()))
             return refusal.Set("[Code Error]:N Error");
