@@ -138,6 +138,9 @@ private:
     // One reply wait: 1 a datagram (sender in from), 0 nothing in time, -1 a failed receive.
     int WaitReply(CUDPPackageRecv& pkg, CSocketHC& socket, sockaddr_in& from, unsigned ms);
     bool SendFrame(const CUDPPackageSend& pkg, CSocketHC& socket, const sockaddr_in& to);
+    // The bound-card pass's wait for the answer of the card of rec, which
+    // comes from the address asked; other datagrams are passed over.
+    bool WaitTourReply(tagIpInfo& adapter, const tagIPandHost& rec, unsigned ms, CUDPClientInfo& card);
     CUDPClientInfo MakeCard(const CUDPPackageRecv& pkg, const tagIpInfo& adapter, const sockaddr_in& from) const;
     // Broadcast tour on the adapter and collection of the tour replies.
     void BroadcastTour(tagIpInfo& adapter, std::vector<CUDPClientInfo>& found);

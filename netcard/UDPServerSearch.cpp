@@ -1,5 +1,6 @@
 // The three search passes of CUDPServer's poll thread.
 #include <arpa/inet.h>
+#include <chrono>
 #include <cstring>
 
 #include "CodePage.h"
@@ -152,21 +153,8 @@ void CUDPServer::SearchBindCard()
                     CLogger::Instance()->Log(1, L"packageRecv.SendTo() fail, ip=%s!", AdapterText(adapter).c_str());
                 continue;
             }
-            CUDPPackageRecv reply;
-            sockaddr_in from;
-            const int got = WaitReply(reply, adapter.m_socketSecond, from, waitMs);
-            if (got == 0)
-                continue;
-            if (got < 0) {
-                CLogger::Instance()->Log(1, L"packageRecv.RecvFrom error!");
-                continue;
-            }
-            if (!reply.IsTourReply()) {
-                CLogger::Instance()->Log(1, L"packageRecv.IsMsgTour() error, ip=%s!", AdapterText(adapter).c_str());
-                continue;
-            }
-            CUDPClientInfo card = MakeCard(reply, adapter, from);
-            if (!SameCard(card.m_ipInfo, rec))
+            CUDPClientInfo card;
+            if (!WaitTourReply(adapter, rec, waitMs, card))
                 continue;
             if (IsUnbound(card.m_ipInfo))
                 BindIP(card, IpBytesText(rec.szIp), false);
@@ -174,6 +162,38 @@ void CUDPServer::SearchBindCard()
                 AddClientInfo(card);
         }
     }
+}
+
+bool CUDPServer::WaitTourReply(tagIpInfo& adapter, const tagIPandHost& rec, unsigned ms, CUDPClientInfo& card)
+{
+    // Anything else that waits at the socket (a stray datagram, a late
+    // answer of a card asked before) is read and passed over: left there,
+    // it would be taken for the next card's answer, and that card's for the
+    // one after, pass after pass.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (int replies = 0; replies < kMaxReplies && !m_bStopped; ++replies) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0)
+            return false;
+        CUDPPackageRecv reply;
+        sockaddr_in from;
+        const int got = WaitReply(reply, adapter.m_socketSecond, from, static_cast<unsigned>(left));
+        if (got == 0)
+            return false;
+        if (got < 0) {
+            CLogger::Instance()->Log(1, L"packageRecv.RecvFrom error!");
+            continue;
+        }
+        if (!reply.IsTourReply()) {
+            CLogger::Instance()->Log(1, L"packageRecv.IsMsgTour() error, ip=%s!", AdapterText(adapter).c_str());
+            continue;
+        }
+        card = MakeCard(reply, adapter, from);
+        if (SameCard(card.m_ipInfo, rec) && std::memcmp(&from.sin_addr.s_addr, rec.szIp, 4) == 0)
+            return true;
+    }
+    return false;
 }
 
 void CUDPServer::SearchOneCard()

@@ -33,10 +33,6 @@ bool IsRegularFile(const std::string& path)
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// The largest vector file "ODC" opens: converting it holds the UI thread,
-// and so every client, about a second per 1 MiB of PostScript or Gerber.
-constexpr long long kMaxOpenVectorBytes = 2LL << 20;
-
 long long FileBytes(const std::string& path)
 {
     struct stat st {};
@@ -168,9 +164,9 @@ void CRemoteCommands::OnODC(tagUserInfo* pUser, JsonRoot& root)
     }
     // A vector file is converted on the UI thread, which every client's
     // requests wait for: one past the bound would hold them all for seconds.
-    if (GetDocFileKind(wide) == DOCFILE_VECTOR && FileBytes(path) > kMaxOpenVectorBytes) {
+    if (GetDocFileKind(wide) == DOCFILE_VECTOR && FileBytes(path) > kMaxVectorFileBytes) {
         CLogger::Instance()->Log(1, L"CTcpMark ODC refused %ls: larger than %lld bytes", wide.GetString(),
-                                 kMaxOpenVectorBytes);
+                                 kMaxVectorFileBytes);
         answer("", "[CodeErr]:File Too Large", 0);
         return;
     }

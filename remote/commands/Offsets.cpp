@@ -21,9 +21,11 @@ namespace {
 std::vector<tagOffsetPara> OffsetList(cJSON* entries)
 {
     std::vector<tagOffsetPara> list;
-    const int n = cJSON_IsArray(entries) || cJSON_IsObject(entries) ? cJSON_GetArraySize(entries) : 0;
-    for (int i = 0; i < n; ++i) {
-        cJSON* entry = cJSON_GetArrayItem(entries, i);
+    if (!cJSON_IsArray(entries) && !cJSON_IsObject(entries))
+        return list;
+    cJSON* entry = nullptr;
+    cJSON_ArrayForEach(entry, entries)
+    {
         auto number = [&](const char* key, double fallback) {
             cJSON* item = cJSON_IsObject(entry) ? cJSON_GetObjectItem(entry, key) : nullptr;
             return cJSON_IsNumber(item) ? item->valuedouble : fallback;
@@ -56,15 +58,21 @@ const char* BadOffsetKey(cJSON* entry, bool bCentre)
 // with no entry, which no mark can take.
 const char* BadOffsetListKey(cJSON* lists)
 {
-    const int n = cJSON_IsArray(lists) || cJSON_IsObject(lists) ? cJSON_GetArraySize(lists) : 0;
-    for (int i = 0; i < n; ++i) {
-        cJSON* entries = cJSON_GetArrayItem(lists, i);
-        const int m = cJSON_IsArray(entries) || cJSON_IsObject(entries) ? cJSON_GetArraySize(entries) : 0;
-        if (m == 0)
+    if (!cJSON_IsArray(lists) && !cJSON_IsObject(lists))
+        return nullptr;
+    cJSON* entries = nullptr;
+    cJSON_ArrayForEach(entries, lists)
+    {
+        // An object in place of the list ("O":[{"X":5}]) has no entries: its
+        // members would pass as entries without keys, marking at offset 0.
+        if (!cJSON_IsArray(entries) || !entries->child)
             return "O";
-        for (int j = 0; j < m; ++j)
-            if (const char* key = BadOffsetKey(cJSON_GetArrayItem(entries, j), false))
+        cJSON* entry = nullptr;
+        cJSON_ArrayForEach(entry, entries)
+        {
+            if (const char* key = BadOffsetKey(entry, false))
                 return key;
+        }
     }
     return nullptr;
 }
@@ -107,8 +115,8 @@ void CRemoteCommands::OnMR(tagUserInfo* pUser, JsonRoot& root)
     };
     auto fillLists = [&] {
         m_vecOffsetLists.clear();
-        for (int i = 0; i < ElementCount(lists); ++i)
-            m_vecOffsetLists.push_back(OffsetList(cJSON_GetArrayItem(lists->GetNode(), i)));
+        for (const std::shared_ptr<CJson>& entries : lists->GetChildren())
+            m_vecOffsetLists.push_back(OffsetList(entries->GetNode()));
     };
     std::shared_ptr<CJson> list = root->GetChild("DS");
     if (!list) {
@@ -244,8 +252,7 @@ void CRemoteCommands::OnSORM(tagUserInfo* pUser, JsonRoot& root)
     };
     std::vector<tagPair> work;
     std::set<std::string> seen;
-    for (int i = 0; i < count; ++i) {
-        std::shared_ptr<CJson> pair = pairs->GetChildAt(i);
+    for (const std::shared_ptr<CJson>& pair : pairs->GetChildren()) {
         std::string dev, title;
         if (!ReadText(pair, "DEV", dev)) {
             answer(0, "[Code Error]:Not Send DEV");

@@ -55,8 +55,7 @@ namespace {
 // does the rest of the request.
 bool HasBadPortWord(const std::shared_ptr<CJson>& list)
 {
-    for (int i = 0; i < ElementCount(list); ++i) {
-        std::shared_ptr<CJson> item = list->GetChildAt(i);
+    for (const std::shared_ptr<CJson>& item : list->GetChildren()) {
         cJSON* word = item ? cJSON_GetObjectItem(item->GetNode(), "P") : nullptr;
         if (cJSON_IsNumber(word) && !(word->valuedouble >= 0 && word->valuedouble <= INT32_MAX &&
                                       word->valuedouble == std::floor(word->valuedouble)))
@@ -83,8 +82,7 @@ void CRemoteCommands::OnSOS(tagUserInfo* pUser, JsonRoot& root)
         msg = "[CodeErr]:Bad Value[P]";
     } else {
         bool unknown = false;
-        for (int i = 0; i < ElementCount(list); ++i) {
-            std::shared_ptr<CJson> item = list->GetChildAt(i);
+        for (const std::shared_ptr<CJson>& item : list->GetChildren()) {
             std::string ansi;
             int bits = 0;
             if (!ReadText(item, "DS", ansi) || !item->GetInt("P", bits)) {

@@ -28,6 +28,11 @@ typedef std::unique_ptr<cJSON, JsonDeleter> JsonPtr;
 constexpr double kMaxPlaceMm = 100000.0;
 constexpr double kMaxTurnDeg = 1e6;
 
+// The largest vector file "ODC" opens and "FP" reads: converting it holds
+// the UI thread, and so every client, about a second per 1 MiB of
+// PostScript, Gerber or plotter text.
+constexpr long long kMaxVectorFileBytes = 2LL << 20;
+
 // A number a command may pass on: finite and within -limit to limit.
 inline bool WithinLimit(double value, double limit)
 {
@@ -119,12 +124,10 @@ inline int ElementCount(const std::shared_ptr<CJson>& value)
 inline std::vector<std::string> ElementTexts(const std::shared_ptr<CJson>& value)
 {
     std::vector<std::string> texts;
-    const int n = ElementCount(value);
-    cJSON* node = n > 0 ? value->GetNode() : nullptr;
-    for (int i = 0; i < n; ++i) {
-        cJSON* item = cJSON_GetArrayItem(node, i);
+    cJSON* node = ElementCount(value) > 0 ? value->GetNode() : nullptr;
+    // One walk: indexing each element would walk the list again.
+    for (cJSON* item = node ? node->child : nullptr; item; item = item->next)
         texts.emplace_back(cJSON_IsString(item) && item->valuestring ? item->valuestring : "");
-    }
     return texts;
 }
 

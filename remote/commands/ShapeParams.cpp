@@ -318,12 +318,14 @@ void CRemoteCommands::EditShapes(tagUserInfo* pUser, JsonRoot& root, const char*
     }
 
     // Every item and value before anything changes.
+    const std::vector<std::shared_ptr<CJson>> children =
+        items ? items->GetChildren() : std::vector<std::shared_ptr<CJson>>();
     std::vector<tagShapeEdit> edits(static_cast<size_t>(nItems));
     tagRefusal refusal;
     std::optional<FILLED_PARS> fillPar;
     CMarkMgr* mgr = CommandMarkMgr();
     auto check = [&](int i) {
-        std::shared_ptr<CJson> item = items->GetChildAt(i);
+        const std::shared_ptr<CJson>& item = children[static_cast<size_t>(i)];
         tagShapeEdit& e = edits[static_cast<size_t>(i)];
         if (!item || !cJSON_IsObject(item->GetNode()))
             return refusal.Set("[Code Error]:N Error");
@@ -362,8 +364,14 @@ void CRemoteCommands::EditShapes(tagUserInfo* pUser, JsonRoot& root, const char*
             e.strPath = WideOf(*path);
             const std::filesystem::path p(e.strPath.str());
             std::error_code ec;
-            if (p.is_absolute() && std::filesystem::is_regular_file(p, ec) && InOpenFolders(*path))
-                e.loaded = LoadVectorFile(e.strPath);
+            if (p.is_absolute() && std::filesystem::is_regular_file(p, ec) && InOpenFolders(*path)) {
+                // As "ODC": a file past the bound would hold every client while it converts.
+                if (std::filesystem::file_size(p, ec) > static_cast<uintmax_t>(kMaxVectorFileBytes))
+                    CLogger::Instance()->Log(1, L"CTcpMark FP refused %ls: larger than %lld bytes",
+                                             e.strPath.GetString(), kMaxVectorFileBytes);
+                else
+                    e.loaded = LoadVectorFile(e.strPath);
+            }
             if (!e.loaded)
                 return refusal.Set("[Code Error]:FP path fial");
         }

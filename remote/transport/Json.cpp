@@ -107,6 +107,16 @@ std::shared_ptr<CJson> CJson::GetChildAt(int index)
     return MakeChild(cJSON_GetArrayItem(node, index < 0 ? 0 : index));
 }
 
+std::vector<std::shared_ptr<CJson>> CJson::GetChildren()
+{
+    std::vector<std::shared_ptr<CJson>> children;
+    cJSON* node = LiveNode();
+    if (node && (cJSON_IsArray(node) || cJSON_IsObject(node)))
+        for (cJSON* child = node->child; child; child = child->next)
+            children.push_back(MakeChild(child));
+    return children;
+}
+
 bool CJson::GetString(const char* key, const char*& value)
 {
     cJSON* item = FindMember(key);

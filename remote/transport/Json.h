@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <vector>
 
 struct cJSON;
 
@@ -25,7 +26,10 @@ public:
     // Child wrappers borrow their node and answer nothing once any wrapper
     // they were taken from, up to the root, is gone.
     std::shared_ptr<CJson> GetChild(const char* key);
-    std::shared_ptr<CJson> GetChildAt(int index);         // below 0: the first element
+    std::shared_ptr<CJson> GetChildAt(int index);  // below 0: the first element
+    // Every element of an array (member of an object) in one walk; indexing
+    // them one by one walks the list again for each.
+    std::vector<std::shared_ptr<CJson>> GetChildren();
     bool GetString(const char* key, const char*& value);  // points into the tree
     bool GetInt(const char* key, int& value);             // cut toward zero, saturated
     bool GetDouble(const char* key, double& value);

@@ -448,6 +448,7 @@ void CTcpMark::OnComData(const char* pData, int nLen)
             CLogger::Instance()->Log(2, L"CTcpMark serial buffer full without a frame, %d bytes dropped",
                                      pUser->m_nUsed);
             pUser->m_nUsed = 0;
+            pUser->m_nScanned = 0;
         }
     }
     m_bComReceiving = false;
@@ -470,9 +471,11 @@ bool CTcpMark::CutFrames(tagUserInfo* pUser, size_t nMaxFrames)
     const char* const buf = pUser->m_szBuffer;
     int nStart = 0;
     bool bMore = false;
+    const int nUsed = pUser->m_nUsed;
     for (;;) {
         int nEnd = -1;
-        for (int i = nStart + 2; i < pUser->m_nUsed; ++i) {
+        // A frame's end pairs two bytes: the first new byte is looked at with the one before it.
+        for (int i = nStart > 0 ? nStart + 2 : std::max(2, pUser->m_nScanned); i < nUsed; ++i) {
             if (buf[i] == '#' && buf[i - 1] == '}') {
                 nEnd = i;
                 break;
@@ -503,12 +506,16 @@ bool CTcpMark::CutFrames(tagUserInfo* pUser, size_t nMaxFrames)
         std::memcpy(frames, buf, static_cast<size_t>(nStart));
         std::memmove(pUser->m_szBuffer, buf + nStart, static_cast<size_t>(pUser->m_nUsed - nStart));
         pUser->m_nUsed -= nStart;
+        // Bytes a handler's nested loop adds lie beyond what was looked at.
+        pUser->m_nScanned = bMore ? 0 : nUsed - nStart;
         int nFrom = 0;
         for (size_t i = 0; i < nFrames; ++i) {
             const int nEnd = i < kInline ? ends[i] : moreEnds[i - kInline];
             HandleFrame(pUser, frames + nFrom, nEnd - nFrom);
             nFrom = nEnd + 1;
         }
+    } else {
+        pUser->m_nScanned = bMore ? 0 : nUsed;
     }
     pUser->m_bCutting = false;
     return bMore;

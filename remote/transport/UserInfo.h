@@ -77,6 +77,9 @@ struct tagUserInfo : public std::enable_shared_from_this<tagUserInfo> {
 
     char m_szBuffer[BUFFER_SIZE];  // bytes not yet cut into frames, from the start
     int m_nUsed = 0;
+    // The first bytes of the buffer looked at already: no frame ends in them,
+    // so a client that sends a byte at a time is not scanned whole each time.
+    int m_nScanned = 0;
     int m_nCapacity = BUFFER_SIZE;
     bool m_bFramesLeft = false;             // complete frames wait in the buffer for the next step
     std::atomic<int> m_nTcp{1};             // 1: replies go to the socket; 0: to the serial port

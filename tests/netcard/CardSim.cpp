@@ -56,6 +56,20 @@ std::vector<unsigned char> CCardSim::Frame(const std::vector<unsigned char>& bod
     return f;
 }
 
+std::vector<unsigned char> CCardSim::TourBody(const SSimCard& card)
+{
+    std::vector<unsigned char> body = {0xF0, 0x13, 0x00, 0x00};
+    const auto ip = IpBytes(card.ip);
+    body.insert(body.end(), ip.begin(), ip.end());
+    body.insert(body.end(), card.mask.begin(), card.mask.end());
+    body.insert(body.end(), card.gate.begin(), card.gate.end());
+    body.insert(body.end(), card.mac.begin(), card.mac.end());
+    body.push_back(card.data);
+    body.push_back(card.bind);
+    body.insert(body.end(), card.host.begin(), card.host.end());
+    return body;
+}
+
 std::string CCardSim::MacText(int n)
 {
     return "02:00:00:00:00:" + std::to_string(n);
@@ -227,16 +241,7 @@ void CCardSim::Handle(const std::vector<unsigned char>& bytes, const sockaddr_in
             SCardState& c = m_cards[i];
             if (broadcast ? !c.card.answerBroadcast : (static_cast<int>(i) != cardIdx || !c.card.answerUnicast))
                 continue;
-            std::vector<unsigned char> body = {0xF0, 0x13, 0x00, 0x00};
-            const auto ip = IpBytes(c.card.ip);
-            body.insert(body.end(), ip.begin(), ip.end());
-            body.insert(body.end(), c.card.mask.begin(), c.card.mask.end());
-            body.insert(body.end(), c.card.gate.begin(), c.card.gate.end());
-            body.insert(body.end(), c.card.mac.begin(), c.card.mac.end());
-            body.push_back(c.card.data);
-            body.push_back(c.card.bind);
-            body.insert(body.end(), c.card.host.begin(), c.card.host.end());
-            Reply(c, body, from);
+            Reply(c, TourBody(c.card), from);
         }
         return;
     }

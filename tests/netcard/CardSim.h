@@ -71,6 +71,8 @@ public:
 
     // The frame of a card reply: header, length, 0x80, flags, body, 0, checksum.
     static std::vector<unsigned char> Frame(const std::vector<unsigned char>& body, unsigned char flags);
+    // The body of the card's tour reply (its record).
+    static std::vector<unsigned char> TourBody(const SSimCard& card);
     static std::string MacText(int n);
 
 private:

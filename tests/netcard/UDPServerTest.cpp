@@ -427,6 +427,53 @@ TEST_F(UDPServerTest, BoundModeAsksOnlyWhileACardIsMissing)
     EXPECT_EQ(closed, (std::vector<int>{10, 11}));
 }
 
+// A datagram waiting at the host's 1999 socket when the bound-card pass
+// asks its cards one after the other: each card's answer must still be
+// taken as that card's, not left for the next card's question.
+TEST_F(UDPServerTest, BoundModeTakesOnlyTheAskedCardsAnswer)
+{
+    CCardSim* a = AddLan("kvta", "192.0.2.1");
+    REQUIRE_LAN(a);
+    const SSimCard c10 = Card("192.0.2.10", 10, 1, "192.0.2.1"), c11 = Card("192.0.2.11", 11, 1, "192.0.2.1");
+    SaveRecords({c10, c11});
+    a->AddCard(c10);
+    a->AddCard(c11);
+    CUDPClientInfo::m_ucDefaultHeartBeat = 3;
+
+    struct SStray {
+        const char* what;
+        std::string fromIp;
+        Bytes bytes;
+    };
+    const std::vector<SStray> strays = {
+        {"a short datagram", "192.0.2.99", Bytes(5, 0xFE)},
+        {"another card's tour reply", "192.0.2.12", CCardSim::Frame(CCardSim::TourBody(Card("192.0.2.12", 12)), 0)},
+        {"the first card's record from another address", "192.0.2.99", CCardSim::Frame(CCardSim::TourBody(c10), 0)},
+    };
+    auto s = MakeService();
+    ASSERT_TRUE(s->Init(1));
+    for (const SStray& stray : strays) {
+        SCOPED_TRACE(stray.what);
+        ASSERT_TRUE(WaitFor([&] { return s->IsClientAlive(0) && s->IsClientAlive(1); }));
+        {
+            // Both cards offline; the stray arrives before the pass asks them again.
+            auto lock = s->LockNetCMDAndData();
+            for (int i = 0; i < 3; ++i)
+                s->CheckClientHeartBeat();
+            ASSERT_TRUE(a->SendRaw(stray.fromIp, "192.0.2.1", CUDPServer::kSecondPort, stray.bytes));
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        EXPECT_TRUE(WaitFor([&] { return s->IsClientAlive(0) && s->IsClientAlive(1); }, 3000));
+        // Each card is addressed where it answers from.
+        std::set<std::string> tours;
+        auto lock = s->LockNetCMDAndData();
+        for (size_t i = 0; i < s->DeviceCount(); ++i)
+            tours.insert(inet_ntoa(s->GetClient(i)->m_addrTour.sin_addr));
+        EXPECT_EQ(tours, (std::set<std::string>{"192.0.2.10", "192.0.2.11"}));
+    }
+    s->Stop();
+}
+
 TEST_F(UDPServerTest, InitedAnswersWhileStopWaitsForTheCommandLock)
 {
     // A caller holding the command lock asks Inited while Stop, on another

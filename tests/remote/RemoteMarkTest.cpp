@@ -853,8 +853,9 @@ TEST_F(RemoteMarkTest, PensAndTheOutlinePreviewChangeOnlyWhenWhole)
     EXPECT_EQ(pens[1].nPulseWidth, 9);
 }
 
-// An offset list with no entry marks nothing: refused before any mark
-// starts, as the other refusals are; the card stays free.
+// An offset list with no entry, or an object in its place, marks nothing:
+// refused before any mark starts, as the other refusals are; the card stays
+// free.
 TEST_F(RemoteMarkTest, EmptyOffsetListIsRefusedBeforeAnyMarkStarts)
 {
     ASSERT_NE(NewDrawing("a.qdxx"), nullptr);
@@ -862,7 +863,8 @@ TEST_F(RemoteMarkTest, EmptyOffsetListIsRefusedBeforeAnyMarkStarts)
     const std::string dev = m_ids[0];
     for (const std::string& request :
          {std::string(R"({"F":"MR","O":[[]]})"), R"({"F":"MR","DS":[")" + dev + R"("],"O":[[]]})",
-          R"({"F":"MR","DS":[")" + dev + R"("],"O":[7]})"}) {
+          R"({"F":"MR","DS":[")" + dev + R"("],"O":[7]})", R"({"F":"MR","DS":[")" + dev + R"("],"O":[{"X":5}]})",
+          std::string(R"({"F":"MR","O":[{"N":0,"X":1e300}]})")}) {
         EXPECT_EQ(Ask(request), R"({"F":"MR","DS":[],"MSG":"[CodeErr]:Bad Value[O]","S":0}#)") << request;
         EXPECT_EQ(m_server->GetRunningMarks(), 0) << request;
     }
@@ -1016,6 +1018,14 @@ TEST_F(RemoteMarkTest, ShapeEditsAreRefusedWholeBeforeAnythingChanges)
     ASSERT_NE(doc, nullptr);
     const std::vector<std::string> before = Layout(doc);
     const std::string longText(5000, 'x');
+    // A plotter file that reads well, past the bound of what a request may convert.
+    const std::string bigPlot = PathOf("big.plt");
+    {
+        std::ofstream plot(bigPlot);
+        plot << "IN;SP1;";
+        while (plot.tellp() <= (2 << 20))
+            plot << "PU0,0;PD400,400;PU400,0;PD0,400;";
+    }
     auto reply = [](const char* name, const std::string& msg) {
         return std::string(R"({"F":")") + name + R"(","S":0,"MSG":")" + msg + "\"}#";
     };
@@ -1051,6 +1061,8 @@ TEST_F(RemoteMarkTest, ShapeEditsAreRefusedWholeBeforeAnythingChanges)
         {R"({"F":"SPI","DC":"a.qdxx","P":[{"N":0,"X":5,"Y":1},{"N":1,"FP":"/no/such.dxf"}]})",
          reply("SPI", "[Code Error]:FP path fial")},
         {R"({"F":"SPI","DC":"a.qdxx","P":[{"N":0,"X":5,"Y":1},{"N":1,"FP":")" + PathOf("a.qdxx") + "\"}]}",
+         reply("SPI", "[Code Error]:FP path fial")},
+        {R"({"F":"SPI","DC":"a.qdxx","P":[{"N":1,"FP":")" + bigPlot + "\"}]}",
          reply("SPI", "[Code Error]:FP path fial")},
     };
     for (const auto& c : cases) {

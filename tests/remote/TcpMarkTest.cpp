@@ -44,6 +44,9 @@ TEST_F(TcpMarkTest, FramesAreCutAtHashAfterClosingBrace)
     } cases[] = {
         {"whole", {R"({"F":"L"}#)"}, {kLoggedIn}},
         {"split", {R"({"F":"L)", R"("}#)"}, {kLoggedIn}},
+        {"split between } and #", {R"({"F":"L"})", "#"}, {kLoggedIn}},
+        {"a byte at a time", {"{", R"("F":"L")", "}", "#"}, {kLoggedIn}},
+        {"}# at the start after a frame ends nothing", {R"({"F":"L"}#})", R"(#{"F":"L"}#)"}, {kLoggedIn, kLoggedIn}},
         {"two in one segment", {R"({"F":"L"}#{"F":"gads"}#)"}, {kLoggedIn, kNoF}},
         {"partial tail kept", {R"({"F":"L"}#{"F":)", R"("L"}#)"}, {kLoggedIn, kLoggedIn}},
         {"}# at the start ends nothing", {R"(}#{"F":"L"}#)"}, {kLoggedIn}},
