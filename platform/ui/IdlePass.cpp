@@ -8,6 +8,7 @@
 CIdlePass::CIdlePass(std::function<BOOL(LONG)> onIdle) : m_onIdle(std::move(onIdle))
 {
     m_timer.setSingleShot(true);
+    m_timer.setTimerType(Qt::PreciseTimer);  // a coarse one may come early and break the spacing
     m_timer.setInterval(0);
     QObject::connect(&m_timer, &QTimer::timeout, this, [this] { Run(); });
     if (QCoreApplication* app = QCoreApplication::instance())
