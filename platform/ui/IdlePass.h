@@ -20,10 +20,12 @@ class QEvent;
 
 class CIdlePass : public QObject {
 public:
-    // onIdle(count) runs on the UI thread; count starts at 0 after each
-    // waking event and grows while onIdle returns TRUE.
+    // The least time from a pass to the next one that an event of the
+    // program's own asks for.
     static constexpr int SPACING_MS = 25;
 
+    // onIdle(count) runs on the UI thread; count starts at 0 after each
+    // waking event and grows while onIdle returns TRUE.
     explicit CIdlePass(std::function<BOOL(LONG)> onIdle);
     ~CIdlePass() override;
 
@@ -43,7 +45,9 @@ private:
     void Schedule(int nMs);
 
     std::function<BOOL(LONG)> m_onIdle;
-    QTimer m_timer;  // zero interval: the pass runs when the events queued before it are handled
-    QElapsedTimer m_lastRun;
+    // Zero interval: the pass runs when the events queued before it are
+    // handled; else at the end of the spacing.
+    QTimer m_timer;
+    QElapsedTimer m_lastRun;  // since the last pass ended
     LONG m_nCount = 0;
 };
