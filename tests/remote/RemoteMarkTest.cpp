@@ -18,8 +18,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include <QAction>
+#include <QElapsedTimer>
 #include <QLabel>
+#include <QToolBar>
 
+#include "ActionCmdUI.h"
 #include "BaseShape.h"
 #include "CustOpenFileDlg.h"
 #include "DocFileKind.h"
@@ -27,6 +31,7 @@
 #include "FileDialog.h"
 #include "Fonts.h"
 #include "FrameTestFolder.h"
+#include "IdlePass.h"
 #include "Kernel.h"
 #include "Lang.h"
 #include "MDIChildWndEx.h"
@@ -398,6 +403,55 @@ TEST_F(RemoteMarkTest, AVectorFileOpensOnceAndIsBoundToTheFirstDevice)
               R"({"F":"M","DS":[")" + m_ids[0] + R"("],"MSG":"","S":1}#)");
     EXPECT_EQ(Replies(*m_client, 1, 50), std::vector<std::string>{Ms("MS", 0, 1, "MarkDone")});
     CParaMgr::Instance()->m_SysPar.bAssocFirstDev = 0;
+}
+
+// The message loop's idle pass is spaced while requests stream in: a
+// toolbar button still follows what the last request changed soon after,
+// with nothing but the loop's own timers after it.
+TEST_F(RemoteMarkTest, AToolbarButtonFollowsARemoteOpenRightAfterAStreamOfRequests)
+{
+    COrvCADDoc* saved = NewDrawing("part.qdxx");
+    ASSERT_NE(saved, nullptr);
+    saved->OnCloseDocument();
+    auto* bar = qobject_cast<QToolBar*>(m_frame->m_wndToolBar.GetWidget());
+    ASSERT_NE(bar, nullptr);
+    QAction* save = nullptr;
+    for (QAction* a : bar->actions())
+        if (kvt::GetActionCommand(a) == ID_FILE_SAVE)
+            save = a;
+    ASSERT_NE(save, nullptr);
+    CIdlePass idle([this](LONG count) { return m_app->OnIdle(count); });
+    // Only the loop serves the server here, as in the program.
+    auto loopUntil = [&](const std::function<bool()>& pred) {
+        QElapsedTimer t;
+        t.start();
+        while (!pred() && t.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return t.elapsed();
+    };
+    loopUntil([&] { return !idle.Pending(); });
+    EXPECT_FALSE(save->isEnabled()) << "no drawing, nothing to save";
+
+    const int kRequests = 300;
+    std::vector<std::string> replies;
+    auto replied = [&] {
+        m_client->Drain();
+        std::string r;
+        while (m_client->TakeReply(r))
+            replies.push_back(r);
+        return replies.size() >= size_t(kRequests) + 1;
+    };
+    for (int i = 0; i < kRequests; ++i) {
+        m_client->Send(R"({"F":"L"}#)");
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+    m_client->Send(R"({"F":"ODC","DP":")" + PathOf("part.qdxx") + "\"}#");
+    loopUntil(replied);
+    ASSERT_EQ(replies.size(), size_t(kRequests) + 1);
+    EXPECT_EQ(replies.back(), R"({"F":"ODC","DC":"part.qdxx","MSG":"","S":1}#)");
+    const qint64 ms = loopUntil([&] { return save->isEnabled(); });
+    EXPECT_TRUE(save->isEnabled());
+    EXPECT_LT(ms, 1000) << "the spacing is " << CIdlePass::SPACING_MS << " ms";
 }
 
 // A document that would ask where to be saved is not saved remotely, and

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
@@ -112,6 +115,47 @@ TEST(IdlePassTest, AsksAgainWhileTheHandlerWantsMoreAndCountsAgainAfterAnEvent)
     SettlePasses(pass, 7);
     EXPECT_EQ(g_passLog,
               (std::vector<std::string>{"idle 0", "idle 1", "idle 2", "event", "idle 0", "idle 1", "idle 2"}));
+}
+
+// A stream of posted calls (remote requests, a worker's notices) pays one
+// pass per spacing, not one per call, and its last call still gets a pass;
+// the user's input gets its pass at once, even within the spacing.
+TEST(IdlePassTest, AStreamOfCallsIsSpacedAndInputIsNot)
+{
+    kvt::EnsureApplication();
+    CPassRecorder widget;
+    CIdlePass pass([](LONG) {
+        g_passLog.push_back("idle");
+        return FALSE;
+    });
+    g_passLog.clear();
+    SettlePasses(pass, 1);
+    g_passLog.clear();
+    QElapsedTimer t;
+    t.start();
+    const int kCalls = 100;
+    std::thread poster([] {
+        for (int i = 0; i < kCalls; ++i) {
+            kvt::PostToUiThread([] { g_passLog.push_back("event"); });
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    while (std::count(g_passLog.begin(), g_passLog.end(), "event") < kCalls && t.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    poster.join();
+    SettlePasses(pass, kCalls + 1);
+    const long long passes = std::count(g_passLog.begin(), g_passLog.end(), "idle");
+    EXPECT_LE(passes, t.elapsed() / CIdlePass::SPACING_MS + 2) << "passes over " << t.elapsed() << " ms";
+    ASSERT_FALSE(g_passLog.empty());
+    EXPECT_EQ(g_passLog.back(), "idle") << "the last call is shown";
+
+    // Right after a pass: a key press is shown without waiting.
+    g_passLog.clear();
+    QCoreApplication::postEvent(&widget, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier));
+    for (int i = 0; i < 5 && g_passLog.size() < 2; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    EXPECT_EQ(g_passLog, (std::vector<std::string>{"event", "idle"}));
+    SettlePasses(pass, 2);
 }
 
 // The application's message loop does its idle work after a posted message,
