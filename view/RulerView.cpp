@@ -70,7 +70,8 @@ std::vector<tagRulerTick> CRulerView::ComputeTicks(bool bHorizontal, const tagRu
                 tick.nPos = int(std::lround(base + r));
                 tick.nLength = k.len;
                 if (k.step == 20) {
-                    const double value = bHorizontal ? r / s : -(r / s);
+                    // + 0.0 turns the vertical ruler's -0 into 0, which prints without a sign.
+                    const double value = (bHorizontal ? r / s : -(r / s)) + 0.0;
                     tick.strLabel.Format(fmt, value);
                 }
                 ticks.push_back(tick);

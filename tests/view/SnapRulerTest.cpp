@@ -112,14 +112,18 @@ TEST(SnapRulerTest, RulerTicksAndLabelsFollowTheScale)
         EXPECT_TRUE(p > 0 && p < 400) << p;
 
     // The vertical ruler counts downwards; from scale 500 labels have two decimals.
+    // Its zero reads as the horizontal one's, without a minus sign.
     info.fScale = 500;
     bool negative = false;
-    for (const tagRulerTick& t : CRulerView::ComputeTicks(false, info, 20000000, 300))
+    for (const tagRulerTick& t : CRulerView::ComputeTicks(false, info, 20000000, 300)) {
+        if (t.nLength == 8 && t.nPos == 150)
+            EXPECT_EQ(CString(L" 0.00"), t.strLabel);
         if (t.nLength == 8 && t.nPos > 150) {
             EXPECT_EQ(0, t.strLabel.Find(L"-")) << (LPCTSTR)t.strLabel;
             EXPECT_EQ(t.strLabel.GetLength() - 3, t.strLabel.Find(L"."));
             negative = true;
         }
+    }
     EXPECT_TRUE(negative);
     info.fScale = 0.04f;
     EXPECT_TRUE(CRulerView::ComputeTicks(true, info, 1600, 400).empty());
