@@ -1,6 +1,7 @@
 #include "RulerView.h"
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QWidget>
@@ -116,6 +117,8 @@ void CRulerView::OnDraw(CDC* pDC)
     QFont font(QStringLiteral("Times New Roman"));
     font.setPixelSize(10);
     p->setFont(font);
+    const QFontMetrics metrics(font);
+    const int length = horizontal ? W : H;
     for (const tagRulerTick& t : ComputeTicks(horizontal, m_info, drawn, visible)) {
         if (horizontal)
             p->drawLine(t.nPos, H - t.nLength, t.nPos, H);
@@ -124,6 +127,10 @@ void CRulerView::OnDraw(CDC* pDC)
         if (t.strLabel.IsEmpty())
             continue;
         const QString label = QString::fromWCharArray((LPCTSTR)t.strLabel).trimmed();
+        // A label the ruler's end cuts would read as another number.
+        const int half = (metrics.horizontalAdvance(label) + 1) / 2;
+        if (t.nPos - half < 0 || t.nPos + half > length)
+            continue;
         if (horizontal) {
             p->drawText(QRect(t.nPos - 30, 0, 60, H - 6), Qt::AlignHCenter | Qt::AlignTop, label);
         } else {
