@@ -3,11 +3,11 @@
 #include <QAbstractButton>
 #include <QIcon>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 
 #include "BaseView.h"
 #include "Button.h"
+#include "Format.h"
 #include "Lang.h"
 #include "MainFrame.h"
 #include "OnUi.h"
@@ -206,14 +206,31 @@ bool CDlgModifyChangePage::DuplicateCopies(bool bSelect)
 
 void CDlgModifyChangePage::OnApply()
 {
+    if (!InputsAreNumbers())
+        return;
     Transform(false);
     ShowTransformed();
 }
 
 void CDlgModifyChangePage::OnApplyCopy()
 {
+    if (!InputsAreNumbers())
+        return;
     Transform(true);
     ShowTransformed();
+}
+
+bool CDlgModifyChangePage::InputsAreNumbers()
+{
+    for (int id : {IDC_EDIT_X, IDC_EDIT_Y, IDC_EDIT_ANGLE}) {
+        CWnd* w = GetDlgItem(id);
+        if (w && !std::isfinite(GetFloat(id))) {
+            AfxMessageBox(CLang::Instance()->GetString(L"AFX_IDP_PARSE_REAL"), MB_ICONEXCLAMATION);
+            w->SetFocus();
+            return false;
+        }
+    }
+    return true;
 }
 
 void CDlgModifyChangePage::ShowTransformed()
@@ -228,9 +245,13 @@ float CDlgModifyChangePage::GetFloat(int nID) const
 {
     CString text;
     GetDlgItemText(nID, text);
-    // Text that is no finite number gives NaN, which every transform refuses.
-    const float v = float(std::wcstod(text.GetString(), nullptr));
-    return std::isfinite(v) ? v : std::numeric_limits<float>::quiet_NaN();
+    // Text that is no finite number, in whole (blanks around aside), gives
+    // NaN, which every transform refuses.
+    text.Trim();
+    const wchar_t* end = nullptr;
+    const float v = float(kvt::ParseDouble(text.GetString(), &end));
+    const bool whole = !text.IsEmpty() && end && *end == 0;
+    return whole && std::isfinite(v) ? v : std::numeric_limits<float>::quiet_NaN();
 }
 
 void CDlgModifyChangePage::SetFloat(int nID, double value)

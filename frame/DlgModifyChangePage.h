@@ -55,6 +55,9 @@ public:
 
     void OnApply();
     void OnApplyCopy();
+    // Whether every number edit of the page holds a number; the first that
+    // does not is said and focused.
+    bool InputsAreNumbers();
     void ShowTransformed();
 
     // The picture (a resource path) and tooltip key of a picture button,

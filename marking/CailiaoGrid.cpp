@@ -1,10 +1,13 @@
 #include "CailiaoGrid.h"
 
+#include <climits>
+#include <cmath>
 #include <cwchar>
 
 #include "FilledShape.h"
 #include "IniFile.h"
 #include "Lang.h"
+#include "PenParRange.h"
 #include "Rectangle.h"
 
 namespace {
@@ -20,6 +23,15 @@ int CailiaoInt(const CString& s)
 double CailiaoReal(const CString& s)
 {
     return std::wcstod(s.GetString(), nullptr);
+}
+
+// To the nearest whole number; beyond int's range (or NaN) a value the pen
+// range refuses, never undefined.
+int CailiaoRound(double v)
+{
+    if (!(v > -2e9 && v < 2e9))
+        return std::isnan(v) ? 0 : (v > 0 ? INT_MAX : INT_MIN);
+    return int(std::lround(v));
 }
 
 int CailiaoClamp(int v, int lo, int hi)
@@ -41,7 +53,7 @@ void ApplyMapping(int map, const CString& minText, const CString& gapText, int i
             pen.fFreq = float(CailiaoReal(minText) + CailiaoReal(gapText) * index);
             break;
         case CAILIAO_MAP_QPULSE:
-            pen.nPulseWidth = int(CailiaoReal(minText) + CailiaoReal(gapText) * index + 0.5);
+            pen.nPulseWidth = CailiaoRound(CailiaoReal(minText) + CailiaoReal(gapText) * index);
             break;
         case CAILIAO_MAP_SPACING:
             spacing = CailiaoReal(minText) + CailiaoReal(gapText) * index;
@@ -49,7 +61,34 @@ void ApplyMapping(int map, const CString& minText, const CString& gapText, int i
     }
 }
 
+// The range of a pen value the grid may vary.
+const PenParRange::tagRange& CailiaoRange(int map)
+{
+    switch (map) {
+        case CAILIAO_MAP_SPEED:
+            return PenParRange::kSpeed;
+        case CAILIAO_MAP_POWER:
+            return PenParRange::kPower;
+        case CAILIAO_MAP_FREQ:
+            return PenParRange::kFreq;
+        default:
+            return PenParRange::kPulseWidth;
+    }
+}
+
 }  // namespace
+
+CString CailiaoRefusalText(const tagCailiaoRefusal& refusal)
+{
+    static const wchar_t* const kNames[] = {L"IDS_SPEED", L"IDS_LASER_POWER", L"IDC_STATIC_FREQK", L"IDS_QMK"};
+    if (refusal.nParam < CAILIAO_MAP_SPEED || refusal.nParam > CAILIAO_MAP_QPULSE)
+        return CString();
+    const PenParRange::tagRange& r = CailiaoRange(refusal.nParam);
+    CString text;
+    text.Format(CLang::Instance()->GetString(L"IDS_CAILIAO_RANGEERR"),
+                CLang::Instance()->GetString(kNames[refusal.nParam]).GetString(), refusal.dValue, r.dMin, r.dMax);
+    return text;
+}
 
 void tagCailiaoSettings::Load(CIniFile& ini)
 {
@@ -104,7 +143,8 @@ int tagCailiaoSettings::CountY() const
 }
 
 bool BuildCailiaoGrid(const tagCailiaoSettings& s, const FILLED_PARS& fill, std::vector<tagPenPar>& pens,
-                      std::vector<std::unique_ptr<CBaseShape>>& cells, std::vector<tagCailiaoCell>* info)
+                      std::vector<std::unique_ptr<CBaseShape>>& cells, std::vector<tagCailiaoCell>* info,
+                      tagCailiaoRefusal* refusal)
 {
     if (s.nMapX == s.nMapY)
         return false;
@@ -112,9 +152,35 @@ bool BuildCailiaoGrid(const tagCailiaoSettings& s, const FILLED_PARS& fill, std:
     const float W = s.fWidth, H = s.fHeight, G = s.fGap;
     const float x0 = -(float(nx) * W + float(nx - 1) * G) / 2;
     const float y0 = -(float(ny) * H + float(ny - 1) * G) / 2;
-    // Every cell has a pen of its own: a shorter table grows.
-    if (pens.size() < size_t(nx * ny))
-        pens.resize(size_t(nx * ny));
+    // Every cell has a pen of its own: a shorter table grows. The cells'
+    // values are checked before any pen changes.
+    std::vector<tagPenPar> newPens = pens;
+    if (newPens.size() < size_t(nx * ny))
+        newPens.resize(size_t(nx * ny));
+    std::vector<double> spacings(size_t(nx * ny));
+    for (int i = 0; i < nx; ++i)
+        for (int j = 0; j < ny; ++j) {
+            const int k = i * ny + j;
+            tagPenPar& pen = newPens[size_t(k)];
+            pen.fSpeed = float(s.nSpeed);
+            pen.fPower = float(s.nPower);
+            pen.fFreq = s.fFreq;
+            pen.nPulseWidth = CailiaoRound(s.fQPulse);
+            pen.nEnable = 1;
+            ApplyMapping(s.nMapX, s.strMinX, s.strGapX, i, pen, spacings[size_t(k)]);
+            ApplyMapping(s.nMapY, s.strMinY, s.strGapY, j, pen, spacings[size_t(k)]);
+            const tagCailiaoRefusal checks[] = {{CAILIAO_MAP_SPEED, pen.fSpeed},
+                                                {CAILIAO_MAP_POWER, pen.fPower},
+                                                {CAILIAO_MAP_FREQ, pen.fFreq},
+                                                {CAILIAO_MAP_QPULSE, double(pen.nPulseWidth)}};
+            for (const tagCailiaoRefusal& c : checks)
+                if (!PenParRange::Holds(CailiaoRange(c.nParam), c.dValue)) {
+                    if (refusal)
+                        *refusal = c;
+                    return false;
+                }
+        }
+    pens = std::move(newPens);
     cells.clear();
     if (info)
         info->clear();
@@ -122,15 +188,7 @@ bool BuildCailiaoGrid(const tagCailiaoSettings& s, const FILLED_PARS& fill, std:
     for (int i = 0; i < nx; ++i)
         for (int j = 0; j < ny; ++j) {
             const int k = i * ny + j;
-            tagPenPar& pen = pens[size_t(k)];
-            pen.fSpeed = float(s.nSpeed);
-            pen.fPower = float(s.nPower);
-            pen.fFreq = s.fFreq;
-            pen.nPulseWidth = int(s.fQPulse + 0.5f);
-            pen.nEnable = 1;
-            double spacing = 0;
-            ApplyMapping(s.nMapX, s.strMinX, s.strGapX, i, pen, spacing);
-            ApplyMapping(s.nMapY, s.strMinY, s.strGapY, j, pen, spacing);
+            const double spacing = spacings[size_t(k)];
             auto rect = std::make_unique<CRectangle>(
                 Gdiplus::RectF(x0 + float(i) * (W + G), y0 + float(j) * (H + G) + H, W, H));
             std::unique_ptr<CBaseShape> cell;

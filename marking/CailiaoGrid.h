@@ -43,10 +43,21 @@ struct tagCailiaoCell {
     double dSpacing = 0;  // the cell's line spacing (when mapped)
 };
 
+// A grid refused because a cell's pen would take a value the card does not
+// (PenParRange): which parameter (CAILIAO_MAP_*, -1 none) and that value.
+struct tagCailiaoRefusal {
+    int nParam = -1;
+    double dValue = 0;
+};
+
 // Builds the grid into cells (pen k = column x rows + row); pens grows to the
 // cell count and takes each cell's values. False, with nothing changed, when
-// both axes map the same parameter.
+// both axes map the same parameter, or when a cell's speed, power, frequency
+// or Q pulse width leaves the pen's range (said in refusal).
 bool BuildCailiaoGrid(const tagCailiaoSettings& s, const FILLED_PARS& fill, std::vector<tagPenPar>& pens,
-                      std::vector<std::unique_ptr<CBaseShape>>& cells, std::vector<tagCailiaoCell>* info = nullptr);
+                      std::vector<std::unique_ptr<CBaseShape>>& cells, std::vector<tagCailiaoCell>* info = nullptr,
+                      tagCailiaoRefusal* refusal = nullptr);
+// What the operator is told about a refused grid.
+CString CailiaoRefusalText(const tagCailiaoRefusal& refusal);
 // The state texts of the marking state (empty for unknown states).
 CString CailiaoStateText(int state);

@@ -264,7 +264,11 @@ void CDialogCailiao::OnGenerate()
         return;
     }
     std::vector<std::unique_ptr<CBaseShape>> grid;
-    BuildCailiaoGrid(m_set, m_fill, m_vecPens, grid);
+    tagCailiaoRefusal refusal;
+    if (!BuildCailiaoGrid(m_set, m_fill, m_vecPens, grid, nullptr, &refusal)) {
+        MessageBox(CailiaoRefusalText(refusal), nullptr, MB_OK);
+        return;
+    }
     m_vecGrid = std::move(grid);
     m_bGenerated = true;
     if (CWnd* mark = GetDlgItem(IDC_CAILIAO_MARK))

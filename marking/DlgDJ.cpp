@@ -193,15 +193,14 @@ void CDlgDJ::ShowPosition(float position)
     SetDlgItemText(IDC_EDIT_JD, text);
 }
 
-float CDlgDJ::ReadStep()
+bool CDlgDJ::ReadStep(float& step)
 {
-    CString text;
-    GetDlgItemText(IDC_EDIT_JL, text);
-    wchar_t* end = nullptr;
-    const double v = std::wcstod(text.GetString(), &end);
-    if (end != text.GetString())
-        m_fStep = float(v);
-    return m_fStep;
+    // A distance the tool is sent with one decimal; anything else moves nothing.
+    CDataExchange dx(this, TRUE);
+    DDX_Text(&dx, IDC_EDIT_JL, m_fStep);
+    DDV_MinMaxFloat(&dx, m_fStep, kMinStep, kMaxStep);
+    step = m_fStep;
+    return !dx.m_bFailed;
 }
 
 void CDlgDJ::ConnectThreadProc()
@@ -247,14 +246,18 @@ void CDlgDJ::ConnectThreadProc()
 
 void CDlgDJ::OnUp()
 {
-    const float step = ReadStep();
+    float step = 0;
+    if (!ReadStep(step))
+        return;
     EnableMoves(false);
     Run(m_moveThread, [this, step] { MoveThreadProc(true, step); });
 }
 
 void CDlgDJ::OnDown()
 {
-    const float step = ReadStep();
+    float step = 0;
+    if (!ReadStep(step))
+        return;
     EnableMoves(false);
     Run(m_moveThread, [this, step] { MoveThreadProc(false, step); });
 }
@@ -274,7 +277,6 @@ void CDlgDJ::MoveThreadProc(bool up, float step)
 
 void CDlgDJ::OnAutoFocus()
 {
-    ReadStep();
     EnableMoves(false);
     m_bAuto = true;
     Run(m_autoThread, [this] { AutoFocusThreadProc(); });
@@ -300,7 +302,6 @@ void CDlgDJ::AutoFocusThreadProc()
 
 void CDlgDJ::OnStop()
 {
-    ReadStep();
     if (CWnd* w = GetDlgItem(IDC_BUTTON_STOP))
         w->EnableWindow(FALSE);
     m_bAuto = false;  // the search leaves its loop at its next read slice

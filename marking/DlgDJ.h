@@ -52,6 +52,7 @@ public:
     CString m_strToolPath;
     CRangeFinderClient m_client;
     int m_nRetryMs = 2000;
+    static constexpr float kMinStep = 0.1f, kMaxStep = 1000.0f;
 
 protected:
     DECLARE_MESSAGE_MAP()
@@ -69,7 +70,9 @@ private:
     // Starts fn on the slot's thread, after the slot's last one ended.
     void Run(tagSlot& slot, std::function<void()> fn);
     CRangeFinderClient Client() const;
-    float ReadStep();
+    // The typed distance in step; false (said, nothing sent) when it is not
+    // a number from kMinStep to kMaxStep.
+    bool ReadStep(float& step);
     void ShowPosition(float position);
     void EnableMoves(bool enable);
     void Log(const wchar_t* text) const;

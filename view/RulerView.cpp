@@ -1,6 +1,7 @@
 #include "RulerView.h"
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QWidget>
@@ -70,7 +71,8 @@ std::vector<tagRulerTick> CRulerView::ComputeTicks(bool bHorizontal, const tagRu
                 tick.nPos = int(std::lround(base + r));
                 tick.nLength = k.len;
                 if (k.step == 20) {
-                    const double value = bHorizontal ? r / s : -(r / s);
+                    // + 0.0 turns the vertical ruler's -0 into 0, which prints without a sign.
+                    const double value = (bHorizontal ? r / s : -(r / s)) + 0.0;
                     tick.strLabel.Format(fmt, value);
                 }
                 ticks.push_back(tick);
@@ -115,6 +117,8 @@ void CRulerView::OnDraw(CDC* pDC)
     QFont font(QStringLiteral("Times New Roman"));
     font.setPixelSize(10);
     p->setFont(font);
+    const QFontMetrics metrics(font);
+    const int length = horizontal ? W : H;
     for (const tagRulerTick& t : ComputeTicks(horizontal, m_info, drawn, visible)) {
         if (horizontal)
             p->drawLine(t.nPos, H - t.nLength, t.nPos, H);
@@ -123,6 +127,10 @@ void CRulerView::OnDraw(CDC* pDC)
         if (t.strLabel.IsEmpty())
             continue;
         const QString label = QString::fromWCharArray((LPCTSTR)t.strLabel).trimmed();
+        // A label the ruler's end cuts would read as another number.
+        const int half = (metrics.horizontalAdvance(label) + 1) / 2;
+        if (t.nPos - half < 0 || t.nPos + half > length)
+            continue;
         if (horizontal) {
             p->drawText(QRect(t.nPos - 30, 0, 60, H - 6), Qt::AlignHCenter | Qt::AlignTop, label);
         } else {

@@ -42,7 +42,8 @@ kvt::DialogTemplate MakeTemplate()
         {CtrlKind::CheckBox, IDC_MCD_CONTINUOUS, 390, 32, 100, 20, L"IDS_MCD_CONTINUOUS"},
         {CtrlKind::Edit, IDC_MCD_COUNT, 495, 32, 60, 20, L"0"},
         {CtrlKind::CheckBox, IDC_MCD_STARTBYIO, 560, 32, 110, 20, L"IDS_MCD_STARTBYIO"},
-        {CtrlKind::Static, IDC_MCD_STATUS, 170, 58, 380, 20, L"IDS_MCD_READY"},
+        // Two lines: the longer refusals wrap in English.
+        {CtrlKind::Static, IDC_MCD_STATUS, 170, 56, 380, 30, L"IDS_MCD_READY"},
     };
     return t;
 }

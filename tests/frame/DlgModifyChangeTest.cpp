@@ -316,8 +316,10 @@ TEST_F(DlgModifyChangeTest, TextThatIsNoFiniteNumberChangesNothingOnAnyPage)
     CBaseShape* r = AddSelected(0, 0, 20, 10);
     Click(m_pane.m_pageMirror, IDC_BTN_LOCK);  // the typed sides apart
     Click(m_pane.m_pageSize, IDC_BTN_LOCK);
-    for (const wchar_t* bad : {L"nan", L"inf", L"1e39"})
+    // Each refused click says so; letters and an empty field are no zero.
+    for (const wchar_t* bad : {L"nan", L"inf", L"1e39", L"abc", L"", L"12abc", L"1,5"})
         for (int tab = 1; tab <= 5; ++tab) {
+            m_boxes.clear();
             CDlgModifyChangePage& page = *m_pane.GetPage(tab);
             Type(page, IDC_EDIT_X, bad);
             Type(page, IDC_EDIT_Y, L"1");
@@ -331,6 +333,7 @@ TEST_F(DlgModifyChangeTest, TextThatIsNoFiniteNumberChangesNothingOnAnyPage)
             Click(page, IDC_BTN_APPLY_COPY);
             ExpectBox(Box(r), 0, 0, 20, 10, ("refused text on page " + std::to_string(tab)).c_str());
             EXPECT_EQ(Count(), 1u) << tab;
+            EXPECT_EQ(m_boxes.size(), 2u) << tab;
         }
     EXPECT_FALSE(m_doc->IsAbleToUndo());
 }

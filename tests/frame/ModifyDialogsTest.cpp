@@ -188,6 +188,36 @@ TEST_F(ModifyDialogs, ArrayDialogMakesTheCopies)
     EXPECT_EQ(m_doc.GetShapeVector().size(), 5u);
 }
 
+// With spacing between edges the gap lists count: each item must be a number
+// of the spacing's range (letters were a gap of 0); without it they may hold
+// anything.
+TEST_F(ModifyDialogs, ArrayGapListsHoldNumbersOnly)
+{
+    m_doc.SetSelection({AddRect(0)});
+    CDlgModifyArray dlg;
+    dlg.m_pDoc = &m_doc;
+    const INT_PTR r = Run(dlg, [&](CDialog* d) {
+        Click(d, 1501);
+        d->SetDlgItemText(1503, L"3");
+        d->SetDlgItemText(1504, L"1");
+        d->SetDlgItemText(1511, L"abc");  // rows: unused while unticked
+        Click(d, 1509);                   // spacing between edges
+        d->SetDlgItemText(1511, L"");
+        for (const wchar_t* gaps : {L"abc", L"1,abc", L"1,,2", L",1", L"1,", L"2x", L"1e6"}) {
+            m_boxes.clear();
+            d->SetDlgItemText(1510, gaps);
+            Click(d, IDOK);
+            EXPECT_FALSE(d->IsEnded()) << gaps;
+            EXPECT_EQ(1u, m_boxes.size()) << gaps;
+        }
+        d->SetDlgItemText(1510, L" 1 , 2.5");
+        Click(d, IDOK);
+    });
+    EXPECT_EQ(r, IDOK);
+    ASSERT_EQ(m_doc.GetShapeVector().size(), 3u);
+    EXPECT_FLOAT_EQ(m_doc.GetShapeVector()[2]->GetRectangle().X, 23.5f);  // 10 + 1 + 10 + 2.5
+}
+
 // The arrays' values are saved with the drawing: opened again, the dialog
 // shows each source's grid or circle (and its link), and a new run on the
 // grid's source still replaces the copies saved with it.

@@ -2,6 +2,8 @@
 // section "CAILIAO_MARK".
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "BaseShape.h"
 #include "CailiaoGrid.h"
 #include "FilledShape.h"
@@ -108,6 +110,50 @@ TEST(CailiaoGridTest, CellsPensPlacesAndRefusal)
     s.nNumX = s.nNumY = 15;
     ASSERT_TRUE(BuildCailiaoGrid(s, FILLED_PARS(), pens, cells));
     EXPECT_EQ(255, cells.back()->GetPenIndex());
+}
+
+TEST(CailiaoGridTest, ACellOutOfThePensRangeRefusesTheGridAndKeepsThePens)
+{
+    kvt::EnsureApplication();
+    const auto with = [](auto change) {
+        tagCailiaoSettings s;  // speed across, power up, 4 x 4
+        change(s);
+        return s;
+    };
+    const struct {
+        const char* what;
+        tagCailiaoSettings s;
+        int param;  // -1: accepted
+        double value;
+    } cases[] = {
+        {"the defaults", tagCailiaoSettings(), -1, 0},
+        {"speed typed as letters", with([](auto& s) { s.strMinX = L"abc"; }), CAILIAO_MAP_SPEED, 0},
+        {"speed past 20000 in the last column", with([](auto& s) { s.strMinX = L"19900"; }), CAILIAO_MAP_SPEED, 20050},
+        {"negative power", with([](auto& s) { s.strMinY = L"-20"; }), CAILIAO_MAP_POWER, -20},
+        {"power past 100", with([](auto& s) { s.strGapY = L"30"; }), CAILIAO_MAP_POWER, 110},
+        {"a frequency of 0 not mapped", with([](auto& s) { s.fFreq = 0; }), CAILIAO_MAP_FREQ, 0},
+        {"Q pulse beyond int", with([](auto& s) {
+             s.nMapY = CAILIAO_MAP_QPULSE;
+             s.strMinY = L"1e30";
+         }),
+         CAILIAO_MAP_QPULSE, INT_MAX},
+    };
+    for (const auto& c : cases) {
+        std::vector<tagPenPar> pens(1);
+        pens[0].fSpeed = 123;
+        std::vector<std::unique_ptr<CBaseShape>> cells;
+        tagCailiaoRefusal refusal;
+        const bool built = BuildCailiaoGrid(c.s, FILLED_PARS(), pens, cells, nullptr, &refusal);
+        EXPECT_EQ(c.param < 0, built) << c.what;
+        EXPECT_EQ(c.param, refusal.nParam) << c.what;
+        if (built)
+            continue;
+        EXPECT_DOUBLE_EQ(c.value, refusal.dValue) << c.what;
+        EXPECT_FALSE(CailiaoRefusalText(refusal).IsEmpty()) << c.what;
+        ASSERT_EQ(1u, pens.size()) << c.what;
+        EXPECT_FLOAT_EQ(123, pens[0].fSpeed) << c.what;
+        EXPECT_TRUE(cells.empty()) << c.what;
+    }
 }
 
 class CailiaoSettingsTest : public MarkTestEnv {};

@@ -75,6 +75,21 @@ TEST_F(DlgDJTest, MovesFocusesAndStopsWithTheRangeFinder)
     ASSERT_TRUE(Pump([&] { return !dlg.IsBusy(); }));
     EXPECT_EQ(std::wstring(L"13.0"), Shown(dlg));
 
+    // A distance that is no number, or outside 0.1 to 1000 mm, is said and
+    // moves nothing (it never falls back to the last distance).
+    for (const wchar_t* typed : {L"abc", L"5abc", L"", L"0", L"-5", L"0.04", L"1001", L"1e30", L"nan"})
+        for (int button : {IDC_BUTTON_UP, IDC_BUTTON_DOWN}) {
+            const size_t sent = tool.Commands().size();
+            m_boxes.clear();
+            dlg.SetDlgItemText(IDC_EDIT_JL, typed);
+            dlg.SendMessage(WM_COMMAND, button, 0);
+            ASSERT_TRUE(Pump([&] { return !dlg.IsBusy(); }));
+            EXPECT_EQ(1u, Boxes().size()) << typed;
+            EXPECT_EQ(sent, tool.Commands().size()) << typed;
+            EXPECT_EQ(std::wstring(L"13.0"), Shown(dlg));
+            EXPECT_TRUE(Enabled(dlg, button));
+        }
+
     // Automatic focus: the positions as reported, then the moves again.
     tool.On("Auto/0", {"Auto/1", "Read/3.2", "Read/3.1", "AutoOver"}, true);
     dlg.SendMessage(WM_COMMAND, IDC_BTN_AUTODJ, 0);

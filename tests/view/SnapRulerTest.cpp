@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include "CommandIds.h"
+#include "DC.h"
 #include "Lang.h"
 #include "Rectangle.h"
 #include "RulerView.h"
@@ -112,17 +113,56 @@ TEST(SnapRulerTest, RulerTicksAndLabelsFollowTheScale)
         EXPECT_TRUE(p > 0 && p < 400) << p;
 
     // The vertical ruler counts downwards; from scale 500 labels have two decimals.
+    // Its zero reads as the horizontal one's, without a minus sign.
     info.fScale = 500;
     bool negative = false;
-    for (const tagRulerTick& t : CRulerView::ComputeTicks(false, info, 20000000, 300))
+    for (const tagRulerTick& t : CRulerView::ComputeTicks(false, info, 20000000, 300)) {
+        if (t.nLength == 8 && t.nPos == 150) {
+            EXPECT_EQ(CString(L" 0.00"), t.strLabel);
+        }
         if (t.nLength == 8 && t.nPos > 150) {
             EXPECT_EQ(0, t.strLabel.Find(L"-")) << (LPCTSTR)t.strLabel;
             EXPECT_EQ(t.strLabel.GetLength() - 3, t.strLabel.Find(L"."));
             negative = true;
         }
+    }
     EXPECT_TRUE(negative);
     info.fScale = 0.04f;
     EXPECT_TRUE(CRulerView::ComputeTicks(true, info, 1600, 400).empty());
+}
+
+// A label cut by the ruler's end would read as another number ("-50.0" as
+// "0.0"): only labels that fit whole are drawn, the ticks all.
+TEST(SnapRulerTest, RulerLabelsCutByTheEndAreLeftOut)
+{
+    CViewTestWindow w;  // the application and its fonts
+    tagRulerInfo info;
+    info.sizeExtent = SIZE{40000, 40000};
+    info.fScale = 4;  // majors 40 pixels apart
+    for (int horizontal : {1, 0}) {
+        CRulerView ruler;
+        ruler.m_nRulerType = horizontal;
+        // Majors at 3, 43, ..., 323 and 363 along a ruler 370 pixels long.
+        info.ptOffset = horizontal ? CPoint(-182, 0) : CPoint(0, -182);
+        ruler.UpdateRulersInfo(info, 0, 0);
+        QImage img(horizontal ? 370 : 20, horizontal ? 20 : 370, QImage::Format_RGB32);
+        QPainter p(&img);
+        CDC dc(&p);
+        ruler.OnDraw(&dc);
+        p.end();
+        // Dark pixels of the label band (away from the ticks) between a and b.
+        const auto ink = [&](int a, int b) {
+            int n = 0;
+            for (int along = a; along < b; ++along)
+                for (int across = 0; across < 10; ++across)
+                    n += qGray(horizontal ? img.pixel(along, across) : img.pixel(across, along)) < 128;
+            return n;
+        };
+        EXPECT_EQ(0, ink(0, 16)) << "the label at 3, " << horizontal;
+        EXPECT_EQ(0, ink(352, 370)) << "the label at 363, " << horizontal;
+        EXPECT_GT(ink(30, 56), 0) << "the label at 43, " << horizontal;
+        EXPECT_GT(ink(310, 336), 0) << "the label at 323, " << horizontal;
+    }
 }
 
 TEST(SnapRulerTest, GridSpacingBeyondTheExtentDrawsNoGridAndBuffersArePerView)

@@ -5,6 +5,7 @@
 #include "Button.h"
 #include "DataExchange.h"
 #include "DialogTemplate.h"
+#include "Format.h"
 #include "Lang.h"
 #include "MsgBox.h"
 
@@ -37,6 +38,41 @@ const int kGridIds[] = {IDC_ARRAY_COLUMNS,    IDC_ARRAY_ROWS,         IDC_ARRAY_
                         IDC_ARRAY_EDGE_SPACE, IDC_ARRAY_GAPS_X,       IDC_ARRAY_GAPS_Y};
 const int kCircleIds[] = {IDC_ARRAY_COUNT,      IDC_ARRAY_RADIUS,  IDC_ARRAY_START_ANGLE,
                           IDC_ARRAY_STEP_ANGLE, IDC_ARRAY_REVERSE, IDC_ARRAY_KEEP_ORIENT};
+
+const float kMaxSpace = 100000.0f;  // mm, either way
+
+// A gap list: numbers within the spacing's range separated by commas, with
+// blanks around each; empty for none.
+bool GapListHolds(CString list)
+{
+    list.Trim();
+    if (list.IsEmpty())
+        return true;
+    for (;;) {
+        const int comma = list.Find(L',');
+        CString item = comma < 0 ? list : list.Left(comma);
+        item.Trim();
+        const wchar_t* end = nullptr;
+        const double v = kvt::ParseDouble(item.GetString(), &end);
+        if (item.IsEmpty() || !end || *end || !(v >= -kMaxSpace && v <= kMaxSpace))
+            return false;
+        if (comma < 0)
+            return true;
+        list = list.Mid(comma + 1);
+    }
+}
+
+// Refuses the gap list just exchanged unless it holds (a list is used only
+// with spacing between edges).
+void CheckGapList(CDataExchange* pDX, const CString& list, bool used)
+{
+    if (!pDX->m_bSaveAndValidate || pDX->m_bFailed || !used || GapListHolds(list))
+        return;
+    CString text;
+    text.Format(CLang::Instance()->GetString(L"AFX_IDP_PARSE_REAL_RANGE"), L"-100000", L"100000");
+    AfxMessageBox(text, MB_ICONEXCLAMATION);
+    pDX->Fail();
+}
 
 kvt::DialogTemplate MakeModifyArrayTemplate()
 {
@@ -161,14 +197,16 @@ void CDlgModifyArray::DoDataExchange(CDataExchange* pDX)
         DDX_Text(pDX, IDC_ARRAY_ROWS, v.nRows);
         DDV_MinMaxInt(pDX, v.nRows, 1, 10000);
         DDX_Text(pDX, IDC_ARRAY_SPACE_X, v.fSpaceX);
-        DDV_MinMaxFloat(pDX, v.fSpaceX, -100000.0f, 100000.0f);
+        DDV_MinMaxFloat(pDX, v.fSpaceX, -kMaxSpace, kMaxSpace);
         DDX_Text(pDX, IDC_ARRAY_SPACE_Y, v.fSpaceY);
-        DDV_MinMaxFloat(pDX, v.fSpaceY, -100000.0f, 100000.0f);
+        DDV_MinMaxFloat(pDX, v.fSpaceY, -kMaxSpace, kMaxSpace);
         DDX_Check(pDX, IDC_ARRAY_COLUMN_FIRST, v.bColumnFirst);
         DDX_Check(pDX, IDC_ARRAY_SERPENTINE, v.bSerpentine);
         DDX_Check(pDX, IDC_ARRAY_EDGE_SPACE, v.bEdgeSpace);
         DDX_Text(pDX, IDC_ARRAY_GAPS_X, v.strGapX);
+        CheckGapList(pDX, v.strGapX, v.bEdgeSpace != 0);
         DDX_Text(pDX, IDC_ARRAY_GAPS_Y, v.strGapY);
+        CheckGapList(pDX, v.strGapY, v.bEdgeSpace != 0);
     }
     if (circle) {
         DDX_Text(pDX, IDC_ARRAY_COUNT, v.nCount);

@@ -1,6 +1,7 @@
 #include "ObjPropPage.h"
 
 #include <QFrame>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -39,6 +40,10 @@ void CObjPropPage::NarrowFields()
     for (QWidget* field : m_pContent->findChildren<QWidget*>())
         if (field->inherits("QAbstractSpinBox") || field->inherits("QComboBox") || field->inherits("QLineEdit"))
             field->setMinimumWidth(48);
+    // So do buttons, down to their text: the style's own floor for a button
+    // (80 pixels) put two of them beside a combo past the pane's edge.
+    for (QPushButton* button : m_pContent->findChildren<QPushButton*>())
+        button->setMinimumWidth(button->fontMetrics().horizontalAdvance(button->text()) + 16);
 }
 
 LRESULT CObjPropPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)

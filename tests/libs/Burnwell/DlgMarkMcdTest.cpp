@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <filesystem>
+#include <fstream>
 
 #include <future>
 #include <thread>
@@ -249,6 +251,33 @@ TEST_F(DlgMarkMcdTest, MarkWithNothingToMarkIsRefusedAndCountsNothing)
         }
         EXPECT_EQ(m_dlg->m_pDlgMulStatus, nullptr);
     }
+}
+
+// The text of key in a language file of the source tree.
+QString LangText(const char* file, const std::string& key)
+{
+    std::ifstream in(std::string(qgetenv("KVT_SOURCE_DIR").constData()) + "/dist/lang/" + file);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(key + "=", 0) == 0)
+            return QString::fromStdString(line.substr(key.size() + 1));
+    return QString();
+}
+
+// The pane's longest refusals, in either language, show whole in its
+// status line (wrapped, not cut off at its top and bottom).
+TEST_F(DlgMarkMcdTest, TheLongestStatusesFitTheStatusLine)
+{
+    auto* label = qobject_cast<QLabel*>(m_dlg->GetDlgItem(IDC_MCD_STATUS)->GetWidget());
+    ASSERT_NE(nullptr, label);
+    for (const char* file : {"lang_en.ini", "lang_chs.ini"})
+        for (const char* key : {"IDS_MARK_NOTHING", "IDS_NOTHING_TO_MARK"}) {
+            const QString text = LangText(file, key);
+            ASSERT_FALSE(text.isEmpty()) << file << " " << key;
+            label->setText(text);
+            const int needed = label->wordWrap() ? label->heightForWidth(label->width())
+                                                 : label->fontMetrics().horizontalAdvance(text);
+            EXPECT_LE(needed, label->wordWrap() ? label->height() : label->width()) << file << " " << key;
+        }
 }
 
 // Stop in the pane ends the red light and closes its status window, so the

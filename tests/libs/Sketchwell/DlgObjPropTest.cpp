@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSpinBox>
 
 #include "Circle.h"
@@ -21,6 +22,7 @@
 #include "EllipseArc.h"
 #include "FilledShape.h"
 #include "Fonts.h"
+#include "Lang.h"
 #include "MsgBox.h"
 #include "OrvCADDoc.h"
 #include "Polygon.h"
@@ -323,6 +325,41 @@ TEST_F(PaneFixture, FieldsComeWithTheFirstShapeAndNarrowWithThePane)
     m_doc.SetSelection({});
     m_dlg.UpdateData(&m_doc, 1, nullptr);
     EXPECT_FALSE(Field<QWidget>("cornerBL")->isVisibleTo(pane));
+}
+
+// In either language every field and button of a text's sections lies inside
+// the pane at its usual width, none cut off at the scroll bar.
+TEST(PaneLayout, TextFieldsFitThePaneInEitherLanguage)
+{
+    const QString root = qEnvironmentVariable("KVT_SOURCE_DIR");
+    ASSERT_FALSE(root.isEmpty());
+    for (const char* file : {"lang_en.ini", "lang_chs.ini"}) {
+        ASSERT_EQ(0, CLang::Instance()->LoadLangIni(CString((root + "/dist/lang/" + file).toStdWString().c_str())));
+        COrvCADDoc doc;
+        CDlgObjProp dlg;
+        ASSERT_TRUE(dlg.Create(IDD_DLG_OBJPROP_FORM));
+        dlg.MoveWindow(0, 0, 230, 700);
+        dlg.GetWidget()->show();
+        auto* text = NewText(L"SN", TEXT_KIND_NORMAL);
+        doc.AddShape(std::unique_ptr<CBaseShape>(text));
+        text->SetSelectFlag(1, true);
+        doc.SetSelection({text});
+        dlg.UpdateData(&doc, 1, nullptr);
+        QApplication::processEvents();
+        for (QScrollArea* area : dlg.GetWidget()->findChildren<QScrollArea*>()) {
+            QWidget* view = area->viewport();
+            for (QWidget* field : area->widget()->findChildren<QWidget*>()) {
+                if (!field->isVisibleTo(area) || field->parentWidget()->inherits("QAbstractSpinBox") ||
+                    field->parentWidget()->inherits("QComboBox") ||
+                    !(field->inherits("QAbstractSpinBox") || field->inherits("QComboBox") ||
+                      field->inherits("QLineEdit") || field->inherits("QPushButton")))
+                    continue;
+                const int right = field->mapTo(view, QPoint(field->width(), 0)).x();
+                EXPECT_LE(right, view->width()) << file << " " << field->objectName().toStdString();
+            }
+        }
+        dlg.DestroyWindow();
+    }
 }
 
 TEST_F(PaneFixture, TheTextFieldTakesTheFocusWithItsTextSelected)
