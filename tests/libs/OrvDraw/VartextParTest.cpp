@@ -263,6 +263,39 @@ TEST_F(VartextParTest, DatabaseRows)
     QSqlDatabase::removeDatabase("check");
 }
 
+// Rows come from tables only: a view of a database may be a query that
+// never ends (a recursive one without a bound), which would stop the layout
+// and the marking for good.
+TEST_F(VartextParTest, DatabaseViewsAreNotRead)
+{
+    MakeDb("views.db", "t", {"r0"});
+    {
+        QSqlDatabase d = QSqlDatabase::addDatabase("QSQLITE", "views");
+        d.setDatabaseName(dir.filePath("views.db"));
+        ASSERT_TRUE(d.open());
+        QSqlQuery q(d);
+        ASSERT_TRUE(
+            q.exec("CREATE VIEW endless(val, rowid) AS WITH RECURSIVE r(x) AS "
+                   "(SELECT 1 UNION ALL SELECT x + 1 FROM r) SELECT x, -x FROM r"));
+        ASSERT_TRUE(q.exec("CREATE VIEW plain AS SELECT val FROM t"));
+    }
+    QSqlDatabase::removeDatabase("views");
+    alarm(20);  // ends the test program if the query never ends
+    for (const wchar_t* table : {L"endless", L"plain"}) {
+        TEXT_SQL_PAR s;
+        s.strDbPath = Path("views.db");
+        s.strTable = table;
+        s.strColumn = L"val";
+        EXPECT_EQ(s.ProduceText(true), CString(L"")) << table;
+    }
+    alarm(0);
+    TEXT_SQL_PAR s;  // its table, named in other letter case, still reads
+    s.strDbPath = Path("views.db");
+    s.strTable = L"T";
+    s.strColumn = L"val";
+    EXPECT_EQ(s.ProduceText(true), CString(L"r0"));
+}
+
 TEST_F(VartextParTest, MarkStepsEveryKindAndCopiesStandAlone)
 {
     WriteFile("l.txt", "a\nb\nc\nd\n");
