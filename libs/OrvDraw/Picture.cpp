@@ -5,6 +5,8 @@
 #include <QImageReader>
 #include <QString>
 
+#include <cmath>
+
 #include "ShapeArchive.h"
 #include "ShapeGeometry.h"
 
@@ -80,6 +82,8 @@ bool CPicture::Read(CShapeArchiveIn& ar)
     m_w = ar.F64();
     m_h = ar.F64();
     const std::string png = ar.Bytes();
+    if (!std::isfinite(m_w) || !std::isfinite(m_h))
+        ar.Fail("a picture's size in the file is not a number");
     if (!ar.Ok())
         return false;
     m_img = QImage();

@@ -710,6 +710,24 @@ TEST_F(FileUtilTest, LoadBudgetRefusesHatchAndPictureBombsWhole)
     EXPECT_NE(CFileUtil::GetLastError().Find(L"pictures"), -1) << CFileUtil::GetLastError().GetString();
 }
 
+// A picture whose size is no number is a damaged record, as any other
+// shape's: the file is refused whole rather than NaN put into the drawing.
+TEST_F(FileUtilTest, PictureSizeThatIsNoNumberIsRefused)
+{
+    for (const float bad : {std::nanf(""), INFINITY}) {
+        std::vector<std::unique_ptr<CBaseShape>> v;
+        auto pic = std::make_unique<CPicture>();
+        QImage img(2, 2, QImage::Format_ARGB32);
+        img.fill(Qt::black);
+        pic->SetImage(img, Gdiplus::RectF(0, 4, bad, 4));
+        v.push_back(std::move(pic));
+        Save(v);
+        Owned out;
+        EXPECT_FALSE(CFileUtil::LoadQdx(Path("a.qdxx"), out.v, nullptr, nullptr)) << bad;
+        EXPECT_TRUE(out.v.empty());
+    }
+}
+
 // Pictures a load could not hold are not saved: a scan of one bit a pixel
 // fits in memory, yet its pixels would make the saved file refused on
 // opening. The save fails and the old file stays.
