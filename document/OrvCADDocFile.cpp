@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 #include <cerrno>
+#include <cstdlib>
 
 #include "BaseFrame.h"
 #include "BaseView.h"
@@ -284,22 +285,34 @@ int COrvCADDoc::ExportPlt(const CString& path)
 
 int COrvCADDoc::ExportVectors(const CString& path, bool bGCode)
 {
-    GCodeContext ctx(path.GetString());
-    ctx.bGCode = bGCode ? 1 : 0;
-    ctx.out.open(Narrow(path), std::ios::binary | std::ios::trunc);
-    if (!ctx.out) {
+    // Written aside and renamed over the old file only when whole: a write
+    // that fails (a full disk) keeps the file it was to replace.
+    const std::string target = Narrow(path);
+    std::string tmp = target + ".export-XXXXXX";
+    const int fd = ::mkstemp(tmp.data());
+    const auto fail = [&] {
+        if (fd >= 0)
+            ::unlink(tmp.c_str());
         AfxMessageBox((Text(L"IDS_EXPORT_FAIL") + L"\n" + path).GetString(), MB_OK | MB_ICONEXCLAMATION);
         return -1;
-    }
+    };
+    if (fd < 0)
+        return fail();
+    struct stat old {};
+    ::fchmod(fd, ::stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
+    ::close(fd);
+    GCodeContext ctx(path.GetString());
+    ctx.bGCode = bGCode ? 1 : 0;
+    ctx.out.open(tmp, std::ios::binary | std::ios::trunc);
+    if (!ctx.out)
+        return fail();
     ctx.WriteLine(bGCode ? L"%%" : L"IN;");
     for (CBaseShape* s : GetShapeVector())
         s->ExportGCodeToBuff(&ctx);
     ctx.out << (bGCode ? "M02" : "SP0;");
     ctx.out.close();
-    if (ctx.out.fail()) {
-        AfxMessageBox((Text(L"IDS_EXPORT_FAIL") + L"\n" + path).GetString(), MB_OK | MB_ICONEXCLAMATION);
-        return -1;
-    }
+    if (ctx.out.fail() || ::rename(tmp.c_str(), target.c_str()) != 0)
+        return fail();
     return 0;
 }
 

@@ -14,6 +14,7 @@
 #include "OrvCADDoc.h"
 #include "OrvCADView.h"
 #include "Picture.h"
+#include "ShapeArchive.h"
 #include "UndoRecords.h"
 #include "ViewFrameCalls.h"
 #include "ViewSetFontsMsg.h"
@@ -121,10 +122,28 @@ void COrvCADView::SetPictureTool()
 bool COrvCADView::InsertPictureFile(CString path, CBaseView* pView)
 {
     const QString qpath = QString::fromWCharArray(path.GetString());
-    if (!dynamic_cast<COrvCADDoc*>(GetDocument()) || !QFileInfo(qpath).isFile())
+    if (!dynamic_cast<COrvCADDoc*>(GetDocument()))
         return false;
+    const auto refuse = [&path](const wchar_t* key) {
+        AfxMessageBox((CLang::Instance()->GetString(key) + L"\n" + path).GetString(), MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    };
+    // Only regular files: a pipe or device would block the program.
+    if (!QFileInfo(qpath).isFile())
+        return refuse(L"IDS_PICTURE_BAD");
+    // A picture a drawing file could not hold is refused before it is
+    // decoded; one it holds is decoded whatever the reader's own limit.
     QImageReader reader(qpath);
-    return InsertPictureImage(reader.read(), FileNameFromPath(path), pView) != nullptr;
+    const QSize size = reader.size();
+    const uint64_t pixels = size.isValid() ? uint64_t(size.width()) * uint64_t(size.height()) : 0;
+    if (pixels > CShapeArchiveIn::kBudgetPixels)
+        return refuse(L"IDS_PICTURE_TOO_LARGE");
+    if (pixels > 0)
+        reader.setAllocationLimit(int((pixels * CShapeArchiveIn::kBytesPerPixel >> 20) + 1));
+    const QImage img = reader.read();
+    if (img.isNull())
+        return refuse(L"IDS_PICTURE_BAD");
+    return InsertPictureImage(img, FileNameFromPath(path), pView) != nullptr;
 }
 
 CPicture* COrvCADView::InsertPictureImage(const QImage& probe, const CString& caption, CBaseView* pView)

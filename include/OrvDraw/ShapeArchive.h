@@ -57,6 +57,10 @@ public:
     void Clear() { m_len = 0; }
     size_t Size() const { return m_len; }
     const char* Data() const { return m_data.get(); }
+    // Picture pixels written so far, kept by Clear: a save must not write
+    // more than a load may hold.
+    void NotePixels(uint64_t n) { m_nPixels += n; }
+    uint64_t Pixels() const { return m_nPixels; }
     // A copy of the bytes written so far.
     std::string Buffer() const { return m_len ? std::string(m_data.get(), m_len) : std::string(); }
 
@@ -77,6 +81,7 @@ private:
     std::unique_ptr<char[]> m_data;
     size_t m_cap = 0;
     size_t m_len = 0;
+    uint64_t m_nPixels = 0;
 };
 
 class CShapeArchiveIn {

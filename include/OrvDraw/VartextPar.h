@@ -163,8 +163,8 @@ private:
 // A row of a SQLite database: the value of column strColumn of table strTable
 // in row nRow + nStartPos (0 = the first, rows in rowid order). Past the last
 // row, or when the database, table or column is missing, the text is empty
-// (logged). bReset (set by the document) makes the next text start at the
-// first row again.
+// (logged); a view is not read, as its query could run for ever. bReset (set
+// by the document) makes the next text start at the first row again.
 struct TEXT_SQL_PAR : TEXT_BASE_PAR {
     TEXT_SQL_PAR() { nType = VARTEXT_ITEM_DATABASE; }
     CString strDbPath;

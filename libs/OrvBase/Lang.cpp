@@ -5,6 +5,8 @@
 
 #include "CodePage.h"
 #include "Files.h"
+#include "LangFormats.h"
+#include "Logger.h"
 
 CLang* CLang::Instance()
 {
@@ -111,6 +113,20 @@ int CLang::LoadLangIni(const CString& lpszPath)
     if (!kvt::ReadFileBytes(lpszPath, data))
         return 1;
     auto texts = Parse(data);
+    // A text the program formats must take the arguments it is given:
+    // another one would read what is not there. Its key shows instead.
+    for (auto it = texts.begin(); it != texts.end();) {
+        const std::wstring expected = LangKeyConversions(it->first);
+        const std::wstring found = LangTextConversions(it->second);
+        if (found == expected) {
+            ++it;
+            continue;
+        }
+        CLogger::Instance()->Log(
+            2, L"language file %s: the text of %s is left out: it formats \"%s\" where \"%s\" is given",
+            lpszPath.GetString(), it->first.c_str(), found.c_str(), expected.c_str());
+        it = texts.erase(it);
+    }
     if (texts.empty())
         return 2;
     std::unique_lock<std::shared_mutex> lock(m_mutex);

@@ -414,8 +414,14 @@ bool CFileUtil::SaveQdx(const CString& path, const CDocParam& par, const std::ve
     dp.m_param = par;
     WriteShape(ar, dp);
     ++count;
+    // Pictures are charged as a load charges them: a file it would refuse
+    // is not written over the old one.
+    const auto fitsLoad = [&ar] {
+        return ar.Pixels() <= CShapeArchiveIn::kBudgetPixels &&
+               ar.Pixels() * CShapeArchiveIn::kBytesPerPixel <= CShapeArchiveIn::kBudgetBytes;
+    };
     for (const CBaseShape* s : vec) {
-        if (!ok)
+        if (!ok || !fitsLoad())
             break;
         if (!s || s->GetShapeKind() == CAD_SHAPE_DOCPARAM)
             continue;
@@ -423,6 +429,12 @@ bool CFileUtil::SaveQdx(const CString& path, const CDocParam& par, const std::ve
         ++count;
         if (ar.Size() >= kPiece)
             flush();
+    }
+    if (!fitsLoad()) {
+        ::unlink(tmp.c_str());
+        ::close(fd);
+        SetError(L"the document is too large to save: its pictures exceed what opening it may hold");
+        return false;
     }
     flush();
     CShapeArchiveOut head;

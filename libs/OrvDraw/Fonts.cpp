@@ -2,6 +2,7 @@
 
 #include <zint.h>
 #include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -725,13 +726,19 @@ void CollectVarTexts(const std::vector<CBaseShape*>& shapes, std::vector<CFonts*
 }
 
 // Lines "GUID item value type" (without the type: a serial, as stores kept
-// only serials before); lines that do not read so are passed over.
-VarStore ReadStore(const QString& path)
+// only serials before); lines that do not read so are passed over. False
+// when a store is there but cannot be read (no regular file, over its bound,
+// not opened): it holds other documents' values, so it is never written over,
+// and a pipe is never opened, as that would wait for ever.
+bool ReadStore(const QString& path, VarStore& store)
 {
-    VarStore store;
+    store.clear();
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return true;  // no store yet
     QFile f(path);
-    if (f.size() > kMaxStoreBytes || !f.open(QIODevice::ReadOnly | QIODevice::Text))
-        return store;
+    if (!info.isFile() || info.size() > kMaxStoreBytes || !f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return false;
     while (!f.atEnd()) {
         const QStringList parts = QString::fromUtf8(f.readLine(4096)).split(QLatin1Char(' '), Qt::SkipEmptyParts);
         bool okItem = false, okValue = false, okType = true;
@@ -743,7 +750,7 @@ VarStore ReadStore(const QString& path)
         if (okItem && okValue && okType && item >= 0)
             store[{parts[0], item}] = StoredValue{value, type};
     }
-    return store;
+    return f.error() == QFileDevice::NoError;
 }
 
 }  // namespace
@@ -766,7 +773,12 @@ void CResetVarTxt::SaveVarCurValue(const std::vector<CBaseShape*>& shapes)
     std::lock_guard<std::mutex> lock(m_mtx);
     m_nSaved = 0;
     const QString path = QString::fromStdWString(StorePath().GetString());
-    VarStore store = ReadStore(path);
+    VarStore store;
+    if (!ReadStore(path, store)) {
+        CLogger::Instance()->Log(2, L"variable texts: cannot read %s; it is kept and these values are not stored",
+                                 StorePath().GetString());
+        return;
+    }
     for (CFonts* t : texts) {
         tagFontsData d(*t);
         VARTEXT_PAR& vp = d.vp;
@@ -807,7 +819,10 @@ int CResetVarTxt::RestoreVarCurValue(const std::vector<CBaseShape*>& shapes)
     VarStore store;
     {
         std::lock_guard<std::mutex> lock(m_mtx);
-        store = ReadStore(QString::fromStdWString(StorePath().GetString()));
+        if (!ReadStore(QString::fromStdWString(StorePath().GetString()), store)) {
+            CLogger::Instance()->Log(2, L"variable texts: cannot read %s", StorePath().GetString());
+            return 0;
+        }
     }
     int changed = 0;
     for (CFonts* t : texts) {

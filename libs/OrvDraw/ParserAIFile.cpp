@@ -98,6 +98,13 @@ private:
     }
     void Seg(QPointF a, QPointF b, QPointF c, QPointF d, bool curve)
     {
+        // Checked as placed: numbers in range can still make a transform
+        // that throws points beyond any drawing, or to infinity and NaN.
+        for (const QPointF& p : {a, b, c, d})
+            if (!(std::fabs(p.x()) <= VECTOR_MAX_COORD * 3 && std::fabs(p.y()) <= VECTOR_MAX_COORD * 3)) {
+                Fail(L"a coordinate is out of range");
+                return;
+            }
         tagSeg s{{a, b, c, d}, curve};
         m_sub.push_back(s);
         m_cur = s.p[curve ? 3 : 1];

@@ -5,6 +5,8 @@
 #include <QImageReader>
 #include <QString>
 
+#include <cmath>
+
 #include "ShapeArchive.h"
 #include "ShapeGeometry.h"
 
@@ -69,6 +71,7 @@ bool CPicture::Save(CShapeArchiveOut& ar) const
         m_img.save(&buf, "PNG");
     }
     ar.Bytes(std::string(png.constData(), size_t(png.size())));
+    ar.NotePixels(uint64_t(m_img.width()) * uint64_t(m_img.height()));
     return true;
 }
 
@@ -79,6 +82,8 @@ bool CPicture::Read(CShapeArchiveIn& ar)
     m_w = ar.F64();
     m_h = ar.F64();
     const std::string png = ar.Bytes();
+    if (!std::isfinite(m_w) || !std::isfinite(m_h))
+        ar.Fail("a picture's size in the file is not a number");
     if (!ar.Ok())
         return false;
     m_img = QImage();
@@ -93,8 +98,12 @@ bool CPicture::Read(CShapeArchiveIn& ar)
         ar.Fail("a picture in the file cannot be decoded");
         return false;
     }
-    if (!ar.Charge(0, uint64_t(size.width()) * uint64_t(size.height())))
+    const uint64_t pixels = uint64_t(size.width()) * uint64_t(size.height());
+    if (!ar.Charge(0, pixels))
         return false;
+    // The budget bounds the picture, not the reader's own smaller limit: what
+    // the budget let a save write must open again.
+    reader.setAllocationLimit(int((pixels * CShapeArchiveIn::kBytesPerPixel >> 20) + 1));
     if (!reader.read(&m_img))
         ar.Fail("a picture in the file cannot be decoded");
     return ar.Ok();

@@ -484,17 +484,26 @@ QString ReadRow(const QString& db, const QString& table, const QString& column, 
             why = QStringLiteral("cannot open the database ") + db + QStringLiteral(": ") + d.lastError().text();
         } else {
             QSqlQuery q(d);
-            // The column is named with its table: SQLite would read an unknown
-            // bare name in double quotes as a text literal.
-            q.prepare(QStringLiteral("SELECT ") + QuoteIdent(table) + QLatin1Char('.') + QuoteIdent(column) +
-                      QStringLiteral(" FROM ") + QuoteIdent(table) +
-                      QStringLiteral(" ORDER BY rowid LIMIT 1 OFFSET ?"));
-            q.addBindValue(offset);
-            if (!q.exec())
-                why = QStringLiteral("cannot read ") + table + QStringLiteral(".") + column + QStringLiteral(": ") +
-                      q.lastError().text();
-            else if (q.next())
-                value = q.value(0).toString();
+            // Tables only: a view is a query the file brings, which may never end.
+            q.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"));
+            q.addBindValue(table);
+            const bool isTable = q.exec() && q.next();
+            q.finish();
+            if (!isTable) {
+                why = QStringLiteral("no table ") + table + QStringLiteral(" in the database ") + db;
+            } else {
+                // The column is named with its table: SQLite would read an
+                // unknown bare name in double quotes as a text literal.
+                q.prepare(QStringLiteral("SELECT ") + QuoteIdent(table) + QLatin1Char('.') + QuoteIdent(column) +
+                          QStringLiteral(" FROM ") + QuoteIdent(table) +
+                          QStringLiteral(" ORDER BY rowid LIMIT 1 OFFSET ?"));
+                q.addBindValue(offset);
+                if (!q.exec())
+                    why = QStringLiteral("cannot read ") + table + QStringLiteral(".") + column + QStringLiteral(": ") +
+                          q.lastError().text();
+                else if (q.next())
+                    value = q.value(0).toString();
+            }
             q.finish();
         }
         d.close();

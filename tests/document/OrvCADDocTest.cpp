@@ -295,6 +295,37 @@ TEST_F(DocFixture, EmptyExportsAreHeaderAndTrailer)
     EXPECT_EQ(1u, m_boxes.size());
 }
 
+// An export that cannot be written (a full disk: the file size limit) keeps
+// the file it was to replace and leaves no half-written one.
+TEST_F(DocFixture, FailedExportKeepsTheOldFile)
+{
+    for (int i = 0; i < 50; ++i)
+        Add(new CRectangle(Gdiplus::RectF(float(i), 0, 1, 1)));
+    for (const char* name : {"old.cnc", "old.plt"}) {
+        SCOPED_TRACE(name);
+        const QByteArray old(100, 'o');
+        QFile f(m_dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(old);
+        f.close();
+        m_boxes.clear();
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit saved{};
+        getrlimit(RLIMIT_FSIZE, &saved);
+        rlimit small = saved;
+        small.rlim_cur = 1000;  // the export is larger
+        ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &small));
+        const int rc = QByteArray(name).endsWith(".cnc") ? m_doc.ExportGCode(Path(name)) : m_doc.ExportPlt(Path(name));
+        setrlimit(RLIMIT_FSIZE, &saved);
+        EXPECT_EQ(-1, rc);
+        EXPECT_EQ(1u, m_boxes.size());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(old, f.readAll());
+        f.close();
+    }
+    EXPECT_EQ(QStringList({"old.cnc", "old.plt"}), QDir(m_dir.path()).entryList(QDir::Files));
+}
+
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);

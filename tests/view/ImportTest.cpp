@@ -17,6 +17,7 @@
 #include "Fonts.h"
 #include "GroupShape.h"
 #include "IniFile.h"
+#include "Lang.h"
 #include "MsgBox.h"
 #include "OrvCADDoc.h"
 #include "OrvCADView.h"
@@ -192,6 +193,46 @@ TEST_F(ImportTest, PicturesArePlacedAtTheirSizeWithOneUndoStep)
     for (const wchar_t* pattern : {L"*.jpg", L"*.bmp", L"*.gif", L"*.png", L"*.tiff"})
         EXPECT_NE(all.find(pattern), std::wstring::npos) << pattern;
     EXPECT_EQ(filter.find(L"*gif"), std::wstring::npos);
+}
+
+// A picture the command cannot place is told, not dropped in silence; one a
+// drawing file holds is placed whatever the image reader's own limit.
+TEST_F(ImportTest, PicturesThatCannotBePlacedAreTold)
+{
+    const auto mono = [this](const char* name, int w, int h) {
+        QImage img(w, h, QImage::Format_Mono);
+        img.fill(0);
+        const QString p = m_dir.filePath(name);
+        EXPECT_TRUE(img.save(p));
+        return p;
+    };
+    const struct {
+        const char* what;
+        QString path;
+        const wchar_t* key;  // the message, or null: placed
+    } cases[] = {
+        {"no picture", Write("bad.png", "no picture"), L"IDS_PICTURE_BAD"},
+        {"a folder", m_dir.path(), L"IDS_PICTURE_BAD"},
+        {"48 million pixels", mono("big.png", 8000, 6000), nullptr},
+        {"more than a drawing file holds", mono("huge.png", 13000, 12000), L"IDS_PICTURE_TOO_LARGE"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_boxes.clear();
+        const size_t before = m_pDoc->GetShapeVector().size();
+        m_answer = c.path;
+        m_pView->SetPictureTool();
+        if (c.key) {
+            EXPECT_EQ(m_pDoc->GetShapeVector().size(), before);
+            EXPECT_EQ(m_boxes.size(), 1u);
+            const std::wstring box = m_boxes.empty() ? std::wstring() : m_boxes[0];
+            EXPECT_EQ(box.find(CLang::Instance()->GetString(c.key).GetString()), 0u);
+            EXPECT_NE(box.find(c.path.toStdWString()), std::wstring::npos);
+        } else {
+            EXPECT_EQ(m_pDoc->GetShapeVector().size(), before + 1);
+            EXPECT_TRUE(m_boxes.empty());
+        }
+    }
 }
 
 TEST_F(ImportTest, PreviewScaleAndBoxes)

@@ -710,6 +710,58 @@ TEST_F(FileUtilTest, LoadBudgetRefusesHatchAndPictureBombsWhole)
     EXPECT_NE(CFileUtil::GetLastError().Find(L"pictures"), -1) << CFileUtil::GetLastError().GetString();
 }
 
+// A picture whose size is no number is a damaged record, as any other
+// shape's: the file is refused whole rather than NaN put into the drawing.
+TEST_F(FileUtilTest, PictureSizeThatIsNoNumberIsRefused)
+{
+    for (const float bad : {std::nanf(""), INFINITY}) {
+        std::vector<std::unique_ptr<CBaseShape>> v;
+        auto pic = std::make_unique<CPicture>();
+        QImage img(2, 2, QImage::Format_ARGB32);
+        img.fill(Qt::black);
+        pic->SetImage(img, Gdiplus::RectF(0, 4, bad, 4));
+        v.push_back(std::move(pic));
+        Save(v);
+        Owned out;
+        EXPECT_FALSE(CFileUtil::LoadQdx(Path("a.qdxx"), out.v, nullptr, nullptr)) << bad;
+        EXPECT_TRUE(out.v.empty());
+    }
+}
+
+// Pictures a load could not hold are not saved: a scan of one bit a pixel
+// fits in memory, yet its pixels would make the saved file refused on
+// opening. The save fails and the old file stays.
+TEST_F(FileUtilTest, PicturesALoadCouldNotHoldAreNotSaved)
+{
+    const QByteArray old = Save(EveryKind());
+    const auto picture = [] {
+        QImage img(10000, 8000, QImage::Format_Mono);  // 80 million pixels, 10 MB
+        img.fill(0);
+        auto pic = std::make_unique<CPicture>();
+        pic->SetImage(img, Gdiplus::RectF(0, 80, 100, 80));
+        return pic;
+    };
+    std::vector<std::unique_ptr<CBaseShape>> one;
+    one.push_back(picture());
+    std::vector<CBaseShape*> raw{one[0].get()};
+    ASSERT_TRUE(CFileUtil::SaveQdx(Path("one.qdxx"), CDocParam(), raw)) << CFileUtil::GetLastError().GetString();
+    Owned loaded;
+    EXPECT_TRUE(CFileUtil::LoadQdx(Path("one.qdxx"), loaded.v, nullptr, nullptr))
+        << CFileUtil::GetLastError().GetString();
+
+    // The second inside a group: 160 million together.
+    auto group = std::make_unique<CGroupShape>();
+    group->AddChild(picture().release());
+    raw.push_back(group.get());
+    EXPECT_FALSE(CFileUtil::SaveQdx(Path("a.qdxx"), CDocParam(), raw));
+    EXPECT_EQ(0, CFileUtil::GetLastError().Find(L"the document is too large to save"))
+        << CFileUtil::GetLastError().GetString();
+    QFile f(dir.filePath("a.qdxx"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old, f.readAll());
+    EXPECT_EQ(QStringList({"a.qdxx", "one.qdxx"}), QDir(dir.path()).entryList(QDir::Files));
+}
+
 // The checksum is the standard CRC-32 at any length and start, short tails
 // and unaligned bodies included (files written elsewhere must check).
 TEST(FileUtilChecksumTest, StandardCrc32)

@@ -12,6 +12,7 @@
 #include <QUuid>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstring>
@@ -260,6 +261,39 @@ TEST_F(VartextParTest, DatabaseRows)
         EXPECT_TRUE(d.tables().contains("keep"));
     }
     QSqlDatabase::removeDatabase("check");
+}
+
+// Rows come from tables only: a view of a database may be a query that
+// never ends (a recursive one without a bound), which would stop the layout
+// and the marking for good.
+TEST_F(VartextParTest, DatabaseViewsAreNotRead)
+{
+    MakeDb("views.db", "t", {"r0"});
+    {
+        QSqlDatabase d = QSqlDatabase::addDatabase("QSQLITE", "views");
+        d.setDatabaseName(dir.filePath("views.db"));
+        ASSERT_TRUE(d.open());
+        QSqlQuery q(d);
+        ASSERT_TRUE(
+            q.exec("CREATE VIEW endless(val, rowid) AS WITH RECURSIVE r(x) AS "
+                   "(SELECT 1 UNION ALL SELECT x + 1 FROM r) SELECT x, -x FROM r"));
+        ASSERT_TRUE(q.exec("CREATE VIEW plain AS SELECT val FROM t"));
+    }
+    QSqlDatabase::removeDatabase("views");
+    alarm(20);  // ends the test program if the query never ends
+    for (const wchar_t* table : {L"endless", L"plain"}) {
+        TEXT_SQL_PAR s;
+        s.strDbPath = Path("views.db");
+        s.strTable = table;
+        s.strColumn = L"val";
+        EXPECT_EQ(s.ProduceText(true), CString(L"")) << table;
+    }
+    alarm(0);
+    TEXT_SQL_PAR s;  // its table, named in other letter case, still reads
+    s.strDbPath = Path("views.db");
+    s.strTable = L"T";
+    s.strColumn = L"val";
+    EXPECT_EQ(s.ProduceText(true), CString(L"r0"));
 }
 
 TEST_F(VartextParTest, MarkStepsEveryKindAndCopiesStandAlone)
@@ -553,4 +587,40 @@ TEST_F(VartextParTest, StoreValuesGoBackOnlyIntoPartsOfTheirType)
     WriteFile("VarCurValue.dat", id.toString(QUuid::WithoutBraces).toUtf8() + " 0 42\n");
     EXPECT_EQ(loadedText(), CString(L"42"));
     delete t;
+}
+
+// A store that cannot be read is never written over: a store over its size
+// bound (grown, or damaged at its end) kept the serials of every other
+// document, which a save of one document's values would throw away; a pipe
+// in its place would stop the program for good.
+TEST_F(VartextParTest, StoreThatCannotBeReadIsKept)
+{
+    EnsureGuiApp();
+    VARTEXT_PAR vp;
+    vp.nMode = 1;
+    vp.AddPart(Serial(1, 7, 1, 0, 0));
+    CFonts t;
+    t.SetFonts(vp.GetText(1), 0, L"DejaVu Sans", FONTS_PAR(), CODEBAR_PAR(), vp);
+    const std::vector<CBaseShape*> shapes = {&t};
+    const QByteArray other = QUuid::createUuid().toString(QUuid::WithoutBraces).toUtf8() + " 0 12345 1\n";
+
+    WriteFile("VarCurValue.dat", other);
+    ASSERT_EQ(0, truncate(dir.filePath("VarCurValue.dat").toLocal8Bit().constData(), (64 << 20) + 1));
+    CResetVarTxt::Instance()->SaveVarCurValue(shapes);
+    QFile big(dir.filePath("VarCurValue.dat"));
+    EXPECT_EQ(big.size(), (64 << 20) + 1);
+    ASSERT_TRUE(big.open(QIODevice::ReadOnly));
+    EXPECT_EQ(big.read(other.size()), other);
+    EXPECT_EQ(0, CResetVarTxt::Instance()->GetSavedCount());
+    big.close();
+
+    ASSERT_TRUE(QFile::remove(dir.filePath("VarCurValue.dat")));
+    ASSERT_EQ(0, mkfifo(dir.filePath("VarCurValue.dat").toLocal8Bit().constData(), 0600));
+    alarm(20);  // ends the test program if a pipe is waited on
+    CResetVarTxt::Instance()->SaveVarCurValue(shapes);
+    EXPECT_EQ(0, CResetVarTxt::Instance()->RestoreVarCurValue(shapes));
+    alarm(0);
+    struct stat st {};
+    ASSERT_EQ(0, stat(dir.filePath("VarCurValue.dat").toLocal8Bit().constData(), &st));
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }

@@ -503,6 +503,9 @@ TEST_F(VectorReaderTest, DamagedFilesAreRefused)
         {"empty.txt", "; nothing\n"},
         {"empty.ai", ""},
         {"nan.ai", "%!PS-Adobe-3.0\n0 0 m\n1e300 0 l\nS\n"},
+        // Each number in range, the transforms they make not.
+        {"far.ai", "%!PS-Adobe-3.0\n1e7 0 0 1e7 0 0 cm\n0 0 m\n1000 0 l\nS\n"},
+        {"inf.ai", "%!PS-Adobe-3.0\n" + QByteArray("1e5 0 0 1e5 0 0 cm\n").repeated(70) + "0 0 m\n1 0 l\nS\n"},
         {"pdf.ai", "%PDF-1.4\ngarbage"},
     };
     for (const auto& c : cases) {
