@@ -65,7 +65,7 @@ public:
         GetFlattenPathPoints(out, tol);
     }
     // Characters with their outlines in the text's own frame (name = the character).
-    const std::vector<FONTSCHAR>& GetChars() const { return m_vecChars; }
+    const std::vector<FONTSCHAR>& GetChars() const;
     // The filled shapes that hatch this text (owned by the text).
     std::vector<CFilledShape*> GetFillShapes() const;
     // Dots inside the glyphs on a grid of an eighth of the text height: the
@@ -126,17 +126,22 @@ private:
     FONTS_PAR m_fp;
     CODEBAR_PAR m_cp;
     VARTEXT_PAR m_vp;
-    std::vector<FONTSCHAR> m_vecChars;
+    std::vector<FONTSCHAR> m_vecChars;  // empty while m_glyphs holds the characters
     // The outline in the text's frame; empty while m_glyphs holds it.
     QPainterPath m_local;
-    // A text laid out from kept glyphs holds the placed glyphs' outlines
-    // (shared with the glyph cache), not their joined outline: each copy of
-    // a stepped serial then shares the digits' outlines with the others
-    // instead of writing its own, and the outline is joined where it is
-    // asked for (mapped into place in one go).
+    // A text laid out from kept glyphs holds the placed glyphs (shared with
+    // the glyph cache), not their joined outline nor its own characters:
+    // each copy of a stepped serial then shares the digits' outlines and
+    // points with the others instead of writing its own; the outline is
+    // joined where it is asked for (mapped into place in one go) and the
+    // characters are made once, when first read, and shared by the clones.
     struct tagGlyphOutline {
-        QVarLengthArray<QPainterPath, 8> glyphs;  // a serial's digits in one piece with it
-        int elements = 0;                         // room for the joined outline
+        QVarLengthArray<std::shared_ptr<const CGlyphCache::CFace::tagPlaced>, 8> glyphs;
+        QVarLengthArray<wchar_t, 8> names;  // the character of each glyph
+        int elements = 0;                   // room for the joined outline
+        mutable std::once_flag made;
+        mutable std::vector<FONTSCHAR> chars;
+        const std::vector<FONTSCHAR>& Chars() const;
     };
     std::shared_ptr<const tagGlyphOutline> m_glyphs;
     std::vector<std::unique_ptr<CFilledShape>> m_vecFillShapes;
