@@ -13,6 +13,7 @@
 
 #include <QVarLengthArray>
 
+#include <array>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -53,12 +54,14 @@ public:
     // Changes the variable text's parts in place and lays it out again; edit
     // returns the text the parts now make (as VARTEXT_PAR::GetText does).
     // For texts stepped one after another (array copies): no settings are
-    // copied and no part makes its text twice.
+    // copied and no part makes its text twice. before, a text of the same
+    // settings laid out last (the copy before), lends the glyphs that stand
+    // where they stood in it (a serial's unchanged digits).
     template <class Edit>
-    void EditVarParts(Edit&& edit)
+    void EditVarParts(Edit&& edit, const CFonts* before = nullptr)
     {
         CString text = edit(m_vp);
-        SetVarPartsText(std::move(text));
+        SetVarPartsText(std::move(text), before);
     }
     void GetFlattenPathArrays(std::vector<std::vector<tagPOINTF>>& out, double tol) const
     {
@@ -112,11 +115,11 @@ protected:
 private:
     void Layout();
     // Lays out m_strShown.
-    void LayoutShown();
-    void SetVarPartsText(CString text);
+    void LayoutShown(const CFonts* before = nullptr);
+    void SetVarPartsText(CString text, const CFonts* before);
     void RebuildFill();
     void RebuildCodeHatch();
-    QPainterPath LayoutText();
+    QPainterPath LayoutText(const CFonts* before);
     // The kept glyphs joined into one outline, as the layout placed them.
     QPainterPath JoinGlyphs() const;
     QPainterPath LayoutBarcode();
@@ -139,6 +142,10 @@ private:
         QVarLengthArray<std::shared_ptr<const CGlyphCache::CFace::tagPlaced>, 8> glyphs;
         QVarLengthArray<wchar_t, 8> names;  // the character of each glyph
         int elements = 0;                   // room for the joined outline
+        // Glyphs on straight lines: the numbers each was found by (its
+        // move along the line and the line's move), and the scales.
+        QVarLengthArray<std::array<double, 3>, 8> at;
+        double sx = 0, sy = 0;
         mutable std::once_flag made;
         mutable std::vector<FONTSCHAR> chars;
         const std::vector<FONTSCHAR>& Chars() const;

@@ -11,6 +11,7 @@
 #include <QUuid>
 
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <memory>
 
@@ -202,22 +203,22 @@ void CFonts::Layout()
     LayoutShown();
 }
 
-void CFonts::SetVarPartsText(CString text)
+void CFonts::SetVarPartsText(CString text, const CFonts* before)
 {
     // As GetText leaves them: the parts have made their text.
     if (!m_vp.vecParts.empty() && m_vp.vecParts.front())
         m_vp.vecParts.front()->bReady = 1;
     m_strShown = text;
     m_strText = std::move(text);
-    LayoutShown();
+    LayoutShown(before);
 }
 
-void CFonts::LayoutShown()
+void CFonts::LayoutShown(const CFonts* before)
 {
     m_strError.Empty();
     m_vecChars.clear();
     m_glyphs.reset();
-    m_local = (m_fp.nTextKind == TEXT_KIND_BARCODE) ? LayoutBarcode() : LayoutText();
+    m_local = (m_fp.nTextKind == TEXT_KIND_BARCODE) ? LayoutBarcode() : LayoutText(before);
     RebuildCodeHatch();
     RebuildFill();
 }
@@ -259,7 +260,7 @@ std::vector<QPolygonF> CFonts::GetCodeHatch() const
 
 // Outlines from the system's fonts: cap height dHeight, glyphs widened by the
 // width ratio, dCharSpace between characters, dLineSpace between lines.
-QPainterPath CFonts::LayoutText()
+QPainterPath CFonts::LayoutText(const CFonts* before)
 {
     QPainterPath out;
     if (!QGuiApplication::instance()) {
@@ -338,6 +339,16 @@ QPainterPath CFonts::LayoutText()
             x0 += advance + m_fp.dCharSpace;
         }
     } else {
+        // The glyph before lent where it stood: the same character on the
+        // same face at the same numbers is the glyph PlacedOnLine finds.
+        const tagGlyphOutline* lent =
+            before && before != this && before->m_face == m_face ? before->m_glyphs.get() : nullptr;
+        kept->sx = s * ratio;
+        kept->sy = s;
+        if (lent &&
+            (std::memcmp(&lent->sx, &kept->sx, sizeof kept->sx) || std::memcmp(&lent->sy, &kept->sy, sizeof kept->sy)))
+            lent = nullptr;
+        kept->at.reserve(qsizetype(w.size()));
         size_t line = 0;
         for (size_t from = 0; from <= w.size(); ++line) {
             const Run run = m_fp.nAlign == 1 || m_fp.nAlign == 2 ? measure(from) : Run{};
@@ -350,7 +361,15 @@ QPainterPath CFonts::LayoutText()
                 if (w[i] == L'\r')
                     continue;
                 // As toMm, then the move to x, then the line's move.
-                x += keep(face.PlacedOnLine(w[i], s * ratio, s, x, shift, y), w[i]) + m_fp.dCharSpace;
+                const std::array<double, 3> at{x, shift, y};
+                const qsizetype n = kept->glyphs.size();
+                x += keep(lent && n < lent->at.size() && lent->names[n] == w[i] &&
+                                  !std::memcmp(lent->at[n].data(), at.data(), sizeof at)
+                              ? lent->glyphs[n]
+                              : face.PlacedOnLine(w[i], s * ratio, s, x, shift, y),
+                          w[i]) +
+                     m_fp.dCharSpace;
+                kept->at.push_back(at);
             }
             from = i + 1;
         }

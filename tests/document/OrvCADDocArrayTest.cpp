@@ -418,8 +418,9 @@ TEST_F(ArrayFixture, EditedCopyLeavesTheOthersAlone)
         for (size_t e = 0; e < edits.size(); ++e) {
             edits[e](edited);
             for (size_t i = 0; i < list.size(); ++i) {
-                if (i != 2)
-                    EXPECT_EQ(saved(list[i]), before[i]) << "edit " << e << " text " << i;
+                if (i == 2)
+                    continue;
+                EXPECT_EQ(saved(list[i]), before[i]) << "edit " << e << " text " << i;
             }
         }
         EXPECT_NE(saved(&edited), before[2]);
