@@ -225,21 +225,23 @@ int COrvCADDoc::ArrayCopiesWithText(int bLink, int bSameText, int bEdgeSpace, in
             // by the source's own increment, and is laid out at once.
             if (pattern) {
                 const VARTEXT_PAR& before = static_cast<CFonts*>(prev)->GetVartextPar();
-                static_cast<CFonts*>(copy)->EditVarParts([&](VARTEXT_PAR& vp) {
-                    CString text;
-                    for (size_t k = 0; k < vp.vecParts.size(); ++k) {
-                        TEXT_BASE_PAR* part = vp.vecParts[k].get();
-                        if (!part)
-                            continue;
-                        if (Steps(part->nType) && k < before.vecParts.size() && before.vecParts[k] &&
-                            StepOnFrom(*part, *before.vecParts[k],
-                                       k < increments.size() && increments[k] > 0 ? increments[k] : 1))
-                            text += part->strText;
-                        else
-                            text += part->ProduceText(true);
-                    }
-                    return text;
-                });
+                static_cast<CFonts*>(copy)->EditVarParts(
+                    [&](VARTEXT_PAR& vp) {
+                        CString text;
+                        for (size_t k = 0; k < vp.vecParts.size(); ++k) {
+                            TEXT_BASE_PAR* part = vp.vecParts[k].get();
+                            if (!part)
+                                continue;
+                            if (Steps(part->nType) && k < before.vecParts.size() && before.vecParts[k] &&
+                                StepOnFrom(*part, *before.vecParts[k],
+                                           k < increments.size() && increments[k] > 0 ? increments[k] : 1))
+                                text += part->strText;
+                            else
+                                text += part->ProduceText(true);
+                        }
+                        return text;
+                    },
+                    static_cast<const CFonts*>(prev));
             }
             prev = copy;
         }

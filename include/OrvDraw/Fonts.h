@@ -13,6 +13,7 @@
 
 #include <QVarLengthArray>
 
+#include <array>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -53,19 +54,21 @@ public:
     // Changes the variable text's parts in place and lays it out again; edit
     // returns the text the parts now make (as VARTEXT_PAR::GetText does).
     // For texts stepped one after another (array copies): no settings are
-    // copied and no part makes its text twice.
+    // copied and no part makes its text twice. before, a text of the same
+    // settings laid out last (the copy before), lends the glyphs that stand
+    // where they stood in it (a serial's unchanged digits).
     template <class Edit>
-    void EditVarParts(Edit&& edit)
+    void EditVarParts(Edit&& edit, const CFonts* before = nullptr)
     {
         CString text = edit(m_vp);
-        SetVarPartsText(std::move(text));
+        SetVarPartsText(std::move(text), before);
     }
     void GetFlattenPathArrays(std::vector<std::vector<tagPOINTF>>& out, double tol) const
     {
         GetFlattenPathPoints(out, tol);
     }
     // Characters with their outlines in the text's own frame (name = the character).
-    const std::vector<FONTSCHAR>& GetChars() const { return m_vecChars; }
+    const std::vector<FONTSCHAR>& GetChars() const;
     // The filled shapes that hatch this text (owned by the text).
     std::vector<CFilledShape*> GetFillShapes() const;
     // Dots inside the glyphs on a grid of an eighth of the text height: the
@@ -112,11 +115,11 @@ protected:
 private:
     void Layout();
     // Lays out m_strShown.
-    void LayoutShown();
-    void SetVarPartsText(CString text);
+    void LayoutShown(const CFonts* before = nullptr);
+    void SetVarPartsText(CString text, const CFonts* before);
     void RebuildFill();
     void RebuildCodeHatch();
-    QPainterPath LayoutText();
+    QPainterPath LayoutText(const CFonts* before);
     // The kept glyphs joined into one outline, as the layout placed them.
     QPainterPath JoinGlyphs() const;
     QPainterPath LayoutBarcode();
@@ -126,17 +129,26 @@ private:
     FONTS_PAR m_fp;
     CODEBAR_PAR m_cp;
     VARTEXT_PAR m_vp;
-    std::vector<FONTSCHAR> m_vecChars;
+    std::vector<FONTSCHAR> m_vecChars;  // empty while m_glyphs holds the characters
     // The outline in the text's frame; empty while m_glyphs holds it.
     QPainterPath m_local;
-    // A text laid out from kept glyphs holds the placed glyphs' outlines
-    // (shared with the glyph cache), not their joined outline: each copy of
-    // a stepped serial then shares the digits' outlines with the others
-    // instead of writing its own, and the outline is joined where it is
-    // asked for (mapped into place in one go).
+    // A text laid out from kept glyphs holds the placed glyphs (shared with
+    // the glyph cache), not their joined outline nor its own characters:
+    // each copy of a stepped serial then shares the digits' outlines and
+    // points with the others instead of writing its own; the outline is
+    // joined where it is asked for (mapped into place in one go) and the
+    // characters are made once, when first read, and shared by the clones.
     struct tagGlyphOutline {
-        QVarLengthArray<QPainterPath, 8> glyphs;  // a serial's digits in one piece with it
-        int elements = 0;                         // room for the joined outline
+        QVarLengthArray<std::shared_ptr<const CGlyphCache::CFace::tagPlaced>, 8> glyphs;
+        QVarLengthArray<wchar_t, 8> names;  // the character of each glyph
+        int elements = 0;                   // room for the joined outline
+        // Glyphs on straight lines: the numbers each was found by (its
+        // move along the line and the line's move), and the scales.
+        QVarLengthArray<std::array<double, 3>, 8> at;
+        double sx = 0, sy = 0;
+        mutable std::once_flag made;
+        mutable std::vector<FONTSCHAR> chars;
+        const std::vector<FONTSCHAR>& Chars() const;
     };
     std::shared_ptr<const tagGlyphOutline> m_glyphs;
     std::vector<std::unique_ptr<CFilledShape>> m_vecFillShapes;

@@ -12,6 +12,7 @@
 #include <QUuid>
 
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <memory>
 
@@ -142,13 +143,31 @@ void CFonts::InitRefPoint(float x, float y)
     m_xf = m_xf * QTransform::fromTranslate(x - cur.x(), y - cur.y());
 }
 
+const std::vector<FONTSCHAR>& CFonts::tagGlyphOutline::Chars() const
+{
+    std::call_once(made, [this] {
+        chars.resize(size_t(glyphs.size()));
+        for (qsizetype i = 0; i < glyphs.size(); ++i) {
+            chars[size_t(i)].Name = CString(names[i], 1);
+            chars[size_t(i)].vecPoints = glyphs[i]->chr.vecPoints;
+            chars[size_t(i)].vecTypes = glyphs[i]->chr.vecTypes;
+        }
+    });
+    return chars;
+}
+
+const std::vector<FONTSCHAR>& CFonts::GetChars() const
+{
+    return m_glyphs ? m_glyphs->Chars() : m_vecChars;
+}
+
 QPainterPath CFonts::JoinGlyphs() const
 {
     // As the layout always joined them: room first, then glyph by glyph.
     QPainterPath out;
     out.reserve(m_glyphs->elements);
-    for (const QPainterPath& g : m_glyphs->glyphs)
-        out.addPath(g);
+    for (const auto& g : m_glyphs->glyphs)
+        out.addPath(g->path);
     out.setFillRule(Qt::WindingFill);
     return out;
 }
@@ -185,22 +204,22 @@ void CFonts::Layout()
     LayoutShown();
 }
 
-void CFonts::SetVarPartsText(CString text)
+void CFonts::SetVarPartsText(CString text, const CFonts* before)
 {
     // As GetText leaves them: the parts have made their text.
     if (!m_vp.vecParts.empty() && m_vp.vecParts.front())
         m_vp.vecParts.front()->bReady = 1;
     m_strShown = text;
     m_strText = std::move(text);
-    LayoutShown();
+    LayoutShown(before);
 }
 
-void CFonts::LayoutShown()
+void CFonts::LayoutShown(const CFonts* before)
 {
     m_strError.Empty();
     m_vecChars.clear();
     m_glyphs.reset();
-    m_local = (m_fp.nTextKind == TEXT_KIND_BARCODE) ? LayoutBarcode() : LayoutText();
+    m_local = (m_fp.nTextKind == TEXT_KIND_BARCODE) ? LayoutBarcode() : LayoutText(before);
     RebuildCodeHatch();
     RebuildFill();
 }
@@ -242,7 +261,7 @@ std::vector<QPolygonF> CFonts::GetCodeHatch() const
 
 // Outlines from the system's fonts: cap height dHeight, glyphs widened by the
 // width ratio, dCharSpace between characters, dLineSpace between lines.
-QPainterPath CFonts::LayoutText()
+QPainterPath CFonts::LayoutText(const CFonts* before)
 {
     QPainterPath out;
     if (!QGuiApplication::instance()) {
@@ -291,21 +310,17 @@ QPainterPath CFonts::LayoutText()
                 break;
         }
     }
-    // Each placed glyph is held as the cache keeps it and its points go
-    // straight into the text's characters: room for all of them first, so
-    // that placing them costs no growing.
+    // Each placed glyph is held as the cache keeps it, with its character.
     auto kept = std::make_shared<tagGlyphOutline>();
     kept->glyphs.reserve(qsizetype(w.size()));
-    m_vecChars.reserve(w.size());
+    kept->names.reserve(qsizetype(w.size()));
     // Keeps a placed glyph and its character; its advance on the line.
-    const auto keep = [&](const std::shared_ptr<const CGlyphCache::CFace::tagPlaced>& placed, wchar_t ch) {
-        FONTSCHAR& fc = m_vecChars.emplace_back();
-        fc.Name = CString(ch, 1);
-        fc.vecPoints = placed->chr.vecPoints;
-        fc.vecTypes = placed->chr.vecTypes;
-        kept->glyphs.push_back(placed->path);
+    const auto keep = [&](std::shared_ptr<const CGlyphCache::CFace::tagPlaced> placed, wchar_t ch) {
+        const double advance = placed->advance * s * ratio;
         kept->elements += placed->path.elementCount();
-        return placed->advance * s * ratio;
+        kept->names.push_back(ch);
+        kept->glyphs.push_back(std::move(placed));
+        return advance;
     };
     if (arc) {
         // The first line bent round the circle, each glyph turned to stand on it.
@@ -325,6 +340,16 @@ QPainterPath CFonts::LayoutText()
             x0 += advance + m_fp.dCharSpace;
         }
     } else {
+        // The glyph before lent where it stood: the same character on the
+        // same face at the same numbers is the glyph PlacedOnLine finds.
+        const tagGlyphOutline* lent =
+            before && before != this && before->m_face == m_face ? before->m_glyphs.get() : nullptr;
+        kept->sx = s * ratio;
+        kept->sy = s;
+        if (lent &&
+            (std::memcmp(&lent->sx, &kept->sx, sizeof kept->sx) || std::memcmp(&lent->sy, &kept->sy, sizeof kept->sy)))
+            lent = nullptr;
+        kept->at.reserve(qsizetype(w.size()));
         size_t line = 0;
         for (size_t from = 0; from <= w.size(); ++line) {
             const Run run = m_fp.nAlign == 1 || m_fp.nAlign == 2 ? measure(from) : Run{};
@@ -337,7 +362,15 @@ QPainterPath CFonts::LayoutText()
                 if (w[i] == L'\r')
                     continue;
                 // As toMm, then the move to x, then the line's move.
-                x += keep(face.PlacedOnLine(w[i], s * ratio, s, x, shift, y), w[i]) + m_fp.dCharSpace;
+                const std::array<double, 3> at{x, shift, y};
+                const qsizetype n = kept->glyphs.size();
+                x += keep(lent && n < lent->at.size() && lent->names[n] == w[i] &&
+                                  !std::memcmp(lent->at[n].data(), at.data(), sizeof at)
+                              ? lent->glyphs[n]
+                              : face.PlacedOnLine(w[i], s * ratio, s, x, shift, y),
+                          w[i]) +
+                     m_fp.dCharSpace;
+                kept->at.push_back(at);
             }
             from = i + 1;
         }
@@ -348,6 +381,7 @@ QPainterPath CFonts::LayoutText()
         QTransform r;
         r.rotate(m_fp.dAngle);
         out = r.map(JoinGlyphs());
+        m_vecChars = m_glyphs->Chars();
         m_glyphs.reset();
         for (FONTSCHAR& fc : m_vecChars)
             fc.FromPath(r.map(fc.ToPath()));
@@ -528,8 +562,9 @@ bool CFonts::Save(CShapeArchiveOut& ar) const
     m_fillPar.Write(ar);
     // The outline is stored too, so a file opens the same where a font is missing.
     ar.Path(LocalPath());
-    ar.U32(uint32_t(m_vecChars.size()));
-    for (const FONTSCHAR& fc : m_vecChars) {
+    const std::vector<FONTSCHAR>& chars = GetChars();
+    ar.U32(uint32_t(chars.size()));
+    for (const FONTSCHAR& fc : chars) {
         ar.Text(fc.Name);
         ar.Path(fc.ToPath());
     }
@@ -639,8 +674,9 @@ bool CFonts::ExportXmlToBuff(tagXmlBuff* buff) const
     const Gdiplus::RectF r = GetRectangle();
     std::wstring s = L"<Fonts" + Attr(L"x", r.X) + Attr(L"y", r.Y) + AttrText(L"Text", m_strText) +
                      AttrText(L"FonstType", m_strFont) + L">";
-    s += L"<list" + Attr(L"nSize", double(m_vecChars.size())) + L">";
-    for (const FONTSCHAR& fc : m_vecChars) {
+    const std::vector<FONTSCHAR>& chars = GetChars();
+    s += L"<list" + Attr(L"nSize", double(chars.size())) + L">";
+    for (const FONTSCHAR& fc : chars) {
         FONTSCHAR placed;
         placed.FromPath(m_xf.map(fc.ToPath()));
         s += Points(L"Point", placed.vecPoints) + L"<Type>";

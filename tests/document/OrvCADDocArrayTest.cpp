@@ -1,8 +1,10 @@
 #include <algorithm>
+#include <functional>
 
 #include "DocFixture.h"
 #include "Fonts.h"
 #include "SerialTextParts.h"
+#include "ShapeArchive.h"
 
 namespace {
 
@@ -371,5 +373,56 @@ TEST_F(ArrayFixture, SteppedSerialsMatchCopiesMadeOneByOne)
             for (int j = 0; j < pa.elementCount(); ++j)
                 EXPECT_TRUE(pa.elementAt(j) == pb.elementAt(j)) << i << " element " << j;
         }
+    }
+}
+
+// Copies share their glyphs' outlines and points with each other and with
+// their source: a copy edited after the array (stepped, turned, filled,
+// moved) leaves every other text as it was, for copies keeping the text and
+// copies stepping it.
+TEST_F(ArrayFixture, EditedCopyLeavesTheOthersAlone)
+{
+    const auto saved = [](const CBaseShape* s) {
+        CShapeArchiveOut out;
+        EXPECT_TRUE(s->Save(out));
+        return out.Buffer();
+    };
+    const std::vector<std::function<void(CFonts&)>> edits = {
+        [](CFonts& t) { ASSERT_TRUE(t.UpdateToNextShape()); },
+        [](CFonts& t) {
+            tagFontsData d(t);
+            d.fp.dAngle = 30;
+            t.SetFonts(d.text, d.value, d.font, d.fp, d.cp, d.vp);
+        },
+        [](CFonts& t) {
+            FILLED_PARS fill;
+            fill.sets[0].bEnable = 1;
+            fill.sets[0].dSpacing = 0.2;
+            t.SetFontFill(fill, true, true);
+        },
+        [](CFonts& t) { t.Rotate(0, 0, 45); },
+    };
+    for (const int sameText : {0, 1}) {
+        SCOPED_TRACE(sameText ? "same text" : "stepped");
+        m_doc.DeleteAllShapes();
+        SerialText(1, 6);
+        ASSERT_EQ(0, m_doc.ArrayCopiesWithText(0, sameText, 0, 4, 1, 20, 0, 0, 0, L"", L""));
+        const std::vector<CBaseShape*> list = m_doc.GetShapeVector();
+        ASSERT_EQ(list.size(), 4u);
+        std::vector<std::string> before;
+        for (CBaseShape* s : list) {
+            ASSERT_EQ(static_cast<CFonts*>(s)->GetChars().size(), 6u);
+            before.push_back(saved(s));
+        }
+        auto& edited = *static_cast<CFonts*>(list[2]);
+        for (size_t e = 0; e < edits.size(); ++e) {
+            edits[e](edited);
+            for (size_t i = 0; i < list.size(); ++i) {
+                if (i == 2)
+                    continue;
+                EXPECT_EQ(saved(list[i]), before[i]) << "edit " << e << " text " << i;
+            }
+        }
+        EXPECT_NE(saved(&edited), before[2]);
     }
 }
