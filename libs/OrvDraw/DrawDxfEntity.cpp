@@ -24,6 +24,8 @@
 #include <dxflib/dl_creationadapter.h>
 #include <dxflib/dl_dxf.h>
 
+#include "DrawModule.h"
+#include "DxfStreamReader.h"
 #include "GroupShape.h"
 #include "Heap.h"
 #include "PointMap.h"
@@ -694,14 +696,18 @@ bool ReadDxfInto(const CString& path, CGroupShape& read, double unit, bool bStre
         return false;
     if (!CheckDxfCounts(std::string_view(bytes.constData(), size_t(bytes.size()))))
         return false;
+    const auto parse = DrawModuleFunction<KvtReadDxfStreamFn>("libOrvDrawDxf.so", "KvtReadDxfStream");
+    if (!parse) {
+        SetVectorReadError(L"the DXF reader (libOrvDrawDxf.so) cannot be loaded");
+        return false;
+    }
     CVectorShapeSink sink(&read);
     sink.TrackBounds();
     CDxfReader reader(sink, unit, bStream);
     try {
         CDxfBytes buffer(bytes.data(), size_t(bytes.size()), bStream);
         std::istream in(&buffer);
-        DL_Dxf dxf;
-        if (!dxf.in(in, &reader)) {
+        if (!parse(in, &reader)) {
             SetVectorReadError(L"the file is not a DXF drawing");
             return false;
         }

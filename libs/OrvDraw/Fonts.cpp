@@ -1,6 +1,5 @@
 #include "Fonts.h"
 
-#include <zint.h>
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
@@ -16,7 +15,9 @@
 #include <map>
 #include <memory>
 
+#include "BarcodeEncoder.h"
 #include "BezierCurve.h"
+#include "DrawModule.h"
 #include "FilledShape.h"
 #include "GCodeContext.h"
 #include "GlyphCache.h"
@@ -400,52 +401,52 @@ QPainterPath CFonts::LayoutBarcode()
         m_strError = L"empty barcode text";
         return out;
     }
-    std::unique_ptr<zint_symbol, void (*)(zint_symbol*)> sym(ZBarcode_Create(), ZBarcode_Delete);
-    if (!sym) {
+    const auto encode = DrawModuleFunction<KvtEncodeBarcodeFn>("libOrvDrawBarcode.so", "KvtEncodeBarcode");
+    if (!encode) {
         m_strError = L"barcode library unavailable";
         return out;
     }
-    sym->symbology = m_cp.nSymbology;
-    sym->input_mode = UNICODE_MODE;
-    sym->show_hrt = m_cp.bShowText ? 1 : 0;
-    // The codes whose check digit is optional add it when asked.
-    if (m_cp.nCheckDigit && (m_cp.nSymbology == BARCODE_CODE39 || m_cp.nSymbology == BARCODE_C25INTER))
-        sym->option_2 = 1;
     const double module = m_cp.dModuleWidth > 0 ? m_cp.dModuleWidth : 0.25;
-    sym->height = float(std::max(1.0, m_cp.dHeight / module));
-    const int err = ZBarcode_Encode(sym.get(), reinterpret_cast<const unsigned char*>(data.data()), int(data.size()));
-    if (err >= ZINT_ERROR || ZBarcode_Buffer_Vector(sym.get(), 0) >= ZINT_ERROR || !sym->vector) {
-        m_strError = CString(sym->errtxt);
+    tagBarcodeRequest req;
+    req.nSymbology = m_cp.nSymbology;
+    req.bShowText = m_cp.bShowText != 0;
+    req.bCheckDigit = m_cp.nCheckDigit != 0;
+    req.fHeight = float(std::max(1.0, m_cp.dHeight / module));
+    req.strData = data;
+    tagBarcodeVector code;
+    if (!encode(req, &code)) {
+        m_strError = CString(code.strError.c_str());
         return out;
     }
-    const double unitsPerModule = sym->width > 0 ? sym->vector->width / sym->width : 1.0;
+    const double unitsPerModule = code.nModules > 0 ? code.fWidth / code.nModules : 1.0;
     const double k = module / (unitsPerModule > 0 ? unitsPerModule : 1.0);
-    const double H = sym->vector->height * k;
+    const double H = code.fHeight * k;
     // zint measures y down from the top: flip so that the code sits on y = 0.
-    for (auto* r = sym->vector->rectangles; r; r = r->next)
-        out.addRect(QRectF(r->x * k, H - (r->y + r->height) * k, r->width * k, r->height * k));
-    for (auto* c = sym->vector->circles; c; c = c->next)
-        out.addEllipse(QPointF(c->x * k, H - c->y * k), c->diameter * k / 2, c->diameter * k / 2);
-    for (auto* h = sym->vector->hexagons; h; h = h->next)
-        out.addEllipse(QPointF(h->x * k, H - h->y * k), h->diameter * k / 2, h->diameter * k / 2);
+    for (const auto& r : code.rects)
+        out.addRect(QRectF(r.x * k, H - (r.y + r.h) * k, r.w * k, r.h * k));
+    for (const auto& c : code.circles)
+        out.addEllipse(QPointF(c.x * k, H - c.y * k), c.diameter * k / 2, c.diameter * k / 2);
+    for (const auto& h : code.hexagons)
+        out.addEllipse(QPointF(h.x * k, H - h.y * k), h.diameter * k / 2, h.diameter * k / 2);
     // The human-readable line under the bars, in the text's font.
-    for (auto* str = sym->vector->strings; str && QGuiApplication::instance(); str = str->next) {
-        const QString text = QString::fromUtf8(reinterpret_cast<const char*>(str->text), str->length);
+    for (size_t i = 0; i < code.texts.size() && QGuiApplication::instance(); ++i) {
+        const auto& str = code.texts[i];
+        const QString text = QString::fromStdString(str.text);
         QFont font(QString::fromWCharArray(m_strFont.GetString()));
         font.setPixelSize(int(kLayoutPixels));
         const QFontMetricsF fm(font);
         QPainterPath glyphs;
         glyphs.addText(0, 0, font, text);
         const double cap = fm.capHeight() > 0 ? fm.capHeight() : fm.ascent() * 0.7;
-        const double sc = str->fsize * k * 0.7 / cap;
+        const double sc = str.fsize * k * 0.7 / cap;
         const double w = fm.horizontalAdvance(text) * sc;
-        const double left = str->halign == 1 ? str->x * k : (str->halign == 2 ? str->x * k - w : str->x * k - w / 2);
-        out.addPath((QTransform::fromScale(sc, -sc) * QTransform::fromTranslate(left, H - str->y * k)).map(glyphs));
+        const double left = str.halign == 1 ? str.x * k : (str.halign == 2 ? str.x * k - w : str.x * k - w / 2);
+        out.addPath((QTransform::fromScale(sc, -sc) * QTransform::fromTranslate(left, H - str.y * k)).map(glyphs));
     }
     if (m_cp.bInverse) {
         const double q = std::max(0, m_cp.nQuietZone) * module;
         QPainterPath box;
-        box.addRect(QRectF(-q, -q, sym->vector->width * k + 2 * q, H + 2 * q));
+        box.addRect(QRectF(-q, -q, code.fWidth * k + 2 * q, H + 2 * q));
         out = box.subtracted(out);
     }
     out.setFillRule(Qt::OddEvenFill);

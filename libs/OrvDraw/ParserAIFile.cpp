@@ -1,7 +1,5 @@
 #include "ParserAIFile.h"
 
-#include <dlfcn.h>
-
 #include <QFile>
 #include <QTransform>
 
@@ -13,7 +11,7 @@
 #include <string>
 
 #include "BezierCurve.h"
-#include "CodePage.h"
+#include "DrawModule.h"
 #include "Files.h"
 #include "GroupShape.h"
 #include "PdfPageReader.h"
@@ -165,36 +163,10 @@ private:
     CAiPathBuilder& m_b;
 };
 
-// The folder of the loaded library named name ("" when it is not loaded).
-std::string LoadedLibraryFolder(const char* name)
-{
-    void* h = dlopen(name, RTLD_NOW | RTLD_NOLOAD);
-    if (!h)
-        return {};
-    char origin[PATH_MAX] = {};
-    const bool ok = dlinfo(h, RTLD_DI_ORIGIN, origin) == 0;
-    dlclose(h);
-    return ok ? std::string(origin) : std::string();
-}
-
-// The reader in libOrvDrawPdf.so, loaded once at first use: beside the
-// program, else beside the platform library (a test or benchmark program
-// lives in a folder of its own). Looked for by path, never by the search
-// path: a sanitizer's dlopen would not search the program's run path.
+// The reader in libOrvDrawPdf.so, loaded once at first use.
 KvtReadPdfFirstPageFn PdfPageReader()
 {
-    static const KvtReadPdfFirstPageFn s_fn = [] {
-        static const char kName[] = "libOrvDrawPdf.so";
-        std::string program =
-            kvt::WideToUtf8Str(kvt::ModuleFileOfAddress(reinterpret_cast<const void*>(&PdfPageReader)));
-        program = program.substr(0, program.rfind('/'));
-        void* module = nullptr;
-        for (const std::string& folder : {program, LoadedLibraryFolder("libKvtPlatform.so")})
-            if (!module && !folder.empty())
-                module = dlopen((folder + '/' + kName).c_str(), RTLD_NOW | RTLD_LOCAL);
-        return module ? reinterpret_cast<KvtReadPdfFirstPageFn>(dlsym(module, "KvtReadPdfFirstPage")) : nullptr;
-    }();
-    return s_fn;
+    return DrawModuleFunction<KvtReadPdfFirstPageFn>("libOrvDrawPdf.so", "KvtReadPdfFirstPage");
 }
 
 bool ParsePdf(const QByteArray& data, CAiPathBuilder& b)

@@ -1,11 +1,6 @@
 #include "VartextPar.h"
 
-#include <QAtomicInt>
 #include <QFileInfo>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QVariant>
 
 #include <sys/stat.h>
 
@@ -17,9 +12,11 @@
 #include <cwctype>
 #include <string>
 
+#include "DrawModule.h"
 #include "Files.h"
 #include "Logger.h"
 #include "ShapeArchive.h"
+#include "SqlRowReader.h"
 #include "TextFileRead.h"
 
 namespace {
@@ -453,14 +450,6 @@ void TEXT_FILES_PAR::SetCurValue(long long v)
 
 namespace {
 
-// An identifier as an SQL quoted name: nothing in it can leave the quotes.
-QString QuoteIdent(const QString& s)
-{
-    QString q = s;
-    q.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + q + QLatin1Char('"');
-}
-
 // The column's value in the row at offset (rowid order); ok false with why.
 QString ReadRow(const QString& db, const QString& table, const QString& column, long long offset, QString& why)
 {
@@ -473,42 +462,13 @@ QString ReadRow(const QString& db, const QString& table, const QString& column, 
         why = QStringLiteral("no database file ") + db;
         return {};
     }
-    static QAtomicInt s_counter;
-    const QString name = QStringLiteral("kvt_vartext_%1").arg(s_counter.fetchAndAddRelaxed(1));
-    QString value;
-    {
-        QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        d.setDatabaseName(db);
-        d.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (!d.open()) {
-            why = QStringLiteral("cannot open the database ") + db + QStringLiteral(": ") + d.lastError().text();
-        } else {
-            QSqlQuery q(d);
-            // Tables only: a view is a query the file brings, which may never end.
-            q.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"));
-            q.addBindValue(table);
-            const bool isTable = q.exec() && q.next();
-            q.finish();
-            if (!isTable) {
-                why = QStringLiteral("no table ") + table + QStringLiteral(" in the database ") + db;
-            } else {
-                // The column is named with its table: SQLite would read an
-                // unknown bare name in double quotes as a text literal.
-                q.prepare(QStringLiteral("SELECT ") + QuoteIdent(table) + QLatin1Char('.') + QuoteIdent(column) +
-                          QStringLiteral(" FROM ") + QuoteIdent(table) +
-                          QStringLiteral(" ORDER BY rowid LIMIT 1 OFFSET ?"));
-                q.addBindValue(offset);
-                if (!q.exec())
-                    why = QStringLiteral("cannot read ") + table + QStringLiteral(".") + column + QStringLiteral(": ") +
-                          q.lastError().text();
-                else if (q.next())
-                    value = q.value(0).toString();
-            }
-            q.finish();
-        }
-        d.close();
+    const auto read = DrawModuleFunction<KvtReadSqlRowFn>("libOrvDrawSql.so", "KvtReadSqlRow");
+    if (!read) {
+        why = QStringLiteral("the database reader (libOrvDrawSql.so) cannot be loaded");
+        return {};
     }
-    QSqlDatabase::removeDatabase(name);
+    QString value;
+    read(db, table, column, offset, &value, &why);
     return value;
 }
 

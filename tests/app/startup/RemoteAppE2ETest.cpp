@@ -1,6 +1,7 @@
 // The real program with its remote marking server switched on, in a private
 // network namespace: a client on loopback logs in, is refused an unknown
-// command, and the program ends on SIGTERM with nothing leaked.
+// command, and the program ends on SIGTERM with nothing leaked. The
+// libraries loaded at their first use are not in the process once it answers.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -46,6 +47,22 @@ bool SendAll(int fd, const std::string& text)
     return send(fd, text.data(), text.size(), MSG_NOSIGNAL) == ssize_t(text.size());
 }
 
+// The lines of /proc/<pid>/maps that name one of the libraries the program
+// loads only when a drawing needs them.
+std::string LateLibrariesMapped(qint64 pid)
+{
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    if (!maps.open(QIODevice::ReadOnly))
+        return "maps unreadable";
+    static const char* const kLate[] = {"libOrvDraw", "libqpdf", "libQt6Sql", "libzint", "libdxflib"};
+    std::string found;
+    for (const QByteArray& line : maps.readAll().split('\n'))
+        for (const char* name : kLate)
+            if (line.contains(name))
+                found += line.toStdString() + "\n";
+    return found;
+}
+
 bool WriteFile(const QString& path, const QByteArray& body)
 {
     QFile f(path);
@@ -80,6 +97,7 @@ TEST(RemoteAppE2ETest, ProgramServesLoginAndRefusesUnknownCommands)
     if (fd >= 0) {
         ASSERT_TRUE(SendAll(fd, "{\"F\":\"L\"}#"));
         EXPECT_EQ("{\"F\":\"L\",\"MSG\":\"Logged in\",\"S\":1}#", ReadReply(fd, 10000));
+        EXPECT_EQ("", LateLibrariesMapped(app.processId()));
         ASSERT_TRUE(SendAll(fd, "{\"F\":\"NOSUCHCMD\"}#"));
         EXPECT_EQ("{\"F\":\"ERR\",\"MSG\":\"[CodeErr]:Not Send [F]\",\"S\":0}#", ReadReply(fd, 10000));
         close(fd);

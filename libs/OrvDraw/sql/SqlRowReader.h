@@ -1,0 +1,12 @@
+// The database rows of variable texts, a module of its own
+// (libOrvDrawSql.so) that the drawing library loads at the first row read:
+// Qt Sql stays out of every start.
+#pragma once
+
+#include <QString>
+
+// The column's value in the row at offset (rowid order) of table in the
+// SQLite file db, opened read-only; false with why.
+extern "C" bool KvtReadSqlRow(const QString& db, const QString& table, const QString& column, long long offset,
+                              QString* value, QString* why);
+using KvtReadSqlRowFn = bool (*)(const QString&, const QString&, const QString&, long long, QString*, QString*);
