@@ -82,9 +82,14 @@ private:
 // outlives it. Each case runs a whole application.
 TEST(MultiDocTemplateTest, TheSharedMenuEndsOnceWithTheApplicationWhicheverEndsFirst)
 {
-    for (CMenuApp::End end :
-         {CMenuApp::End::FrameOnly, CMenuApp::End::FrameThenTemplates, CMenuApp::End::TemplatesThenFrame}) {
-        SCOPED_TRACE(static_cast<int>(end));
+    const struct {
+        CMenuApp::End end;
+        const char* name;
+    } cases[] = {{CMenuApp::End::FrameOnly, "frame, templates left to RunApplication"},
+                 {CMenuApp::End::FrameThenTemplates, "frame, then templates"},
+                 {CMenuApp::End::TemplatesThenFrame, "templates while the frame shows the menu, then frame"}};
+    for (const auto& [end, name] : cases) {
+        SCOPED_TRACE(name);
         auto app = std::make_unique<CMenuApp>(end);
         kvt::RunApplication(app.get(), 0, nullptr);
         EXPECT_TRUE(app->shown);
