@@ -146,10 +146,15 @@ CWinApp::CWinApp(LPCTSTR lpszAppName)
 
 CWinApp::~CWinApp()
 {
-    m_templateList.clear();
-    m_templates.clear();
+    DeleteDocTemplates();
     if (g_pApp == this)
         g_pApp = nullptr;
+}
+
+void CWinApp::DeleteDocTemplates()
+{
+    m_templateList.clear();
+    m_templates.clear();
 }
 
 void CWinApp::AddDocTemplate(CDocTemplate* pTemplate)
@@ -455,6 +460,8 @@ int RunApplication(CWinApp* pApp, int argc, char** argv)
     } else {
         code = pApp->Run();
     }
+    // Past here no widget can be deleted, so nothing may hold one any more.
+    pApp->DeleteDocTemplates();
     imagePlugins.join();
     delete app;
     return code;

@@ -59,6 +59,10 @@ public:
     void AddDocTemplate(CDocTemplate* pTemplate);
     POSITION GetFirstDocTemplatePosition() const;
     CDocTemplate* GetNextDocTemplate(POSITION& pos) const;
+    // Ends the templates. Their menus are widgets, so the application object
+    // (often a static, ending after the Qt application) has them ended while
+    // the Qt application still runs: RunApplication does so after ExitInstance.
+    void DeleteDocTemplates();
     // Opens the file (or activates it when already open); null on failure.
     virtual CDocument* OpenDocumentFile(LPCTSTR lpszFileName);
     // Asks every modified document; FALSE when one is cancelled.
