@@ -99,6 +99,7 @@ QRectF SetLines(Part& part, ForEach forEach)
     });
     part.wide.clear();
     part.steps.clear();
+    part.lows.clear();
     part.lines.clear();
     part.dots.clear();
     part.wide.reserve(points);
@@ -122,7 +123,7 @@ QRectF SetLines(Part& part, ForEach forEach)
             return;
         for (size_t i = 0; i < n; ++i)
             take(part.wide, at(line[i]));
-        part.lines.push_back({uint32_t(n), 0});  // its grid found by HoldOnGrids
+        part.lines.push_back({uint32_t(n), 0, 0});  // its grid found by HoldOnGrids
     });
     return x0 > x1 ? QRectF() : QRectF(QPointF(x0, y0), QPointF(x1, y1));  // QRectF(): none
 }
@@ -142,9 +143,13 @@ bool BitsOf(double d, int& low, int& high)
 }
 
 // The exponent of the grid of a power of two about pt[0] that holds all n
-// points, each as a whole step count of 31 bits at most; kWide when none.
-int32_t GridOf(const QPointF* pt, size_t n, int32_t kWide)
+// points as whole step counts, with the bits of a step (32 or 48; 0: no
+// grid holds them).
+template <class Line>
+void GridOf(const QPointF* pt, Line& line)
 {
+    line.bits = 0;
+    line.grid = 0;
     int low = INT_MAX, high = INT_MIN;
     const auto take = [&](double v, double o) {
         const double d = v - o;
@@ -159,12 +164,15 @@ int32_t GridOf(const QPointF* pt, size_t n, int32_t kWide)
         high = std::max(high, h);
         return true;
     };
-    for (size_t i = 1; i < n; ++i)
+    for (size_t i = 1; i < line.points; ++i)
         if (!take(pt[i].x(), pt[0].x()) || !take(pt[i].y(), pt[0].y()))
-            return kWide;
+            return;
     if (low == INT_MAX)
-        return 0;  // every point on the first
-    return high - low <= 30 && low > -1000 && high < 1000 ? low : kWide;
+        low = high = 0;  // every point on the first
+    if (low <= -1000 || high >= 1000)
+        return;
+    line.grid = int16_t(low);
+    line.bits = high - low <= 30 ? 32 : high - low <= 46 ? 48 : 0;
 }
 
 // Shapes of a plain group are flattened as their joined outline: members one
@@ -178,13 +186,14 @@ bool IsPlainGroup(const CBaseShape* s)
 
 void CShapePathCache::HoldOnGrids(Part& part)
 {
-    size_t wide = 0, steps = 0;
+    size_t wide = 0, steps = 0, lows = 0;
     {
         const QPointF* pt = part.wide.data();
         for (Line& line : part.lines) {
-            line.grid = GridOf(pt, line.points, kWide);
-            wide += line.grid == kWide ? line.points : 1;
-            steps += line.grid == kWide ? 0 : 2 * (line.points - 1);
+            GridOf(pt, line);
+            wide += line.bits ? 1 : line.points;
+            steps += line.bits ? 2 * (line.points - 1) : 0;
+            lows += line.bits == 48 ? 2 * (line.points - 1) : 0;
             pt += line.points;
         }
     }
@@ -192,24 +201,37 @@ void CShapePathCache::HoldOnGrids(Part& part)
         return;
     std::vector<QPointF> w;
     std::vector<int32_t> s;
+    std::vector<uint16_t> l;
     w.reserve(wide);
     s.reserve(steps);
+    l.reserve(lows);
     const QPointF* pt = part.wide.data();
     for (const Line& line : part.lines) {
-        if (line.grid == kWide) {
+        if (!line.bits) {
             w.insert(w.end(), pt, pt + line.points);
-        } else {
-            w.push_back(pt[0]);
-            const double inv = std::ldexp(1.0, -line.grid);
-            for (uint32_t i = 1; i < line.points; ++i) {
-                s.push_back(int32_t((pt[i].x() - pt[0].x()) * inv));
-                s.push_back(int32_t((pt[i].y() - pt[0].y()) * inv));
+            pt += line.points;
+            continue;
+        }
+        w.push_back(pt[0]);
+        const double inv = std::ldexp(1.0, -line.grid);
+        const auto put = [&](double d) {
+            const int64_t n = int64_t(d * inv);
+            if (line.bits == 32) {
+                s.push_back(int32_t(n));
+                return;
             }
+            s.push_back(int32_t(n >> 16));
+            l.push_back(uint16_t(n & 0xFFFF));
+        };
+        for (uint32_t i = 1; i < line.points; ++i) {
+            put(pt[i].x() - pt[0].x());
+            put(pt[i].y() - pt[0].y());
         }
         pt += line.points;
     }
     part.wide.swap(w);
     part.steps.swap(s);
+    part.lows.swap(l);
 }
 
 template <class F>
@@ -218,20 +240,27 @@ void CShapePathCache::ForEachLine(const Part& part, F&& f)
     std::vector<QPointF> buf;
     const QPointF* wide = part.wide.data();
     const int32_t* step = part.steps.data();
+    const uint16_t* low = part.lows.data();
     for (const Line& line : part.lines) {
-        if (line.grid == kWide) {
+        if (!line.bits) {
             f(wide, size_t(line.points));
             wide += line.points;
             continue;
         }
-        // n * q is exact (31 bits times a power of two), and so is the sum:
-        // the points are the doubles they were made as.
+        // A step count times q is exact (47 bits at most times a power of
+        // two), and so is the sum: the points are the doubles they were made as.
         const double q = std::ldexp(1.0, line.grid);
         const QPointF o = *wide++;
         buf.resize(line.points);
         buf[0] = o;
-        for (uint32_t i = 1; i < line.points; ++i, step += 2)
-            buf[i] = QPointF(o.x() + double(step[0]) * q, o.y() + double(step[1]) * q);
+        if (line.bits == 32) {
+            for (uint32_t i = 1; i < line.points; ++i, step += 2)
+                buf[i] = QPointF(o.x() + double(step[0]) * q, o.y() + double(step[1]) * q);
+        } else {
+            for (uint32_t i = 1; i < line.points; ++i, step += 2, low += 2)
+                buf[i] = QPointF(o.x() + (double(step[0]) * 65536 + double(low[0])) * q,
+                                 o.y() + (double(step[1]) * 65536 + double(low[1])) * q);
+        }
         f(buf.data(), buf.size());
     }
 }

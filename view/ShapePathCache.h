@@ -52,22 +52,25 @@ public:
     unsigned GetLastPieces() const { return m_nLastPieces; }
 
 private:
-    // A flattened line: its points, and the grid they are held on (kWide:
-    // none, each point as it was flattened).
+    // A flattened line: its points, the grid they are held on and the bits
+    // of a step (0: no grid, each point as it was flattened).
     struct Line {
         uint32_t points;
-        int32_t grid;
+        int16_t grid;
+        uint16_t bits;
     };
-    static constexpr int32_t kWide = INT32_MIN;
     // A shape's outline, or a batch of a big group's members: its lines'
     // points one after another, in drawing units, as flattening made them.
     // Most lines have all their points on a grid of a power of two about
     // their first point, within 31 bits of it: such a line keeps its first
     // point in wide and the others as whole steps of the grid (the same
-    // doubles in half the room); any other line keeps its points in wide.
+    // doubles in half the room). Within 47 bits (long arcs, flattened
+    // finely), a step also has 16 low bits in lows. Any other line keeps its
+    // points in wide.
     struct Part {
         std::vector<QPointF> wide;
         std::vector<int32_t> steps;  // x and y of each point on a grid
+        std::vector<uint16_t> lows;  // the low bits of 48-bit steps
         std::vector<Line> lines;
         size_t nPoints = 0;  // of all lines
         std::vector<QPointF> dots;
