@@ -1,6 +1,6 @@
-// CEditList: a list a path shape keeps for the node-edit tool (the places
-// clicked, the nodes selected). Shapes come by the hundred thousand and
-// nearly all never have one: an empty list is a null pointer, not a
+// CRareList: a list that nearly every owner leaves empty, as shapes do
+// their linked shapes and the node-edit tool's places and nodes. Shapes
+// come by the hundred thousand: an empty list is a null pointer, not a
 // vector's three words. It reads as the vector it holds.
 #pragma once
 
@@ -10,19 +10,19 @@
 #include <vector>
 
 template <class T>
-class CEditList {
+class CRareList {
 public:
-    CEditList() = default;
-    CEditList(const CEditList& o) { *this = o.Items(); }
-    CEditList(CEditList&&) noexcept = default;
-    CEditList& operator=(const CEditList& o)
+    CRareList() = default;
+    CRareList(const CRareList& o) { *this = o.Items(); }
+    CRareList(CRareList&&) noexcept = default;
+    CRareList& operator=(const CRareList& o)
     {
         if (this != &o)
             *this = o.Items();
         return *this;
     }
-    CEditList& operator=(CEditList&&) noexcept = default;
-    CEditList& operator=(const std::vector<T>& v)
+    CRareList& operator=(CRareList&&) noexcept = default;
+    CRareList& operator=(const std::vector<T>& v)
     {
         if (v.empty())
             m_p.reset();
@@ -32,7 +32,7 @@ public:
             m_p = std::make_unique<std::vector<T>>(v);
         return *this;
     }
-    CEditList& operator=(std::initializer_list<T> v) { return *this = std::vector<T>(v); }
+    CRareList& operator=(std::initializer_list<T> v) { return *this = std::vector<T>(v); }
 
     // The items; an empty list's is one shared empty vector.
     const std::vector<T>& Items() const
@@ -62,8 +62,12 @@ public:
     const T* end() const { return data() + size(); }
     T& operator[](size_t i) { return (*m_p)[i]; }
     const T& operator[](size_t i) const { return (*m_p)[i]; }
-    friend bool operator==(const CEditList& a, const std::vector<T>& b) { return a.Items() == b; }
-    friend bool operator==(const CEditList& a, const CEditList& b) { return a.Items() == b.Items(); }
+    T& front() { return m_p->front(); }
+    const T& front() const { return m_p->front(); }
+    T& back() { return m_p->back(); }
+    const T& back() const { return m_p->back(); }
+    friend bool operator==(const CRareList& a, const std::vector<T>& b) { return a.Items() == b; }
+    friend bool operator==(const CRareList& a, const CRareList& b) { return a.Items() == b.Items(); }
 
 private:
     std::unique_ptr<std::vector<T>> m_p;
