@@ -199,33 +199,34 @@ void CShapePathCache::HoldOnGrids(Part& part)
     }
     if (steps == 0)
         return;
-    std::vector<QPointF> w;
-    std::vector<int32_t> s;
-    std::vector<uint16_t> l;
-    w.reserve(wide);
-    s.reserve(steps);
-    l.reserve(lows);
+    // Sized once and written in place: this runs over every point drawn.
+    std::vector<QPointF> w(wide);
+    std::vector<int32_t> s(steps);
+    std::vector<uint16_t> l(lows);
+    QPointF* wo = w.data();
+    int32_t* so = s.data();
+    uint16_t* lo = l.data();
     const QPointF* pt = part.wide.data();
     for (const Line& line : part.lines) {
         if (!line.bits) {
-            w.insert(w.end(), pt, pt + line.points);
+            wo = std::copy(pt, pt + line.points, wo);
             pt += line.points;
             continue;
         }
-        w.push_back(pt[0]);
-        const double inv = std::ldexp(1.0, -line.grid);
-        const auto put = [&](double d) {
-            const int64_t n = int64_t(d * inv);
-            if (line.bits == 32) {
-                s.push_back(int32_t(n));
-                return;
+        *wo++ = pt[0];
+        const double inv = std::ldexp(1.0, -line.grid), x0 = pt[0].x(), y0 = pt[0].y();
+        if (line.bits == 32) {
+            for (uint32_t i = 1; i < line.points; ++i) {
+                *so++ = int32_t((pt[i].x() - x0) * inv);
+                *so++ = int32_t((pt[i].y() - y0) * inv);
             }
-            s.push_back(int32_t(n >> 16));
-            l.push_back(uint16_t(n & 0xFFFF));
-        };
-        for (uint32_t i = 1; i < line.points; ++i) {
-            put(pt[i].x() - pt[0].x());
-            put(pt[i].y() - pt[0].y());
+        } else {
+            for (uint32_t i = 1; i < line.points; ++i)
+                for (const double d : {pt[i].x() - x0, pt[i].y() - y0}) {
+                    const int64_t n = int64_t(d * inv);
+                    *so++ = int32_t(n >> 16);
+                    *lo++ = uint16_t(n & 0xFFFF);
+                }
         }
         pt += line.points;
     }
