@@ -299,11 +299,11 @@ std::vector<tagNodeMark> NodeMarks(CBaseShape* shape)
         const std::vector<int>* sel = nullptr;
         const std::vector<tagPOINTF>* clicked = nullptr;
         if (auto* c = dynamic_cast<CBezierCurve*>(path)) {
-            sel = &c->m_vecSelected;
-            clicked = &c->m_vecClicked;
+            sel = &c->m_vecSelected.Items();
+            clicked = &c->m_vecClicked.Items();
         } else if (auto* p = dynamic_cast<CPolyLine*>(path)) {
-            sel = &p->m_vecSelected;
-            clicked = &p->m_vecClicked;
+            sel = &p->m_vecSelected.Items();
+            clicked = &p->m_vecClicked.Items();
         }
         for (size_t i = 0; i < nodes.size(); ++i) {
             const bool on = sel && std::find(sel->begin(), sel->end(), int(i)) != sel->end();

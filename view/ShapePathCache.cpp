@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <algorithm>
 #include <atomic>
+#include <bit>
+#include <climits>
 #include <cmath>
 #include <typeinfo>
 #include <unordered_set>
@@ -95,12 +97,15 @@ QRectF SetLines(Part& part, ForEach forEach)
         lines += n > 1;
         dots += n == 1;
     });
-    part.points.clear();
-    part.ends.clear();
+    part.wide.clear();
+    part.steps.clear();
+    part.lows.clear();
+    part.lines.clear();
     part.dots.clear();
-    part.points.reserve(points);
-    part.ends.reserve(lines);
+    part.wide.reserve(points);
+    part.lines.reserve(lines);
     part.dots.reserve(dots);
+    part.nPoints = points;
     double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
     const auto take = [&](std::vector<QPointF>& to, const QPointF& pt) {
         to.push_back(pt);
@@ -117,10 +122,57 @@ QRectF SetLines(Part& part, ForEach forEach)
         if (n < 2)
             return;
         for (size_t i = 0; i < n; ++i)
-            take(part.points, at(line[i]));
-        part.ends.push_back(uint32_t(part.points.size()));
+            take(part.wide, at(line[i]));
+        part.lines.push_back({uint32_t(n), 0, 0});  // its grid found by HoldOnGrids
     });
     return x0 > x1 ? QRectF() : QRectF(QPointF(x0, y0), QPointF(x1, y1));  // QRectF(): none
+}
+
+// The exponents of the lowest and the highest bit set in d; false when d
+// is not a normal number.
+bool BitsOf(double d, int& low, int& high)
+{
+    const uint64_t b = std::bit_cast<uint64_t>(d);
+    const int e = int((b >> 52) & 0x7FF);
+    if (e == 0 || e == 0x7FF)
+        return false;
+    const uint64_t m = (b & ((uint64_t(1) << 52) - 1)) | (uint64_t(1) << 52);
+    low = e - 1075 + std::countr_zero(m);
+    high = e - 1023;
+    return true;
+}
+
+// The exponent of the grid of a power of two about pt[0] that holds all n
+// points as whole step counts, with the bits of a step (32 or 48; 0: no
+// grid holds them).
+template <class Line>
+void GridOf(const QPointF* pt, Line& line)
+{
+    line.bits = 0;
+    line.grid = 0;
+    int low = INT_MAX, high = INT_MIN;
+    const auto take = [&](double v, double o) {
+        const double d = v - o;
+        if (std::bit_cast<uint64_t>(o + d) != std::bit_cast<uint64_t>(v))
+            return false;  // not the same double again (a zero's sign counts too)
+        int l = 0, h = 0;
+        if (d == 0)
+            return true;
+        if (!BitsOf(d, l, h))
+            return false;
+        low = std::min(low, l);
+        high = std::max(high, h);
+        return true;
+    };
+    for (size_t i = 1; i < line.points; ++i)
+        if (!take(pt[i].x(), pt[0].x()) || !take(pt[i].y(), pt[0].y()))
+            return;
+    if (low == INT_MAX)
+        low = high = 0;  // every point on the first
+    if (low <= -1000 || high >= 1000)
+        return;
+    line.grid = int16_t(low);
+    line.bits = high - low <= 30 ? 32 : high - low <= 46 ? 48 : 0;
 }
 
 // Shapes of a plain group are flattened as their joined outline: members one
@@ -132,20 +184,100 @@ bool IsPlainGroup(const CBaseShape* s)
 }
 }  // namespace
 
+void CShapePathCache::HoldOnGrids(Part& part)
+{
+    size_t wide = 0, steps = 0, lows = 0;
+    {
+        const QPointF* pt = part.wide.data();
+        for (Line& line : part.lines) {
+            GridOf(pt, line);
+            wide += line.bits ? 1 : line.points;
+            steps += line.bits ? 2 * (line.points - 1) : 0;
+            lows += line.bits == 48 ? 2 * (line.points - 1) : 0;
+            pt += line.points;
+        }
+    }
+    if (steps == 0)
+        return;
+    // Sized once and written in place: this runs over every point drawn.
+    std::vector<QPointF> w(wide);
+    std::vector<int32_t> s(steps);
+    std::vector<uint16_t> l(lows);
+    QPointF* wo = w.data();
+    int32_t* so = s.data();
+    uint16_t* lo = l.data();
+    const QPointF* pt = part.wide.data();
+    for (const Line& line : part.lines) {
+        if (!line.bits) {
+            wo = std::copy(pt, pt + line.points, wo);
+            pt += line.points;
+            continue;
+        }
+        *wo++ = pt[0];
+        const double inv = std::ldexp(1.0, -line.grid), x0 = pt[0].x(), y0 = pt[0].y();
+        if (line.bits == 32) {
+            for (uint32_t i = 1; i < line.points; ++i) {
+                *so++ = int32_t((pt[i].x() - x0) * inv);
+                *so++ = int32_t((pt[i].y() - y0) * inv);
+            }
+        } else {
+            for (uint32_t i = 1; i < line.points; ++i)
+                for (const double d : {pt[i].x() - x0, pt[i].y() - y0}) {
+                    const int64_t n = int64_t(d * inv);
+                    *so++ = int32_t(n >> 16);
+                    *lo++ = uint16_t(n & 0xFFFF);
+                }
+        }
+        pt += line.points;
+    }
+    part.wide.swap(w);
+    part.steps.swap(s);
+    part.lows.swap(l);
+}
+
+template <class F>
+void CShapePathCache::ForEachLine(const Part& part, F&& f)
+{
+    std::vector<QPointF> buf;
+    const QPointF* wide = part.wide.data();
+    const int32_t* step = part.steps.data();
+    const uint16_t* low = part.lows.data();
+    for (const Line& line : part.lines) {
+        if (!line.bits) {
+            f(wide, size_t(line.points));
+            wide += line.points;
+            continue;
+        }
+        // A step count times q is exact (47 bits at most times a power of
+        // two), and so is the sum: the points are the doubles they were made as.
+        const double q = std::ldexp(1.0, line.grid);
+        const QPointF o = *wide++;
+        buf.resize(line.points);
+        buf[0] = o;
+        if (line.bits == 32) {
+            for (uint32_t i = 1; i < line.points; ++i, step += 2)
+                buf[i] = QPointF(o.x() + double(step[0]) * q, o.y() + double(step[1]) * q);
+        } else {
+            for (uint32_t i = 1; i < line.points; ++i, step += 2, low += 2)
+                buf[i] = QPointF(o.x() + (double(step[0]) * 65536 + double(low[0])) * q,
+                                 o.y() + (double(step[1]) * 65536 + double(low[1])) * q);
+        }
+        f(buf.data(), buf.size());
+    }
+}
+
 QPainterPath CShapePathCache::PathOf(const Part& part)
 {
     // Made for one paint and gone with it: kept, it would hold the points
     // twice over, its elements and the paint engine's copy of them. A path,
     // not polylines: a polyline's ends and closing are drawn otherwise.
     QPainterPath path;
-    path.reserve(int(part.points.size()));
-    uint32_t from = 0;
-    for (const uint32_t to : part.ends) {
-        path.moveTo(part.points[from]);
-        for (uint32_t i = from + 1; i < to; ++i)
-            path.lineTo(part.points[i]);
-        from = to;
-    }
+    path.reserve(int(part.nPoints));
+    ForEachLine(part, [&path](const QPointF* pt, size_t n) {
+        path.moveTo(pt[0]);
+        for (size_t i = 1; i < n; ++i)
+            path.lineTo(pt[i]);
+    });
     return path;
 }
 
@@ -157,18 +289,14 @@ void CShapePathCache::DrawDirections(QPainter& p, const Part& part, const QColor
     p.resetTransform();
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setPen(QPen(color, 1));
-    uint32_t from = 0;
-    for (const uint32_t to : part.ends) {
-        const QPointF* pt = part.points.data() + from;
-        const size_t n = to - from;
-        from = to;
+    ForEachLine(part, [&](const QPointF* pt, size_t n) {
         // The first and last segments of some length: a line that stays on
         // its start has no direction to show.
         size_t a = 1;
         while (a < n && pt[a] == pt[0])
             ++a;
         if (a >= n)
-            continue;
+            return;
         size_t b = n - 2;
         while (b > 0 && pt[b] == pt[n - 1])
             --b;
@@ -188,7 +316,7 @@ void CShapePathCache::DrawDirections(QPainter& p, const Part& part, const QColor
         const QLineF last = xf.map(QLineF(pt[b], pt[n - 1]));
         if (QLineF(last.p2(), s).length() > 1)
             DrawArrowHead(p, last.p2(), last, kArrowPx);
-    }
+    });
     p.restore();
 }
 
@@ -232,7 +360,8 @@ void CShapePathCache::Flatten(const CBaseShape* s, Part& part, double tol)
                 f(line, at);
         });
     }
-    if (part.points.empty() && part.dots.empty())
+    HoldOnGrids(part);
+    if (part.lines.empty() && part.dots.empty())
         return;  // nothing drawn: the bounds stay as they were
     // A finer flattening strays from a coarser one by twice its tolerance.
     b.adjust(-2 * tol, -2 * tol, 2 * tol, 2 * tol);
@@ -444,11 +573,11 @@ void CShapePathCache::DrawItems(QPainter& p, const Item* from, const Item* to, b
         const Part& part = *it->part;
         if (!part.path.isEmpty())
             p.drawPath(part.path);
-        else if (!part.ends.empty())
+        else if (!part.lines.empty())
             p.drawPath(PathOf(part));
         if (!part.dots.empty())
             p.drawPoints(part.dots.data(), int(part.dots.size()));
-        if (bDirections && !part.ends.empty())
+        if (bDirections && !part.lines.empty())
             DrawDirections(p, part, pen.color());
     }
 }
@@ -475,7 +604,7 @@ unsigned CShapePathCache::DrawSplit(QPainter& p, const std::vector<Item>& items,
     std::vector<size_t> cut{0};
     size_t sum = 0;
     for (size_t k = 0; k < items.size() && cut.size() < n; ++k) {
-        sum += items[k].part->points.size() + items[k].part->dots.size();
+        sum += items[k].part->nPoints + items[k].part->dots.size();
         if (sum * n >= points * cut.size())
             cut.push_back(k + 1);
     }
@@ -584,7 +713,7 @@ void CShapePathCache::Draw(QPainter& p, const QRectF& visible, const std::functi
     if (!pictures && !bDirections) {
         size_t points = 0;
         for (const Item& it : items)
-            points += it.part->points.size() + it.part->dots.size();
+            points += it.part->nPoints + it.part->dots.size();
         if (const unsigned pieces = DrawSplit(p, items, points)) {
             m_nLastPieces = pieces;
             return;

@@ -14,6 +14,7 @@
 #include <QPainterPath>
 #include <QPointF>
 #include <QRectF>
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <unordered_map>
@@ -51,11 +52,27 @@ public:
     unsigned GetLastPieces() const { return m_nLastPieces; }
 
 private:
+    // A flattened line: its points, the grid they are held on and the bits
+    // of a step (0: no grid, each point as it was flattened).
+    struct Line {
+        uint32_t points;
+        int16_t grid;
+        uint16_t bits;
+    };
     // A shape's outline, or a batch of a big group's members: its lines'
-    // points one after another.
+    // points one after another, in drawing units, as flattening made them.
+    // Most lines have all their points on a grid of a power of two about
+    // their first point, within 31 bits of it: such a line keeps its first
+    // point in wide and the others as whole steps of the grid (the same
+    // doubles in half the room). Within 47 bits (long arcs, flattened
+    // finely), a step also has 16 low bits in lows. Any other line keeps its
+    // points in wide.
     struct Part {
-        std::vector<QPointF> points;  // flattened lines, drawing units
-        std::vector<uint32_t> ends;   // where each line's points end
+        std::vector<QPointF> wide;
+        std::vector<int32_t> steps;  // x and y of each point on a grid
+        std::vector<uint16_t> lows;  // the low bits of 48-bit steps
+        std::vector<Line> lines;
+        size_t nPoints = 0;  // of all lines
         std::vector<QPointF> dots;
         QPainterPath path;  // a control element's outline, as the shape gives it
         QRectF bounds;
@@ -95,6 +112,10 @@ private:
     // the pieces, 0: not split, nothing drawn.
     unsigned DrawSplit(QPainter& p, const std::vector<Item>& items, size_t points) const;
     unsigned Threads() const;
+    // Calls f(points, n) for each line of part, in order.
+    template <class F>
+    static void ForEachLine(const Part& part, F&& f);
+    static void HoldOnGrids(Part& part);
     static QPainterPath PathOf(const Part& part);
     static void DrawDirections(QPainter& p, const Part& part, const QColor& color);
     double m_dTol = 0.01;

@@ -14,6 +14,7 @@
 
 #include "Gdiplus.h"
 #include "PathData.h"
+#include "RareList.h"
 #include "ShapePoint.h"
 #include "String.h"
 #include "WinTypes.h"
@@ -260,7 +261,7 @@ public:
     BYTE m_bFollow = 0;
     // Marked (and previewed) in reverse order of its paths.
     BYTE m_bReverseOrder = 0;
-    std::vector<GUID> m_vecLinkGUID;
+    CRareList<GUID> m_vecLinkGUID;
     // The array this shape is the source of, as last made (saved with the
     // document, so that arraying it again starts from these values).
     struct tagArrayPar {

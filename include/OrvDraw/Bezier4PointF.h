@@ -5,7 +5,7 @@
 
 #include "VukBase.h"
 
-struct BEZIER_4POINTF : public VukBase {
+struct BEZIER_4POINTF : public VukRecord<BEZIER_4POINTF> {
     tagPOINTF p1, p2, p3, p4;  // start, first control, second control, end
     int LineType = 0;          // 0 cubic, 1 straight line
     int SmoothType = 0;
@@ -15,7 +15,7 @@ struct BEZIER_4POINTF : public VukBase {
     BEZIER_4POINTF(BEZIER_4POINTF&& o) noexcept;
     BEZIER_4POINTF& operator=(const BEZIER_4POINTF& o);
     BEZIER_4POINTF& operator=(BEZIER_4POINTF&& o) noexcept;
-    ~BEZIER_4POINTF() override = default;
+    ~BEZIER_4POINTF() = default;
 
     // The seven further points a record carries and saves: four device
     // points, then the arc's start, end and centre.
@@ -48,7 +48,7 @@ struct BEZIER_4POINTF : public VukBase {
     }
     void SwapArcEnds();
 
-    bool AddAllProp(bool bSave, bool bReset) override;
+    bool AddAllProp(bool bSave, bool bReset);
 
 private:
     // Curves hold records by the hundred thousand and nearly all keep seven

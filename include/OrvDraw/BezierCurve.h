@@ -6,6 +6,7 @@
 
 #include "BaseShape.h"
 #include "Bezier4PointF.h"
+#include "RareList.h"
 
 // Smoothing of a joint (SmoothType).
 #define NODE_SYMMETRIC 0
@@ -66,8 +67,8 @@ public:
     int NodeCount() const { return int(m_vecNodes.size()); }
 
     std::vector<BEZIER_4POINTF> m_vecNodes;
-    std::vector<tagPOINTF> m_vecClicked;
-    std::vector<int> m_vecSelected;
+    CRareList<tagPOINTF> m_vecClicked;
+    CRareList<int> m_vecSelected;
     // Set on curves built from Illustrator paths (kept for the marking side).
     int m_nSegFlag = 0;
     int m_bClosed = 0;

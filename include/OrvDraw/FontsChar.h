@@ -9,7 +9,7 @@
 #include "String.h"
 #include "VukBase.h"
 
-struct FONTSCHAR : public VukBase {
+struct FONTSCHAR : public VukRecord<FONTSCHAR> {
     CString Name;
     std::wstring strName;
     std::vector<tagPOINTF> vecPoints;
@@ -17,12 +17,12 @@ struct FONTSCHAR : public VukBase {
 
     FONTSCHAR() = default;
     FONTSCHAR(const FONTSCHAR& o)
-        : VukBase(), Name(o.Name), strName(o.strName), vecPoints(o.vecPoints), vecTypes(o.vecTypes)
+        : VukRecord(), Name(o.Name), strName(o.strName), vecPoints(o.vecPoints), vecTypes(o.vecTypes)
     {
     }
     FONTSCHAR(FONTSCHAR&& o)
     noexcept
-        : VukBase(),
+        : VukRecord(),
           Name(std::move(o.Name)),
           strName(std::move(o.strName)),
           vecPoints(std::move(o.vecPoints)),
@@ -46,7 +46,7 @@ struct FONTSCHAR : public VukBase {
         return *this;
     }
     FONTSCHAR* Clone() const { return new FONTSCHAR(*this); }  // caller owns the copy
-    bool AddAllProp(bool bSave, bool bReset) override;
+    bool AddAllProp(bool bSave, bool bReset);
     // The outline these points describe, and the points of an outline.
     QPainterPath ToPath() const;
     void FromPath(const QPainterPath& path);

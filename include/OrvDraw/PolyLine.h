@@ -2,6 +2,7 @@
 #pragma once
 
 #include "BaseShape.h"
+#include "RareList.h"
 
 class CPolyLine : public CBaseShape {
 public:
@@ -48,8 +49,8 @@ public:
     void DrawSelectPoints(Gdiplus::Graphics* g, float size) const;
     void DrawClickPoints(Gdiplus::Graphics* g, float size) const;
 
-    std::vector<tagPOINTF> m_vecClicked;
-    std::vector<int> m_vecSelected;
+    CRareList<tagPOINTF> m_vecClicked;
+    CRareList<int> m_vecSelected;
 
 protected:
     CPolyLine(const CPolyLine& o) = default;

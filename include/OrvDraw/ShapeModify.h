@@ -16,14 +16,14 @@
 #define SHAPE_MODIFY_MATRIX1 106
 #define SHAPE_MODIFY_MATRIX2 107
 
-struct SHAPE_MODIFY : public VukBase {
+struct SHAPE_MODIFY : public VukRecord<SHAPE_MODIFY> {
     int cmd = SHAPE_MODIFY_NEW;
     double par1 = 0, par2 = 0, par3 = 0, par4 = 0;
     tagPOINTF refPoint;
 
     SHAPE_MODIFY() = default;
     SHAPE_MODIFY(const SHAPE_MODIFY& o)
-        : VukBase(), cmd(o.cmd), par1(o.par1), par2(o.par2), par3(o.par3), par4(o.par4), refPoint(o.refPoint)
+        : VukRecord(), cmd(o.cmd), par1(o.par1), par2(o.par2), par3(o.par3), par4(o.par4), refPoint(o.refPoint)
     {
     }
     SHAPE_MODIFY& operator=(const SHAPE_MODIFY& o)
@@ -36,5 +36,5 @@ struct SHAPE_MODIFY : public VukBase {
         refPoint = o.refPoint;
         return *this;
     }
-    bool AddAllProp(bool bSave, bool bReset) override;
+    bool AddAllProp(bool bSave, bool bReset);
 };

@@ -1,6 +1,8 @@
 // VukBase: records that list their properties by name, so that one stream
-// format serves them all. A record registers its members in AddAllProp;
-// Save and Read walk that list in order.
+// format serves them all. A record (VukRecord) registers its members in
+// AddAllProp; Save and Read walk that list in order. Nothing is virtual:
+// curves hold segment records by the hundred thousand, and a table pointer
+// in each would be an eighth of them.
 #pragma once
 
 #include <memory>
@@ -21,15 +23,9 @@ public:
         int nCount;    // PROP_POINTS: number of points in the block
     };
 
-    VukBase() = default;
-    VukBase(const VukBase&) {}  // a copy registers its own members again
-    VukBase& operator=(const VukBase&) { return *this; }
-    virtual ~VukBase() = default;
-
-    virtual bool Save(VukFile* file);
-    virtual bool Read(VukFile* file);
-    // Registers the record's properties; bSave tells whether a save follows.
-    virtual bool AddAllProp(bool bSave, bool bReset);
+    // Starts a registration: bSave tells whether a save follows. A record's
+    // own AddAllProp calls it first.
+    bool AddAllProp(bool bSave, bool bReset);
 
     void AddProp(const char* name, int* value);
     void AddProp(const char* name, double* value);
@@ -39,6 +35,13 @@ public:
     const std::vector<tagProp>& GetProps() const;
 
 protected:
+    VukBase() = default;
+    VukBase(const VukBase&) {}  // a copy registers its own members again
+    VukBase& operator=(const VukBase&) { return *this; }
+    ~VukBase() = default;
+    // The registered properties written to file, or read from it in order.
+    bool SaveProps(VukFile* file) const;
+    bool ReadProps(VukFile* file) const;
     void ClearProps();
     // Whether the registration was made for a save.
     void SetSaveMode(bool bSave);
@@ -60,6 +63,40 @@ private:
     // a record that never was costs one pointer.
     std::unique_ptr<tagProps> m_pProps;
     std::vector<tagProp>& Props();
+};
+
+// A record of type R, which registers its properties in R::AddAllProp.
+template <class R>
+class VukRecord : public VukBase {
+public:
+    bool Save(VukFile* file)
+    {
+        if (!file)
+            return false;
+        Self().AddAllProp(true, false);
+        return SaveProps(file);
+    }
+    // Every registered property must come next in the stream, in order.
+    bool Read(VukFile* file)
+    {
+        if (!file)
+            return false;
+        Self().AddAllProp(false, false);
+        if (!ReadProps(file))
+            return false;
+        // Records that copy a property into a member after reading do it here.
+        Self().AddAllProp(false, true);
+        return true;
+    }
+
+protected:
+    VukRecord() = default;
+    VukRecord(const VukRecord&) : VukBase() {}
+    VukRecord& operator=(const VukRecord&) { return *this; }
+    ~VukRecord() = default;
+
+private:
+    R& Self() { return static_cast<R&>(*this); }
 };
 
 // A property stream: name, type and value of each property, little-endian.

@@ -406,7 +406,7 @@ bool CBezierCurve::ModifyToLine(bool bClicked)
 bool CBezierCurve::ModifyToArc(bool bClicked)
 {
     bool changed = false;
-    for (const tagPOINTF& c : bClicked ? m_vecClicked : std::vector<tagPOINTF>{}) {
+    for (const tagPOINTF& c : bClicked ? m_vecClicked.Items() : std::vector<tagPOINTF>{}) {
         tagPOINTF on;
         const int s1 = GetEditCurve({c}, on);
         if (s1 <= 0)

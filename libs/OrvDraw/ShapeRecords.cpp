@@ -15,12 +15,12 @@ bool SameBits(const tagPOINTF& a, const tagPOINTF& b)
 }
 }  // namespace
 
-BEZIER_4POINTF::BEZIER_4POINTF(const BEZIER_4POINTF& o) : VukBase()
+BEZIER_4POINTF::BEZIER_4POINTF(const BEZIER_4POINTF& o) : VukRecord()
 {
     *this = o;
 }
 
-BEZIER_4POINTF::BEZIER_4POINTF(BEZIER_4POINTF&& o) noexcept : VukBase()
+BEZIER_4POINTF::BEZIER_4POINTF(BEZIER_4POINTF&& o) noexcept : VukRecord()
 {
     *this = std::move(o);
 }
@@ -59,9 +59,9 @@ BEZIER_4POINTF& BEZIER_4POINTF::operator=(BEZIER_4POINTF&& o) noexcept
     return *this;
 }
 
-// Segments are most of a big drawing's memory: the streaming base, the
-// points, the two words and the one further point.
-static_assert(sizeof(BEZIER_4POINTF) <= 64, "a curve segment record grew");
+// Segments are most of a big drawing's memory: the streaming base (one
+// pointer, no table), the points, the two words and the one further point.
+static_assert(sizeof(BEZIER_4POINTF) <= 56, "a curve segment record grew");
 
 tagPOINTF* BEZIER_4POINTF::Extras()
 {

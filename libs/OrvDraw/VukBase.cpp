@@ -77,27 +77,18 @@ void VukBase::AddProp(const char* name, void* points, int count)
     Props().push_back({name, PROP_POINTS, points, count > 0 ? count : 0});
 }
 
-bool VukBase::Save(VukFile* file)
+bool VukBase::SaveProps(VukFile* file) const
 {
-    if (!file)
-        return false;
-    AddAllProp(true, false);
     for (const tagProp& p : GetProps())
         file->WriteProp(p);
     return true;
 }
 
-// Every registered property must come next in the stream, in order.
-bool VukBase::Read(VukFile* file)
+bool VukBase::ReadProps(VukFile* file) const
 {
-    if (!file)
-        return false;
-    AddAllProp(false, false);
     for (const tagProp& p : GetProps())
         if (!file->ReadProp(p))
             return false;
-    // Records that copy a property into a member after reading do it here.
-    AddAllProp(false, true);
     return true;
 }
 

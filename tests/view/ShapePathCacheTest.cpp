@@ -174,17 +174,24 @@ TEST(ShapePathCacheTest, ABigGroupDrawsAsItsJoinedOutline)
 
 // Shapes alone draw as their flattened outlines too: a closed line joins on
 // its start and a line of steps finer than a pixel drops none (a polyline
-// drawn on its own ends and joins otherwise).
+// drawn on its own ends and joins otherwise). The cache keeps most lines'
+// points as steps about their first one: a line whose points span more
+// bits than a step holds, seen at the deepest zoom, is drawn as it was made.
 TEST(ShapePathCacheTest, AShapeDrawsAsItsFlattenedOutline)
 {
-    CCircle circle(3, -2, 30);
+    CCircle circle(3, -2, 30), small(0.01f, -0.02f, 0.05f);
     auto open = Zigzag(false), closed = Zigzag(true);
+    CPolyLine wide({{-0.0713f, -0.0517f}, {0.0731f, 0.0123f}, {-0.0111f, 0.0693f}, {250.3f, -0.0301f}}, false);
     const struct {
         const char* name;
         CBaseShape* shape;
-    } cases[] = {{"circle", &circle}, {"open zigzag", open.get()}, {"closed zigzag", closed.get()}};
+    } cases[] = {{"circle", &circle},
+                 {"open zigzag", open.get()},
+                 {"closed zigzag", closed.get()},
+                 {"small circle", &small},
+                 {"line of far points", &wide}};
     for (const auto& c : cases)
-        for (double scale : {2.5, 40.0}) {
+        for (double scale : {2.5, 40.0, 2000.0}) {
             CShapePathCache cache;
             const QImage shown = Paint(cache, {c.shape}, scale);
             EXPECT_TRUE(shown == Outline(*c.shape, scale, cache.GetTolerance())) << c.name << " at " << scale;

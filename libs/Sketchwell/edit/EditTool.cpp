@@ -27,18 +27,18 @@ std::vector<CBaseShape*> NodePaths(CBaseShape* s)
 std::vector<int>* SelectedNodes(CBaseShape* path)
 {
     if (auto* c = dynamic_cast<CBezierCurve*>(path))
-        return &c->m_vecSelected;
+        return &c->m_vecSelected.Get();
     if (auto* p = dynamic_cast<CPolyLine*>(path))
-        return &p->m_vecSelected;
+        return &p->m_vecSelected.Get();
     return nullptr;
 }
 
 std::vector<tagPOINTF>* ClickedPlaces(CBaseShape* path)
 {
     if (auto* c = dynamic_cast<CBezierCurve*>(path))
-        return &c->m_vecClicked;
+        return &c->m_vecClicked.Get();
     if (auto* p = dynamic_cast<CPolyLine*>(path))
-        return &p->m_vecClicked;
+        return &p->m_vecClicked.Get();
     return nullptr;
 }
 
