@@ -30,6 +30,7 @@ constexpr FormatRow kFormatRows[] = {
     {L"IDS_AXISCFG_RANGE", L"u s s s"},
     {L"IDS_AXISCFG_SPEEDS", L"u"},
     {L"IDS_AXISCFG_TRAVEL", L"u"},
+    {L"IDS_CAILIAO_RANGEERR", L"s g g g"},
     {L"IDS_CAL_POINT", L"d f f"},
     {L"IDS_CAL_RESIDUAL", L"f"},
     {L"IDS_DEVICE_ID_SHOWN", L"s"},
