@@ -249,11 +249,16 @@ void COrvCADDoc::EditShapeCaption(CBaseShape* shape)
 void COrvCADDoc::SetSelectionCaption(const CString& caption)
 {
     // Names are saved with the drawing: a change must not be lost at close.
+    bool changed = false;
     for (CBaseShape* s : GetSelShapeArray())
         if (s->GetCaption() != caption) {
             s->SetCaption(caption);
             SetModifiedFlag(TRUE);
+            changed = true;
         }
+    // The property pane shows the name too.
+    if (changed)
+        NotifyPropertyPane(1);
 }
 
 void COrvCADDoc::SetSelectionPen(unsigned char pen)

@@ -55,6 +55,9 @@ public:
     static constexpr float kMinStep = 0.1f, kMaxStep = 1000.0f;
 
 protected:
+    // Docked in its pane, never ended: Enter and Escape do nothing.
+    void OnOK() override {}
+    void OnCancel() override {}
     DECLARE_MESSAGE_MAP()
 
 private:

@@ -58,6 +58,9 @@ protected:
     BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* pDX) override;
     void OnApply() { Apply(); }
+    // A docked pane, never ended: Enter applies the fields, Escape does nothing.
+    void OnOK() override { Apply(); }
+    void OnCancel() override {}
     void OnSize(UINT nType, int cx, int cy);
     LRESULT OnObjPropNotify(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()

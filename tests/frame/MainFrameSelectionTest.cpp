@@ -381,6 +381,22 @@ TEST_F(MainFrameSelectionTest, TheStatusBarShowsTheSizeOfTheSelectionAfterEachRe
     m_doc->SetModifiedFlag(FALSE);
 }
 
+// A shape renamed from the object list shows its new name in the property
+// pane at once, not after the next selection.
+TEST_F(MainFrameSelectionTest, ARenameReachesThePropertyPane)
+{
+    ASSERT_NO_FATAL_FAILURE(ShowDrawing());
+    CBaseShape* a = AddRect(0, 10);
+    Click(5, 5);
+    ASSERT_TRUE(a->IsSelected());
+    m_doc->SetSelectionCaption(L"Logo");
+    kvt::PumpMessages();
+    CString shown;
+    m_frame->m_paneObjProp.GetDialog()->GetDlgItemText(1361, shown);
+    EXPECT_EQ(CString(L"Logo"), shown);
+    m_doc->SetModifiedFlag(FALSE);
+}
+
 // A user without the right to move shapes drags the tracker in vain.
 TEST_F(MainFrameSelectionTest, TrackerDragMovesNothingWithoutTheMovingRight)
 {

@@ -10,6 +10,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QApplication>
+#include <QKeyEvent>
+
 #include "DlgDJ.h"
 #include "Lang.h"
 #include "MsgBox.h"
@@ -200,6 +203,29 @@ TEST_F(DlgDJTest, StartsTheShippedToolWhenNothingAnswers)
         dlg.DestroyWindow();
     }
     unsetenv("KVT_RANGEFINDER_PORT");
+}
+
+// Docked in its pane the dialog is never ended: Enter or Escape in the step
+// field leaves it shown.
+TEST_F(DlgDJTest, EnterAndEscapeKeepThePaneShown)
+{
+    ScriptedRangeFinder tool;
+    CDlgDJ dlg;
+    dlg.m_client.m_nPort = tool.Port();
+    dlg.m_client.m_nPauseMs = 0;
+    dlg.m_strToolPath = L"/nonexistent/Tool/Hollisk";
+    ASSERT_TRUE(dlg.Create(IDD_DLG_DJ, nullptr));
+    ASSERT_TRUE(Pump([&] { return Enabled(dlg, IDC_BUTTON_UP); }));
+    dlg.ShowWindow(SW_SHOW);
+    QWidget* step = dlg.GetDlgItem(IDC_EDIT_JL)->GetWidget();
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(step, &press);
+        QApplication::processEvents();
+        EXPECT_TRUE(dlg.GetWidget()->isVisible()) << key;
+    }
+    EXPECT_TRUE(Boxes().empty());
+    dlg.DestroyWindow();
 }
 
 }  // namespace

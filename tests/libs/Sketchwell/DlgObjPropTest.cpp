@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -373,6 +374,31 @@ TEST_F(PaneFixture, TheTextFieldTakesTheFocusWithItsTextSelected)
     QPlainTextEdit* text = Field<QPlainTextEdit>("text");
     EXPECT_TRUE(text->hasFocus());
     EXPECT_EQ(QStringLiteral("New text"), text->textCursor().selectedText());
+}
+
+// The pane is no dialog to end: Enter in a field applies what was typed,
+// Escape leaves the fields; neither hides the pane.
+TEST_F(PaneFixture, EnterAppliesAndNeitherKeyHidesThePane)
+{
+    const struct {
+        const char* what;
+        Qt::Key key;
+        bool applied;
+    } cases[] = {{"Enter", Qt::Key_Return, true}, {"Escape", Qt::Key_Escape, false}};
+    for (const auto& c : cases) {
+        Show(new CRectangle(Gdiplus::RectF(0, 10, 20, 10)));
+        m_dlg.ShowWindow(SW_SHOW);
+        QApplication::processEvents();
+        const size_t steps = m_doc.GetCore()->GetUndoCount();
+        Field<QCheckBox>("fillOn")->setChecked(true);
+        QDoubleSpinBox* spacing = Field<QDoubleSpinBox>("fillSpacing");
+        spacing->setValue(0.5);
+        QKeyEvent press(QEvent::KeyPress, c.key, Qt::NoModifier);
+        QApplication::sendEvent(spacing, &press);
+        QApplication::processEvents();
+        EXPECT_TRUE(m_dlg.GetWidget()->isVisible()) << c.what;
+        EXPECT_EQ(steps + (c.applied ? 1 : 0), m_doc.GetCore()->GetUndoCount()) << c.what;
+    }
 }
 
 }  // namespace
