@@ -81,23 +81,21 @@ std::wstring LangTextConversions(const std::wstring& text)
         }
         while (at(i) && std::wcschr(L"-+ #0", at(i)))
             ++i;
-        // A '*' takes an int from the arguments, in place of the digits.
-        if (at(i) == L'*') {
-            add(L"*");
-            ++i;
-        } else {
-            while (at(i) >= L'0' && at(i) <= L'9')
-                ++i;
-        }
-        if (at(i) == L'.') {
-            ++i;
+        // A width or precision: a '*' takes an int from the arguments, in
+        // place of the digits.
+        const auto skipCount = [&] {
             if (at(i) == L'*') {
                 add(L"*");
                 ++i;
-            } else {
-                while (at(i) >= L'0' && at(i) <= L'9')
-                    ++i;
+                return;
             }
+            while (at(i) >= L'0' && at(i) <= L'9')
+                ++i;
+        };
+        skipCount();
+        if (at(i) == L'.') {
+            ++i;
+            skipCount();
         }
         std::wstring prefix;
         for (const wchar_t* p : {L"I64", L"I32", L"hh", L"ll", L"h", L"l", L"L", L"I", L"w", L"j", L"z", L"t"})

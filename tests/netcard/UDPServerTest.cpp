@@ -11,6 +11,7 @@
 #include <future>
 #include <set>
 #include <sstream>
+#include <utility>
 
 #include "ServiceFixture.h"
 
@@ -68,7 +69,19 @@ const Bytes kTourBroadcast = {0xFE, 0xFF, 0x00, 0x14, 0x80, 0x10, 0xF0, 0x13, 0,
     GTEST_SKIP() << "cannot make a veth card LAN in the test's namespace: " << m_lans.back()->Problem()
 }  // namespace
 
-using UDPServerTest = CServiceFixture;
+class UDPServerTest : public CServiceFixture {
+protected:
+    // Two cards saved as bound to this host, on the LAN, with a 3 s heart beat.
+    std::pair<SSimCard, SSimCard> TwoBoundCards(CCardSim& lan)
+    {
+        const SSimCard c10 = Card("192.0.2.10", 10, 1, "192.0.2.1"), c11 = Card("192.0.2.11", 11, 1, "192.0.2.1");
+        SaveRecords({c10, c11});
+        lan.AddCard(c10);
+        lan.AddCard(c11);
+        CUDPClientInfo::m_ucDefaultHeartBeat = 3;
+        return {c10, c11};
+    }
+};
 
 TEST_F(UDPServerTest, DiscoveryFindsTheCardsOfEveryAdapter)
 {
@@ -364,11 +377,7 @@ TEST_F(UDPServerTest, BoundModeAsksOnlyWhileACardIsMissing)
 {
     CCardSim* a = AddLan("kvta", "192.0.2.1");
     REQUIRE_LAN(a);
-    const SSimCard c10 = Card("192.0.2.10", 10, 1, "192.0.2.1"), c11 = Card("192.0.2.11", 11, 1, "192.0.2.1");
-    SaveRecords({c10, c11});
-    a->AddCard(c10);
-    a->AddCard(c11);
-    CUDPClientInfo::m_ucDefaultHeartBeat = 3;
+    const auto [c10, c11] = TwoBoundCards(*a);
 
     CListener one, two;
     auto s = MakeService();
@@ -434,11 +443,7 @@ TEST_F(UDPServerTest, BoundModeTakesOnlyTheAskedCardsAnswer)
 {
     CCardSim* a = AddLan("kvta", "192.0.2.1");
     REQUIRE_LAN(a);
-    const SSimCard c10 = Card("192.0.2.10", 10, 1, "192.0.2.1"), c11 = Card("192.0.2.11", 11, 1, "192.0.2.1");
-    SaveRecords({c10, c11});
-    a->AddCard(c10);
-    a->AddCard(c11);
-    CUDPClientInfo::m_ucDefaultHeartBeat = 3;
+    const auto [c10, c11] = TwoBoundCards(*a);
 
     struct SStray {
         const char* what;
