@@ -418,8 +418,7 @@ QPainterPath CFonts::LayoutBarcode()
         m_strError = CString(code.strError.c_str());
         return out;
     }
-    const double unitsPerModule = code.nModules > 0 ? code.fWidth / code.nModules : 1.0;
-    const double k = module / (unitsPerModule > 0 ? unitsPerModule : 1.0);
+    const double k = module / (code.fModuleUnits > 0 ? code.fModuleUnits : 2.0);
     const double H = code.fHeight * k;
     // zint measures y down from the top: flip so that the code sits on y = 0.
     for (const auto& r : code.rects)

@@ -26,6 +26,7 @@ bool KvtEncodeBarcode(const tagBarcodeRequest& req, tagBarcodeVector* out)
     out->fWidth = sym->vector->width;
     out->fHeight = sym->vector->height;
     out->nModules = sym->width;
+    out->fModuleUnits = 2 * sym->scale;  // zint's vector draws a module two units wide at scale 1
     for (auto* r = sym->vector->rectangles; r; r = r->next)
         out->rects.push_back({r->x, r->y, r->width, r->height});
     for (auto* c = sym->vector->circles; c; c = c->next)

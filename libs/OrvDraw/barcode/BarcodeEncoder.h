@@ -29,6 +29,9 @@ struct tagBarcodeVector {
     };
     float fWidth = 0, fHeight = 0;
     int nModules = 0;  // the symbol's width in modules
+    // One module's width in these units; fWidth also holds the quiet zones
+    // zint adds of its own (EAN and UPC), so it cannot be divided by nModules.
+    float fModuleUnits = 2;
     std::vector<tagRect> rects;
     std::vector<tagRound> circles, hexagons;
     std::vector<tagText> texts;

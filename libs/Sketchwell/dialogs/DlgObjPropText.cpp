@@ -120,15 +120,18 @@ void CDlgObjProp::BuildVarSection(QFormLayout* f)
     auto* addRow = new QWidget;
     auto* h = new QHBoxLayout(addRow);
     h->setContentsMargins(0, 0, 0, 0);
+    // The kind on a row of its own: beside the two buttons it was cut to its
+    // first letters in the pane's usual width.
     w.partType = new QComboBox;
     w.partType->setObjectName("partType");
     for (const auto& [type, key] : kPartTypes)
         w.partType->addItem(Tr(key), type);
+    f->addRow(w.partType);
     w.addPart = new QPushButton(Tr(L"IDS_VAR_ADD"));
     w.addPart->setObjectName("addPart");
     w.removePart = new QPushButton(Tr(L"IDS_VAR_REMOVE"));
     w.removePart->setObjectName("removePart");
-    h->addWidget(w.partType, 1);
+    h->addStretch(1);
     h->addWidget(w.addPart);
     h->addWidget(w.removePart);
     f->addRow(addRow);

@@ -113,6 +113,33 @@ TEST_F(FontsTest, BarcodeHasModulesOfTheGivenWidth)
     EXPECT_FALSE(bad->GetLastError().IsEmpty());
 }
 
+// EAN and UPC carry zint's own quiet zones in the vector's width: the module
+// must still come out as wide as set, first bar to last.
+TEST_F(FontsTest, BarcodeBarsSpanTheirModules)
+{
+    struct Case {
+        int symbology;
+        const wchar_t* data;
+        int modules;
+    };
+    const Case cases[] = {
+        {20, L"123456789", 101},   // Code 128
+        {13, L"123456789", 95},    // EAN-13
+        {34, L"12345678901", 95},  // UPC-A
+    };
+    FONTS_PAR fp;
+    fp.nTextKind = TEXT_KIND_BARCODE;
+    for (const Case& c : cases) {
+        CODEBAR_PAR cp;
+        cp.nSymbology = c.symbology;
+        cp.dModuleWidth = 0.25;
+        cp.dHeight = 10;
+        auto t = Text(c.data, fp, cp);
+        ASSERT_TRUE(t->GetLastError().IsEmpty()) << c.symbology;
+        EXPECT_NEAR(t->GetRectangle().Width, c.modules * 0.25, 1e-3) << c.symbology;
+    }
+}
+
 TEST_F(FontsTest, SerialNumbersStepAndReset)
 {
     VARTEXT_PAR vp;

@@ -329,7 +329,8 @@ TEST_F(PaneFixture, FieldsComeWithTheFirstShapeAndNarrowWithThePane)
 }
 
 // In either language every field and button of a text's sections lies inside
-// the pane at its usual width, none cut off at the scroll bar.
+// the pane at its usual width, none cut off at the scroll bar, and no list of
+// kinds cut to its first letters.
 TEST(PaneLayout, TextFieldsFitThePaneInEitherLanguage)
 {
     const QString root = qEnvironmentVariable("KVT_SOURCE_DIR");
@@ -357,6 +358,13 @@ TEST(PaneLayout, TextFieldsFitThePaneInEitherLanguage)
                     continue;
                 const int right = field->mapTo(view, QPoint(field->width(), 0)).x();
                 EXPECT_LE(right, view->width()) << file << " " << field->objectName().toStdString();
+            }
+            // The kind of a variable part shows its longest kind whole.
+            if (auto* kind = area->widget()->findChild<QComboBox*>("partType")) {
+                int widest = 0;
+                for (int i = 0; i < kind->count(); ++i)
+                    widest = std::max(widest, kind->fontMetrics().horizontalAdvance(kind->itemText(i)));
+                EXPECT_GE(kind->width(), widest + 24) << file;
             }
         }
         dlg.DestroyWindow();
