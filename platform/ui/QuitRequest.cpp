@@ -17,7 +17,9 @@ void PostQuit()
     g_bPosted = true;
     for (QEventLoop* loop : g_loops)
         loop->exit(-1);
-    QCoreApplication::quit();
+    // exit(), not quit(): Qt 6 lets a window that refuses its close (a
+    // modified drawing) turn quit() down; exit() ends every running loop.
+    QCoreApplication::exit(0);
 }
 
 bool IsQuitPosted()
