@@ -26,6 +26,7 @@
 
 #include "AppStage.h"
 #include "BenchRounds.h"
+#include "EchoServer.h"
 
 namespace {
 
@@ -34,71 +35,6 @@ const int kLimitMs = 30000;
 const int kRounds = 5;
 const std::string kRequest = R"({"F":"L"}#)";
 const std::string kReply = R"({"F":"L","MSG":"Logged in","S":1}#)";
-
-// Answers every frame ("}#") on every connection with kReply, one thread, poll.
-class EchoServer {
-public:
-    EchoServer()
-    {
-        m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof addr;
-        if (::bind(m_listen, reinterpret_cast<sockaddr*>(&addr), len) == 0 && ::listen(m_listen, 128) == 0 &&
-            ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
-            m_port = ntohs(addr.sin_port);
-        m_thread = std::thread([this] { Serve(); });
-    }
-    ~EchoServer()
-    {
-        m_stop = true;
-        m_thread.join();
-        ::close(m_listen);
-    }
-    int Port() const { return m_port; }
-
-private:
-    void Serve()
-    {
-        std::vector<pollfd> fds{{m_listen, POLLIN, 0}};
-        std::vector<std::string> pending{std::string()};
-        char buf[4096];
-        while (!m_stop) {
-            if (::poll(fds.data(), fds.size(), 5) <= 0)
-                continue;
-            if (fds[0].revents & POLLIN) {
-                const int fd = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
-                if (fd >= 0) {
-                    int on = 1;
-                    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-                    fds.push_back({fd, POLLIN, 0});
-                    pending.emplace_back();
-                }
-            }
-            for (size_t i = 1; i < fds.size(); ++i) {
-                if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
-                    continue;
-                const ssize_t n = ::recv(fds[i].fd, buf, sizeof buf, MSG_DONTWAIT);
-                if (n <= 0)
-                    continue;
-                std::string& in = pending[i];
-                in.append(buf, size_t(n));
-                for (size_t end; (end = in.find("}#")) != std::string::npos;) {
-                    in.erase(0, end + 2);
-                    [[maybe_unused]] ssize_t sent = ::send(fds[i].fd, kReply.data(), kReply.size(), MSG_NOSIGNAL);
-                }
-            }
-        }
-        for (size_t i = 1; i < fds.size(); ++i)
-            ::close(fds[i].fd);
-    }
-
-    int m_listen = -1;
-    int m_port = 0;
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
-};
 
 // One request, then its whole reply.
 bool RoundTrip(int fd)
@@ -186,7 +122,7 @@ int main(int argc, char** argv)
         std::printf("AppRemoteBench: KvtApp did not answer \"L\"\n");
         rc = 1;
     } else {
-        EchoServer echo;
+        EchoServer echo(kReply);
         std::printf(
             "\"L\" round trips per second of KvtApp (main window, message loop, remote server) over "
             "loopback, as ratios to a poll echo server\n");

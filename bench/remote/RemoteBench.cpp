@@ -42,6 +42,7 @@
 #include <QTimer>
 
 #include "BenchRounds.h"
+#include "EchoServer.h"
 #include "Logger.h"
 #include "ModuleFolder.h"
 #include "ReplyEnd.h"
@@ -76,6 +77,11 @@ struct Result {
 // The thread that serves the clients of the current run (the echo server's
 // or the frame's), looked at from the clients' side.
 std::atomic<int> g_servingTid{0};
+
+void NameServingThread()
+{
+    g_servingTid = static_cast<int>(gettid());
+}
 
 struct ThreadUse {
     double ns = 0, switches = 0;
@@ -293,81 +299,6 @@ private:
     std::vector<std::thread> m_threads;
 };
 
-// The floor: answers every frame at once with a reply of the same size.
-class EchoServer {
-public:
-    explicit EchoServer(const std::string& reply = kReply) : m_reply(reply)
-    {
-        m_listen = socket(AF_INET, SOCK_STREAM, 0);
-        int on = 1;
-        setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(m_listen, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        listen(m_listen, 64);
-        socklen_t len = sizeof addr;
-        getsockname(m_listen, reinterpret_cast<sockaddr*>(&addr), &len);
-        m_port = ntohs(addr.sin_port);
-        m_thread = std::thread([this] { Run(); });
-    }
-    ~EchoServer()
-    {
-        m_stop = true;
-        m_thread.join();
-        close(m_listen);
-    }
-    int Port() const { return m_port; }
-
-private:
-    void Run()
-    {
-        g_servingTid = static_cast<int>(gettid());
-        std::vector<pollfd> fds{{m_listen, POLLIN, 0}};
-        std::vector<std::string> pending{""};
-        char buf[4096];
-        while (!m_stop) {
-            if (poll(fds.data(), fds.size(), 50) <= 0)
-                continue;
-            if (fds[0].revents & POLLIN) {
-                int fd = accept(m_listen, nullptr, nullptr);
-                if (fd >= 0) {
-                    int on = 1;
-                    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-                    fds.push_back({fd, POLLIN, 0});
-                    pending.emplace_back();
-                }
-            }
-            for (size_t i = 1; i < fds.size(); ++i) {
-                if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
-                    continue;
-                ssize_t n = recv(fds[i].fd, buf, sizeof buf, 0);
-                if (n <= 0) {
-                    close(fds[i].fd);
-                    fds.erase(fds.begin() + static_cast<long>(i));
-                    pending.erase(pending.begin() + static_cast<long>(i));
-                    --i;
-                    continue;
-                }
-                pending[i].append(buf, static_cast<size_t>(n));
-                size_t end;
-                while ((end = pending[i].find("}#")) != std::string::npos) {
-                    pending[i].erase(0, end + 2);
-                    send(fds[i].fd, m_reply.data(), m_reply.size(), MSG_NOSIGNAL);
-                }
-            }
-        }
-        for (size_t i = 1; i < fds.size(); ++i)
-            close(fds[i].fd);
-    }
-
-    const std::string m_reply;
-    int m_listen = -1;
-    int m_port = 0;
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
-};
-
 // The frame's part, as the main frame does it on its thread's event loop:
 // timer ID_TIMER_TCP_POLL, which the server sets (each time a timer of its
 // own, restarted), and the posted steps, both running one poll step; with
@@ -431,7 +362,7 @@ private:
 
 int FreePort()
 {
-    EchoServer probe;
+    EchoServer probe(kReply, NameServingThread);
     return probe.Port();
 }
 
@@ -450,7 +381,7 @@ Result RunServer(int clients, bool wake, int logLevel, int nonReaders = 0, bool 
         return Result();
     std::atomic<bool> stop{false};
     Result r;
-    g_servingTid = static_cast<int>(gettid());
+    NameServingThread();
     std::thread load([&] {
         std::unique_ptr<NonReaders> idle;
         if (nonReaders > 0) {
@@ -502,7 +433,7 @@ void Report(const char* what, const Ratio& r)
 Result RunFloor(int clients, int roundTrips = kRoundTrips, const std::string& request = kRequest,
                 const std::string& reply = kReply)
 {
-    EchoServer echo(reply);
+    EchoServer echo(reply, NameServingThread);
     return RunClients(echo.Port(), clients, roundTrips, request);
 }
 
