@@ -1,5 +1,8 @@
 #include "ObjPropPage.h"
 
+#include <QComboBox>
+#include <algorithm>
+
 #include <QFrame>
 #include <QPushButton>
 #include <QScrollArea>
@@ -40,6 +43,14 @@ void CObjPropPage::NarrowFields()
     for (QWidget* field : m_pContent->findChildren<QWidget*>())
         if (field->inherits("QAbstractSpinBox") || field->inherits("QComboBox") || field->inherits("QLineEdit"))
             field->setMinimumWidth(48);
+    // A list of kinds keeps its longest item whole: where its label leaves
+    // too little room, the form puts it under the label instead.
+    for (QComboBox* list : m_pContent->findChildren<QComboBox*>()) {
+        int widest = 0;
+        for (int i = 0; i < list->count(); ++i)
+            widest = std::max(widest, list->fontMetrics().horizontalAdvance(list->itemText(i)));
+        list->setMinimumWidth(std::max(48, widest + 32));
+    }
     // So do buttons, down to their text: the style's own floor for a button
     // (80 pixels) put two of them beside a combo past the pane's edge.
     for (QPushButton* button : m_pContent->findChildren<QPushButton*>())

@@ -359,12 +359,15 @@ TEST(PaneLayout, TextFieldsFitThePaneInEitherLanguage)
                 const int right = field->mapTo(view, QPoint(field->width(), 0)).x();
                 EXPECT_LE(right, view->width()) << file << " " << field->objectName().toStdString();
             }
-            // The kind of a variable part shows its longest kind whole.
-            if (auto* kind = area->widget()->findChild<QComboBox*>("partType")) {
+            // The lists of kinds and alignments show their longest item whole.
+            for (const char* name : {"partType", "textKind", "align"}) {
+                auto* kind = area->widget()->findChild<QComboBox*>(name);
+                if (!kind)
+                    continue;
                 int widest = 0;
                 for (int i = 0; i < kind->count(); ++i)
                     widest = std::max(widest, kind->fontMetrics().horizontalAdvance(kind->itemText(i)));
-                EXPECT_GE(kind->width(), widest + 24) << file;
+                EXPECT_GE(kind->width(), widest + 24) << file << " " << name;
             }
         }
         dlg.DestroyWindow();
