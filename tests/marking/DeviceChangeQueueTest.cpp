@@ -63,7 +63,9 @@ TEST(DeviceChangeQueue, StopEndsTheRunningTaskAndFreesTheRestWithTheirRecords)
     while (runs == 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::thread stopper([&] { queue->Stop(); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // The running task is held until Stop has dropped the three waiting ones.
+    while (queue->Pending() != 1)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     release = true;
     stopper.join();
     EXPECT_EQ(runs.load(), 1);

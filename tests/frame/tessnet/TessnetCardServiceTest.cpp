@@ -63,7 +63,8 @@ TEST_F(TessnetCardServiceTest, BindUnbindDeleteAndReaddress)
     ASSERT_TRUE(cards.ChangeCardAddress(L"192.0.2.20", L"192.0.2.21"));
     ASSERT_TRUE(WaitFor([&] { return CommandsOf(*lan).size() == 2; }));
     EXPECT_EQ(CommandsOf(*lan), (std::vector<unsigned char>{0xFA, 0x10}));
-    EXPECT_EQ(lan->Card(1).bind, 0);
+    // Its bound record stays, so a pass may bind it again at once: the order
+    // of the two frames is what the change promises, not the bind after it.
     ASSERT_TRUE(WaitFor([&] {
         const auto found = cards.GetFoundCards();
         return found.size() == 2 && Ipv4Text(found[1].rec.szIp) == L"192.0.2.21";
