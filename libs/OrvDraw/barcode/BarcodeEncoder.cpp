@@ -3,6 +3,22 @@
 #include <zint.h>
 
 #include <memory>
+#include <string>
+
+namespace {
+
+// zint's EAN takes 1-5 digits as an add-on alone and 6-7 as an EAN-8; the
+// user chose EAN-13, so a short number is padded as zint pads 8-11 digits.
+std::string Ean13Data(const std::string& data)
+{
+    const size_t plus = data.find('+');
+    const std::string main = data.substr(0, plus);
+    if (main.empty() || main.size() >= 8 || main.find_first_not_of("0123456789") != std::string::npos)
+        return data;
+    return std::string(12 - main.size(), '0') + data;
+}
+
+}  // namespace
 
 bool KvtEncodeBarcode(const tagBarcodeRequest& req, tagBarcodeVector* out)
 {
@@ -17,8 +33,8 @@ bool KvtEncodeBarcode(const tagBarcodeRequest& req, tagBarcodeVector* out)
     if (req.bCheckDigit && (req.nSymbology == BARCODE_CODE39 || req.nSymbology == BARCODE_C25INTER))
         sym->option_2 = 1;
     sym->height = req.fHeight;
-    const int err =
-        ZBarcode_Encode(sym.get(), reinterpret_cast<const unsigned char*>(req.strData.data()), int(req.strData.size()));
+    const std::string data = req.nSymbology == BARCODE_EANX ? Ean13Data(req.strData) : req.strData;
+    const int err = ZBarcode_Encode(sym.get(), reinterpret_cast<const unsigned char*>(data.data()), int(data.size()));
     if (err >= ZINT_ERROR || ZBarcode_Buffer_Vector(sym.get(), 0) >= ZINT_ERROR || !sym->vector) {
         out->strError = sym->errtxt;
         return false;

@@ -125,6 +125,8 @@ TEST_F(FontsTest, BarcodeBarsSpanTheirModules)
     const Case cases[] = {
         {20, L"123456789", 101},   // Code 128
         {13, L"123456789", 95},    // EAN-13
+        {13, L"123", 95},          // short numbers stay EAN-13, not an add-on
+        {13, L"1234567", 95},      // ... or an EAN-8
         {34, L"12345678901", 95},  // UPC-A
     };
     FONTS_PAR fp;
