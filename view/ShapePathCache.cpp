@@ -205,6 +205,13 @@ QRectF SetLines(Part& part, ForEach forEach)
     return x0 > x1 ? QRectF() : QRectF(QPointF(x0, y0), QPointF(x1, y1));  // QRectF(): none
 }
 
+// A coordinate a path takes (QPainterPath ignores, with a warning, points
+// beyond these).
+bool ValidCoord(double c)
+{
+    return std::isfinite(c) && std::abs(c) < 1e128;
+}
+
 // Shapes of a plain group are flattened as their joined outline: members one
 // batch at a time give the same lines without the whole join.
 bool IsPlainGroup(const CBaseShape* s)
@@ -245,7 +252,7 @@ void CShapePathCache::ForEachLine(const Part& part, F&& f)
     }
 }
 
-void CShapePathCache::PathOf(const Part& part, QPainterPath& path)
+void CShapePathCache::PathOf(const Part& part, QPainterPath& path, QPolygonF& line)
 {
     // Made for one paint and gone with it: kept, it would hold the points
     // twice over, its elements and the paint engine's copy of them. A path,
@@ -253,7 +260,25 @@ void CShapePathCache::PathOf(const Part& part, QPainterPath& path)
     // caller's path is cleared and filled, its memory taken again.
     path.clear();
     path.reserve(int(part.nPoints));
-    ForEachLine(part, [&path](const QPointF* pt, size_t n) {
+    ForEachLine(part, [&](const QPointF* pt, size_t n) {
+        // The elements lineTo would make, added at once: a point on the one
+        // before it is left out, as lineTo leaves it. lineTo also leaves out
+        // points it cannot hold: a line with one is made by it.
+        line.resize(qsizetype(n));
+        QPointF* out = line.data();
+        out[0] = pt[0];
+        qsizetype kept = 1;
+        bool valid = true;
+        for (size_t i = 0; i < n; ++i) {
+            valid = valid && ValidCoord(pt[i].x()) && ValidCoord(pt[i].y());
+            if (i && !(pt[i] == out[kept - 1]))
+                out[kept++] = pt[i];
+        }
+        line.resize(kept);
+        if (valid) {
+            path.addPolygon(line);
+            return;
+        }
         path.moveTo(pt[0]);
         for (size_t i = 1; i < n; ++i)
             path.lineTo(pt[i]);
@@ -552,6 +577,7 @@ void CShapePathCache::DrawItems(QPainter& p, const Item* from, const Item* to, b
     pen.setCosmetic(true);
     bool penSet = false;
     QPainterPath path;  // the parts' outlines in turn
+    QPolygonF line;
     for (const Item* it = from; it != to; ++it) {
         if (!it->part) {
             Gdiplus::Graphics g(&p);
@@ -568,7 +594,7 @@ void CShapePathCache::DrawItems(QPainter& p, const Item* from, const Item* to, b
         if (!part.path.isEmpty())
             p.drawPath(part.path);
         else if (!part.lines.empty()) {
-            PathOf(part, path);
+            PathOf(part, path, line);
             p.drawPath(path);
         }
         if (!part.dots.empty())
