@@ -83,51 +83,6 @@ void Overlay(uchar* bits, qsizetype bpl, const std::vector<QImage>& layers, cons
 }  // namespace
 
 namespace {
-// The lines of a shape or batch into a part's points, counted first so that
-// they are held at their size: a big drawing's lines are most of the cache.
-// forEach(f) calls f(line, at) for every line, at(point) giving a QPointF.
-// Returns the rectangle the points span.
-template <class Part, class ForEach>
-QRectF SetLines(Part& part, ForEach forEach)
-{
-    size_t points = 0, lines = 0, dots = 0;
-    forEach([&](const auto& line, auto) {
-        const size_t n = size_t(line.size());
-        points += n > 1 ? n : 0;
-        lines += n > 1;
-        dots += n == 1;
-    });
-    part.wide.clear();
-    part.steps.clear();
-    part.lows.clear();
-    part.lines.clear();
-    part.dots.clear();
-    part.wide.reserve(points);
-    part.lines.reserve(lines);
-    part.dots.reserve(dots);
-    part.nPoints = points;
-    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
-    const auto take = [&](std::vector<QPointF>& to, const QPointF& pt) {
-        to.push_back(pt);
-        x0 = std::min(x0, pt.x());
-        x1 = std::max(x1, pt.x());
-        y0 = std::min(y0, pt.y());
-        y1 = std::max(y1, pt.y());
-    };
-    forEach([&](const auto& line, auto at) {
-        // A lone point is a dot.
-        const size_t n = size_t(line.size());
-        if (n == 1)
-            take(part.dots, at(line[0]));
-        if (n < 2)
-            return;
-        for (size_t i = 0; i < n; ++i)
-            take(part.wide, at(line[i]));
-        part.lines.push_back({uint32_t(n), 0, 0});  // its grid found by HoldOnGrids
-    });
-    return x0 > x1 ? QRectF() : QRectF(QPointF(x0, y0), QPointF(x1, y1));  // QRectF(): none
-}
-
 // The exponents of the lowest and the highest bit set in d; false when d
 // is not a normal number.
 bool BitsOf(double d, int& low, int& high)
@@ -175,6 +130,88 @@ void GridOf(const QPointF* pt, Line& line)
     line.bits = high - low <= 30 ? 32 : high - low <= 46 ? 48 : 0;
 }
 
+// The lines of a shape or batch into a part, each held on its grid where
+// one holds it. The lines are read three times (their sizes, their grids,
+// their points) and written once into storage of their size: a big
+// drawing's lines are most of the cache, and a copy of all their points in
+// between cost more than reading them again. forEach(f) calls f(points, n)
+// for every line. Returns the rectangle the points span.
+template <class Part, class Line, class ForEach>
+QRectF SetLines(Part& part, ForEach forEach)
+{
+    size_t lines = 0, dots = 0;
+    forEach([&](const QPointF*, size_t n) {
+        lines += n > 1;
+        dots += n == 1;
+    });
+    part.wide.clear();
+    part.steps.clear();
+    part.lows.clear();
+    part.lines.clear();
+    part.dots.clear();
+    part.lines.reserve(lines);
+    part.dots.reserve(dots);
+    size_t points = 0, wide = 0, steps = 0, lows = 0;
+    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    forEach([&](const QPointF* pt, size_t n) {
+        if (n == 0)
+            return;
+        for (size_t i = 0; i < n; ++i) {
+            x0 = std::min(x0, pt[i].x());
+            x1 = std::max(x1, pt[i].x());
+            y0 = std::min(y0, pt[i].y());
+            y1 = std::max(y1, pt[i].y());
+        }
+        if (n == 1)
+            return;  // a lone point is a dot
+        Line& line = part.lines.emplace_back(Line{uint32_t(n), 0, 0});
+        GridOf(pt, line);
+        points += n;
+        wide += line.bits ? 1 : n;
+        steps += line.bits ? 2 * (n - 1) : 0;
+        lows += line.bits == 48 ? 2 * (n - 1) : 0;
+    });
+    part.nPoints = points;
+    part.wide.reserve(wide);
+    part.steps.reserve(steps);
+    part.lows.reserve(lows);
+    const Line* line = part.lines.data();
+    forEach([&](const QPointF* pt, size_t n) {
+        if (n == 1)
+            part.dots.push_back(pt[0]);
+        if (n < 2)
+            return;
+        const Line& l = *line++;
+        if (!l.bits) {
+            part.wide.insert(part.wide.end(), pt, pt + n);
+            return;
+        }
+        part.wide.push_back(pt[0]);
+        const double inv = std::ldexp(1.0, -l.grid), ox = pt[0].x(), oy = pt[0].y();
+        if (l.bits == 32) {
+            for (size_t i = 1; i < n; ++i) {
+                part.steps.push_back(int32_t((pt[i].x() - ox) * inv));
+                part.steps.push_back(int32_t((pt[i].y() - oy) * inv));
+            }
+            return;
+        }
+        for (size_t i = 1; i < n; ++i)
+            for (const double d : {pt[i].x() - ox, pt[i].y() - oy}) {
+                const int64_t k = int64_t(d * inv);
+                part.steps.push_back(int32_t(k >> 16));
+                part.lows.push_back(uint16_t(k & 0xFFFF));
+            }
+    });
+    return x0 > x1 ? QRectF() : QRectF(QPointF(x0, y0), QPointF(x1, y1));  // QRectF(): none
+}
+
+// A coordinate a path takes (QPainterPath ignores, with a warning, points
+// beyond these).
+bool ValidCoord(double c)
+{
+    return std::isfinite(c) && std::abs(c) < 1e128;
+}
+
 // Shapes of a plain group are flattened as their joined outline: members one
 // batch at a time give the same lines without the whole join.
 bool IsPlainGroup(const CBaseShape* s)
@@ -183,57 +220,6 @@ bool IsPlainGroup(const CBaseShape* s)
            static_cast<const CGroupShape*>(s)->GetChildCount() > CShapePathCache::kBatch;
 }
 }  // namespace
-
-void CShapePathCache::HoldOnGrids(Part& part)
-{
-    size_t wide = 0, steps = 0, lows = 0;
-    {
-        const QPointF* pt = part.wide.data();
-        for (Line& line : part.lines) {
-            GridOf(pt, line);
-            wide += line.bits ? 1 : line.points;
-            steps += line.bits ? 2 * (line.points - 1) : 0;
-            lows += line.bits == 48 ? 2 * (line.points - 1) : 0;
-            pt += line.points;
-        }
-    }
-    if (steps == 0)
-        return;
-    // Sized once and written in place: this runs over every point drawn.
-    std::vector<QPointF> w(wide);
-    std::vector<int32_t> s(steps);
-    std::vector<uint16_t> l(lows);
-    QPointF* wo = w.data();
-    int32_t* so = s.data();
-    uint16_t* lo = l.data();
-    const QPointF* pt = part.wide.data();
-    for (const Line& line : part.lines) {
-        if (!line.bits) {
-            wo = std::copy(pt, pt + line.points, wo);
-            pt += line.points;
-            continue;
-        }
-        *wo++ = pt[0];
-        const double inv = std::ldexp(1.0, -line.grid), x0 = pt[0].x(), y0 = pt[0].y();
-        if (line.bits == 32) {
-            for (uint32_t i = 1; i < line.points; ++i) {
-                *so++ = int32_t((pt[i].x() - x0) * inv);
-                *so++ = int32_t((pt[i].y() - y0) * inv);
-            }
-        } else {
-            for (uint32_t i = 1; i < line.points; ++i)
-                for (const double d : {pt[i].x() - x0, pt[i].y() - y0}) {
-                    const int64_t n = int64_t(d * inv);
-                    *so++ = int32_t(n >> 16);
-                    *lo++ = uint16_t(n & 0xFFFF);
-                }
-        }
-        pt += line.points;
-    }
-    part.wide.swap(w);
-    part.steps.swap(s);
-    part.lows.swap(l);
-}
 
 template <class F>
 void CShapePathCache::ForEachLine(const Part& part, F&& f)
@@ -266,19 +252,37 @@ void CShapePathCache::ForEachLine(const Part& part, F&& f)
     }
 }
 
-QPainterPath CShapePathCache::PathOf(const Part& part)
+void CShapePathCache::PathOf(const Part& part, QPainterPath& path, QPolygonF& line)
 {
     // Made for one paint and gone with it: kept, it would hold the points
     // twice over, its elements and the paint engine's copy of them. A path,
-    // not polylines: a polyline's ends and closing are drawn otherwise.
-    QPainterPath path;
+    // not polylines: a polyline's ends and closing are drawn otherwise. The
+    // caller's path is cleared and filled, its memory taken again.
+    path.clear();
     path.reserve(int(part.nPoints));
-    ForEachLine(part, [&path](const QPointF* pt, size_t n) {
+    ForEachLine(part, [&](const QPointF* pt, size_t n) {
+        // The elements lineTo would make, added at once: a point on the one
+        // before it is left out, as lineTo leaves it. lineTo also leaves out
+        // points it cannot hold: a line with one is made by it.
+        line.resize(qsizetype(n));
+        QPointF* out = line.data();
+        out[0] = pt[0];
+        qsizetype kept = 1;
+        bool valid = true;
+        for (size_t i = 0; i < n; ++i) {
+            valid = valid && ValidCoord(pt[i].x()) && ValidCoord(pt[i].y());
+            if (i && !(pt[i] == out[kept - 1]))
+                out[kept++] = pt[i];
+        }
+        line.resize(kept);
+        if (valid) {
+            path.addPolygon(line);
+            return;
+        }
         path.moveTo(pt[0]);
         for (size_t i = 1; i < n; ++i)
             path.lineTo(pt[i]);
     });
-    return path;
 }
 
 void CShapePathCache::DrawDirections(QPainter& p, const Part& part, const QColor& color)
@@ -340,27 +344,41 @@ void CShapePathCache::Flatten(const CBaseShape* s, Part& part, double tol)
         const auto* g = static_cast<const CGroupShape*>(s);
         std::vector<QList<QPolygonF>> members;
         members.reserve(part.count);
-        // Qt flattens curves to half a unit: scaled so that half a unit is tol.
+        // Qt flattens curves to half a unit: scaled so that half a unit is
+        // tol, and back.
         const double scale = 0.5 / tol;
         for (size_t i = part.first; i < part.first + part.count; ++i)
-            if (const CBaseShape* m = g->GetChild(i))
-                members.push_back(m->GetPath().toSubpathPolygons(QTransform::fromScale(scale, scale)));
-        const auto at = [scale](const QPointF& p) { return p / scale; };
-        b = SetLines(part, [&](auto&& f) {
+            if (const CBaseShape* m = g->GetChild(i)) {
+                QList<QPolygonF>& polys =
+                    members.emplace_back(m->GetPath().toSubpathPolygons(QTransform::fromScale(scale, scale)));
+                for (QPolygonF& poly : polys)
+                    for (QPointF& pt : poly)
+                        pt /= scale;
+            }
+        b = SetLines<Part, Line>(part, [&](auto&& f) {
             for (const QList<QPolygonF>& polys : members)
                 for (const QPolygonF& poly : polys)
-                    f(poly, at);
+                    f(poly.constData(), size_t(poly.size()));
         });
     } else {
         std::vector<std::vector<tagPOINTF>> flat;
         s->GetFlattenPathPoints(flat, tol);
-        const auto at = [](const tagPOINTF& p) { return QPointF(p.x, p.y); };
-        b = SetLines(part, [&](auto&& f) {
-            for (const std::vector<tagPOINTF>& line : flat)
-                f(line, at);
+        size_t n = 0;
+        for (const std::vector<tagPOINTF>& line : flat)
+            n += line.size();
+        std::vector<QPointF> pts;
+        pts.reserve(n);
+        for (const std::vector<tagPOINTF>& line : flat)
+            for (const tagPOINTF& p : line)
+                pts.emplace_back(p.x, p.y);
+        b = SetLines<Part, Line>(part, [&](auto&& f) {
+            const QPointF* pt = pts.data();
+            for (const std::vector<tagPOINTF>& line : flat) {
+                f(pt, line.size());
+                pt += line.size();
+            }
         });
     }
-    HoldOnGrids(part);
     if (part.lines.empty() && part.dots.empty())
         return;  // nothing drawn: the bounds stay as they were
     // A finer flattening strays from a coarser one by twice its tolerance.
@@ -558,6 +576,8 @@ void CShapePathCache::DrawItems(QPainter& p, const Item* from, const Item* to, b
     QPen pen(Qt::black, 0);
     pen.setCosmetic(true);
     bool penSet = false;
+    QPainterPath path;  // the parts' outlines in turn
+    QPolygonF line;
     for (const Item* it = from; it != to; ++it) {
         if (!it->part) {
             Gdiplus::Graphics g(&p);
@@ -573,8 +593,10 @@ void CShapePathCache::DrawItems(QPainter& p, const Item* from, const Item* to, b
         const Part& part = *it->part;
         if (!part.path.isEmpty())
             p.drawPath(part.path);
-        else if (!part.lines.empty())
-            p.drawPath(PathOf(part));
+        else if (!part.lines.empty()) {
+            PathOf(part, path, line);
+            p.drawPath(path);
+        }
         if (!part.dots.empty())
             p.drawPoints(part.dots.data(), int(part.dots.size()));
         if (bDirections && !part.lines.empty())

@@ -13,6 +13,7 @@
 #include <QColor>
 #include <QPainterPath>
 #include <QPointF>
+#include <QPolygonF>
 #include <QRectF>
 #include <climits>
 #include <cstdint>
@@ -115,8 +116,7 @@ private:
     // Calls f(points, n) for each line of part, in order.
     template <class F>
     static void ForEachLine(const Part& part, F&& f);
-    static void HoldOnGrids(Part& part);
-    static QPainterPath PathOf(const Part& part);
+    static void PathOf(const Part& part, QPainterPath& path, QPolygonF& line);
     static void DrawDirections(QPainter& p, const Part& part, const QColor& color);
     double m_dTol = 0.01;
     // Below this many points one thread paints faster than several.
