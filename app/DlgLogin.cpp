@@ -78,7 +78,10 @@ int CDlgLogin::CheckLogin(int nSel, const CString& typed)
         ini.SetString(L"ORVCAD_CFG", CUserRights::PasswordKey(user), CUserRights::HashPassword(newPsw));
     else if (!CUserRights::IsHashed(user.strStoredPsw))
         ini.SetString(L"ORVCAD_CFG", CUserRights::PasswordKey(user), CUserRights::HashPassword(typed));
-    ini.Save();
+    // The login holds; a new password that did not reach the file would
+    // leave the account open to the empty one at the next start.
+    if (!ini.Save() && first)
+        Warn(L"IDS_PSW_NOT_SAVED");
     CLogger::Instance()->Log(2, L"登录的用户:%s", m_strLoginUser.GetString());
     return IDOK;
 }

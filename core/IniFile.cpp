@@ -58,6 +58,32 @@ bool ReadBounded(const CString& path, std::string& bytes)
     return ok;
 }
 
+// The file's text. Written here it is in the ANSI code page; a file saved
+// by an editor as UTF-8 with its byte-order mark, or as UTF-16 (little
+// endian, with its mark), is read by that mark, so no setting of it is lost
+// (the next save writes it in the ANSI code page).
+std::wstring DecodeText(const std::string& bytes)
+{
+    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+        static_cast<unsigned char>(bytes[1]) == 0xFE) {
+        std::u16string units;
+        units.reserve(bytes.size() / 2);
+        for (size_t i = 2; i + 1 < bytes.size(); i += 2)
+            units += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                           (static_cast<unsigned char>(bytes[i + 1]) << 8));
+        return kvt::Utf16ToWide(units);
+    }
+    if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        return kvt::Utf8ToWideStr(bytes.substr(3));
+    return kvt::AnsiToWideStr(bytes);
+}
+
+bool IsRegularWithBytes(const CString& path)
+{
+    struct stat st {};
+    return stat(kvt::FsPath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+}
+
 bool IsMissingOrEmpty(const CString& path)
 {
     struct stat st {};
@@ -138,16 +164,34 @@ void CIniFile::LoadWithBackup()
         if (!IsMissingOrEmpty(path))
             CLogger::Instance()->Log(1, L"Configuration file %s is damaged or incomplete: its backup copy %s is used",
                                      path.GetString(), backup.GetString());
+        // What the file held goes aside first: a file cut short, or one
+        // written by hand without its end mark, may hold settings the
+        // backup copy does not.
+        const CString kept = path + L".damaged";
+        if (IsRegularWithBytes(path)) {
+            if (CopyFileW(path, kept, FALSE))
+                CLogger::Instance()->Log(1, L"Configuration file %s: what it held is kept in %s", path.GetString(),
+                                         kept.GetString());
+            else
+                CLogger::Instance()->Log(1, L"Configuration file %s: what it held could not be kept in %s",
+                                         path.GetString(), kept.GetString());
+        }
         CopyFileW(backup, path, FALSE);
     }
     SetPath(path);
-    if (backupResult == -1 && !IsLoaded() && IsMissingOrEmpty(path) && IsMissingOrEmpty(backup)) {
+    const bool missing = IsMissingOrEmpty(path);
+    if (backupResult == -1 && !IsLoaded() && missing && IsMissingOrEmpty(backup)) {
         // Nothing to keep: a new file of this format. Its values gather in
         // the maps and the first save writes it complete; plain INI lines
         // written at once would leave it without its markers for good, and
         // the backup pass copies only complete files.
         std::lock_guard<std::mutex> guard(m_mapLock);
         m_bLoaded = true;
+    } else if (!IsLoaded() && !missing) {
+        // A folder, a pipe, a link that leads nowhere: the program runs on
+        // its defaults, and nothing is written over what stands there.
+        CLogger::Instance()->Log(1, L"Configuration file %s cannot be read: its settings are not used",
+                                 path.GetString());
     }
 }
 
@@ -158,7 +202,7 @@ bool CIniFile::ReadRaw(CString& text)
     if (!ReadBounded(GetPath(), bytes))
         return false;
     // Appended whole: a zero character is part of the text, not its end.
-    text += CString(kvt::AnsiToWideStr(bytes));
+    text += CString(DecodeText(bytes));
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include "BaseMarkMgr.h"
 #include "Files.h"
 #include "IniFile.h"
+#include "Logger.h"
 #include "ModuleFolder.h"
 
 namespace {
@@ -15,6 +16,9 @@ namespace {
 const WORD kRedLightVk = 0x70;
 const WORD kMarkVk = 0x71;
 const int kMaxPath = 254;
+// Far more entries than the program has functions; a damaged count above it
+// would stall the start reading entries that are not there.
+const int kMaxEntries = 65536;
 
 CString DecimalText(long long value)
 {
@@ -322,12 +326,17 @@ int ShortCutMgr::DoLoad(const wchar_t* fileName, bool absolute, bool skipUnknown
         return error;
     std::unique_ptr<CIniFile> own;
     CIniFile* ini = &ConfigObject(path, own);
-    const int count = ini->GetInt(L"ShortCut", L"Count", -1);
+    int count = ini->GetInt(L"ShortCut", L"Count", -1);
     if (count == 0)
         return 0;
     // A missing or damaged count gives nothing to load.
     if (count < 0)
         return SC_ERR_NOT_REGISTERED;
+    if (count > kMaxEntries) {
+        CLogger::Instance()->Log(1, L"%s: ShortCut Count=%d, only the first %d entries are read", path.GetString(),
+                                 count, kMaxEntries);
+        count = kMaxEntries;
+    }
     ShortCutMap bindings;
     SCKeyMap keys;
     for (int i = 0; i < count; ++i) {

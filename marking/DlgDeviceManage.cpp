@@ -641,7 +641,7 @@ void CDlgDeviceManage::OnFirmwareUpdate()
     SetTimer(ID_TIMER_DEVLIST, 200, nullptr);
 }
 
-void CDlgDeviceManage::StoreConfig()
+bool CDlgDeviceManage::StoreConfig()
 {
     tagSysPar& sys = DevMgrSys();
     sys.bDeviceSetupDone = DevMgrIsChecked(this, IDC_DEVICEMANAGE_CHECK_SHOW) ? 1 : 0;
@@ -649,14 +649,17 @@ void CDlgDeviceManage::StoreConfig()
     sys.mapNetDevSel = g_mapNetDevRemoved;
     CIniFile& file = DevMgrSetupFile();
     SaveDeviceSetup(file, sys, m_nDevType);
-    if (!file.Save())
-        AfxMessageBox(DevMgrText(L"IDS_DEVSETUP_SAVE_FAIL").GetString(), MB_OK | MB_ICONEXCLAMATION);
+    if (file.Save())
+        return true;
+    AfxMessageBox(DevMgrText(L"IDS_DEVSETUP_SAVE_FAIL").GetString(), MB_OK | MB_ICONEXCLAMATION);
+    return false;
 }
 
 void CDlgDeviceManage::OnSaveConfig()
 {
-    StoreConfig();
-    AfxMessageBox(DevMgrText(L"IDC_SAVE_SUCCESS").GetString(), MB_OK);
+    // Success only when the file was written: the failure has its own message.
+    if (StoreConfig())
+        AfxMessageBox(DevMgrText(L"IDC_SAVE_SUCCESS").GetString(), MB_OK);
 }
 
 void CDlgDeviceManage::OnOkButton()

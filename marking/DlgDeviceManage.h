@@ -93,7 +93,8 @@ private:
     void FillNetList();
     void SetTips(const CString& text, bool red);
     void EnableControls(bool enable);
-    void StoreConfig();
+    // Stores the setup in the configuration file; false (said) when it cannot be written.
+    bool StoreConfig();
     DevSetMap CollectDevices(int type, bool boundOnly);
     void DetectThreadProc(int type, int linkMode);
     void ProgressThreadProc();

@@ -30,6 +30,8 @@ struct tagSysPar {
     // IO starts mark the active document only (set by a start in single-card mode).
     int bIoMarkActiveDoc = 0;
     int bAutoSave = 0;
+    // The auto-save period, 1 to kMaxAutoSaveMinutes (a day).
+    static constexpr int kMaxAutoSaveMinutes = 1440;
     int nAutoSaveMinutes = 10;
     int nAppLook = 0;
     CString strStartProgram;

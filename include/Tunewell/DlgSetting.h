@@ -33,7 +33,7 @@ public:
     CString GetLangFile() const { return m_strLangFile; }
 
     // Ranges checked on OK.
-    static constexpr int kMaxAutoSaveMinutes = 1440;
+    static constexpr int kMaxAutoSaveMinutes = tagSysPar::kMaxAutoSaveMinutes;
     static constexpr int kMaxLogLevel = 3;
     static constexpr int kLookCount = 10;
     static constexpr float kMaxWorkArea = 30000.0f;

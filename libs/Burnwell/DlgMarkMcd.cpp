@@ -513,11 +513,18 @@ void CDlgMarkMcd::OnBnClickedBtnParam()
     if (!m_pMarkMgr || !m_pMarkMgr->CopyZdcParByDev(id, set))
         return;
     CDlgZdcPar dlg(set, this);
-    if (dlg.DoModal() == IDOK && m_pMarkMgr->SaveZdcPar(dlg.m_zdc)) {
-        tagZdcPar* cur = m_pMarkMgr->m_pCurZdcPar;
-        if (cur && m_pMarkMgr->GetZdcParByDev(id) == cur)
-            m_pMarkMgr->EnableInfiniteRedlightOut(dlg.m_zdc.nInfiniteRedLight != 0);
+    if (dlg.DoModal() != IDOK) {
+        RefreshStatus();
+        return;
     }
+    // The set takes the values even when the file cannot be written: they
+    // hold for this run, which the message says.
+    const bool saved = m_pMarkMgr->SaveZdcPar(dlg.m_zdc);
+    tagZdcPar* cur = m_pMarkMgr->m_pCurZdcPar;
+    if (cur && m_pMarkMgr->GetZdcParByDev(id) == cur)
+        m_pMarkMgr->EnableInfiniteRedlightOut(dlg.m_zdc.nInfiniteRedLight != 0);
+    if (!saved)
+        AfxMessageBox(CLang::Instance()->GetString(L"IDS_ZDCPAR_NOT_SAVED"), MB_OK | MB_ICONHAND);
     RefreshStatus();
 }
 

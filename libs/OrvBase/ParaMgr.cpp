@@ -1,5 +1,7 @@
 #include "ParaMgr.h"
 
+#include <cmath>
+
 #include "IniFile.h"
 
 namespace {
@@ -62,13 +64,30 @@ void CParaMgr::Load(CIniFile& ini)
     s.bIoMarkActiveDoc = ini.GetInt(kSys, L"IoMarkActiveDoc", s.bIoMarkActiveDoc);
     s.bAutoSave = ini.GetInt(kSys, L"AutoSave", s.bAutoSave);
     s.nAutoSaveMinutes = ini.GetInt(kSys, L"AutoSaveMinutes", s.nAutoSaveMinutes);
+    // A period the settings dialog cannot set (edited by hand, damaged): no
+    // minutes mean no auto-save, as the dialog reads them, instead of a
+    // timer that runs on every pass of the event loop; a period beyond a
+    // day, whose milliseconds would overflow the timer's, is cut to a day.
+    if (s.nAutoSaveMinutes < 1) {
+        s.bAutoSave = 0;
+        s.nAutoSaveMinutes = tagSysPar().nAutoSaveMinutes;
+    } else if (s.nAutoSaveMinutes > tagSysPar::kMaxAutoSaveMinutes) {
+        s.nAutoSaveMinutes = tagSysPar::kMaxAutoSaveMinutes;
+    }
     s.nAppLook = ini.GetInt(kSys, L"AppLook", s.nAppLook);
     s.strStartProgram = ini.GetString(kSys, L"StartProgram", s.strStartProgram);
     s.strExitProgram = ini.GetString(kSys, L"ExitProgram", s.strExitProgram);
 
     tagDrawPar& d = m_DrawPar;
     auto i = [&](const wchar_t* key, int& v) { v = ini.GetInt(kDraw, key, v); };
-    auto f = [&](const wchar_t* key, float& v) { v = ini.GetFloat(kDraw, key, v); };
+    // "nan", "inf" or a number past a float's range keeps the default: a
+    // nudge, turn or paste offset that is no number would move the shapes
+    // to no place at all.
+    auto f = [&](const wchar_t* key, float& v) {
+        const float read = ini.GetFloat(kDraw, key, v);
+        if (std::isfinite(read))
+            v = read;
+    };
     auto b = [&](const wchar_t* key, BOOL& v) { v = ini.GetInt(kDraw, key, v) != 0; };
     auto c = [&](const wchar_t* key, DWORD& v) {
         const CString t = ini.GetString(kDraw, key, L"");

@@ -72,8 +72,10 @@ BOOL CMarkMgr::SaveZdcPar(const tagZdcPar& values)
         set->strName = name;
         WriteZdcPar(ini, *set);
     }
-    // Without a file (built-in default set) the values hold for this run.
-    return (!ini.IsLoaded() || ini.Save()) ? TRUE : FALSE;
+    // A missing file loads as a new one and is written here; one that could
+    // not be read (a folder, a pipe, too large) is never written over, so
+    // the values hold for this run only and the caller must say so.
+    return ini.Save() ? TRUE : FALSE;
 }
 
 std::unique_lock<std::recursive_mutex> CMarkMgr::ZdcParLock()

@@ -1,5 +1,7 @@
 #include "MDIFrameWndEx.h"
 
+#include <algorithm>
+
 #include <QMdiArea>
 #include <QSettings>
 #include <QStringList>
@@ -95,6 +97,9 @@ LRESULT CMDIFrameWndEx::OnToolbarCreateNew(WPARAM, LPARAM lParam)
 
 namespace {
 const QString kUserToolbars = QStringLiteral("UserToolbars");
+// Far more rows than a frame has user toolbars; a damaged count above it
+// would stall the start reading rows that are not there.
+constexpr int kMaxUserToolbarRows = 1024;
 }  // namespace
 
 void CMDIFrameWndEx::SaveUserToolbars(QSettings& settings) const
@@ -124,7 +129,7 @@ void CMDIFrameWndEx::SaveUserToolbars(QSettings& settings) const
 
 void CMDIFrameWndEx::LoadUserToolbars(QSettings& settings)
 {
-    const int count = settings.beginReadArray(kUserToolbars);
+    const int count = std::min(settings.beginReadArray(kUserToolbars), kMaxUserToolbarRows);
     for (int row = 0; row < count; ++row) {
         settings.setArrayIndex(row);
         bool ok = false;

@@ -225,7 +225,9 @@ void CDlgTcpMark::OnBnClickedApply()
     m_pServer->SetComParams(m_nComPort, m_nBaudRate, m_nDataBits, m_nStopBits, m_nParity, m_bComMark);
     m_pServer->SetFixedLenEnable(m_bFixedLen);
     m_pServer->SetFixedLen(m_nFixedLen);
-    m_pServer->SaveSettings();
+    // The settings apply for this run either way; a failed write is said.
+    if (!m_pServer->SaveSettings())
+        AfxMessageBox(LangText(L"IDS_TCPSET_SAVE_FAIL"), MB_OK | MB_ICONWARNING);
 
     if (m_pServer->IsListening())
         m_pServer->StopTcp();

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <clocale>
 #include <thread>
 
+#include "CodePage.h"
 #include "CoreTestFolder.h"
 #include "Format.h"
 #include "IniFile.h"
@@ -26,6 +28,17 @@ struct FormatCase {
     std::string saved;
     std::vector<Lookup> lookups;
 };
+
+// Text as an editor saves it "as Unicode": UTF-16, little endian, with its mark.
+std::string Utf16Le(const std::wstring& text)
+{
+    std::string out = "\xFF\xFE";
+    for (char16_t u : kvt::WideToUtf16(text)) {
+        out += static_cast<char>(u & 0xFF);
+        out += static_cast<char>(u >> 8);
+    }
+    return out;
+}
 
 const std::string kBegin = "[FileBegin]\r\n";
 const std::string kEnd = "[FileEnd]\r\n";
@@ -104,6 +117,16 @@ TEST_F(IniFileTest, FormatTable)
          kBegin + "[S]\r\nk=1\r\n" + kEnd,
          {{L"Empty", L"k", nullptr}}},
         {"only headers: loaded; the empty FileBegin section is kept", kBegin + kEnd, 1, kBegin + kEnd, {}},
+        {"UTF-8 with its byte-order mark before the first header",
+         "\xEF\xBB\xBF[SYSPAR]\r\nk=中\r\n[B]\r\nm=1\r\n[FileEnd]\r\n",
+         1,
+         kBegin + "[B]\r\nm=1\r\n[SYSPAR]\r\nk=中\r\n" + kEnd,
+         {{L"SYSPAR", L"k", L"中"}, {L"B", L"m", L"1"}}},
+        {"UTF-16 with its byte-order mark",
+         Utf16Le(L"[SYSPAR]\r\nk=中\r\nn=2\r\n[FileEnd]\r\n"),
+         1,
+         kBegin + "[SYSPAR]\r\nk=中\r\nn=2\r\n" + kEnd,
+         {{L"SYSPAR", L"k", L"中"}, {L"SYSPAR", L"n", L"2"}}},
         {"names beyond ASCII match without regard to case",
          kBegin + "[Maß]\r\nÄnderung=1\r\n" + kEnd,
          1,
@@ -235,6 +258,30 @@ TEST_F(IniFileTest, MissingOrEmptyFileDoesNotLoad)
     EXPECT_FALSE(ini.Save());
 }
 
+// What stands where a file should be and cannot be read (a folder, a pipe,
+// a link that leads nowhere): defaults are used, nothing is written over
+// it, no save is reported done, and the run log names the file.
+TEST_F(IniFileTest, UnreadableFileIsNeverWrittenAndIsLogged)
+{
+    std::filesystem::create_directories(At("config/folder.cfg"));
+    ASSERT_EQ(mkfifo(At("config/pipe.cfg").c_str(), 0600), 0);
+    std::filesystem::create_symlink("loop.cfg", At("config/loop.cfg"));
+    for (const std::string name : {"config/folder.cfg", "config/pipe.cfg", "config/loop.cfg"}) {
+        SCOPED_TRACE(name);
+        const std::string path = At(name);
+        const auto before = std::filesystem::symlink_status(path).type();
+        {
+            CIniFile ini(Wide(name));
+            EXPECT_FALSE(ini.IsLoaded());
+            EXPECT_EQ(ini.GetInt(L"S", L"k", 7), 7);
+            ini.SetInt(L"S", L"k", 8);
+            EXPECT_FALSE(ini.Save());
+        }
+        EXPECT_EQ(std::filesystem::symlink_status(path).type(), before);
+        EXPECT_NE(ReadWholeRunLog().find(kvt::WideToUtf8Str(Wide(path).str()) + " cannot be read"), std::string::npos);
+    }
+}
+
 TEST_F(IniFileTest, TypedValuesAndSetters)
 {
     WriteBytes(At("config/t.cfg"), kBegin + "[S]\r\nKey=old\r\nnum=12abc\r\ntext=abc\r\nf=2.5xyz\r\n" + kEnd);
@@ -317,6 +364,7 @@ TEST_F(IniFileTest, BackupFallBackMatrix)
         SCOPED_TRACE(testing::Message() << "main " << c.main << ", backup " << c.backup);
         put(mainPath, c.main, incompleteMain, completeMain);
         put(backupPath, c.backup, incompleteBackup, completeBackup);
+        std::filesystem::remove(mainPath + ".damaged");
         const bool mainExisted = Exists(mainPath);
         const std::string mainBefore = ReadBytes(mainPath);
         {
@@ -327,6 +375,9 @@ TEST_F(IniFileTest, BackupFallBackMatrix)
         }
         if (c.restored) {
             EXPECT_EQ(ReadBytes(mainPath), completeBackup);
+            // What a file restored over held is kept beside it.
+            EXPECT_EQ(Exists(mainPath + ".damaged"), !mainBefore.empty());
+            EXPECT_EQ(ReadBytes(mainPath + ".damaged"), mainBefore);
         } else {
             EXPECT_EQ(Exists(mainPath), mainExisted);
             EXPECT_EQ(ReadBytes(mainPath), mainBefore) << "an unchanged object writes nothing";

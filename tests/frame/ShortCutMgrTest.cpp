@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <climits>
 #include <filesystem>
 #include <fstream>
 
@@ -215,11 +216,15 @@ TEST_F(ShortCutMgrTest, LoadKeepsTheBindingsWhenTheFileHasNoUsableSet)
     ASSERT_EQ(1, mgr.GetShortCuts(set));
     EXPECT_EQ(1u, set[0].uid);
     EXPECT_EQ(kF2, set[0].key.wKey);
-    // Skipping unknown entries keeps the known one.
-    EXPECT_EQ(0, mgr.Load(L"config/KvtCAD.cfg", false, true));
-    ASSERT_EQ(1, mgr.GetShortCuts(set));
-    EXPECT_EQ(2u, set[0].uid);
-    EXPECT_EQ(kF3, set[0].key.wKey);
+    // Skipping unknown entries keeps the known one, also under a damaged
+    // count far beyond the entries there are (read in bounded time).
+    for (int count : {3, INT_MAX}) {
+        file->SetInt(L"ShortCut", L"Count", count);
+        EXPECT_EQ(0, mgr.Load(L"config/KvtCAD.cfg", false, true)) << count;
+        ASSERT_EQ(1, mgr.GetShortCuts(set)) << count;
+        EXPECT_EQ(2u, set[0].uid);
+        EXPECT_EQ(kF3, set[0].key.wKey);
+    }
 }
 
 TEST_F(ShortCutMgrTest, SaveLeavesOldHigherEntriesAndRefusesBadPaths)

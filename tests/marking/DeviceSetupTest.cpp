@@ -4,6 +4,11 @@
 // driver's state.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+
 #include <QTableWidget>
 
 #include "BaseMarkMgr.h"
@@ -286,6 +291,37 @@ TEST_F(DeviceSetupTest, UsbCardsDetectedTakenOutAndStored)
         EXPECT_EQ(dlg.DoModal(), IDCANCEL);
     }
     EXPECT_EQ((sys.mapUsbDevSel), (std::map<std::wstring, int>{{L"SIMCARD01", 0}, {L"SIMCARD02", 1}}));
+}
+
+// "Saved." only when the file was written; a failed write says so instead.
+TEST_F(DeviceSetupTest, SaveSaysSavedOnlyWhenTheFileWasWritten)
+{
+    FakeSysfs sysfs;
+    setenv("KVT_SYSFS_ROOT", sysfs.Root().c_str(), 1);
+    setenv("KVT_UDEV_RULES_DIR", sysfs.RulesDir().c_str(), 1);
+    WriteConfig("KvtCAD.cfg", {{"SYSPAR", {{"DevSetupDone", "0"}, {"DevType", "3"}}}});
+    WriteSim(1);
+    CMarkMgr mgr;
+    mgr.SetParam(CParaMgr::Instance());
+    CTestHost host(&mgr);
+    const std::string cfg = Folder() + "/config/KvtCAD.cfg";
+    kvt::SetModalDialogHook([&](CDialog* d) {
+        auto* dlg = dynamic_cast<CDlgDeviceManage*>(d);
+        ASSERT_NE(dlg, nullptr);
+        ASSERT_TRUE(Pump([&] { return !dlg->IsDetecting(); }));
+        dlg->SendMessage(WM_COMMAND, IDC_DEVICEMANAGE_SAVE_CONFIG, 0);
+        EXPECT_EQ(m_boxes, std::vector<std::wstring>{T(L"IDC_SAVE_SUCCESS").GetString()});
+        // A folder where the file was: the write fails.
+        m_boxes.clear();
+        ASSERT_EQ(std::remove(cfg.c_str()), 0);
+        ASSERT_EQ(mkdir(cfg.c_str(), 0700), 0);
+        dlg->SendMessage(WM_COMMAND, IDC_DEVICEMANAGE_SAVE_CONFIG, 0);
+        EXPECT_EQ(m_boxes, std::vector<std::wstring>{T(L"IDS_DEVSETUP_SAVE_FAIL").GetString()});
+        ASSERT_EQ(rmdir(cfg.c_str()), 0);
+        dlg->SendMessage(WM_CLOSE, 0, 0);
+    });
+    CDlgDeviceManage dlg(&host);
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
 }
 
 // Network: the rows, tips and discovery decision from the card service;

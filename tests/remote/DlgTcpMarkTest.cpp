@@ -163,6 +163,23 @@ TEST_F(DlgTcpMarkTest, ApplyStoresRestartsWithClientsAndStops)
     EXPECT_EQ(m_pServer->GetFixedLen(), 256);
 }
 
+// A settings file that cannot be written (a folder stands in its place):
+// Apply says so and the settings still take effect for this run.
+TEST_F(DlgTcpMarkTest, ApplySaysWhenTheSettingsCannotBeSaved)
+{
+    StartListening();
+    std::filesystem::remove(At("config/DlgPar.cfg"));
+    ASSERT_TRUE(std::filesystem::create_directory(At("config/DlgPar.cfg")));
+    Run(m_pServer.get(), [&](CDialog* d) {
+        Button(d, 2148)->Click();
+        d->SetDlgItemText(2028, L"256");
+        Button(d, 1105)->Click();
+    });
+    EXPECT_EQ(m_vecMessages, std::vector<std::string>{"IDS_TCPSET_SAVE_FAIL"});
+    EXPECT_EQ(m_pServer->GetFixedLen(), 256);
+    EXPECT_TRUE(m_pServer->IsListening());
+}
+
 TEST_F(DlgTcpMarkTest, FixedLengthOutOfRangeStoresAndRestartsNothing)
 {
     StartListening();

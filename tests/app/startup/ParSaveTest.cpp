@@ -87,6 +87,53 @@ TEST(ParaMgrTest, SystemParametersComeFromTheConfiguration)
     EXPECT_EQ((std::map<std::wstring, int>{{L"U1", 1}, {L"U2", 0}}), s.mapUsbDevSel);
 }
 
+// An auto-save period the settings dialog cannot set: no minutes turn
+// auto-save off (0 would spin the frame's timer), past a day is a day (the
+// timer's milliseconds would overflow).
+TEST(ParaMgrTest, AutoSavePeriodOutOfRangeIsOffOrADay)
+{
+    const struct {
+        const char* stored;
+        int on;
+        int minutes;
+    } cases[] = {{"1", 1, 1},     {"1440", 1, 1440}, {"0", 0, 10},       {"-5", 0, 10},
+                 {"junk", 0, 10}, {"1441", 1, 1440}, {"71583", 1, 1440}, {"2147483647", 1, 1440}};
+    TempProgramFolder folder;
+    for (const auto& c : cases) {
+        folder.WriteConfig(std::string("[SYSPAR]\r\nAutoSave=1\r\nAutoSaveMinutes=") + c.stored + "\r\n");
+        CIniFile ini(L"config/KvtCAD.cfg");
+        CParaMgr mgr;
+        mgr.Load(ini);
+        EXPECT_EQ(c.on, mgr.m_SysPar.bAutoSave) << c.stored;
+        EXPECT_EQ(c.minutes, mgr.m_SysPar.nAutoSaveMinutes) << c.stored;
+    }
+}
+
+// A drawing value that is no finite number keeps its default: shapes nudged,
+// turned or pasted by it would lose their place.
+TEST(ParaMgrTest, DrawValuesThatAreNoNumberKeepTheirDefaults)
+{
+    const tagDrawPar defaults{};
+    TempProgramFolder folder;
+    for (const char* stored : {"nan", "-nan", "inf", "-inf", "1e308"}) {
+        folder.WriteConfig(std::string("[DRAWPAR]\r\nNudgeDistance=") + stored + "\r\nRotate=" + stored +
+                           "\r\nPasteDx=" + stored + "\r\nWkWidth=" + stored + "\r\nSmoothRatio=" + stored + "\r\n");
+        CIniFile ini(L"config/KvtCAD.cfg");
+        CParaMgr mgr;
+        mgr.Load(ini);
+        EXPECT_EQ(defaults.fNudgeDistance, mgr.m_DrawPar.fNudgeDistance) << stored;
+        EXPECT_EQ(defaults.fRotate, mgr.m_DrawPar.fRotate) << stored;
+        EXPECT_EQ(defaults.fPasteDx, mgr.m_DrawPar.fPasteDx) << stored;
+        EXPECT_EQ(defaults.fWkWidth, mgr.m_DrawPar.fWkWidth) << stored;
+        EXPECT_EQ(defaults.dSmoothRatio, mgr.m_DrawPar.dSmoothRatio) << stored;
+    }
+    folder.WriteConfig("[DRAWPAR]\r\nNudgeDistance=2.5\r\n");
+    CIniFile ini(L"config/KvtCAD.cfg");
+    CParaMgr mgr;
+    mgr.Load(ini);
+    EXPECT_EQ(2.5f, mgr.m_DrawPar.fNudgeDistance);
+}
+
 // The device set-up written and read again: what the device manager stores.
 TEST(ParaMgrTest, DeviceSetupRoundTrips)
 {

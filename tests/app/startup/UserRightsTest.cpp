@@ -112,6 +112,18 @@ TEST_F(UserRightsTest, AnAccountWithoutPasswordLogsInEmptyOnceAndChoosesItsPassw
               boxes);
 }
 
+// A configuration that cannot be written (a folder stands in its place):
+// the login holds, and the user learns the new password was not stored.
+TEST_F(UserRightsTest, ANewPasswordThatCannotBeStoredIsSaid)
+{
+    ASSERT_TRUE(QDir(folder.DirPath()).mkpath("config/KvtCAD.cfg"));
+    CScriptedLogin dlg;
+    dlg.LoadUsers();
+    dlg.answer = L"s3cret";
+    EXPECT_EQ(IDOK, dlg.CheckLogin(0, L""));
+    EXPECT_EQ(std::vector<std::wstring>{CLang::Instance()->GetString(L"IDS_PSW_NOT_SAVED").GetString()}, boxes);
+}
+
 TEST_F(UserRightsTest, TheFirstPasswordMustBeTypedTwiceAlike)
 {
     CDlgNewPassword dlg(L"管理员");

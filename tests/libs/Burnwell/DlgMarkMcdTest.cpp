@@ -418,4 +418,27 @@ TEST_F(DlgMarkMcdTest, ParamButtonEditsTheCurrentCardsSet)
     EXPECT_TRUE(m_mgr->GetSimCard(id)->IsRedLightOut());
 }
 
+// A set file that cannot be written (a folder stands in its place): the
+// values hold for this run, and the user is told they were not saved.
+TEST_F(DlgMarkMcdTest, ParamButtonSaysWhenTheSetCannotBeSaved)
+{
+    const std::string file = Folder() + "/config/ZdcPar.cfg";
+    std::filesystem::remove(file);
+    ASSERT_TRUE(std::filesystem::create_directory(file));
+    std::vector<std::wstring> messages;
+    kvt::SetMessageBoxHandler([&](const kvt::MessageBoxRequest& r) {
+        messages.push_back(r.text);
+        return IDOK;
+    });
+    auto prev = kvt::SetModalDialogHook([&](CDialog* d) {
+        d->SetDlgItemText(IDC_ZDC_FIELD, L"150");
+        static_cast<CButton*>(d->GetDlgItem(IDOK))->Click();
+    });
+    m_dlg->OnBnClickedBtnParam();
+    kvt::SetModalDialogHook(prev);
+    kvt::SetMessageBoxHandler(nullptr);
+    EXPECT_EQ(messages, std::vector<std::wstring>{CLang::Instance()->GetString(L"IDS_ZDCPAR_NOT_SAVED").GetString()});
+    EXPECT_EQ(m_mgr->GetZdcParByDev(m_dlg->GetCurDevID())->dFieldSize, 150.0);
+}
+
 }  // namespace

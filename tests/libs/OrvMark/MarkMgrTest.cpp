@@ -533,6 +533,20 @@ TEST_F(MarkMgrTest, ParameterSetsComeFromTheFileAndKeepTheirAddress)
 
 // A value of a set that the range table does not allow is replaced by the
 // default of a new set: a jump speed of 0 or NaN would never end a mark.
+// A set file that cannot be read (here a folder) is never written over: the
+// edited values hold for this run, and the save says it failed.
+TEST_F(MarkMgrTest, SetsOfAnUnreadableFileAreNeverReportedSaved)
+{
+    ASSERT_EQ(mkdir((Folder() + "/config/ZdcPar.cfg").c_str(), 0700), 0);
+    std::unique_ptr<CMarkMgr> mgr = Open(1);
+    tagZdcPar* set = mgr->GetZdcParByIndex(0);
+    ASSERT_NE(set, nullptr);
+    tagZdcPar edited = *set;
+    edited.nAlarmOut = 7;
+    EXPECT_FALSE(mgr->SaveZdcPar(edited));
+    EXPECT_EQ(set->nAlarmOut, 7);
+}
+
 TEST_F(MarkMgrTest, SetValuesOutOfRangeTakeTheirDefaults)
 {
     const struct {

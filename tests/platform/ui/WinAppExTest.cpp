@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <climits>
 
 #include <QApplication>
 #include <QDockWidget>
@@ -158,8 +159,9 @@ TEST_F(WinAppExTest, UserToolbarsComeBackWithTheirButtonsAfterARestart)
         app.m_pMainWnd = nullptr;
     }
     {
-        // Rows a damaged or foreign state may hold: an id outside the range
-        // and a second bar with an id already taken.
+        // Rows a damaged or foreign state may hold: an id outside the range,
+        // a second bar with an id already taken, and a count far beyond
+        // the rows there are (read in bounded time).
         QSettings s;
         s.beginGroup(QString::fromWCharArray(kSection));
         s.beginWriteArray(QStringLiteral("UserToolbars"), 4);
@@ -170,6 +172,7 @@ TEST_F(WinAppExTest, UserToolbarsComeBackWithTheirButtonsAfterARestart)
         s.setValue(QStringLiteral("Name"), QStringLiteral("Twice"));
         s.setValue(QStringLiteral("Buttons"), QStringList{QStringLiteral("x"), QStringLiteral("40304")});
         s.endArray();
+        s.setValue(QStringLiteral("UserToolbars/size"), INT_MAX);
     }
 
     // The next start.
