@@ -163,7 +163,7 @@ bool RunProgram(const CString& strPath, bool bWait)
     return true;
 }
 
-void RemoveCardDevice(CWnd* pWnd, const CUsbDeviceTree& tree, const wchar_t* pszHardwareId, const std::wstring& devInst,
+bool RemoveCardDevice(CWnd* pWnd, const CUsbDeviceTree& tree, const wchar_t* pszHardwareId, const std::wstring& devInst,
                       bool bReportSuccess)
 {
     const HWND owner = pWnd ? pWnd->GetSafeHwnd() : nullptr;
@@ -177,10 +177,12 @@ void RemoveCardDevice(CWnd* pWnd, const CUsbDeviceTree& tree, const wchar_t* psz
             CString msg;
             msg.Format(L"卸载失败！code=%d", (int)GetLastError());
             MessageBoxW(owner, msg, L"INFO", MB_OK);
-        } else if (bReportSuccess) {
-            MessageBoxW(owner, L"卸载成功！", L"INFO", MB_OK);
+            return false;
         }
-        return;
+        if (bReportSuccess)
+            MessageBoxW(owner, L"卸载成功！", L"INFO", MB_OK);
+        return true;
     }
     MessageBoxW(owner, L"未找到驱动！", L"INFO", MB_OK);
+    return false;
 }

@@ -209,8 +209,18 @@ void CPellwickDlg::OnBtnUninstall()
     }
     const tagRowRef row = m_vecRows[nSel];
     EnableButtons(false);
-    RemoveCardDevice(this, m_tree, CARD_HARDWARE_ID, row.devInst, true);
-    m_tree.GetRule().Uninstall(row.strInfName);
+    // Success is told only once the rule is gone too: a rule left behind
+    // (a read-only rules folder, no root) still opens the card to everyone.
+    if (RemoveCardDevice(this, m_tree, CARD_HARDWARE_ID, row.devInst, false)) {
+        if (!m_tree.GetRule().Uninstall(row.strInfName) && GetLastError() != ERROR_FILE_NOT_FOUND &&
+            GetLastError() != ERROR_PATH_NOT_FOUND) {
+            CString msg;
+            msg.Format(L"卸载失败！code=%d", (int)GetLastError());
+            MessageBoxW(GetSafeHwnd(), msg, L"INFO", MB_OK);
+        } else {
+            MessageBoxW(GetSafeHwnd(), L"卸载成功！", L"INFO", MB_OK);
+        }
+    }
     ScanDevices();
     EnableButtons(true);
 }
@@ -245,6 +255,8 @@ void CPellwickDlg::OnBtnManualInstall()
     // A card udev could not be asked to take the rule must be plugged in again.
     const bool bRestart = !m_tree.RetriggerCards();
     AfxMessageBox(bRestart ? L"安装完成!" : L"安装完成");
+    // The rows still show the state from before the rule.
+    ScanDevices();
 }
 
 void CPellwickDlg::OnBtnStartSoftware()

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -17,6 +19,33 @@
 #include "WinApp.h"
 
 namespace {
+
+// The folder made read-only for this process (even for root), through a
+// bind mount in a mount namespace of the test's own; false when the test
+// may not make one.
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(const std::string& dir) : m_dir(dir)
+    {
+        static const bool own =
+            ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+        m_bOk = own && ::mount(dir.c_str(), dir.c_str(), nullptr, MS_BIND, nullptr) == 0;
+        if (m_bOk && ::mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
+            ::umount(dir.c_str());
+            m_bOk = false;
+        }
+    }
+    ~ReadOnlyFolder()
+    {
+        if (m_bOk)
+            ::umount(m_dir.c_str());
+    }
+    bool Ok() const { return m_bOk; }
+
+private:
+    std::string m_dir;
+    bool m_bOk = false;
+};
 
 class PellwickDlgTest : public ::testing::Test {
 protected:
@@ -208,6 +237,26 @@ TEST_F(PellwickDlgTest, UninstallRemovesNodeAndOurRule)
     EXPECT_FALSE(std::filesystem::exists(fake.RulePath()));
 }
 
+TEST_F(PellwickDlgTest, ARuleThatCannotBeRemovedIsNeverReportedAsUninstalled)
+{
+    fake.InstallRule();
+    fake.AddDevice(FakeUsbDevice{});
+    ReadOnlyFolder ro(fake.RulesDir());
+    if (!ro.Ok())
+        GTEST_SKIP() << "cannot make a read-only bind mount in a mount namespace of the test's own";
+    Run([&](CPellwickDlg& dlg) {
+        // Twice: the second time the node has no driver left to take it from.
+        for (int i = 0; i < 2; ++i) {
+            dlg.GetDeviceList().SetCurSel(0);
+            Click(dlg, IDC_BTN_UNINSTALL);
+        }
+    });
+    ASSERT_EQ(boxes.size(), 2u);
+    for (const auto& b : boxes)
+        EXPECT_EQ(b.text.rfind(L"卸载失败！code=", 0), 0u) << kvt::WideToUtf8Str(b.text);
+    EXPECT_TRUE(std::filesystem::exists(fake.RulePath()));
+}
+
 TEST_F(PellwickDlgTest, ManualInstallWritesTheRuleFromThePackage)
 {
     fake.AddDevice(FakeUsbDevice{});
@@ -224,6 +273,7 @@ TEST_F(PellwickDlgTest, ManualInstallWritesTheRuleFromThePackage)
         Click(dlg, IDC_BTN_MANUAL_INSTALL);
         EXPECT_TRUE(std::filesystem::exists(fake.RulePath()));
         EXPECT_EQ(FakeSysfs::Read(fake.Root() + "/bus/usb/devices/1-1/uevent"), "change");
+        EXPECT_NE(Row(dlg, 0).find(L"状态:已安装"), std::wstring::npos);  // the rows show the new rule
         dlg.GetOsVersionList().SetCurSel(-1);
         Click(dlg, IDC_BTN_MANUAL_INSTALL);
     });
