@@ -6,7 +6,7 @@ void RegisterPellwickTemplates()
 {
     using kvt::CtrlKind;
     kvt::DialogTemplate about{L"关于 Pellwick", 300, 110, {}};
-    about.controls = {{CtrlKind::Static, -1, 20, 20, 260, 20, L"Pellwick，1.0 版"},
+    about.controls = {{CtrlKind::Static, IDC_STATIC_ABOUT_VERSION, 20, 20, 260, 20, L"Pellwick，1.0 版"},
                       {CtrlKind::Button, IDOK, 200, 70, 80, 26, L"确定", BS_DEFPUSHBUTTON}};
     kvt::RegisterDialogTemplate(IDD_ABOUTBOX, about);
 

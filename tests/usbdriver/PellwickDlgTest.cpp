@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -13,9 +14,12 @@
 #include "CodePage.h"
 #include "DevBroadcast.h"
 #include "FakeSysfs.h"
+#include "Lang.h"
 #include "MsgBox.h"
 #include "PellwickDlg.h"
+#include "PellwickLanguage.h"
 #include "Resource.h"
+#include "UiTextSource.h"
 #include "WinApp.h"
 
 namespace {
@@ -100,6 +104,41 @@ protected:
         return t;
     }
     std::string Unbound() const { return FakeSysfs::Read(fake.Root() + "/bus/usb/drivers/usb/unbind"); }
+
+    // Every text a user sees in a short session: the window, its controls,
+    // the rows, the About box and the messages of buttons used wrongly.
+    std::vector<std::wstring> SessionTexts()
+    {
+        FakeUsbDevice card;
+        card.authorized = "0";
+        fake.AddDevice(card);
+        std::vector<std::wstring> texts;
+        Run([&](CPellwickDlg& dlg) {
+            texts.push_back(dlg.GetWindowTextString().str());
+            for (int id : {IDC_STATIC_STATUS, IDC_BTN_MANUAL_INSTALL, IDC_BTN_SCAN, IDC_BTN_INSTALL, IDC_BTN_UNINSTALL,
+                           IDC_BTN_START_SOFTWARE, IDCANCEL}) {
+                CString s;
+                dlg.GetDlgItemText(id, s);
+                texts.push_back(s.str());
+            }
+            texts.push_back(Row(dlg, 0));
+            dlg.GetDeviceList().SetCurSel(-1);
+            for (int id : {IDC_BTN_INSTALL, IDC_BTN_UNINSTALL, IDC_BTN_MANUAL_INSTALL, IDC_BTN_START_SOFTWARE})
+                Click(dlg, id);
+            dlg.GetDeviceList().SetCurSel(0);
+            Click(dlg, IDC_BTN_UNINSTALL);
+            dlg.SendMessage(WM_SYSCOMMAND, IDM_ABOUTBOX, 0);
+        });
+        for (const auto& b : boxes) {
+            texts.push_back(b.text);
+            texts.push_back(b.caption);
+        }
+        texts.insert(texts.end(), abouts.begin(), abouts.end());
+        boxes.clear();
+        abouts.clear();
+        fake.RemoveDevice(card.name);
+        return texts;
+    }
 
     FakeSysfs fake;
     std::vector<kvt::MessageBoxRequest> boxes;
@@ -312,6 +351,39 @@ TEST_F(PellwickDlgTest, CardsComingAndGoingRefreshTheList)
         dlg.SendMessage(WM_DEVICECHANGE, 0x0007, reinterpret_cast<LPARAM>(&iface));
         EXPECT_EQ(dlg.GetDeviceList().GetCount(), 1);
     });
+}
+
+TEST_F(PellwickDlgTest, TextsComeFromTheMainProgramsLanguageFile)
+{
+    const std::vector<std::wstring> builtIn = SessionTexts();
+    namespace fs = std::filesystem;
+    const fs::path prog = fake.ProgramDir();
+    fs::create_directories(prog / "config");
+    fs::create_directories(prog / "lang");
+    for (const char* file : {"lang_chs.ini", "lang_en.ini"})
+        fs::copy_file(fs::path(KVT_TEST_SOURCE_DIR) / "dist/lang" / file, prog / "lang" / file);
+    const struct {
+        const char* setting;
+        bool english;
+    } cases[] = {{"\\lang\\lang_chs.ini", false}, {"\\lang\\lang_en.ini", true}};
+    for (const auto& c : cases) {
+        FakeSysfs::Write((prog / "config/KvtCAD.cfg").string(),
+                         std::string("[SYSPAR]\r\nLANGFILEPATH=") + c.setting + "\r\n");
+        kvt::SetUiTextSource(CLang::Instance());  // taken away after the case before
+        ASSERT_TRUE(LoadPellwickLanguage(CString(kvt::Utf8ToWideStr(prog.string()))));
+        const std::vector<std::wstring> texts = SessionTexts();
+        kvt::SetUiTextSource(nullptr);
+        ASSERT_EQ(texts.size(), builtIn.size()) << c.setting;
+        if (!c.english) {
+            EXPECT_EQ(texts, builtIn);  // the Chinese file holds every text as built in
+            continue;
+        }
+        for (const std::wstring& t : texts) {
+            const bool chinese = std::any_of(t.begin(), t.end(),
+                                             [](wchar_t ch) { return (ch >= 0x3000 && ch <= 0x9FFF) || ch >= 0xFF00; });
+            EXPECT_FALSE(chinese) << kvt::WideToUtf8Str(t);
+        }
+    }
 }
 
 TEST_F(PellwickDlgTest, SystemMenuCommandsShowTheAboutBox)

@@ -1,0 +1,19 @@
+#include "PellwickLanguage.h"
+
+#include "IniFile.h"
+#include "Lang.h"
+#include "QtTranslation.h"
+
+bool LoadPellwickLanguage(const CString& strFolder)
+{
+    CIniFile cfg;
+    cfg.SetPath(strFolder + L"/config/KvtCAD.cfg");
+    if (cfg.Parse() < 0)
+        return false;
+    CString path = cfg.GetString(L"SYSPAR", L"LANGFILEPATH", L"/lang/lang_chs.ini");
+    path.Replace(L'\\', L'/');
+    if (CLang::Instance()->LoadLangIni(strFolder + path) != 0)
+        return false;
+    InstallQtTranslation();
+    return true;
+}
