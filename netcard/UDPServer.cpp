@@ -215,6 +215,9 @@ void CUDPServer::AddClientInfo(CUDPClientInfo& card)
     CAutoCS lock(m_csCmd);
     for (auto& c : m_vecClients) {
         if (c == card) {
+            // The record is the card's latest answer: a card that took a new
+            // address or host is named by it in its notices from now on.
+            c.m_ipInfo = card.m_ipInfo;
             const bool wasDead = c.Set_sin_port_and_heart_beat(card.m_addrTour.sin_addr, card.m_addrTour.sin_port);
             if (wasDead)
                 ChangeConnect(&card.m_ipInfo, 2);
