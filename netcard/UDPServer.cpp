@@ -159,8 +159,14 @@ bool CUDPServer::SetBroadAddr()
 
 bool CUDPServer::SetBroadCastAddr(const char* text)
 {
+    // Only four decimal parts: inet_addr reads "256.1.1.1" as
+    // 255.255.255.255, a broadcast on every network of the adapter, and
+    // takes shorthand, octal and hex forms for other addresses.
+    in_addr addr{};
+    if (text == nullptr || ::inet_pton(AF_INET, text, &addr) != 1)
+        return false;
     CAutoCS lock(m_csCmd);
-    m_addrTarget.sin_addr.s_addr = text ? ::inet_addr(text) : INADDR_NONE;
+    m_addrTarget.sin_addr = addr;
     return true;
 }
 
