@@ -159,8 +159,14 @@ bool CUDPServer::SetBroadAddr()
 
 bool CUDPServer::SetBroadCastAddr(const char* text)
 {
+    // Only four decimal parts: inet_addr reads "256.1.1.1" as
+    // 255.255.255.255, a broadcast on every network of the adapter, and
+    // takes shorthand, octal and hex forms for other addresses.
+    in_addr addr{};
+    if (text == nullptr || ::inet_pton(AF_INET, text, &addr) != 1)
+        return false;
     CAutoCS lock(m_csCmd);
-    m_addrTarget.sin_addr.s_addr = text ? ::inet_addr(text) : INADDR_NONE;
+    m_addrTarget.sin_addr = addr;
     return true;
 }
 
@@ -215,6 +221,9 @@ void CUDPServer::AddClientInfo(CUDPClientInfo& card)
     CAutoCS lock(m_csCmd);
     for (auto& c : m_vecClients) {
         if (c == card) {
+            // The record is the card's latest answer: a card that took a new
+            // address or host is named by it in its notices from now on.
+            c.m_ipInfo = card.m_ipInfo;
             const bool wasDead = c.Set_sin_port_and_heart_beat(card.m_addrTour.sin_addr, card.m_addrTour.sin_port);
             if (wasDead)
                 ChangeConnect(&card.m_ipInfo, 2);

@@ -6,4 +6,5 @@
 class CAboutDlg : public CDialogEx {
 public:
     CAboutDlg();
+    BOOL OnInitDialog() override;
 };

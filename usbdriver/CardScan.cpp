@@ -1,4 +1,5 @@
 #include "CardScan.h"
+#include "UiTextSource.h"
 
 namespace {
 CString ErrorCodeText(DWORD err)
@@ -11,7 +12,7 @@ CString ErrorCodeText(DWORD err)
 CString OtherStateText(DWORD value)
 {
     CString s;
-    s.Format(L"state:%x", value);
+    s.Format(kvt::UiFormat(L"IDS_PELLWICK_OTHER_STATE", L"state:%x"), value);
     return s;
 }
 }  // namespace
@@ -24,19 +25,19 @@ CString InstallStateText(const tagDevProperty& state, bool& bNotPlugged)
         // failure (invalid data included) shows its code.
         if (state.dwError == ERROR_NO_SUCH_DEVINST) {
             bNotPlugged = true;
-            return L"未插入";
+            return kvt::UiText(L"IDS_PELLWICK_NOT_PLUGGED", L"未插入");
         }
         return ErrorCodeText(state.dwError);
     }
     switch (state.dwValue & 0xFFFF) {
         case INSTALLSTATE_INSTALLED:
-            return L"已安装";
+            return kvt::UiText(L"IDS_PELLWICK_INSTALLED", L"已安装");
         case INSTALLSTATE_NEEDS_REINSTALL:
-            return L"需要重新安装";
+            return kvt::UiText(L"IDS_PELLWICK_NEEDS_REINSTALL", L"需要重新安装");
         case INSTALLSTATE_FAILED_INSTALL:
-            return L"安装失败";
+            return kvt::UiText(L"IDS_PELLWICK_FAILED_INSTALL", L"安装失败");
         case INSTALLSTATE_FINISH_INSTALL:
-            return L"安装未完成";
+            return kvt::UiText(L"IDS_PELLWICK_FINISH_INSTALL", L"安装未完成");
         default:
             return OtherStateText(state.dwValue);
     }
@@ -48,15 +49,15 @@ CString ConfigFlagsText(const tagDevProperty& config)
         return ErrorCodeText(config.dwError);
     switch (config.dwValue & 0xFFFF) {
         case 0:
-            return L"已启用";
+            return kvt::UiText(L"IDS_PELLWICK_ENABLED", L"已启用");
         case CONFIGFLAG_DISABLED:
-            return L"已禁用";
+            return kvt::UiText(L"IDS_PELLWICK_DISABLED", L"已禁用");
         case CONFIGFLAG_REINSTALL:
-            return L"待插入";
+            return kvt::UiText(L"IDS_PELLWICK_TO_PLUG", L"待插入");
         case CONFIGFLAG_FAILEDINSTALL:
-            return L"安装失败";
+            return kvt::UiText(L"IDS_PELLWICK_FAILED_INSTALL", L"安装失败");
         case CONFIGFLAG_REINSTALL | CONFIGFLAG_FAILEDINSTALL:
-            return L"待安装";
+            return kvt::UiText(L"IDS_PELLWICK_TO_INSTALL", L"待安装");
         default:
             return OtherStateText(config.dwValue);
     }
@@ -77,7 +78,7 @@ int ScanCardNodes(const CUsbDeviceTree& tree, std::vector<tagCardRow>& rows)
         bool bProblem = false;
         DWORD dwStatus = 0, dwProblem = 0;
         if (tree.GetNodeStatus(node, dwStatus, dwProblem) && (dwStatus & DN_HAS_PROBLEM)) {
-            strProblem.Format(L"代码:%d", (int)dwProblem);
+            strProblem.Format(kvt::UiFormat(L"IDS_PELLWICK_PROBLEM", L"代码:%d"), (int)dwProblem);
             bProblem = true;
         }
         const tagDevProperty desc = tree.GetProperty(node, SPDRP_DEVICEDESC);
@@ -114,9 +115,10 @@ int ScanCardNodes(const CUsbDeviceTree& tree, std::vector<tagCardRow>& rows)
         row.strProblem = strProblem;
         row.strState = strState;
         row.strConfig = strConfig;
-        row.strText.Format(L"%s 版本:%s 日期:%s 状态:%s 配置:%s %s", desc.IsData() ? desc.strText.GetString() : L"",
-                           info.strVersion.GetString(), info.strDate.GetString(), strState.GetString(),
-                           strConfig.GetString(), strProblem.GetString());
+        row.strText.Format(kvt::UiFormat(L"IDS_PELLWICK_ROW", L"%s 版本:%s 日期:%s 状态:%s 配置:%s %s"),
+                           desc.IsData() ? desc.strText.GetString() : L"", info.strVersion.GetString(),
+                           info.strDate.GetString(), strState.GetString(), strConfig.GetString(),
+                           strProblem.GetString());
         rows.push_back(std::move(row));
     }
     if (rows.empty() || bAllNotPlugged)

@@ -14,6 +14,7 @@
 #include "Files.h"
 #include "Kernel.h"
 #include "MsgBox.h"
+#include "UiTextSource.h"
 #include "Wnd.h"
 
 extern char** environ;
@@ -151,8 +152,8 @@ bool RunProgram(const CString& strPath, bool bWait)
     const int err = ::posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, environ);
     if (err != 0) {
         CString msg;
-        msg.Format(L"启动失败！code=%d", (int)kvt::ErrorFromErrno(err));
-        MessageBoxW(nullptr, msg, L"INFO", MB_OK);
+        msg.Format(kvt::UiFormat(L"IDS_PELLWICK_START_FAILED", L"启动失败！code=%d"), (int)kvt::ErrorFromErrno(err));
+        MessageBoxW(nullptr, msg, kvt::UiText(L"IDS_PELLWICK_INFO", L"INFO"), MB_OK);
         return false;
     }
     if (bWait) {
@@ -163,7 +164,7 @@ bool RunProgram(const CString& strPath, bool bWait)
     return true;
 }
 
-void RemoveCardDevice(CWnd* pWnd, const CUsbDeviceTree& tree, const wchar_t* pszHardwareId, const std::wstring& devInst,
+bool RemoveCardDevice(CWnd* pWnd, const CUsbDeviceTree& tree, const wchar_t* pszHardwareId, const std::wstring& devInst,
                       bool bReportSuccess)
 {
     const HWND owner = pWnd ? pWnd->GetSafeHwnd() : nullptr;
@@ -175,12 +176,16 @@ void RemoveCardDevice(CWnd* pWnd, const CUsbDeviceTree& tree, const wchar_t* psz
             continue;
         if (!tree.RemoveDevice(node)) {
             CString msg;
-            msg.Format(L"卸载失败！code=%d", (int)GetLastError());
-            MessageBoxW(owner, msg, L"INFO", MB_OK);
-        } else if (bReportSuccess) {
-            MessageBoxW(owner, L"卸载成功！", L"INFO", MB_OK);
+            msg.Format(kvt::UiFormat(L"IDS_PELLWICK_UNINSTALL_FAILED", L"卸载失败！code=%d"), (int)GetLastError());
+            MessageBoxW(owner, msg, kvt::UiText(L"IDS_PELLWICK_INFO", L"INFO"), MB_OK);
+            return false;
         }
-        return;
+        if (bReportSuccess)
+            MessageBoxW(owner, kvt::UiText(L"IDS_PELLWICK_UNINSTALLED", L"卸载成功！"),
+                        kvt::UiText(L"IDS_PELLWICK_INFO", L"INFO"), MB_OK);
+        return true;
     }
-    MessageBoxW(owner, L"未找到驱动！", L"INFO", MB_OK);
+    MessageBoxW(owner, kvt::UiText(L"IDS_PELLWICK_NOT_FOUND", L"未找到驱动！"),
+                kvt::UiText(L"IDS_PELLWICK_INFO", L"INFO"), MB_OK);
+    return false;
 }

@@ -44,6 +44,7 @@ CString FindMainProgram(const CString& strFolder);
 bool RunProgram(const CString& strPath, bool bWait);
 
 // Takes the node devInst with the hardware id out of the tree, reporting
-// the outcome in message boxes owned by pWnd.
-void RemoveCardDevice(CWnd* pWnd, const CUsbDeviceTree& tree, const wchar_t* pszHardwareId, const std::wstring& devInst,
+// the outcome in message boxes owned by pWnd (success only with
+// bReportSuccess); true when the node was taken out.
+bool RemoveCardDevice(CWnd* pWnd, const CUsbDeviceTree& tree, const wchar_t* pszHardwareId, const std::wstring& devInst,
                       bool bReportSuccess);

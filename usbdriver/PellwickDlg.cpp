@@ -10,6 +10,7 @@
 #include "Files.h"
 #include "MsgBox.h"
 #include "Resource.h"
+#include "UiTextSource.h"
 
 namespace {
 constexpr UINT_PTR kTimerDeviceWatch = 1;
@@ -49,7 +50,8 @@ void CPellwickDlg::AddSystemMenuItem()
         return;
     auto* separator = new QAction(w);
     separator->setSeparator(true);
-    auto* about = new QAction(QString::fromStdWString(L"关于 Pellwick(&A)..."), w);
+    auto* about =
+        new QAction(QString::fromStdWString(kvt::UiText(L"IDS_PELLWICK_ABOUT_MENU", L"关于 Pellwick(&A)...").str()), w);
     QObject::connect(about, &QAction::triggered, w, [this] { SendMessage(WM_SYSCOMMAND, IDM_ABOUTBOX, 0); });
     w->addAction(separator);
     w->addAction(about);
@@ -59,6 +61,22 @@ void CPellwickDlg::AddSystemMenuItem()
 BOOL CPellwickDlg::OnInitDialog()
 {
     CDialogEx::OnInitDialog();
+    // The template holds the built-in texts; the language table's win.
+    SetWindowText(kvt::UiText(L"IDS_PELLWICK_TITLE", L"驱动助手"));
+    const struct {
+        int id;
+        const wchar_t* key;
+        const wchar_t* text;
+    } buttons[] = {
+        {IDC_BTN_MANUAL_INSTALL, L"IDS_PELLWICK_MANUAL_INSTALL", L"手动安装"},
+        {IDC_BTN_SCAN, L"IDS_PELLWICK_SCAN", L"扫描"},
+        {IDC_BTN_INSTALL, L"IDS_PELLWICK_INSTALL", L"安装"},
+        {IDC_BTN_UNINSTALL, L"IDS_PELLWICK_UNINSTALL", L"卸载"},
+        {IDC_BTN_START_SOFTWARE, L"IDS_PELLWICK_START", L"启动软件"},
+        {IDCANCEL, L"IDS_PELLWICK_CLOSE", L"关闭"},
+    };
+    for (const auto& b : buttons)
+        SetDlgItemText(b.id, kvt::UiText(b.key, b.text));
     if (CWnd* p = GetDlgItem(IDC_BTN_START_SOFTWARE))
         p->ShowWindow(SW_HIDE);
     AddSystemMenuItem();
@@ -73,7 +91,8 @@ BOOL CPellwickDlg::OnInitDialog()
     m_strSnapshot = m_tree.CardSnapshot();
     if (!SetTimer(kTimerDeviceWatch, kDeviceWatchMs, nullptr)) {
         CString msg;
-        msg.Format(L"Can't register device notification: error %d", (int)GetLastError());
+        msg.Format(kvt::UiFormat(L"IDS_PELLWICK_NO_WATCH", L"Can't register device notification: error %d"),
+                   (int)GetLastError());
         MessageBox(msg, nullptr, MB_OK | MB_ICONEXCLAMATION);
     }
     ScanDevices();
@@ -148,15 +167,15 @@ void CPellwickDlg::ScanDevices()
         m_lstDevices.AddItem(row.strText, row.clrText);
     }
     if (result == CARDSCAN_NO_CARD) {
-        m_strStatus = L"未检测到板卡,请将板卡USB线插入电脑";
+        m_strStatus = kvt::UiText(L"IDS_PELLWICK_NO_CARD", L"未检测到板卡,请将板卡USB线插入电脑");
         if (pStart)
             pStart->ShowWindow(SW_HIDE);
     } else if (result == CARDSCAN_USABLE) {
-        m_strStatus = L"已检测到正常驱动";
+        m_strStatus = kvt::UiText(L"IDS_PELLWICK_DRIVER_OK", L"已检测到正常驱动");
         if (pStart)
             pStart->ShowWindow(SW_SHOW);
     } else {
-        m_strStatus = L"驱动异常，请选择红色的项，然后点击安装按钮重新安装";
+        m_strStatus = kvt::UiText(L"IDS_PELLWICK_DRIVER_BAD", L"驱动异常，请选择红色的项，然后点击安装按钮重新安装");
     }
     UpdateData(FALSE);
 }
@@ -179,15 +198,15 @@ void CPellwickDlg::OnBtnInstall()
     const int nSel = m_lstDevices.GetCurSel();
     const bool bHasRows = m_lstDevices.GetCount() > 0;
     if (bHasRows && nSel < 0) {
-        AfxMessageBox(L"请选择要安装到的USB口位置");
+        AfxMessageBox(kvt::UiText(L"IDS_PELLWICK_SELECT_INSTALL", L"请选择要安装到的USB口位置"));
         return;
     }
     // Nothing is taken away before we know the installer can run.
     const CString strInstaller = FindDriverInstaller(SearchFolder());
     if (strInstaller.IsEmpty()) {
         CString msg;
-        msg.Format(L"启动失败！code=%d", (int)GetLastError());
-        MessageBoxW(nullptr, msg, L"INFO", MB_OK);
+        msg.Format(kvt::UiFormat(L"IDS_PELLWICK_START_FAILED", L"启动失败！code=%d"), (int)GetLastError());
+        MessageBoxW(nullptr, msg, kvt::UiText(L"IDS_PELLWICK_INFO", L"INFO"), MB_OK);
         return;
     }
     if (bHasRows && nSel < (int)m_vecRows.size()) {
@@ -204,13 +223,24 @@ void CPellwickDlg::OnBtnUninstall()
 {
     const int nSel = m_lstDevices.GetCurSel();
     if (nSel < 0 || nSel >= (int)m_vecRows.size()) {
-        AfxMessageBox(L"请选择要卸载的驱动");
+        AfxMessageBox(kvt::UiText(L"IDS_PELLWICK_SELECT_UNINSTALL", L"请选择要卸载的驱动"));
         return;
     }
     const tagRowRef row = m_vecRows[nSel];
     EnableButtons(false);
-    RemoveCardDevice(this, m_tree, CARD_HARDWARE_ID, row.devInst, true);
-    m_tree.GetRule().Uninstall(row.strInfName);
+    // Success is told only once the rule is gone too: a rule left behind
+    // (a read-only rules folder, no root) still opens the card to everyone.
+    if (RemoveCardDevice(this, m_tree, CARD_HARDWARE_ID, row.devInst, false)) {
+        if (!m_tree.GetRule().Uninstall(row.strInfName) && GetLastError() != ERROR_FILE_NOT_FOUND &&
+            GetLastError() != ERROR_PATH_NOT_FOUND) {
+            CString msg;
+            msg.Format(kvt::UiFormat(L"IDS_PELLWICK_UNINSTALL_FAILED", L"卸载失败！code=%d"), (int)GetLastError());
+            MessageBoxW(GetSafeHwnd(), msg, kvt::UiText(L"IDS_PELLWICK_INFO", L"INFO"), MB_OK);
+        } else {
+            MessageBoxW(GetSafeHwnd(), kvt::UiText(L"IDS_PELLWICK_UNINSTALLED", L"卸载成功！"),
+                        kvt::UiText(L"IDS_PELLWICK_INFO", L"INFO"), MB_OK);
+        }
+    }
     ScanDevices();
     EnableButtons(true);
 }
@@ -221,37 +251,41 @@ void CPellwickDlg::OnBtnManualInstall()
     CString msg;
     CString strPath;
     if (!GetProgramFilesX86(strPath)) {
-        msg.Format(L"获取program file86目录失败 err=%d", (int)GetLastError());
+        msg.Format(kvt::UiFormat(L"IDS_PELLWICK_NO_PROGRAM_FILES", L"获取program file86目录失败 err=%d"),
+                   (int)GetLastError());
         AfxMessageBox(msg);
         return;
     }
     strPath += L"/Cypress/Cypress USB-Serial Driver/DriverBinary/Vendor_Driver/bin/";
     const CString strSub = ManualInfSubPath(m_cmbOsVersion.GetCurSel());
     if (strSub.IsEmpty()) {
-        AfxMessageBox(L"请选择操作系统");
+        AfxMessageBox(kvt::UiText(L"IDS_PELLWICK_SELECT_SYSTEM", L"请选择操作系统"));
         return;
     }
     strPath += strSub;
     if (!PathFileExistsW(strPath)) {
-        msg.Format(L"驱动文件:%s不存在", strPath.GetString());
+        msg.Format(kvt::UiFormat(L"IDS_PELLWICK_NO_PACKAGE", L"驱动文件:%s不存在"), strPath.GetString());
         AfxMessageBox(msg);
         return;
     }
     if (!m_tree.GetRule().InstallFrom(strPath.str())) {
-        msg.Format(L"安装失败 code=%d", (int)GetLastError());
+        msg.Format(kvt::UiFormat(L"IDS_PELLWICK_INSTALL_FAILED", L"安装失败 code=%d"), (int)GetLastError());
         AfxMessageBox(msg);
         return;
     }
     // A card udev could not be asked to take the rule must be plugged in again.
     const bool bRestart = !m_tree.RetriggerCards();
-    AfxMessageBox(bRestart ? L"安装完成!" : L"安装完成");
+    AfxMessageBox(bRestart ? kvt::UiText(L"IDS_PELLWICK_INSTALLED_REPLUG", L"安装完成!")
+                           : kvt::UiText(L"IDS_PELLWICK_INSTALL_DONE", L"安装完成"));
+    // The rows still show the state from before the rule.
+    ScanDevices();
 }
 
 void CPellwickDlg::OnBtnStartSoftware()
 {
     const CString strProgram = FindMainProgram(SearchFolder());
     if (strProgram.IsEmpty()) {
-        AfxMessageBox(L"请在安装目录执行");
+        AfxMessageBox(kvt::UiText(L"IDS_PELLWICK_RUN_IN_FOLDER", L"请在安装目录执行"));
         return;
     }
     // The utility ends once the main program runs; a failed start stays.

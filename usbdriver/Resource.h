@@ -13,6 +13,7 @@
 #define IDC_STATIC_STATUS 1005
 #define IDC_BTN_MANUAL_INSTALL 1006
 #define IDC_COMBO_OS_VERSION 1007
+#define IDC_STATIC_ABOUT_VERSION 1008
 
 // The About item of the system menu (commands 16 to 31 are its range).
 #define IDM_ABOUTBOX 0x0010

@@ -377,3 +377,29 @@ TEST_F(BindFileTest, SetAddressReportsAFrameThatCouldNotBeSent)
     EXPECT_FALSE(s->BindIP(nullptr, true));
     EXPECT_FALSE(s->DeleBindDevsInfo(nullptr));
 }
+
+TEST_F(BindFileTest, TargetAddressTakesOnlyAWholeDottedAddress)
+{
+    auto s = Service();
+    const struct {
+        const char* text;
+        bool taken;
+    } cases[] = {
+        {"192.0.2.255", true},
+        {"255.255.255.255", true},
+        {"0.0.0.0", true},
+        // inet_addr would read these as 255.255.255.255 (broadcast) or as a
+        // shorthand, a hex or an octal form of some other address.
+        {"256.1.1.1", false},
+        {"1.2.3.4.5", false},
+        {" 1.2.3.4", false},
+        {"1.2.3.4 ", false},
+        {"", false},
+        {"1.2.3", false},
+        {"0x7f.1", false},
+        {"010.0.0.1", false},
+        {nullptr, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(s->SetBroadCastAddr(c.text), c.taken) << (c.text ? c.text : "(null)");
+}

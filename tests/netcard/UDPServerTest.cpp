@@ -373,6 +373,53 @@ TEST_F(UDPServerTest, OneCardModeConnectsOnlyCardsItMayUse)
     s->Stop();
 }
 
+TEST_F(UDPServerTest, ACardThatMovedIsNamedByItsNewAddress)
+{
+    CCardSim* a = AddLan("kvta", "192.0.2.1");
+    REQUIRE_LAN(a);
+    a->AddCard(Card("192.0.2.20", 20, 1, "192.0.2.200"));  // bound elsewhere: connected as it is
+    CUDPClientInfo::m_ucDefaultHeartBeat = 2;
+    CListener frame;
+    auto s = MakeService();
+    s->AddListener(frame.Handle(), kNoticeMessage);
+    ASSERT_TRUE(s->Init(0));
+    SNotice n;
+    ASSERT_TRUE(frame.Next(n));
+    ASSERT_EQ(n.code, 1u);
+
+    // The card takes a new address; its beat runs out and it is found again there.
+    s->SetNeedFindCard(true);
+    CUDPClientInfo found;
+    ASSERT_TRUE(WaitFor([&] { return FoundCard(*s, 20, found); }));
+    unsigned char newIp[4] = {192, 0, 2, 21};
+    ASSERT_EQ(s->SetIP(found, newIp), 0);
+    ASSERT_TRUE(WaitFor([&] { return FoundCard(*s, 21, found); }));
+    s->SetNeedFindCard(false);
+    const auto runOut = [&] {
+        for (int i = 0; i < 2; ++i)
+            s->CheckClientHeartBeat();
+    };
+    runOut();
+    ASSERT_TRUE(frame.Next(n));
+    EXPECT_EQ(n.code, 3u);
+    EXPECT_EQ(n.LastOctet(), 20);
+    ASSERT_TRUE(frame.Next(n));
+    EXPECT_EQ(n.code, 2u);
+    EXPECT_EQ(n.LastOctet(), 21);
+
+    // From now on it is the card at .21: its record and its offline notice say so.
+    {
+        auto lock = s->LockNetCMDAndData();
+        ASSERT_NE(s->GetClient(0), nullptr);
+        EXPECT_EQ(s->GetClient(0)->m_ipInfo.szIp[3], 21);
+    }
+    runOut();
+    ASSERT_TRUE(frame.Next(n));
+    EXPECT_EQ(n.code, 3u);
+    EXPECT_EQ(n.LastOctet(), 21);
+    s->Stop();
+}
+
 TEST_F(UDPServerTest, BoundModeAsksOnlyWhileACardIsMissing)
 {
     CCardSim* a = AddLan("kvta", "192.0.2.1");

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -11,12 +14,42 @@
 #include "CodePage.h"
 #include "DevBroadcast.h"
 #include "FakeSysfs.h"
+#include "Lang.h"
 #include "MsgBox.h"
 #include "PellwickDlg.h"
+#include "PellwickLanguage.h"
 #include "Resource.h"
+#include "UiTextSource.h"
 #include "WinApp.h"
 
 namespace {
+
+// The folder made read-only for this process (even for root), through a
+// bind mount in a mount namespace of the test's own; false when the test
+// may not make one.
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(const std::string& dir) : m_dir(dir)
+    {
+        static const bool own =
+            ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+        m_bOk = own && ::mount(dir.c_str(), dir.c_str(), nullptr, MS_BIND, nullptr) == 0;
+        if (m_bOk && ::mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
+            ::umount(dir.c_str());
+            m_bOk = false;
+        }
+    }
+    ~ReadOnlyFolder()
+    {
+        if (m_bOk)
+            ::umount(m_dir.c_str());
+    }
+    bool Ok() const { return m_bOk; }
+
+private:
+    std::string m_dir;
+    bool m_bOk = false;
+};
 
 class PellwickDlgTest : public ::testing::Test {
 protected:
@@ -71,6 +104,41 @@ protected:
         return t;
     }
     std::string Unbound() const { return FakeSysfs::Read(fake.Root() + "/bus/usb/drivers/usb/unbind"); }
+
+    // Every text a user sees in a short session: the window, its controls,
+    // the rows, the About box and the messages of buttons used wrongly.
+    std::vector<std::wstring> SessionTexts()
+    {
+        FakeUsbDevice card;
+        card.authorized = "0";
+        fake.AddDevice(card);
+        std::vector<std::wstring> texts;
+        Run([&](CPellwickDlg& dlg) {
+            texts.push_back(dlg.GetWindowTextString().str());
+            for (int id : {IDC_STATIC_STATUS, IDC_BTN_MANUAL_INSTALL, IDC_BTN_SCAN, IDC_BTN_INSTALL, IDC_BTN_UNINSTALL,
+                           IDC_BTN_START_SOFTWARE, IDCANCEL}) {
+                CString s;
+                dlg.GetDlgItemText(id, s);
+                texts.push_back(s.str());
+            }
+            texts.push_back(Row(dlg, 0));
+            dlg.GetDeviceList().SetCurSel(-1);
+            for (int id : {IDC_BTN_INSTALL, IDC_BTN_UNINSTALL, IDC_BTN_MANUAL_INSTALL, IDC_BTN_START_SOFTWARE})
+                Click(dlg, id);
+            dlg.GetDeviceList().SetCurSel(0);
+            Click(dlg, IDC_BTN_UNINSTALL);
+            dlg.SendMessage(WM_SYSCOMMAND, IDM_ABOUTBOX, 0);
+        });
+        for (const auto& b : boxes) {
+            texts.push_back(b.text);
+            texts.push_back(b.caption);
+        }
+        texts.insert(texts.end(), abouts.begin(), abouts.end());
+        boxes.clear();
+        abouts.clear();
+        fake.RemoveDevice(card.name);
+        return texts;
+    }
 
     FakeSysfs fake;
     std::vector<kvt::MessageBoxRequest> boxes;
@@ -208,6 +276,26 @@ TEST_F(PellwickDlgTest, UninstallRemovesNodeAndOurRule)
     EXPECT_FALSE(std::filesystem::exists(fake.RulePath()));
 }
 
+TEST_F(PellwickDlgTest, ARuleThatCannotBeRemovedIsNeverReportedAsUninstalled)
+{
+    fake.InstallRule();
+    fake.AddDevice(FakeUsbDevice{});
+    ReadOnlyFolder ro(fake.RulesDir());
+    if (!ro.Ok())
+        GTEST_SKIP() << "cannot make a read-only bind mount in a mount namespace of the test's own";
+    Run([&](CPellwickDlg& dlg) {
+        // Twice: the second time the node has no driver left to take it from.
+        for (int i = 0; i < 2; ++i) {
+            dlg.GetDeviceList().SetCurSel(0);
+            Click(dlg, IDC_BTN_UNINSTALL);
+        }
+    });
+    ASSERT_EQ(boxes.size(), 2u);
+    for (const auto& b : boxes)
+        EXPECT_EQ(b.text.rfind(L"卸载失败！code=", 0), 0u) << kvt::WideToUtf8Str(b.text);
+    EXPECT_TRUE(std::filesystem::exists(fake.RulePath()));
+}
+
 TEST_F(PellwickDlgTest, ManualInstallWritesTheRuleFromThePackage)
 {
     fake.AddDevice(FakeUsbDevice{});
@@ -224,6 +312,7 @@ TEST_F(PellwickDlgTest, ManualInstallWritesTheRuleFromThePackage)
         Click(dlg, IDC_BTN_MANUAL_INSTALL);
         EXPECT_TRUE(std::filesystem::exists(fake.RulePath()));
         EXPECT_EQ(FakeSysfs::Read(fake.Root() + "/bus/usb/devices/1-1/uevent"), "change");
+        EXPECT_NE(Row(dlg, 0).find(L"状态:已安装"), std::wstring::npos);  // the rows show the new rule
         dlg.GetOsVersionList().SetCurSel(-1);
         Click(dlg, IDC_BTN_MANUAL_INSTALL);
     });
@@ -262,6 +351,39 @@ TEST_F(PellwickDlgTest, CardsComingAndGoingRefreshTheList)
         dlg.SendMessage(WM_DEVICECHANGE, 0x0007, reinterpret_cast<LPARAM>(&iface));
         EXPECT_EQ(dlg.GetDeviceList().GetCount(), 1);
     });
+}
+
+TEST_F(PellwickDlgTest, TextsComeFromTheMainProgramsLanguageFile)
+{
+    const std::vector<std::wstring> builtIn = SessionTexts();
+    namespace fs = std::filesystem;
+    const fs::path prog = fake.ProgramDir();
+    fs::create_directories(prog / "config");
+    fs::create_directories(prog / "lang");
+    for (const char* file : {"lang_chs.ini", "lang_en.ini"})
+        fs::copy_file(fs::path(KVT_TEST_SOURCE_DIR) / "dist/lang" / file, prog / "lang" / file);
+    const struct {
+        const char* setting;
+        bool english;
+    } cases[] = {{"\\lang\\lang_chs.ini", false}, {"\\lang\\lang_en.ini", true}};
+    for (const auto& c : cases) {
+        FakeSysfs::Write((prog / "config/KvtCAD.cfg").string(),
+                         std::string("[SYSPAR]\r\nLANGFILEPATH=") + c.setting + "\r\n");
+        kvt::SetUiTextSource(CLang::Instance());  // taken away after the case before
+        ASSERT_TRUE(LoadPellwickLanguage(CString(kvt::Utf8ToWideStr(prog.string()))));
+        const std::vector<std::wstring> texts = SessionTexts();
+        kvt::SetUiTextSource(nullptr);
+        ASSERT_EQ(texts.size(), builtIn.size()) << c.setting;
+        if (!c.english) {
+            EXPECT_EQ(texts, builtIn);  // the Chinese file holds every text as built in
+            continue;
+        }
+        for (const std::wstring& t : texts) {
+            const bool chinese = std::any_of(t.begin(), t.end(),
+                                             [](wchar_t ch) { return (ch >= 0x3000 && ch <= 0x9FFF) || ch >= 0xFF00; });
+            EXPECT_FALSE(chinese) << kvt::WideToUtf8Str(t);
+        }
+    }
 }
 
 TEST_F(PellwickDlgTest, SystemMenuCommandsShowTheAboutBox)

@@ -20,7 +20,8 @@ std::map<std::wstring, std::wstring> LoadFile(const QString& path)
 }
 
 // The program's own source folders whose texts a user sees.
-const char* const kSourceFolders[] = {"app", "document", "frame", "marking", "remote", "libs", "platform/ui"};
+const char* const kSourceFolders[] = {"app",    "document", "frame",       "marking",
+                                      "remote", "libs",     "platform/ui", "usbdriver"};
 
 template <typename Fn>
 void ForEachSource(const QString& root, Fn fn)
