@@ -546,7 +546,7 @@ bool CTcpMark::IsClientAllowed(const sockaddr_in& addr) const
     return std::find(m_vecAllowed.begin(), m_vecAllowed.end(), addr.sin_addr.s_addr) != m_vecAllowed.end();
 }
 
-void CTcpMark::AcceptClients()
+void CTcpMark::AcceptClients(std::vector<std::shared_ptr<tagUserInfo>>& accepted)
 {
     for (int i = 0; i < kMaxAcceptsPerStep; ++i) {
         sockaddr_in addr{};
@@ -580,6 +580,7 @@ void CTcpMark::AcceptClients()
         if (static_cast<size_t>(s) >= m_vecClientBySocket.size())
             m_vecClientBySocket.resize(static_cast<size_t>(s) + 1);
         m_vecClientBySocket[s] = pUser;
+        accepted.push_back(pUser);
         m_vecClients.push_back(std::move(pUser));
     }
 }
@@ -731,8 +732,18 @@ void CTcpMark::Poll()
     if (::poll(fds.data(), fds.size(), 0) < 0)
         for (pollfd& p : fds)
             p.revents = 0;
-    if (fds[0].revents & POLLIN)
-        AcceptClients();
+    if (fds[0].revents & POLLIN) {
+        // A host sends its request as soon as it connects: the clients
+        // accepted now are served in this step, not after whatever the loop
+        // does next (at start, laying out and painting the whole window).
+        const size_t nKnown = vecClients.size();
+        AcceptClients(vecClients);
+        for (size_t i = nKnown; i < vecClients.size(); ++i)
+            fds.push_back(pollfd{vecClients[i]->GetSocket(), ClientEvents(*vecClients[i]), 0});
+        if (fds.size() > nKnown + 1 && ::poll(fds.data() + nKnown + 1, fds.size() - nKnown - 1, 0) < 0)
+            for (size_t i = nKnown + 1; i < fds.size(); ++i)
+                fds[i].revents = 0;
+    }
     // Clients without waiting frames go first, so a fresh request is never
     // behind a flood; those with a backlog take turns, from where the last
     // step left off, for a bounded time.

@@ -159,8 +159,8 @@ private:
     void StoreInt(const wchar_t* pKey, int nValue);
     void ShowLangMessage(const char* pKey);
     void CloseListener();
-    // Accepts every pending connection (bounded per step).
-    void AcceptClients();
+    // Accepts every pending connection (bounded per step), each also added to accepted.
+    void AcceptClients(std::vector<std::shared_ptr<tagUserInfo>>& accepted);
     // EMFILE and the like: closes the waiting connection through the spare
     // descriptor (true: try the next one) or pauses accepting for a moment.
     bool OnAcceptFailure(int err);

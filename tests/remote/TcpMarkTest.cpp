@@ -695,6 +695,23 @@ TEST_F(TcpMarkTest, EveryWaitingConnectionIsAcceptedInOneStep)
     EXPECT_EQ(m_pServer->GetClientCount(), 20u);
 }
 
+TEST_F(TcpMarkTest, TheStepThatAcceptsAClientAnswersTheRequestItSentOnConnecting)
+{
+    // A host at the program's start: its request waits in the socket before
+    // the first step; left to a later step it would wait for the window's paint.
+    StartListening();
+    Client client(m_nPort);
+    client.Send(R"({"F":"L"}#)");
+    usleep(20000);
+    m_pServer->Poll();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (client.m_received.size() < kLoggedIn.size() && std::chrono::steady_clock::now() < deadline) {
+        client.Drain();
+        usleep(1000);
+    }
+    EXPECT_EQ(client.m_received, kLoggedIn);
+}
+
 TEST_F(TcpMarkTest, IdleClientsAreClosedAfterTheTimeOut)
 {
     m_pServer->SetIdleTimeout(5);
