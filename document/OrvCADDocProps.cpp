@@ -298,6 +298,13 @@ bool COrvCADDoc::SetTextFonts(CFonts* text, const CString& strText, const CStrin
     const bool sameVar = SameParts(vp, d.vp);
     if (strText == d.text && strFont == d.font && fp == d.fp && cp == d.cp && sameVar)
         return true;
+    // A serial that cannot step would mark one number on every part.
+    if (!sameVar && vp.nMode)
+        for (const auto& part : vp.vecParts)
+            if (auto* sn = dynamic_cast<const TEXT_SN_PAR*>(part.get()); sn && sn->NeverSteps()) {
+                strWhy = CLang::Instance()->GetString(L"IDS_VAR_SN_NEVER_STEPS");
+                return false;
+            }
     // Laid out on a copy first: a text or code that cannot be made keeps its old content.
     std::unique_ptr<CFonts> trial(static_cast<CFonts*>(text->Clone()));
     trial->SetFonts(strText, d.value, strFont, fp, cp, vp, 0, 1, false);

@@ -61,7 +61,9 @@ private:
     // Loads and starts the file at m_nFile (skipping counts of 0); false
     // when the run ended.
     bool StartFile();
-    void EndFile(bool saveChanges);
+    // Frees the file's shapes, saving first what its marks stepped; the
+    // status text of a save that failed, else empty.
+    CString EndFile(bool saveChanges);
     void FreeShapes();
     void Refresh() override;
     void EnableButtons();

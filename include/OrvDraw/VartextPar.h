@@ -101,6 +101,12 @@ struct TEXT_SN_PAR : TEXT_BASE_PAR {
     CString Format(long long v) const;
     // v advanced n steps by the reset rule.
     long long Advance(long long v, long long n) const;
+    // Every mark would write the start again: no step, or a limit (0: none)
+    // that does not lie beyond the start in the step's direction.
+    bool NeverSteps() const
+    {
+        return llStep == 0 || (llReset != 0 && (llStep > 0 ? llReset <= llStart : llReset >= llStart));
+    }
 };
 
 // A 17-character vehicle identification number whose last nSnLen characters

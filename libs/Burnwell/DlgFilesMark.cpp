@@ -10,7 +10,6 @@
 #include "FileUtil.h"
 #include "Files.h"
 #include "Lang.h"
-#include "Logger.h"
 #include "MarkMgr.h"
 #include "MarkSequence.h"
 #include "MsgBox.h"
@@ -284,7 +283,7 @@ bool CDlgFilesMark::StartFile()
                    row.strPath.GetString());
         SetStatus(msg);
         if (!m_pSeq->Start()) {
-            EndFile(false);
+            (void)EndFile(false);
             CString failed;
             failed.Format(FilesMarkText(L"IDS_FILESMARK_FAILED"), row.strPath.GetString());
             EndRun(failed);
@@ -296,21 +295,25 @@ bool CDlgFilesMark::StartFile()
     return false;
 }
 
-void CDlgFilesMark::EndFile(bool saveChanges)
+CString CDlgFilesMark::EndFile(bool saveChanges)
 {
     const tagFileRow& row = m_vecRows[m_nFile];
+    CString failed;
     // A mark that stepped a variable text changed the drawing: its file
     // keeps the new values, as the open document would.
     if (saveChanges && row.nMarked > 0 && !m_vecShapes.empty() && FilesMarkShapeBytes(m_vecShapes) != m_strBefore) {
         auto* par = dynamic_cast<CDocParamShape*>(m_vecShapes.front());
         std::vector<CBaseShape*> shapes(m_vecShapes.begin() + (par ? 1 : 0), m_vecShapes.end());
-        if (par && CFileUtil::SaveQdx(row.strPath, par->m_param, shapes))
+        if (par && CFileUtil::SaveQdx(row.strPath, par->m_param, shapes)) {
             m_vecChanged.push_back(row.strPath);
-        else
-            CLogger::Instance()->Log(3, L"multi-document marking: %s could not be saved: %s", row.strPath.GetString(),
-                                     CFileUtil::GetLastError().GetString());
+        } else {
+            // The next run would mark the same numbers again.
+            failed.Format(FilesMarkText(L"IDS_FILESMARK_SAVE_FAILED"), row.strPath.GetString(),
+                          CFileUtil::GetLastError().GetString());
+        }
     }
     FreeShapes();
+    return failed;
 }
 
 void CDlgFilesMark::OnTimer(UINT_PTR nIDEvent)
@@ -320,7 +323,11 @@ void CDlgFilesMark::OnTimer(UINT_PTR nIDEvent)
     if (m_pSeq->Poll())
         return;
     const int state = m_pSeq->GetState();
-    EndFile(true);
+    const CString unsaved = EndFile(true);
+    if (!unsaved.IsEmpty()) {
+        EndRun(unsaved);
+        return;
+    }
     if (state != CMarkSequence::SEQ_DONE) {
         CString msg;
         msg.Format(
@@ -339,9 +346,9 @@ void CDlgFilesMark::StopMarking()
     if (!m_bRunning || !m_pSeq)
         return;
     m_pSeq->Stop();
-    EndFile(true);
-    CString msg;
-    msg.Format(FilesMarkText(L"IDS_FILESMARK_STOPPED"), m_vecRows[m_nFile].strPath.GetString());
+    CString msg = EndFile(true);
+    if (msg.IsEmpty())
+        msg.Format(FilesMarkText(L"IDS_FILESMARK_STOPPED"), m_vecRows[m_nFile].strPath.GetString());
     EndRun(msg);
 }
 

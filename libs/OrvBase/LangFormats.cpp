@@ -39,6 +39,7 @@ constexpr FormatRow kFormatRows[] = {
     {L"IDS_FILESMARK_FAILED", L"s"},
     {L"IDS_FILESMARK_LOAD_FAILED", L"s s"},
     {L"IDS_FILESMARK_MARKING", L"d d s"},
+    {L"IDS_FILESMARK_SAVE_FAILED", L"s s"},
     {L"IDS_FILESMARK_STOPPED", L"s"},
     {L"IDS_FILE_NOTEXIST", L"s"},
     {L"IDS_FPGA_ERR_COMMAND", L"X"},

@@ -229,7 +229,9 @@ void CDlgSetting::InitCombos()
         CComboBox* combo;
         std::initializer_list<const wchar_t*> keys;
     } lists[] = {
-        {&m_comboLogLevel, {L"IDS_SET_LOG_ERROR", L"IDS_SET_LOG_WARNING", L"IDS_SET_LOG_INFO", L"IDS_SET_LOG_DETAIL"}},
+        // The item's index is the run log's level: 0 writes no line at all,
+        // 1 failures, 2 progress too, 3 every detail.
+        {&m_comboLogLevel, {L"IDS_SET_LOG_OFF", L"IDS_SET_LOG_ERROR", L"IDS_SET_LOG_INFO", L"IDS_SET_LOG_DETAIL"}},
         {&m_comboLogDays,
          {L"IDS_SET_LOG_1DAY", L"IDS_SET_LOG_7DAYS", L"IDS_SET_LOG_15DAYS", L"IDS_SET_LOG_30DAYS", L"IDS_SET_LOG_ALL"}},
         {&m_comboLanguage, {L"IDS_SET_LANG_CHS", L"IDS_SET_LANG_EN"}},

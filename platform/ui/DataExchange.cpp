@@ -217,7 +217,10 @@ void DDX_LBIndex(CDataExchange* pDX, int nIDC, int& index)
     ExchangeSelection<CListBox>(pDX, nIDC, index);
 }
 
-void DDV_MinMaxDouble(CDataExchange* pDX, double const& value, double minVal, double maxVal)
+namespace {
+// The bounds are said with the digits of their type: a float's 0.1 is
+// 0.100000001490116 as a double.
+void MinMaxReal(CDataExchange* pDX, double value, double minVal, double maxVal, int nDigits)
 {
     if (Skip(pDX) || !pDX->m_bSaveAndValidate)
         return;
@@ -225,14 +228,20 @@ void DDV_MinMaxDouble(CDataExchange* pDX, double const& value, double minVal, do
     if (!(value >= minVal && value <= maxVal)) {
         CString text;
         text.Format(kvt::UiFormat(L"AFX_IDP_PARSE_REAL_RANGE", L"Enter a number between %s and %s."),
-                    FormatReal(minVal, 15).GetString(), FormatReal(maxVal, 15).GetString());
+                    FormatReal(minVal, nDigits).GetString(), FormatReal(maxVal, nDigits).GetString());
         ParseFail(pDX, text);
     }
+}
+}  // namespace
+
+void DDV_MinMaxDouble(CDataExchange* pDX, double const& value, double minVal, double maxVal)
+{
+    MinMaxReal(pDX, value, minVal, maxVal, DBL_DIG);
 }
 
 void DDV_MinMaxFloat(CDataExchange* pDX, float const& value, float minVal, float maxVal)
 {
-    DDV_MinMaxDouble(pDX, value, minVal, maxVal);
+    MinMaxReal(pDX, value, minVal, maxVal, FLT_DIG);
 }
 
 void DDV_MinMaxInt(CDataExchange* pDX, int value, int minVal, int maxVal)

@@ -217,6 +217,36 @@ TEST_F(PropsFixture, ATextThatCannotBeMadeKeepsItsContent)
     EXPECT_EQ(steps + 1, Steps());
 }
 
+// A serial that could never step (no step, or a limit not beyond its start
+// in the step's direction) is refused: every part would get one number.
+TEST_F(PropsFixture, ASerialThatNeverStepsIsRefused)
+{
+    auto* text = static_cast<CFonts*>(Add(NewText(L"A", TEXT_KIND_NORMAL)));
+    const struct {
+        long long start, step, limit;
+        bool ok;
+    } cases[] = {
+        {100, 1, 0, true},   {100, 1, 200, true},  {100, -1, 1, true},    {5, 2, 6, true},       {100, 0, 0, false},
+        {100, 1, 50, false}, {100, 1, 100, false}, {100, -1, 200, false}, {100, -1, 100, false},
+    };
+    for (const auto& c : cases) {
+        const tagFontsData d(*text);
+        VARTEXT_PAR vp;
+        vp.nMode = 1;
+        auto sn = std::make_unique<TEXT_SN_PAR>();
+        sn->llStart = sn->llCurrent = c.start;
+        sn->llStep = c.step;
+        sn->llReset = c.limit;
+        vp.AddPart(std::move(sn));
+        const std::string before = Bytes(m_doc.GetShapeVector());
+        CString why;
+        EXPECT_EQ(c.ok, m_doc.SetTextFonts(text, d.text, d.font, d.fp, d.cp, vp, why))
+            << c.start << " step " << c.step << " limit " << c.limit;
+        EXPECT_EQ(c.ok, why.IsEmpty());
+        EXPECT_TRUE(c.ok || before == Bytes(m_doc.GetShapeVector())) << "a refused text keeps its parts";
+    }
+}
+
 class CNoticeWnd : public CWnd {
 public:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override

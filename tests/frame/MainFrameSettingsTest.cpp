@@ -147,6 +147,33 @@ TEST_F(MainFrameSettingsTest, OkAppliesTheNewSettingsAtOnce)
     EXPECT_EQ(std::wstring(CLang::Instance()->GetString(L"IDS_LANG_NEXT_START").GetString()), m_boxes[0]);
 }
 
+// Each item of the run log's list gives the level its text promises: the
+// one that keeps errors must let a failure's line (level 1) through.
+TEST_F(MainFrameSettingsTest, EachLogLevelItemGivesTheLevelItNames)
+{
+    ASSERT_NO_FATAL_FAILURE(ShowDrawing(5));
+    const int oldLevel = CLogger::Instance()->GetLevel();
+    const struct {
+        const wchar_t* key;
+        int level;
+    } cases[] = {
+        {L"IDS_SET_LOG_OFF", 0}, {L"IDS_SET_LOG_ERROR", 1}, {L"IDS_SET_LOG_INFO", 2}, {L"IDS_SET_LOG_DETAIL", 3}};
+    for (const auto& c : cases) {
+        CString shown;
+        kvt::SetModalDialogHook([&](CDialog* d) {
+            auto* combo = static_cast<CComboBox*>(d->GetDlgItem(kLogLevel));
+            const int item = combo->FindStringExact(-1, CLang::Instance()->GetString(c.key));
+            ASSERT_GE(item, 0) << "the list offers " << CStringA(c.key).GetString();
+            combo->SetCurSel(item);
+            static_cast<CButton*>(d->GetDlgItem(IDOK))->Click();
+        });
+        m_frame->SendMessage(WM_COMMAND, ID_FILE_SYSPARAM, 0);
+        EXPECT_EQ(c.level, CLogger::Instance()->GetLevel()) << CStringA(c.key).GetString();
+        EXPECT_EQ(c.level, m_frame->GetIniFilePtr()->GetInt(L"SYSPAR", L"ILOGLEVEL", -1));
+    }
+    CLogger::Instance()->SetLevel(oldLevel);
+}
+
 // New minutes start the timer with the new period; the same minutes again
 // leave it alone.
 TEST_F(MainFrameSettingsTest, AutoSaveTimerFollowsChangedMinutesOnly)

@@ -200,6 +200,36 @@ TEST_F(MainFrameMarkRunCmdsTest, FilesMarkMarksEachFileAndReopensTheChangedOne)
     EXPECT_EQ(0, m_mgr->GetMarkCount(m_id));
 }
 
+// A file whose stepped serial cannot be written back ends the run and says
+// so: "all files marked" would let the next run mark the same numbers.
+TEST_F(MainFrameMarkRunCmdsTest, FilesMarkSaysWhenTheSteppedSerialCannotBeSaved)
+{
+    ASSERT_NO_FATAL_FAILURE(ShowDrawing());
+    COrvCADDoc* serial = SaveDrawing("serial.qdxx", 0.0f, true);
+    ASSERT_NE(nullptr, SaveDrawing("plain.qdxx", 20.0f));
+    ASSERT_NE(nullptr, serial);
+    std::vector<int> marked;
+    CString status;
+    kvt::SetModalDialogHook([&](CDialog* d) {
+        auto* dlg = dynamic_cast<CDlgFilesMark*>(d);
+        ASSERT_NE(nullptr, dlg);
+        ASSERT_TRUE(dlg->SetFileCount(0, 2));
+        ASSERT_TRUE(dlg->StartMarking());
+        // Read already; its place taken by a folder, it cannot be written.
+        std::filesystem::remove(m_folder->Dir() / "serial.qdxx");
+        std::filesystem::create_directories(m_folder->Dir() / "serial.qdxx" / "x");
+        EXPECT_TRUE(Pump([&] { return !dlg->IsMarking(); }));
+        for (const auto& r : dlg->GetRows())
+            marked.push_back(r.nMarked);
+        status = dlg->GetStatusText();
+        Click(d, IDCANCEL);
+    });
+    m_frame->SendMessage(WM_COMMAND, ID_MARK_FILES, 0);
+    EXPECT_EQ((std::vector<int>{2, 0}), marked) << "the run ends at the file";
+    EXPECT_EQ(CString(L"IDS_FILESMARK_SAVE_FAILED"), status);
+    std::filesystem::remove_all(m_folder->Dir() / "serial.qdxx");
+}
+
 // The drawings taking part are marked one after another with the axis
 // moved between them and back to the start at the end.
 TEST_F(MainFrameMarkRunCmdsTest, MoveMarkMovesTheAxisBetweenTheDrawings)

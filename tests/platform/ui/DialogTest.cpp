@@ -53,6 +53,20 @@ BEGIN_MESSAGE_MAP(CTestDlg, CDialogEx)
 ON_BN_CLICKED(IDC_APPLY, OnApply)
 END_MESSAGE_MAP()
 
+// A float field between two float bounds.
+class CFloatDlg : public CDialogEx {
+public:
+    CFloatDlg(float lo, float hi) : CDialogEx(IDD_TEST), m_fMin(lo), m_fMax(hi) {}
+    float m_fValue = 0, m_fMin, m_fMax;
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override
+    {
+        DDX_Text(pDX, IDC_VALUE, m_fValue);
+        DDV_MinMaxFloat(pDX, m_fValue, m_fMin, m_fMax);
+    }
+};
+
 class DialogTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -110,6 +124,34 @@ TEST_F(DialogTest, ModalDialogExchangesDataValidatesRangeAndEndsWithOk)
     ASSERT_EQ(1u, messages.size());
     EXPECT_EQ(L"Enter a number between 0.1 and 10.", messages[0]);
     EXPECT_EQ(nullptr, dlg.m_hWnd);
+}
+
+// A float's range is said as the float was written, not as its nearest
+// double (0.1f is 0.100000001490116).
+TEST_F(DialogTest, FloatRangeMessageShowsTheBoundsAsWritten)
+{
+    const struct {
+        float lo, hi;
+        const wchar_t* said;
+    } cases[] = {{0.1f, 1000.0f, L"Enter a number between 0.1 and 1000."},
+                 {0.001f, 1000.0f, L"Enter a number between 0.001 and 1000."},
+                 {-0.3f, 0.7f, L"Enter a number between -0.3 and 0.7."}};
+    for (const auto& c : cases) {
+        std::vector<std::wstring> messages;
+        kvt::SetMessageBoxHandler([&](const kvt::MessageBoxRequest& r) {
+            messages.push_back(r.text);
+            return IDOK;
+        });
+        CFloatDlg dlg(c.lo, c.hi);
+        kvt::SetModalDialogHook([](CDialog* d) {
+            d->SetDlgItemText(IDC_VALUE, L"5000");
+            static_cast<CButton*>(d->GetDlgItem(IDOK))->Click();
+            d->EndDialog(IDCANCEL);
+        });
+        dlg.DoModal();
+        ASSERT_EQ(1u, messages.size());
+        EXPECT_EQ(c.said, messages[0]);
+    }
 }
 
 TEST_F(DialogTest, ModalDialogLeftOpenByTheHookIsCancelledAndModelessStaysUntilDestroyed)
