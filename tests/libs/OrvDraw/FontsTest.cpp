@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <functional>
+#include <latch>
 #include <memory>
 #include <string>
 #include <thread>
@@ -530,18 +531,27 @@ TEST_F(FontsTest, WaitingLayoutIsTheLayoutMadeAtOnce)
     for (int round = 0; round < 20; ++round) {
         const auto t = stepped(false);
         std::vector<std::string> got(4);
+        // The readers start together, so that they ask for the outline at once.
+        std::latch start(4);
+        const std::vector<std::function<std::string()>> reads = {
+            [&] { return shown(*t); },
+            [&] { return shown(*std::unique_ptr<CFonts>(static_cast<CFonts*>(t->Clone()))); },
+            [&] {
+                CShapeArchiveOut out;
+                EXPECT_TRUE(t->Save(out));
+                return shown(*t);
+            },
+            [&] {
+                t->GetChars();
+                return shown(*t);
+            },
+        };
         std::vector<std::thread> readers;
-        readers.emplace_back([&] { got[0] = shown(*t); });
-        readers.emplace_back([&] { got[1] = shown(*std::unique_ptr<CFonts>(static_cast<CFonts*>(t->Clone()))); });
-        readers.emplace_back([&] {
-            CShapeArchiveOut out;
-            EXPECT_TRUE(t->Save(out));
-            got[2] = shown(*t);
-        });
-        readers.emplace_back([&] {
-            t->GetChars();
-            got[3] = shown(*t);
-        });
+        for (size_t i = 0; i < reads.size(); ++i)
+            readers.emplace_back([&, i] {
+                start.arrive_and_wait();
+                got[i] = reads[i]();
+            });
         for (std::thread& r : readers)
             r.join();
         for (size_t i = 0; i < got.size(); ++i)
