@@ -14,6 +14,7 @@
 #include <QVarLengthArray>
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -116,6 +117,8 @@ private:
     void Layout();
     // Lays out m_strShown.
     void LayoutShown(const CFonts* before = nullptr);
+    // Makes the outline of a text whose layout waits (see m_bLayoutDue).
+    void LayoutIfDue() const;
     void SetVarPartsText(CString text, const CFonts* before);
     void RebuildFill();
     void RebuildCodeHatch();
@@ -151,6 +154,11 @@ private:
         const std::vector<FONTSCHAR>& Chars() const;
     };
     std::shared_ptr<const tagGlyphOutline> m_glyphs;
+    // Set while a stepped text (an array copy) waits for its layout: the
+    // outline is made when first asked for (drawn, marked, saved, measured),
+    // on whichever thread asks, once, as the layout would have made it then.
+    // Until then the outline, the characters and m_glyphs are empty.
+    mutable std::atomic<bool> m_bLayoutDue{false};
     std::vector<std::unique_ptr<CFilledShape>> m_vecFillShapes;
     std::vector<QPolygonF> m_vecCodeHatch;  // in the text's own frame
     CString m_strShown;

@@ -50,14 +50,20 @@ CFonts::CFonts(const CFonts& o)
       m_fp(o.m_fp),
       m_cp(o.m_cp),
       m_vp(o.m_vp),
-      m_vecChars(o.m_vecChars),
-      m_local(o.m_local),
-      m_glyphs(o.m_glyphs),
       m_vecCodeHatch(o.m_vecCodeHatch),
       m_strShown(o.m_strShown),
       m_strError(o.m_strError),
       m_face(o.m_face)
 {
+    // A copy of a text still waiting for its layout waits too; its outline
+    // is not read, as another thread may be making it.
+    if (o.m_bLayoutDue.load(std::memory_order_acquire)) {
+        m_bLayoutDue.store(true, std::memory_order_relaxed);
+    } else {
+        m_vecChars = o.m_vecChars;
+        m_local = o.m_local;
+        m_glyphs = o.m_glyphs;
+    }
     for (const auto& f : o.m_vecFillShapes)
         m_vecFillShapes.emplace_back(static_cast<CFilledShape*>(f->Clone()));
 }
@@ -116,6 +122,9 @@ void CFonts::SetFonts(const CString& text, int nValue, const CString& font, cons
 {
     (void)nChar;
     (void)bKeepPos;
+    // Kept as it is, the outline is the one of the settings before.
+    if (!bRebuild)
+        LayoutIfDue();
     if ((!font.IsEmpty() && font != m_strFont) || fp.bBold != m_fp.bBold || fp.bItalic != m_fp.bItalic)
         m_face.reset();
     m_strText = text;
@@ -131,6 +140,7 @@ void CFonts::SetFonts(const CString& text, int nValue, const CString& font, cons
 
 void CFonts::FreeAll()
 {
+    m_bLayoutDue.store(false, std::memory_order_relaxed);
     m_vecChars.clear();
     m_local = QPainterPath();
     m_glyphs.reset();
@@ -159,6 +169,7 @@ const std::vector<FONTSCHAR>& CFonts::tagGlyphOutline::Chars() const
 
 const std::vector<FONTSCHAR>& CFonts::GetChars() const
 {
+    LayoutIfDue();
     return m_glyphs ? m_glyphs->Chars() : m_vecChars;
 }
 
@@ -175,11 +186,13 @@ QPainterPath CFonts::JoinGlyphs() const
 
 QPainterPath CFonts::LocalPath() const
 {
+    LayoutIfDue();
     return m_glyphs ? JoinGlyphs() : m_local;
 }
 
 QPainterPath CFonts::GetPath() const
 {
+    LayoutIfDue();
     if (!m_glyphs)
         return CParamShape::GetPath();
     QPainterPath p = JoinGlyphs();
@@ -212,11 +225,47 @@ void CFonts::SetVarPartsText(CString text, const CFonts* before)
         m_vp.vecParts.front()->bReady = 1;
     m_strShown = text;
     m_strText = std::move(text);
+    // A text outlined from its face alone (no fill, no barcode) waits for
+    // its layout: an array of it is then its clones and their numbers.
+    if (m_fp.nTextKind != TEXT_KIND_BARCODE && !m_bHasFill && m_face && QGuiApplication::instance()) {
+        m_strError.Empty();
+        m_vecChars.clear();
+        m_glyphs.reset();
+        m_local = QPainterPath();
+        m_vecCodeHatch.clear();
+        m_vecFillShapes.clear();
+        m_bLayoutDue.store(true, std::memory_order_relaxed);
+        return;
+    }
     LayoutShown(before);
+}
+
+namespace {
+// Texts waiting for their layout are laid out under one of these locks.
+std::mutex& LayoutLock(const void* text)
+{
+    static std::mutex locks[16];
+    return locks[(reinterpret_cast<uintptr_t>(text) >> 6) % 16];
+}
+}  // namespace
+
+void CFonts::LayoutIfDue() const
+{
+    if (!m_bLayoutDue.load(std::memory_order_acquire))
+        return;
+    std::lock_guard<std::mutex> lock(LayoutLock(this));
+    if (!m_bLayoutDue.load(std::memory_order_relaxed))
+        return;
+    // What LayoutShown would have made: the face is set and there is
+    // neither fill nor code hatch to make, so only the outline is written.
+    auto* self = const_cast<CFonts*>(this);
+    self->m_local = self->LayoutText(nullptr);
+    m_bLayoutDue.store(false, std::memory_order_release);
 }
 
 void CFonts::LayoutShown(const CFonts* before)
 {
+    m_bLayoutDue.store(false, std::memory_order_relaxed);
     m_strError.Empty();
     m_vecChars.clear();
     m_glyphs.reset();
@@ -343,8 +392,11 @@ QPainterPath CFonts::LayoutText(const CFonts* before)
     } else {
         // The glyph before lent where it stood: the same character on the
         // same face at the same numbers is the glyph PlacedOnLine finds.
-        const tagGlyphOutline* lent =
-            before && before != this && before->m_face == m_face ? before->m_glyphs.get() : nullptr;
+        // (A text still waiting for its layout has none to lend.)
+        const tagGlyphOutline* lent = before && before != this && before->m_face == m_face &&
+                                              !before->m_bLayoutDue.load(std::memory_order_acquire)
+                                          ? before->m_glyphs.get()
+                                          : nullptr;
         kept->sx = s * ratio;
         kept->sy = s;
         if (lent &&
@@ -611,6 +663,7 @@ bool CFonts::Read(CShapeArchiveIn& ar)
     m_fillPar.Read(ar);
     m_local = ar.Path();
     m_glyphs.reset();
+    m_bLayoutDue.store(false, std::memory_order_relaxed);
     const uint32_t nChars = ar.Count(1u << 20);
     m_vecChars.clear();
     for (uint32_t i = 0; i < nChars && ar.Ok(); ++i) {
@@ -656,6 +709,7 @@ void CFonts::SetImported(const std::vector<FONTSCHAR>& chars, const std::vector<
     m_face.reset();
     m_xf = QTransform();
     m_glyphs.reset();
+    m_bLayoutDue.store(false, std::memory_order_relaxed);
     m_local = QPainterPath();
     m_local.setFillRule(Qt::WindingFill);
     for (const FONTSCHAR& fc : m_vecChars)

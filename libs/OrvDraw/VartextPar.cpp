@@ -523,6 +523,9 @@ class CVarPartIo {
 public:
     explicit CVarPartIo(CShapeArchiveOut& out) : m_out(&out) {}
     explicit CVarPartIo(CShapeArchiveIn& in) : m_in(&in) {}
+    // Only a read writes the members: a save may run beside other readers
+    // of the same text (drawing, marking, the remote server).
+    bool Reading() const { return m_in != nullptr; }
     CVarPartIo& operator()(int& v)
     {
         if (m_in)
@@ -535,7 +538,8 @@ public:
     {
         unsigned long long u = (unsigned long long)v;
         (*this)(u);
-        v = (long long)u;
+        if (m_in)
+            v = (long long)u;
         return *this;
     }
     CVarPartIo& operator()(unsigned long long& v)
@@ -573,25 +577,29 @@ void TEXT_DATE_PAR::IoMembers(CVarPartIo& io)
 void TEXT_SN_PAR::IoMembers(CVarPartIo& io)
 {
     io(llStart)(llCurrent)(llStep)(llReset)(nDigits)(strText2);
-    nDigits = std::clamp(nDigits, 0, 40);
+    if (io.Reading())
+        nDigits = std::clamp(nDigits, 0, 40);
 }
 
 void TEXT_CARVIN_PAR::IoMembers(CVarPartIo& io)
 {
     io(strStart)(nSnLen)(llStep)(strText2);
-    nSnLen = std::clamp(nSnLen, 1, 8);
+    if (io.Reading())
+        nSnLen = std::clamp(nSnLen, 1, 8);
 }
 
 void TEXT_FILES_PAR::IoMembers(CVarPartIo& io)
 {
     io(strPath)(strPos)(nStartLine);
-    nStartLine = std::max(1, nStartLine);
+    if (io.Reading())
+        nStartLine = std::max(1, nStartLine);
 }
 
 void TEXT_SQL_PAR::IoMembers(CVarPartIo& io)
 {
     io(strDbPath)(strTable)(strColumn)(nRow)(nStartPos)(bReset);
-    nRow = std::max(0, nRow);
+    if (io.Reading())
+        nRow = std::max(0, nRow);
 }
 
 void TEXT_KEYIN_PAR::IoMembers(CVarPartIo& io)

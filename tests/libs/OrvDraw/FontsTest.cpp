@@ -7,7 +7,11 @@
 #include <QGuiApplication>
 
 #include <cstring>
+#include <functional>
+#include <latch>
 #include <memory>
+#include <string>
+#include <thread>
 
 #include "Fonts.h"
 #include "GlyphCache.h"
@@ -448,4 +452,111 @@ TEST_F(FontsTest, OutlineFromKeptGlyphsIsTheJoinedOutline)
     }
     EXPECT_TRUE(same(before, kept->GetPath()));
     EXPECT_TRUE(same(before, Text(L"0123", FONTS_PAR())->GetPath()));
+}
+
+// A stepped text (an array copy) waits for its layout until its outline is
+// asked for. Edited before that (settings changed without a rebuild,
+// cloned, moved, filled, stepped on), it must show what a text laid out at
+// once shows after the same edit (outline, characters, fill), bit for bit;
+// asked for by several threads at once (drawing, marking, saving), it is
+// laid out once and each gets that outline.
+TEST_F(FontsTest, WaitingLayoutIsTheLayoutMadeAtOnce)
+{
+    const auto shown = [](const CFonts& t) {
+        CShapeArchiveOut out;
+        out.Path(t.GetPath());
+        for (const FONTSCHAR& c : t.GetChars()) {
+            out.Text(c.Name);
+            out.Path(c.ToPath());
+        }
+        for (const CFilledShape* f : t.GetFillShapes())
+            for (const QPolygonF& line : f->GetHatchLines())
+                for (const QPointF& p : line) {
+                    out.F64(p.x());
+                    out.F64(p.y());
+                }
+        return out.Buffer();
+    };
+    // A serial text stepped in place to 4711; with layNow, its outline is
+    // asked for at once.
+    const auto stepped = [&](bool layNow) {
+        auto t = Text(L"", FONTS_PAR(), CODEBAR_PAR(), kvttest::SerialTextParts(L"N", 1, 6));
+        t->EditVarParts([](VARTEXT_PAR& vp) {
+            auto& sn = static_cast<TEXT_SN_PAR&>(*vp.vecParts[1]);
+            sn.llCurrent = 4711;
+            sn.strText = sn.strText2 = sn.Format(sn.llCurrent);
+            return vp.vecParts[0]->strText + sn.strText;
+        });
+        if (layNow)
+            t->GetRectangle();
+        return t;
+    };
+    FILLED_PARS fill;
+    fill.sets[0].bEnable = 1;
+    fill.sets[0].dSpacing = 0.2;
+    const std::vector<std::pair<const char*, std::function<std::unique_ptr<CFonts>(CFonts&)>>> edits = {
+        {"settings kept",
+         [](CFonts& t) {
+             tagFontsData d(t);
+             d.fp.dAngle = 30;
+             d.fp.dHeight = 7;
+             t.SetFonts(d.text, d.value, d.font, d.fp, d.cp, d.vp, 0, 0);
+             return nullptr;
+         }},
+        {"cloned", [](CFonts& t) { return std::unique_ptr<CFonts>(static_cast<CFonts*>(t.Clone())); }},
+        {"moved",
+         [](CFonts& t) {
+             t.Move(3.5, -2);
+             t.Rotate(1, 1, 20);
+             return nullptr;
+         }},
+        {"filled",
+         [&](CFonts& t) {
+             t.SetFontFill(fill, true, true);
+             return nullptr;
+         }},
+        {"stepped on",
+         [](CFonts& t) {
+             t.UpdateToNextShape();
+             return nullptr;
+         }},
+    };
+    for (const auto& [name, edit] : edits) {
+        auto want = stepped(true), got = stepped(false);
+        const auto wantMade = edit(*want), gotMade = edit(*got);
+        EXPECT_EQ(shown(*got), shown(*want)) << name;
+        if (wantMade) {
+            EXPECT_EQ(shown(*gotMade), shown(*wantMade)) << name;
+        }
+    }
+    const std::string want = shown(*stepped(true));
+    for (int round = 0; round < 20; ++round) {
+        const auto t = stepped(false);
+        std::vector<std::string> got(4);
+        // The readers start together, so that they ask for the outline at once.
+        std::latch start(4);
+        const std::vector<std::function<std::string()>> reads = {
+            [&] { return shown(*t); },
+            [&] { return shown(*std::unique_ptr<CFonts>(static_cast<CFonts*>(t->Clone()))); },
+            [&] {
+                CShapeArchiveOut out;
+                EXPECT_TRUE(t->Save(out));
+                return shown(*t);
+            },
+            [&] {
+                t->GetChars();
+                return shown(*t);
+            },
+        };
+        std::vector<std::thread> readers;
+        for (size_t i = 0; i < reads.size(); ++i)
+            readers.emplace_back([&, i] {
+                start.arrive_and_wait();
+                got[i] = reads[i]();
+            });
+        for (std::thread& r : readers)
+            r.join();
+        for (size_t i = 0; i < got.size(); ++i)
+            EXPECT_EQ(got[i], want) << round << " reader " << i;
+    }
 }
