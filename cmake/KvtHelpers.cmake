@@ -133,9 +133,16 @@ function(kvt_register_test name program filter labels)
   else()
     add_test(NAME ${name} COMMAND ${program})
   endif()
+  # The property wins over ctest's --timeout: under a sanitizer a test runs
+  # several times slower, the more so on a loaded machine, and gets the 900 s
+  # that scripts/test means for it. Only a hung test waits that long.
+  set(timeout 300)
+  if(KVT_SANITIZE)
+    set(timeout 900)
+  endif()
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KVT_TEST_BIN_DIR=${KVT_BIN_DIR};KVT_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
-    TIMEOUT 300)
+    TIMEOUT ${timeout})
   if(labels)
     set_tests_properties(${name} PROPERTIES LABELS "${labels}")
   endif()

@@ -243,7 +243,16 @@ void CLogger::Flush()
     const uint64_t target = m_nPushed;
     ++m_nFlushWaiters;
     m_queued.notify_one();
-    m_written.wait_for(lock, std::chrono::milliseconds(kLogWaitMs), [&] { return m_bSync || m_nDone >= target; });
+    // A writer that is slow (a loaded machine) is waited for while its lines
+    // go out; only one that moved none for the whole wait (a stalled disk) is
+    // given up.
+    const auto done = [&] { return m_bSync || m_nDone >= target; };
+    for (uint64_t seen = m_nLinesOut; !m_written.wait_for(lock, std::chrono::milliseconds(kLogWaitMs), done);) {
+        const uint64_t now = m_nLinesOut;
+        if (now == seen)
+            break;
+        seen = now;
+    }
     --m_nFlushWaiters;
 }
 
@@ -288,8 +297,10 @@ void CLogger::WriteBatch(const std::deque<Line>& lines, uint64_t dropped)
             WARNING_LEVEL};
         AppendLine(notice, out, outDay, bOpen);
     }
-    for (const Line& line : lines)
+    for (const Line& line : lines) {
         AppendLine(line, out, outDay, bOpen);
+        ++m_nLinesOut;
+    }
     WriteOut(out);
 }
 

@@ -63,7 +63,8 @@ public:
     CString GetLogFolder() const { return m_strLogDir; }
 
     // Returns once every line logged before the call is in the file (or
-    // after 10 s of a stalled disk). For readers of the file in this process.
+    // when the writer has put out no line for 10 s: a stalled disk). For
+    // readers of the file in this process.
     void Flush();
 
 private:
@@ -99,6 +100,8 @@ private:
     bool m_bStop = false;
     bool m_bSync = false;  // no writer: callers write their own line
     std::thread m_writer;
+    // Lines the writer has been through: Flush waits while this moves.
+    std::atomic<uint64_t> m_nLinesOut{0};
 
     std::mutex m_fileLock;  // the file's state below
     CString m_strLogDir;

@@ -37,6 +37,7 @@ IMPLEMENT_DYNAMIC(CDlgDeviceManage, CDialogEx)
 
 BEGIN_MESSAGE_MAP(CDlgDeviceManage, CDialogEx)
 ON_WM_TIMER()
+ON_WM_DESTROY()
 ON_MESSAGE(WM_DEVMGR_DETECTED, OnDetected)
 ON_MESSAGE(WM_DEVMGR_PROGRESS, OnProgress)
 ON_BN_CLICKED(IDC_DEVICEMANAGE_RADIO_USB, OnRadioUsb)
@@ -683,4 +684,12 @@ void CDlgDeviceManage::OnCancel()
     KillTimer(ID_TIMER_DEVLIST);
     StopThreads();
     CDialogEx::OnCancel();
+}
+
+// A dialog ended otherwise (a quit asked meanwhile ends every modal loop)
+// goes without OnCancel: its threads still post to it and read its handle.
+void CDlgDeviceManage::OnDestroy()
+{
+    StopThreads();
+    CDialogEx::OnDestroy();
 }

@@ -82,6 +82,7 @@ protected:
     void OnOkButton();
     void OnOK() override;
     void OnCancel() override;
+    void OnDestroy();
     DECLARE_MESSAGE_MAP()
 
 private:

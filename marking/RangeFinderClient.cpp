@@ -109,25 +109,31 @@ CRangeFinderClient::AutoResult CRangeFinderClient::AutoFocus(const std::function
         return AUTO_NO_REPLY;
     if (reply.compare(0, 6, "Auto/1") != 0)
         return AUTO_REFUSED;
-    // Replies may arrive joined in one read: each "Read/" and the
-    // "AutoOver" in it count, in order.
+    // Replies may arrive joined in one read, the first ones with the
+    // acceptance itself (a reader that comes late): each "Read/" and the
+    // "AutoOver" in it count, in order. True at the "AutoOver".
+    const auto take = [&](const std::string& text) {
+        onReply(text);
+        for (size_t pos = 0; pos < text.size();) {
+            const size_t read = text.find("Read/", pos), over = text.find("AutoOver", pos);
+            if (over != std::string::npos && (read == std::string::npos || over < read))
+                return true;
+            if (read == std::string::npos)
+                break;
+            if (ParseReply(text.substr(read), "Read/", value))
+                onPosition(value);
+            pos = read + 5;
+        }
+        return false;
+    };
+    if (reply.size() > 6 && take(reply.substr(6)))
+        return AUTO_OVER;
     for (;;) {
         const int n = conn.Read(reply, m_nReadMs);
         if (n < 0)
             return AUTO_ENDED;
-        if (n == 0)
-            continue;
-        onReply(reply);
-        for (size_t pos = 0; pos < reply.size();) {
-            const size_t read = reply.find("Read/", pos), over = reply.find("AutoOver", pos);
-            if (over != std::string::npos && (read == std::string::npos || over < read))
-                return AUTO_OVER;
-            if (read == std::string::npos)
-                break;
-            if (ParseReply(reply.substr(read), "Read/", value))
-                onPosition(value);
-            pos = read + 5;
-        }
+        if (n > 0 && take(reply))
+            return AUTO_OVER;
     }
 }
 

@@ -438,12 +438,13 @@ TEST_F(ImportXmlTest, NestingDeeperThanADrawingHoldsIsRefused)
 {
     const std::string line = "<PolyLine><Point><P x=\"0\" y=\"0\"/><P x=\"4\" y=\"2\"/></Point></PolyLine>";
     auto nested = [&](int depth, const std::vector<std::string>& tags) {
+        // Appended both ways: putting each end tag in front copies the
+        // whole tail every time, minutes at 50,000 under a sanitizer.
         std::string open, close;
-        for (int i = 0; i < depth; ++i) {
-            const std::string& t = tags[size_t(i) % tags.size()];
-            open += "<" + t + ">";
-            close = "</" + t + ">" + close;
-        }
+        for (int i = 0; i < depth; ++i)
+            open += "<" + tags[size_t(i) % tags.size()] + ">";
+        for (int i = depth - 1; i >= 0; --i)
+            close += "</" + tags[size_t(i) % tags.size()] + ">";
         return XmlDoc(open + line + close);
     };
     const struct {

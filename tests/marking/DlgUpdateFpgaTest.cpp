@@ -86,7 +86,9 @@ TEST_F(DlgUpdateFpgaTest, ReachedFromTheDeviceManagerWritesAnImage)
     bool driven = false;
     kvt::SetModalDialogHook([&](CDialog* d) {
         if (auto* mgrDlg = dynamic_cast<CDlgDeviceManage*>(d)) {
-            ASSERT_EQ(0u, kvt::WaitWhilePumping([&] { return !mgrDlg->IsDetecting(); }, 10000));
+            // Each look for USB cards starts libusb afresh, the progress bar's
+            // too: many seconds under ThreadSanitizer on a loaded machine.
+            ASSERT_EQ(0u, kvt::WaitWhilePumping([&] { return !mgrDlg->IsDetecting(); }, 60000));
             mgrDlg->SendMessage(WM_COMMAND, IDC_DEVICEMANAGE_FIRMWARE, 0);
             mgrDlg->SendMessage(WM_CLOSE, 0, 0);
             return;

@@ -85,6 +85,9 @@ TEST(RangeFinderClientTest, AutoFocusFollowsThePositionsUntilAutoOver)
     } table[] = {
         {{"Auto/1", "Read/3.2", "Read/3.1", "AutoOver"}, false, CRangeFinderClient::AUTO_OVER, {3.2, 3.1}},
         {{"Auto/1", "Read/4.0Read/4.5AutoOver"}, false, CRangeFinderClient::AUTO_OVER, {4.0, 4.5}},
+        // All in the acceptance's read, as a reader that comes late finds them.
+        {{"Auto/1Read/5.5Read/5.0AutoOver"}, false, CRangeFinderClient::AUTO_OVER, {5.5, 5.0}},
+        {{"Auto/1Read/6.5", "AutoOver"}, true, CRangeFinderClient::AUTO_OVER, {6.5}},
         {{"Auto/0"}, false, CRangeFinderClient::AUTO_REFUSED, {}},
         {{}, false, CRangeFinderClient::AUTO_NO_REPLY, {}},
         {{"Auto/1", "Read/2.0"}, false, CRangeFinderClient::AUTO_ENDED, {2.0}},  // the tool hung up

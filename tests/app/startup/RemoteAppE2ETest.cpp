@@ -96,7 +96,9 @@ TEST(RemoteAppE2ETest, ProgramServesLoginAndRefusesUnknownCommands)
     EXPECT_GE(fd, 0) << "the program did not listen on port " << port;
     if (fd >= 0) {
         ASSERT_TRUE(SendAll(fd, "{\"F\":\"L\"}#"));
-        EXPECT_EQ("{\"F\":\"L\",\"MSG\":\"Logged in\",\"S\":1}#", ReadReply(fd, 10000));
+        // The port listens before the start-up ends: the first reply waits
+        // for the rest of it (far longer under a sanitizer on a loaded machine).
+        EXPECT_EQ("{\"F\":\"L\",\"MSG\":\"Logged in\",\"S\":1}#", ReadReply(fd, 60000));
         EXPECT_EQ("", LateLibrariesMapped(app.processId()));
         ASSERT_TRUE(SendAll(fd, "{\"F\":\"NOSUCHCMD\"}#"));
         EXPECT_EQ("{\"F\":\"ERR\",\"MSG\":\"[CodeErr]:Not Send [F]\",\"S\":0}#", ReadReply(fd, 10000));

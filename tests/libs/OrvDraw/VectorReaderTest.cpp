@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -617,12 +618,24 @@ QByteArray ObjectStreamPdf(size_t unpacked)
     return pdf;
 }
 
+namespace {
+// Sets the process's CPU-time budget (SIGPROF ends the program past it); 0: none.
+void CpuBudget(int seconds)
+{
+    itimerval budget{};
+    budget.it_value.tv_sec = seconds;
+    setitimer(ITIMER_PROF, &budget, nullptr);
+}
+}  // namespace
+
 // Files that used to read for ever (a line dxflib cannot take, a drawing that
 // unpacks to gigabytes, a picture naming a pipe or a device) end in time:
-// the alarm ends the test program if one does not.
+// a CPU budget ends the test program if one spins (time on the clock would
+// also count the waits of a loaded machine); one blocked for ever meets the
+// test's time-out.
 TEST_F(VectorReaderTest, FilesThatWouldReadForEverEndInTime)
 {
-    alarm(120);
+    CpuBudget(120);
     const QByteArray text1023 = Dxf("0\nLINE\n8\n" + QByteArray(1023, 'L') + "\n10\n0\n20\n0\n11\n10\n21\n0\n");
     EXPECT_TRUE(Read(Write(dir, "fits.dxf", text1023))) << "a line of 1023 bytes is what dxflib takes";
     QByteArray mtext = "0\nMTEXT\n8\n0\n10\n0\n20\n0\n40\n2\n1\n";
@@ -678,7 +691,7 @@ TEST_F(VectorReaderTest, FilesThatWouldReadForEverEndInTime)
         ASSERT_EQ(g->GetChildCount(), 1u);
         ExpectBounds(*g->GetChild(0), 10, -10, 30, -20, 0.05f);
     }
-    alarm(0);
+    CpuBudget(0);
 }
 
 // A DXF with several faults is refused for the one the file's checks meet
