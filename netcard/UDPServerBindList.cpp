@@ -97,7 +97,12 @@ bool CUDPServer::SaveBindDevs()
         const auto* bytes = reinterpret_cast<const unsigned char*>(&m_vecBindDevs[j]);
         ForEachKey(static_cast<int>(j), [&](int byte, const CString& key) { ini->SetInt(kSection, key, bytes[byte]); });
     }
-    ini->Save();
+    // The list in memory stays as it is either way; a lost save is said,
+    // as the cards bound now would not come back at the next start.
+    if (!ini->Save()) {
+        CLogger::Instance()->Log(1, L"udp.cfg: the bound-card list could not be saved to %s", m_strCfgPath.GetString());
+        return false;
+    }
     return true;
 }
 

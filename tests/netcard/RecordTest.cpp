@@ -264,6 +264,17 @@ TEST_F(BindFileTest, SavedRecordsLoadBackByteForByte)
     EXPECT_EQ(std::memcmp(&recs[0], &b, sizeof b), 0);
 }
 
+TEST_F(BindFileTest, ASaveThatCannotBeWrittenIsNotReportedSaved)
+{
+    auto s = Service();
+    s->AddBindDevsInfo(Rec(20, 1));
+    EXPECT_TRUE(s->SaveBindDevs());
+    std::filesystem::remove(m_cfg);
+    std::filesystem::create_directory(m_cfg);  // something that is no file stands in its place
+    EXPECT_FALSE(s->SaveBindDevs());
+    EXPECT_EQ(s->GetBindDevsInfo().size(), 1u);
+}
+
 TEST_F(BindFileTest, ShorterListLeavesOldKeysButLoadsItsCount)
 {
     {
