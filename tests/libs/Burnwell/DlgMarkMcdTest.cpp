@@ -206,9 +206,12 @@ TEST_F(DlgMarkMcdTest, RedLightShowsTheStatusWindowWhichEndsItOrMarks)
     m_dlg->OnBnClickedMultiRedlight();
     ASSERT_TRUE(Pump([&] { return RedLight(m_ids[0]); }));
     m_dlg->GetMarkStatusWnd()->SendMessage(WM_COMMAND, IDOK, 0);
+    // One look at the card: two (busy, then not red) could see the red light
+    // busy and then ended, before the mark was given.
     ASSERT_TRUE(Pump([&] {
         CMarkClock::Advance(1);
-        return m_mgr->GetAdaptorById(m_ids[0])->m_pMarker.load()->IsBusy() && !RedLight(m_ids[0]);
+        CMarker* m = m_mgr->GetAdaptorById(m_ids[0])->m_pMarker;
+        return m->IsBusy() && m->GetCurJob()->nRedLight == 0;
     }));
     ASSERT_TRUE(Finish(m_ids[0]));
     EXPECT_EQ(m_mgr->GetMarkCount(m_ids[0]), 1);
