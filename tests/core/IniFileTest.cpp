@@ -526,10 +526,12 @@ TEST_F(IniFileTest, FailedSaveKeepsTheGoodFileAndLogs)
     EXPECT_EQ(ReadBytes(At("config/t.cfg")), good);
     for (const auto& entry : std::filesystem::directory_iterator(At("config")))
         EXPECT_EQ(entry.path().filename(), "t.cfg") << "no temporary file is left";
-    EXPECT_NE(ReadWholeRunLog().find("Failed to save the configuration file " + At("config/t.cfg")), std::string::npos);
-    // A save into a folder that does not exist fails the same way.
+    // A save into a folder that does not exist fails the same way. The log
+    // is read here, not above: the size limit is process-wide and may have
+    // cut the log writer's own line while it was in force.
     ini.SetPath(Wide(At("nowhere/t.cfg")));
     EXPECT_FALSE(ini.Save());
+    EXPECT_NE(ReadWholeRunLog().find("Failed to save the configuration file " + At("nowhere/t.cfg")), std::string::npos);
 }
 
 TEST_F(IniFileTest, ThreadsShareOneObject)
