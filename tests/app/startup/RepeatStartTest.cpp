@@ -65,14 +65,17 @@ TEST(RepeatStartTest, EveryStartComesUpAndEndsCleanly)
         QElapsedTimer since;
         since.start();
         const int fd = kvt::test::ConnectWithin(port, 30000);
+        const qint64 upMs = since.elapsed();
         if (fd >= 0)
             close(fd);
         app.waitForFinished(int(std::max<qint64>(1000, 5000 - since.elapsed())));
         ASSERT_EQ(app.state(), QProcess::Running)
             << "start " << n << " ended by itself, status " << int(app.exitStatus()) << " code " << app.exitCode();
         ASSERT_GE(fd, 0) << "start " << n << ": the remote server did not answer within 30 s";
+        // A stop that comes during the start is taken once the window is up:
+        // on a loaded machine that is as slow as the start itself.
         app.terminate();
-        if (!app.waitForFinished(15000)) {
+        if (!app.waitForFinished(int(std::max<qint64>(15000, 2 * upMs)))) {
             app.kill();
             app.waitForFinished(5000);
             FAIL() << "start " << n << " did not end on SIGTERM";
