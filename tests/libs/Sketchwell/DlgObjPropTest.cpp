@@ -335,7 +335,9 @@ TEST_F(PaneFixture, AShortPaneKeepsEveryPageUsable)
     Show(new CRectangle(Gdiplus::RectF(0, 10, 20, 10)));
     const int withFill = m_dlg.MinimumHeight();
     Show(new CCircle(0, 0, 5));
+    m_dlg.GetWidget()->show();  // a hidden window is told no new size
     m_dlg.MoveWindow(0, 0, 260, 240);
+    QApplication::processEvents();
     EXPECT_EQ(m_dlg.GetWidget()->height(), withFill);
     for (int n : {0, 1}) {
         QWidget* page = m_dlg.GetChildPage(n)->GetWidget();
