@@ -3,10 +3,19 @@
 
 #include "DialogPane.h"
 
+class QScrollArea;
+
 class CObjPropPane : public CDialogPane {
     DECLARE_DYNAMIC(CObjPropPane)
 public:
     CObjPropPane();
     void AdjustLayout() override;
     BOOL CanFloat() const override;
+
+protected:
+    bool CreateDialogWindow() override;
+
+private:
+    // Holds the dialog; owned by the pane's widget.
+    QScrollArea* m_pScroll = nullptr;
 };

@@ -119,7 +119,8 @@ public:
     // and place; it goes only once the new drawing is in.
     virtual void ImportVectorFile(int bReplace);
     void SetPictureTool();
-    // Places a picture file in the document (pView: this view when null).
+    // Places a picture file in the document (pView: this view when null) at
+    // the file's resolution; one outside 10 to 10000 dpi counts as none.
     bool InsertPictureFile(CString path, CBaseView* pView);
     // The image as a new picture of its own size at its resolution (96 dpi
     // when it names none), centred on the origin, selected, one undo step;

@@ -32,6 +32,32 @@ constexpr PictureFilterRow kPictureFilters[] = {
     {L"IDS_FILTER_PIC_TIF", L"*.tif;*.tiff"}, {L"IDS_FILTER_PIC_EMF", L"*.emf"},
 };
 
+// Resolutions a picture file may name: 10 to 10000 dpi. Writers that know
+// none put 1 dot per metre or 0 there, and damage puts anything; below 10 dpi
+// a picture of 100 pixels is 25 cm wide, beyond a marking field, and above
+// 10000 dpi a pixel (2.5 um) is far finer than a laser's spot.
+constexpr double kMinPictureDpm = 10 / 0.0254;
+constexpr double kMaxPictureDpm = 10000 / 0.0254;
+
+bool PlausiblePictureDpm(int dpm)
+{
+    return dpm >= kMinPictureDpm && dpm <= kMaxPictureDpm;
+}
+
+// A resolution no picture has is taken as none: the axis takes the other
+// axis's, so pixels stay square, or, with neither, what a file that names no
+// resolution is read with.
+void DropImplausibleResolution(QImage& img)
+{
+    const int x = img.dotsPerMeterX(), y = img.dotsPerMeterY();
+    const bool xOk = PlausiblePictureDpm(x), yOk = PlausiblePictureDpm(y);
+    if (xOk && yOk)
+        return;
+    const QImage unnamed(1, 1, QImage::Format_RGB32);
+    img.setDotsPerMeterX(xOk ? x : yOk ? y : unnamed.dotsPerMeterX());
+    img.setDotsPerMeterY(yOk ? y : xOk ? x : unnamed.dotsPerMeterY());
+}
+
 CString PictureFilter()
 {
     CLang* lang = CLang::Instance();
@@ -140,9 +166,10 @@ bool COrvCADView::InsertPictureFile(CString path, CBaseView* pView)
         return refuse(L"IDS_PICTURE_TOO_LARGE");
     if (pixels > 0)
         reader.setAllocationLimit(int((pixels * CShapeArchiveIn::kBytesPerPixel >> 20) + 1));
-    const QImage img = reader.read();
+    QImage img = reader.read();
     if (img.isNull())
         return refuse(L"IDS_PICTURE_BAD");
+    DropImplausibleResolution(img);
     return InsertPictureImage(img, FileNameFromPath(path), pView) != nullptr;
 }
 

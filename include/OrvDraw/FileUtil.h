@@ -23,6 +23,9 @@
 class CDocParamShape : public CBaseShape {
 public:
     CDocParam m_param;
+    // What Read brought within the pens' range ("pen 3: speed, power; ..."),
+    // empty when every pen held; not stored.
+    CString m_strCorrected;
     CBaseShape* Clone() const override { return new CDocParamShape(*this); }
     int GetShapeKind() const override { return CAD_SHAPE_DOCPARAM; }
     CString GetTypeName() const override { return L"DocParam"; }

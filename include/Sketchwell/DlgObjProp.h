@@ -47,6 +47,9 @@ public:
     // doc is going: the pane lets go of it.
     void ForgetDocument(CBaseDoc* doc);
     const tagObjPropValues& GetValues() const { return m_values; }
+    // The least height that leaves every page usable (also the widget's
+    // minimum height): a holder shorter than that scrolls the dialog.
+    int MinimumHeight() const;
     // Why the last apply left a text or code as it was (empty when it did not).
     const CString& GetLastError() const { return m_strLastError; }
     // The two child windows (0 shape page, 1 fill page); 0x471 refreshes them.
@@ -69,6 +72,8 @@ private:
     void BuildPages();
     void BuildSections();
     void BuildVarSection(class QFormLayout* form);
+    // The fill page has a section to show (the shown shape takes a fill).
+    bool FillShown() const;
     void Refresh();
     CBaseShape* ShownShape() const;
     void ShowShape(CBaseShape* shape);

@@ -22,6 +22,8 @@
 #include "EllipseArc.h"
 #include "FilledShape.h"
 #include "Fonts.h"
+#include "Logger.h"
+#include "PenParRange.h"
 #include "Picture.h"
 #include "Points.h"
 #include "PolyLine.h"
@@ -82,6 +84,30 @@ bool CDocParamShape::Read(CShapeArchiveIn& ar)
     }
     if (!ar.Ok())
         return false;
+    // Pens go to the card as they are: a value the pen dialog would refuse
+    // (an edited or damaged file) is corrected here, and a pen that holds
+    // stays as read, so the file is saved back unchanged.
+    constexpr int kListed = 8;
+    int listed = 0, more = 0;
+    m_strCorrected.Empty();
+    for (size_t i = 0; i < pens.size(); ++i) {
+        const unsigned corrected = PenParRange::Correct(pens[i]);
+        if (!corrected)
+            continue;
+        if (listed == kListed) {
+            ++more;
+            continue;
+        }
+        CString one;
+        one.Format(L"%spen %d: %s", listed ? L"; " : L"", int(i), PenParRange::CorrectedNames(corrected).c_str());
+        m_strCorrected += one;
+        ++listed;
+    }
+    if (more) {
+        CString rest;
+        rest.Format(L"; %d more pens", more);
+        m_strCorrected += rest;
+    }
     m_param.GetPenList() = pens;
     return true;
 }
@@ -362,6 +388,11 @@ bool CFileUtil::LoadQdx(const CString& path, std::vector<CBaseShape*>& vec, CBas
         SetError(fault);
         return false;
     }
+    // One line per file for what its pens held out of range.
+    if (const auto* par = dynamic_cast<const CDocParamShape*>(loaded.front().get());
+        par && !par->m_strCorrected.IsEmpty())
+        CLogger::Instance()->Log(1, L"open %s: pen values out of range corrected (%s)", path.GetString(),
+                                 par->m_strCorrected.GetString());
     // Serials continue from the last stored run, not from the last save.
     CResetVarTxt::Instance()->RestoreVarCurValue(varHolders);
     vec.reserve(vec.size() + loaded.size());

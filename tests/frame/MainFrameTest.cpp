@@ -15,12 +15,15 @@
 #include <QMenuBar>
 #include <QProxyStyle>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <QWheelEvent>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -35,6 +38,7 @@
 #include "Core.h"
 #include "DlgEditGCode.h"
 #include "DlgMarkMgr.h"
+#include "DlgObjProp.h"
 #include "Document.h"
 #include "FileDialog.h"
 #include "FrameTestFolder.h"
@@ -375,6 +379,52 @@ TEST_F(MainFrameTest, DefaultPaneSizesShowEveryTitleAndControlAt1024x768)
             }
         }
     }
+}
+
+// A short window (a 1366x600 screen and less) scrolls the property pane
+// instead of squeezing its pages to slivers: each page keeps a usable height
+// and the pane's scroll bar reaches the whole dialog.
+TEST_F(MainFrameTest, AShortWindowScrollsThePropertyPaneInsteadOfSqueezingIt)
+{
+    COrvCADDoc* doc = nullptr;
+    COrvCADView* view = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ShowDrawing(doc, view));
+    auto* prop = dynamic_cast<CDlgObjProp*>(m_frame->m_paneObjProp.GetDialog());
+    ASSERT_NE(nullptr, prop);
+    // A rectangle: the shape page and the fill page both show.
+    auto* rect = new CRectangle(Gdiplus::RectF(0, 10, 20, 10));
+    doc->AddShape(std::unique_ptr<CBaseShape>(rect));
+    rect->SetSelectFlag(1, true);
+    doc->SetSelection({rect});
+    prop->UpdateData(doc, 1, nullptr);
+    QMainWindow* mw = m_frame->GetMainWindow();
+    QWidget* dlg = prop->GetWidget();
+    for (const QSize size : {QSize(1366, 600), QSize(1024, 480)}) {
+        SCOPED_TRACE(size.height());
+        mw->resize(size);
+        for (int i = 0; i < 5; ++i)
+            kvt::PumpMessages();
+        QScrollArea* holder = nullptr;
+        for (QWidget* w = dlg->parentWidget(); w && !holder; w = w->parentWidget())
+            holder = qobject_cast<QScrollArea*>(w);
+        ASSERT_NE(nullptr, holder);
+        ASSERT_LT(holder->viewport()->height(), prop->MinimumHeight()) << "the pane is short at this size";
+        EXPECT_GE(dlg->height(), prop->MinimumHeight());
+        QScrollBar* bar = holder->verticalScrollBar();
+        EXPECT_EQ(bar->maximum(), dlg->height() - holder->viewport()->height());
+        // The wheel over the dialog's own fields scrolls the pane.
+        bar->setValue(0);
+        QWheelEvent down(QPointF(20, 20), QPointF(20, 20), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                         Qt::NoScrollPhase, false);
+        QApplication::sendEvent(dlg, &down);
+        EXPECT_GT(bar->value(), 0);
+        for (int n : {0, 1}) {
+            QWidget* page = prop->GetChildPage(n)->GetWidget();
+            EXPECT_TRUE(page->isVisibleTo(dlg)) << "page " << n;
+            EXPECT_GE(page->height(), 100) << "page " << n;
+        }
+    }
+    doc->SetModifiedFlag(FALSE);
 }
 
 TEST_F(MainFrameTest, KeysReachTheirFunctionsAndAreRefusedWithoutTheRight)

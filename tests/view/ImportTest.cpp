@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -12,6 +13,7 @@
 #include <QWidget>
 
 #include "AppMessages.h"
+#include "Crc32.h"
 #include "CustOpenFileDlg.h"
 #include "FileDialog.h"
 #include "Fonts.h"
@@ -193,6 +195,75 @@ TEST_F(ImportTest, PicturesArePlacedAtTheirSizeWithOneUndoStep)
     for (const wchar_t* pattern : {L"*.jpg", L"*.bmp", L"*.gif", L"*.png", L"*.tiff"})
         EXPECT_NE(all.find(pattern), std::wstring::npos) << pattern;
     EXPECT_EQ(filter.find(L"*gif"), std::wstring::npos);
+}
+
+// A resolution no picture has (1 dot per metre, 0, a billion) counts as none:
+// the picture is placed at the size a file that names no resolution gets,
+// whether the resolution comes from PNG, JFIF or BMP. A plausible one on one
+// axis serves both.
+TEST_F(ImportTest, PicturesWithImplausibleResolutionsArePlacedAsIfTheyNamedNone)
+{
+    QImage img(100, 50, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    const auto encoded = [&img](const char* format, int dpmX, int dpmY) {
+        QImage copy = img;
+        copy.setDotsPerMeterX(dpmX);
+        copy.setDotsPerMeterY(dpmY);
+        QByteArray bytes;
+        QBuffer buf(&bytes);
+        buf.open(QIODevice::WriteOnly);
+        EXPECT_TRUE(copy.save(&buf, format));
+        return bytes;
+    };
+    // A PNG whose pHYs chunk says x and y dots per metre, or has no pHYs.
+    const auto png = [&encoded](bool named, uint32_t x, uint32_t y) {
+        QByteArray b = encoded("PNG", 3780, 3780);
+        const qsizetype at = b.indexOf("pHYs");
+        EXPECT_GT(at, 0);
+        if (!named)
+            return b.remove(at - 4, 4 + 4 + 9 + 4);
+        for (int i = 0; i < 4; ++i) {
+            b[at + 4 + i] = char(x >> (24 - 8 * i));
+            b[at + 8 + i] = char(y >> (24 - 8 * i));
+        }
+        b[at + 12] = 1;  // per metre
+        const uint32_t crc = Crc32Update(0, b.constData() + at, 4 + 9);
+        for (int i = 0; i < 4; ++i)
+            b[at + 13 + i] = char(crc >> (24 - 8 * i));
+        return b;
+    };
+    const auto placed = [this](const char* name, const QByteArray& bytes) {
+        EXPECT_TRUE(m_pView->InsertPictureFile(CString(Write(name, bytes).toStdWString().c_str()), nullptr)) << name;
+        return m_pDoc->GetShapeVector().empty() ? Gdiplus::RectF() : m_pDoc->GetShapeVector().back()->GetRectangle();
+    };
+    const Gdiplus::RectF unnamed = placed("none.png", png(false, 0, 0));
+    ASSERT_GT(unnamed.Width, 1);
+    const double at300 = 100 * 25.4 / 300;  // mm across at 300 dpi
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        double width;  // 0: as the picture without resolution
+        double height;
+    } cases[] = {
+        {"one-dpm.png", png(true, 1, 1), 0, 0},
+        {"zero.png", png(true, 0, 0), 0, 0},
+        {"billion.png", png(true, 1000000000, 1000000000), 0, 0},
+        {"all-ones.png", png(true, 0xFFFFFFFFu, 0xFFFFFFFFu), 0, 0},
+        {"under-10-dpi.png", png(true, 393, 393), 0, 0},
+        {"10-dpi.png", png(true, 394, 394), 100000.0 / 394, 50000.0 / 394},
+        {"300-dpi.png", png(true, 11811, 11811), at300, at300 / 2},
+        {"300-dpi-across-only.png", png(true, 11811, 1), at300, at300 / 2},
+        {"one-dpi.jpg", encoded("JPEG", 39, 39), 0, 0},
+        {"300-dpi.jpg", encoded("JPEG", 11811, 11811), at300, at300 / 2},
+        {"one-dpm.bmp", encoded("BMP", 1, 1), 0, 0},
+        {"billion.bmp", encoded("BMP", 1000000000, 1000000000), 0, 0},
+        {"300-dpi.bmp", encoded("BMP", 11811, 11811), at300, at300 / 2},
+    };
+    for (const auto& c : cases) {
+        const Gdiplus::RectF r = placed(c.name, c.bytes);
+        EXPECT_NEAR(r.Width, c.width ? c.width : unnamed.Width, 0.01) << c.name;
+        EXPECT_NEAR(r.Height, c.height ? c.height : unnamed.Height, 0.01) << c.name;
+    }
 }
 
 // A picture the command cannot place is told, not dropped in silence; one a

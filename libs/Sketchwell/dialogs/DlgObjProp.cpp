@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 
 #include "AppMessages.h"
@@ -47,6 +48,12 @@ enum : int {
 };
 // Where the pages start below the frame fields, dialog units.
 constexpr int kPagesTop = 186;
+// The least height of each page: a few rows of the shape page, the fill
+// page's first fields. The dialog is never made shorter than these; the pane
+// scrolls it instead of squeezing the pages to slivers.
+constexpr int kMinShapePage = 140;
+constexpr int kMinFillPage = 110;
+constexpr int kMaxFillPage = 230;
 
 kvt::DialogTemplate MakeObjPropTemplate()
 {
@@ -156,6 +163,7 @@ void CDlgObjProp::BuildPages()
 
     m_wndShape.CreatePage(this, IDC_PROP_SHAPE_PAGE, shapePage);
     m_wndFill.CreatePage(this, IDC_PROP_FILL_PAGE, fillPage);
+    GetWidget()->setMinimumHeight(MinimumHeight());
     RECT rc{};
     GetClientRect(&rc);
     OnSize(0, rc.right - rc.left, rc.bottom - rc.top);
@@ -258,13 +266,23 @@ void CDlgObjProp::BuildSections()
     m_wndFill.NarrowFields();
 }
 
+bool CDlgObjProp::FillShown() const
+{
+    return m_w->secFill && m_w->secFill->isVisibleTo(m_wndFill.GetContent());
+}
+
+int CDlgObjProp::MinimumHeight() const
+{
+    return kPagesTop + kMinShapePage + (FillShown() ? kMinFillPage : 0);
+}
+
 void CDlgObjProp::OnSize(UINT, int cx, int cy)
 {
     if (!m_wndShape.GetSafeHwnd() || !m_wndFill.GetSafeHwnd() || cx <= 0 || cy <= kPagesTop)
         return;
     // The shape page takes what the fill page leaves.
     const int fillHeight =
-        m_w->secFill && m_w->secFill->isVisibleTo(m_wndFill.GetContent()) ? std::min(230, (cy - kPagesTop) / 2) : 0;
+        FillShown() ? std::clamp((cy - kPagesTop) / 2, std::min(kMinFillPage, cy - kPagesTop), kMaxFillPage) : 0;
     m_wndShape.MoveWindow(0, kPagesTop, cx, cy - kPagesTop - fillHeight);
     m_wndFill.MoveWindow(0, cy - fillHeight, cx, fillHeight);
     m_wndFill.ShowWindow(fillHeight > 0 ? SW_SHOW : SW_HIDE);
@@ -352,6 +370,8 @@ void CDlgObjProp::ShowShape(CBaseShape* shape)
     ShowFill(shape);
     m_bLoading = false;
     ShowKindRows();
+    // A shape with a fill page needs more room: the holder scrolls sooner.
+    GetWidget()->setMinimumHeight(MinimumHeight());
     RECT rc{};
     GetClientRect(&rc);
     OnSize(0, rc.right - rc.left, rc.bottom - rc.top);

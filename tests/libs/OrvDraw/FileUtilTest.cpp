@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <random>
 #include <tuple>
@@ -24,6 +25,7 @@
 #include "BezierCurve.h"
 #include "Circle.h"
 #include "CombineShape.h"
+#include "CoreTestFolder.h"
 #include "Crc32.h"
 #include "ElementShape.h"
 #include "EllipseArc.h"
@@ -31,6 +33,7 @@
 #include "FilledShape.h"
 #include "Fonts.h"
 #include "GroupShape.h"
+#include "PenParRange.h"
 #include "Picture.h"
 #include "Points.h"
 #include "PolyLine.h"
@@ -199,6 +202,107 @@ TEST_F(FileUtilTest, EveryKindRoundTrips)
     auto* text = dynamic_cast<CFonts*>(loaded.v[10]);
     ASSERT_TRUE(text);
     EXPECT_EQ(text->GetText(), CString(L"Ab1"));
+}
+
+// A file's pens reach the card only within the pen dialog's range: each value
+// out of it is corrected, the pen keeps the rest, and one line of the run log
+// names the file. A file whose pens hold, at the very bounds, is saved back
+// byte for byte.
+TEST_F(FileUtilTest, PensOutOfRangeAreCorrectedOnceAndPensInRangeKeptExactly)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const tagPenPar fresh;
+    struct Case {
+        const char* what;
+        void (*spoil)(tagPenPar&, float nan, float inf);
+        double (*read)(const tagPenPar&);
+        double expected;
+    };
+    const auto speed = [](const tagPenPar& p) { return double(p.fSpeed); };
+    const auto power = [](const tagPenPar& p) { return double(p.fPower); };
+    const auto freq = [](const tagPenPar& p) { return double(p.fFreq); };
+    const auto width = [](const tagPenPar& p) { return double(p.nPulseWidth); };
+    const auto loops = [](const tagPenPar& p) { return double(p.nLoop); };
+    const Case cases[] = {
+        {"speed NaN", [](tagPenPar& p, float n, float) { p.fSpeed = n; }, speed, fresh.fSpeed},
+        {"speed inf", [](tagPenPar& p, float, float i) { p.fSpeed = i; }, speed, fresh.fSpeed},
+        {"speed 0", [](tagPenPar& p, float, float) { p.fSpeed = 0; }, speed, fresh.fSpeed},
+        {"speed -5", [](tagPenPar& p, float, float) { p.fSpeed = -5; }, speed, fresh.fSpeed},
+        {"speed 0.5", [](tagPenPar& p, float, float) { p.fSpeed = 0.5f; }, speed, 1},
+        {"speed 1e9", [](tagPenPar& p, float, float) { p.fSpeed = 1e9f; }, speed, 20000},
+        {"power 150", [](tagPenPar& p, float, float) { p.fPower = 150; }, power, 100},
+        {"power -3", [](tagPenPar& p, float, float) { p.fPower = -3; }, power, 0},
+        {"power -inf", [](tagPenPar& p, float, float i) { p.fPower = -i; }, power, fresh.fPower},
+        {"frequency 0", [](tagPenPar& p, float, float) { p.fFreq = 0; }, freq, fresh.fFreq},
+        {"frequency 1e6", [](tagPenPar& p, float, float) { p.fFreq = 1e6f; }, freq, 4000},
+        {"frequency NaN", [](tagPenPar& p, float n, float) { p.fFreq = n; }, freq, fresh.fFreq},
+        {"pulse width 0", [](tagPenPar& p, float, float) { p.nPulseWidth = 0; }, width, 1},
+        {"pulse width -7", [](tagPenPar& p, float, float) { p.nPulseWidth = -7; }, width, 1},
+        {"pulse width 100000", [](tagPenPar& p, float, float) { p.nPulseWidth = 100000; }, width, 65535},
+        {"passes 2^31-1", [](tagPenPar& p, float, float) { p.nLoop = 0x7fffffff; }, loops, 10000},
+        {"passes 0", [](tagPenPar& p, float, float) { p.nLoop = 0; }, loops, 1},
+        {"passes -1", [](tagPenPar& p, float, float) { p.nLoop = -1; }, loops, 1},
+    };
+    std::vector<tagPenPar> pens(std::size(cases) + 1);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        pens[i].strName = L"kept";
+        pens[i].nColor = 0x123456;
+        pens[i].nEnable = 0;
+        cases[i].spoil(pens[i], nan, inf);
+    }
+    pens.back().fSpeed = 777.25f;  // holds: stays as it is
+    CDocParam par;
+    par.SetPenList(pens.data(), int(pens.size()));
+    CRectangle rect(Gdiplus::RectF(0, 5, 5, 5));
+    ASSERT_TRUE(CFileUtil::SaveQdx(Path("out-of-range.qdxx"), par, {&rect}));
+    Owned loaded;
+    ASSERT_TRUE(CFileUtil::LoadQdx(Path("out-of-range.qdxx"), loaded.v, nullptr, nullptr))
+        << CFileUtil::GetLastError().GetString();
+    const auto* doc = dynamic_cast<CDocParamShape*>(loaded.v[0]);
+    ASSERT_TRUE(doc);
+    const std::vector<tagPenPar>& got = doc->m_param.GetPenList();
+    ASSERT_EQ(got.size(), pens.size());
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(cases[i].read(got[i]), cases[i].expected) << cases[i].what;
+        EXPECT_TRUE(PenParRange::IsValid(got[i])) << cases[i].what;
+        EXPECT_EQ(got[i].strName, CString(L"kept")) << cases[i].what;
+        EXPECT_EQ(got[i].nColor, 0x123456u) << cases[i].what;
+        EXPECT_EQ(got[i].nEnable, 0) << cases[i].what;
+    }
+    EXPECT_EQ(got.back().fSpeed, 777.25f);
+    const std::string log = coretest::ReadWholeRunLog();
+    const std::string name = kvt::WideToUtf8Str(Path("out-of-range.qdxx").str());
+    size_t lines = 0;
+    for (size_t at = log.find(name); at != std::string::npos; at = log.find(name, at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 1u) << log;
+    EXPECT_NE(log.find("pen 0: speed"), std::string::npos) << log;
+
+    tagPenPar edge[3];
+    edge[0].fSpeed = 20000;
+    edge[0].fPower = 100;
+    edge[0].fFreq = 4000;
+    edge[0].nPulseWidth = 65535;
+    edge[0].nLoop = 10000;
+    edge[1].fSpeed = 1;
+    edge[1].fPower = 0;
+    edge[1].fFreq = 1;
+    edge[2].fSpeed = 1234.567f;
+    edge[2].fFreq = 33.3f;
+    edge[2].nEnable = 0;
+    edge[2].strName = L"Stift";
+    CDocParam inRange;
+    inRange.SetPenList(edge, 3);
+    ASSERT_TRUE(CFileUtil::SaveQdx(Path("in-range.qdxx"), inRange, {&rect}));
+    Owned again;
+    ASSERT_TRUE(CFileUtil::LoadQdx(Path("in-range.qdxx"), again.v, nullptr, nullptr));
+    ASSERT_TRUE(CFileUtil::SaveQdx(Path("resaved.qdxx"), static_cast<CDocParamShape*>(again.v[0])->m_param,
+                                   {again.v.begin() + 1, again.v.end()}));
+    QFile a(dir.filePath("in-range.qdxx")), b(dir.filePath("resaved.qdxx"));
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    EXPECT_EQ(a.readAll(), b.readAll());
+    EXPECT_EQ(coretest::ReadWholeRunLog().find("in-range.qdxx"), std::string::npos);
 }
 
 // Control elements keep their kind, place and values; a value out of range

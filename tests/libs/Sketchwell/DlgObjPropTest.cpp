@@ -328,6 +328,28 @@ TEST_F(PaneFixture, FieldsComeWithTheFirstShapeAndNarrowWithThePane)
     EXPECT_FALSE(Field<QWidget>("cornerBL")->isVisibleTo(pane));
 }
 
+// The dialog is never made shorter than its pages need: a short holder gets
+// a dialog of its minimum height to scroll, whose pages keep their rows.
+TEST_F(PaneFixture, AShortPaneKeepsEveryPageUsable)
+{
+    Show(new CRectangle(Gdiplus::RectF(0, 10, 20, 10)));
+    const int withFill = m_dlg.MinimumHeight();
+    Show(new CCircle(0, 0, 5));
+    m_dlg.GetWidget()->show();  // a hidden window is told no new size
+    m_dlg.MoveWindow(0, 0, 260, 240);
+    QApplication::processEvents();
+    EXPECT_EQ(m_dlg.GetWidget()->height(), withFill);
+    for (int n : {0, 1}) {
+        QWidget* page = m_dlg.GetChildPage(n)->GetWidget();
+        EXPECT_TRUE(page->isVisibleTo(m_dlg.GetWidget())) << "page " << n << ": a circle takes a fill";
+        EXPECT_GE(page->height(), 100) << "page " << n;
+    }
+    // Nothing shown: no fill page, a smaller least height.
+    m_doc.SetSelection({});
+    m_dlg.UpdateData(&m_doc, 1, nullptr);
+    EXPECT_LT(m_dlg.MinimumHeight(), withFill);
+}
+
 // In either language every field and button of a text's sections lies inside
 // the pane at its usual width, none cut off at the scroll bar, and no list of
 // kinds cut to its first letters.
