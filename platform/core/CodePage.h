@@ -28,6 +28,7 @@ std::string AnsiCodePageName();
 // iconv cannot convert, restores the default. An unusable KVT_ANSI_CODEPAGE
 // is reported on stderr and UTF-8 used instead.
 void SetAnsiCodePage(const std::string& iconvName);
+// The ANSI code page is UTF-8, by whichever of its names.
 bool AnsiCodePageIsUtf8();
 
 // Convenience forms. Invalid input is replaced (U+FFFD or '?'), never dropped silently.
