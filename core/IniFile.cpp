@@ -81,23 +81,15 @@ std::wstring DecodeText(const std::string& bytes)
 }
 
 // A stored text with kept bytes as text, when it is sound to read it so:
-// with UTF-8 in use, a text whose every non-ASCII byte failed UTF-8 and
-// which is whole GBK (as files from Windows hold) is read as GBK. A text
-// with UTF-8 in it is never read as GBK. False when there is no such reading.
+// with UTF-8 in use, a text whose bytes are no UTF-8 but are whole GBK (as
+// files from Windows hold) is read as GBK. Many GBK pairs are valid UTF-8
+// on their own (D2 BB), so the text's bytes are judged whole. Valid UTF-8
+// never gets here. False when there is no such reading.
 bool ReadAsGbk(const std::wstring& stored, std::wstring& text)
 {
     if (!kvt::AnsiCodePageIsUtf8())
         return false;
-    std::string bytes;
-    bytes.reserve(stored.size());
-    for (wchar_t c : stored) {
-        if (kvt::IsKeptByte(c))
-            bytes += static_cast<char>(c - 0xDC00);
-        else if (c < 0x80)
-            bytes += static_cast<char>(c);
-        else
-            return false;
-    }
+    const std::string bytes = kvt::EncodeKeepingBytes(CP_UTF8, stored);
     const int n = static_cast<int>(std::min<size_t>(bytes.size(), INT_MAX));
     text.resize(bytes.size());
     const int got = MultiByteToWideChar(CP_GBK, MB_ERR_INVALID_CHARS, bytes.data(), n, text.data(), n);

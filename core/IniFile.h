@@ -7,10 +7,10 @@
 // name or value is written as a blank. A zero byte marks a damaged file: it
 // loads whole but never counts as complete.
 //
-// Bytes the code page cannot read are kept and written back as they were;
-// callers see them as U+FFFD, or as GBK text where UTF-8 is in use and the
-// text is whole GBK (names are found by that text too). Setting a value back
-// as it was read keeps its bytes.
+// Bytes the code page cannot read are kept and written back as they were.
+// Callers see them as U+FFFD, or, where UTF-8 is in use, a name or value
+// whose bytes are no UTF-8 but whole GBK as GBK text (names are found by
+// it too). Setting a value back as it was read keeps its bytes.
 //
 // A file that is missing or empty, with no backup copy either, starts as a
 // new file in this format (loaded, no sections). A file that cannot be read
