@@ -161,6 +161,17 @@ std::wstring LowerStoredName(const CString& stored)
     return LowerKey(stored);
 }
 
+// "[name]" with no other "]". A GBK pair may end in "]" (81 5D): where
+// UTF-8 is in use, a line read as GBK is judged by that reading, or the
+// header would be lost with its name.
+bool IsSectionHeader(const CString& line)
+{
+    if (line[0] != L'[')
+        return false;
+    const CString text = Shown(line);
+    return text.Find(L']') == text.GetLength() - 1;
+}
+
 // Holds the object's event for one load or save; after the wait's time-out
 // the work goes on without it, and the event is set again at the end.
 class CLockHold {
@@ -308,7 +319,7 @@ int CIniFile::Parse()
             key.Trim();
             value.Trim();
             addKey(key, value);
-        } else if (line[0] == L'[' && line.Find(L']') == line.GetLength() - 1) {
+        } else if (IsSectionHeader(line)) {
             const CString name = line.Mid(1, line.GetLength() - 2);
             if (name.CompareNoCase(current) != 0) {
                 if (!current.IsEmpty())
