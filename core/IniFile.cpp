@@ -61,7 +61,9 @@ bool ReadBounded(const CString& path, std::string& bytes)
 // The file's text. Written here it is in the ANSI code page; a file saved
 // by an editor as UTF-8 with its byte-order mark, or as UTF-16 (little
 // endian, with its mark), is read by that mark, so no setting of it is lost
-// (the next save writes it in the ANSI code page).
+// (the next save writes it in the ANSI code page). Bytes the code page
+// cannot read (a GBK file where UTF-8 is in use) are kept as they are: the
+// save writes them back, so text the program never touched is not lost.
 std::wstring DecodeText(const std::string& bytes)
 {
     if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
@@ -74,8 +76,45 @@ std::wstring DecodeText(const std::string& bytes)
         return kvt::Utf16ToWide(units);
     }
     if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0)
-        return kvt::Utf8ToWideStr(bytes.substr(3));
-    return kvt::AnsiToWideStr(bytes);
+        return kvt::DecodeKeepingBytes(CP_UTF8, bytes.substr(3));
+    return kvt::DecodeKeepingBytes(CP_ACP, bytes);
+}
+
+// A stored text with kept bytes as text, when it is sound to read it so:
+// with UTF-8 in use, a text whose bytes are no UTF-8 but are whole GBK (as
+// files from Windows hold) is read as GBK. Many GBK pairs are valid UTF-8
+// on their own (D2 BB), so the text's bytes are judged whole. Valid UTF-8
+// never gets here. False when there is no such reading.
+bool ReadAsGbk(const std::wstring& stored, std::wstring& text)
+{
+    if (!kvt::AnsiCodePageIsUtf8())
+        return false;
+    const std::string bytes = kvt::EncodeKeepingBytes(CP_UTF8, stored);
+    const int n = static_cast<int>(std::min<size_t>(bytes.size(), INT_MAX));
+    text.resize(bytes.size());
+    const int got = MultiByteToWideChar(CP_GBK, MB_ERR_INVALID_CHARS, bytes.data(), n, text.data(), n);
+    text.resize(got > 0 ? static_cast<size_t>(got) : 0);
+    return got > 0;
+}
+
+bool HasKeptBytes(const std::wstring& stored)
+{
+    return std::any_of(stored.begin(), stored.end(), kvt::IsKeptByte);
+}
+
+// What callers get of a stored text: kept bytes never leave the object, as
+// a lone surrogate would reach the screen as garbage. Unreadable bytes show
+// as U+FFFD each.
+CString Shown(const CString& stored)
+{
+    if (!HasKeptBytes(stored.str()))
+        return stored;
+    std::wstring text;
+    if (ReadAsGbk(stored.str(), text))
+        return CString(text);
+    text = stored.str();
+    std::replace_if(text.begin(), text.end(), kvt::IsKeptByte, L'\xFFFD');
+    return CString(text);
 }
 
 bool IsRegularWithBytes(const CString& path)
@@ -109,6 +148,28 @@ std::wstring LowerKey(const CString& name)
     CString lower = name;
     lower.MakeLower();
     return lower.str();
+}
+
+// The map key of a name read from the file: a name read as GBK is found by
+// its text; one that cannot be read keeps its bytes, so no two of them fall
+// together.
+std::wstring LowerStoredName(const CString& stored)
+{
+    std::wstring text;
+    if (HasKeptBytes(stored.str()) && ReadAsGbk(stored.str(), text))
+        return LowerKey(CString(text));
+    return LowerKey(stored);
+}
+
+// "[name]" with no other "]". A GBK pair may end in "]" (81 5D): where
+// UTF-8 is in use, a line read as GBK is judged by that reading, or the
+// header would be lost with its name.
+bool IsSectionHeader(const CString& line)
+{
+    if (line[0] != L'[')
+        return false;
+    const CString text = Shown(line);
+    return text.Find(L']') == text.GetLength() - 1;
 }
 
 // Holds the object's event for one load or save; after the wait's time-out
@@ -219,10 +280,10 @@ int CIniFile::Parse()
     CString current;
     KeyMap pending;
     auto addKey = [&pending](const CString& key, const CString& value) {
-        pending.emplace(LowerKey(key), std::make_pair(key, value));  // first occurrence wins
+        pending.emplace(LowerStoredName(key), std::make_pair(key, value));  // first occurrence wins
     };
     auto closeSection = [&]() {
-        sections.emplace(LowerKey(current), std::make_pair(current, pending));  // first section wins
+        sections.emplace(LowerStoredName(current), std::make_pair(current, pending));  // first section wins
         pending.clear();
     };
     size_t longLines = 0;
@@ -258,7 +319,7 @@ int CIniFile::Parse()
             key.Trim();
             value.Trim();
             addKey(key, value);
-        } else if (line[0] == L'[' && line.Find(L']') == line.GetLength() - 1) {
+        } else if (IsSectionHeader(line)) {
             const CString name = line.Mid(1, line.GetLength() - 2);
             if (name.CompareNoCase(current) != 0) {
                 if (!current.IsEmpty())
@@ -320,7 +381,7 @@ bool CIniFile::Save()
                 }
                 text += L"[FileEnd]\r\n";
             }
-            bytes = kvt::WideToAnsiStr(text);
+            bytes = kvt::EncodeKeepingBytes(CP_ACP, text);
         }
         if (kvt::WriteFileAtomic(path, bytes)) {
             std::lock_guard<std::mutex> guard(m_mapLock);
@@ -349,7 +410,8 @@ void CIniFile::SetValue(const CString& section, const CString& key, const CStrin
     if (keyIt == keys.end()) {
         keys.emplace(LowerKey(key), std::make_pair(key, value));
         ++m_nChanges;
-    } else if (keyIt->second.second != value) {
+    } else if (keyIt->second.second != value && Shown(keyIt->second.second) != value) {
+        // A value set back as it was read keeps its bytes.
         keyIt->second.second = value;
         ++m_nChanges;
     }
@@ -364,7 +426,7 @@ bool CIniFile::FindValue(const CString& section, const CString& key, CString& va
     const auto keyIt = keys.find(LowerKey(key));
     if (keyIt == keys.end())
         return false;
-    value = keyIt->second.second;
+    value = Shown(keyIt->second.second);
     return true;
 }
 

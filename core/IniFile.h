@@ -7,6 +7,11 @@
 // name or value is written as a blank. A zero byte marks a damaged file: it
 // loads whole but never counts as complete.
 //
+// Bytes the code page cannot read are kept and written back as they were.
+// Callers see them as U+FFFD, or, where UTF-8 is in use, a name or value
+// whose bytes are no UTF-8 but whole GBK as GBK text (names are found by
+// it too). Setting a value back as it was read keeps its bytes.
+//
 // A file that is missing or empty, with no backup copy either, starts as a
 // new file in this format (loaded, no sections). A file that cannot be read
 // otherwise, and an object that never parsed, work as a plain INI file
@@ -42,7 +47,8 @@ public:
     CIniFile(const CIniFile&) = delete;
     CIniFile& operator=(const CIniFile&) = delete;
 
-    // Appends the whole file as wide text; false when it cannot be read.
+    // Appends the whole file as wide text, bytes the code page cannot read
+    // as U+DC80..U+DCFF (never to be shown); false when it cannot be read.
     bool ReadRaw(CString& text);
     // 1 = complete, 0 = read but without "[FileEnd]", -1 = unreadable or empty
     // (the maps are then left as they were).

@@ -98,8 +98,15 @@ bool ValidScalar(wchar_t w)
     return c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF);
 }
 
+// What an undecodable byte becomes: its kept form when asked for and the
+// byte is one that can be kept, else the replacement character.
+wchar_t Undecodable(unsigned char byte, bool keepBytes)
+{
+    return keepBytes && byte >= 0x80 ? static_cast<wchar_t>(0xDC00 + byte) : L'\xFFFD';
+}
+
 // Narrow -> wide. invalid: set when a byte could not be decoded.
-std::wstring Decode(const std::string& cpName, const char* s, size_t n, bool& invalid)
+std::wstring Decode(const std::string& cpName, const char* s, size_t n, bool& invalid, bool keepBytes = false)
 {
     std::wstring out;
     invalid = false;
@@ -118,7 +125,7 @@ std::wstring Decode(const std::string& cpName, const char* s, size_t n, bool& in
             size_t used = DecodeUtf8(u + i, n - i, cp);
             if (!used) {
                 invalid = true;
-                w[k++] = L'\xFFFD';
+                w[k++] = Undecodable(u[i], keepBytes);
                 ++i;
             } else {
                 w[k++] = static_cast<wchar_t>(cp);
@@ -145,7 +152,7 @@ std::wstring Decode(const std::string& cpName, const char* s, size_t n, bool& in
             if (errno == E2BIG)
                 continue;
             invalid = true;  // EILSEQ or EINVAL (cut sequence at the end)
-            out += L'\xFFFD';
+            out += Undecodable(static_cast<unsigned char>(*in), keepBytes);
             ++in;
             --inLeft;
             iconv(cd, nullptr, nullptr, nullptr, nullptr);
@@ -156,7 +163,8 @@ std::wstring Decode(const std::string& cpName, const char* s, size_t n, bool& in
 }
 
 // Wide -> narrow. usedDefault: set when a character had no mapping.
-std::string Encode(const std::string& cpName, const wchar_t* s, size_t n, const char* defaultChar, bool& usedDefault)
+std::string Encode(const std::string& cpName, const wchar_t* s, size_t n, const char* defaultChar, bool& usedDefault,
+                   bool keepBytes = false)
 {
     std::string out;
     usedDefault = false;
@@ -166,6 +174,8 @@ std::string Encode(const std::string& cpName, const wchar_t* s, size_t n, const 
         for (size_t i = 0; i < n; ++i) {
             if (ValidScalar(s[i])) {
                 EncodeUtf8(static_cast<char32_t>(s[i]), out);
+            } else if (keepBytes && IsKeptByte(s[i])) {
+                out += static_cast<char>(s[i] - 0xDC00);
             } else {
                 EncodeUtf8(0xFFFD, out);
                 usedDefault = true;
@@ -189,8 +199,14 @@ std::string Encode(const std::string& cpName, const wchar_t* s, size_t n, const 
         if (r == (size_t)-1) {
             if (errno == E2BIG)
                 continue;
-            usedDefault = true;
-            out += def;
+            wchar_t c;
+            std::memcpy(&c, in, sizeof c);
+            if (keepBytes && IsKeptByte(c)) {
+                out += static_cast<char>(c - 0xDC00);
+            } else {
+                usedDefault = true;
+                out += def;
+            }
             in += sizeof(wchar_t);
             inLeft -= sizeof(wchar_t);
             iconv(cd, nullptr, nullptr, nullptr, nullptr);
@@ -253,6 +269,11 @@ void SetAnsiCodePage(const std::string& iconvName)
     std::lock_guard<std::mutex> lock(g_cpMutex);
     g_cpOverride = usable ? iconvName : std::string();
     g_cpOverrideSet = usable;
+}
+
+bool AnsiCodePageIsUtf8()
+{
+    return IsUtf8Name(AnsiCodePageName());
 }
 
 std::wstring AnsiToWideStr(const std::string& s)
@@ -326,6 +347,23 @@ std::string EncodeCodePage(UINT codePage, const std::wstring& s)
 {
     bool bad;
     return Encode(NameOf(codePage), s.data(), s.size(), nullptr, bad);
+}
+
+bool IsKeptByte(wchar_t c)
+{
+    return c >= 0xDC80 && c <= 0xDCFF;
+}
+
+std::wstring DecodeKeepingBytes(UINT codePage, const std::string& s)
+{
+    bool bad;
+    return Decode(NameOf(codePage), s.data(), s.size(), bad, true);
+}
+
+std::string EncodeKeepingBytes(UINT codePage, const std::wstring& s)
+{
+    bool bad;
+    return Encode(NameOf(codePage), s.data(), s.size(), nullptr, bad, true);
 }
 
 }  // namespace kvt

@@ -28,6 +28,8 @@ std::string AnsiCodePageName();
 // iconv cannot convert, restores the default. An unusable KVT_ANSI_CODEPAGE
 // is reported on stderr and UTF-8 used instead.
 void SetAnsiCodePage(const std::string& iconvName);
+// The ANSI code page is UTF-8, by whichever of its names.
+bool AnsiCodePageIsUtf8();
 
 // Convenience forms. Invalid input is replaced (U+FFFD or '?'), never dropped silently.
 std::wstring AnsiToWideStr(const std::string& s);
@@ -39,4 +41,14 @@ std::wstring Utf16ToWide(const std::u16string& s);
 // Code page by number: CP_ACP, CP_UTF8, 936 and any iconv "CPnnn".
 std::wstring DecodeCodePage(UINT codePage, const std::string& s);
 std::string EncodeCodePage(UINT codePage, const std::wstring& s);
+
+// Forms for files that must keep what the code page cannot read: a byte
+// 0x80..0xFF that does not decode becomes the lone surrogate U+DC80..U+DCFF
+// (no decoded text holds one), and encoding turns such a code point back
+// into its byte, so text left alone is written back byte for byte. Lone
+// surrogates are no text: never show them, nor pass them on.
+std::wstring DecodeKeepingBytes(UINT codePage, const std::string& s);
+std::string EncodeKeepingBytes(UINT codePage, const std::wstring& s);
+// c stands for an undecodable byte (c - 0xDC00).
+bool IsKeptByte(wchar_t c);
 }  // namespace kvt

@@ -454,6 +454,117 @@ TEST_F(IniFileTest, DoubleByteTextAcrossABlockBoundary)
     EXPECT_STREQ(ini.GetString(L"S", L"名称", L"").GetString(), L"激光");
 }
 
+// Bytes the code page in use cannot read (a GBK file from Windows where
+// UTF-8 is in use) survive a load and a save; callers never get them as
+// lone surrogates.
+TEST_F(IniFileTest, BytesTheCodePageCannotReadSurviveASave)
+{
+    struct Case {
+        const char* name;
+        const char* codePage;  // "": UTF-8
+        std::string file;      // in the order a save writes
+        std::vector<Lookup> lookups;
+        std::vector<Lookup> sets;
+        std::string saved;  // "": the file as it was
+    };
+    const std::string gbkName = "name=\xD6\xD0\xCE\xC4\r\n";  // "中文" in GBK
+    const std::vector<Case> cases = {
+        {"GBK where UTF-8 is in use: read as GBK, an untouched key kept byte for byte",
+         "",
+         kBegin + "[S]\r\nn=1\r\n" + gbkName + kEnd,
+         {{L"S", L"name", L"中文"}},
+         {{L"S", L"n", L"2"}},
+         kBegin + "[S]\r\nn=2\r\n" + gbkName + kEnd},
+        {"a changed value is written in the code page in use",
+         "",
+         kBegin + "[S]\r\n" + gbkName + kEnd,
+         {},
+         {{L"S", L"name", L"激光"}},
+         kBegin + "[S]\r\nname=\xE6\xBF\x80\xE5\x85\x89\r\n" + kEnd},
+        {"a value set back as it was read keeps its bytes",
+         "",
+         kBegin + "[S]\r\n" + gbkName + kEnd,
+         {},
+         {{L"S", L"name", L"中文"}},
+         ""},
+        {"GBK whose pairs are partly valid UTF-8 (D2 BB) is read whole as GBK",
+         "",
+         kBegin + "[S]\r\nk=\xBC\xA4\xB9\xE2\xD2\xBB\xBA\xC5\r\n" + kEnd,
+         {{L"S", L"k", L"激光一号"}},
+         {},
+         ""},
+        {"a value that is neither UTF-8 nor GBK keeps its UTF-8 text",
+         "",
+         kBegin + "[S]\r\na=1\r\nk=\xE4\xB8\xAD\xD6\xD0\xFFx\r\n" + kEnd,
+         {{L"S", L"k", L"中\xFFFD\xFFFD\xFFFDx"}},
+         {{L"S", L"a", L"2"}},
+         kBegin + "[S]\r\na=2\r\nk=\xE4\xB8\xAD\xD6\xD0\xFFx\r\n" + kEnd},
+        {"a lone 0xFF at a line's end",
+         "",
+         kBegin + "[S]\r\nk=abc\xFF\r\nz=1\r\n" + kEnd,
+         {{L"S", L"k", L"abc\xFFFD"}, {L"S", L"z", L"1"}},
+         {},
+         ""},
+        {"valid UTF-8 that is valid GBK too stays UTF-8",
+         "",
+         kBegin + "[S]\r\nk=\xE4\xB8\xAD\xE6\x96\x87\r\n" + kEnd,
+         {{L"S", L"k", L"中文"}},
+         {},
+         ""},
+        {"a section and a key named in GBK are found by their text",
+         "",
+         kBegin + "[\xB9\xE2\xCF\xCB]\r\n\xC3\xFB=1\r\n" + kEnd,
+         {{L"光纤", L"名", L"1"}},
+         {{L"光纤", L"名", L"2"}},
+         kBegin + "[\xB9\xE2\xCF\xCB]\r\n\xC3\xFB=2\r\n" + kEnd},
+        {"a GBK section name whose last pair ends in ]",
+         "",
+         kBegin + "[A]\r\nk=1\r\n[B\x81]]\r\nk=2\r\n" + kEnd,
+         {{L"B乚", L"k", L"2"}, {L"A", L"k", L"1"}},
+         {},
+         ""},
+        {"names that cannot be read stay apart",
+         "",
+         kBegin + "[S]\r\na\xFE=2\r\na\xFF=1\r\n" + kEnd,
+         {{L"S", L"a\xFFFD", nullptr}},
+         {},
+         ""},
+        {"GBK in a file marked as UTF-8",
+         "",
+         "\xEF\xBB\xBF" + kBegin + "[S]\r\n" + gbkName + kEnd,
+         {{L"S", L"name", L"中文"}},
+         {},
+         kBegin + "[S]\r\n" + gbkName + kEnd},
+        {"CP936 in use: GBK is text, new values are written in GBK",
+         "CP936",
+         kBegin + "[S]\r\nn=1\r\n" + gbkName + kEnd,
+         {{L"S", L"name", L"中文"}},
+         {{L"S", L"v", L"激光"}},
+         kBegin + "[S]\r\nn=1\r\n" + gbkName + "v=\xBC\xA4\xB9\xE2\r\n" + kEnd},
+        {"CP936 in use: bytes that are no GBK are kept too",
+         "CP936",
+         kBegin + "[S]\r\nk=\xD6\xD0\xFF\r\nm=a\x81\r\n" + kEnd,
+         {{L"S", L"k", L"中\xFFFD"}, {L"S", L"m", L"a\xFFFD"}},
+         {},
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kvt::SetAnsiCodePage(c.codePage);
+        WriteBytes(At("config/t.cfg"), c.file);
+        {
+            CIniFile ini;
+            ASSERT_EQ(Load(ini, "t.cfg"), 1);
+            for (const Lookup& l : c.lookups)
+                EXPECT_EQ(ini.GetString(l.section, l.key, L"<def>").str(), l.value ? l.value : L"<def>");
+            for (const Lookup& l : c.sets)
+                ini.SetString(l.section, l.key, l.value);
+            EXPECT_TRUE(ini.Save());
+        }
+        EXPECT_EQ(ReadBytes(At("config/t.cfg")), c.saved.empty() ? c.file : c.saved);
+    }
+}
+
 TEST_F(IniFileTest, DestructionSavesOnlyChangedObjects)
 {
     const std::string odd = kBegin + "[SYSPAR]\r\nADMINPOWER = 0\r\nLANG=1\r\n" + kEnd;

@@ -531,6 +531,36 @@ TEST_F(MarkMgrTest, ParameterSetsComeFromTheFileAndKeepTheirAddress)
     EXPECT_EQ(mgr.GetZdcParByDev(a), co2);
 }
 
+// Sets named in GBK (files from Windows) where UTF-8 is in use: each set
+// keeps its own name and values, and a save damages none of the names.
+TEST_F(MarkMgrTest, SetsNamedInGbkKeepTheirNamesAndValues)
+{
+    const std::string fiber = "\xB9\xE2\xCF\xCB";  // "光纤"
+    const std::string uv = "\xD7\xCF\xCD\xE2";     // "紫外"
+    WriteConfig("ZdcPar.cfg", {{"ZdcParList", {{"Count", "2"}, {"Name0", fiber}, {"Name1", uv}}},
+                               {fiber, {{"DOOR_IN", "3"}}},
+                               {uv, {{"DOOR_IN", "5"}}}});
+    CMarkMgr mgr;
+    mgr.LoadZdcPars();
+    ASSERT_EQ(mgr.GetZdcParCount(), 2);
+    tagZdcPar* first = mgr.GetZdcParByIndex(0);
+    tagZdcPar* second = mgr.GetZdcParByIndex(1);
+    EXPECT_EQ(first->strName, CString(L"光纤"));
+    EXPECT_EQ(first->nDoorIn, 3);
+    EXPECT_EQ(second->strName, CString(L"紫外"));
+    EXPECT_EQ(second->nDoorIn, 5);
+
+    tagZdcPar edited = *second;
+    edited.nDoorIn = 6;
+    ASSERT_TRUE(mgr.SaveZdcPar(edited));
+    std::ifstream in(Folder() + "/config/ZdcPar.cfg", std::ios::binary);
+    const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(saved.find("Name0=" + fiber + "\r\nName1=" + uv + "\r\n"), std::string::npos);
+    EXPECT_NE(saved.find("[" + fiber + "]\r\nDOOR_IN=3\r\n[" + uv + "]\r\n"), std::string::npos);
+    EXPECT_NE(saved.find("\r\nDOOR_IN=6\r\n", saved.find("[" + uv + "]")), std::string::npos);
+    EXPECT_EQ(saved.find("\xEF\xBF\xBD"), std::string::npos);
+}
+
 // A value of a set that the range table does not allow is replaced by the
 // default of a new set: a jump speed of 0 or NaN would never end a mark.
 // A set file that cannot be read (here a folder) is never written over: the

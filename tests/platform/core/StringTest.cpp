@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdlib>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "CodePage.h"
 #include "String.h"
@@ -142,6 +145,44 @@ TEST(CodePage, Cp936RoundTripAndInvalidBytes)
     EXPECT_GT(MultiByteToWideChar(CP_ACP, 0, gbk.data(), 3, buf, 8), 0);
     kvt::SetAnsiCodePage("");
     EXPECT_EQ(kvt::AnsiCodePageName(), "UTF-8");
+}
+
+// What a code page cannot read comes back byte for byte, and only the code
+// points that stand for such bytes turn into bytes.
+TEST(CodePage, KeepingBytesRoundTrip)
+{
+    // Every byte alone, before ASCII and before each byte, cut sequences,
+    // an encoded surrogate, GBK and UTF-8 side by side.
+    std::vector<std::string> inputs = {"\xE4\xB8", "\xED\xB2\x80", "a\xD6\xD0\xCE\xC4\xE4\xB8\xADz\xFF", "\x81\x30"};
+    std::string pairs;
+    for (int a = 0; a < 256; ++a) {
+        inputs.push_back(std::string(1, static_cast<char>(a)));
+        inputs.push_back(std::string(1, static_cast<char>(a)) + "a");
+        for (int b = 0; b < 256; ++b)
+            pairs += {static_cast<char>(a), static_cast<char>(b)};
+    }
+    inputs.push_back(pairs);
+    for (const char* codePage : {"", "CP936"}) {
+        SCOPED_TRACE(codePage);
+        kvt::SetAnsiCodePage(codePage);
+        for (size_t i = 0; i < inputs.size(); ++i) {
+            const std::string& bytes = inputs[i];
+            const std::wstring text = kvt::DecodeKeepingBytes(CP_ACP, bytes);
+            ASSERT_EQ(kvt::EncodeKeepingBytes(CP_ACP, text), bytes) << "input " << i;
+            // Decodable text is decoded as ever.
+            std::wstring plain = text;
+            std::replace_if(plain.begin(), plain.end(), kvt::IsKeptByte, L'\xFFFD');
+            ASSERT_EQ(plain, kvt::AnsiToWideStr(bytes));
+        }
+    }
+    // Only U+DC80..U+DCFF stand for bytes: other lone surrogates never
+    // become one (least of all a line end).
+    kvt::SetAnsiCodePage("");
+    EXPECT_EQ(kvt::EncodeKeepingBytes(CP_ACP, L"\xDC0A\xDC7F\xD800"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
+    EXPECT_EQ(kvt::EncodeKeepingBytes(CP_UTF8, L"\x4E2D\xDCD6"), "\xE4\xB8\xAD\xD6");
+    kvt::SetAnsiCodePage("CP936");
+    EXPECT_EQ(kvt::EncodeKeepingBytes(CP_ACP, L"\xDC0A\x4E2D\xDCFF"), "?\xD6\xD0\xFF");
+    kvt::SetAnsiCodePage("");
 }
 
 TEST(CodePage, UnknownCodePageFallsBackToUtf8)
