@@ -38,6 +38,9 @@ typedef std::function<bool(const std::vector<tagDocShape>& docs)> MarkKeyInputFn
 // their next values, so the next mark writes the next serial number. True
 // when a text stepped.
 typedef std::function<bool(const std::vector<tagDocShape>& docs)> MarkStepFn;
+// Whether a real mark of docs would step a text, so that the next mark
+// writes something else (the thread that owns the documents).
+typedef std::function<bool(const std::vector<tagDocShape>& docs)> MarkVariesFn;
 // Asked before a real mark starts on a card (any thread): false refuses it.
 typedef std::function<bool(const CString& devId)> MarkGateFn;
 // Takes the cards' bound shape lists again from the open documents (UI
@@ -64,6 +67,7 @@ public:
     static void SetPenSaveFunction(MarkPenSaveFn fn);
     static void SetKeyInputFunctions(MarkKeyInputFn has, MarkKeyInputFn run);
     static void SetMarkStepFunction(MarkStepFn fn);
+    static void SetMarkVariesFunction(MarkVariesFn fn);
     // The program's safety check before every real mark of this manager
     // (door, stop inputs); set before the first mark. Empty: no check.
     void SetMarkGate(MarkGateFn fn);
@@ -88,6 +92,8 @@ protected:
                          const CString& name);
     static bool CallPenSave(const CString& path, int n, unsigned int c, float s, float p, float f, int w);
     static bool CallMarkStep(const std::vector<tagDocShape>& docs);
+    // False without the function; asked on the UI thread, a worker waits for it.
+    static bool CallMarkVaries(const std::vector<tagDocShape>& docs);
     // True when no text of docs takes typed text or every such text got it;
     // the asking runs on the UI thread, a worker waits for it. A refusal is
     // logged with the card's id.

@@ -2,12 +2,15 @@
 // and control data copied at submission, so the caller's data may go away.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "MarkCtlData.h"
 #include "MarkTypes.h"
 #include "ZdcPar.h"
+
+class IMarkPassControl;
 
 class CMarkJob {
 public:
@@ -19,6 +22,11 @@ public:
     tagMarkCtlData m_ctl;
     tagZdcPar m_zdc;
     std::vector<std::wstring> m_vecTexts;  // texts of the text shapes marked
+    // Set for a continuous run whose texts change from mark to mark: called
+    // on the card's runner before every pass after the first, it makes the
+    // job anew from the documents' next values. MARK_STATE_MARKING runs the
+    // pass; any other state ends the run in it.
+    std::function<int(CMarkJob& job, const IMarkPassControl& pass)> m_fnNextPass;
 
     bool IsRedLight() const { return m_ctl.nRedLight != 0; }
     // A real mark: no red light and no further run mode.

@@ -20,6 +20,7 @@
 struct tagIPandHost;
 class CSimCard;
 class CMarkStepGroup;
+class IMarkPassControl;
 
 // Network cards come from the card library through this provider, which the
 // optional OrvMarkNet target installs.
@@ -220,6 +221,16 @@ private:
     tagZdcPar* FindZdcPar(const CString& name);
     void NotifyCurDev();
     void OnJobEnd(CMarkAdaptor& ad, int endState, const CMarkJob& job);
+    // The texts of a finished real mark: kept for the card, sent to the
+    // notify window. No lock of the manager (runs on the card's runner).
+    void TellMarkedTexts(CMarkAdaptor& ad, const CMarkJob& job);
+    // A continuous real mark of docs whose texts change from mark to mark
+    // gets the step that makes every further pass from the next values.
+    void StepEveryPass(CMarkAdaptor& ad, CMarkJob& job, const std::vector<tagDocShape>& docs);
+    // Between two passes of such a run: tells the pass done, then makes
+    // the job anew as a single mark would (shapes still bound, gate, key
+    // input, field) and steps; the state to go on in (MARK_STATE_MARKING).
+    int NextPass(CMarkAdaptor& ad, const std::vector<tagDocShape>& first, CMarkJob& job, const IMarkPassControl& pass);
     void SchedulePulseOff(const CString& id, int port, int ms);
     void ForgetPortWords();
     void ApplyRedLightOut();

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -85,6 +86,10 @@ public:
     // The pens the last pass marked with, as its job gave them (number and
     // values: speed, power, frequency, ...), in the order first used.
     std::vector<std::pair<int, tagPenPar>> GetLastPens() const;
+    // The texts of each pass the card started, oldest first (the latest
+    // kPassLogSize at most).
+    std::vector<std::vector<std::wstring>> GetPassTexts() const;
+    static constexpr size_t kPassLogSize = 1000;
     // Where axis 0 or 1 stands now.
     double GetAxisPos(int axis) const;
     double GetHeadX() const;
@@ -124,6 +129,7 @@ private:
     double m_dHeadY = 0.0;
     std::vector<tagMarkVector> m_vecLast;
     std::vector<std::pair<int, tagPenPar>> m_vecLastPens;
+    std::deque<std::vector<std::wstring>> m_passTexts;
     std::string m_strIoFile;
     time_t m_tIoFile = 0;
     long m_nIoFileNs = 0;

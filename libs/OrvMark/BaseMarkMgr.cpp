@@ -18,6 +18,7 @@ MarkPenSaveFn g_penSave;
 MarkKeyInputFn g_keyInputHas;
 MarkKeyInputFn g_keyInputRun;
 MarkStepFn g_markStep;
+MarkVariesFn g_markVaries;
 
 template <typename Fn>
 Fn GetHook(const Fn& hook)
@@ -143,6 +144,21 @@ bool CBaseMarkMgr::CallMarkStep(const std::vector<tagDocShape>& docs)
 {
     MarkStepFn fn = GetHook(g_markStep);
     return fn && fn(docs);
+}
+
+void CBaseMarkMgr::SetMarkVariesFunction(MarkVariesFn fn)
+{
+    std::lock_guard<std::mutex> lock(g_hookMutex);
+    g_markVaries = std::move(fn);
+}
+
+bool CBaseMarkMgr::CallMarkVaries(const std::vector<tagDocShape>& docs)
+{
+    MarkVariesFn fn = GetHook(g_markVaries);
+    bool varies = false;
+    if (fn && !kvt::RunOnUiThread([&] { varies = fn(docs); }))
+        varies = fn(docs);
+    return varies;
 }
 
 bool CBaseMarkMgr::CallKeyInput(const CString& devId, const std::vector<tagDocShape>& docs)

@@ -163,7 +163,13 @@ void CMarkMgr::SetJobSubmitNotice(const void* owner, std::function<void()> fn)
 
 void CMarkMgr::OnJobEnd(CMarkAdaptor& ad, int endState, const CMarkJob& job)
 {
-    if (endState != MARK_STATE_FINISHED || job.m_vecTexts.empty() || !job.IsRealMark())
+    if (endState == MARK_STATE_FINISHED)
+        TellMarkedTexts(ad, job);
+}
+
+void CMarkMgr::TellMarkedTexts(CMarkAdaptor& ad, const CMarkJob& job)
+{
+    if (job.m_vecTexts.empty() || !job.IsRealMark())
         return;
     // Runs on the card's runner, which a closing thread may be waiting for
     // while it holds the manager's lock: no lock of the manager here.
@@ -207,6 +213,7 @@ BOOL CMarkMgr::DoMark(const std::vector<tagDevDocs>& devDocs, const tagMarkCtlDa
             refused = true;
             continue;
         }
+        StepEveryPass(*ad, *job, dd.vecDocShapes);
         jobs.emplace_back(ad, std::move(job));
         jobDocs.push_back(&dd);
     }

@@ -194,6 +194,12 @@ int CMarker::RunJob(CMarkJob& job)
     const bool endless = job.IsRedLight() || job.m_ctl.nContinuous != 0;
     const int passes = job.m_ctl.nRepeat > 1 ? job.m_ctl.nRepeat : 1;
     for (int pass = 0; endless || pass < passes; ++pass) {
+        if (pass > 0 && job.m_fnNextPass) {
+            // The next values of the documents; a stop is looked at there.
+            const int next = job.m_fnNextPass(job, *this);
+            if (next != MARK_STATE_MARKING)
+                return next;
+        }
         int r = m_pCard->RunPass(job, *this);
         if (r == CMarkCard::PASS_STOPPED)
             return MARK_STATE_CANCELLED;

@@ -162,6 +162,12 @@ std::vector<CSimCard::tagAxisStep> CSimCard::GetAxisLog() const
     return m_vecAxisLog;
 }
 
+std::vector<std::vector<std::wstring>> CSimCard::GetPassTexts() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return {m_passTexts.begin(), m_passTexts.end()};
+}
+
 void CSimCard::ClearAxisLog()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -188,6 +194,9 @@ int CSimCard::RunPass(const CMarkJob& job, IMarkPassControl& ctl)
         CorrectMoves(job.m_zdc.calib, moves, ends);
         m_vecLast.clear();
         m_vecLastPens.clear();
+        if (m_passTexts.size() >= kPassLogSize)
+            m_passTexts.pop_front();
+        m_passTexts.push_back(job.m_vecTexts);
         firstStep = m_vecAxisLog.size();
         for (const tagMarkPolyline& path : job.m_vecPaths) {
             const tagPenPar* pen = path.IsControl() ? nullptr : job.GetPen(path.nPenTable, path.nPen);

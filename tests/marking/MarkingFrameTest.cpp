@@ -343,6 +343,40 @@ TEST_F(MarkingFrameTest, ASerialTextMarkedThreeTimesWritesThreeNumbers)
     EXPECT_EQ((std::vector<std::wstring>{L"SN098", L"SN099", L"SN100"}), written);
 }
 
+// The marking pane's continuous mark of a serial-number text: every pass
+// marks the next number, as single marks would, and the stop input ends
+// the run in the pass it reaches.
+TEST_F(MarkingFrameTest, AContinuousRunMarksTheNextSerialNumberOnEveryPassUntilTheStopInput)
+{
+    auto owned = std::make_unique<CFonts>();
+    owned->SetFonts(L"", 0, L"DejaVu Sans", FONTS_PAR(), CODEBAR_PAR(), kvttest::SerialTextParts(L"SN", 98, 3));
+    CFonts* text = owned.get();
+    m_doc->AddShape(std::move(owned));
+    CDlgMarkMcd* dlg = m_frame->GetMarkMcdDlg();
+    static_cast<CButton*>(dlg->GetDlgItem(IDC_MCD_CONTINUOUS))->Click();
+    ASSERT_EQ(1, dlg->GetContinuousMark());
+    m_frame->SendMessage(WM_GLOBAL_SHORTCUT, 2, 0);
+    ASSERT_TRUE(Pump([&] { return Marks() >= 3; }));
+    m_card->SetInPorts(kStop);
+    tagMarkerState state;
+    // The clock stands still: only the stop ends the pass under way.
+    EXPECT_TRUE(
+        Pump([&] { return m_mgr->GetMarkState(m_id, state) && state.nState == MARK_STATE_CANCELLED; }, 2000, 0));
+    const std::vector<std::vector<std::wstring>> passes = m_card->GetPassTexts();
+    const size_t done = size_t(Marks());
+    ASSERT_GE(passes.size(), done);
+    ASSERT_LE(passes.size(), done + 1);  // a pass the stop cut short
+    CString want;
+    for (size_t k = 0; k < passes.size(); ++k) {
+        want.Format(L"SN%03d", 98 + int(k));
+        EXPECT_EQ(passes[k], std::vector<std::wstring>{want.GetString()}) << "pass " << k;
+    }
+    want.Format(L"SN%03d", 98 + int(passes.size()));
+    EXPECT_EQ(std::wstring(text->GetShownText().GetString()), want.GetString())
+        << "stepped once per pass, as many single marks would";
+    EXPECT_FALSE(Pump([&] { return m_card->GetPassTexts().size() > passes.size(); }, 300)) << "the run stays ended";
+}
+
 // A pen's parameters edited in the pen list and the pen given to a shape:
 // the card marks that shape with the pen's speed, power and frequency.
 TEST_F(MarkingFrameTest, AShapeGivenAnEditedPenIsMarkedWithItsValues)

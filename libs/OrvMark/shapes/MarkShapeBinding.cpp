@@ -112,6 +112,16 @@ bool SavePen(const CString& path, int n, unsigned int c, float s, float p, float
     pens[n].nPulseWidth = w;
     return CFileUtil::SaveQdx(path, doc->m_param, std::vector<CBaseShape*>(vec.begin() + 1, vec.end()));
 }
+// A variable text of the documents: the next mark writes its next value.
+bool HasSteppingTexts(const std::vector<tagDocShape>& docs)
+{
+    for (const tagDocShape& d : docs)
+        for (CBaseShape* s : d.vecShapes)
+            if (auto* t = dynamic_cast<CFonts*>(s); t && t->IsVarText())
+                return true;
+    return false;
+}
+
 // The variable texts of the marked documents step once per real mark, and
 // their values are kept for the next run (no number is marked twice).
 bool StepMarkedTexts(const std::vector<tagDocShape>& docs)
@@ -142,4 +152,5 @@ void InstallMarkShapeBinding()
     CBaseMarkMgr::SetPenSaveFunction(SavePen);
     CBaseMarkMgr::SetKeyInputFunctions(HasKeyInputTexts, RunKeyInputTexts);
     CBaseMarkMgr::SetMarkStepFunction(StepMarkedTexts);
+    CBaseMarkMgr::SetMarkVariesFunction(HasSteppingTexts);
 }

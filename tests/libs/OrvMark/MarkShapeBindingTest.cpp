@@ -1,16 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
 #include <set>
+
+#include <QGuiApplication>
 
 #include "ElementShape.h"
 #include "FileUtil.h"
 #include "FilledShape.h"
+#include "Fonts.h"
 #include "MarkClock.h"
 #include "MarkShapeBinding.h"
 #include "MarkTestEnv.h"
 #include "Rectangle.h"
+#include "SerialTextParts.h"
 #include "SimCard.h"
+#include "UiThread.h"
 
 namespace {
 
@@ -72,6 +78,86 @@ TEST_F(MarkShapeBindingTest, AnOutputElementSetsTheCardsOutput)
     out.SetPort(6);
     const CString id = MarkOnce(mgr, {&rect, &out});
     EXPECT_EQ(mgr.GetSimCard(id)->GetOutPorts() & 0x40, 0x40);
+}
+
+// A continuous run marks what as many single marks would: a serial number
+// steps on every pass and its next value is kept for the next run, a fixed
+// text goes on as one job without the documents being taken again, and the
+// stop ends the run in the pass it reaches.
+TEST_F(MarkShapeBindingTest, AContinuousRunMarksWhatAsManySingleMarksWould)
+{
+    static int argc = 1;
+    static char name[] = "test";
+    static char* argv[] = {name, nullptr};
+    if (!QGuiApplication::instance())
+        new QGuiApplication(argc, argv);  // fonts need it
+    const auto serial = [](int n) {
+        CString s;
+        s.Format(L"SN%03d", n);
+        return std::wstring(s.GetString());
+    };
+    for (const bool stepping : {true, false}) {
+        SCOPED_TRACE(stepping ? "serial number" : "fixed text");
+        CMarkMgr mgr;
+        WriteSim(1);
+        int connected = 0;
+        ASSERT_EQ(mgr.InitDevices(connected), 1);
+        const CString id = mgr.GetAllDevices()[0].strDevID;
+        ASSERT_NE(mgr.AssocDocToDev(L"/d/serial.qdx", id), 0);
+        CFonts text;
+        if (stepping)
+            text.SetFonts(L"", 0, L"DejaVu Sans", FONTS_PAR(), CODEBAR_PAR(), kvttest::SerialTextParts(L"SN", 98, 3));
+        else
+            text.SetFonts(L"SN098", 0, L"DejaVu Sans", FONTS_PAR(), CODEBAR_PAR(), VARTEXT_PAR());
+        ASSERT_EQ(text.GetShownText(), CString(L"SN098"));
+        {
+            CMarkAdaptor* ad = mgr.GetAdaptorById(id);
+            std::lock_guard<std::mutex> lock(ad->m_mtxDoc);
+            ad->m_vecDocShape[0].vecShapes = {&text};
+        }
+        std::atomic<int> taken{0};
+        mgr.SetBoundShapesSource([&](bool) {
+            ++taken;
+            return true;
+        });
+        tagDevDocs dd;
+        dd.strDevID = id;
+        dd.vecDocShapes = mgr.BackupAllDocFromDev(id);
+        tagMarkCtlData ctl;
+        ctl.nContinuous = 1;
+        ASSERT_TRUE(mgr.DoMark({dd}, &ctl, nullptr, false));
+        ASSERT_TRUE(WaitFor([&] {
+            CMarkClock::Advance(5);
+            kvt::PumpMessages();  // the runner takes the documents' next values here
+            return mgr.GetMarkCount(id) >= 4;
+        }));
+        mgr.StopMark(id, 1);
+        // The clock stands still: only the stop ends the pass under way.
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                kvt::PumpMessages();
+                tagMarkerState st;
+                return mgr.GetMarkState(id, st) && st.nState == MARK_STATE_CANCELLED;
+            },
+            2000));
+        const std::vector<std::vector<std::wstring>> passes = mgr.GetSimCard(id)->GetPassTexts();
+        const size_t done = size_t(mgr.GetMarkCount(id));
+        ASSERT_GE(passes.size(), done);
+        ASSERT_LE(passes.size(), done + 1);  // a pass the stop cut short
+        for (size_t k = 0; k < passes.size(); ++k)
+            EXPECT_EQ(passes[k], std::vector<std::wstring>{serial(stepping ? 98 + int(k) : 98)}) << "pass " << k;
+        EXPECT_EQ(std::wstring(text.GetShownText().GetString()), serial(stepping ? 98 + int(passes.size()) : 98));
+        EXPECT_EQ(taken > 0, stepping);
+        if (!stepping)
+            continue;
+        EXPECT_EQ(mgr.GetAdaptorById(id)->GetLastMarkTexts(), passes[done - 1]) << "every finished pass is told";
+        // What the next run starts from: the value after the last pass.
+        CFonts again;
+        again.SetFonts(L"", 0, L"DejaVu Sans", FONTS_PAR(), CODEBAR_PAR(), kvttest::SerialTextParts(L"SN", 98, 3));
+        again.SetBaseID(text.GetBaseID());
+        ASSERT_EQ(CResetVarTxt::Instance()->RestoreVarCurValue({&again}), 1);
+        EXPECT_EQ(again.GetShownText(), text.GetShownText());
+    }
 }
 
 TEST_F(MarkShapeBindingTest, DoFillPutsTheFilledShapeFirst)

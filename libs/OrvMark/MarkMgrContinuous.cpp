@@ -1,0 +1,101 @@
+// Continuous marks of documents whose texts change from mark to mark: every
+// pass marks the next values, as the same number of single marks would.
+// Other continuous marks run one job pass after pass, untouched.
+#include "MarkMgrShared.h"
+
+#include <algorithm>
+#include <set>
+
+#include "UiThread.h"
+
+using namespace kvt::markmgr;
+
+namespace {
+// The shapes of first that the card's lists now still hold, in first's
+// order (a selection or a sorted order stays), with the pens the documents
+// have now. A shape an edit has freed is in none of the lists.
+std::vector<tagDocShape> StillBound(const std::vector<tagDocShape>& first, const std::vector<tagDocShape>& now)
+{
+    std::vector<tagDocShape> out;
+    for (const tagDocShape& f : first) {
+        const auto cur =
+            std::find_if(now.begin(), now.end(), [&](const tagDocShape& n) { return n.strDocPath == f.strDocPath; });
+        if (cur == now.end())
+            continue;
+        const std::set<CBaseShape*> alive(cur->vecShapes.begin(), cur->vecShapes.end());
+        tagDocShape d;
+        d.strDocPath = cur->strDocPath;
+        d.vecPens = cur->vecPens;
+        for (CBaseShape* s : f.vecShapes)
+            if (alive.count(s))
+                d.vecShapes.push_back(s);
+        if (!d.vecShapes.empty())
+            out.push_back(std::move(d));
+    }
+    return out;
+}
+}  // namespace
+
+void CMarkMgr::StepEveryPass(CMarkAdaptor& ad, CMarkJob& job, const std::vector<tagDocShape>& docs)
+{
+    if (!job.m_ctl.nContinuous || !job.IsRealMark() || !CallMarkVaries(docs))
+        return;
+    job.m_fnNextPass = [this, &ad, docs](CMarkJob& j, const IMarkPassControl& pass) {
+        return NextPass(ad, docs, j, pass);
+    };
+}
+
+int CMarkMgr::NextPass(CMarkAdaptor& ad, const std::vector<tagDocShape>& first, CMarkJob& job,
+                       const IMarkPassControl& pass)
+{
+    TellMarkedTexts(ad, job);
+    int state = MARK_STATE_CANCELLED;
+    const auto next = [&] {
+        // A stop (a closing card's too) ends the run before anything steps.
+        if (pass.IsStopRequested() || m_byClosing)
+            return;
+        const CString id = ad.GetDevID();
+        std::vector<tagDocShape> docs;
+        const auto take = [&] {
+            if (!RefreshBoundShapes(false))
+                return false;
+            docs = StillBound(first, ad.GetDocShapes());
+            return true;
+        };
+        ForgetFieldRefusal(ad);
+        if (!take()) {
+            state = MARK_STATE_ERROR;
+            return;
+        }
+        // The door, a stop input or key input refused: held like a stop.
+        if (!MayStartJob(id, docs, job.m_ctl) || pass.IsStopRequested())
+            return;
+        // The key input's prompt lets edits run meanwhile.
+        if (!take()) {
+            state = MARK_STATE_ERROR;
+            return;
+        }
+        std::unique_ptr<CMarkJob> fresh = BuildJob(docs, job.m_ctl, job.m_zdc, nullptr);
+        if (fresh->m_vecPaths.empty()) {
+            CLogger::Instance()->Log(3, L"continuous mark on %s ended: nothing to mark", id.GetString());
+            state = MARK_STATE_ERROR;
+            return;
+        }
+        if (RefuseOutOfField(ad, *fresh)) {
+            state = MARK_STATE_ERROR;
+            return;
+        }
+        job.m_vecPaths = std::move(fresh->m_vecPaths);
+        job.m_vecPenTables = std::move(fresh->m_vecPenTables);
+        job.m_vecDocPaths = std::move(fresh->m_vecDocPaths);
+        job.m_vecShapeNames = std::move(fresh->m_vecShapeNames);
+        job.m_vecTexts = std::move(fresh->m_vecTexts);
+        ad.SetJobDocs(job.m_vecDocPaths);
+        StepStarted(nullptr, docs);
+        state = MARK_STATE_MARKING;
+    };
+    // The documents' shapes belong to the UI thread.
+    if (!kvt::RunOnUiThread(next))
+        next();
+    return state;
+}
