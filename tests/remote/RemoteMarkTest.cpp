@@ -1472,6 +1472,10 @@ TEST_F(RemoteMarkTest, EveryMarkAHostStartsStepsTheSerialNumberOnce)
             EXPECT_NE(Ask(row.request).find(R"("S":1)"), std::string::npos) << row.what;
             EXPECT_EQ(Replies(*m_client, 1, 50), std::vector<std::string>{Ms(row.done, 0, 1, "MarkDone")}) << row.what;
             EXPECT_EQ(Ask(glmtc), marked(next)) << row.what;
+            // A host asks what the drawing shows: the number the next mark writes.
+            char shown[80];
+            std::snprintf(shown, sizeof shown, R"({"F":"GTC","C":["SN%03d"],"MSG":"","S":1}#)", next + 1);
+            EXPECT_EQ(Ask(R"({"F":"GTC","TN":"S1","DC":"sn.qdxx"})"), shown) << row.what;
         }
 
     // Refused before it starts (door open): nothing steps.
