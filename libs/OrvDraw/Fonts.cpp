@@ -24,6 +24,7 @@
 #include "GroupShape.h"
 #include "Logger.h"
 #include "ModuleFolder.h"
+#include "SaveTempFile.h"
 #include "ShapeArchive.h"
 #include "ShapeGeometry.h"
 #include "ShapeXml.h"
@@ -891,8 +892,13 @@ void CResetVarTxt::SaveVarCurValue(const std::vector<CBaseShape*>& shapes)
     }
     for (const auto& [key, v] : store)
         f.write(QStringLiteral("%1 %2 %3 %4\n").arg(key.first).arg(key.second).arg(v.value).arg(v.type).toUtf8());
-    if (!f.commit())
+    if (!f.commit()) {
         CLogger::Instance()->Log(2, L"variable texts: cannot write %s", StorePath().GetString());
+        return;
+    }
+    // The folder's new entry too: a power cut must not bring back an older
+    // store, whose values the next start would mark again.
+    SyncSaveFolder(QFile::encodeName(path).toStdString());
 }
 
 bool CResetVarTxt::MayHoldVarText(int kind)

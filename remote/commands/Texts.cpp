@@ -35,15 +35,10 @@ void CRemoteCommands::OnGTC(tagUserInfo* pUser, JsonRoot& root)
         std::vector<std::string> texts;
         for (CBaseDoc* doc : docs)
             for (CBaseShape* shape : doc->GetShapeList())
-                if (auto* text = dynamic_cast<CFonts*>(shape); text && AnsiOf(shape->GetCaption()) == caption) {
-                    CString value, font;
-                    int n = 0;
-                    FONTS_PAR fp;
-                    CODEBAR_PAR cp;
-                    VARTEXT_PAR vp;
-                    text->GetFonts(value, n, font, fp, cp, vp);
-                    texts.push_back(AnsiOf(value));
-                }
+                // The text shown: a variable text's next values (a serial steps with
+                // every mark), not the text it was last edited to.
+                if (auto* text = dynamic_cast<CFonts*>(shape); text && AnsiOf(shape->GetCaption()) == caption)
+                    texts.push_back(AnsiOf(text->GetShownText()));
         if (texts.empty()) {
             msg = "[Code Error]:Not Find Doc";
         } else {

@@ -26,6 +26,7 @@
 #include "ActionCmdUI.h"
 #include "BaseShape.h"
 #include "CustOpenFileDlg.h"
+#include "DevBroadcast.h"
 #include "DocFileKind.h"
 #include "DropFiles.h"
 #include "FileDialog.h"
@@ -571,6 +572,41 @@ TEST_F(RemoteMarkTest, StopFromAnotherClientCancelsAndALeavingHostIsHarmless)
     EXPECT_EQ(Ask(R"({"F":"M","DS":[")" + m_ids[0] + "\"]}"),
               R"({"F":"M","DS":[")" + m_ids[0] + R"("],"MSG":"","S":1}#)");
     EXPECT_EQ(Replies(*m_client, 1, 50), std::vector<std::string>{Ms("MS", 0, 1, "MarkDone")});
+}
+
+// A card that leaves while it marks (a cable pulled): its host hears that
+// the mark failed, no mark stays counted as running, the other card marks on,
+// and the card marks again once it is back.
+TEST_F(RemoteMarkTest, ACardLeavingMidMarkEndsItsMarkAndTheServerGoesOn)
+{
+    ASSERT_NE(NewDrawing("a.qdxx"), nullptr);
+    ASSERT_EQ(Bound(0, "a.qdxx"), R"({"F":"DAD","MSG":"","S":1}#)");
+    ASSERT_EQ(Bound(1, "a.qdxx"), R"({"F":"DAD","MSG":"","S":1}#)");
+    const std::string leaving = R"({"F":"M","DS":[")" + m_ids[1] + "\"]}";
+    const std::string staying = R"({"F":"M","DS":[")" + m_ids[0] + "\"]}";
+    ASSERT_EQ(Ask(leaving), R"({"F":"M","DS":[")" + m_ids[1] + R"("],"MSG":"","S":1}#)");
+    ASSERT_TRUE(Pump([&] { return m_server->GetRunningMarks() == 1; }));
+
+    const auto simCards = [&](int count) {
+        std::ofstream(m_folder->Dir() / "config" / "MarkSim.cfg")
+            << "[FileBegin]\r\n[MarkSim]\r\nEnable=1\r\nCount=" << count << "\r\n[FileEnd]\r\n";
+    };
+    const std::wstring usb = L"usb#9-9";
+    simCards(1);
+    m_frame->SendMessage(WM_DEVICECHANGE, DBT_DEVICEREMOVECOMPLETE, reinterpret_cast<LPARAM>(usb.c_str()));
+    ASSERT_TRUE(m_frame->WaitDeviceChanges(5000));
+    EXPECT_EQ(Replies(*m_client, 1), std::vector<std::string>{Ms("MS", 1, 0, "[CodeErr]:Mark Error")});
+    EXPECT_TRUE(Pump([&] { return m_server->GetRunningMarks() == 0; }));
+    EXPECT_EQ(Ask(leaving), R"({"F":"M","DS":[")" + m_ids[1] + R"("],"MSG":"[CodeErr]:Dev is error","S":0}#)");
+    EXPECT_EQ(Ask(staying), R"({"F":"M","DS":[")" + m_ids[0] + R"("],"MSG":"","S":1}#)");
+    EXPECT_EQ(Replies(*m_client, 1, 50), std::vector<std::string>{Ms("MS", 0, 1, "MarkDone")});
+
+    simCards(2);
+    m_frame->SendMessage(WM_DEVICECHANGE, DBT_DEVICEARRIVAL, reinterpret_cast<LPARAM>(usb.c_str()));
+    ASSERT_TRUE(m_frame->WaitDeviceChanges(5000));
+    Pump([] { return false; }, 200);
+    EXPECT_EQ(Ask(leaving), R"({"F":"M","DS":[")" + m_ids[1] + R"("],"MSG":"","S":1}#)");
+    EXPECT_EQ(Replies(*m_client, 1, 50), std::vector<std::string>{Ms("MS", 1, 1, "MarkDone")});
 }
 
 TEST_F(RemoteMarkTest, MarkingOnlyNamedShapesPutsEveryVisibilityBack)
@@ -1472,6 +1508,10 @@ TEST_F(RemoteMarkTest, EveryMarkAHostStartsStepsTheSerialNumberOnce)
             EXPECT_NE(Ask(row.request).find(R"("S":1)"), std::string::npos) << row.what;
             EXPECT_EQ(Replies(*m_client, 1, 50), std::vector<std::string>{Ms(row.done, 0, 1, "MarkDone")}) << row.what;
             EXPECT_EQ(Ask(glmtc), marked(next)) << row.what;
+            // A host asks what the drawing shows: the number the next mark writes.
+            char shown[80];
+            std::snprintf(shown, sizeof shown, R"({"F":"GTC","C":["SN%03d"],"MSG":"","S":1}#)", next + 1);
+            EXPECT_EQ(Ask(R"({"F":"GTC","TN":"S1","DC":"sn.qdxx"})"), shown) << row.what;
         }
 
     // Refused before it starts (door open): nothing steps.
