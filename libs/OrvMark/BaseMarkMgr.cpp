@@ -18,6 +18,7 @@ MarkPenSaveFn g_penSave;
 MarkKeyInputFn g_keyInputHas;
 MarkKeyInputFn g_keyInputRun;
 MarkStepFn g_markStep;
+MarkTextSourceFn g_textSource;
 
 template <typename Fn>
 Fn GetHook(const Fn& hook)
@@ -143,6 +144,26 @@ bool CBaseMarkMgr::CallMarkStep(const std::vector<tagDocShape>& docs)
 {
     MarkStepFn fn = GetHook(g_markStep);
     return fn && fn(docs);
+}
+
+void CBaseMarkMgr::SetTextSourceCheck(MarkTextSourceFn fn)
+{
+    std::lock_guard<std::mutex> lock(g_hookMutex);
+    g_textSource = std::move(fn);
+}
+
+bool CBaseMarkMgr::CallTextSourceCheck(const std::vector<tagDocShape>& docs, tagFieldRefusal& out)
+{
+    MarkTextSourceFn fn = GetHook(g_textSource);
+    if (!fn)
+        return true;
+    bool ok = true;
+    // The texts belong to the documents on the UI thread; without one
+    // nothing else touches them.
+    const auto check = [&] { ok = fn(docs, out); };
+    if (!kvt::RunOnUiThread(check))
+        check();
+    return ok;
 }
 
 bool CBaseMarkMgr::CallKeyInput(const CString& devId, const std::vector<tagDocShape>& docs)

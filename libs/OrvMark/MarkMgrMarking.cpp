@@ -79,7 +79,29 @@ bool CMarkMgr::MayStartJob(const CString& id, const std::vector<tagDocShape>& do
     // may run with the door open.
     if (ctl.nRedLight != 0 || ctl.nMode1 != 0 || ctl.nMode2 != 0)
         return true;
-    return !m_byClosing && CallMarkGate(id) && CallKeyInput(id, docs);
+    if (m_byClosing || !CallMarkGate(id))
+        return false;
+    // Before the key input: the operator is not asked for a text that would
+    // not be marked.
+    if (CMarkAdaptor* ad = FindAdaptor(id); ad && RefuseTextSource(*ad, docs))
+        return false;
+    return CallKeyInput(id, docs);
+}
+
+bool CMarkMgr::RefuseTextSource(CMarkAdaptor& ad, const std::vector<tagDocShape>& docs)
+{
+    // A text whose file or database has no line for it would mark a part
+    // without its number, and the count would take it for a mark.
+    tagFieldRefusal r;
+    if (CallTextSourceCheck(docs, r))
+        return false;
+    CLogger::Instance()->Log(1, L"mark on %s not started: drawing %s, variable text %s: %s %s",
+                             ad.GetDevID().GetString(), r.strDocPath.GetString(), r.strShape.GetString(),
+                             r.bSourceUnreadable ? L"cannot read" : L"no more lines or rows in",
+                             r.strSource.GetString());
+    std::lock_guard<std::mutex> lock(m_refusalMutex);
+    m_fieldRefusals[ad.GetIndex()] = std::make_unique<tagFieldRefusal>(r);
+    return true;
 }
 
 bool CMarkMgr::RefuseOutOfField(CMarkAdaptor& ad, const CMarkJob& job)
@@ -117,13 +139,15 @@ bool CMarkMgr::TakeFieldRefusal(const CString& id, tagFieldRefusal& out)
     return kept != nullptr;
 }
 
-bool CMarkMgr::BoundDocsFitField(const CString& id, const std::vector<tagOffsetPara>* offsets, const double* own,
-                                 tagFieldRefusal& out)
+bool CMarkMgr::BoundDocsMayMark(const CString& id, const std::vector<tagOffsetPara>* offsets, const double* own,
+                                tagFieldRefusal& out)
 {
     CMarkAdaptor* ad = FindAdaptor(id);
     tagZdcPar zdc;
     if (!ad || !CopyZdcParByDev(id, zdc))
         return true;
+    if (!CallTextSourceCheck(ad->GetDocShapes(), out))
+        return false;
     return !BuildJob(ad->GetDocShapes(), tagMarkCtlData(), zdc, offsets, own)->LeavesField(out);
 }
 

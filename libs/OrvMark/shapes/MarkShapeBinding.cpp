@@ -10,6 +10,7 @@
 #include "FilledShape.h"
 #include "Fonts.h"
 #include "MarkKeyInput.h"
+#include "MarkTextSource.h"
 #include "UiThread.h"
 
 namespace {
@@ -142,4 +143,5 @@ void InstallMarkShapeBinding()
     CBaseMarkMgr::SetPenSaveFunction(SavePen);
     CBaseMarkMgr::SetKeyInputFunctions(HasKeyInputTexts, RunKeyInputTexts);
     CBaseMarkMgr::SetMarkStepFunction(StepMarkedTexts);
+    CBaseMarkMgr::SetTextSourceCheck(ReadyTextSources);
 }
