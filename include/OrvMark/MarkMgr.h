@@ -150,6 +150,9 @@ public:
                        tagZdcPar& zdc, tagMarkCtlData& ctl);
     // Empty id: every card.
     BOOL StopMark(const CString& id, int mode = 1);
+    // Ends the card's job because the card reported a fault: a failed mark
+    // (MARK_STATE_ERROR), not a stop. FALSE for an unknown card.
+    BOOL StopMarkOnFault(const CString& id);
     BOOL EmergenyStop(const CString& id);
     BOOL PauseMark(const CString& id, bool pause);
     BOOL GetMarkState(const CString& id, tagMarkerState& state);

@@ -453,6 +453,18 @@ BOOL CMarkMgr::StopMark(const CString& id, int)
     return found;
 }
 
+BOOL CMarkMgr::StopMarkOnFault(const CString& id)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    CMarkAdaptor* ad = id.IsEmpty() ? nullptr : FindAdaptor(id);
+    if (!ad || !ad->m_bUsable)
+        return FALSE;
+    ++ad->m_nStopCount;
+    if (CMarker* marker = ad->m_pMarker)
+        marker->Stop(true);
+    return TRUE;
+}
+
 BOOL CMarkMgr::EmergenyStop(const CString& id)
 {
     return StopMark(id, 1);

@@ -254,6 +254,7 @@ TEST_F(MainFrameMarkRunCmdsTest, FilesMarkEndsAsFailedForARefusedFileOrACardFaul
         const wchar_t* why;  // in the status after the failure
     } cases[] = {
         {"text file ran out", 0, false, L"lots.txt"},
+        {"card fault", 1, true, L""},
     };
     for (const auto& c : cases) {
         std::vector<int> marked;

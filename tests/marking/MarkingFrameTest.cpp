@@ -447,16 +447,47 @@ TEST_F(MarkingFrameTest, DoorAndStopInputsHoldEveryStartAndSayWhy)
     EXPECT_TRUE(Pump([&] { return Marks() == 1; }));
 }
 
-TEST_F(MarkingFrameTest, ADoorOpenedDuringAMarkStopsIt)
+// An open door stops a running mark; a card fault ends it as failed, not as
+// stopped: the box, the card's state and the pane's status say which.
+TEST_F(MarkingFrameTest, ADoorOpenedOrACardFaultDuringAMarkEndsIt)
 {
-    m_frame->SendMessage(WM_GLOBAL_SHORTCUT, 2, 0);
-    tagMarkerState state;
-    auto stateIs = [&](int s) { return m_mgr->GetMarkState(m_id, state) && state.nState == s; };
-    // The mark clock stands still: the mark runs until something stops it.
-    ASSERT_TRUE(Pump([&] { return stateIs(MARK_STATE_MARKING); }, 5000, 0));
-    m_card->SetInPorts(kDoor);
-    EXPECT_TRUE(Pump([&] { return stateIs(MARK_STATE_CANCELLED); }, 5000, 0));
-    EXPECT_TRUE(Pump([&] { return Told(CLang::Instance()->GetString(L"IDS_ERR_DOOROPEN")); }, 2000, 0));
+    const struct {
+        const char* name;
+        std::function<void()> happen;
+        std::function<void()> undo;
+        int state;
+        const wchar_t* box;
+        const wchar_t* status;
+    } cases[] = {
+        {"door", [&] { m_card->SetInPorts(kDoor); }, [&] { m_card->SetInPorts(0); }, MARK_STATE_CANCELLED,
+         L"IDS_ERR_DOOROPEN", L"IDS_MCD_STOPPED"},
+        {"card fault", [&] { m_card->SetFault(true); }, [&] { m_card->SetFault(false); }, MARK_STATE_ERROR,
+         L"IDC_ERROR", L"IDS_MCD_ERROR"},
+    };
+    CDlgMarkMcd* dlg = m_frame->GetMarkMcdDlg();
+    for (const auto& c : cases) {
+        m_boxes.clear();
+        m_frame->SendMessage(WM_GLOBAL_SHORTCUT, 2, 0);
+        tagMarkerState state;
+        auto stateIs = [&](int s) { return m_mgr->GetMarkState(m_id, state) && state.nState == s; };
+        // The mark clock stands still: the mark runs until something ends it.
+        ASSERT_TRUE(Pump([&] { return stateIs(MARK_STATE_MARKING); }, 5000, 0)) << c.name;
+        c.happen();
+        EXPECT_TRUE(Pump([&] { return stateIs(c.state); }, 5000, 0)) << c.name;
+        EXPECT_TRUE(Pump([&] { return Told(CLang::Instance()->GetString(c.box)); }, 2000, 0)) << c.name;
+        const std::wstring status = CLang::Instance()->GetString(c.status).GetString();
+        EXPECT_TRUE(Pump(
+            [&] {
+                CString text;
+                dlg->GetDlgItemText(IDC_MCD_STATUS, text);
+                return std::wstring(text.GetString()).rfind(status, 0) == 0;
+            },
+            2000, 0))
+            << c.name;
+        EXPECT_EQ(Marks(), 0) << c.name;
+        c.undo();
+        Pump([&] { return !m_mgr->GetAdaptorById(m_id)->m_pMarker.load()->IsBusy(); }, 2000, 0);
+    }
 }
 
 TEST_F(MarkingFrameTest, ACardRemovedDuringAMarkEndsItAndComesBackInOrder)
