@@ -41,8 +41,9 @@ typedef std::function<bool(const std::vector<tagDocShape>& docs)> MarkStepFn;
 // Before a real mark: readies the variable texts among the documents'
 // shapes that take lines of a text file or database rows, and gives false
 // (out naming the drawing, the text and its source) when one has no value to
-// mark, as its source ran out or cannot be read. Runs on the UI thread.
-typedef std::function<bool(const std::vector<tagDocShape>& docs, tagFieldRefusal& out)> MarkTextSourceFn;
+// mark, as its source ran out or cannot be read; laidOut is set when a text
+// was laid out again. Runs on the UI thread.
+typedef std::function<bool(const std::vector<tagDocShape>& docs, tagFieldRefusal& out, bool& laidOut)> MarkTextSourceFn;
 // Asked before a real mark starts on a card (any thread): false refuses it.
 typedef std::function<bool(const CString& devId)> MarkGateFn;
 // Takes the cards' bound shape lists again from the open documents (UI
@@ -100,7 +101,8 @@ protected:
     static bool CallKeyInput(const CString& devId, const std::vector<tagDocShape>& docs);
     // True when every variable text of docs has a value from its source
     // (or no check is installed); otherwise out says which has none.
-    static bool CallTextSourceCheck(const std::vector<tagDocShape>& docs, tagFieldRefusal& out);
+    // laidOut: a text was laid out again.
+    static bool CallTextSourceCheck(const std::vector<tagDocShape>& docs, tagFieldRefusal& out, bool& laidOut);
 
     // True when the gate lets a real mark start on the card.
     bool CallMarkGate(const CString& devId) const;

@@ -217,6 +217,9 @@ private:
     // True (the refusal kept for the card and logged) when a variable text of
     // docs has no value from its text file or database.
     bool RefuseTextSource(CMarkAdaptor& ad, const std::vector<tagDocShape>& docs);
+    // CallTextSourceCheck; a text laid out again is shown (the notify
+    // window hears of it as of a step).
+    bool TextSourcesReady(const std::vector<tagDocShape>& docs, tagFieldRefusal& out);
     // True (and the refusal kept for the card) when job is a real mark that
     // leaves the card's field. Each attempt first forgets an earlier one.
     bool RefuseOutOfField(CMarkAdaptor& ad, const CMarkJob& job);

@@ -152,15 +152,16 @@ void CBaseMarkMgr::SetTextSourceCheck(MarkTextSourceFn fn)
     g_textSource = std::move(fn);
 }
 
-bool CBaseMarkMgr::CallTextSourceCheck(const std::vector<tagDocShape>& docs, tagFieldRefusal& out)
+bool CBaseMarkMgr::CallTextSourceCheck(const std::vector<tagDocShape>& docs, tagFieldRefusal& out, bool& laidOut)
 {
+    laidOut = false;
     MarkTextSourceFn fn = GetHook(g_textSource);
     if (!fn)
         return true;
     bool ok = true;
     // The texts belong to the documents on the UI thread; without one
     // nothing else touches them.
-    const auto check = [&] { ok = fn(docs, out); };
+    const auto check = [&] { ok = fn(docs, out, laidOut); };
     if (!kvt::RunOnUiThread(check))
         check();
     return ok;

@@ -93,7 +93,7 @@ bool CMarkMgr::RefuseTextSource(CMarkAdaptor& ad, const std::vector<tagDocShape>
     // A text whose file or database has no line for it would mark a part
     // without its number, and the count would take it for a mark.
     tagFieldRefusal r;
-    if (CallTextSourceCheck(docs, r))
+    if (TextSourcesReady(docs, r))
         return false;
     CLogger::Instance()->Log(1, L"mark on %s not started: drawing %s, variable text %s: %s %s",
                              ad.GetDevID().GetString(), r.strDocPath.GetString(), r.strShape.GetString(),
@@ -139,6 +139,15 @@ bool CMarkMgr::TakeFieldRefusal(const CString& id, tagFieldRefusal& out)
     return kept != nullptr;
 }
 
+bool CMarkMgr::TextSourcesReady(const std::vector<tagDocShape>& docs, tagFieldRefusal& out)
+{
+    bool laidOut = false;
+    const bool ready = CallTextSourceCheck(docs, out, laidOut);
+    if (const HWND hwnd = m_hNotifyWnd; laidOut && hwnd)
+        PostMessageW(hwnd, WM_MARK_STEPPED, 0, 0);
+    return ready;
+}
+
 bool CMarkMgr::BoundDocsMayMark(const CString& id, const std::vector<tagOffsetPara>* offsets, const double* own,
                                 tagFieldRefusal& out)
 {
@@ -146,7 +155,7 @@ bool CMarkMgr::BoundDocsMayMark(const CString& id, const std::vector<tagOffsetPa
     tagZdcPar zdc;
     if (!ad || !CopyZdcParByDev(id, zdc))
         return true;
-    if (!CallTextSourceCheck(ad->GetDocShapes(), out))
+    if (!TextSourcesReady(ad->GetDocShapes(), out))
         return false;
     return !BuildJob(ad->GetDocShapes(), tagMarkCtlData(), zdc, offsets, own)->LeavesField(out);
 }

@@ -28,7 +28,7 @@ CString SourceName(const TEXT_BASE_PAR& part)
 
 // name: how the refusal names a text; members of a group by the group's.
 bool ReadyShapes(const std::vector<CBaseShape*>& shapes, const CString& docPath, const CString* name,
-                 tagFieldRefusal& out, int depth)
+                 tagFieldRefusal& out, bool& laidOut, int depth)
 {
     if (depth > kMaxSourceDepth)
         return true;
@@ -46,6 +46,7 @@ bool ReadyShapes(const std::vector<CBaseShape*>& shapes, const CString& docPath,
             // Laid out again from its own settings: the parts make their texts anew.
             const tagFontsData d(*t);
             t->SetFonts(d.text, d.value, d.font, d.fp, d.cp, d.vp, 0, 1, false);
+            laidOut = true;
             if (const TEXT_BASE_PAR* part = PartWithoutValue(t->GetVartextPar())) {
                 out = tagFieldRefusal();
                 out.nKind = MARK_REFUSAL_TEXT_SOURCE;
@@ -59,7 +60,7 @@ bool ReadyShapes(const std::vector<CBaseShape*>& shapes, const CString& docPath,
             std::vector<CBaseShape*> kids;
             for (size_t k = 0; k < g->GetChildCount(); ++k)
                 kids.push_back(g->GetChild(k));
-            if (!ReadyShapes(kids, docPath, &shown, out, depth + 1))
+            if (!ReadyShapes(kids, docPath, &shown, out, laidOut, depth + 1))
                 return false;
         }
     }
@@ -67,10 +68,10 @@ bool ReadyShapes(const std::vector<CBaseShape*>& shapes, const CString& docPath,
 }
 }  // namespace
 
-bool ReadyTextSources(const std::vector<tagDocShape>& docs, tagFieldRefusal& out)
+bool ReadyTextSources(const std::vector<tagDocShape>& docs, tagFieldRefusal& out, bool& laidOut)
 {
     for (const tagDocShape& d : docs)
-        if (!ReadyShapes(d.vecShapes, d.strDocPath, nullptr, out, 0))
+        if (!ReadyShapes(d.vecShapes, d.strDocPath, nullptr, out, laidOut, 0))
             return false;
     return true;
 }

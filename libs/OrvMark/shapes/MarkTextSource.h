@@ -11,5 +11,5 @@
 // read, or found no line or row the last time, is laid out again (a drawing
 // opened from its file, or rows added to the source since, are taken). False
 // at the first text with a part that still has none: out names the drawing,
-// the text and the source. UI thread.
-bool ReadyTextSources(const std::vector<tagDocShape>& docs, tagFieldRefusal& out);
+// the text and the source. laidOut: a text was laid out again. UI thread.
+bool ReadyTextSources(const std::vector<tagDocShape>& docs, tagFieldRefusal& out, bool& laidOut);
