@@ -23,6 +23,9 @@ public:
 
     // The next line without its end; false at the end of the file.
     bool ReadLine(std::wstring& line);
+    // Nothing is left to read: after a read that took the file's last
+    // characters, an empty line is only what follows its last line end.
+    bool AtEnd() const { return m_bEndOfFile && !m_bPending && !m_bLookahead && !m_bBytePending; }
 
 private:
     // The next byte; 0 and the end-of-file flag when none is left.

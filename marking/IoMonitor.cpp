@@ -9,9 +9,12 @@ using namespace kvt::marking;
 
 CIoMonitor::CIoMonitor(CMarkMgr& mgr, Hooks hooks) : m_mgr(mgr), m_hooks(std::move(hooks)) {}
 
-void CIoMonitor::StopCard(const CString& id)
+void CIoMonitor::StopCard(const CString& id, bool bFault)
 {
-    m_mgr.StopMark(id, 1);
+    if (bFault)
+        m_mgr.StopMarkOnFault(id);
+    else
+        m_mgr.StopMark(id, 1);
     if (CMarkAdaptor* ad = m_mgr.GetAdaptorById(id))
         if (CMarker* marker = ad->m_pMarker)
             marker->m_bFinished = true;
@@ -46,8 +49,8 @@ void CIoMonitor::Cycle()
         const bool realMark = busy && job && job->nRedLight == 0 && job->nMode1 == 0 && job->nMode2 == 0;
 
         if (!par.wFaultCheckOff && busy && marker->m_nRunKind != 2 && marker->IsCardFault()) {
-            CLogger::Instance()->Log(3, L"card %s fault: mark stopped", id.GetString());
-            StopCard(id);
+            CLogger::Instance()->Log(1, L"card %s reported a fault: the mark failed", id.GetString());
+            StopCard(id, true);
             if (m_hooks.notify)
                 m_hooks.notify(WM_MARK_ERROR, CString());
             continue;

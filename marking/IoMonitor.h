@@ -35,7 +35,8 @@ public:
     bool AnyCardBusy() const;
 
 private:
-    void StopCard(const CString& id);
+    // bFault: the card reported a fault, and its job ends as a failed mark.
+    void StopCard(const CString& id, bool bFault = false);
 
     CMarkMgr& m_mgr;
     Hooks m_hooks;

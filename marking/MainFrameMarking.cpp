@@ -504,7 +504,8 @@ LRESULT CMainFrame::OnIoMark(WPARAM wParam, LPARAM lParam)
         dlg->m_pDlgMulStatus->OnClose();  // the frame's window shows these cards
         dlg->m_pDlgMulStatus = nullptr;
     }
-    if (!m_pMarkMgr->DoMark(list, &ctl, nullptr, false))
+    const BOOL marked = m_pMarkMgr->DoMark(list, &ctl, nullptr, false);
+    if (!marked)
         for (const tagDevDocs& d : list) {
             tagFieldRefusal r;
             if (m_pMarkMgr->TakeFieldRefusal(d.strDevID, r))
@@ -512,7 +513,7 @@ LRESULT CMainFrame::OnIoMark(WPARAM wParam, LPARAM lParam)
         }
     m_bIoMarkIssued = true;
     if (!ctl.nRedLight) {
-        dlg->SetMarkStatus(1);
+        dlg->SetMarkStatus(marked ? 1 : 10);
         ShowIoMarkStatus(dlg);
         MarkVarTextDocsModified(bActiveOnly);
     }

@@ -64,6 +64,9 @@ private:
     // Frees the file's shapes, saving first what its marks stepped; the
     // status text of a save that failed, else empty.
     CString EndFile(bool saveChanges);
+    // The status of a file whose mark failed or was refused, with the
+    // manager's reason when it kept one.
+    CString FailedText(const CString& path);
     void FreeShapes();
     void Refresh() override;
     void EnableButtons();

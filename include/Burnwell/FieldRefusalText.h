@@ -1,5 +1,7 @@
-// The message for a mark refused because its drawing leaves the card's
-// marking field: the card, the field and the drawing's extent.
+// The message for a mark refused before it started: its drawing leaves the
+// card's marking field (the card, the field and the drawing's extent), or a
+// variable text has no line or row from its source (the card, the text, the
+// drawing and the source).
 #pragma once
 
 #include "MarkTypes.h"

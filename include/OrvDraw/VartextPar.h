@@ -26,12 +26,20 @@ class CVarPartIo;
 #define VARTEXT_ITEM_KEYINPUT 8
 #define VARTEXT_ITEM_CARVIN 11
 
+// Whether a file or database part's text is its source's value, as of the
+// last time the part made it. Not kept in document files.
+#define VARTEXT_SOURCE_UNKNOWN (-1)  // not made since it was read or created
+#define VARTEXT_SOURCE_OK 0
+#define VARTEXT_SOURCE_EXHAUSTED 1   // past the last line or row: the text is empty
+#define VARTEXT_SOURCE_UNREADABLE 2  // the file or database cannot be read: the text is empty
+
 struct TEXT_BASE_PAR {  // one part of a variable text
     virtual ~TEXT_BASE_PAR();
-    int nType = VARTEXT_ITEM_FIXED;  // VARTEXT_ITEM_*
-    int nIncrement = 1;              // steps per mark
-    int bReady = 0;                  // set on the first part once the parts have made their text
-    CString strText;                 // current text
+    int nType = VARTEXT_ITEM_FIXED;        // VARTEXT_ITEM_*
+    int nIncrement = 1;                    // steps per mark
+    int bReady = 0;                        // set on the first part once the parts have made their text
+    CString strText;                       // current text
+    int nSourceState = VARTEXT_SOURCE_OK;  // VARTEXT_SOURCE_*: file and database parts only
 
     // Makes the part's text anew (dates from the clock when bNow), keeps it
     // in strText and returns it.
@@ -143,9 +151,14 @@ struct TEXT_CARVIN_PAR : TEXT_BASE_PAR {
 // the number of the line shown (1 = the first). Past the last line the text
 // is empty (no line is marked twice by wrapping round); a reset goes back to
 // nStartLine. A file that cannot be read (missing, no regular file, above
-// 64 MB) gives an empty text and a log line.
+// 64 MB) gives an empty text and a log line. nSourceState says which of the
+// three the text is; marking refuses a text whose file gave no line.
 struct TEXT_FILES_PAR : TEXT_BASE_PAR {
-    TEXT_FILES_PAR() { nType = VARTEXT_ITEM_TEXT_FILES; }
+    TEXT_FILES_PAR()
+    {
+        nType = VARTEXT_ITEM_TEXT_FILES;
+        nSourceState = VARTEXT_SOURCE_UNKNOWN;
+    }
     CString strPath;
     CString strPos = L"1";  // position text: the line shown
     int nStartLine = 1;
@@ -163,16 +176,22 @@ struct TEXT_FILES_PAR : TEXT_BASE_PAR {
     int GetLineNo() const;  // strPos as a number, nStartLine when it is none
 
 private:
-    CString ReadLineNo(int line) const;
+    // The line, and in state whether the file had it (VARTEXT_SOURCE_*).
+    CString ReadLineNo(int line, int& state) const;
 };
 
 // A row of a SQLite database: the value of column strColumn of table strTable
 // in row nRow + nStartPos (0 = the first, rows in rowid order). Past the last
 // row, or when the database, table or column is missing, the text is empty
-// (logged); a view is not read, as its query could run for ever. bReset (set
-// by the document) makes the next text start at the first row again.
+// (logged; nSourceState says which, and marking refuses such a text); a view
+// is not read, as its query could run for ever. bReset (set by the document)
+// makes the next text start at the first row again.
 struct TEXT_SQL_PAR : TEXT_BASE_PAR {
-    TEXT_SQL_PAR() { nType = VARTEXT_ITEM_DATABASE; }
+    TEXT_SQL_PAR()
+    {
+        nType = VARTEXT_ITEM_DATABASE;
+        nSourceState = VARTEXT_SOURCE_UNKNOWN;
+    }
     CString strDbPath;
     CString strTable;
     CString strColumn;

@@ -41,6 +41,12 @@ typedef std::function<bool(const std::vector<tagDocShape>& docs)> MarkStepFn;
 // Whether a real mark of docs would step a text, so that the next mark
 // writes something else (the thread that owns the documents).
 typedef std::function<bool(const std::vector<tagDocShape>& docs)> MarkVariesFn;
+// Before a real mark: readies the variable texts among the documents'
+// shapes that take lines of a text file or database rows, and gives false
+// (out naming the drawing, the text and its source) when one has no value to
+// mark, as its source ran out or cannot be read; laidOut is set when a text
+// was laid out again. Runs on the UI thread.
+typedef std::function<bool(const std::vector<tagDocShape>& docs, tagFieldRefusal& out, bool& laidOut)> MarkTextSourceFn;
 // Asked before a real mark starts on a card (any thread): false refuses it.
 typedef std::function<bool(const CString& devId)> MarkGateFn;
 // Takes the cards' bound shape lists again from the open documents (UI
@@ -68,6 +74,7 @@ public:
     static void SetKeyInputFunctions(MarkKeyInputFn has, MarkKeyInputFn run);
     static void SetMarkStepFunction(MarkStepFn fn);
     static void SetMarkVariesFunction(MarkVariesFn fn);
+    static void SetTextSourceCheck(MarkTextSourceFn fn);
     // The program's safety check before every real mark of this manager
     // (door, stop inputs); set before the first mark. Empty: no check.
     void SetMarkGate(MarkGateFn fn);
@@ -98,6 +105,10 @@ protected:
     // the asking runs on the UI thread, a worker waits for it. A refusal is
     // logged with the card's id.
     static bool CallKeyInput(const CString& devId, const std::vector<tagDocShape>& docs);
+    // True when every variable text of docs has a value from its source
+    // (or no check is installed); otherwise out says which has none.
+    // laidOut: a text was laid out again.
+    static bool CallTextSourceCheck(const std::vector<tagDocShape>& docs, tagFieldRefusal& out, bool& laidOut);
 
     // True when the gate lets a real mark start on the card.
     bool CallMarkGate(const CString& devId) const;

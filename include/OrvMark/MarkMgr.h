@@ -118,16 +118,18 @@ public:
     // A member of the group whose mark was never asked for.
     void LeaveStepGroup(CMarkStepGroup& group);
     BOOL MarkMultiShapesByOffsetAndRot(const CString& id, const tagOffsetPara* paras, int count);
-    // A real mark whose paths leave the card's field is refused whole by
+    // A real mark whose paths leave the card's field, or one of whose
+    // variable texts has no line or row from its source, is refused whole by
     // every marking call above; the refusal is kept for the card until
     // taken here (false when its last mark was not refused so).
     bool TakeFieldRefusal(const CString& id, tagFieldRefusal& out);
-    // Whether the documents bound to the card, placed as MarkBoundDocs would
-    // place them, stay inside its field (true also for an unknown card or one
+    // Whether the variable texts of the documents bound to the card have
+    // their values, and the documents, placed as MarkBoundDocs would place
+    // them, stay inside its field (true also for an unknown card or one
     // without parameters, which marks nothing anyway); on the documents'
     // thread. A refusal is described in out and not kept.
-    bool BoundDocsFitField(const CString& id, const std::vector<tagOffsetPara>* offsets, const double* own,
-                           tagFieldRefusal& out);
+    bool BoundDocsMayMark(const CString& id, const std::vector<tagOffsetPara>* offsets, const double* own,
+                          tagFieldRefusal& out);
     // Marks on the card the shapes of the one open document at path (as the
     // cards' shape lists hold it, whichever card it is bound to) and returns
     // once the job started; FALSE when the document is on no card's list or
@@ -149,6 +151,9 @@ public:
                        tagZdcPar& zdc, tagMarkCtlData& ctl);
     // Empty id: every card.
     BOOL StopMark(const CString& id, int mode = 1);
+    // Ends the card's job because the card reported a fault: a failed mark
+    // (MARK_STATE_ERROR), not a stop. FALSE for an unknown card.
+    BOOL StopMarkOnFault(const CString& id);
     BOOL EmergenyStop(const CString& id);
     BOOL PauseMark(const CString& id, bool pause);
     BOOL GetMarkState(const CString& id, tagMarkerState& state);
@@ -206,10 +211,16 @@ private:
     BOOL SubmitAndWait(CMarkAdaptor* ad, std::unique_ptr<CMarkJob> job, bool wait);
     // CMarker::Submit, then the submit notice.
     bool SubmitJob(CMarker& marker, std::unique_ptr<CMarkJob> job, unsigned long long& seq);
-    // Before a real mark: the program's safety gate, then the key input of
-    // the documents' texts; false refuses the job (nothing submitted, the
-    // card's state stays).
+    // Before a real mark: the program's safety gate, the sources of the
+    // documents' variable texts, then their key input; false refuses the job
+    // (nothing submitted, the card's state and count stay).
     bool MayStartJob(const CString& id, const std::vector<tagDocShape>& docs, const tagMarkCtlData& ctl);
+    // True (the refusal kept for the card and logged) when a variable text of
+    // docs has no value from its text file or database.
+    bool RefuseTextSource(CMarkAdaptor& ad, const std::vector<tagDocShape>& docs);
+    // CallTextSourceCheck; a text laid out again is shown (the notify
+    // window hears of it as of a step).
+    bool TextSourcesReady(const std::vector<tagDocShape>& docs, tagFieldRefusal& out);
     // True (and the refusal kept for the card) when job is a real mark that
     // leaves the card's field. Each attempt first forgets an earlier one.
     bool RefuseOutOfField(CMarkAdaptor& ad, const CMarkJob& job);

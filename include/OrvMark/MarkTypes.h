@@ -115,12 +115,23 @@ struct tagMarkVector {
     tagMarkControl control;
 };
 
-// A real mark refused because its paths leave the card's field, a square
-// of dFieldSize mm centred on the origin; the paths' extent in mm.
+#define MARK_REFUSAL_FIELD 0        // the paths leave the card's field
+#define MARK_REFUSAL_TEXT_SOURCE 1  // a variable text's file or database gave no value
+
+// A real mark refused before it started. MARK_REFUSAL_FIELD: its paths leave
+// the card's field, a square of dFieldSize mm centred on the origin; the
+// paths' extent in mm. MARK_REFUSAL_TEXT_SOURCE: a variable text of the
+// drawing has no line or row to show (its source ran out, or cannot be read).
 struct tagFieldRefusal {
-    // The drawing and the name of its first shape that leaves the field.
+    int nKind = MARK_REFUSAL_FIELD;
+    // The drawing and the name of its first shape that leaves the field, or
+    // of the text that has no value.
     CString strDocPath;
     CString strShape;
+    // MARK_REFUSAL_TEXT_SOURCE: the text file or database, and whether it
+    // cannot be read (else it ran out of lines or rows).
+    CString strSource;
+    bool bSourceUnreadable = false;
     double dFieldSize = 0.0;
     double dMinX = 0.0;
     double dMaxX = 0.0;

@@ -36,7 +36,9 @@ public:
     // Waits until job jobSeq has ended (finished, stopped, error) or the
     // marker is closed; returns its end state.
     int WaitJobEnd(unsigned long long jobSeq);
-    void Stop();
+    // bFault: the card reported a fault, and the job ends as failed
+    // (MARK_STATE_ERROR) instead of stopped.
+    void Stop(bool bFault = false);
     void SetPause(bool pause);
     // Stops, ends the worker and releases every waiter; no job afterwards.
     void Close();
@@ -84,6 +86,7 @@ private:
     bool m_bClosed = false;
     bool m_bThreadDone = false;
     std::atomic<bool> m_bStop{false};
+    std::atomic<bool> m_bStopFault{false};  // the stop was for a card fault
     tagZdcPar m_zdcCur;
     unsigned long long m_nSubmitted = 0;
     unsigned long long m_nEnded = 0;

@@ -6,6 +6,7 @@
 #include "DialogTemplate.h"
 #include "DocTemplate.h"
 #include "Document.h"
+#include "FieldRefusalText.h"
 #include "FileDialog.h"
 #include "FileUtil.h"
 #include "Files.h"
@@ -284,9 +285,7 @@ bool CDlgFilesMark::StartFile()
         SetStatus(msg);
         if (!m_pSeq->Start()) {
             (void)EndFile(false);
-            CString failed;
-            failed.Format(FilesMarkText(L"IDS_FILESMARK_FAILED"), row.strPath.GetString());
-            EndRun(failed);
+            EndRun(FailedText(row.strPath));
             return false;
         }
         return true;
@@ -328,12 +327,14 @@ void CDlgFilesMark::OnTimer(UINT_PTR nIDEvent)
         EndRun(unsaved);
         return;
     }
-    if (state != CMarkSequence::SEQ_DONE) {
+    if (state == CMarkSequence::SEQ_STOPPED) {
         CString msg;
-        msg.Format(
-            FilesMarkText(state == CMarkSequence::SEQ_STOPPED ? L"IDS_FILESMARK_STOPPED" : L"IDS_FILESMARK_FAILED"),
-            m_vecRows[m_nFile].strPath.GetString());
+        msg.Format(FilesMarkText(L"IDS_FILESMARK_STOPPED"), m_vecRows[m_nFile].strPath.GetString());
         EndRun(msg);
+        return;
+    }
+    if (state != CMarkSequence::SEQ_DONE) {
+        EndRun(FailedText(m_vecRows[m_nFile].strPath));
         return;
     }
     ++m_nFile;
@@ -350,6 +351,16 @@ void CDlgFilesMark::StopMarking()
     if (msg.IsEmpty())
         msg.Format(FilesMarkText(L"IDS_FILESMARK_STOPPED"), m_vecRows[m_nFile].strPath.GetString());
     EndRun(msg);
+}
+
+CString CDlgFilesMark::FailedText(const CString& path)
+{
+    CString text;
+    text.Format(FilesMarkText(L"IDS_FILESMARK_FAILED"), path.GetString());
+    tagFieldRefusal r;
+    if (m_pMarkMgr && m_pMarkMgr->TakeFieldRefusal(m_strDevId, r))
+        text += L" " + FieldRefusalText(m_strDevId, r);
+    return text;
 }
 
 void CDlgFilesMark::FreeShapes()

@@ -48,6 +48,8 @@ constexpr FormatRow kFormatRows[] = {
     {L"IDS_IMGLIB_ELEMENTS_EMPTY", L"d"},
     {L"IDS_IMGLIB_TOO_DEEP", L"d"},
     {L"IDS_MARK_OUT_OF_FIELD", L"s s f f f f s f f f"},
+    {L"IDS_MARK_TEXT_EXHAUSTED", L"s s s s"},
+    {L"IDS_MARK_TEXT_UNREADABLE", L"s s s s"},
     {L"IDS_MCD_DONE_IN", L"s s"},
     {L"IDS_MCD_PROGRESS", L"s d s"},
     {L"IDS_MOVEMARK_BAD_MOVE", L"g"},

@@ -375,9 +375,10 @@ int TEXT_FILES_PAR::GetLineNo() const
     return std::max(1, nStartLine);
 }
 
-CString TEXT_FILES_PAR::ReadLineNo(int line) const
+CString TEXT_FILES_PAR::ReadLineNo(int line, int& state) const
 {
     static thread_local CString s_last;
+    state = VARTEXT_SOURCE_UNREADABLE;
     if (strPath.IsEmpty()) {
         LogOnce(s_last, L"no text file given");
         return CString();
@@ -401,8 +402,13 @@ CString TEXT_FILES_PAR::ReadLineNo(int line) const
     }
     std::wstring w;
     for (int i = 1; i <= line; ++i)
-        if (!f.ReadLine(w))
-            return CString();  // past the last line
+        // The empty "line" after the last line end is no line.
+        if (!f.ReadLine(w) || (w.empty() && f.AtEnd())) {
+            state = VARTEXT_SOURCE_EXHAUSTED;
+            LogOnce(s_last, L"no line " + CString(std::to_wstring(line)) + L" in the text file " + strPath);
+            return CString();
+        }
+    state = VARTEXT_SOURCE_OK;
     return CString(w);
 }
 
@@ -410,14 +416,14 @@ CString TEXT_FILES_PAR::GetTxtLine(int n)
 {
     const int line = ClampInt((long long)GetLineNo() + std::max(n, 0), 1);
     strPos = CString(std::to_wstring(line));
-    strText = ReadLineNo(line);
+    strText = ReadLineNo(line, nSourceState);
     return strText;
 }
 
 CString TEXT_FILES_PAR::ProduceText(bool bNow)
 {
     (void)bNow;
-    strText = ReadLineNo(GetLineNo());
+    strText = ReadLineNo(GetLineNo(), nSourceState);
     return strText;
 }
 
@@ -450,10 +456,13 @@ void TEXT_FILES_PAR::SetCurValue(long long v)
 
 namespace {
 
-// The column's value in the row at offset (rowid order); ok false with why.
-QString ReadRow(const QString& db, const QString& table, const QString& column, long long offset, QString& why)
+// The column's value in the row at offset (rowid order); state says whether
+// the table had it (VARTEXT_SOURCE_*), why what went wrong.
+QString ReadRow(const QString& db, const QString& table, const QString& column, long long offset, int& state,
+                QString& why)
 {
     why.clear();
+    state = VARTEXT_SOURCE_UNREADABLE;
     if (table.isEmpty() || column.isEmpty() || table.contains(QChar(0)) || column.contains(QChar(0))) {
         why = QStringLiteral("no database table or column given");
         return {};
@@ -468,7 +477,15 @@ QString ReadRow(const QString& db, const QString& table, const QString& column, 
         return {};
     }
     QString value;
-    read(db, table, column, offset, &value, &why);
+    bool found = false;
+    if (!read(db, table, column, offset, &value, &found, &why))
+        return {};
+    if (!found) {
+        state = VARTEXT_SOURCE_EXHAUSTED;
+        why = QStringLiteral("no row %1 in %2.%3 of the database %4").arg(offset + 1).arg(table, column, db);
+        return {};
+    }
+    state = VARTEXT_SOURCE_OK;
     return value;
 }
 
@@ -490,10 +507,11 @@ CString TEXT_SQL_PAR::ProduceText(bool bNow)
     const long long row = (long long)nRow + nStartPos;
     if (row < 0) {
         strText.Empty();
+        nSourceState = VARTEXT_SOURCE_EXHAUSTED;
         return strText;
     }
     QString why;
-    strText = FromQ(ReadRow(ToQ(strDbPath), ToQ(strTable), ToQ(strColumn), row, why));
+    strText = FromQ(ReadRow(ToQ(strDbPath), ToQ(strTable), ToQ(strColumn), row, nSourceState, why));
     if (!why.isEmpty())
         LogOnce(s_last, FromQ(why));
     return strText;

@@ -19,6 +19,7 @@ MarkKeyInputFn g_keyInputHas;
 MarkKeyInputFn g_keyInputRun;
 MarkStepFn g_markStep;
 MarkVariesFn g_markVaries;
+MarkTextSourceFn g_textSource;
 
 template <typename Fn>
 Fn GetHook(const Fn& hook)
@@ -159,6 +160,27 @@ bool CBaseMarkMgr::CallMarkVaries(const std::vector<tagDocShape>& docs)
     if (fn && !kvt::RunOnUiThread([&] { varies = fn(docs); }))
         varies = fn(docs);
     return varies;
+}
+
+void CBaseMarkMgr::SetTextSourceCheck(MarkTextSourceFn fn)
+{
+    std::lock_guard<std::mutex> lock(g_hookMutex);
+    g_textSource = std::move(fn);
+}
+
+bool CBaseMarkMgr::CallTextSourceCheck(const std::vector<tagDocShape>& docs, tagFieldRefusal& out, bool& laidOut)
+{
+    laidOut = false;
+    MarkTextSourceFn fn = GetHook(g_textSource);
+    if (!fn)
+        return true;
+    bool ok = true;
+    // The texts belong to the documents on the UI thread; without one
+    // nothing else touches them.
+    const auto check = [&] { ok = fn(docs, out, laidOut); };
+    if (!kvt::RunOnUiThread(check))
+        check();
+    return ok;
 }
 
 bool CBaseMarkMgr::CallKeyInput(const CString& devId, const std::vector<tagDocShape>& docs)

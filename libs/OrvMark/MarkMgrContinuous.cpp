@@ -67,9 +67,14 @@ int CMarkMgr::NextPass(CMarkAdaptor& ad, const std::vector<tagDocShape>& first, 
             state = MARK_STATE_ERROR;
             return;
         }
-        // The door, a stop input or key input refused: held like a stop.
-        if (!MayStartJob(id, docs, job.m_ctl) || pass.IsStopRequested())
+        // The door, a stop input or key input refused: held like a stop. A
+        // text whose file or database ran out is a failed run (its reason kept).
+        if (!MayStartJob(id, docs, job.m_ctl) || pass.IsStopRequested()) {
+            std::lock_guard<std::mutex> lock(m_refusalMutex);
+            if (m_fieldRefusals[ad.GetIndex()])
+                state = MARK_STATE_ERROR;
             return;
+        }
         // The key input's prompt lets edits run meanwhile.
         if (!take()) {
             state = MARK_STATE_ERROR;

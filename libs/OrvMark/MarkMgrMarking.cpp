@@ -79,7 +79,29 @@ bool CMarkMgr::MayStartJob(const CString& id, const std::vector<tagDocShape>& do
     // may run with the door open.
     if (ctl.nRedLight != 0 || ctl.nMode1 != 0 || ctl.nMode2 != 0)
         return true;
-    return !m_byClosing && CallMarkGate(id) && CallKeyInput(id, docs);
+    if (m_byClosing || !CallMarkGate(id))
+        return false;
+    // Before the key input: the operator is not asked for a text that would
+    // not be marked.
+    if (CMarkAdaptor* ad = FindAdaptor(id); ad && RefuseTextSource(*ad, docs))
+        return false;
+    return CallKeyInput(id, docs);
+}
+
+bool CMarkMgr::RefuseTextSource(CMarkAdaptor& ad, const std::vector<tagDocShape>& docs)
+{
+    // A text whose file or database has no line for it would mark a part
+    // without its number, and the count would take it for a mark.
+    tagFieldRefusal r;
+    if (TextSourcesReady(docs, r))
+        return false;
+    CLogger::Instance()->Log(1, L"mark on %s not started: drawing %s, variable text %s: %s %s",
+                             ad.GetDevID().GetString(), r.strDocPath.GetString(), r.strShape.GetString(),
+                             r.bSourceUnreadable ? L"cannot read" : L"no more lines or rows in",
+                             r.strSource.GetString());
+    std::lock_guard<std::mutex> lock(m_refusalMutex);
+    m_fieldRefusals[ad.GetIndex()] = std::make_unique<tagFieldRefusal>(r);
+    return true;
 }
 
 bool CMarkMgr::RefuseOutOfField(CMarkAdaptor& ad, const CMarkJob& job)
@@ -117,13 +139,24 @@ bool CMarkMgr::TakeFieldRefusal(const CString& id, tagFieldRefusal& out)
     return kept != nullptr;
 }
 
-bool CMarkMgr::BoundDocsFitField(const CString& id, const std::vector<tagOffsetPara>* offsets, const double* own,
-                                 tagFieldRefusal& out)
+bool CMarkMgr::TextSourcesReady(const std::vector<tagDocShape>& docs, tagFieldRefusal& out)
+{
+    bool laidOut = false;
+    const bool ready = CallTextSourceCheck(docs, out, laidOut);
+    if (const HWND hwnd = m_hNotifyWnd; laidOut && hwnd)
+        PostMessageW(hwnd, WM_MARK_STEPPED, 0, 0);
+    return ready;
+}
+
+bool CMarkMgr::BoundDocsMayMark(const CString& id, const std::vector<tagOffsetPara>* offsets, const double* own,
+                                tagFieldRefusal& out)
 {
     CMarkAdaptor* ad = FindAdaptor(id);
     tagZdcPar zdc;
     if (!ad || !CopyZdcParByDev(id, zdc))
         return true;
+    if (!TextSourcesReady(ad->GetDocShapes(), out))
+        return false;
     return !BuildJob(ad->GetDocShapes(), tagMarkCtlData(), zdc, offsets, own)->LeavesField(out);
 }
 
@@ -434,6 +467,18 @@ BOOL CMarkMgr::StopMark(const CString& id, int)
         found = TRUE;
     }
     return found;
+}
+
+BOOL CMarkMgr::StopMarkOnFault(const CString& id)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    CMarkAdaptor* ad = id.IsEmpty() ? nullptr : FindAdaptor(id);
+    if (!ad || !ad->m_bUsable)
+        return FALSE;
+    ++ad->m_nStopCount;
+    if (CMarker* marker = ad->m_pMarker)
+        marker->Stop(true);
+    return TRUE;
 }
 
 BOOL CMarkMgr::EmergenyStop(const CString& id)

@@ -53,6 +53,7 @@ bool CMarker::Submit(std::unique_ptr<CMarkJob> job, unsigned long long* jobSeq)
     m_jobInfo.nMode2 = job->m_ctl.nMode2;
     m_nRunKind = job->IsRedLight() ? 2 : 1;
     m_bStop = false;
+    m_bStopFault = false;
     m_nPaused = 0;
     m_nProgress = 0;
     m_dJobStartMs = CMarkClock::NowMs();
@@ -75,9 +76,11 @@ int CMarker::WaitJobEnd(unsigned long long jobSeq)
     return m_nEnded >= jobSeq ? m_nLastEndState : MARK_STATE_CANCELLED;
 }
 
-void CMarker::Stop()
+void CMarker::Stop(bool bFault)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    if (bFault)
+        m_bStopFault = true;
     m_bStop = true;
     m_cv.notify_all();
 }
@@ -202,7 +205,7 @@ int CMarker::RunJob(CMarkJob& job)
         }
         int r = m_pCard->RunPass(job, *this);
         if (r == CMarkCard::PASS_STOPPED)
-            return MARK_STATE_CANCELLED;
+            return m_bStopFault ? MARK_STATE_ERROR : MARK_STATE_CANCELLED;
         if (r != CMarkCard::PASS_DONE)
             return MARK_STATE_ERROR;
         if (!job.IsRedLight())

@@ -4,7 +4,6 @@
 
 #include "BaseDoc.h"
 #include "BaseFrame.h"
-#include "FieldRefusalText.h"
 #include "MarkMgr.h"
 #include "RemoteCommands.h"
 #include "Replies.h"
@@ -41,9 +40,9 @@ std::string CRemoteCommands::FieldRefusal(const CString& id, const std::vector<t
 {
     CMarkMgr* mgr = CommandMarkMgr();
     tagFieldRefusal r;
-    if (!mgr || mgr->BoundDocsFitField(id, offsets, own, r))
+    if (!mgr || mgr->BoundDocsMayMark(id, offsets, own, r))
         return std::string();
-    return "[CodeErr]:Out Of Field:" + AnsiOf(FieldRefusalText(id, r));
+    return RefusalMsg(id, r);
 }
 
 CRemoteCommands::Bindings CRemoteCommands::SaveBindings(const std::vector<CString>& ids) const

@@ -84,7 +84,8 @@ public:
     bool BindDocToDev(const CString& strPath, const CString& id, std::string& msg);
     // "" when the documents bound to the device, placed as its mark would
     // place them (offsets, own: as CMarkMgr::MarkBoundDocs takes them), stay
-    // inside its field; else the refusal's reply text.
+    // inside its field and their variable texts have their lines and rows;
+    // else the refusal's reply text (RefusalMsg).
     std::string FieldRefusal(const CString& id, const std::vector<tagOffsetPara>* offsets = nullptr,
                              const double* own = nullptr);
     // The documents bound to each device, so that a request refused half-way

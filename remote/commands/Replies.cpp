@@ -2,10 +2,18 @@
 
 #include <cstring>
 
+#include "FieldRefusalText.h"
 #include "JsonPrint.h"
 #include "UserInfo.h"
 
 namespace kvt::remote {
+
+std::string RefusalMsg(const CString& devId, const tagFieldRefusal& refusal)
+{
+    if (refusal.nKind != MARK_REFUSAL_FIELD)
+        return "[CodeErr]:Mark Error";
+    return "[CodeErr]:Out Of Field:" + AnsiOf(FieldRefusalText(devId, refusal));
+}
 
 size_t MsgBytes(const char* pMsg)
 {

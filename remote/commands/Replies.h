@@ -15,6 +15,7 @@
 #include "String.h"
 
 struct tagUserInfo;
+struct tagFieldRefusal;
 
 namespace kvt::remote {
 
@@ -38,6 +39,12 @@ inline bool WithinLimit(double value, double limit)
 {
     return std::isfinite(value) && std::fabs(value) <= limit;
 }
+
+// The "MSG" of a mark refused before it started: "[CodeErr]:Out Of Field:"
+// and the sentence for a drawing outside the card's field; the protocol's
+// "[CodeErr]:Mark Error" for a variable text without its line or row (the
+// run log and the operator's message say which).
+std::string RefusalMsg(const CString& devId, const tagFieldRefusal& refusal);
 
 // Bytes of a reply's "MSG" at most.
 constexpr size_t kMaxMsgBytes = 1023;

@@ -8,7 +8,6 @@
 #include "BaseFrame.h"
 #include "BaseShape.h"
 #include "DlgMarkMcd.h"
-#include "FieldRefusalText.h"
 #include "Logger.h"
 #include "MarkMgr.h"
 #include "MarkStepGroup.h"
@@ -108,10 +107,11 @@ void CMarkWorkers::ThreadProc(tagMarkThreadArg* pArg)
         JsonPtr reply = NewReply(arg->pReplyName);
         AddTextArray(reply.get(), "DS", {AnsiOf(arg->strDevID)});
         cJSON_AddNumberToObject(reply.get(), "S", done ? 1 : 0);
-        // A drawing that left the field after the request was answered.
+        // A drawing that left the field, or a text whose rows ran out,
+        // after the request was answered.
         tagFieldRefusal r;
         const std::string why = !done && !stopped && mgr && mgr->TakeFieldRefusal(arg->strDevID, r)
-                                    ? "[CodeErr]:Out Of Field:" + AnsiOf(FieldRefusalText(arg->strDevID, r))
+                                    ? RefusalMsg(arg->strDevID, r)
                                     : std::string(done      ? "MarkDone"
                                                   : stopped ? "Cancle"
                                                             : "[CodeErr]:Mark Error");

@@ -96,7 +96,8 @@ TEST_F(IoMonitorTest, ThePauseInputPausesAndResumesARealMark)
     mgr->StopMark(L"", 1);
 }
 
-TEST_F(IoMonitorTest, ACardFaultStopsTheMarkAndTellsTheOperator)
+// A card fault ends the mark as failed (an error), not as a stop.
+TEST_F(IoMonitorTest, ACardFaultEndsTheMarkAsFailedAndTellsTheOperator)
 {
     auto mgr = Open(1);
     auto monitor = Monitor(*mgr);
@@ -106,6 +107,8 @@ TEST_F(IoMonitorTest, ACardFaultStopsTheMarkAndTellsTheOperator)
     ASSERT_TRUE(WaitFor([&] { return !Busy(*mgr, m_ids[0]); }));
     ASSERT_EQ(m_notices.size(), 1u);
     EXPECT_EQ(m_notices[0].first, UINT(WM_MARK_ERROR));
+    EXPECT_TRUE(WaitFor([&] { return State(*mgr, m_ids[0]) == MARK_STATE_ERROR; }));
+    EXPECT_EQ(mgr->GetMarkCount(m_ids[0]), 0);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "DlgFilesMark.h"
 #include "DlgMarkMcd.h"
 #include "DlgMoveMark.h"
+#include "FileLineTextParts.h"
 #include "Fonts.h"
 #include "MarkCommandFrame.h"
 #include "Rectangle.h"
@@ -41,8 +42,8 @@ protected:
     std::string ZdcParText() const override { return kAxisSet; }
     CString PathOf(const char* name) const { return CString((m_folder->Dir() / name).wstring().c_str()); }
     // A drawing saved as name with a rectangle at x (and a serial text when
-    // asked), left open.
-    COrvCADDoc* SaveDrawing(const char* name, float x, bool serial = false)
+    // asked, or a text of the parts given), left open.
+    COrvCADDoc* SaveDrawing(const char* name, float x, bool serial = false, const VARTEXT_PAR* parts = nullptr)
     {
         auto* doc = dynamic_cast<COrvCADDoc*>(m_drawings->OpenDocumentFile(nullptr));
         if (!doc)
@@ -57,6 +58,11 @@ protected:
             vp.AddPart(std::move(sn));
             auto text = std::make_unique<CFonts>();
             text->SetFonts(L"", 0, L"DejaVu Sans", FONTS_PAR(), CODEBAR_PAR(), vp);
+            doc->AddShape(std::move(text));
+        }
+        if (parts) {
+            auto text = std::make_unique<CFonts>();
+            text->SetFonts(L"", 0, L"DejaVu Sans", FONTS_PAR(), CODEBAR_PAR(), *parts);
             doc->AddShape(std::move(text));
         }
         if (!doc->OnSaveDocument(PathOf(name)))
@@ -228,6 +234,62 @@ TEST_F(MainFrameMarkRunCmdsTest, FilesMarkSaysWhenTheSteppedSerialCannotBeSaved)
     EXPECT_EQ((std::vector<int>{2, 0}), marked) << "the run ends at the file";
     EXPECT_EQ(CString(L"IDS_FILESMARK_SAVE_FAILED"), status);
     std::filesystem::remove_all(m_folder->Dir() / "serial.qdxx");
+}
+
+// A run ends as failed, not as stopped, and says why, with nothing counted
+// for the file: a file whose text has no line left in its text file is
+// refused before the card starts (read from disk, the text reads its line
+// again first); a card fault ends the mark as failed.
+TEST_F(MainFrameMarkRunCmdsTest, FilesMarkEndsAsFailedForARefusedFileOrACardFault)
+{
+    ASSERT_NO_FATAL_FAILURE(ShowDrawing());
+    std::ofstream(m_folder->Dir() / "lots.txt") << "A1\n";  // line 2 is past the end
+    const VARTEXT_PAR lot = kvttest::FileLineTextParts(L"LOT-", PathOf("lots.txt"), L"2");
+    ASSERT_NE(nullptr, SaveDrawing("lot.qdxx", 0.0f, false, &lot));
+    ASSERT_NE(nullptr, SaveDrawing("plain.qdxx", 20.0f));
+    const struct {
+        const char* name;
+        size_t row;  // the one file marked
+        bool fault;
+        const wchar_t* why;  // in the status after the failure
+    } cases[] = {
+        {"text file ran out", 0, false, L"lots.txt"},
+        {"card fault", 1, true, L""},
+    };
+    for (const auto& c : cases) {
+        std::vector<int> marked;
+        CString status;
+        int state = -1;
+        kvt::SetModalDialogHook([&](CDialog* d) {
+            auto* dlg = dynamic_cast<CDlgFilesMark*>(d);
+            ASSERT_NE(nullptr, dlg);
+            ASSERT_EQ((std::vector<CString>{PathOf("lot.qdxx"), PathOf("plain.qdxx")}), dlg->GetFileList());
+            ASSERT_TRUE(dlg->SetFileCount(1 - c.row, 0));
+            m_card->SetFault(c.fault);
+            dlg->StartMarking();
+            // The mark clock stands still until the card's watch has seen the fault.
+            tagMarkerState st;
+            for (int i = 0; c.fault && i < 1000 && !(m_mgr->GetMarkState(m_id, st) && st.nState == MARK_STATE_ERROR);
+                 ++i) {
+                kvt::PumpMessages();
+                Sleep(5);
+            }
+            EXPECT_TRUE(Pump([&] { return !dlg->IsMarking(); })) << c.name;
+            for (const auto& r : dlg->GetRows())
+                marked.push_back(r.nMarked);
+            status = dlg->GetStatusText();
+            m_mgr->GetMarkState(m_id, st);
+            state = st.nState;
+            Click(d, IDCANCEL);
+        });
+        m_frame->SendMessage(WM_COMMAND, ID_MARK_FILES, 0);
+        m_card->SetFault(false);
+        EXPECT_EQ((std::vector<int>{0, 0}), marked) << c.name;
+        EXPECT_EQ(0, status.Find(L"IDS_FILESMARK_FAILED")) << c.name << ": " << status.GetString();
+        EXPECT_NE(-1, status.Find(c.why)) << c.name << ": " << status.GetString();
+        EXPECT_EQ(c.fault ? MARK_STATE_ERROR : MARK_STATE_INVALID, state) << c.name;
+        EXPECT_EQ(0, m_mgr->GetMarkCount(m_id)) << c.name;
+    }
 }
 
 // The drawings taking part are marked one after another with the axis

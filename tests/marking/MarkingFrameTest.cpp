@@ -24,6 +24,7 @@
 #include "DlgMsgBox.h"
 #include "DlgPreview.h"
 #include "ExtMarkIds.h"
+#include "FileLineTextParts.h"
 #include "Fonts.h"
 #include "Foreground.h"
 #include "FrameTestFolder.h"
@@ -216,13 +217,14 @@ TEST_F(MarkingFrameTest, AnOpenedDrawingIsBoundToTheFirstCardUnderTheNameItKeeps
     EXPECT_TRUE(m_boxes.empty()) << "nothing to mark?";
 }
 
-// A mark whose shapes leave the card's field is refused on every trigger
-// with a message naming the card, the field and the drawing's extent; the
-// card marks nothing.
-TEST_F(MarkingFrameTest, AMarkLeavingTheFieldIsRefusedOnEveryTrigger)
+// A mark that must not run is refused on every trigger with a message saying
+// why; the card marks and counts nothing, and no text steps. Why: a variable
+// text has no line left in its text file, or its file cannot be read (the
+// message names the card, the text, the drawing and the file), or the
+// drawing leaves the card's field (the message names the card, the field and
+// the drawing's extent).
+TEST_F(MarkingFrameTest, AMarkThatMustNotRunIsRefusedOnEveryTrigger)
 {
-    // x 0 to 90 mm with the fixture's rectangle, on the 110 mm field (x -55 to 55).
-    m_doc->AddShape(std::make_unique<CRectangle>(Gdiplus::RectF(10.0f, 10.0f, 80.0f, 10.0f)));
     CDlgMarkMcd* dlg = m_frame->GetMarkMcdDlg();
     const struct {
         const char* name;
@@ -236,21 +238,63 @@ TEST_F(MarkingFrameTest, AMarkLeavingTheFieldIsRefusedOnEveryTrigger)
         {"F2, multi-card", 1, [&] { m_frame->SendMessage(WM_GLOBAL_SHORTCUT, 2, 0); }},
         {"start input, multi-card", 1, [&] { m_card->SetInPorts(kStart); }},
     };
-    auto toldField = [&] {
+    const CString lots((m_folder->Dir() / "lots.txt").wstring().c_str());
+    const CString missing((m_folder->Dir() / "none.txt").wstring().c_str());
+    std::ofstream(m_folder->Dir() / "lots.txt") << "A1\n";  // line 2 is past the end
+    CFonts* text = nullptr;
+    auto lineOf = [&](const CString& path, const wchar_t* pos) {
+        text->SetFonts(L"", 0, L"DejaVu Sans", FONTS_PAR(), CODEBAR_PAR(),
+                       kvttest::FileLineTextParts(L"LOT-", path, pos));
+    };
+    // The card, the text, the drawing and the file.
+    auto toldText = [&](const CString& path) {
         return std::any_of(m_boxes.begin(), m_boxes.end(), [&](const std::wstring& box) {
-            return box.find(L"90.00") != std::wstring::npos && box.find(L"110.00") != std::wstring::npos &&
-                   box.find(L"-55.00") != std::wstring::npos && box.find(m_id.GetString()) != std::wstring::npos;
+            return box.find(m_id.GetString()) != std::wstring::npos && box.find(L"\"LOT\"") != std::wstring::npos &&
+                   box.find(L"\"a.qdx\"") != std::wstring::npos && box.find(path.GetString()) != std::wstring::npos;
         });
     };
-    for (const auto& t : triggers) {
-        dlg->m_nMultiCardMode = t.multiCard;
-        m_boxes.clear();
-        t.trigger();
-        EXPECT_TRUE(Pump(toldField, 3000)) << t.name;
-        EXPECT_EQ(Marks(), 0) << t.name;
-        EXPECT_TRUE(m_card->GetLastVectors().empty()) << t.name;
-        m_card->SetInPorts(0);
-        Pump([] { return false; }, 100);
+    const struct {
+        const char* name;
+        std::function<void()> make;  // on the drawing as the reason before left it
+        std::function<bool()> told;
+    } reasons[] = {
+        {"text file ran out",
+         [&] {
+             auto made = std::make_unique<CFonts>();
+             text = made.get();
+             text->SetCaption(L"LOT");
+             m_doc->AddShape(std::move(made));
+             lineOf(lots, L"2");
+         },
+         [&] { return toldText(lots); }},
+        {"text file missing", [&] { lineOf(missing, L"1"); }, [&] { return toldText(missing); }},
+        // x 0 to 90 mm with the fixture's rectangle, on the 110 mm field (x -55 to 55).
+        {"outside the field",
+         [&] {
+             lineOf(lots, L"1");
+             m_doc->AddShape(std::make_unique<CRectangle>(Gdiplus::RectF(10.0f, 10.0f, 80.0f, 10.0f)));
+         },
+         [&] {
+             return std::any_of(m_boxes.begin(), m_boxes.end(), [&](const std::wstring& box) {
+                 return box.find(L"90.00") != std::wstring::npos && box.find(L"110.00") != std::wstring::npos &&
+                        box.find(L"-55.00") != std::wstring::npos && box.find(m_id.GetString()) != std::wstring::npos;
+             });
+         }},
+    };
+    for (const auto& why : reasons) {
+        why.make();
+        const CString shown = text->GetShownText();
+        for (const auto& t : triggers) {
+            dlg->m_nMultiCardMode = t.multiCard;
+            m_boxes.clear();
+            t.trigger();
+            EXPECT_TRUE(Pump(why.told, 3000)) << why.name << ", " << t.name;
+            EXPECT_EQ(Marks(), 0) << why.name << ", " << t.name;
+            EXPECT_TRUE(m_card->GetLastVectors().empty()) << why.name << ", " << t.name;
+            EXPECT_EQ(text->GetShownText(), shown) << why.name << ", " << t.name;
+            m_card->SetInPorts(0);
+            Pump([] { return false; }, 100);
+        }
     }
     dlg->m_nMultiCardMode = 0;
 }
@@ -437,16 +481,47 @@ TEST_F(MarkingFrameTest, DoorAndStopInputsHoldEveryStartAndSayWhy)
     EXPECT_TRUE(Pump([&] { return Marks() == 1; }));
 }
 
-TEST_F(MarkingFrameTest, ADoorOpenedDuringAMarkStopsIt)
+// An open door stops a running mark; a card fault ends it as failed, not as
+// stopped: the box, the card's state and the pane's status say which.
+TEST_F(MarkingFrameTest, ADoorOpenedOrACardFaultDuringAMarkEndsIt)
 {
-    m_frame->SendMessage(WM_GLOBAL_SHORTCUT, 2, 0);
-    tagMarkerState state;
-    auto stateIs = [&](int s) { return m_mgr->GetMarkState(m_id, state) && state.nState == s; };
-    // The mark clock stands still: the mark runs until something stops it.
-    ASSERT_TRUE(Pump([&] { return stateIs(MARK_STATE_MARKING); }, 5000, 0));
-    m_card->SetInPorts(kDoor);
-    EXPECT_TRUE(Pump([&] { return stateIs(MARK_STATE_CANCELLED); }, 5000, 0));
-    EXPECT_TRUE(Pump([&] { return Told(CLang::Instance()->GetString(L"IDS_ERR_DOOROPEN")); }, 2000, 0));
+    const struct {
+        const char* name;
+        std::function<void()> happen;
+        std::function<void()> undo;
+        int state;
+        const wchar_t* box;
+        const wchar_t* status;
+    } cases[] = {
+        {"door", [&] { m_card->SetInPorts(kDoor); }, [&] { m_card->SetInPorts(0); }, MARK_STATE_CANCELLED,
+         L"IDS_ERR_DOOROPEN", L"IDS_MCD_STOPPED"},
+        {"card fault", [&] { m_card->SetFault(true); }, [&] { m_card->SetFault(false); }, MARK_STATE_ERROR,
+         L"IDC_ERROR", L"IDS_MCD_ERROR"},
+    };
+    CDlgMarkMcd* dlg = m_frame->GetMarkMcdDlg();
+    for (const auto& c : cases) {
+        m_boxes.clear();
+        m_frame->SendMessage(WM_GLOBAL_SHORTCUT, 2, 0);
+        tagMarkerState state;
+        auto stateIs = [&](int s) { return m_mgr->GetMarkState(m_id, state) && state.nState == s; };
+        // The mark clock stands still: the mark runs until something ends it.
+        ASSERT_TRUE(Pump([&] { return stateIs(MARK_STATE_MARKING); }, 5000, 0)) << c.name;
+        c.happen();
+        EXPECT_TRUE(Pump([&] { return stateIs(c.state); }, 5000, 0)) << c.name;
+        EXPECT_TRUE(Pump([&] { return Told(CLang::Instance()->GetString(c.box)); }, 2000, 0)) << c.name;
+        const std::wstring status = CLang::Instance()->GetString(c.status).GetString();
+        EXPECT_TRUE(Pump(
+            [&] {
+                CString text;
+                dlg->GetDlgItemText(IDC_MCD_STATUS, text);
+                return std::wstring(text.GetString()).rfind(status, 0) == 0;
+            },
+            2000, 0))
+            << c.name;
+        EXPECT_EQ(Marks(), 0) << c.name;
+        c.undo();
+        Pump([&] { return !m_mgr->GetAdaptorById(m_id)->m_pMarker.load()->IsBusy(); }, 2000, 0);
+    }
 }
 
 TEST_F(MarkingFrameTest, ACardRemovedDuringAMarkEndsItAndComesBackInOrder)

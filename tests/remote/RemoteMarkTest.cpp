@@ -30,6 +30,7 @@
 #include "DocFileKind.h"
 #include "DropFiles.h"
 #include "FileDialog.h"
+#include "FileLineTextParts.h"
 #include "Fonts.h"
 #include "FrameTestFolder.h"
 #include "IdlePass.h"
@@ -1454,12 +1455,12 @@ namespace {
 
 // A drawing (saved at name) whose one shape is the text "SN" and a serial
 // number of three digits from 1, captioned "S1", bound to the first card.
-COrvCADDoc* SerialDrawing(CMultiDocTemplate* tmpl, const std::filesystem::path& path)
+// A drawing saved at path with one text of the parts, captioned "S1".
+COrvCADDoc* TextDrawing(CMultiDocTemplate* tmpl, const std::filesystem::path& path, const VARTEXT_PAR& vp)
 {
     auto* doc = dynamic_cast<COrvCADDoc*>(tmpl->OpenDocumentFile(nullptr));
     if (!doc)
         return nullptr;
-    const VARTEXT_PAR vp = kvttest::SerialTextParts(L"SN", 1, 3);
     auto text = std::make_unique<CFonts>();
     text->SetFonts(L"", 0, L"DejaVu Sans", FONTS_PAR(), CODEBAR_PAR(), vp);
     text->SetCaption(L"S1");
@@ -1469,6 +1470,31 @@ COrvCADDoc* SerialDrawing(CMultiDocTemplate* tmpl, const std::filesystem::path& 
         return nullptr;
     doc->SetPathName(file, FALSE);
     return doc;
+}
+
+COrvCADDoc* SerialDrawing(CMultiDocTemplate* tmpl, const std::filesystem::path& path)
+{
+    return TextDrawing(tmpl, path, kvttest::SerialTextParts(L"SN", 1, 3));
+}
+
+// Every command that marks the drawing "name" (its text "S1") on device dev.
+struct MarkRequest {
+    const char* what;
+    std::string request;
+    const char* done;  // the worker's reply
+};
+std::vector<MarkRequest> MarkRequests(const std::string& dev, const std::string& name)
+{
+    return {
+        {"M", R"({"F":"M","DS":[")" + dev + "\"]}", "MS"},
+        {"M without devices", R"({"F":"M"})", "MS"},
+        {"ME", R"({"F":"ME","DC":")" + name + R"(","DS":[")" + dev + "\"]}", "MS"},
+        {"MSS", R"({"F":"MSS","DC":")" + name + R"(","N":["S1"],"DS":[")" + dev + "\"]}", "MS"},
+        {"MR", R"({"F":"MR","DS":[")" + dev + R"("],"O":[[{"X":0}]]})", "MRS"},
+        {"SORM", R"({"F":"SORM","X":0,"R":0,"CX":0,"CY":0,"P":[{"DEV":")" + dev + R"(","DC":")" + name + R"("}]})",
+         "MS"},
+        {"SPIJ with M", R"({"F":"SPIJ","DC":")" + name + R"(","M":1,"P":[{"N":0,"AX":0,"AY":0}]})", "MS"},
+    };
 }
 
 }  // namespace
@@ -1489,21 +1515,9 @@ TEST_F(RemoteMarkTest, EveryMarkAHostStartsStepsTheSerialNumberOnce)
         std::snprintf(text, sizeof text, R"({"F":"GLMTC","C":["SN%03d"],"MSG":"","S":1}#)", n);
         return std::string(text);
     };
-    struct Row {
-        const char* what;
-        std::string request;
-        const char* done;  // the worker's reply
-    } rows[] = {
-        {"M", R"({"F":"M","DS":[")" + a + "\"]}", "MS"},
-        {"M without devices", R"({"F":"M"})", "MS"},
-        {"ME", R"({"F":"ME","DC":"sn.qdxx","DS":[")" + a + "\"]}", "MS"},
-        {"MSS", R"({"F":"MSS","DC":"sn.qdxx","N":["S1"],"DS":[")" + a + "\"]}", "MS"},
-        {"MR", R"({"F":"MR","DS":[")" + a + R"("],"O":[[{"X":0}]]})", "MRS"},
-        {"SORM", R"({"F":"SORM","X":0,"R":0,"CX":0,"CY":0,"P":[{"DEV":")" + a + R"(","DC":"sn.qdxx"}]})", "MS"},
-        {"SPIJ with M", R"({"F":"SPIJ","DC":"sn.qdxx","M":1,"P":[{"N":0,"AX":0,"AY":0}]})", "MS"},
-    };
+    const std::vector<MarkRequest> rows = MarkRequests(a, "sn.qdxx");
     int next = 1;
-    for (const Row& row : rows)
+    for (const MarkRequest& row : rows)
         for (int twice = 0; twice < 2; ++twice, ++next) {
             EXPECT_NE(Ask(row.request).find(R"("S":1)"), std::string::npos) << row.what;
             EXPECT_EQ(Replies(*m_client, 1, 50), std::vector<std::string>{Ms(row.done, 0, 1, "MarkDone")}) << row.what;
@@ -1541,4 +1555,46 @@ TEST_F(RemoteMarkTest, EveryMarkAHostStartsStepsTheSerialNumberOnce)
     EXPECT_TRUE(Pump([&] { return Ask(glmtc) == marked(next); }, 5000, 50));
     EXPECT_TRUE(Pump([&] { return preview->text() == after; })) << preview->text().toStdString();
     EXPECT_TRUE(m_boxes.empty());
+}
+
+// A drawing whose text has no line left in its text file, or whose file
+// cannot be read, is refused by every mark command before anything starts:
+// "S" 0 with the protocol's "[CodeErr]:Mark Error", nothing marked, nothing
+// stepped, the host answered and the operator not asked. A line added to
+// the file is marked by the next request.
+TEST_F(RemoteMarkTest, ATextWithoutItsLineIsRefusedByEveryMarkCommand)
+{
+    const auto lots = m_folder->Dir() / "lots.txt";
+    std::ofstream(lots) << "A1\n";  // line 2 is past the end
+    COrvCADDoc* doc = TextDrawing(m_tmpl, m_folder->Dir() / "lot.qdxx",
+                                  kvttest::FileLineTextParts(L"LOT-", CString(lots.wstring().c_str()), L"2"));
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(Bound(0, "lot.qdxx"), R"({"F":"DAD","MSG":"","S":1}#)");
+    const std::string a = m_ids[0];
+    const std::vector<MarkRequest> rows = MarkRequests(a, "lot.qdxx");
+    for (const char* file : {"lots.txt", "none.txt"}) {
+        auto* text = dynamic_cast<CFonts*>(doc->GetShapeVector()[0]);
+        ASSERT_NE(text, nullptr);
+        text->SetFonts(L"", 0, L"DejaVu Sans", FONTS_PAR(), CODEBAR_PAR(),
+                       kvttest::FileLineTextParts(L"LOT-", CString((m_folder->Dir() / file).wstring().c_str()), L"2"));
+        for (const MarkRequest& row : rows) {
+            const std::string reply = Ask(row.request);
+            EXPECT_NE(reply.find(R"("MSG":"[CodeErr]:Mark Error")"), std::string::npos) << file << " " << reply;
+            EXPECT_NE(reply.find(R"("S":0)"), std::string::npos) << file << " " << reply;
+            EXPECT_EQ(text->GetShownText(), CString(L"LOT-")) << file << " " << row.what;
+        }
+    }
+    EXPECT_EQ(m_server->GetRunningMarks(), 0);
+    EXPECT_TRUE(Replies(*m_client, 1, 20, 300).empty()) << "no mark started, none ended";
+    EXPECT_TRUE(Card(0)->GetLastVectors().empty());
+    EXPECT_EQ(m_mgr->GetMarkCount(CString(kvt::AnsiToWideStr(a).c_str())), 0);
+    EXPECT_TRUE(m_boxes.empty()) << "a host is answered, not the operator asked";
+
+    auto* text = dynamic_cast<CFonts*>(doc->GetShapeVector()[0]);
+    text->SetFonts(L"", 0, L"DejaVu Sans", FONTS_PAR(), CODEBAR_PAR(),
+                   kvttest::FileLineTextParts(L"LOT-", CString(lots.wstring().c_str()), L"2"));
+    std::ofstream(lots) << "A1\nA2\n";
+    EXPECT_NE(Ask(rows[0].request).find(R"("S":1)"), std::string::npos);
+    EXPECT_EQ(Replies(*m_client, 1, 50), std::vector<std::string>{Ms("MS", 0, 1, "MarkDone")});
+    EXPECT_EQ(Ask(R"({"F":"GLMTC","DS":")" + a + "\"}"), R"({"F":"GLMTC","C":["LOT-A2"],"MSG":"","S":1}#)");
 }

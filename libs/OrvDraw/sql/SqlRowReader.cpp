@@ -19,8 +19,9 @@ QString QuoteIdent(const QString& s)
 }  // namespace
 
 bool KvtReadSqlRow(const QString& db, const QString& table, const QString& column, long long offset, QString* value,
-                   QString* why)
+                   bool* found, QString* why)
 {
+    *found = false;
     static QAtomicInt s_counter;
     const QString name = QStringLiteral("kvt_vartext_%1").arg(s_counter.fetchAndAddRelaxed(1));
     bool ok = false;
@@ -51,7 +52,8 @@ bool KvtReadSqlRow(const QString& db, const QString& table, const QString& colum
                            QStringLiteral(": ") + q.lastError().text();
                 } else {
                     ok = true;
-                    if (q.next())
+                    *found = q.next();
+                    if (*found)
                         *value = q.value(0).toString();
                 }
             }

@@ -6,7 +6,8 @@
 #include <QString>
 
 // The column's value in the row at offset (rowid order) of table in the
-// SQLite file db, opened read-only; false with why.
+// SQLite file db, opened read-only; false with why. found: whether the table
+// has that row (past its last row the value is empty).
 extern "C" bool KvtReadSqlRow(const QString& db, const QString& table, const QString& column, long long offset,
-                              QString* value, QString* why);
-using KvtReadSqlRowFn = bool (*)(const QString&, const QString&, const QString&, long long, QString*, QString*);
+                              QString* value, bool* found, QString* why);
+using KvtReadSqlRowFn = bool (*)(const QString&, const QString&, const QString&, long long, QString*, bool*, QString*);

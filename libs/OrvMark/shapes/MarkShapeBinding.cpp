@@ -10,6 +10,7 @@
 #include "FilledShape.h"
 #include "Fonts.h"
 #include "MarkKeyInput.h"
+#include "MarkTextSource.h"
 #include "UiThread.h"
 
 namespace {
@@ -153,4 +154,5 @@ void InstallMarkShapeBinding()
     CBaseMarkMgr::SetKeyInputFunctions(HasKeyInputTexts, RunKeyInputTexts);
     CBaseMarkMgr::SetMarkStepFunction(StepMarkedTexts);
     CBaseMarkMgr::SetMarkVariesFunction(HasSteppingTexts);
+    CBaseMarkMgr::SetTextSourceCheck(ReadyTextSources);
 }

@@ -1,8 +1,9 @@
 // Serves the marking manager with the drawing library's shapes: flattened
 // outlines with their pens and texts, hatch fills, pens stored into document
-// files, and the key input of texts that take typed text.
+// files, the key input of texts that take typed text, and the check of the
+// texts that take lines of a text file or database rows.
 #pragma once
 
-// Installs the flattener, the fill, the pen-save and the key-input functions
-// into CBaseMarkMgr. Called once at start-up, before the first mark.
+// Installs the flattener, the fill, the pen-save, the key-input, the step and
+// the text-source functions into CBaseMarkMgr. Called once at start-up, before the first mark.
 void InstallMarkShapeBinding();

@@ -174,14 +174,44 @@ TEST_F(VartextParTest, TextFileLines)
     WriteFile("lines.txt", "alpha\r\nbeta\ngamma\n");
     TEXT_FILES_PAR f;
     f.strPath = Path("lines.txt");
+    EXPECT_EQ(f.nSourceState, VARTEXT_SOURCE_UNKNOWN);  // made from the file at the first layout
     EXPECT_EQ(f.ProduceText(true), CString(L"alpha"));
+    EXPECT_EQ(f.nSourceState, VARTEXT_SOURCE_OK);
     EXPECT_EQ(f.GetTxtLine(1), CString(L"beta"));
     EXPECT_EQ(f.strPos, CString(L"2"));
     EXPECT_EQ(f.GetTxtLine(1), CString(L"gamma"));
-    EXPECT_EQ(f.GetTxtLine(1), CString(L""));  // past the end: empty, no wrap
+    EXPECT_EQ(f.nSourceState, VARTEXT_SOURCE_OK);
+    // Past the end (the empty end after the last line end is no line):
+    // empty, no wrap, and the part says it ran out.
+    EXPECT_EQ(f.GetTxtLine(1), CString(L""));
+    EXPECT_EQ(f.nSourceState, VARTEXT_SOURCE_EXHAUSTED);
     EXPECT_EQ(f.GetTxtLine(3), CString(L""));
+    EXPECT_EQ(f.nSourceState, VARTEXT_SOURCE_EXHAUSTED);
+    EXPECT_EQ(TEXT_FILES_PAR(f).nSourceState, VARTEXT_SOURCE_EXHAUSTED);  // copies say the same
     f.VarChangeSn(2);
     EXPECT_EQ(f.strText, CString(L"alpha"));
+    EXPECT_EQ(f.nSourceState, VARTEXT_SOURCE_OK);
+
+    // An empty line inside a file is a line; an empty file has none.
+    WriteFile("gaps.txt", "a\n\nb");
+    WriteFile("empty.txt", "");
+    const struct {
+        const char* file;
+        const char* pos;
+        const wchar_t* text;
+        int state;
+    } lines[] = {
+        {"gaps.txt", "2", L"", VARTEXT_SOURCE_OK},         {"gaps.txt", "3", L"b", VARTEXT_SOURCE_OK},
+        {"gaps.txt", "4", L"", VARTEXT_SOURCE_EXHAUSTED},  {"empty.txt", "1", L"", VARTEXT_SOURCE_EXHAUSTED},
+        {"none.txt", "1", L"", VARTEXT_SOURCE_UNREADABLE},
+    };
+    for (const auto& c : lines) {
+        TEXT_FILES_PAR p;
+        p.strPath = Path(c.file);
+        p.strPos = CString(QString(c.pos).toStdWString());
+        EXPECT_EQ(p.ProduceText(true), CString(c.text)) << c.file << " " << c.pos;
+        EXPECT_EQ(p.nSourceState, c.state) << c.file << " " << c.pos;
+    }
     f.nIncrement = 2;
     f.VarChangeSn(0);
     EXPECT_EQ(f.strText, CString(L"gamma"));
@@ -197,6 +227,7 @@ TEST_F(VartextParTest, TextFileLines)
     EXPECT_EQ(missing.GetTxtLine(1), CString(L""));
     TEXT_FILES_PAR unnamed;
     EXPECT_EQ(unnamed.ProduceText(true), CString(L""));
+    EXPECT_EQ(unnamed.nSourceState, VARTEXT_SOURCE_UNREADABLE);
 
     // What a document may name that is no text file to read: empty at once,
     // neither blocking (a pipe without writer) nor reading without end.
@@ -210,6 +241,7 @@ TEST_F(VartextParTest, TextFileLines)
         TEXT_FILES_PAR odd;
         odd.strPath = Path(name);
         EXPECT_EQ(odd.ProduceText(true), CString(L"")) << name;
+        EXPECT_EQ(odd.nSourceState, VARTEXT_SOURCE_UNREADABLE) << name;
     }
 }
 
@@ -221,15 +253,19 @@ TEST_F(VartextParTest, DatabaseRows)
     s.strDbPath = Path("rows.db");
     s.strTable = CString(odd.toStdWString());
     s.strColumn = L"val";
+    EXPECT_EQ(s.nSourceState, VARTEXT_SOURCE_UNKNOWN);
     EXPECT_EQ(s.ProduceText(true), CString(L"r0"));
+    EXPECT_EQ(s.nSourceState, VARTEXT_SOURCE_OK);
     s.SetStartPos(1);
     EXPECT_EQ(s.ProduceText(true), CString(L"r1"));
     s.VarChangeSn(0);
     EXPECT_EQ(s.strText, CString(L"r2"));
     s.VarChangeSn(0);
     EXPECT_EQ(s.strText, CString(L""));  // past the last row
-    s.bReset = 1;                        // the document's database reset
+    EXPECT_EQ(s.nSourceState, VARTEXT_SOURCE_EXHAUSTED);
+    s.bReset = 1;  // the document's database reset
     EXPECT_EQ(s.ProduceText(true), CString(L"r1"));
+    EXPECT_EQ(s.nSourceState, VARTEXT_SOURCE_OK);
     EXPECT_EQ(s.bReset, 0);
     s.VarChangeSn(1);
     EXPECT_EQ(s.nRow, 0);
@@ -252,7 +288,16 @@ TEST_F(VartextParTest, DatabaseRows)
         q.strTable = b.table;
         q.strColumn = b.column;
         EXPECT_EQ(q.ProduceText(true), CString(L"")) << CString(b.table).GetString();
+        EXPECT_EQ(q.nSourceState, VARTEXT_SOURCE_UNREADABLE) << CString(b.table).GetString();
     }
+    // An empty value is the row's value, not the end of the rows.
+    MakeDb("blank.db", "t", {""});
+    TEXT_SQL_PAR blank;
+    blank.strDbPath = Path("blank.db");
+    blank.strTable = L"t";
+    blank.strColumn = L"val";
+    EXPECT_EQ(blank.ProduceText(true), CString(L""));
+    EXPECT_EQ(blank.nSourceState, VARTEXT_SOURCE_OK);
     EXPECT_FALSE(QFile::exists(dir.filePath("none.db")));  // a missing database is not made
     {
         QSqlDatabase d = QSqlDatabase::addDatabase("QSQLITE", "check");

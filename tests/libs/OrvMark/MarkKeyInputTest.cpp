@@ -1,8 +1,12 @@
-// Texts typed before a mark: asked through the open document on the UI
-// thread, marked as typed, and no job when nothing was typed.
+// Variable texts readied before a mark. Texts typed before a mark: asked
+// through the open document on the UI thread, marked as typed, and no job
+// when nothing was typed. Texts from a text file: no job when the file has
+// no line left for them.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QFontDatabase>
+#include <QTemporaryDir>
 
 #include <atomic>
 #include <cmath>
@@ -11,6 +15,7 @@
 #include <thread>
 
 #include "BaseDoc.h"
+#include "FileLineTextParts.h"
 #include "Fonts.h"
 #include "GroupShape.h"
 #include "MarkClock.h"
@@ -88,6 +93,12 @@ std::unique_ptr<CFonts> Text(const CString& s, const VARTEXT_PAR& vp = VARTEXT_P
     auto t = std::make_unique<CFonts>();
     t->SetFonts(s, 0, L"DejaVu Sans", FONTS_PAR(), CODEBAR_PAR(), vp);
     return t;
+}
+
+// "LOT-" and line 2 of the text file.
+VARTEXT_PAR FileLineParts(const QString& path)
+{
+    return kvttest::FileLineTextParts(L"LOT-", CString(path.toStdWString()), L"2");
 }
 
 class MarkKeyInputTest : public MarkTestEnv {
@@ -180,6 +191,82 @@ TEST_F(MarkKeyInputTest, AWorkerMarkAsksOnTheUiThreadAndMarksTheTypedText)
     Open(before, L"/d/before.qdx", Text(L"A-7"));
     ASSERT_EQ(MarkFromWorker(), TRUE);
     EXPECT_FALSE(SameMoves(typed, LastVectors()));
+}
+
+// A text whose text file has no line left for it, or cannot be read, would
+// mark "LOT-" alone: every marking call refuses it before the card starts,
+// keeps the reason for the card, marks nothing, counts nothing and does not
+// step the text. A line added to the file is taken by the next mark.
+TEST_F(MarkKeyInputTest, ATextWithoutItsLineIsRefusedByEveryMarkingCall)
+{
+    QTemporaryDir dir;
+    const QString lots = dir.filePath("lots.txt");
+    auto write = [&](const char* data) {
+        QFile f(lots);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(data);
+    };
+    write("A1\n");  // line 2 is past the end: the last line end starts none
+    CKeyDoc doc;
+    auto* text = static_cast<CFonts*>(Open(doc, L"/d/lot.qdx", Text(L"", FileLineParts(lots))));
+    text->SetCaption(L"LOT");
+    const struct {
+        const char* name;
+        const wchar_t* drawing;  // as the call names it
+        std::function<BOOL()> mark;
+    } calls[] = {
+        {"markByDevId", L"/d/lot.qdx", [&] { return MarkFromWorker(); }},
+        {"MarkMultiShapesByOffsetAndRot", L"/d/lot.qdx",
+         [&] {
+             const tagOffsetPara all;
+             return m_mgr->MarkMultiShapesByOffsetAndRot(m_id, &all, 1);
+         }},
+        {"DoMark", L"/d/lot.qdx",
+         [&] {
+             tagDevDocs dd;
+             dd.strDevID = m_id;
+             dd.vecDocShapes = m_mgr->BackupAllDocFromDev(m_id);
+             return m_mgr->DoMark({dd}, nullptr, nullptr, false);
+         }},
+        {"MarkManyShape", L"",
+         [&] {
+             tagZdcPar zdc;
+             tagMarkCtlData ctl;
+             return m_mgr->CopyZdcParByDev(m_id, zdc) ? m_mgr->MarkManyShape(m_id, {text}, {}, zdc, ctl) : FALSE;
+         }},
+    };
+    const struct {
+        const char* name;
+        QString path;
+        bool unreadable;
+    } sources[] = {
+        {"ran out", lots, false},
+        {"missing", dir.filePath("none.txt"), true},
+    };
+    for (const auto& src : sources) {
+        text->SetFonts(L"", 0, L"DejaVu Sans", FONTS_PAR(), CODEBAR_PAR(), FileLineParts(src.path));
+        for (const auto& c : calls) {
+            EXPECT_EQ(c.mark(), FALSE) << src.name << ", " << c.name;
+            tagFieldRefusal r;
+            ASSERT_TRUE(m_mgr->TakeFieldRefusal(m_id, r)) << src.name << ", " << c.name;
+            EXPECT_EQ(r.nKind, MARK_REFUSAL_TEXT_SOURCE);
+            EXPECT_EQ(r.strDocPath, CString(c.drawing)) << c.name;
+            EXPECT_EQ(r.strShape, CString(L"LOT"));
+            EXPECT_EQ(r.strSource, CString(src.path.toStdWString()));
+            EXPECT_EQ(r.bSourceUnreadable, src.unreadable) << src.name;
+            EXPECT_EQ(m_mgr->GetMarkCount(m_id), 0) << src.name << ", " << c.name;
+            EXPECT_TRUE(LastVectors().empty()) << src.name << ", " << c.name;
+            EXPECT_EQ(text->GetShownText(), CString(L"LOT-")) << "not stepped: " << src.name << ", " << c.name;
+        }
+    }
+
+    text->SetFonts(L"", 0, L"DejaVu Sans", FONTS_PAR(), CODEBAR_PAR(), FileLineParts(lots));
+    write("A1\nA2\n");
+    ASSERT_EQ(MarkFromWorker(), TRUE);
+    EXPECT_EQ(m_mgr->GetAdaptorById(m_id)->GetLastMarkTexts(), std::vector<std::wstring>{L"LOT-A2"});
+    EXPECT_EQ(m_mgr->GetMarkCount(m_id), 1);
+    EXPECT_EQ(MarkFromWorker(), FALSE) << "stepped past the new line";
+    EXPECT_EQ(m_mgr->GetMarkCount(m_id), 1);
 }
 
 TEST_F(MarkKeyInputTest, AMarkOnTheUiThreadAsksAnUnsavedDocumentFoundByItsShape)

@@ -24,6 +24,7 @@ void MarkTestEnv::SetUp()
 void MarkTestEnv::TearDown()
 {
     CBaseMarkMgr::SetShapeFlattener(nullptr);
+    CBaseMarkMgr::SetTextSourceCheck(nullptr);  // installed with the binding: it reads real shapes only
     CMarkClock::SetRealTime(1.0);
     m_program.reset();
 }

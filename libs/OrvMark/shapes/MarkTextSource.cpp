@@ -1,0 +1,77 @@
+#include "MarkTextSource.h"
+
+#include "BaseShape.h"
+#include "Fonts.h"
+#include "GroupShape.h"
+
+namespace {
+const int kMaxSourceDepth = 64;  // nesting of groups followed
+
+// The first part of the text that takes a line or row and has none.
+const TEXT_BASE_PAR* PartWithoutValue(const VARTEXT_PAR& vp)
+{
+    for (const auto& p : vp.vecParts)
+        if (p && (p->nType == VARTEXT_ITEM_TEXT_FILES || p->nType == VARTEXT_ITEM_DATABASE) &&
+            p->nSourceState != VARTEXT_SOURCE_OK)
+            return p.get();
+    return nullptr;
+}
+
+CString SourceName(const TEXT_BASE_PAR& part)
+{
+    if (const auto* f = dynamic_cast<const TEXT_FILES_PAR*>(&part))
+        return f->strPath;
+    if (const auto* q = dynamic_cast<const TEXT_SQL_PAR*>(&part))
+        return q->strDbPath + L" (" + q->strTable + L"." + q->strColumn + L")";
+    return CString();
+}
+
+// name: how the refusal names a text; members of a group by the group's.
+bool ReadyShapes(const std::vector<CBaseShape*>& shapes, const CString& docPath, const CString* name,
+                 tagFieldRefusal& out, bool& laidOut, int depth)
+{
+    if (depth > kMaxSourceDepth)
+        return true;
+    for (size_t i = 0; i < shapes.size(); ++i) {
+        CBaseShape* s = shapes[i];
+        if (!s || !s->IsVisible())
+            continue;
+        CString own = s->GetCaption();
+        if (own.IsEmpty())
+            own.Format(L"[%d]", int(i + 1));
+        const CString& shown = name ? *name : own;
+        if (auto* t = dynamic_cast<CFonts*>(s)) {
+            if (!t->IsVarText() || !PartWithoutValue(t->GetVartextPar()))
+                continue;
+            // Laid out again from its own settings: the parts make their texts anew.
+            const tagFontsData d(*t);
+            t->SetFonts(d.text, d.value, d.font, d.fp, d.cp, d.vp, 0, 1, false);
+            laidOut = true;
+            if (const TEXT_BASE_PAR* part = PartWithoutValue(t->GetVartextPar())) {
+                out = tagFieldRefusal();
+                out.nKind = MARK_REFUSAL_TEXT_SOURCE;
+                out.strDocPath = docPath;
+                out.strShape = shown;
+                out.strSource = SourceName(*part);
+                out.bSourceUnreadable = part->nSourceState == VARTEXT_SOURCE_UNREADABLE;
+                return false;
+            }
+        } else if (auto* g = dynamic_cast<CGroupShape*>(s)) {
+            std::vector<CBaseShape*> kids;
+            for (size_t k = 0; k < g->GetChildCount(); ++k)
+                kids.push_back(g->GetChild(k));
+            if (!ReadyShapes(kids, docPath, &shown, out, laidOut, depth + 1))
+                return false;
+        }
+    }
+    return true;
+}
+}  // namespace
+
+bool ReadyTextSources(const std::vector<tagDocShape>& docs, tagFieldRefusal& out, bool& laidOut)
+{
+    for (const tagDocShape& d : docs)
+        if (!ReadyShapes(d.vecShapes, d.strDocPath, nullptr, out, laidOut, 0))
+            return false;
+    return true;
+}
