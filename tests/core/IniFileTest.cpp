@@ -531,7 +531,8 @@ TEST_F(IniFileTest, FailedSaveKeepsTheGoodFileAndLogs)
     // cut the log writer's own line while it was in force.
     ini.SetPath(Wide(At("nowhere/t.cfg")));
     EXPECT_FALSE(ini.Save());
-    EXPECT_NE(ReadWholeRunLog().find("Failed to save the configuration file " + At("nowhere/t.cfg")), std::string::npos);
+    EXPECT_NE(ReadWholeRunLog().find("Failed to save the configuration file " + At("nowhere/t.cfg")),
+              std::string::npos);
 }
 
 TEST_F(IniFileTest, ThreadsShareOneObject)
