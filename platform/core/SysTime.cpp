@@ -11,6 +11,7 @@ struct ClockSeam {
     std::mutex lock;
     std::function<int64_t()> source;
     std::atomic<int64_t> offsetMs{0};
+    std::atomic<int64_t> frozenTickMs{-1};  // -1: the ticks run
 };
 
 ClockSeam& Seam()
@@ -85,6 +86,17 @@ void SetClockOffsetForTests(int64_t offsetMs)
     Seam().offsetMs.store(offsetMs);
 }
 
+void FreezeTicksForTests(bool freeze)
+{
+    int64_t at = -1;
+    if (freeze) {
+        timespec ts{};
+        clock_gettime(CLOCK_MONOTONIC, &ts);
+        at = static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+    }
+    Seam().frozenTickMs.store(at);
+}
+
 void UtcMsToSystemTime(int64_t utcMs, SYSTEMTIME& out)
 {
     Convert(utcMs, out, false);
@@ -122,20 +134,29 @@ void GetSystemTime(SYSTEMTIME* st)
         kvt::UtcMsToSystemTime(kvt::NowUtcMs(), *st);
 }
 
+namespace {
+ULONGLONG TickOf(clockid_t clock)
+{
+    const ClockSeam& seam = Seam();
+    int64_t ms = seam.frozenTickMs.load(std::memory_order_relaxed);
+    if (ms < 0) {
+        timespec ts{};
+        clock_gettime(clock, &ts);
+        ms = static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+    }
+    ms += seam.offsetMs.load();
+    return static_cast<ULONGLONG>(ms < 0 ? 0 : ms);
+}
+}  // namespace
+
 ULONGLONG GetTickCount64()
 {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    int64_t ms = static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000 + Seam().offsetMs.load();
-    return static_cast<ULONGLONG>(ms < 0 ? 0 : ms);
+    return TickOf(CLOCK_MONOTONIC);
 }
 
 ULONGLONG GetTickCount64Coarse()
 {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
-    int64_t ms = static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000 + Seam().offsetMs.load();
-    return static_cast<ULONGLONG>(ms < 0 ? 0 : ms);
+    return TickOf(CLOCK_MONOTONIC_COARSE);
 }
 
 DWORD GetTickCount()

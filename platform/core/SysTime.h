@@ -40,6 +40,10 @@ void SetClockForTests(std::function<int64_t()> nowUtcMs);
 void SetClockForTests(int64_t fixedUtcMs);
 // Adds an offset to the wall clock and the tick counts (0 = none).
 void SetClockOffsetForTests(int64_t offsetMs);
+// Holds the tick counts still where they are (false: they run again), so
+// that a test's work takes no time on them however slow the machine; the
+// offset still moves them.
+void FreezeTicksForTests(bool freeze);
 
 // Conversions between UTC milliseconds and SYSTEMTIME.
 void UtcMsToSystemTime(int64_t utcMs, SYSTEMTIME& out);

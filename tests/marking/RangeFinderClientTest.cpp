@@ -3,15 +3,20 @@
 // automatic focus stream.
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include "RangeFinderClient.h"
 #include "ScriptedRangeFinder.h"
 
 namespace {
 
+// Without the pauses around each exchange. The read keeps its full time: the
+// scripted tool answers or closes the connection, either of which ends it at
+// once, and a short read time would only take a reply that is slow to come
+// (a loaded machine) for none.
 CRangeFinderClient QuickClient(int port)
 {
     CRangeFinderClient c(port);
-    c.m_nReadMs = 500;
     c.m_nPauseMs = 0;
     return c;
 }
@@ -103,19 +108,33 @@ TEST(RangeFinderClientTest, AutoFocusFollowsThePositionsUntilAutoOver)
     }
 
     // A search the caller gives up ends within a read slice, the tool silent.
+    // Given up once the search runs (its position came), however late that is.
     tool.On("Auto/0", {"Auto/1", "Read/6.0"}, true);
     CRangeFinderClient client = QuickClient(tool.Port());
-    client.m_nReadMs = 60000;
     std::atomic<bool> go{true};
     client.m_keepGoing = [&] { return go.load(); };
+    std::promise<void> searching;
+    std::chrono::steady_clock::time_point givenUp;
     std::thread stopper([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        searching.get_future().wait();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // into the wait for the next reply
+        givenUp = std::chrono::steady_clock::now();
         go = false;
     });
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(CRangeFinderClient::AUTO_ENDED, client.AutoFocus([](double) {}, [](const std::string&) {}));
+    std::vector<double> positions;
+    EXPECT_EQ(CRangeFinderClient::AUTO_ENDED, client.AutoFocus(
+                                                  [&](double p) {
+                                                      if (positions.empty())
+                                                          searching.set_value();
+                                                      positions.push_back(p);
+                                                  },
+                                                  [](const std::string&) {}));
+    const auto ended = std::chrono::steady_clock::now();
+    if (positions.empty())
+        searching.set_value();
     stopper.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(std::vector<double>{6.0}, positions);
+    EXPECT_LT(ended - givenUp, std::chrono::seconds(5)) << "not the read's 60 s";
 }
 
 }  // namespace

@@ -653,6 +653,12 @@ TEST_F(TcpMarkTest, RepeatedLinesOfAClientAreCountedNotWrittenEach)
     StartListening();
     auto client = Connect();
     const size_t before = coretest::ReadWholeRunLog().size();  // earlier tests' lines are not this one's
+    // The burst takes no time on the ticks the second is counted by: on a
+    // loaded machine it may take longer than a second of the clock.
+    struct FrozenTicks {
+        FrozenTicks() { kvt::FreezeTicksForTests(true); }
+        ~FrozenTicks() { kvt::FreezeTicksForTests(false); }
+    } frozen;
     const std::string request = R"({"F":"L","tag":"repeat-test"})";
     std::string burst;
     for (int i = 0; i < 500; ++i)
@@ -674,11 +680,11 @@ TEST_F(TcpMarkTest, RepeatedLinesOfAClientAreCountedNotWrittenEach)
     m_pServer->Poll();
     kvt::SetClockOffsetForTests(0);
     log = coretest::ReadWholeRunLog().substr(before);
-    // The span is the clock shift plus however long the burst took on a loaded machine.
-    const std::regex summary(R"(: 499 more like this in \d+ ms: )");
+    // The span is the clock shift.
+    const std::regex summary(R"(: 499 more like this in 1500 ms: )");
     EXPECT_EQ(std::distance(std::sregex_iterator(log.begin(), log.end(), summary), std::sregex_iterator()), 2)
         << "the requests and the replies";
-    EXPECT_TRUE(std::regex_search(log, std::regex(R"(\]CTcpMark client 127\.0\.0\.1:\d+: 499 more like this in \d+ )"
+    EXPECT_TRUE(std::regex_search(log, std::regex(R"(\]CTcpMark client 127\.0\.0\.1:\d+: 499 more like this in 1500 )"
                                                   R"(ms: 收到TCP指令: \{"F":"L","tag":"repeat-test"\}\r\n)")))
         << log;
     EXPECT_NE(log.find(R"( ms: 回复TCP指令: {"F":"L","MSG":"Logged in","S":1})"), std::string::npos);

@@ -42,11 +42,13 @@ TEST_F(MarkNetTest, ConnectedNetworkCardsAreDevicesWhoseMarksFail)
     if (!lan)
         GTEST_SKIP() << "no card LAN in this namespace";
     lan->AddCard(Card("192.0.2.10", 10));
+    CListener frame;
     auto service = MakeService();
     CMarkNetProvider provider(service.get());
     CMarkMgr::SetNetProvider(&provider);
     CMarkMgr mgr;
-    ASSERT_TRUE(mgr.UDPInit(nullptr, 0x4E7));  // one-card mode binds and connects the card
+    service->AddListener(frame.Handle(), kNoticeMessage);  // the service's notices alone
+    ASSERT_TRUE(mgr.UDPInit(nullptr, kNoticeMessage));     // one-card mode binds and connects the card
     ASSERT_TRUE(WaitFor([&] { return provider.ListCards().size() == 1; }));
 
     int connected = 0;
@@ -68,10 +70,18 @@ TEST_F(MarkNetTest, ConnectedNetworkCardsAreDevicesWhoseMarksFail)
         return mgr.GetMarkState(devs[0].strDevID, st) && st.nState == MARK_STATE_ERROR;
     }));
     EXPECT_FALSE(mgr.SetPortOutput(devs[0].strDevID, 0, 1, -1));
-    // Closing all cards disconnects the network cards too.
+    // Closing all cards disconnects the network cards too: the card goes
+    // offline (the service's next pass may connect it again at once, so its
+    // count of cards says nothing).
+    SNotice n;
+    while (frame.Next(n, 0)) {
+    }
     mgr.CloseAllDevice();
     EXPECT_TRUE(mgr.GetAllDevices().empty());
-    EXPECT_EQ(service->DeviceCount(), 0u);
+    bool offline = false;
+    while (!offline && frame.Next(n, 0))
+        offline = n.code == 0 && n.LastOctet() == 10;
+    EXPECT_TRUE(offline) << "no offline notice of the card";
     service->Stop();
 }
 

@@ -349,20 +349,24 @@ TEST(Kernel, InterlockedOperationsAndThreadLocalLastError)
 
 TEST(Kernel, SemaphoreHandsWorkBetweenThreads)
 {
+    // Each consumer ends at a count taken past the 300 of the work, not at a
+    // quiet spell: a producer held up on a loaded machine must not end them.
     Handle items(CreateSemaphoreW(nullptr, 0, 1000, nullptr));
-    std::atomic<int> consumed{0};
+    const int kWork = 300, kConsumers = 3;
+    std::atomic<int> taken{0};
     std::vector<std::thread> consumers;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < kConsumers; ++i) {
         consumers.emplace_back([&] {
-            while (WaitForSingleObject(items, 500) == WAIT_OBJECT_0)
-                consumed.fetch_add(1);
+            while (WaitForSingleObject(items, 30000) == WAIT_OBJECT_0 && taken.fetch_add(1) < kWork) {
+            }
         });
     }
-    for (int i = 0; i < 300; ++i)
+    for (int i = 0; i < kWork + kConsumers; ++i)
         ReleaseSemaphore(items, 1, nullptr);
     for (auto& t : consumers)
         t.join();
-    EXPECT_EQ(consumed.load(), 300);
+    EXPECT_EQ(taken.load(), kWork + kConsumers) << "every count taken once";
+    EXPECT_EQ(WaitForSingleObject(items, 0), WAIT_TIMEOUT) << "and none left";
 }
 
 // Run by the test below in a second process: creates the named semaphore
