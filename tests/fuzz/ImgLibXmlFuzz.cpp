@@ -1,5 +1,6 @@
 // An image-library entry (its XML file) as placing it into a drawing reads
-// it: every element, nested groups and hatch blocks.
+// it: every element, nested groups and hatch blocks. What it places must go
+// into a drawing whose file opens again.
 //
 // KVT_FUZZ_SEEDS=<folder> writes entries of every kind of shape there (by
 // this build's exporter) and ends.
@@ -12,6 +13,7 @@
 #include "BezierCurve.h"
 #include "Circle.h"
 #include "CombineShape.h"
+#include "DocumentOracle.h"
 #include "EllipseArc.h"
 #include "FilledShape.h"
 #include "Fonts.h"
@@ -92,6 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Prepare();
     const CString path = kvtfuzz::WriteInput(".xml", data, size);
     COrvCADDoc doc;  // a new drawing each time: nothing carries over
-    doc.ImportShapeXmlAt(path, nullptr);
+    if (doc.ImportShapeXmlAt(path, nullptr))
+        for (CBaseShape* s : doc.GetShapeVector())
+            kvtfuzz::ExpectDocumentHolds(*s);
     return 0;
 }

@@ -1,7 +1,9 @@
 // A vector file (the extension KVT_FUZZ_EXT picks the reader) read as import
-// and open read it: through the readers' registry.
+// and open read it: through the readers' registry. What it reads must go
+// into a drawing whose file opens again.
 #include <memory>
 
+#include "DocumentOracle.h"
 #include "FuzzSupport.h"
 #include "GroupShape.h"
 #include "VectorReaders.h"
@@ -14,6 +16,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     options.bDxfInch = size > 0 && (data[0] & 1);
     std::unique_ptr<CGroupShape> group(LoadVectorFileCore(path, options));
     if (group)
-        (void)group->GetRectangle();
+        kvtfuzz::ExpectDocumentHolds(*group);
     return 0;
 }
