@@ -374,6 +374,10 @@ TEST_F(ImportXmlTest, ElementsTheDrawingFileCannotHoldAreLeftOut)
         "<Point x=\"1e39\" y=\"0\"/>",
         "<Group><BezierCurve><Bezier><P1 x=\"0\" y=\"0\"/><P2 x=\"inf\" y=\"1\"/></Bezier></BezierCurve>" + good +
             "</Group>",
+        // Found by the fuzz program: a corner beyond a float made a rectangle
+        // whose placement is no number.
+        "<Filled><Rectangle><Point8><P x=\"0\" y=\"0\"/><P x=\"1e101\" y=\"0\"/></Point8></Rectangle>" + good +
+            "</Filled>",
     };
     CString said;
     said.Format(CLang::Instance()->GetString(L"IDS_IMGLIB_ELEMENTS_EMPTY").GetString(), 1);
