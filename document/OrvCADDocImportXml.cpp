@@ -24,6 +24,7 @@
 #include "PolyLine.h"
 #include "Polygon.h"
 #include "Rectangle.h"
+#include "ShapeArchive.h"
 #include "UndoRecords.h"
 #include "WaitCursorScope.h"
 
@@ -50,6 +51,18 @@ float XmlFloat(const CString& s)
 int XmlInt(const CString& s)
 {
     return int(std::wcstol(s.GetString(), nullptr, 10));
+}
+
+// True when the document file holds shape as it is: its record reads back.
+// A number that is none (nan, inf, beyond a float) would otherwise go into
+// the drawing and make its file one that never opens again.
+bool DocumentCanHold(const CBaseShape& shape)
+{
+    CShapeArchiveOut out;
+    CFileUtil::WriteShape(out, shape);
+    CShapeArchiveIn in(out.Data(), out.Size());
+    const std::unique_ptr<CBaseShape> back(CFileUtil::ReadShape(in));
+    return back != nullptr;
 }
 
 // The "P" children of the next child named tag, in order (at most nMax).
@@ -182,6 +195,15 @@ void COrvCADDoc::CentreImported(CBaseShape* shape, const tagXmlReadCtx& ctx) con
 
 void COrvCADDoc::FinishImportedLeaf(CBaseShape* shape, tagXmlReadCtx& ctx)
 {
+    if (!DocumentCanHold(*shape)) {
+        // Left out and counted with the elements without geometry.
+        delete shape;
+        --ctx.nRead;
+        ++ctx.nEmpty;
+        CLogger::Instance()->Log(2, L"image library: element %s with a number that is none left out",
+                                 ctx.strTag.GetString());
+        return;
+    }
     CentreImported(shape, ctx);
     AddImportedShape(this, shape, ctx.pParent);
     // A nested shape's record changes no list: its container's record does.

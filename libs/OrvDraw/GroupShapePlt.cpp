@@ -77,7 +77,7 @@ private:
             }
             if (b == 'U')
                 Flush();
-            return true;
+            return m_sink.CheckFigure(m_fig.size());
         }
         if (a == 'C' && b == 'I') {
             if (v.empty())
@@ -104,7 +104,7 @@ private:
             ArcPoints(c, r, std::atan2(d.y(), d.x()), v[2] * M_PI / 180, pts);
             for (size_t i = 1; i < pts.size(); ++i)
                 PenTo(pts[i]);
-            return true;
+            return m_sink.CheckFigure(m_fig.size());
         }
         if (a == 'I' && b == 'N') {
             Flush();

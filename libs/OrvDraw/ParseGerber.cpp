@@ -265,6 +265,7 @@ private:
             m_fig.push_back(p);
         }
         m_cur = p;
+        m_sink.CheckFigure(m_fig.size());
     }
 
     void Flash(const QPointF& c)

@@ -51,6 +51,17 @@ public:
     // gives their rectangle as the group counts its members.
     void TrackBounds() { m_bBounds = true; }
     Gdiplus::RectF GetBounds() const { return m_bounds.Rectangle(); }
+    // Checks that a figure a reader is still gathering, n points so far,
+    // fits beside the points made already; false (and failed) when it does
+    // not. A reader calls it as the figure grows: a few bytes of arcs make
+    // thousands of points, and a figure checked only when whole could take
+    // gigabytes first.
+    bool CheckFigure(size_t n)
+    {
+        if (m_nPoints + n <= VECTOR_MAX_POINTS)
+            return true;
+        return Fail(L"a figure holds more points than a file may");
+    }
     // Checks a coordinate pair; false (and failed) when it cannot be one.
     // Inline: readers check every point they take.
     bool CheckPoint(double x, double y)

@@ -13,6 +13,7 @@
 #include "DocFixture.h"
 #include "ElementShape.h"
 #include "EllipseArc.h"
+#include "FileUtil.h"
 #include "FilledShape.h"
 #include "Fonts.h"
 #include "Lang.h"
@@ -359,6 +360,44 @@ TEST_F(ImportXmlTest, DamagedAndForeignFiles)
             EXPECT_EQ(hatch.str(), b) << c.name;
         if (c.check)
             c.check(got);
+    }
+}
+
+// An element whose numbers are none (nan, inf, beyond a float) would go
+// into the drawing and make its file one that never opens again: it is left
+// out and told, as an element without geometry is, and the rest is kept.
+TEST_F(ImportXmlTest, ElementsTheDrawingFileCannotHoldAreLeftOut)
+{
+    const std::string good = "<PolyLine><Point><P x=\"0\" y=\"0\"/><P x=\"10\" y=\"5\"/></Point></PolyLine>";
+    const std::string bad[] = {
+        "<PolyLine><Point><P x=\"0\" y=\"0\"/><P x=\"nan\" y=\"5\"/></Point></PolyLine>",
+        "<Point x=\"1e39\" y=\"0\"/>",
+        "<Group><BezierCurve><Bezier><P1 x=\"0\" y=\"0\"/><P2 x=\"inf\" y=\"1\"/></Bezier></BezierCurve>" + good +
+            "</Group>",
+        // Found by the fuzz program: a corner beyond a float made a rectangle
+        // whose placement is no number.
+        "<Filled><Rectangle><Point8><P x=\"0\" y=\"0\"/><P x=\"1e101\" y=\"0\"/></Point8></Rectangle>" + good +
+            "</Filled>",
+    };
+    CString said;
+    said.Format(CLang::Instance()->GetString(L"IDS_IMGLIB_ELEMENTS_EMPTY").GetString(), 1);
+    int n = 0;
+    for (const std::string& b : bad) {
+        SCOPED_TRACE(b);
+        COrvCADDoc doc;
+        const QString file = m_dir.filePath(QString("none%1.xml").arg(n++));
+        WriteFile(file, XmlDoc(good + b));
+        m_boxes.clear();
+        ASSERT_TRUE(doc.ImportShapeXmlAt(CString(file.toStdWString().c_str()), nullptr));
+        ASSERT_EQ(1u, m_boxes.size());
+        EXPECT_EQ(0u, m_boxes[0].find(said.str()));
+        const CString path = Path("none.qdxx");
+        ASSERT_TRUE(CFileUtil::SaveQdx(path, CDocParam(), doc.GetShapeVector()));
+        std::vector<CBaseShape*> back;
+        EXPECT_TRUE(CFileUtil::LoadQdx(path, back, nullptr, nullptr)) << CFileUtil::GetLastError().GetString();
+        EXPECT_EQ(doc.GetShapeVector().size() + 1, back.size()) << "the document parameters and every shape";
+        for (CBaseShape* s : back)
+            delete s;
     }
 }
 

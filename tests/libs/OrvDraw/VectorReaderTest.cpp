@@ -10,6 +10,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -692,6 +693,37 @@ TEST_F(VectorReaderTest, FilesThatWouldReadForEverEndInTime)
         ExpectBounds(*g->GetChild(0), 10, -10, 30, -20, 0.05f);
     }
     CpuBudget(0);
+}
+
+// A few bytes of arcs make thousands of points: a figure that would hold
+// more points than a file may is refused as it grows, not gathered first
+// (six times the limit here, gigabytes of points, from files of a few
+// megabytes).
+TEST_F(VectorReaderTest, ArcsBeyondThePointLimitAreRefusedAsTheyGrow)
+{
+    const size_t points = VECTOR_MAX_POINTS * 6;
+    QByteArray plt = "IN;PA10000,0;PD;";  // ten turns of 250 mm: 3500 points a command
+    for (size_t i = 0; i < points / 3600; ++i)
+        plt += "AA0,0,3600;";
+    QByteArray gbr = "%FSLAX24Y24*%\n%MOMM*%\nG75*\nX0Y0D02*\n";  // turns of 10 m: 360 points each
+    for (size_t i = 0; i < points / 360; ++i)
+        gbr += "G03I100000000J0D01*\n";
+    const struct {
+        const char* name;
+        const QByteArray& bytes;
+    } cases[] = {{"arcs.plt", plt}, {"arcs.gbr", gbr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        rusage before{}, after{};
+        getrusage(RUSAGE_SELF, &before);
+        SetVectorReadError(CString());
+        EXPECT_FALSE(Read(Write(dir, c.name, c.bytes)));
+        getrusage(RUSAGE_SELF, &after);
+        EXPECT_NE(GetVectorReadError().Find(L"more points than a file may"), -1) << GetVectorReadError().GetString();
+        // The limit's points and their list's room (under 1.2 GiB with the
+        // sanitizer's quarantine), far below the file's.
+        EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 2048L * 1024) << "KiB";
+    }
 }
 
 // A DXF with several faults is refused for the one the file's checks meet
