@@ -34,14 +34,24 @@ QString Q(const CString& s)
     return QString::fromWCharArray(s.GetString(), s.GetLength());
 }
 
+// One icon per colour for the program's life (UI thread): a new icon for a
+// colour shown before would put another copy into Qt's pixmap cache at every
+// list filled, which a station opening drawings all day would keep growing.
 QIcon Swatch(unsigned int color)
 {
+    static auto* s_icons = new QHash<unsigned int, QIcon>;  // never freed: no icon may outlive the application
+    if (auto it = s_icons->constFind(color); it != s_icons->constEnd())
+        return *it;
+    if (s_icons->size() >= 4096)
+        s_icons->clear();
     QPixmap pm(14, 14);
     pm.fill(QColor(int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF)));
-    QPainter p(&pm);
-    p.setPen(Qt::gray);
-    p.drawRect(0, 0, 13, 13);
-    return QIcon(pm);
+    {
+        QPainter p(&pm);
+        p.setPen(Qt::gray);
+        p.drawRect(0, 0, 13, 13);
+    }
+    return *s_icons->insert(color, QIcon(pm));
 }
 
 // A new font or style changes the texts' widths: the columns fit again.
@@ -239,11 +249,7 @@ void CDlgMarkMgr::FillList()
     // a list of the same length is updated in place, where an unchanged
     // cell costs nothing; else the rows are filled before they join the
     // list, which then lays out once. Pens of one colour share their swatch.
-    QHash<unsigned int, QIcon> swatches;
-    const auto swatch = [&swatches](unsigned int color) {
-        auto it = swatches.constFind(color);
-        return it != swatches.constEnd() ? *it : *swatches.insert(color, Swatch(color));
-    };
+    const auto swatch = [](unsigned int color) { return Swatch(color); };
     const int count = m_pPens ? int(m_pPens->size()) : 0;
     if (m_pPens && ShowsAlready(*m_pPens)) {
         // A new drawing's pens are mostly the ones shown: nothing to fill or fit.

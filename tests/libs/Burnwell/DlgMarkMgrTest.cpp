@@ -185,9 +185,14 @@ TEST_F(PenListTest, AnotherListReplacesEveryRow)
             const QImage swatch = tree->topLevelItem(row)->icon(0).pixmap(14, 14).toImage();
             EXPECT_EQ(row == 1 ? QColor(0, 255, 0) : QColor(0, 0, 0), swatch.pixelColor(7, 7)) << count;
         }
+        const qint64 green = tree->topLevelItem(1)->icon(0).cacheKey();
         m_pens.UpdateList(&m_list);
         EXPECT_EQ(QStringLiteral("800"), Cell(1, 3));
         EXPECT_EQ(QColor(255, 0, 0), tree->topLevelItem(2)->icon(0).pixmap(14, 14).toImage().pixelColor(7, 7));
+        // A colour shown again is the same icon, not one more copy in Qt's pixmap cache.
+        m_pens.UpdateList(&other);
+        EXPECT_EQ(green, tree->topLevelItem(1)->icon(0).cacheKey()) << count;
+        m_pens.UpdateList(&m_list);
     }
 }
 
