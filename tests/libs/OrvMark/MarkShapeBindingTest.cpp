@@ -4,9 +4,12 @@
 #include <future>
 #include <set>
 
+#include <QFile>
 #include <QGuiApplication>
+#include <QTemporaryDir>
 
 #include "ElementShape.h"
+#include "FileLineTextParts.h"
 #include "FileUtil.h"
 #include "FilledShape.h"
 #include "Fonts.h"
@@ -158,6 +161,59 @@ TEST_F(MarkShapeBindingTest, AContinuousRunMarksWhatAsManySingleMarksWould)
         ASSERT_EQ(CResetVarTxt::Instance()->RestoreVarCurValue({&again}), 1);
         EXPECT_EQ(again.GetShownText(), text.GetShownText());
     }
+}
+
+// A continuous run whose text takes the lines of a file marks every line
+// once and ends as failed, its reason kept, when the file has no line left:
+// a part without its number is never marked, and the run is no user stop.
+TEST_F(MarkShapeBindingTest, AContinuousRunEndsAsFailedWhenItsTextFileRunsOut)
+{
+    static int argc = 1;
+    static char name[] = "test";
+    static char* argv[] = {name, nullptr};
+    if (!QGuiApplication::instance())
+        new QGuiApplication(argc, argv);  // fonts need it
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("lots.txt");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("A\nB\nC\n");
+    }
+    CMarkMgr mgr;
+    WriteSim(1);
+    int connected = 0;
+    ASSERT_EQ(mgr.InitDevices(connected), 1);
+    const CString id = mgr.GetAllDevices()[0].strDevID;
+    ASSERT_NE(mgr.AssocDocToDev(L"/d/lots.qdx", id), 0);
+    CFonts text;
+    text.SetFonts(L"", 0, L"DejaVu Sans", FONTS_PAR(), CODEBAR_PAR(),
+                  kvttest::FileLineTextParts(L"LOT-", CString(path.toStdWString()), L"1"));
+    {
+        CMarkAdaptor* ad = mgr.GetAdaptorById(id);
+        std::lock_guard<std::mutex> lock(ad->m_mtxDoc);
+        ad->m_vecDocShape[0].vecShapes = {&text};
+    }
+    mgr.SetBoundShapesSource([](bool) { return true; });
+    tagDevDocs dd;
+    dd.strDevID = id;
+    dd.vecDocShapes = mgr.BackupAllDocFromDev(id);
+    tagMarkCtlData ctl;
+    ctl.nContinuous = 1;
+    ASSERT_TRUE(mgr.DoMark({dd}, &ctl, nullptr, false));
+    tagMarkerState st;
+    ASSERT_TRUE(WaitFor([&] {
+        CMarkClock::Advance(5);
+        kvt::PumpMessages();
+        return mgr.GetMarkState(id, st) && st.nState != MARK_STATE_MARKING;
+    }));
+    EXPECT_EQ(MARK_STATE_ERROR, st.nState);
+    const std::vector<std::vector<std::wstring>> expected = {{L"LOT-A"}, {L"LOT-B"}, {L"LOT-C"}};
+    EXPECT_EQ(expected, mgr.GetSimCard(id)->GetPassTexts());
+    EXPECT_EQ(3, mgr.GetMarkCount(id));
+    tagFieldRefusal why;
+    EXPECT_TRUE(mgr.TakeFieldRefusal(id, why)) << "the reason is kept for the card";
 }
 
 TEST_F(MarkShapeBindingTest, DoFillPutsTheFilledShapeFirst)
