@@ -866,7 +866,8 @@ void CResetVarTxt::SaveVarCurValue(const std::vector<CBaseShape*>& shapes)
     const QString path = QString::fromStdWString(StorePath().GetString());
     VarStore store;
     if (!ReadStore(path, store)) {
-        CLogger::Instance()->Log(2, L"variable texts: cannot read %s; it is kept and these values are not stored",
+        // An error, not a note: the next start would mark these values again.
+        CLogger::Instance()->Log(1, L"variable texts: cannot read %s; it is kept and these values are not stored",
                                  StorePath().GetString());
         return;
     }
@@ -887,13 +888,13 @@ void CResetVarTxt::SaveVarCurValue(const std::vector<CBaseShape*>& shapes)
     // Written aside and renamed over the old store: a failed write keeps it whole.
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        CLogger::Instance()->Log(2, L"variable texts: cannot write %s", StorePath().GetString());
+        CLogger::Instance()->Log(1, L"variable texts: cannot write %s", StorePath().GetString());
         return;
     }
     for (const auto& [key, v] : store)
         f.write(QStringLiteral("%1 %2 %3 %4\n").arg(key.first).arg(key.second).arg(v.value).arg(v.type).toUtf8());
     if (!f.commit()) {
-        CLogger::Instance()->Log(2, L"variable texts: cannot write %s", StorePath().GetString());
+        CLogger::Instance()->Log(1, L"variable texts: cannot write %s", StorePath().GetString());
         return;
     }
     // The folder's new entry too: a power cut must not bring back an older
