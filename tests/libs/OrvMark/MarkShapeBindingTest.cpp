@@ -23,6 +23,16 @@
 
 namespace {
 
+// Texts lay out with fonts, which need a running Qt application.
+void EnsureGuiApplication()
+{
+    static int argc = 1;
+    static char name[] = "test";
+    static char* argv[] = {name, nullptr};
+    if (!QGuiApplication::instance())
+        new QGuiApplication(argc, argv);
+}
+
 class MarkShapeBindingTest : public MarkTestEnv {
 protected:
     void SetUp() override
@@ -89,11 +99,7 @@ TEST_F(MarkShapeBindingTest, AnOutputElementSetsTheCardsOutput)
 // stop ends the run in the pass it reaches.
 TEST_F(MarkShapeBindingTest, AContinuousRunMarksWhatAsManySingleMarksWould)
 {
-    static int argc = 1;
-    static char name[] = "test";
-    static char* argv[] = {name, nullptr};
-    if (!QGuiApplication::instance())
-        new QGuiApplication(argc, argv);  // fonts need it
+    EnsureGuiApplication();
     const auto serial = [](int n) {
         CString s;
         s.Format(L"SN%03d", n);
@@ -168,11 +174,7 @@ TEST_F(MarkShapeBindingTest, AContinuousRunMarksWhatAsManySingleMarksWould)
 // a part without its number is never marked, and the run is no user stop.
 TEST_F(MarkShapeBindingTest, AContinuousRunEndsAsFailedWhenItsTextFileRunsOut)
 {
-    static int argc = 1;
-    static char name[] = "test";
-    static char* argv[] = {name, nullptr};
-    if (!QGuiApplication::instance())
-        new QGuiApplication(argc, argv);  // fonts need it
+    EnsureGuiApplication();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath("lots.txt");
