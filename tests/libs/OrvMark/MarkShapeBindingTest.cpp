@@ -208,7 +208,9 @@ TEST_F(MarkShapeBindingTest, AContinuousRunEndsAsFailedWhenItsTextFileRunsOut)
     ASSERT_TRUE(WaitFor([&] {
         CMarkClock::Advance(5);
         kvt::PumpMessages();
-        return mgr.GetMarkState(id, st) && st.nState != MARK_STATE_MARKING;
+        // Until the run has ended (it starts out preparing).
+        return mgr.GetMarkState(id, st) &&
+               (st.nState == MARK_STATE_FINISHED || st.nState == MARK_STATE_CANCELLED || st.nState == MARK_STATE_ERROR);
     }));
     EXPECT_EQ(MARK_STATE_ERROR, st.nState);
     const std::vector<std::vector<std::wstring>> expected = {{L"LOT-A"}, {L"LOT-B"}, {L"LOT-C"}};
