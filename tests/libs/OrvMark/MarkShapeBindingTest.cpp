@@ -40,20 +40,34 @@ protected:
         MarkTestEnv::SetUp();
         InstallMarkShapeBinding();
     }
-    // The shapes as the one document of the first simulated card, marked
-    // once with the clock driven; the card's id.
-    CString MarkOnce(CMarkMgr& mgr, const std::vector<CBaseShape*>& shapes)
+    // The shapes as the one document doc of the first simulated card; the card's id.
+    CString BindToFirstCard(CMarkMgr& mgr, const wchar_t* doc, const std::vector<CBaseShape*>& shapes)
     {
         WriteSim(1);
         int connected = 0;
         EXPECT_EQ(mgr.InitDevices(connected), 1);
         const CString id = mgr.GetAllDevices()[0].strDevID;
-        EXPECT_NE(mgr.AssocDocToDev(L"/d/r.qdx", id), 0);
-        {
-            CMarkAdaptor* ad = mgr.GetAdaptorById(id);
-            std::lock_guard<std::mutex> lock(ad->m_mtxDoc);
-            ad->m_vecDocShape[0].vecShapes = shapes;
-        }
+        EXPECT_NE(mgr.AssocDocToDev(doc, id), 0);
+        CMarkAdaptor* ad = mgr.GetAdaptorById(id);
+        std::lock_guard<std::mutex> lock(ad->m_mtxDoc);
+        ad->m_vecDocShape[0].vecShapes = shapes;
+        return id;
+    }
+    // Starts a continuous mark of the card's documents; true when it started.
+    static bool StartContinuous(CMarkMgr& mgr, const CString& id)
+    {
+        tagDevDocs dd;
+        dd.strDevID = id;
+        dd.vecDocShapes = mgr.BackupAllDocFromDev(id);
+        tagMarkCtlData ctl;
+        ctl.nContinuous = 1;
+        return mgr.DoMark({dd}, &ctl, nullptr, false);
+    }
+    // The shapes as the one document of the first simulated card, marked
+    // once with the clock driven; the card's id.
+    CString MarkOnce(CMarkMgr& mgr, const std::vector<CBaseShape*>& shapes)
+    {
+        const CString id = BindToFirstCard(mgr, L"/d/r.qdx", shapes);
         auto done = std::async(std::launch::async, [&] { return mgr.markByDevId(id); });
         while (done.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
             CMarkClock::Advance(20);
@@ -108,33 +122,19 @@ TEST_F(MarkShapeBindingTest, AContinuousRunMarksWhatAsManySingleMarksWould)
     for (const bool stepping : {true, false}) {
         SCOPED_TRACE(stepping ? "serial number" : "fixed text");
         CMarkMgr mgr;
-        WriteSim(1);
-        int connected = 0;
-        ASSERT_EQ(mgr.InitDevices(connected), 1);
-        const CString id = mgr.GetAllDevices()[0].strDevID;
-        ASSERT_NE(mgr.AssocDocToDev(L"/d/serial.qdx", id), 0);
         CFonts text;
         if (stepping)
             text.SetFonts(L"", 0, L"DejaVu Sans", FONTS_PAR(), CODEBAR_PAR(), kvttest::SerialTextParts(L"SN", 98, 3));
         else
             text.SetFonts(L"SN098", 0, L"DejaVu Sans", FONTS_PAR(), CODEBAR_PAR(), VARTEXT_PAR());
         ASSERT_EQ(text.GetShownText(), CString(L"SN098"));
-        {
-            CMarkAdaptor* ad = mgr.GetAdaptorById(id);
-            std::lock_guard<std::mutex> lock(ad->m_mtxDoc);
-            ad->m_vecDocShape[0].vecShapes = {&text};
-        }
+        const CString id = BindToFirstCard(mgr, L"/d/serial.qdx", {&text});
         std::atomic<int> taken{0};
         mgr.SetBoundShapesSource([&](bool) {
             ++taken;
             return true;
         });
-        tagDevDocs dd;
-        dd.strDevID = id;
-        dd.vecDocShapes = mgr.BackupAllDocFromDev(id);
-        tagMarkCtlData ctl;
-        ctl.nContinuous = 1;
-        ASSERT_TRUE(mgr.DoMark({dd}, &ctl, nullptr, false));
+        ASSERT_TRUE(StartContinuous(mgr, id));
         ASSERT_TRUE(WaitFor([&] {
             CMarkClock::Advance(5);
             kvt::PumpMessages();  // the runner takes the documents' next values here
@@ -184,26 +184,12 @@ TEST_F(MarkShapeBindingTest, AContinuousRunEndsAsFailedWhenItsTextFileRunsOut)
         f.write("A\nB\nC\n");
     }
     CMarkMgr mgr;
-    WriteSim(1);
-    int connected = 0;
-    ASSERT_EQ(mgr.InitDevices(connected), 1);
-    const CString id = mgr.GetAllDevices()[0].strDevID;
-    ASSERT_NE(mgr.AssocDocToDev(L"/d/lots.qdx", id), 0);
     CFonts text;
     text.SetFonts(L"", 0, L"DejaVu Sans", FONTS_PAR(), CODEBAR_PAR(),
                   kvttest::FileLineTextParts(L"LOT-", CString(path.toStdWString()), L"1"));
-    {
-        CMarkAdaptor* ad = mgr.GetAdaptorById(id);
-        std::lock_guard<std::mutex> lock(ad->m_mtxDoc);
-        ad->m_vecDocShape[0].vecShapes = {&text};
-    }
+    const CString id = BindToFirstCard(mgr, L"/d/lots.qdx", {&text});
     mgr.SetBoundShapesSource([](bool) { return true; });
-    tagDevDocs dd;
-    dd.strDevID = id;
-    dd.vecDocShapes = mgr.BackupAllDocFromDev(id);
-    tagMarkCtlData ctl;
-    ctl.nContinuous = 1;
-    ASSERT_TRUE(mgr.DoMark({dd}, &ctl, nullptr, false));
+    ASSERT_TRUE(StartContinuous(mgr, id));
     tagMarkerState st;
     ASSERT_TRUE(WaitFor([&] {
         CMarkClock::Advance(5);
