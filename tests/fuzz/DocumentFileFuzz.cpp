@@ -27,6 +27,7 @@
 #include "PolyLine.h"
 #include "Polygon.h"
 #include "Rectangle.h"
+#include "SeedShapes.h"
 
 namespace {
 
@@ -46,13 +47,8 @@ void WriteSeed(const std::string& folder, const char* name, std::vector<CBaseSha
 
 void WriteSeeds(const std::string& folder)
 {
-    WriteSeed(folder, "lines.qdxx",
-              {new CPolyLine({{0, 0}, {5, 1}, {3, 7}}, true), new CRectangle(Gdiplus::RectF(1, 9, 8, 4)),
-               new CCircle(3, 3, 2), new CEllipseArc(Gdiplus::RectF(0, 4, 6, 4), 30, 250),
-               new CPolygon(Gdiplus::RectF(0, 6, 6, 6), 6, 0.5), new CPoints({{1, 1}, {2, 2}})});
-    QPainterPath p;
-    p.moveTo(0, 0);
-    p.cubicTo(1, 5, 4, 5, 6, 0);
+    WriteSeed(folder, "lines.qdxx", kvtfuzz::SeedLineShapes());
+    const QPainterPath p = kvtfuzz::SeedCurvePath();
     auto* group = new CGroupShape();
     group->AddChild(new CCircle(10, 10, 1));
     auto* inner = new CGroupShape();
@@ -62,10 +58,7 @@ void WriteSeeds(const std::string& folder)
     comb->AddChild(new CRectangle(Gdiplus::RectF(0, 10, 10, 10)));
     comb->AddChild(new CCircle(5, 5, 2));
     WriteSeed(folder, "groups.qdxx", {group, comb});
-    auto* text = new CFonts();
-    FONTS_PAR fp;
-    fp.dHeight = 4;
-    text->SetFonts(L"Ab1", 3, L"DejaVu Sans", fp, CODEBAR_PAR(), VARTEXT_PAR());
+    auto* text = kvtfuzz::SeedText();
     auto* pic = new CPicture();
     QImage img(3, 2, QImage::Format_ARGB32);
     img.fill(QColor(10, 20, 30));

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "BezierCurve.h"
 #include "Circle.h"
@@ -25,6 +26,7 @@
 #include "PolyLine.h"
 #include "Polygon.h"
 #include "Rectangle.h"
+#include "SeedShapes.h"
 #include "WinApp.h"
 
 namespace {
@@ -40,7 +42,7 @@ void Prepare()
     (void)ready;
 }
 
-void WriteSeed(const std::string& folder, const char* name, std::initializer_list<CBaseShape*> shapes)
+void WriteSeed(const std::string& folder, const char* name, const std::vector<CBaseShape*>& shapes)
 {
     COrvCADDoc doc;
     for (CBaseShape* s : shapes) {
@@ -58,23 +60,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     if (const char* seeds = std::getenv("KVT_FUZZ_SEEDS")) {
         Prepare();
         const std::string folder = seeds;
-        WriteSeed(folder, "lines",
-                  {new CPolyLine({{0, 0}, {5, 1}, {3, 7}}, true), new CRectangle(Gdiplus::RectF(1, 9, 8, 4)),
-                   new CCircle(3, 3, 2), new CEllipseArc(Gdiplus::RectF(0, 4, 6, 4), 30, 250),
-                   new CPolygon(Gdiplus::RectF(0, 6, 6, 6), 6, 0.5), new CPoints({{1, 1}, {2, 2}})});
-        QPainterPath p;
-        p.moveTo(0, 0);
-        p.cubicTo(1, 5, 4, 5, 6, 0);
+        WriteSeed(folder, "lines", kvtfuzz::SeedLineShapes());
         auto* group = new CGroupShape();
-        group->AddChild(new CBezierCurve(p));
+        group->AddChild(new CBezierCurve(kvtfuzz::SeedCurvePath()));
         auto* comb = new CCombineShape();
         comb->AddChild(new CRectangle(Gdiplus::RectF(0, 10, 10, 10)));
         comb->AddChild(new CCircle(5, 5, 2));
         group->AddChild(comb);
-        auto* text = new CFonts();
-        FONTS_PAR fp;
-        fp.dHeight = 4;
-        text->SetFonts(L"Ab1", 3, L"DejaVu Sans", fp, CODEBAR_PAR(), VARTEXT_PAR());
+        auto* text = kvtfuzz::SeedText();
         WriteSeed(folder, "groups", {group, text});
         auto* filled = new CFilledShape();
         filled->AddChild(new CRectangle(Gdiplus::RectF(0, 10, 10, 10)));
