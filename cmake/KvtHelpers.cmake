@@ -20,7 +20,7 @@ endfunction()
 # position-independent code throughout (Qt asks for it) and without Qt's
 # version tag (tests without Qt link no Qt), so that one header fits them all.
 function(kvt_test_pch_holder)
-  if(TARGET KvtTestPch OR NOT KVT_COLD_BUILD)
+  if(TARGET KvtTestPch OR NOT KVT_BATCHED_BUILD)
     return()
   endif()
   add_executable(KvtTestPch EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/cmake/TestPch.cpp)
@@ -44,9 +44,9 @@ function(kvt_test_compile_setup name)
   target_compile_definitions(${name} PRIVATE QT_NO_VERSION_TAGGING $<$<NOT:$<CONFIG:Debug>>:QT_NO_DEBUG>)
   # A unity batch would only join the fixtures of unrelated test files.
   set_target_properties(${name} PROPERTIES UNITY_BUILD OFF)
-  # A cold tree compiles the tests' own code unoptimised, as the sanitizer
+  # A batched tree compiles the tests' own code unoptimised, as the sanitizer
   # trees do: the code under test keeps its optimisation.
-  if(KVT_COLD_BUILD)
+  if(KVT_BATCHED_BUILD)
     target_compile_options(${name} PRIVATE -O0)
   endif()
 endfunction()
@@ -63,7 +63,7 @@ endfunction()
 # without that label is left out of the build and of ctest (its target stays
 # defined, so folders may still add to it).
 #
-# With KVT_TEST_BUNDLES (on in a cold tree) the tests of one folder compile
+# With KVT_TEST_BUNDLES (on in a batched tree) the tests of one folder compile
 # into one program as unity batches: ctest keeps one entry per test, which
 # runs that program with a filter on the test's own suites. Tests with a main
 # of their own, without suites found, or sharing a suite name stay apart.
@@ -119,7 +119,7 @@ function(kvt_test_target_setup target libs includes depends defines)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests-bin)
   kvt_test_pch_holder()
   kvt_test_compile_setup(${target})
-  if(KVT_COLD_BUILD)
+  if(KVT_BATCHED_BUILD)
     target_precompile_headers(${target} REUSE_FROM KvtTestPch)
   endif()
 endfunction()
