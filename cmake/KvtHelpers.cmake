@@ -107,6 +107,22 @@ function(kvt_add_test name)
   kvt_register_test(${name} ${name} "" "${T_LABELS}")
 endfunction()
 
+# kvt_tessnet_beside(NAME FOLDER): the custom target NAME keeps a copy of
+# libTessnet.so in FOLDER. Programs there load it first ($ORIGIN comes first
+# in their search path), and the library keeps its run log and bound-card
+# file beside itself: test and benchmark programs thus write into their own
+# folder, never into the staged program folder.
+function(kvt_tessnet_beside name folder)
+  if(TARGET ${name})
+    return()
+  endif()
+  add_custom_command(OUTPUT ${folder}/libTessnet.so
+                     COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
+                     COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:Tessnet> ${folder}/libTessnet.so
+                     DEPENDS Tessnet $<TARGET_FILE:Tessnet>)
+  add_custom_target(${name} ALL DEPENDS ${folder}/libTessnet.so)
+endfunction()
+
 # Links, include folders, start-up programs and compile set-up of one test
 # program.
 function(kvt_test_target_setup target libs includes depends defines)
@@ -117,6 +133,8 @@ function(kvt_test_target_setup target libs includes depends defines)
     add_dependencies(${target} ${depends})
   endif()
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests-bin)
+  kvt_tessnet_beside(KvtTestsTessnet ${CMAKE_BINARY_DIR}/tests-bin)
+  add_dependencies(${target} KvtTestsTessnet)
   kvt_test_pch_holder()
   kvt_test_compile_setup(${target})
   if(KVT_BATCHED_BUILD)

@@ -21,9 +21,11 @@ bool CAppStage::Stage(const char* bench, const QString& bin, int port,
     for (const char* sub : {"config", "lang", "run", "xdg"})
         QDir(m_prog).mkpath(sub);
     QFile::setPermissions(RunDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    if (!QFile::copy(bin + "/KvtApp", Program()) ||
+    // The card library beside the program, as installed: it keeps its run
+    // log beside itself, here rather than in the build.
+    if (!QFile::copy(bin + "/KvtApp", Program()) || !QFile::copy(bin + "/libTessnet.so", m_prog + "/libTessnet.so") ||
         !QFile::copy(bin + "/lang/lang_chs.ini", m_prog + "/lang/lang_chs.ini")) {
-        std::printf("%s: KvtApp or its language file missing in %s\n", bench, qPrintable(bin));
+        std::printf("%s: KvtApp, libTessnet.so or the language file missing in %s\n", bench, qPrintable(bin));
         return false;
     }
     const auto write = [&](const char* name, const QByteArray& body) {
@@ -52,7 +54,7 @@ QProcessEnvironment CAppStage::Environment(const QString& bin) const
     env.insert("KVT_RUNTIME_DIR", RunDir());
     env.insert("XDG_RUNTIME_DIR", RunDir());
     env.insert("XDG_CONFIG_HOME", m_prog + "/xdg");
-    env.insert("LD_LIBRARY_PATH", bin);
+    env.insert("LD_LIBRARY_PATH", m_prog + ":" + bin);
     return env;
 }
 

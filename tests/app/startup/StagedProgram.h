@@ -44,7 +44,10 @@ inline bool StageProgram(const QString& prog)
     for (const char* sub : {"config", "lang", "run", "xdg"})
         QDir(prog).mkpath(sub);
     const QString src = qEnvironmentVariable("KVT_SOURCE_DIR");
+    // The card library beside the program, as installed: it keeps its run
+    // log and bound cards beside itself, here rather than in the build.
     if (!QFile::copy(BuiltProgram(), prog + "/KvtApp") ||
+        !QFile::copy(qEnvironmentVariable("KVT_TEST_BIN_DIR") + "/libTessnet.so", prog + "/libTessnet.so") ||
         !QFile::copy(src + "/dist/lang/lang_chs.ini", prog + "/lang/lang_chs.ini"))
         return false;
     QFile cfg(prog + "/config/KvtCAD.cfg");
@@ -59,7 +62,7 @@ inline QProcessEnvironment ProgramEnvironment(const QString& prog)
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("KVT_RUNTIME_DIR", prog + "/run");
     env.insert("XDG_CONFIG_HOME", prog + "/xdg");
-    env.insert("LD_LIBRARY_PATH", qEnvironmentVariable("KVT_TEST_BIN_DIR"));
+    env.insert("LD_LIBRARY_PATH", prog + ":" + qEnvironmentVariable("KVT_TEST_BIN_DIR"));
     return env;
 }
 
