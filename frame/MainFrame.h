@@ -268,9 +268,10 @@ public:
     // The open documents of files (exact paths) closed and opened again,
     // the active tab kept.
     void ReopenChangedFiles(CDocTemplate& tmpl, const std::vector<CString>& files);
-    CString GetCurDevID();
-    void SetCurDevID(const CString& id);
-    CString GetCurDevIDCopy() const;
+    // The current card is the one the marking pane has selected: read there
+    // (any thread) and chosen there, never kept apart.
+    CString GetCurDevID() const;
+    void SelectCurDev(const CString& id);
     int GetCurDevWorkState();
     void RegisterUsbNotification();
     void CancelCardJobs();

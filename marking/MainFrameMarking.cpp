@@ -237,8 +237,8 @@ int CMainFrame::GetCurDevWorkState()
 {
     if (!m_pMarkMgr || IsFrameInFront())
         return 0;
-    // Asked from the remote server's threads too: the shared copy of the id.
-    CMarkAdaptor* ad = m_pMarkMgr->GetAdaptorById(GetCurDevIDCopy());
+    // Asked from the remote server's threads too: the pane gives its card under its lock.
+    CMarkAdaptor* ad = m_pMarkMgr->GetAdaptorById(GetCurDevID());
     CMarker* marker = ad ? ad->m_pMarker.load() : nullptr;
     if (!marker || !marker->IsBusy())
         return 0;
@@ -265,7 +265,7 @@ kvt::marking::tagFrontState CMainFrame::TakeFrontState()
 
 bool CMainFrame::ClickMarkStatus(bool& bContinueRed, bool& bMarkOnOk)
 {
-    CMarkAdaptor* ad = m_pMarkMgr ? m_pMarkMgr->GetAdaptorById(GetCurDevIDCopy()) : nullptr;
+    CMarkAdaptor* ad = m_pMarkMgr ? m_pMarkMgr->GetAdaptorById(GetCurDevID()) : nullptr;
     CMarker* marker = ad ? ad->m_pMarker.load() : nullptr;
     const tagMarkJobInfo* job = marker && marker->IsBusy() ? marker->GetCurJob() : nullptr;
     if (!job || !job->nRedLight)
@@ -362,7 +362,7 @@ void CMainFrame::OnLaserMark()
         }
         return;
     }
-    const CString id = m_strCurDevID;
+    const CString id = GetCurDevID();
     CString why;
     if (!kvt::marking::MayMarkOnCard(*m_pMarkMgr, id, why)) {
         Log(L"OnLaserMark door or stop");

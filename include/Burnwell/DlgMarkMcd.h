@@ -41,7 +41,10 @@ public:
     void EndAutoRedContinueMode();
     void SetAutoRedLight(int on);
     void SaveCurrentMarkCount();
+    // The current card: the one the list has selected (any thread).
     CString GetCurDevID();
+    // Makes id the current card when the manager knows it; any thread.
+    void SelectDevice(const CString& id);
     // Rebuilds the device list from the manager; any thread.
     void ResetDeviceList();
     int GetContinuousMark() const { return m_nContinuousMark; }

@@ -239,6 +239,18 @@ CString CDlgMarkMcd::GetCurDevID()
     return m_strCurDevID;
 }
 
+void CDlgMarkMcd::SelectDevice(const CString& id)
+{
+    if (!m_pMarkMgr || id.IsEmpty() || m_pMarkMgr->GetDeviceByID(id) < 0)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_strCurDevID = id;
+    }
+    // The list shows it (a card it does not list yet falls back to the first).
+    ResetDeviceList();
+}
+
 void CDlgMarkMcd::OnBnClickedBtnRefresh()
 {
     if (m_pMarkMgr)
