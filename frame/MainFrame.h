@@ -20,6 +20,7 @@
 #include "MFCMenuBar.h"
 #include "MFCStatusBar.h"
 #include "MFCToolBarsCustomizeDialog.h"
+#include "MarkHost.h"
 #include "MarkMcdPane.h"
 #include "MarkOprPane.h"
 #include "MarkTriggerRules.h"
@@ -60,7 +61,7 @@ struct tagZdcPar;
 
 class CDlgIOState;
 
-class CMainFrame : public CBaseFrame, public CTwain, public CTcpMarkHost {
+class CMainFrame : public CBaseFrame, public CTwain, public CTcpMarkHost, public IMarkHost {
     DECLARE_DYNAMIC(CMainFrame)
 public:
     CMainFrame();
@@ -323,7 +324,7 @@ public:
     void TellDeviceLost();
     std::atomic<int> m_nIoMarkHolds{0};
     // The marking side's frame operations the marking libraries call.
-    int GetOrderedShapeList(int nDocID, std::vector<tagDevDocs>* pOut, bool bSelOnly);
+    int GetOrderedShapeList(int nDocID, std::vector<tagDevDocs>* pOut, bool bSelOnly) override;
     bool HasMultiDocDevice(std::vector<tagDevDocs> list);
     void SetDocsState(int nValue, BOOL bActiveOnly);
     void SyncObjectList(LPARAM lParam);

@@ -48,6 +48,7 @@ void CMainFrame::StartMarking()
                 RefreshCardShapes(true, dlg->m_bSelShapesOnly != 0);
         });
     m_pMarkMgr->SetNotifyWnd(m_hWnd);
+    m_pMarkMgr->SetHost(this);
     m_pMarkState->m_pDeviceQueue = std::make_unique<CDeviceChangeQueue>([this](tagDeviceChangeTask& task) {
         std::lock_guard<std::mutex> lock(m_pMarkState->m_mtxDevices);
         m_bDevicesPresent = 0;
@@ -73,8 +74,10 @@ void CMainFrame::StartMarking()
 
 void CMainFrame::StopMarking()
 {
-    if (m_pMarkMgr)
+    if (m_pMarkMgr) {
         m_pMarkMgr->SetBoundShapesSource({});
+        m_pMarkMgr->SetHost(nullptr);
+    }
     if (m_pMarkState && m_pMarkState->m_pUsbWatch)
         m_pMarkState->m_pUsbWatch->Stop();
     if (m_pMarkState && m_pMarkState->m_pDeviceQueue)

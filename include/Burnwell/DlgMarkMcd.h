@@ -103,6 +103,9 @@ private:
     // The text key (taking the folder) of why a simulated card's last pass
     // left no SVG record; empty for other cards and written records.
     CString SimSvgError(const CString& id, CString& folder) const;
+    // The documents bound to a card with the shapes to mark (in marking
+    // order when the card's set asks for it).
+    std::vector<tagDocShape> TakeCardDocs(const CString& id);
     // Says which of the cards refused their mark for leaving the field.
     void TellFieldRefusals(const std::vector<CString>& ids);
     void RefreshStatus();

@@ -637,6 +637,39 @@ TEST_F(TwoCardFrameTest, TheCardPickedInThePaneIsTheCurrentCard)
     EXPECT_EQ(m_frame->GetCurDevID(), named);
 }
 
+// A card whose parameter set asks for the marking order marks each drawing's
+// shapes nearest first when F2 or the pane's Mark button marks it, as a
+// start input does.
+class OrderedFrameTest : public MarkingFrameTest {
+protected:
+    OrderedFrameTest() { m_strZdcExtra = "OPTIMIZE_ORDER=1\r\n"; }
+};
+
+TEST_F(OrderedFrameTest, APaneMarkTakesTheShapesNearestFirst)
+{
+    // In the drawing's order: the first rectangle, a far one, a near one.
+    m_doc->AddShape(std::make_unique<CRectangle>(Gdiplus::RectF(40.0f, -50.0f, 5.0f, 5.0f)));
+    m_doc->AddShape(std::make_unique<CRectangle>(Gdiplus::RectF(22.0f, 10.0f, 5.0f, 5.0f)));
+    // The shapes the laser drew, in turn: 0 the first, 1 the near, 2 the far one.
+    auto drawn = [&] {
+        std::vector<int> order;
+        for (const tagMarkVector& v : m_card->GetLastVectors()) {
+            if (!v.bLaserOn)
+                continue;
+            const int shape = std::abs(v.x) < 21 ? 0 : std::abs(v.x) < 30 ? 1 : 2;
+            if (order.empty() || order.back() != shape)
+                order.push_back(shape);
+        }
+        return order;
+    };
+    m_frame->SendMessage(WM_GLOBAL_SHORTCUT, 2, 0);
+    ASSERT_TRUE(Pump([&] { return Marks() == 1; }));
+    EXPECT_EQ(drawn(), (std::vector<int>{0, 1, 2}));
+    static_cast<CButton*>(m_frame->GetMarkMcdDlg()->GetDlgItem(IDC_MCD_MARK))->Click();
+    ASSERT_TRUE(Pump([&] { return Marks() == 2; }));
+    EXPECT_EQ(drawn(), (std::vector<int>{0, 1, 2}));
+}
+
 // A card with a red-light input, a stop output and an alarm output.
 class IoOutputsFrameTest : public MarkingFrameTest {
 protected:
