@@ -438,12 +438,7 @@ LRESULT CMainFrame::OnIoMark(WPARAM wParam, LPARAM lParam)
         return 0;
     const std::vector<tagIoMarkRequest> requests = *pRequests;
     const tagMarkCtlData ctl = *pCtl;
-    if (dlg->m_nAutoRedLightRunning) {
-        // Bounded: the auto red light ends at its next tick.
-        dlg->EndAutoRedLightThread();
-        if (HANDLE h = dlg->m_hAutoRedLightThread)
-            kvt::WaitWhilePumping([h] { return WaitForSingleObject(h, 0) == WAIT_OBJECT_0; }, 2000);
-    }
+    StopAutoRedLight();
     // What the cards do now: a red light anywhere, a mark on a listed card.
     bool bRedLight = false, bMarking = false;
     for (CMarkAdaptor* ad : m_pMarkMgr->m_pAdaptor) {

@@ -670,6 +670,32 @@ TEST_F(OrderedFrameTest, APaneMarkTakesTheShapesNearestFirst)
     EXPECT_EQ(drawn(), (std::vector<int>{0, 1, 2}));
 }
 
+// A start input in multi-card mode ends the automatic red light (waiting until
+// it has stopped tracing) and then marks. (With one card the automatic red
+// light ends by itself.)
+TEST_F(TwoCardFrameTest, AnInputMarkEndsTheAutomaticRedLightFirst)
+{
+    CDlgMarkMcd* dlg = m_frame->GetMarkMcdDlg();
+    dlg->m_nMultiCardMode = 1;
+    static_cast<CButton*>(dlg->GetDlgItem(IDC_MCD_AUTOREDLIGHT))->Click();
+    auto redLight = [&] {
+        CMarkAdaptor* ad = m_mgr->GetAdaptorById(m_id);
+        CMarker* marker = ad ? ad->m_pMarker.load() : nullptr;
+        const tagMarkJobInfo* job = marker && marker->IsBusy() ? marker->GetCurJob() : nullptr;
+        return job && job->nRedLight;
+    };
+    ASSERT_TRUE(dlg->m_bAutoRedLight);
+    // The mark clock stands: the trace goes on until something ends it.
+    ASSERT_TRUE(Pump([&] { return dlg->m_nAutoRedLightRunning && redLight(); }, 5000, 0));
+    Pump([] { return false; }, 100, 0);  // a poll cycle begun in single-card mode ends
+    m_card->SetInPorts(kStart);
+    EXPECT_TRUE(Pump([&] { return MarksOf(1) == 1; }));
+    EXPECT_EQ(dlg->m_nAutoRedLightRunning, 0);
+    m_card->SetInPorts(0);
+    if (dlg->m_hAutoRedLightThread)
+        EXPECT_EQ(WaitForSingleObject(dlg->m_hAutoRedLightThread, 0), WAIT_OBJECT_0) << "still tracing";
+}
+
 // A card with a red-light input, a stop output and an alarm output.
 class IoOutputsFrameTest : public MarkingFrameTest {
 protected:
