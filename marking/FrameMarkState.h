@@ -1,5 +1,6 @@
-// The main frame's marking state that its threads share: the stop notice text, the cards whose
-// refused starts were already shown, and the device-change queue.
+// The main frame's marking state that its threads share: the stop notice
+// text, the cards whose refused starts were already shown, and the
+// device-change queue.
 #pragma once
 
 #include <memory>
