@@ -692,8 +692,9 @@ TEST_F(TwoCardFrameTest, AnInputMarkEndsTheAutomaticRedLightFirst)
     EXPECT_TRUE(Pump([&] { return MarksOf(1) == 1; }));
     EXPECT_EQ(dlg->m_nAutoRedLightRunning, 0);
     m_card->SetInPorts(0);
-    if (dlg->m_hAutoRedLightThread)
-        EXPECT_EQ(WaitForSingleObject(dlg->m_hAutoRedLightThread, 0), WAIT_OBJECT_0) << "still tracing";
+    if (HANDLE h = dlg->m_hAutoRedLightThread) {
+        EXPECT_EQ(WaitForSingleObject(h, 0), WAIT_OBJECT_0) << "still tracing";
+    }
 }
 
 // A card with a red-light input, a stop output and an alarm output.
