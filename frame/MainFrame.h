@@ -20,6 +20,7 @@
 #include "MFCMenuBar.h"
 #include "MFCStatusBar.h"
 #include "MFCToolBarsCustomizeDialog.h"
+#include "MarkHost.h"
 #include "MarkMcdPane.h"
 #include "MarkOprPane.h"
 #include "MarkTriggerRules.h"
@@ -60,7 +61,7 @@ struct tagZdcPar;
 
 class CDlgIOState;
 
-class CMainFrame : public CBaseFrame, public CTwain, public CTcpMarkHost {
+class CMainFrame : public CBaseFrame, public CTwain, public CTcpMarkHost, public IMarkHost {
     DECLARE_DYNAMIC(CMainFrame)
 public:
     CMainFrame();
@@ -268,9 +269,10 @@ public:
     // The open documents of files (exact paths) closed and opened again,
     // the active tab kept.
     void ReopenChangedFiles(CDocTemplate& tmpl, const std::vector<CString>& files);
-    CString GetCurDevID();
-    void SetCurDevID(const CString& id);
-    CString GetCurDevIDCopy() const;
+    // The current card is the one the marking pane has selected: read there
+    // (any thread) and chosen there, never kept apart.
+    CString GetCurDevID() const;
+    void SelectCurDev(const CString& id);
     int GetCurDevWorkState();
     void RegisterUsbNotification();
     void CancelCardJobs();
@@ -322,7 +324,7 @@ public:
     void TellDeviceLost();
     std::atomic<int> m_nIoMarkHolds{0};
     // The marking side's frame operations the marking libraries call.
-    int GetOrderedShapeList(int nDocID, std::vector<tagDevDocs>* pOut, bool bSelOnly);
+    int GetOrderedShapeList(int nDocID, std::vector<tagDevDocs>* pOut, bool bSelOnly) override;
     bool HasMultiDocDevice(std::vector<tagDevDocs> list);
     void SetDocsState(int nValue, BOOL bActiveOnly);
     void SyncObjectList(LPARAM lParam);

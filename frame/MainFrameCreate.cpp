@@ -252,7 +252,6 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct)
 
     RegisterUsbNotification();
     Trace(L"UsbNotification");
-    SetCurDevID(GetCurDevID());
 
     StartWorkers();
     Trace(L"Workers");

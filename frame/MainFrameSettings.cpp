@@ -127,7 +127,7 @@ void CMainFrame::OnUpdateSystemParameters(CCmdUI* pCmdUI)
 
 void CMainFrame::OnTcpMarkServer()
 {
-    if (!CheckDeviceOnline(m_strCurDevID))
+    if (!CheckDeviceOnline(GetCurDevID()))
         return;
     CDlgTcpMark dlg;
     dlg.DoModal();

@@ -61,7 +61,7 @@ void CMainFrame::RegisterShortCuts()
 
 bool CMainFrame::MoveWhileMarkingAllowed()
 {
-    const tagZdcPar* p = m_pMarkMgr ? m_pMarkMgr->GetZdcParByDev(m_strCurDevID) : nullptr;
+    const tagZdcPar* p = m_pMarkMgr ? m_pMarkMgr->GetZdcParByDev(GetCurDevID()) : nullptr;
     return p && p->nMoveWhileMarking != 0;
 }
 

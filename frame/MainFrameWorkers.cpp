@@ -85,7 +85,7 @@ void CMainFrame::StartLaserSource()
     if (!m_pMarkMgr)
         return;
     tagZdcPar set;
-    if (!m_pMarkMgr->CopyZdcParByDev(m_strCurDevID, set) || !set.nLaserCtrlEnable || set.nLaserHold != 0)
+    if (!m_pMarkMgr->CopyZdcParByDev(GetCurDevID(), set) || !set.nLaserCtrlEnable || set.nLaserHold != 0)
         return;
     std::weak_ptr<int> token = m_pLaserStateToken;
     m_pLaserStart = std::make_unique<CLaserSourceStart>(set, [this, token](CLaserSourceStart::State state) {
@@ -108,7 +108,7 @@ void CMainFrame::PowerOffLaserSource()
 {
     if (!m_pMarkMgr)
         return;
-    const tagZdcPar* p = m_pMarkMgr->GetZdcParByDev(m_strCurDevID);
+    const tagZdcPar* p = m_pMarkMgr->GetZdcParByDev(GetCurDevID());
     if (!p || !p->nLaserCtrlEnable)
         return;
     YingNuoLaserCtrl ctrl;

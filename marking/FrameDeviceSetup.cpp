@@ -64,7 +64,6 @@ void CFrameDeviceSetup::DeviceSetupStored(bool changed)
         ReopenDevices();
     if (CDlgMarkMcd* dlg = m_pFrame->GetMarkMcdDlg())
         dlg->ResetDeviceList();
-    m_pFrame->SetCurDevID(m_pFrame->GetCurDevID());
 }
 
 CFrameDeviceSetup& CFrameDeviceSetup::Of(CMainFrame* frame)

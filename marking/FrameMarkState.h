@@ -1,6 +1,6 @@
-// The main frame's marking state that its threads share: the current card
-// as the worker threads see it, the stop notice text, the cards whose
-// refused starts were already shown, and the device-change queue.
+// The main frame's marking state that its threads share: the stop notice
+// text, the cards whose refused starts were already shown, and the
+// device-change queue.
 #pragma once
 
 #include <memory>
@@ -19,16 +19,6 @@ struct tagIoMarkRequest {
 
 class CFrameMarkState {
 public:
-    CString GetCurDevID() const
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_strCurDevID;
-    }
-    void SetCurDevID(const CString& id)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_strCurDevID = id;
-    }
     CString GetStopNotice() const
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -58,7 +48,6 @@ public:
 
 private:
     mutable std::mutex m_mutex;
-    CString m_strCurDevID;
     CString m_strStopNotice;
     std::set<CString> m_setRefused;
 };

@@ -58,9 +58,9 @@ bool CMainFrame::NeedFirmwareUpdate(const CString& id)
 
 bool CMainFrame::PassSpecialCardChecks(bool bFirmwareGate)
 {
-    if (!CheckDeviceOnline(m_strCurDevID))
+    if (!CheckDeviceOnline(GetCurDevID()))
         return false;
-    if (bFirmwareGate && NeedFirmwareUpdate(m_strCurDevID)) {
+    if (bFirmwareGate && NeedFirmwareUpdate(GetCurDevID())) {
         MessageBox(SpecialMarkText(L"IDS_FPGA_UPDATEFPGA"), nullptr, MB_OK);
         return false;
     }
@@ -73,7 +73,7 @@ void CMainFrame::BeginSpecialMarkCounts()
     if (mcd)
         mcd->SaveCurrentMarkCount();
     if (m_pMarkMgr)
-        m_pMarkMgr->ClearMarkCount(m_strCurDevID);
+        m_pMarkMgr->ClearMarkCount(GetCurDevID());
     if (mcd && mcd->m_bAutoRedLight)
         mcd->SetAutoRedLight(0);
 }
@@ -100,7 +100,7 @@ bool CMainFrame::RunSpecialMarkSteps(int nCode, bool bFirmwareGate,
     runDialog(doc, view);
     ReleaseIoMark();
     if (m_pMarkMgr)
-        m_pMarkMgr->ClearMarkCount(m_strCurDevID);
+        m_pMarkMgr->ClearMarkCount(GetCurDevID());
     return true;
 }
 

@@ -92,6 +92,9 @@ LRESULT CMainFrame::OnZeroReturnFailed(WPARAM, LPARAM)
 
 LRESULT CMainFrame::OnResetDeviceList(WPARAM, LPARAM)
 {
+    // The card current before the list is built again: when it is gone the
+    // list takes another one.
+    const CString before = GetCurDevID();
     if (CDlgMarkMcd* dlg = GetMarkMcdDlg()) {
         dlg->ResetDeviceList();
         // The automatic red light runs across cards: with one card or none left it ends.
@@ -101,23 +104,21 @@ LRESULT CMainFrame::OnResetDeviceList(WPARAM, LPARAM)
                 check->SetCheck(BST_UNCHECKED);
         }
     }
-    // The current card follows the dialog; a card gone is forgotten.
-    if (m_pMarkMgr && !m_strCurDevID.IsEmpty() && m_pMarkMgr->GetDeviceByID(m_strCurDevID) < 0)
-        SetCurDevID(CString());
-    // Without a current card the open drawings that no card holds go to the
-    // first card (the manager gives them back when their own card returns).
-    if (m_pMarkMgr && m_strCurDevID.IsEmpty() && CParaMgr::Instance()->m_SysPar.bAssocFirstDev)
+    // With the current card gone (or none) the open drawings that no card
+    // holds go to the first card (the manager gives them back when their
+    // own card returns).
+    const bool lost = before.IsEmpty() || (m_pMarkMgr && m_pMarkMgr->GetDeviceByID(before) < 0);
+    if (m_pMarkMgr && lost && CParaMgr::Instance()->m_SysPar.bAssocFirstDev)
         for (CDocument* doc : GetAllDocs())
             if (!doc->GetPathName().IsEmpty() && m_pMarkMgr->GetDevNoByDocId(doc->GetPathName()).IsEmpty())
                 m_pMarkMgr->AssocDocToFirstDev(doc->GetPathName());
-    SetCurDevID(GetCurDevID());
     return 0;
 }
 
 LRESULT CMainFrame::OnSetCurDevID(WPARAM, LPARAM lParam)
 {
     if (const auto* id = reinterpret_cast<const CString*>(lParam))
-        SetCurDevID(*id);
+        SelectCurDev(*id);
     return 0;
 }
 

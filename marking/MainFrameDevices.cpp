@@ -48,6 +48,7 @@ void CMainFrame::StartMarking()
                 RefreshCardShapes(true, dlg->m_bSelShapesOnly != 0);
         });
     m_pMarkMgr->SetNotifyWnd(m_hWnd);
+    m_pMarkMgr->SetHost(this);
     m_pMarkState->m_pDeviceQueue = std::make_unique<CDeviceChangeQueue>([this](tagDeviceChangeTask& task) {
         std::lock_guard<std::mutex> lock(m_pMarkState->m_mtxDevices);
         m_bDevicesPresent = 0;
@@ -73,8 +74,10 @@ void CMainFrame::StartMarking()
 
 void CMainFrame::StopMarking()
 {
-    if (m_pMarkMgr)
+    if (m_pMarkMgr) {
         m_pMarkMgr->SetBoundShapesSource({});
+        m_pMarkMgr->SetHost(nullptr);
+    }
     if (m_pMarkState && m_pMarkState->m_pUsbWatch)
         m_pMarkState->m_pUsbWatch->Stop();
     if (m_pMarkState && m_pMarkState->m_pDeviceQueue)
@@ -102,7 +105,6 @@ BOOL CMainFrame::InitDevices()
         m_pMarkMgr->AssocDocToFirstDev(doc->GetPathName());
     if (CDlgMarkMcd* dlg = GetMarkMcdDlg())
         dlg->ResetDeviceList();
-    SetCurDevID(GetCurDevID());
     return TRUE;
 }
 
@@ -111,22 +113,16 @@ void CMainFrame::OnDeviceManageGuide()
     CFrameDeviceSetup::OnDeviceManageGuide(this);
 }
 
-CString CMainFrame::GetCurDevID()
+CString CMainFrame::GetCurDevID() const
 {
     CDlgMarkMcd* dlg = GetMarkMcdDlg();
     return dlg ? dlg->GetCurDevID() : CString();
 }
 
-void CMainFrame::SetCurDevID(const CString& id)
+void CMainFrame::SelectCurDev(const CString& id)
 {
-    m_strCurDevID = id;
-    if (m_pMarkState)
-        m_pMarkState->SetCurDevID(id);
-}
-
-CString CMainFrame::GetCurDevIDCopy() const
-{
-    return m_pMarkState ? m_pMarkState->GetCurDevID() : CString();
+    if (CDlgMarkMcd* dlg = GetMarkMcdDlg())
+        dlg->SelectDevice(id);
 }
 
 // USB cards come and go as hot-plug events of the watcher's thread; each
@@ -256,7 +252,7 @@ LRESULT CMainFrame::OnUDPDeviceChanged(WPARAM wParam, LPARAM lParam)
         // The marking pane says its card is gone: the service stopped, or
         // the current card went offline in single-card mode.
         CDlgMarkMcd* dlg = GetMarkMcdDlg();
-        if (code == 0 || (dlg && !dlg->m_nMultiCardMode && !id.IsEmpty() && id.CompareNoCase(GetCurDevIDCopy()) == 0))
+        if (code == 0 || (dlg && !dlg->m_nMultiCardMode && !id.IsEmpty() && id.CompareNoCase(GetCurDevID()) == 0))
             TellDeviceLost();
         QueueDeviceChange(4, ip, 0, address.release(), L"IDS_MSG_CLEAR_DEV");
     }
@@ -279,7 +275,7 @@ LRESULT CMainFrame::OnDeviceChange(WPARAM wParam, LPARAM lParam)
     } else if (wParam == 0x8004) {
         SuspendIoMark();
         CDlgMarkMcd* dlg = GetMarkMcdDlg();
-        const CString current = GetCurDevIDCopy();
+        const CString current = GetCurDevID();
         bool bCurrentLost = false;
         for (CMarkAdaptor* ad : m_pMarkMgr->m_pAdaptor)
             if (ad && ad->m_bUsable && ad->GetAddress().CompareNoCase(path) == 0) {

@@ -24,7 +24,7 @@ void CMainFrame::RunExtMark(UINT nId, CExtMarkDlg& dlg, bool bFirmwareGate)
 {
     RunSpecialMarkSteps(CommandRepeatCode(nId), bFirmwareGate, [&](CBaseDoc* doc, CBaseView* view) {
         dlg.SetParam(doc, view, CParaMgr::Instance());
-        dlg.SetMarkTarget(m_pMarkMgr, m_strCurDevID, doc->GetDocParam().GetPenList());
+        dlg.SetMarkTarget(m_pMarkMgr, GetCurDevID(), doc->GetDocParam().GetPenList());
         dlg.DoModal();
     });
 }
@@ -67,7 +67,7 @@ void CMainFrame::OnSupRulerMark()
     RunSpecialMarkSteps(CommandRepeatCode(ID_MARK_SUPER_RULER), true, [this](CBaseDoc*, CBaseView*) {
         CDlgSupRuler dlg;
         dlg.SetParam(CParaMgr::Instance());
-        dlg.SetMarkTarget(m_pMarkMgr, m_strCurDevID, {});
+        dlg.SetMarkTarget(m_pMarkMgr, GetCurDevID(), {});
         dlg.DoModal();
     });
 }
@@ -93,7 +93,7 @@ void CMainFrame::OnRotExtMark()
         mcd->SetAutoRedLight(0);
     CDlgRotSplitMark dlg;
     dlg.SetParam(doc, view, CParaMgr::Instance());
-    dlg.SetMarkTarget(m_pMarkMgr, m_strCurDevID, doc->GetDocParam().GetPenList());
+    dlg.SetMarkTarget(m_pMarkMgr, GetCurDevID(), doc->GetDocParam().GetPenList());
     HoldIoMark();
     dlg.DoModal();
     ReleaseIoMark();
@@ -119,7 +119,7 @@ void CMainFrame::OnNinePosCalib()
     }
     CDlgCalLsm dlg;
     dlg.SetParam(zdc);
-    dlg.SetMarkTarget(m_pMarkMgr, m_strCurDevID);
+    dlg.SetMarkTarget(m_pMarkMgr, GetCurDevID());
     if (dlg.DoModal() != IDOK || !dlg.IsChanged())
         return;
     // The correction is kept with its set in "config/ZdcPar.cfg": a

@@ -10,6 +10,7 @@
 #include "IoInputWatch.h"
 #include "IoMonitor.h"
 #include "Kernel.h"
+#include "LaserAlarm.h"
 #include "Logger.h"
 #include "MainFrame.h"
 #include "MarkIds.h"
@@ -94,10 +95,15 @@ bool HasActiveDoc(CMainFrame* frame)
     return kvt::OnUi<bool>([frame] { return frame->m_bRun && frame->m_hWnd && frame->GetActiveDoc(); });
 }
 
-void ResetOutputs(CMarkMgr* mgr, const CString& id)
+// The card's outputs 0-7 go to 0 for its new parameter set; the laser-alarm
+// output shows the laser's lines again at once (they have not changed, so
+// the laser-alarm thread would not set it).
+void ResetOutputs(CMainFrame* frame, CMarkMgr* mgr, const CString& id, const tagZdcPar& par)
 {
     for (int port = 0; port < 8; ++port)
         mgr->SetPortOutput(id, port, 0, -1);
+    if (frame->m_bLaserAlarmEnable)
+        kvt::marking::ShowLaserAlarm(*mgr, id, par);
     if (CWnd* main = AfxGetMainWnd())
         main->PostMessage(WM_RESET_DEVICE_LIST, 0, 0);
 }
@@ -126,7 +132,7 @@ int IoStateCycle(CMainFrame* frame, CIoInputWatch& watch, tagMarkCtlData& ctl)
         return 1000;
     if (!view.bMultiCard) {
         ctl.bMultiCard = 0;
-        const CString id = frame->GetCurDevIDCopy();
+        const CString id = frame->GetCurDevID();
         const int slot = mgr->GetDeviceByID(id);
         if (slot < 0)
             return 1000;
@@ -137,7 +143,7 @@ int IoStateCycle(CMainFrame* frame, CIoInputWatch& watch, tagMarkCtlData& ctl)
         if (!mgr->CopyZdcParByDev(id, par))
             return 200;
         if (watch.ParSetChanged(slot, par.strName))
-            ResetOutputs(mgr, id);
+            ResetOutputs(frame, mgr, id, par);
         // Nothing to read: a look a second for a changed parameter set.
         if (!WatchesInputs(par))
             return 1000;
@@ -181,7 +187,7 @@ int IoStateCycle(CMainFrame* frame, CIoInputWatch& watch, tagMarkCtlData& ctl)
         if (!mgr->CopyZdcParByDev(id, par))
             continue;
         if (watch.ParSetChanged(int(i), par.strName))
-            ResetOutputs(mgr, id);
+            ResetOutputs(frame, mgr, id, par);
         watched = watched || WatchesInputs(par);
         // Every card is polled, idle ones (all inputs 0) included: an idle
         // card must not hide the cards after it.
@@ -292,20 +298,14 @@ unsigned CMainFrame::LaserAlarmThreadProc(void* pFrame)
             tagZdcPar par;
             if (dev.strDevID.IsEmpty() || !mgr->CopyZdcParByDev(dev.strDevID, par))
                 continue;
-            int pattern = 0;
-            for (int k = 0; k < 4; ++k)
-                if (par.nLaserStatus[k] == 0)
-                    pattern |= 1 << k;
+            const int pattern = kvt::marking::ExpectedLaserLines(par);
             int state = 0;
             if (par.nAlarmOut >= 0) {
                 state = mgr->GetLaserStateAll(dev.strDevID) & 0xF;
                 const CString& id = dev.strDevID;
                 if (!expected.count(id) || expected[id] != pattern || status[id] != state ||
-                    level[id] != par.nAlarmNormalLevel) {
-                    const bool alarm = state != pattern;
-                    const int value = alarm ? (par.nAlarmNormalLevel == 0 ? 1 : 0) : (par.nAlarmNormalLevel ? 1 : 0);
-                    mgr->SetAlarmIoOutput(id, value);
-                }
+                    level[id] != par.nAlarmNormalLevel)
+                    mgr->SetAlarmIoOutput(id, kvt::marking::LaserAlarmLevel(par, state));
             }
             expected[dev.strDevID] = pattern;
             status[dev.strDevID] = state;

@@ -86,7 +86,7 @@ void CMainFrame::SetDocDeviceSPIMode(int nMode)
         return;
     }
     if (m_pMarkMgr)
-        m_pMarkMgr->SetSPIMode(GetCurDevIDCopy(), nMode);
+        m_pMarkMgr->SetSPIMode(GetCurDevID(), nMode);
 }
 
 void CMainFrame::SaveExtAxisParam(const tagZdcPar* pPar)

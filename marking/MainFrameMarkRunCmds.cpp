@@ -89,7 +89,7 @@ void CMainFrame::OnRotateMotionTest()
     std::vector<CString> devices;
     int devIndex = 0;
     for (const tagDevPar& d : m_pMarkMgr->GetAllDevices(1, 1)) {
-        if (d.strDevID == m_strCurDevID)
+        if (d.strDevID == GetCurDevID())
             devIndex = int(devices.size());
         devices.push_back(d.strDevID);
     }
@@ -142,7 +142,7 @@ bool CMainFrame::PrepareRunOfDrawings()
     CDlgMarkMcd* mcd = GetMarkMcdDlg();
     if (mcd)
         mcd->SaveCurrentMarkCount();
-    m_pMarkMgr->ClearMarkCount(m_strCurDevID);
+    m_pMarkMgr->ClearMarkCount(GetCurDevID());
     // The runs mark the files: every change is saved first, or the command ends.
     for (CDocument* doc : GetAllDocs())
         if (!SaveModifiedDocument(doc))
@@ -154,7 +154,7 @@ bool CMainFrame::PrepareRunOfDrawings()
 
 void CMainFrame::OnFilesMark()
 {
-    if (!m_pMarkMgr || !CheckDeviceOnline(m_strCurDevID))
+    if (!m_pMarkMgr || !CheckDeviceOnline(GetCurDevID()))
         return;
     RecordRepeatCode(this, ID_MARK_FILES);
     CMultiDocFlagOff multiDoc(GetMarkMcdDlg());
@@ -164,13 +164,13 @@ void CMainFrame::OnFilesMark()
     CDlgFilesMark dlg;
     dlg.SetDocTemplate(tmpl);
     dlg.SetParam(m_pParaMgr);
-    dlg.SetCard(m_pMarkMgr, m_strCurDevID);
+    dlg.SetCard(m_pMarkMgr, GetCurDevID());
     HoldIoMark();
     dlg.DoModal();
     ReleaseIoMark();
     if (dlg.HasChangedFiles() && !dlg.GetFileList().empty() && tmpl)
         ReopenChangedFiles(*tmpl, dlg.GetChangedFiles());
-    m_pMarkMgr->ClearMarkCount(m_strCurDevID);
+    m_pMarkMgr->ClearMarkCount(GetCurDevID());
 }
 
 void CMainFrame::ReopenChangedFiles(CDocTemplate& tmpl, const std::vector<CString>& files)
@@ -210,9 +210,11 @@ void CMainFrame::OnMoveMark()
         return;
     CDlgMoveMark dlg;
     dlg.SetDocTemplate(GetDrawingTemplate());
-    dlg.SetCard(m_pMarkMgr, m_strCurDevID);
+    dlg.SetCard(m_pMarkMgr, GetCurDevID());
+    HoldIoMark();
     dlg.DoModal();
-    m_pMarkMgr->ClearMarkCount(m_strCurDevID);
+    ReleaseIoMark();
+    m_pMarkMgr->ClearMarkCount(GetCurDevID());
 }
 
 void CMainFrame::OnGridMethod() {}

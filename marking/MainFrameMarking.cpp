@@ -237,8 +237,8 @@ int CMainFrame::GetCurDevWorkState()
 {
     if (!m_pMarkMgr || IsFrameInFront())
         return 0;
-    // Asked from the remote server's threads too: the shared copy of the id.
-    CMarkAdaptor* ad = m_pMarkMgr->GetAdaptorById(GetCurDevIDCopy());
+    // Asked from the remote server's threads too: the pane gives its card under its lock.
+    CMarkAdaptor* ad = m_pMarkMgr->GetAdaptorById(GetCurDevID());
     CMarker* marker = ad ? ad->m_pMarker.load() : nullptr;
     if (!marker || !marker->IsBusy())
         return 0;
@@ -265,7 +265,7 @@ kvt::marking::tagFrontState CMainFrame::TakeFrontState()
 
 bool CMainFrame::ClickMarkStatus(bool& bContinueRed, bool& bMarkOnOk)
 {
-    CMarkAdaptor* ad = m_pMarkMgr ? m_pMarkMgr->GetAdaptorById(GetCurDevIDCopy()) : nullptr;
+    CMarkAdaptor* ad = m_pMarkMgr ? m_pMarkMgr->GetAdaptorById(GetCurDevID()) : nullptr;
     CMarker* marker = ad ? ad->m_pMarker.load() : nullptr;
     const tagMarkJobInfo* job = marker && marker->IsBusy() ? marker->GetCurJob() : nullptr;
     if (!job || !job->nRedLight)
@@ -362,7 +362,7 @@ void CMainFrame::OnLaserMark()
         }
         return;
     }
-    const CString id = m_strCurDevID;
+    const CString id = GetCurDevID();
     CString why;
     if (!kvt::marking::MayMarkOnCard(*m_pMarkMgr, id, why)) {
         Log(L"OnLaserMark door or stop");
@@ -438,12 +438,7 @@ LRESULT CMainFrame::OnIoMark(WPARAM wParam, LPARAM lParam)
         return 0;
     const std::vector<tagIoMarkRequest> requests = *pRequests;
     const tagMarkCtlData ctl = *pCtl;
-    if (dlg->m_nAutoRedLightRunning) {
-        // Bounded: the auto red light ends at its next tick.
-        dlg->EndAutoRedLightThread();
-        if (HANDLE h = dlg->m_hAutoRedLightThread)
-            kvt::WaitWhilePumping([h] { return WaitForSingleObject(h, 0) == WAIT_OBJECT_0; }, 2000);
-    }
+    StopAutoRedLight();
     // What the cards do now: a red light anywhere, a mark on a listed card.
     bool bRedLight = false, bMarking = false;
     for (CMarkAdaptor* ad : m_pMarkMgr->m_pAdaptor) {

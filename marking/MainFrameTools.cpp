@@ -86,7 +86,7 @@ void CMainFrame::OnTrackPreview()
 
 void CMainFrame::OnLasCailiao()
 {
-    if (!m_pMarkMgr || !CheckDeviceOnline(m_strCurDevID))
+    if (!m_pMarkMgr || !CheckDeviceOnline(GetCurDevID()))
         return;
     CDocument* doc = GetActiveDoc();
     const CString path = doc ? doc->GetPathName() : CString();

@@ -41,7 +41,10 @@ public:
     void EndAutoRedContinueMode();
     void SetAutoRedLight(int on);
     void SaveCurrentMarkCount();
+    // The current card: the one the list has selected (any thread).
     CString GetCurDevID();
+    // Makes id the current card when the manager knows it; any thread.
+    void SelectDevice(const CString& id);
     // Rebuilds the device list from the manager; any thread.
     void ResetDeviceList();
     int GetContinuousMark() const { return m_nContinuousMark; }
@@ -100,6 +103,9 @@ private:
     // The text key (taking the folder) of why a simulated card's last pass
     // left no SVG record; empty for other cards and written records.
     CString SimSvgError(const CString& id, CString& folder) const;
+    // The documents bound to a card with the shapes to mark (in marking
+    // order when the card's set asks for it).
+    std::vector<tagDocShape> TakeCardDocs(const CString& id);
     // Says which of the cards refused their mark for leaving the field.
     void TellFieldRefusals(const std::vector<CString>& ids);
     void RefreshStatus();

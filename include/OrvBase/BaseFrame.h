@@ -80,7 +80,6 @@ public:
     // Limits of the views' zoom scale (device pixels per millimetre).
     float m_fMinZoomScale = 0.001f;
     float m_fMaxZoomScale = 2000.0f;
-    CString m_strCurDevID;
     std::atomic<BYTE> m_bAutoSaveAllowed{1};
     // The active pen list and current pen (a document's or the system's); not owned.
     std::vector<tagPenPar>* m_pPenList = nullptr;

@@ -16,6 +16,7 @@
 
 class CIniFile;
 class CParaMgr;
+class IMarkHost;
 struct FILLED_PARS;
 
 // Flattens one shape into paths (mm, y up, pen per path); text shapes also
@@ -83,6 +84,9 @@ public:
     // freed since: with a source, a job is copied from lists taken in the
     // same step on the UI thread. Empty: the lists are used as they stand.
     void SetBoundShapesSource(BoundShapesFn fn);
+    // The main frame the marking dialogs ask (not owned; null: none).
+    void SetHost(IMarkHost* host) { m_pHost = host; }
+    IMarkHost* GetHost() const { return m_pHost; }
 
     // Set by the frame when it closes: no new marks are started.
     std::atomic<BYTE> m_byClosing{0};
@@ -121,4 +125,5 @@ private:
     MarkGateFn m_fnMarkGate;
     mutable std::mutex m_mtxShapes;
     BoundShapesFn m_fnBoundShapes;
+    std::atomic<IMarkHost*> m_pHost{nullptr};
 };

@@ -13,6 +13,7 @@
 #include "Kernel.h"
 #include "Lang.h"
 #include "ListBox.h"
+#include "MarkHost.h"
 #include "MsgBox.h"
 #include "OnUi.h"
 #include "SimCard.h"
@@ -239,6 +240,18 @@ CString CDlgMarkMcd::GetCurDevID()
     return m_strCurDevID;
 }
 
+void CDlgMarkMcd::SelectDevice(const CString& id)
+{
+    if (!m_pMarkMgr || id.IsEmpty() || m_pMarkMgr->GetDeviceByID(id) < 0)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_strCurDevID = id;
+    }
+    // The list shows it (a card it does not list yet falls back to the first).
+    ResetDeviceList();
+}
+
 void CDlgMarkMcd::OnBnClickedBtnRefresh()
 {
     if (m_pMarkMgr)
@@ -310,11 +323,9 @@ BOOL CDlgMarkMcd::OnBnClickedButtonMark(bool)
         m_bMarkStarting = true;
     }
     MarkStartGuard guard{m_bMarkStarting};
-    if (m_fnPrepareShapes)
-        m_fnPrepareShapes(id);
     tagDevDocs dd;
     dd.strDevID = id;
-    dd.vecDocShapes = m_pMarkMgr->BackupAllDocFromDev(id);
+    dd.vecDocShapes = TakeCardDocs(id);
     // No document, or none with a shape: a pass would mark nothing yet count.
     if (!HasShapes(dd.vecDocShapes)) {
         ShowStatus(CLang::Instance()->GetString(L"IDS_MARK_NOTHING"));
@@ -327,6 +338,25 @@ BOOL CDlgMarkMcd::OnBnClickedButtonMark(bool)
     if (!ok)
         TellFieldRefusals({id});
     return ok;
+}
+
+std::vector<tagDocShape> CDlgMarkMcd::TakeCardDocs(const CString& id)
+{
+    // A set that asks for it marks each drawing's shapes nearest first; the
+    // frame collects them (reading dynamic files again) and orders them.
+    IMarkHost* host = m_pMarkMgr->GetHost();
+    tagZdcPar zdc;
+    if (host && kvt::IsUiThread() && m_pMarkMgr->CopyZdcParByDev(id, zdc) && zdc.nOptimizeOrder) {
+        std::vector<tagDevDocs> ordered;
+        host->GetOrderedShapeList(-1, &ordered, m_bSelShapesOnly != 0);
+        for (tagDevDocs& dd : ordered)
+            if (SameId(dd.strDevID, id))
+                return std::move(dd.vecDocShapes);
+        return {};
+    }
+    if (m_fnPrepareShapes)
+        m_fnPrepareShapes(id);
+    return m_pMarkMgr->BackupAllDocFromDev(id);
 }
 
 void CDlgMarkMcd::TellFieldRefusals(const std::vector<CString>& ids)
@@ -356,11 +386,9 @@ BOOL CDlgMarkMcd::DoMulMark()
     for (const tagDevPar& d : m_pMarkMgr->GetAllDevices(1, 1)) {
         if (IsBusy(d.strDevID))
             continue;
-        if (m_fnPrepareShapes)
-            m_fnPrepareShapes(d.strDevID);
         tagDevDocs dd;
         dd.strDevID = d.strDevID;
-        dd.vecDocShapes = m_pMarkMgr->BackupAllDocFromDev(d.strDevID);
+        dd.vecDocShapes = TakeCardDocs(d.strDevID);
         if (HasShapes(dd.vecDocShapes))
             list.push_back(dd);
     }

@@ -74,7 +74,7 @@ protected:
         m_id = devs[0].strDevID;
         m_card = m_mgr->GetSimCard(m_id);
         ASSERT_NE(nullptr, m_card);
-        ASSERT_TRUE(Pump([&] { return m_frame->GetCurDevIDCopy() == m_id; }));
+        ASSERT_TRUE(Pump([&] { return m_frame->GetCurDevID() == m_id; }));
     }
     bool Pump(const std::function<bool()>& pred, int ms = 5000)
     {

@@ -8,6 +8,7 @@
 
 #include <QScopeGuard>
 #include <QTreeWidget>
+#include "AppMessages.h"
 #include "BaseDoc.h"
 #include "BurnwellIds.h"
 #include "Button.h"
@@ -21,6 +22,7 @@
 #include "DlgMarkMcd.h"
 #include "DlgMarkMgr.h"
 #include "DlgMarkMulStatus.h"
+#include "DlgMoveMark.h"
 #include "DlgMsgBox.h"
 #include "DlgPreview.h"
 #include "ExtMarkIds.h"
@@ -31,6 +33,7 @@
 #include "IPandHost.h"
 #include "Kernel.h"
 #include "Lang.h"
+#include "ListBox.h"
 #include "MDIChildWndEx.h"
 #include "MainFrame.h"
 #include "MarkAdaptor.h"
@@ -75,9 +78,11 @@ protected:
         std::ofstream(config / "MarkSim.cfg") << "[FileBegin]\r\n[MarkSim]\r\nEnable=1\r\nCount=" << m_nCards
                                               << "\r\n[Master]\r\nSIMCARD02=1\r\n[FileEnd]\r\n";
         std::ofstream(config / "ZdcPar.cfg")
-            << "[FileBegin]\r\n[ZdcParList]\r\nCount=1\r\nName0=Fiber\r\n[Fiber]\r\nSTART_IN=0\r\nEDGE_ONLY=1\r\n"
+            << "[FileBegin]\r\n[ZdcParList]\r\nCount=" << (m_strSecondSet.empty() ? 1 : 2)
+            << "\r\nName0=Fiber\r\nName1=Fiber2\r\n[Fiber]\r\nSTART_IN=0\r\nEDGE_ONLY=1\r\n"
                "IN_FILTER_MS=0\r\nDOOR_IN=3\r\nSTOP_IN_HIGH=16\r\nSTOP_TEXT4=E-stop\r\n"
-            << m_strZdcExtra << "[FileEnd]\r\n";
+            << m_strZdcExtra << "[Fiber2]\r\n"
+            << m_strSecondSet << "[FileEnd]\r\n";
         CMarkClock::SetManual();
         InstallMarkShapeBinding();
         kvt::SetMessageBoxHandler([this](const kvt::MessageBoxRequest& r) {
@@ -104,7 +109,7 @@ protected:
             ASSERT_NE(m_mgr->AssocDocToDev(path, d.strDevID), 0);
         m_card = m_mgr->GetSimCard(m_id);
         m_frame->GetMarkMcdDlg()->m_bStartByIO = 1;
-        ASSERT_TRUE(Pump([&] { return m_frame->GetCurDevIDCopy() == m_id; }));
+        ASSERT_TRUE(Pump([&] { return m_frame->GetCurDevID() == m_id; }));
     }
     void TearDown() override
     {
@@ -144,7 +149,8 @@ protected:
     bool Told(const CString& text) { return std::count(m_boxes.begin(), m_boxes.end(), std::wstring(text)) > 0; }
 
     int m_nCards = 1;
-    std::string m_strZdcExtra;  // more "KEY=value\r\n" lines of the parameter set
+    std::string m_strZdcExtra;   // more "KEY=value\r\n" lines of the parameter set
+    std::string m_strSecondSet;  // the lines of a second set "Fiber2" (none when empty)
     std::unique_ptr<FrameTestFolder> m_folder;
     std::unique_ptr<CWinApp> m_app;
     std::unique_ptr<CMainFrame> m_frame;
@@ -534,12 +540,12 @@ TEST_F(MarkingFrameTest, ACardRemovedDuringAMarkEndsItAndComesBackInOrder)
     ASSERT_TRUE(m_frame->WaitDeviceChanges(5000));
     EXPECT_EQ(m_mgr->GetAdaptorById(m_id), nullptr);
     EXPECT_EQ(m_frame->m_bDevicesPresent.load(), 0);
-    EXPECT_TRUE(Pump([&] { return m_frame->GetCurDevIDCopy().IsEmpty(); }));
+    EXPECT_TRUE(Pump([&] { return m_frame->GetCurDevID().IsEmpty(); }));
     SimCards(1);
     m_frame->QueueDeviceChange(3, L"sim", 1, nullptr);
     ASSERT_TRUE(m_frame->WaitDeviceChanges(5000));
     EXPECT_EQ(m_frame->m_bDevicesPresent.load(), 1);
-    EXPECT_TRUE(Pump([&] { return m_frame->GetCurDevIDCopy() == m_id; }));
+    EXPECT_TRUE(Pump([&] { return m_frame->GetCurDevID() == m_id; }));
 }
 
 // Two cards in multi-card mode, the second of them the master card.
@@ -594,10 +600,112 @@ TEST_F(TwoCardFrameTest, TheMasterCardStartsEveryCard)
     EXPECT_FALSE(Pump([&] { return MarksOf(2) > 1; }, 300)) << "each card starts itself";
 }
 
+// The card the operator picks in the marking pane is the current card on
+// every road: its start input marks it and the other card's does nothing,
+// F2 looks at its door, not the other card's; the manager naming a current
+// card picks it in the pane.
+TEST_F(TwoCardFrameTest, TheCardPickedInThePaneIsTheCurrentCard)
+{
+    CDlgMarkMcd* dlg = m_frame->GetMarkMcdDlg();
+    auto* list = static_cast<CListBox*>(dlg->GetDlgItem(IDC_MCD_DEVLIST));
+    ASSERT_NE(list, nullptr);
+    CSimCard* first = m_mgr->GetSimCard(L"SIMCARD01");
+    CSimCard* second = m_mgr->GetSimCard(L"SIMCARD02");
+    ASSERT_TRUE(first && second);
+    list->SetCurSel(1);
+    dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_MCD_DEVLIST, LBN_SELCHANGE), 0);
+    EXPECT_EQ(m_frame->GetCurDevID(), CString(L"SIMCARD02"));
+    Pump([] { return false; }, 100);  // a poll cycle begun on the first card ends
+
+    first->SetInPorts(kStart);
+    EXPECT_FALSE(Pump([&] { return MarksOf(1) + MarksOf(2) > 0; }, 400)) << "the other card's input marked";
+    first->SetInPorts(0);
+    second->SetInPorts(kStart);
+    ASSERT_TRUE(Pump([&] { return MarksOf(2) == 1; }));
+    EXPECT_EQ(MarksOf(1), 0);
+    second->SetInPorts(0);
+
+    first->SetInPorts(kDoor);  // the door of the card not picked
+    ASSERT_TRUE(Pump([&] { return m_mgr->GetInPortState(L"SIMCARD01", false) == kDoor; }));
+    m_frame->SendMessage(WM_GLOBAL_SHORTCUT, 2, 0);
+    EXPECT_TRUE(Pump([&] { return MarksOf(2) == 2; })) << "refused for the other card's door";
+    first->SetInPorts(0);
+
+    const CString named = L"SIMCARD01";
+    m_frame->SendMessage(WM_SET_CUR_DEV, 0, reinterpret_cast<LPARAM>(&named));
+    EXPECT_EQ(list->GetCurSel(), 0);
+    EXPECT_EQ(m_frame->GetCurDevID(), named);
+}
+
+// A card whose parameter set asks for the marking order marks each drawing's
+// shapes nearest first when F2 or the pane's Mark button marks it, as a
+// start input does.
+class OrderedFrameTest : public MarkingFrameTest {
+protected:
+    OrderedFrameTest() { m_strZdcExtra = "OPTIMIZE_ORDER=1\r\n"; }
+};
+
+TEST_F(OrderedFrameTest, APaneMarkTakesTheShapesNearestFirst)
+{
+    // In the drawing's order: the first rectangle, a far one, a near one.
+    m_doc->AddShape(std::make_unique<CRectangle>(Gdiplus::RectF(40.0f, -50.0f, 5.0f, 5.0f)));
+    m_doc->AddShape(std::make_unique<CRectangle>(Gdiplus::RectF(22.0f, 10.0f, 5.0f, 5.0f)));
+    // The shapes the laser drew, in turn: 0 the first, 1 the near, 2 the far one.
+    auto drawn = [&] {
+        std::vector<int> order;
+        for (const tagMarkVector& v : m_card->GetLastVectors()) {
+            if (!v.bLaserOn)
+                continue;
+            const int shape = std::abs(v.x) < 21 ? 0 : std::abs(v.x) < 30 ? 1 : 2;
+            if (order.empty() || order.back() != shape)
+                order.push_back(shape);
+        }
+        return order;
+    };
+    m_frame->SendMessage(WM_GLOBAL_SHORTCUT, 2, 0);
+    ASSERT_TRUE(Pump([&] { return Marks() == 1; }));
+    EXPECT_EQ(drawn(), (std::vector<int>{0, 1, 2}));
+    static_cast<CButton*>(m_frame->GetMarkMcdDlg()->GetDlgItem(IDC_MCD_MARK))->Click();
+    ASSERT_TRUE(Pump([&] { return Marks() == 2; }));
+    EXPECT_EQ(drawn(), (std::vector<int>{0, 1, 2}));
+}
+
+// A start input in multi-card mode ends the automatic red light (waiting until
+// it has stopped tracing) and then marks. (With one card the automatic red
+// light ends by itself.)
+TEST_F(TwoCardFrameTest, AnInputMarkEndsTheAutomaticRedLightFirst)
+{
+    CDlgMarkMcd* dlg = m_frame->GetMarkMcdDlg();
+    dlg->m_nMultiCardMode = 1;
+    static_cast<CButton*>(dlg->GetDlgItem(IDC_MCD_AUTOREDLIGHT))->Click();
+    auto redLight = [&] {
+        CMarkAdaptor* ad = m_mgr->GetAdaptorById(m_id);
+        CMarker* marker = ad ? ad->m_pMarker.load() : nullptr;
+        const tagMarkJobInfo* job = marker && marker->IsBusy() ? marker->GetCurJob() : nullptr;
+        return job && job->nRedLight;
+    };
+    ASSERT_TRUE(dlg->m_bAutoRedLight);
+    // The mark clock stands: the trace goes on until something ends it.
+    ASSERT_TRUE(Pump([&] { return dlg->m_nAutoRedLightRunning && redLight(); }, 5000, 0));
+    Pump([] { return false; }, 100, 0);  // a poll cycle begun in single-card mode ends
+    m_card->SetInPorts(kStart);
+    EXPECT_TRUE(Pump([&] { return MarksOf(1) == 1; }));
+    EXPECT_EQ(dlg->m_nAutoRedLightRunning, 0);
+    m_card->SetInPorts(0);
+    if (HANDLE h = dlg->m_hAutoRedLightThread) {
+        EXPECT_EQ(WaitForSingleObject(h, 0), WAIT_OBJECT_0) << "still tracing";
+    }
+}
+
 // A card with a red-light input, a stop output and an alarm output.
 class IoOutputsFrameTest : public MarkingFrameTest {
 protected:
-    IoOutputsFrameTest() { m_strZdcExtra = "REDLIGHT_IN=1\r\nSTOP_OUT=5\r\nALARM_OUT=6\r\n"; }
+    IoOutputsFrameTest()
+    {
+        // The normal level stated: a test may change it in the sets kept for the process.
+        m_strZdcExtra = "REDLIGHT_IN=1\r\nSTOP_OUT=5\r\nALARM_OUT=6\r\nALARM_NORMAL_LEVEL=0\r\n";
+        m_strSecondSet = "ALARM_OUT=6\r\nALARM_NORMAL_LEVEL=0\r\n";
+    }
     void TearDown() override
     {
         CParaMgr::Instance()->m_SysPar.bIoMarkActiveDoc = 0;
@@ -675,6 +783,28 @@ TEST_F(IoOutputsFrameTest, TheLaserAlarmIdlesWithoutADrawing)
     auto* doc = NewDrawing(RUNTIME_CLASS(COrvCADView));
     ASSERT_NE(doc, nullptr);
     EXPECT_TRUE(Pump([&] { return (m_card->GetOutPorts() & (1u << 6)) != 0; }, 3000, 0));
+}
+
+// A card in laser alarm whose outputs are reset for another parameter set
+// (a host's "SDAP", or the first look at the set at start-up) shows the
+// alarm again at once: the laser's lines did not change, so nothing else
+// would set it.
+TEST_F(IoOutputsFrameTest, AResetOfTheOutputsShowsTheLaserAlarmAgain)
+{
+    constexpr WORD kAlarm = 1u << 6, kOther = 1u << 2;
+    m_card->SetLaserState(0);  // every line expected at 1: in alarm
+    ASSERT_TRUE(Pump([&] { return (m_card->GetOutPorts() & kAlarm) != 0; }, 5000, 0));
+    CMarkAdaptor* ad = m_mgr->GetAdaptorById(m_id);
+    ASSERT_NE(ad, nullptr);
+    for (const wchar_t* set : {L"Fiber2", L"Fiber"}) {
+        m_mgr->SetPortOutput(m_id, 2, 1, -1);  // cleared by the reset
+        tagDevPar par;
+        ASSERT_TRUE(ad->GetDevPar(par));
+        par.strZdcParName = set;
+        ASSERT_TRUE(ad->SetDevPar(par));
+        ASSERT_TRUE(Pump([&] { return (m_card->GetOutPorts() & kOther) == 0; }, 5000, 0)) << "no reset";
+        EXPECT_TRUE(Pump([&] { return (m_card->GetOutPorts() & kAlarm) != 0; }, 1500, 0)) << "alarm lost";
+    }
 }
 
 // A USB notice shows the please-wait box until the cards are open again.
@@ -897,6 +1027,10 @@ TEST_F(MarkingFrameTest, SpecialMarksOpenTheirDialogsAndNoteTheirRepeatCodes)
     ASSERT_TRUE(Pump([&] { return m_frame->GetActiveDoc() == doc; }));
     auto* view = dynamic_cast<COrvCADView*>(m_frame->GetActiveView());
     ASSERT_NE(view, nullptr);
+    // Something a start input would mark; nothing to save first.
+    doc->AddShape(std::make_unique<CRectangle>(Gdiplus::RectF(0.0f, 10.0f, 20.0f, 10.0f)));
+    doc->SetModifiedFlag(FALSE);
+    m_doc->SetModifiedFlag(FALSE);
     const struct {
         UINT id;
         int code;
@@ -905,18 +1039,22 @@ TEST_F(MarkingFrameTest, SpecialMarksOpenTheirDialogsAndNoteTheirRepeatCodes)
         {ID_MARK_ROTATE, 23, IDD_DLG_ROTANGLEMARK}, {ID_MARK_EXTAXIS, 24, IDD_DLG_ROTSPLITMARK},
         {ID_MARK_TEXT, 25, IDD_DLG_ROTTEXTMARK},    {ID_MARK_RING, 26, IDD_DLG_ROTRINGMARK},
         {ID_MARK_CUT, 28, IDD_DLG_BLOCKMARK},       {ID_MARK_SUPER_RULER, 29, IDD_DLG_SUPRULER},
-        {ID_MARK_PROJECT, 31, IDD_DLG_PROJECTMARK},
+        {ID_MARK_PROJECT, 31, IDD_DLG_PROJECTMARK}, {ID_MARK_MOVE, 27, CDlgMoveMark::IDD},
     };
     UINT opened = 0;
     // While a dialog is open a start input marks nothing, and a card
     // plugged in meanwhile does not turn input marks back on.
     int enabledOpen = -1, enabledAfterArrival = -1;
+    bool inputMarked = false;
     const std::wstring usb = L"usb#9-9";
     kvt::ModalDialogHook prev = kvt::SetModalDialogHook([&](CDialog* d) {
         opened = d->GetTemplateID();
         enabledOpen = m_frame->m_bIoMarkEnable;
         m_frame->SendMessage(WM_DEVICECHANGE, DBT_DEVICEARRIVAL, reinterpret_cast<LPARAM>(usb.c_str()));
         enabledAfterArrival = m_frame->m_bIoMarkEnable;
+        m_card->SetInPorts(kStart);
+        inputMarked = Pump([&] { return Marks() > 0; }, 400);
+        m_card->SetInPorts(0);
     });
     const auto restore = qScopeGuard([&] { kvt::SetModalDialogHook(prev); });
     auto marked = std::async(std::launch::async, [&] { return m_mgr->markByDevId(m_id); });
@@ -933,6 +1071,7 @@ TEST_F(MarkingFrameTest, SpecialMarksOpenTheirDialogsAndNoteTheirRepeatCodes)
         EXPECT_EQ(Marks(), 0) << r.id;
         EXPECT_EQ(enabledOpen, 0) << r.id;
         EXPECT_EQ(enabledAfterArrival, 0) << r.id;
+        EXPECT_FALSE(inputMarked) << r.id << ": the start input marked";
         EXPECT_EQ(m_frame->m_bIoMarkEnable, 1) << r.id << ": on again once the dialog closed";
     }
     ASSERT_TRUE(m_frame->WaitDeviceChanges(5000));
