@@ -378,16 +378,26 @@ QToolButton* BarButton(CMFCToolBar& bar, UINT id)
     return a ? qobject_cast<QToolButton*>(bar.GetToolBar()->widgetForAction(a)) : nullptr;
 }
 
+// A drawing on show under the program's own menus, for tests that use them.
+class MenuDrawing : public DrawingFrameTest {
+protected:
+    void OpenDrawing(COrvCADDoc*& doc, COrvCADView*& view)
+    {
+        kvt::frame::RegisterDocumentMenu(115);
+        ASSERT_NO_FATAL_FAILURE(CreateFrame());
+        doc = NewDrawing(view);
+        ASSERT_TRUE(doc && view);
+    }
+};
+
 // Undo and redo from the Edit menu and by their keys, and both conversions,
 // end a drawing or node tool: the view picks again, the selection stays,
 // and an undo greys the transform pages.
-TEST_F(EditRules, UndoRedoAndConversionsPutTheViewBackOnThePickTool)
+TEST_F(MenuDrawing, UndoRedoAndConversionsPutTheViewBackOnThePickTool)
 {
-    kvt::frame::RegisterDocumentMenu(115);
-    ASSERT_NO_FATAL_FAILURE(CreateFrame());
+    COrvCADDoc* doc = nullptr;
     COrvCADView* view = nullptr;
-    COrvCADDoc* doc = NewDrawing(view);
-    ASSERT_TRUE(doc && view);
+    ASSERT_NO_FATAL_FAILURE(OpenDrawing(doc, view));
     InstallDocFrameLink();
     CBaseShape* a = AddRect(doc, 0, 0);
     kvt::SetModalDialogHook([](CDialog* d) { d->EndDialog(IDCANCEL); });
@@ -448,13 +458,11 @@ TEST_F(EditRules, UndoRedoAndConversionsPutTheViewBackOnThePickTool)
 
 // Fill is greyed for one filled shape alone (its hatch is changed or
 // deleted in the properties pane) and offered for anything else that fills.
-TEST_F(EditRules, FillIsGreyedForOneFilledShapeWhoseHatchThePaneEdits)
+TEST_F(MenuDrawing, FillIsGreyedForOneFilledShapeWhoseHatchThePaneEdits)
 {
-    kvt::frame::RegisterDocumentMenu(115);
-    ASSERT_NO_FATAL_FAILURE(CreateFrame());
+    COrvCADDoc* doc = nullptr;
     COrvCADView* view = nullptr;
-    COrvCADDoc* doc = NewDrawing(view);
-    ASSERT_TRUE(doc && view);
+    ASSERT_NO_FATAL_FAILURE(OpenDrawing(doc, view));
     CBaseShape* plain = AddRect(doc, 0, 0);
     doc->SetSelection({AddRect(doc, 20, 0)});
     FILLED_PARS par;
@@ -566,7 +574,7 @@ TEST_F(ProgramFrame, ToolbarButtonsShowTheirKeysAndIgnoreTheMouseWhileLocked)
         QHelpEvent help(QEvent::ToolTip, QPoint(4, 4), button->mapToGlobal(QPoint(4, 4)));
         QApplication::sendEvent(button, &help);
         const QString tip = QToolTip::text();
-        EXPECT_EQ(kvt::ToQString(b.bar->BuildToolTip(b.id)), tip);
+        EXPECT_EQ(kvt::ToQString(b.bar->BuildToolTip(b.id)).toStdString(), tip.toStdString());
         EXPECT_TRUE(tip.contains(QString::fromWCharArray(b.keys))) << tip.toStdString();
         QToolTip::hideText();
     }

@@ -1,9 +1,6 @@
 #include "MainFrame.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <QAbstractButton>
@@ -50,6 +47,7 @@
 #include "Kernel.h"
 #include "Lang.h"
 #include "ListBox.h"
+#include "LoopbackPort.h"
 #include "MDIChildWndEx.h"
 #include "Menu.h"
 #include "ModuleFolder.h"
@@ -95,20 +93,6 @@ IMPLEMENT_DYNCREATE(CTestView, CView)
 // The neighbours the frame calls, as far as these tests need them.
 
 namespace {
-
-// A loopback port nothing listened on a moment ago.
-int UnusedLoopbackPort()
-{
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    ::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    ::getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(s);
-    return ntohs(addr.sin_port);
-}
 
 class MainFrameTest : public ::testing::Test {
 protected:
@@ -186,8 +170,20 @@ protected:
     std::unique_ptr<CWinApp> m_app;
     std::unique_ptr<CMainFrame> m_frame;
     CMultiDocTemplate* m_tmpl = nullptr;  // owned by the app
+    // The application, keeping its workspace state in this test's own settings.
+    template <class App = CWinAppEx>
+    App* StateKeepingApp()
+    {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settings.path());
+        auto* app = new App;
+        m_app.reset(app);
+        app->m_strStateSection = L"KvtApp_5.2";
+        return app;
+    }
+
     std::vector<std::wstring> m_boxes;
     std::vector<int> m_answers;
+    QTemporaryDir m_settings;
 };
 
 TEST_F(MainFrameTest, CreationRunsItsStepsInTheFixedOrder)
@@ -284,12 +280,8 @@ TEST_F(MainFrameTest, CustomizeCommandOpensTheToolbarPageAndNewBarsGetTheCustomi
 
 TEST_F(MainFrameTest, UserToolbarsComeBackAtTheNextStartWithPicturesAndCustomizeButton)
 {
-    QTemporaryDir settings;
-    ASSERT_TRUE(settings.isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
-    auto* app = new CWinAppEx;
-    m_app.reset(app);
-    app->m_strStateSection = L"KvtApp_5.2";
+    ASSERT_TRUE(m_settings.isValid());
+    CWinAppEx* app = StateKeepingApp();
     m_frame = std::make_unique<CMainFrame>();
     ASSERT_TRUE(m_frame->LoadFrame(IDR_MAINFRAME));
     app->m_pMainWnd = m_frame.get();
@@ -325,12 +317,8 @@ public:
 // user closed still closed and the transform pane back with its pages.
 TEST_F(MainFrameTest, ALayoutSavedAfterOffsetAndTransformComesBackAtTheNextStart)
 {
-    QTemporaryDir settings;
-    ASSERT_TRUE(settings.isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
-    auto* app = new CLayoutApp;
-    m_app.reset(app);
-    app->m_strStateSection = L"KvtApp_5.2";
+    ASSERT_TRUE(m_settings.isValid());
+    CLayoutApp* app = StateKeepingApp<CLayoutApp>();
     auto start = [&] {
         m_frame = std::make_unique<CMainFrame>();
         ASSERT_TRUE(m_frame->LoadFrame(IDR_MAINFRAME));
@@ -472,7 +460,7 @@ TEST_F(MainFrameTest, AShortWindowScrollsEachPaneAsOneAndCutsNoFieldOff)
     fs::create_directories(m_dir / "Tool");
     std::ofstream(m_dir / "Tool" / "Hollisk") << "#!/bin/sh\nexit 0\n";
     fs::permissions(m_dir / "Tool" / "Hollisk", fs::perms::owner_all);
-    ::setenv("KVT_RANGEFINDER_PORT", std::to_string(UnusedLoopbackPort()).c_str(), 1);
+    ::setenv("KVT_RANGEFINDER_PORT", std::to_string(kvttest::UnusedLoopbackPort()).c_str(), 1);
     COrvCADDoc* doc = nullptr;
     COrvCADView* view = nullptr;
     ASSERT_NO_FATAL_FAILURE(ShowDrawing(doc, view));
