@@ -43,7 +43,6 @@ BEGIN_MESSAGE_MAP(COrvCADDoc, CBaseDoc)
 ON_COMMAND_RANGE(ID_EDIT_COPY, ID_EDIT_COPY, OnEditCmd)
 ON_COMMAND_RANGE(ID_EDIT_CUT, ID_EDIT_CUT, OnEditCmd)
 ON_COMMAND_RANGE(ID_EDIT_PASTE, ID_EDIT_PASTE, OnEditCmd)
-ON_COMMAND_RANGE(ID_EDIT_UNDO, ID_EDIT_REDO, OnEditCmd)
 ON_COMMAND_RANGE(ID_EDIT_DELETE, ID_EDIT_DELETE, OnEditCmd)
 ON_COMMAND_RANGE(ID_ALIGN_LEFT, ID_ALIGN_CENTER, OnEditCmd)
 ON_COMMAND_RANGE(ID_ALIGN_SPACE_H, ID_ALIGN_SPACE_V, OnEditCmd)
@@ -52,19 +51,16 @@ ON_COMMAND_RANGE(ID_SORT_RIGHT_LEFT, ID_SORT_TOP_BOTTOM, OnEditCmd)
 ON_COMMAND_RANGE(ID_NUDGE_UP, ID_NUDGE_BIG_RIGHT, OnEditCmd)
 ON_COMMAND_RANGE(ID_ROTATE_ANTI, ID_ROTATE_ANTI, OnEditCmd)
 ON_COMMAND_RANGE(ID_ROTATE_CW, ID_ROTATE_CW, OnEditCmd)
-ON_COMMAND_RANGE(ID_EDIT_TOCURVE, ID_EDIT_TOCURVE, OnEditCmd)
 ON_COMMAND_RANGE(ID_EDIT_GROUP, ID_EDIT_UNCOMBINE, OnEditCmd)
 ON_COMMAND_RANGE(ID_MODI_UNGROUPTEXT, ID_MODI_UNGROUPTEXT, OnEditCmd)
 ON_UPDATE_COMMAND_UI_RANGE(ID_EDIT_COPY, ID_EDIT_COPY, OnUpdateEditCmd)
 ON_UPDATE_COMMAND_UI_RANGE(ID_EDIT_CUT, ID_EDIT_CUT, OnUpdateEditCmd)
 ON_UPDATE_COMMAND_UI_RANGE(ID_EDIT_PASTE, ID_EDIT_PASTE, OnUpdateEditCmd)
-ON_UPDATE_COMMAND_UI_RANGE(ID_EDIT_UNDO, ID_EDIT_REDO, OnUpdateEditCmd)
 ON_UPDATE_COMMAND_UI_RANGE(ID_EDIT_DELETE, ID_EDIT_DELETE, OnUpdateEditCmd)
 ON_UPDATE_COMMAND_UI_RANGE(ID_ALIGN_LEFT, ID_ALIGN_CENTER, OnUpdateEditCmd)
 ON_UPDATE_COMMAND_UI_RANGE(ID_ALIGN_SPACE_H, ID_ALIGN_SPACE_V, OnUpdateEditCmd)
 ON_UPDATE_COMMAND_UI_RANGE(ID_MIRROR_X, ID_MIRROR_Y, OnUpdateEditCmd)
 ON_UPDATE_COMMAND_UI_RANGE(ID_SORT_RIGHT_LEFT, ID_SORT_TOP_BOTTOM, OnUpdateEditCmd)
-ON_UPDATE_COMMAND_UI_RANGE(ID_EDIT_TOCURVE, ID_EDIT_TOCURVE, OnUpdateEditCmd)
 ON_UPDATE_COMMAND_UI_RANGE(ID_EDIT_GROUP, ID_EDIT_UNCOMBINE, OnUpdateEditCmd)
 ON_UPDATE_COMMAND_UI_RANGE(ID_MODI_HATCH, ID_MODI_HATCH, OnUpdateEditCmd)
 ON_UPDATE_COMMAND_UI_RANGE(ID_MODI_UNGROUPTEXT, ID_MODI_UNGROUPTEXT, OnUpdateEditCmd)
@@ -87,14 +83,6 @@ void COrvCADDoc::OnEditCmd(UINT nID)
     }
     tagPOINTF c;
     switch (nID) {
-        case ID_EDIT_UNDO:
-            OnEditUndo();
-            break;
-        case ID_EDIT_REDO:
-            // The user sees what came back.
-            if (OnEditRedo())
-                SelectUndoShapes();
-            break;
         case ID_EDIT_COPY:
             CopyToClipboard();
             break;
@@ -115,9 +103,6 @@ void COrvCADDoc::OnEditCmd(UINT nID)
             DeleteSelected();
             break;
         }
-        case ID_EDIT_TOCURVE:
-            ConvertToCurve();
-            break;
         case ID_EDIT_GROUP:
             GroupSelectedShapes();
             break;
@@ -195,12 +180,6 @@ void COrvCADDoc::OnUpdateEditCmd(CCmdUI* pCmdUI)
     const bool edit = HasRight(3);
     bool on = false;
     switch (id) {
-        case ID_EDIT_UNDO:
-            on = edit && IsAbleToUndo();
-            break;
-        case ID_EDIT_REDO:
-            on = edit && IsAbleToRedo();
-            break;
         case ID_EDIT_COPY:
             on = !GetSelShapeArray().empty();
             break;
@@ -254,13 +233,16 @@ void COrvCADDoc::OnUpdateEditCmd(CCmdUI* pCmdUI)
             break;
         }
         case ID_MODI_HATCH: {
-            // A single filled shape opens with its own hatch, to change or delete.
-            on = edit && FillEnableCount(nullptr) > 0;
+            // One filled shape alone has its hatch changed or deleted in the
+            // property pane, not filled again.
+            int kind = 0;
+            const int n = FillEnableCount(&kind);
+            on = edit && (n > 1 || (n == 1 && kind != CAD_SHAPE_FILLED));
             break;
         }
         default:
             on = edit && HasSelection(1, false);
-            break;  // cut, delete, convert to curves
+            break;  // cut, delete
     }
     pCmdUI->Enable(on);
 }

@@ -213,8 +213,9 @@ public:
     CObjToolBar m_paneObjToolBar;
     COffsetPane m_paneOffset;
     CDuiJiaoPane m_paneFocus;
-    // The transform pane: made on first showing, docked under the property
-    // pane (the dock before the dialog it holds, which goes first).
+    // The transform pane: made hidden at start under the property pane (the
+    // dock before the dialog it holds, which goes first and is made at the
+    // pane's first showing).
     CDockablePane m_paneTransform;
     CDlgModifyChange m_dlgTransform;
     // The modeless shaping dialog, made on first showing.
@@ -223,8 +224,11 @@ public:
     // the page, 0 keeps it.
     void ShowTransformPane(CBaseDoc* pDoc, CBaseView* pView, int nTab);
     void RepaintAfterNewPane();
-    // The offset pane, made and docked at its first use; false when it could not be made.
-    bool EnsureOffsetPane();
+    // The offset and transform panes, made hidden and docked at start, before
+    // a saved layout is restored; false when one could not be made.
+    bool CreateHiddenPanes();
+    // Makes the transform pane's pages when a restored layout shows the pane.
+    void FillRestoredTransformPane();
     COrvCADDoc* m_pPenDoc = nullptr;  // whose pens the pen list shows (not owned)
 
     // The marking side (marking/): devices, card inputs, marks.
@@ -410,7 +414,8 @@ public:
     void OnUpdateModiPathClean(CCmdUI* pCmdUI);
     // The offset pane's values while it is shown (the view's offset click).
     bool GetOffsetValues(float& fLength, bool& bDeleteOld, bool& bArcTransition);
-    void OnUpdateEditToDashed(CCmdUI* pCmdUI);
+    // Convert to curves and to dashed lines: right 3 and a selection.
+    void OnUpdateEditConvert(CCmdUI* pCmdUI);
     void OnSerialStep(UINT nID);
     void OnSqlTextReset();
     void OnUpdateSerialStep(CCmdUI* pCmdUI);
@@ -440,8 +445,10 @@ public:
     void OnEditCut();
     void OnEditCopy();
     void OnEditPaste();
+    // Undo and redo (menu, toolbar and keys): the view back on the pick tool.
     void OnEditUndo();
     void OnEditRedo();
+    void OnUpdateEditUndoRedo(CCmdUI* pCmdUI);
     CDocument* OpenOrActivateDocument(CString path);
     void OnUpdateFileNew(CCmdUI* pCmdUI);
     void OnUpdateFileOpen(CCmdUI* pCmdUI);

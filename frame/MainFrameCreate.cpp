@@ -74,6 +74,7 @@ BOOL CMainFrame::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParent
             if (QMainWindow* mw = GetMainWindow())
                 mw->setWindowState(mw->windowState() | Qt::WindowMaximized);
         });
+    FillRestoredTransformPane();
     if (m_paneObjToolBar.m_hWnd) {
         DockPane(&m_paneObjToolBar);
         if (m_paneObjToolBar.IsVisible() && m_wndDrawBar.IsVisible())
@@ -216,6 +217,8 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct)
     // The object list above the property pane, in a column right of the tool pane.
     m_paneObjList.DockToWindow(&m_paneObjToolBar, CBRS_ALIGN_RIGHT);
     m_paneObjProp.DockToWindow(&m_paneObjList, CBRS_ALIGN_BOTTOM);
+    if (!CreateHiddenPanes())
+        return -1;
     EnableDocking(CBRS_ALIGN_ANY);
     ShowPane(&m_wndDrawBar, FALSE, FALSE, TRUE);
     EnableWindowsDialog(ID_WINDOW_MANAGER, L"", TRUE);

@@ -40,6 +40,15 @@ void ReturnViewToPick(CMainFrame* frame)
         view->SendMessage(WM_COMMAND, ID_TOOL_PICK, 0);
 }
 
+// Before an undo step: the view picks (its toolbars hear of it), also out of
+// a zoom or pan mode.
+void PutViewInPickState(CMainFrame* frame)
+{
+    ReturnViewToPick(frame);
+    if (auto* view = dynamic_cast<CBaseView*>(frame->GetActiveView()))
+        view->SetPickState();
+}
+
 }  // namespace
 
 bool CMainFrame::IsActiveViewBusy()
@@ -179,17 +188,40 @@ void CMainFrame::OnEditPaste()
 }
 void CMainFrame::OnEditUndo()
 {
-    SendToDocument(this, ID_EDIT_UNDO);
-    if (COrvCADDoc* d = ActiveDrawing(this))
-        d->EnableTransformPages(0);
+    COrvCADDoc* d = ActiveDrawing(this);
+    if (!d || !IsHaveUserPower(3))
+        return;
+    // A drawing or node tool ends first: what it held may be what comes back.
+    PutViewInPickState(this);
+    d->OnEditUndo();
+    d->EnableTransformPages(0);
+    ReturnViewToPick(this);
+    if (CView* view = GetActiveView())
+        view->Invalidate();
+    m_bRedraw = 1;
 }
 void CMainFrame::OnEditRedo()
 {
-    SendToDocument(this, ID_EDIT_REDO);
+    COrvCADDoc* d = ActiveDrawing(this);
+    if (!d || !IsHaveUserPower(3))
+        return;
+    PutViewInPickState(this);
+    if (d->OnEditRedo())
+        d->SelectUndoShapes();  // the user sees what came back
+}
+void CMainFrame::OnUpdateEditUndoRedo(CCmdUI* pCmdUI)
+{
+    COrvCADDoc* d = ActiveDrawing(this);
+    const bool able = d && (pCmdUI->m_nID == ID_EDIT_UNDO ? d->IsAbleToUndo() : d->IsAbleToRedo());
+    pCmdUI->Enable(IsHaveUserPower(3) && able);
 }
 void CMainFrame::OnEditToCurve()
 {
-    SendToDocument(this, ID_EDIT_TOCURVE);
+    COrvCADDoc* d = ActiveDrawing(this);
+    if (!d || !IsHaveUserPower(3))
+        return;
+    ReturnViewToPick(this);
+    d->ConvertToCurve();
 }
 void CMainFrame::OnEditGroup()
 {
@@ -262,6 +294,7 @@ void CMainFrame::OnEditToDashed()
     COrvCADDoc* d = ActiveDrawing(this);
     if (!d)
         return;
+    ReturnViewToPick(this);
     CDialogToDotted dlg;
     CIniFile* ini = GetIniFilePtr();
     if (ini) {
@@ -278,7 +311,7 @@ void CMainFrame::OnEditToDashed()
         AfxMessageBox(CLang::Instance()->GetString(L"IDS_GAP_TIP").GetString(), MB_OK);
 }
 
-void CMainFrame::OnUpdateEditToDashed(CCmdUI* pCmdUI)
+void CMainFrame::OnUpdateEditConvert(CCmdUI* pCmdUI)
 {
     COrvCADDoc* d = ActiveDrawing(this);
     pCmdUI->Enable(IsHaveUserPower(3) && d && d->HasSelection(1, false));

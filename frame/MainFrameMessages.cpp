@@ -22,6 +22,7 @@
 #include "FrameTimerLogic.h"
 #include "IniFile.h"
 #include "KeyState.h"
+#include "KeyTarget.h"
 #include "Lang.h"
 #include "Logger.h"
 #include "MDIChildWnd.h"
@@ -45,6 +46,27 @@
 #include "View.h"
 
 using namespace kvt::frame;
+
+namespace {
+// Tab moves to the next drawing only from the drawings themselves: in a
+// pane or a dialog it moves the focus between that one's fields, which keep
+// what was typed into them.
+bool TabIsForDrawings(const MSG* pMsg, const CWnd* pFrame)
+{
+    if (kvt::KeyStaysWithWindow(pMsg, pFrame))
+        return false;
+    const CWnd* pWnd = CWnd::FromHandle(pMsg->hwnd);
+    return kvt::OnUi<bool>([&] {
+        const QWidget* w = kvt::CurrentKeyReceiver();
+        if (!w)
+            w = pWnd ? pWnd->GetWidget() : nullptr;
+        for (; w; w = w->parentWidget())
+            if (qobject_cast<const QDockWidget*>(w))
+                return false;
+        return true;
+    });
+}
+}  // namespace
 
 void CMainFrame::OnTimer(UINT_PTR nIDEvent)
 {
@@ -97,14 +119,15 @@ BOOL CMainFrame::PreTranslateMessage(MSG* pMsg)
 {
     if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_TAB) {
         const std::vector<CDocument*> docs = GetAllDocs();
-        if (docs.size() > 1) {
+        if (docs.size() > 1 && TabIsForDrawings(pMsg, this)) {
             const bool ctrl = (GetAsyncKeyState(VK_CONTROL) & 0x8000) != 0;
             const auto it = std::find(docs.begin(), docs.end(), GetActiveDoc());
             const int active = it == docs.end() ? 0 : int(it - docs.begin());
             CMFCTabCtrl& tabs = m_pMDITabs ? *m_pMDITabs : GetMDITabs();
             tabs.SetActiveTab(NextDocumentTab(active, int(docs.size()), ctrl));
-            if (ctrl)
-                return TRUE;
+            // Handed on, the key would move the focus within the drawing
+            // left behind, which takes its tab back.
+            return TRUE;
         }
     } else if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_ESCAPE) {
         if (StopMarksByEscape())

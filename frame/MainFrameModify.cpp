@@ -82,7 +82,7 @@ void CMainFrame::OnEditOffset()
     auto* view = dynamic_cast<COrvCADView*>(GetActiveView());
     if (!view)
         return;
-    if (EnsureOffsetPane()) {
+    if (m_paneOffset.GetSafeHwnd()) {
         m_paneOffset.ShowPane(TRUE, FALSE, TRUE);
         RecalcLayout();
     }

@@ -66,6 +66,21 @@ QIcon PaneIcon(int index)
 {
     return QIcon(new CFileIconEngine(PaneIconPaths()[index]));
 }
+
+// A pane whose dialog places its fields by hand, not by a layout: without a
+// minimum the dock area squeezes it in a short window and cuts its last
+// fields off.
+void KeepFieldsWhole(CDialogPane& pane)
+{
+    kvt::OnUiVoid([&] {
+        QWidget* inner = pane.GetWidget();
+        QWidget* dlg = pane.GetDialog() ? pane.GetDialog()->GetWidget() : nullptr;
+        if (inner && dlg) {
+            const QRect fields = dlg->childrenRect();
+            inner->setMinimumSize(QSize(fields.right() + 4, fields.bottom() + 4));
+        }
+    });
+}
 }  // namespace
 
 BOOL CMainFrame::CreateDockingPanes()
@@ -89,10 +104,13 @@ BOOL CMainFrame::CreateDockingPanes()
                               ID_PANE_MARKOPR, visible | CBRS_RIGHT, 0, AFX_CBRS_RESIZE))
         return FALSE;
     FollowPens(nullptr);  // no drawing yet: the system parameters' pens
-    if (m_bHasFocusTool && !m_paneFocus.Create(LangText(L"IDS_VIEW_DUIJIAO"), this, rect(210, 200), TRUE,
-                                               ID_PANE_DUIJIAO, visible | CBRS_RIGHT, 0,
-                                               AFX_CBRS_FLOAT | AFX_CBRS_AUTOHIDE | AFX_CBRS_RESIZE | AFX_CBRS_CLOSE))
-        return FALSE;
+    if (m_bHasFocusTool) {
+        if (!m_paneFocus.Create(LangText(L"IDS_VIEW_DUIJIAO"), this, rect(210, 200), TRUE, ID_PANE_DUIJIAO,
+                                visible | CBRS_RIGHT, 0,
+                                AFX_CBRS_FLOAT | AFX_CBRS_AUTOHIDE | AFX_CBRS_RESIZE | AFX_CBRS_CLOSE))
+            return FALSE;
+        KeepFieldsWhole(m_paneFocus);
+    }
     if (!m_paneMarkMcd.Create(L"", this, rect(600, int(kMarkMcdPaneHeight * s)), FALSE, ID_PANE_MARKMCD,
                               visible | CBRS_BOTTOM, 0, AFX_CBRS_RESIZE))
         return FALSE;
@@ -116,51 +134,44 @@ void CMainFrame::SetPaneIcons(BOOL)
         m_paneFocus.SetPaneIcon(list);
 }
 
-bool CMainFrame::EnsureOffsetPane()
+bool CMainFrame::CreateHiddenPanes()
 {
-    // Made at the first offset, when the window is laid out, and docked
-    // under the property pane like the transform pane: made hidden before,
-    // it stayed a bare widget over the menu bar.
-    if (m_paneOffset.GetSafeHwnd())
-        return true;
+    // Made hidden with the other panes and docked under the property pane:
+    // a layout saved after their first use names them, and the next start
+    // restores it only when it has every pane it names.
     const float s = GetDpiScale();
     const DWORD child = WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+    if (!m_paneTransform.Create(LangText(L"DLG_CHG_TITLE"), this, RECT{0, 0, 260, 300}, TRUE, ID_PANE_TRANSFORM,
+                                child | CBRS_LEFT, 0, AFX_CBRS_FLOAT | AFX_CBRS_CLOSE | AFX_CBRS_RESIZE))
+        return false;
+    m_paneTransform.EnableDocking(CBRS_ALIGN_ANY);
+    m_paneTransform.SetPaneIcon(QIcon(QStringLiteral(":/icons/kvt/edit-transform.svg")));
+    m_dlgTransform.SetHost(&m_paneTransform);
     if (!m_paneOffset.Create(LangText(L"MENU_EDIT_OFFSET"), this, RECT{0, 0, int(260 * s), int(100 * s)}, TRUE,
                              ID_PANE_OFFSET, child | CBRS_LEFT, 0, AFX_CBRS_RESIZE | AFX_CBRS_CLOSE))
         return false;
     m_paneOffset.EnableDocking(CBRS_ALIGN_ANY);
-    // The fields are placed by hand, not by a layout: without a minimum the
-    // dock area gives the pane no height under the full property pane.
-    kvt::OnUiVoid([this] {
-        QWidget* pane = m_paneOffset.GetWidget();
-        QWidget* dlg = m_paneOffset.GetDialog() ? m_paneOffset.GetDialog()->GetWidget() : nullptr;
-        if (pane && dlg) {
-            const QRect fields = dlg->childrenRect();
-            pane->setMinimumSize(QSize(fields.right() + 4, fields.bottom() + 4));
-        }
-    });
+    KeepFieldsWhole(m_paneOffset);
+    DockPane(&m_paneTransform);
+    m_paneTransform.DockToWindow(&m_paneObjProp, CBRS_ALIGN_BOTTOM);
     DockPane(&m_paneOffset);
     m_paneOffset.DockToWindow(&m_paneObjProp, CBRS_ALIGN_BOTTOM);
-    RepaintAfterNewPane();
     return true;
+}
+
+void CMainFrame::FillRestoredTransformPane()
+{
+    // A layout saved with the transform pane open shows it again: its pages
+    // come with it, on no drawing until one is active.
+    if (m_paneTransform.GetSafeHwnd() && m_paneTransform.IsVisible() && !m_dlgTransform.GetSafeHwnd())
+        ShowTransformPane(dynamic_cast<CBaseDoc*>(GetActiveDoc()), dynamic_cast<CBaseView*>(GetActiveView()), 0);
 }
 
 void CMainFrame::ShowTransformPane(CBaseDoc* pDoc, CBaseView* pView, int nTab)
 {
-    // First showing: a pane of its own under the property pane, which the
-    // user may float or move like the others.
-    const bool first = !m_paneTransform.GetSafeHwnd();
-    if (first) {
-        const DWORD child = WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
-        if (m_paneTransform.Create(LangText(L"DLG_CHG_TITLE"), this, RECT{0, 0, 260, 300}, TRUE, ID_PANE_TRANSFORM,
-                                   child | CBRS_LEFT, 0, AFX_CBRS_FLOAT | AFX_CBRS_CLOSE | AFX_CBRS_RESIZE)) {
-            m_paneTransform.EnableDocking(CBRS_ALIGN_ANY);
-            m_paneTransform.SetPaneIcon(QIcon(QStringLiteral(":/icons/kvt/edit-transform.svg")));
-            DockPane(&m_paneTransform);
-            m_paneTransform.DockToWindow(&m_paneObjProp, CBRS_ALIGN_BOTTOM);
-            m_dlgTransform.SetHost(&m_paneTransform);
-        }
-    }
+    // The pages are made at the first showing; the pane, made at start, may
+    // be floated or moved like the others.
+    const bool first = !m_dlgTransform.GetSafeHwnd();
     m_dlgTransform.ShowPane(pDoc, pView, nTab);
     if (first)
         RepaintAfterNewPane();
@@ -168,9 +179,9 @@ void CMainFrame::ShowTransformPane(CBaseDoc* pDoc, CBaseView* pView, int nTab)
 
 void CMainFrame::RepaintAfterNewPane()
 {
-    // The window is laid out anew around a new pane: once every widget has its
-    // place, each paints itself again. The window's own update leaves its
-    // panes' lists alone, which then kept pixels of the new pane's first place.
+    // The window is laid out anew around a pane's new content: once every
+    // widget has its place, each paints itself again. The window's own update
+    // leaves its panes' lists alone, which then kept pixels of the pane's first place.
     kvt::PostToUiThread([window = QPointer<QMainWindow>(GetMainWindow())] {
         if (window)
             for (QWidget* w : window->findChildren<QWidget*>())

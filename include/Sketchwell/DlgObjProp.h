@@ -47,8 +47,8 @@ public:
     // doc is going: the pane lets go of it.
     void ForgetDocument(CBaseDoc* doc);
     const tagObjPropValues& GetValues() const { return m_values; }
-    // The least height that leaves every page usable (also the widget's
-    // minimum height): a holder shorter than that scrolls the dialog.
+    // The height that shows the frame fields and both pages whole (also the
+    // widget's minimum height): a pane shorter than that scrolls the dialog.
     int MinimumHeight() const;
     // Why the last apply left a text or code as it was (empty when it did not).
     const CString& GetLastError() const { return m_strLastError; }
@@ -74,6 +74,9 @@ private:
     void BuildVarSection(class QFormLayout* form);
     // The fill page has a section to show (the shown shape takes a fill).
     bool FillShown() const;
+    // The dialog's minimum height and the pages' places follow what the pages hold.
+    void FitPages();
+    int PagesWidth() const;
     void Refresh();
     CBaseShape* ShownShape() const;
     void ShowShape(CBaseShape* shape);

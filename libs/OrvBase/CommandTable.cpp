@@ -76,7 +76,7 @@ const CommandRow s_rows[] = {
     {.nId = ID_EDIT_COMBINE, .pszMenuKey = L"MENU_EDIT_COMBINE", .pszTipKey = L"MENU_EDIT_COMBINE", .pszPromptKey = L"ID_COMBINE_SHAPE_32864", .pszIcon = OWN("edit-combine"), .owner = CmdOwner::Document, .bar = CmdBar::Assist},
     {.nId = ID_EDIT_UNCOMBINE, .pszMenuKey = L"MENU_EDIT_UNCOMBINE", .pszTipKey = L"MENU_EDIT_UNCOMBINE", .pszPromptKey = L"ID_UNCOMBINE_SHAPE_32865", .pszIcon = OWN("edit-uncombine"), .owner = CmdOwner::Document, .bar = CmdBar::Assist},
     {.nId = ID_MODI_HATCH, .pszMenuKey = L"MENU_EDIT_HATCH", .pszTipKey = L"MENU_EDIT_HATCH", .pszPromptKey = L"ID_FILL_SHAPE_32796", .pszIcon = OWN("edit-hatch"), .owner = CmdOwner::Document, .nRepeatCode = 21, .bar = CmdBar::Assist},
-    {.nId = ID_EDIT_TOCURVE, .pszMenuKey = L"MENU_EDIT_TOCURVE", .pszTipKey = L"MENU_EDIT_TOCURVE", .pszIcon = OWN("edit-tocurve"), .owner = CmdOwner::Document, .bar = CmdBar::Assist},
+    {.nId = ID_EDIT_TOCURVE, .pszMenuKey = L"MENU_EDIT_TOCURVE", .pszTipKey = L"MENU_EDIT_TOCURVE", .pszIcon = OWN("edit-tocurve"), .owner = CmdOwner::Frame, .bar = CmdBar::Assist},
     {.nId = ID_LOCK_SHAPE, .pszTipKey = L"IDC_LOCK_SHAPE_32844", .pszIcon = THEME("changes-prevent"), .owner = CmdOwner::Frame, .bar = CmdBar::Assist, .bBarGroup = true},
     {.nId = ID_UNLOCK_SHAPE, .pszTipKey = L"IDC_UNLOCK_SHAPE_32847", .pszIcon = THEME("changes-allow"), .owner = CmdOwner::Frame, .bar = CmdBar::Assist},
     {.nId = ID_UNLOCK_ALLSHAPE, .pszTipKey = L"IDC_UNLOCK_ALLSHAPE_32848", .pszIcon = OWN("lock-none"), .owner = CmdOwner::Frame, .bar = CmdBar::Assist},

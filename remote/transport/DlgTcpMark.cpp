@@ -49,7 +49,7 @@ void RegisterTemplate()
             CDlgTcpMark::IDD,
             {L"",
              505,
-             330,
+             357,
              {{CtrlKind::Static, IDC_STATIC_LINKSTATE, 15, 15, 100, 22, L""},
               {CtrlKind::Edit, IDC_EDIT_TCP_STATE, 120, 13, 100, 24, L"", ES_READONLY},
               {CtrlKind::Static, IDC_STATIC_COM_PORT, 15, 45, 100, 22, L""},
@@ -70,10 +70,11 @@ void RegisterTemplate()
               {CtrlKind::CheckBox, IDC_CHECK_COM_MARK, 15, 200, 200, 22, L"", BS_AUTOCHECKBOX},
               {CtrlKind::Static, IDC_STATIC_COM_LINKSTATE, 240, 200, 150, 22, L""},
               {CtrlKind::Edit, IDC_EDIT_COM_STATE, 395, 198, 95, 24, L"", ES_READONLY},
-              {CtrlKind::CheckBox, IDC_CHECK_AUTO_START, 15, 235, 220, 22, L"", BS_AUTOCHECKBOX},
-              {CtrlKind::CheckBox, IDC_CHECK_MARKED_SEND_TEXT, 240, 235, 250, 22, L"", BS_AUTOCHECKBOX},
-              {CtrlKind::Button, IDC_BTN_TCPDOC, 15, 280, 120, 30, L""},
-              {CtrlKind::Button, IDC_BTN_APPLY, 370, 280, 120, 30, L""}}});
+              // A row each: the texts run longer than half the dialog in English.
+              {CtrlKind::CheckBox, IDC_CHECK_AUTO_START, 15, 235, 475, 22, L"", BS_AUTOCHECKBOX},
+              {CtrlKind::CheckBox, IDC_CHECK_MARKED_SEND_TEXT, 15, 262, 475, 22, L"", BS_AUTOCHECKBOX},
+              {CtrlKind::Button, IDC_BTN_TCPDOC, 15, 307, 120, 30, L""},
+              {CtrlKind::Button, IDC_BTN_APPLY, 370, 307, 120, 30, L""}}});
     });
 }
 

@@ -2,21 +2,45 @@
 // frame's command routing, as menus and toolbars ask them; the frame's steps
 // of the tool commands (offset pane hidden, a drawing toolbar shown) for
 // every way a tool is chosen, also without a drawing; the fill command's
-// panes; the shaping dialog's cursor; the toolbar tooltips' keys.
+// panes; the shaping dialog's cursor; undo, redo and the conversions back on
+// the pick tool; the fill's enable rule; Tab in a pane's fields; the toolbar
+// buttons' tips and their hover while the layout is locked.
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QApplication>
 #include <QCursor>
+#include <QDockWidget>
+#include <QDoubleSpinBox>
+#include <QHelpEvent>
 #include <QImage>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPixmap>
+#include <QPushButton>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <QToolTip>
 #include <QWidget>
 
+#include "ActionCmdUI.h"
+#include "BaseShape.h"
 #include "CommandIds.h"
+#include "DlgModifyChangeMove.h"
+#include "DlgObjProp.h"
 #include "DlgShapeOverlap.h"
+#include "DlgToolBar.h"
 #include "DrawingFrameTest.h"
 #include "FileDialog.h"
+#include "FilledPars.h"
+#include "FrameMenus.h"
 #include "Lang.h"
+#include "OrvCADApp.h"
 #include "OrvCADDoc.h"
 #include "OrvCADView.h"
+#include "WidgetText.h"
 
 namespace {
 
@@ -74,7 +98,6 @@ TEST_F(EditRules, EditMenuFollowsSelectionClipboardOffsetPaneAndRight3)
                         m_frame->OnEditCopy();
                     break;
                 case OffsetShown:
-                    ASSERT_TRUE(m_frame->EnsureOffsetPane());
                     m_frame->ShowPane(&m_frame->m_paneOffset, TRUE, FALSE, FALSE);
                     ASSERT_TRUE(PaneShown(m_frame->m_paneOffset));
                     break;
@@ -307,13 +330,269 @@ TEST_F(EditRules, ShapingDialogShowsItsModeCursorWhileWaiting)
     EXPECT_NE(w->cursor().shape(), Qt::BitmapCursor);
 }
 
-// A toolbar button's tip carries the keys of its command, as the menu item
-// shows them.
-TEST_F(EditRules, ToolbarTipsCarryTheCommandsKeys)
+// The frame under the program's own application object, whose key routing
+// and workspace lock the frame answers to.
+class ProgramFrame : public DrawingFrameTest {
+protected:
+    void CreateProgramFrame()
+    {
+        m_app = std::make_unique<COrvCADApp>();
+        m_frame = std::make_unique<CMainFrame>();
+        ASSERT_TRUE(m_frame->LoadFrame(IDR_MAINFRAME));
+        m_app->m_pMainWnd = m_frame.get();
+        m_drawings = new CMultiDocTemplate(115, RUNTIME_CLASS(COrvCADDoc), RUNTIME_CLASS(CMDIChildWndEx),
+                                           RUNTIME_CLASS(COrvCADView));
+        m_app->AddDocTemplate(m_drawings);
+        m_frame->ShowWindow(SW_SHOW);
+        kvt::PumpMessages();
+    }
+    COrvCADApp& Program() { return static_cast<COrvCADApp&>(*m_app); }
+};
+
+// The menu bar's item of command id, with its state as the menu shows it.
+QAction* MenuItem(CMainFrame& frame, UINT id)
 {
-    ASSERT_NO_FATAL_FAILURE(CreateFrame());
-    const CString tip = m_frame->m_wndToolBar.BuildToolTip(ID_FILE_NEW);
-    EXPECT_STREQ(tip, CLang::Instance()->GetString(L"IDS_MENU_FILE_NEW") + L"(Ctrl+N)");
+    std::vector<QMenu*> menus;
+    for (QAction* top : frame.GetMainWindow()->menuBar()->actions())
+        if (top->menu())
+            menus.push_back(top->menu());
+    while (!menus.empty()) {
+        QMenu* menu = menus.back();
+        menus.pop_back();
+        emit menu->aboutToShow();
+        for (QAction* a : menu->actions()) {
+            if (a->menu())
+                menus.push_back(a->menu());
+            else if (!a->isSeparator() && kvt::GetActionCommand(a) == id)
+                return a;
+        }
+    }
+    return nullptr;
 }
 
+// A toolbar's button of command id.
+QToolButton* BarButton(CMFCToolBar& bar, UINT id)
+{
+    const int index = bar.CommandToIndex(id);
+    QAction* a = index >= 0 ? bar.GetButtonAction(index) : nullptr;
+    return a ? qobject_cast<QToolButton*>(bar.GetToolBar()->widgetForAction(a)) : nullptr;
+}
+
+// A drawing on show under the program's own menus, for tests that use them.
+class MenuDrawing : public DrawingFrameTest {
+protected:
+    void OpenDrawing(COrvCADDoc*& doc, COrvCADView*& view)
+    {
+        kvt::frame::RegisterDocumentMenu(115);
+        ASSERT_NO_FATAL_FAILURE(CreateFrame());
+        doc = NewDrawing(view);
+        ASSERT_TRUE(doc && view);
+    }
+};
+
+// Undo and redo from the Edit menu and by their keys, and both conversions,
+// end a drawing or node tool: the view picks again, the selection stays,
+// and an undo greys the transform pages.
+TEST_F(MenuDrawing, UndoRedoAndConversionsPutTheViewBackOnThePickTool)
+{
+    COrvCADDoc* doc = nullptr;
+    COrvCADView* view = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenDrawing(doc, view));
+    InstallDocFrameLink();
+    CBaseShape* a = AddRect(doc, 0, 0);
+    kvt::SetModalDialogHook([](CDialog* d) { d->EndDialog(IDCANCEL); });
+    enum How { Menu, Key };
+    struct Way {
+        const char* what;
+        How how;
+        UINT id;  // command, or the key pressed with Ctrl
+        UINT tool;
+        bool redo;
+    } const ways[] = {
+        {"Edit > Undo, rectangle tool", Menu, ID_EDIT_UNDO, ID_DRAW_RECT, false},
+        {"Edit > Undo, node tool", Menu, ID_EDIT_UNDO, ID_TOOL_EDITNODE, false},
+        {"Ctrl+Z, rectangle tool", Key, 'Z', ID_DRAW_RECT, false},
+        {"Ctrl+Z, node tool", Key, 'Z', ID_TOOL_EDITNODE, false},
+        {"Edit > Redo, line tool", Menu, ID_EDIT_REDO, ID_DRAW_LINE, true},
+        {"Ctrl+Y, node tool", Key, 'Y', ID_TOOL_EDITNODE, true},
+        {"convert to curves, node tool", Menu, ID_EDIT_TOCURVE, ID_TOOL_EDITNODE, false},
+        {"convert to dashed lines, node tool", Menu, ID_EDIT_TODASHED, ID_TOOL_EDITNODE, false},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.what);
+        Command(ID_TOOL_PICK);
+        doc->SetSelection({a});
+        view->m_bTrackerShown = 1;
+        doc->NudgeSelection(1);  // a step to undo
+        if (way.redo) {
+            ASSERT_TRUE(doc->OnEditUndo());
+        }
+        Command(ID_MODI_TRANSFORM);
+        CWnd* apply = m_frame->m_dlgTransform.m_pageMove.GetDlgItem(IDC_BTN_APPLY);
+        ASSERT_TRUE(apply && apply->IsWindowEnabled());
+        doc->SetSelection({a});
+        view->m_bTrackerShown = 1;
+        Command(way.tool);
+        ASSERT_NE(CAD_TOOL_PICK, view->GetToolKind());
+        if (way.how == Menu) {
+            QAction* item = MenuItem(*m_frame, way.id);
+            ASSERT_NE(nullptr, item);
+            ASSERT_TRUE(item->isEnabled());
+            item->trigger();
+        } else {
+            ASSERT_TRUE(m_frame->GetShortCutMgr()->ProcessKey(WORD(way.id), true, false, false, false));
+        }
+        kvt::PumpMessages();
+        EXPECT_EQ(CAD_TOOL_PICK, view->GetToolKind());
+        EXPECT_EQ(CAD_TOOL_PICK, view->m_nViewMode);
+        if (way.tool == ID_TOOL_EDITNODE && way.id != ID_EDIT_TOCURVE) {
+            EXPECT_EQ(doc->GetSelShapeArray(), std::vector<CBaseShape*>{a}) << "the node-edited shape stays selected";
+        }
+        if (way.id == ID_EDIT_UNDO || way.id == 'Z') {
+            EXPECT_FALSE(apply->IsWindowEnabled()) << "an undo greys the transform pages";
+        }
+        a = doc->GetShapeVector().back();  // converted to curves, it is another shape
+    }
+    kvt::SetModalDialogHook(nullptr);
+}
+
+// Fill is greyed for one filled shape alone (its hatch is changed or
+// deleted in the properties pane) and offered for anything else that fills.
+TEST_F(MenuDrawing, FillIsGreyedForOneFilledShapeWhoseHatchThePaneEdits)
+{
+    COrvCADDoc* doc = nullptr;
+    COrvCADView* view = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenDrawing(doc, view));
+    CBaseShape* plain = AddRect(doc, 0, 0);
+    doc->SetSelection({AddRect(doc, 20, 0)});
+    FILLED_PARS par;
+    par.sets[0].dSpacing = 1;
+    doc->SetFillParam(par, 0);
+    CBaseShape* filled = doc->GetShapeVector().back();
+    ASSERT_EQ(CAD_SHAPE_FILLED, filled->GetShapeKind());
+    const struct {
+        const char* what;
+        std::vector<CBaseShape*> selection;
+        bool locked;
+        bool on;
+    } cases[] = {
+        {"one plain shape", {plain}, false, true},
+        {"one filled shape", {filled}, false, false},
+        {"a filled and a plain shape", {filled, plain}, false, true},
+        {"a locked filled shape and a plain one", {filled, plain}, true, true},
+        {"nothing", {}, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        filled->SetLock(c.locked);
+        doc->SetSelection(c.selection);
+        view->m_bTrackerShown = !c.selection.empty();
+        EXPECT_EQ(c.on, Enabled(ID_MODI_HATCH));
+        QAction* item = MenuItem(*m_frame, ID_MODI_HATCH);
+        ASSERT_NE(nullptr, item);
+        EXPECT_EQ(c.on, item->isEnabled());
+    }
+    // The pane changes and deletes the one hatch.
+    filled->SetLock(false);
+    doc->SetSelection({filled});
+    auto* prop = dynamic_cast<CDlgObjProp*>(m_frame->m_paneObjProp.GetDialog());
+    ASSERT_NE(nullptr, prop);
+    prop->UpdateData(doc, 1, nullptr);
+    QWidget* page = prop->GetChildPage(1)->GetContent();
+    auto* spacing = page->findChild<QDoubleSpinBox*>("fillSpacing");
+    auto* remove = page->findChild<QPushButton*>("fillDelete");
+    ASSERT_TRUE(spacing && remove);
+    ASSERT_TRUE(spacing->isVisibleTo(prop->GetWidget()) && remove->isEnabled());
+    spacing->setValue(0.5);
+    prop->Apply();
+    CBaseShape* hatched = doc->GetSelShapeArray().front();
+    FILLED_PARS now;
+    ASSERT_TRUE(hatched->GetFillParam(now));
+    EXPECT_DOUBLE_EQ(0.5, now.sets[0].dSpacing);
+    remove->click();
+    for (CBaseShape* s : doc->GetShapeVector())
+        EXPECT_NE(CAD_SHAPE_FILLED, s->GetShapeKind()) << "the hatch is deleted";
+}
+
+// With two drawings open, Tab in a field of a pane moves to the pane's next
+// field and keeps the drawing; in the drawing it moves to the next drawing.
+TEST_F(ProgramFrame, TabInAPaneFieldStaysInThePane)
+{
+    ASSERT_NO_FATAL_FAILURE(CreateProgramFrame());
+    COrvCADView* first = nullptr;
+    COrvCADDoc* doc1 = NewDrawing(first);
+    COrvCADView* second = nullptr;
+    COrvCADDoc* doc2 = NewDrawing(second);
+    ASSERT_TRUE(doc1 && doc2 && second);
+    doc2->SetSelection({AddRect(doc2, 0, 0)});
+    auto* prop = dynamic_cast<CDlgObjProp*>(m_frame->m_paneObjProp.GetDialog());
+    ASSERT_NE(nullptr, prop);
+    prop->UpdateData(doc2, 1, nullptr);
+    QWidget* name = prop->GetDlgItem(1361)->GetWidget();
+    QWidget* radius = prop->GetChildPage(0)->GetContent()->findChild<QWidget*>("cornerBL");
+    ASSERT_TRUE(name && radius);
+    for (QWidget* field : {name, radius}) {
+        SCOPED_TRACE(field->objectName().toStdString());
+        field->setFocus();
+        kvt::PumpMessages();
+        ASSERT_TRUE(field->hasFocus() || field->isAncestorOf(QApplication::focusWidget()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        kvt::PumpMessages();
+        EXPECT_EQ(doc2, m_frame->GetActiveDoc()) << "the drawing stays";
+        EXPECT_TRUE(m_frame->m_paneObjProp.GetDockWidget()->isAncestorOf(QApplication::focusWidget()))
+            << "the focus moved on in the pane";
+    }
+    second->GetClientWidget()->setFocus();
+    kvt::PumpMessages();
+    QTest::keyClick(second->GetClientWidget(), Qt::Key_Tab);
+    kvt::PumpMessages();
+    EXPECT_EQ(doc1, m_frame->GetActiveDoc()) << "Tab in a drawing goes to the next one";
+}
+
+// The buttons' tips name the keys of their commands, as the menu items
+// do; while the layout is locked a button under the mouse draws no hover
+// frame, and unlocked it does.
+TEST_F(ProgramFrame, ToolbarButtonsShowTheirKeysAndIgnoreTheMouseWhileLocked)
+{
+    ASSERT_NO_FATAL_FAILURE(CreateProgramFrame());
+    COrvCADView* view = nullptr;
+    ASSERT_NE(nullptr, NewDrawing(view));
+    auto* tools = dynamic_cast<CDlgToolBar*>(m_frame->m_paneObjToolBar.GetDialog());
+    ASSERT_NE(nullptr, tools);
+    const struct {
+        CMyMFCToolBar* bar;
+        UINT id;
+        const wchar_t* keys;
+    } buttons[] = {{&m_frame->m_wndToolBar, ID_FILE_NEW, L"Ctrl+N"},
+                   {&m_frame->m_wndToolBar, ID_EDIT_UNDO, L"Ctrl+Z"},
+                   {&tools->m_wndToolBar, ID_DRAW_VECTORFILE, L"Ctrl+B"}};
+    for (const auto& b : buttons) {
+        SCOPED_TRACE(b.id);
+        QToolButton* button = BarButton(*b.bar, b.id);
+        ASSERT_NE(nullptr, button);
+        ASSERT_FALSE(button->text().isEmpty()) << "a button with a text of its own";
+        QHelpEvent help(QEvent::ToolTip, QPoint(4, 4), button->mapToGlobal(QPoint(4, 4)));
+        QApplication::sendEvent(button, &help);
+        const QString tip = QToolTip::text();
+        EXPECT_EQ(kvt::ToQString(b.bar->BuildToolTip(b.id)).toStdString(), tip.toStdString());
+        EXPECT_TRUE(tip.contains(QString::fromWCharArray(b.keys))) << tip.toStdString();
+        QToolTip::hideText();
+    }
+
+    QToolButton* button = BarButton(m_frame->m_wndToolBar, ID_FILE_NEW);
+    ASSERT_NE(nullptr, button);
+    QWidget* away = m_frame->m_wndStatusBar.GetWidget();
+    for (const bool locked : {true, false}) {
+        SCOPED_TRACE(locked ? "locked" : "unlocked");
+        Program().m_bLockWorkspace = locked;
+        QTest::mouseMove(away, QPoint(5, 5));
+        kvt::PumpMessages();
+        const QImage before = button->grab().toImage();
+        QTest::mouseMove(button, button->rect().center());
+        kvt::PumpMessages();
+        EXPECT_EQ(!locked, button->underMouse());
+        EXPECT_EQ(locked, before == button->grab().toImage());
+    }
+    Program().m_bLockWorkspace = 1;
+}
 }  // namespace

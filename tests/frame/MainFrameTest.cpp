@@ -41,11 +41,13 @@
 #include "DlgObjProp.h"
 #include "Document.h"
 #include "FileDialog.h"
+#include "Fonts.h"
 #include "FrameTestFolder.h"
 #include "IniFile.h"
 #include "Kernel.h"
 #include "Lang.h"
 #include "ListBox.h"
+#include "LoopbackPort.h"
 #include "MDIChildWndEx.h"
 #include "Menu.h"
 #include "ModuleFolder.h"
@@ -168,8 +170,20 @@ protected:
     std::unique_ptr<CWinApp> m_app;
     std::unique_ptr<CMainFrame> m_frame;
     CMultiDocTemplate* m_tmpl = nullptr;  // owned by the app
+    // The application, keeping its workspace state in this test's own settings.
+    template <class App = CWinAppEx>
+    App* StateKeepingApp()
+    {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settings.path());
+        auto* app = new App;
+        m_app.reset(app);
+        app->m_strStateSection = L"KvtApp_5.2";
+        return app;
+    }
+
     std::vector<std::wstring> m_boxes;
     std::vector<int> m_answers;
+    QTemporaryDir m_settings;
 };
 
 TEST_F(MainFrameTest, CreationRunsItsStepsInTheFixedOrder)
@@ -266,12 +280,8 @@ TEST_F(MainFrameTest, CustomizeCommandOpensTheToolbarPageAndNewBarsGetTheCustomi
 
 TEST_F(MainFrameTest, UserToolbarsComeBackAtTheNextStartWithPicturesAndCustomizeButton)
 {
-    QTemporaryDir settings;
-    ASSERT_TRUE(settings.isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
-    auto* app = new CWinAppEx;
-    m_app.reset(app);
-    app->m_strStateSection = L"KvtApp_5.2";
+    ASSERT_TRUE(m_settings.isValid());
+    CWinAppEx* app = StateKeepingApp();
     m_frame = std::make_unique<CMainFrame>();
     ASSERT_TRUE(m_frame->LoadFrame(IDR_MAINFRAME));
     app->m_pMainWnd = m_frame.get();
@@ -292,6 +302,58 @@ TEST_F(MainFrameTest, UserToolbarsComeBackAtTheNextStartWithPicturesAndCustomize
     EXPECT_EQ(57600u, mine->GetItemID(0));
     EXPECT_FALSE(mine->GetButtonAction(0)->icon().isNull());
     EXPECT_EQ(mine->GetCustomizeButtonAction(), mine->GetButtonAction(1));
+    app->CleanState();
+}
+
+// The application's side of a restored layout: what it dropped and why.
+class CLayoutApp : public CWinAppEx {
+public:
+    void OnStateDropped(LPCTSTR lpszReason) override { m_reasons.push_back(lpszReason); }
+    std::vector<std::wstring> m_reasons;
+};
+
+// Panes first shown by Modify > Offset and Modify > Transform are in the
+// layout saved at close: the next start restores it whole, with a pane the
+// user closed still closed and the transform pane back with its pages.
+TEST_F(MainFrameTest, ALayoutSavedAfterOffsetAndTransformComesBackAtTheNextStart)
+{
+    ASSERT_TRUE(m_settings.isValid());
+    CLayoutApp* app = StateKeepingApp<CLayoutApp>();
+    auto start = [&] {
+        m_frame = std::make_unique<CMainFrame>();
+        ASSERT_TRUE(m_frame->LoadFrame(IDR_MAINFRAME));
+        app->m_pMainWnd = m_frame.get();
+        m_frame->ShowWindow(SW_SHOW);
+        kvt::PumpMessages();
+    };
+    ASSERT_NO_FATAL_FAILURE(start());
+    auto* drawings = new CMultiDocTemplate(115, RUNTIME_CLASS(COrvCADDoc), RUNTIME_CLASS(CMDIChildWndEx),
+                                           RUNTIME_CLASS(COrvCADView));
+    app->AddDocTemplate(drawings);
+    auto* doc = dynamic_cast<COrvCADDoc*>(drawings->OpenDocumentFile(nullptr));
+    ASSERT_NE(nullptr, doc);
+    kvt::PumpMessages();
+    m_frame->SendMessage(WM_COMMAND, ID_MODI_OFFSET, 0);
+    m_frame->SendMessage(WM_COMMAND, ID_MODI_TRANSFORM, 0);
+    kvt::PumpMessages();
+    ASSERT_TRUE(m_frame->m_paneOffset.IsVisible());
+    ASSERT_TRUE(m_frame->m_paneTransform.IsVisible());
+    m_frame->m_paneMarkOpr.GetDockWidget()->close();  // as its close button does
+    doc->SetModifiedFlag(FALSE);
+    // Closed as the window's close button does: the layout is saved then.
+    m_frame->SendMessage(WM_CLOSE);
+    kvt::PumpMessages();
+    ASSERT_FALSE(m_frame->m_hWnd);
+    m_frame.reset();
+    ASSERT_TRUE(app->m_reasons.empty());
+
+    ASSERT_NO_FATAL_FAILURE(start());
+    EXPECT_TRUE(app->m_reasons.empty()) << CStringA(app->m_reasons.front().c_str()).GetString();
+    EXPECT_FALSE(m_frame->m_paneMarkOpr.IsVisible()) << "a closed pane stays closed";
+    EXPECT_FALSE(m_frame->m_paneOffset.IsVisible()) << "the offset pane shows only for an offset";
+    EXPECT_TRUE(m_frame->m_paneTransform.IsVisible());
+    ASSERT_TRUE(m_frame->m_dlgTransform.GetSafeHwnd()) << "the transform pane has its pages";
+    EXPECT_TRUE(m_frame->m_paneTransform.GetDockWidget()->isAncestorOf(m_frame->m_dlgTransform.GetWidget()));
     app->CleanState();
 }
 
@@ -337,9 +399,13 @@ TEST_F(MainFrameTest, WindowShowsMenusSevenToolbarsStatusBarAndPanes)
         frameBars += bar->parentWidget() == mw;
     EXPECT_EQ(7, frameBars);
     EXPECT_NE(nullptr, mw->findChild<QStatusBar*>());
-    // Five panes without the range finder (no Tool/Hollisk.exe); the offset
-    // pane comes with the first offset.
-    EXPECT_EQ(5, int(mw->findChildren<QDockWidget*>().size()));
+    // Five panes shown without the range finder (no Tool/Hollisk); the offset
+    // and transform panes are there, hidden, until their commands show them.
+    int shown = 0;
+    for (QDockWidget* dock : mw->findChildren<QDockWidget*>())
+        shown += dock->isVisible();
+    EXPECT_EQ(5, shown);
+    EXPECT_EQ(7, int(mw->findChildren<QDockWidget*>().size()));
     EXPECT_EQ(6, m_frame->m_wndStatusBar.GetCount());
     const QImage shot = mw->grab().toImage();
     EXPECT_FALSE(shot.isNull());
@@ -384,21 +450,33 @@ TEST_F(MainFrameTest, DefaultPaneSizesShowEveryTitleAndControlAt1024x768)
 // A short window (a 1366x600 screen and less) scrolls the property pane
 // instead of squeezing its pages to slivers: each page keeps a usable height
 // and the pane's scroll bar reaches the whole dialog.
-TEST_F(MainFrameTest, AShortWindowScrollsThePropertyPaneInsteadOfSqueezingIt)
+// In a short window each pane shows its fields whole or scrolls them as
+// one: the properties pane has one scroll bar, its pages none of their own,
+// and the focusing pane keeps its last row of buttons.
+TEST_F(MainFrameTest, AShortWindowScrollsEachPaneAsOneAndCutsNoFieldOff)
 {
+    // The focusing pane comes with the range finder's tool; this one answers
+    // on no port the pane would find.
+    fs::create_directories(m_dir / "Tool");
+    std::ofstream(m_dir / "Tool" / "Hollisk") << "#!/bin/sh\nexit 0\n";
+    fs::permissions(m_dir / "Tool" / "Hollisk", fs::perms::owner_all);
+    ::setenv("KVT_RANGEFINDER_PORT", std::to_string(kvttest::UnusedLoopbackPort()).c_str(), 1);
     COrvCADDoc* doc = nullptr;
     COrvCADView* view = nullptr;
     ASSERT_NO_FATAL_FAILURE(ShowDrawing(doc, view));
+    ::unsetenv("KVT_RANGEFINDER_PORT");
     auto* prop = dynamic_cast<CDlgObjProp*>(m_frame->m_paneObjProp.GetDialog());
     ASSERT_NE(nullptr, prop);
-    // A rectangle: the shape page and the fill page both show.
-    auto* rect = new CRectangle(Gdiplus::RectF(0, 10, 20, 10));
-    doc->AddShape(std::unique_ptr<CBaseShape>(rect));
-    rect->SetSelectFlag(1, true);
-    doc->SetSelection({rect});
+    ASSERT_TRUE(m_frame->m_paneFocus.GetSafeHwnd());
+    // A text: the shape page's sections and the fill page both show.
+    auto* text = new CFonts;
+    text->SetFonts(L"TEXT", 0, L"DejaVu Sans", FONTS_PAR(), CODEBAR_PAR(), VARTEXT_PAR());
+    doc->AddShape(std::unique_ptr<CBaseShape>(text));
+    doc->SetSelection({text});
     prop->UpdateData(doc, 1, nullptr);
     QMainWindow* mw = m_frame->GetMainWindow();
     QWidget* dlg = prop->GetWidget();
+    QDockWidget* propDock = m_frame->m_paneObjProp.GetDockWidget();
     for (const QSize size : {QSize(1366, 600), QSize(1024, 480)}) {
         SCOPED_TRACE(size.height());
         mw->resize(size);
@@ -410,19 +488,29 @@ TEST_F(MainFrameTest, AShortWindowScrollsThePropertyPaneInsteadOfSqueezingIt)
         ASSERT_NE(nullptr, holder);
         ASSERT_LT(holder->viewport()->height(), prop->MinimumHeight()) << "the pane is short at this size";
         EXPECT_GE(dlg->height(), prop->MinimumHeight());
+        int bars = 0;
+        for (QScrollBar* bar : propDock->findChildren<QScrollBar*>())
+            bars += bar->isVisible() && bar->orientation() == Qt::Vertical;
+        EXPECT_EQ(1, bars) << "one scroll bar in the pane";
         QScrollBar* bar = holder->verticalScrollBar();
         EXPECT_EQ(bar->maximum(), dlg->height() - holder->viewport()->height());
+        for (int n : {0, 1}) {
+            CObjPropPage* page = prop->GetChildPage(n);
+            EXPECT_TRUE(page->GetWidget()->isVisibleTo(dlg)) << "page " << n;
+            EXPECT_GE(page->GetWidget()->height(), page->ContentHeight(dlg->width())) << "page " << n << " is whole";
+        }
         // The wheel over the dialog's own fields scrolls the pane.
         bar->setValue(0);
         QWheelEvent down(QPointF(20, 20), QPointF(20, 20), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
                          Qt::NoScrollPhase, false);
         QApplication::sendEvent(dlg, &down);
         EXPECT_GT(bar->value(), 0);
-        for (int n : {0, 1}) {
-            QWidget* page = prop->GetChildPage(n)->GetWidget();
-            EXPECT_TRUE(page->isVisibleTo(dlg)) << "page " << n;
-            EXPECT_GE(page->height(), 100) << "page " << n;
-        }
+        // The focusing pane's buttons all lie inside it.
+        QWidget* focus = m_frame->m_paneFocus.GetWidget();
+        ASSERT_TRUE(focus->isVisible());
+        for (QAbstractButton* b : m_frame->m_paneFocus.GetDialog()->GetWidget()->findChildren<QAbstractButton*>())
+            EXPECT_TRUE(focus->rect().contains(QRect(b->mapTo(focus, QPoint(0, 0)), b->size())))
+                << b->text().toStdString() << " cut off";
     }
     doc->SetModifiedFlag(FALSE);
 }

@@ -8,9 +8,14 @@
 #include <fstream>
 #include <iterator>
 
+#include <QAbstractButton>
+#include <QLabel>
+#include <QWidget>
+
 #include "Button.h"
 #include "ComboBox.h"
 #include "DlgTcpMark.h"
+#include "Lang.h"
 #include "RemoteTestSupport.h"
 #include "WinApp.h"
 
@@ -128,6 +133,33 @@ TEST_F(DlgTcpMarkTest, FreshSettingsShowTheirDefaults)
         EXPECT_TRUE(d->GetDlgItem(2028)->IsWindowEnabled());
     });
     EXPECT_TRUE(ran);
+}
+
+// In either language every label and check box shows its whole text.
+TEST_F(DlgTcpMarkTest, EveryTextShowsWholeInBothLanguages)
+{
+    const std::string langs = std::string(getenv("KVT_SOURCE_DIR")) + "/dist/lang/";
+    for (const char* file : {"lang_en.ini", "lang_chs.ini"}) {
+        SCOPED_TRACE(file);
+        ASSERT_EQ(0, CLang::Instance()->LoadLangIni(coretest::Wide(langs + file)));
+        Run(m_pServer.get(), [&](CDialog* d) {
+            QWidget* dlg = d->GetWidget();
+            for (QWidget* w : dlg->findChildren<QWidget*>()) {
+                auto* button = qobject_cast<QAbstractButton*>(w);
+                auto* label = qobject_cast<QLabel*>(w);
+                if (!(button || label) || !w->isVisibleTo(dlg))
+                    continue;
+                const QString text = button ? button->text() : label->text();
+                EXPECT_LE(w->sizeHint().width(), w->width()) << text.toStdString() << " is cut off";
+                EXPECT_TRUE(dlg->rect().contains(QRect(w->mapTo(dlg, QPoint(0, 0)), w->size())))
+                    << text.toStdString() << " lies outside the dialog";
+            }
+        });
+    }
+    // The other tests read the keys themselves.
+    const std::string none = At("keys.ini");
+    std::ofstream(none) << "KVT_NONE=-\n";
+    ASSERT_EQ(0, CLang::Instance()->LoadLangIni(coretest::Wide(none)));
 }
 
 TEST_F(DlgTcpMarkTest, ApplyStoresRestartsWithClientsAndStops)

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QEvent>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -15,6 +16,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <utility>
 
 #include "AppMessages.h"
 #include "BaseDoc.h"
@@ -48,12 +51,22 @@ enum : int {
 };
 // Where the pages start below the frame fields, dialog units.
 constexpr int kPagesTop = 186;
-// The least height of each page: a few rows of the shape page, the fill
-// page's first fields. The dialog is never made shorter than these; the pane
-// scrolls it instead of squeezing the pages to slivers.
-constexpr int kMinShapePage = 140;
-constexpr int kMinFillPage = 110;
-constexpr int kMaxFillPage = 230;
+
+// Calls back once a watched widget's layout asked for new room (a section
+// shown or hidden, rows added): the pages' heights follow what they hold.
+class CLayoutWatch : public QObject {
+public:
+    CLayoutWatch(QObject* parent, std::function<void()> fn) : QObject(parent), m_fn(std::move(fn)) {}
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::LayoutRequest)
+            QMetaObject::invokeMethod(this, m_fn, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    std::function<void()> m_fn;
+};
 
 kvt::DialogTemplate MakeObjPropTemplate()
 {
@@ -163,11 +176,25 @@ void CDlgObjProp::BuildPages()
 
     m_wndShape.CreatePage(this, IDC_PROP_SHAPE_PAGE, shapePage);
     m_wndFill.CreatePage(this, IDC_PROP_FILL_PAGE, fillPage);
-    GetWidget()->setMinimumHeight(MinimumHeight());
+    auto* watch = new CLayoutWatch(GetWidget(), [this] { FitPages(); });
+    for (CObjPropPage* page : {&m_wndShape, &m_wndFill})
+        if (QWidget* holder = page->GetWidget())
+            holder->installEventFilter(watch);
+    FitPages();
+    ShowShape(nullptr);
+}
+
+void CDlgObjProp::FitPages()
+{
+    QWidget* dlg = GetWidget();
+    if (!dlg)
+        return;
+    // Each page shows whole; a pane shorter than that scrolls the dialog.
+    if (const int least = MinimumHeight(); dlg->minimumHeight() != least)
+        dlg->setMinimumHeight(least);
     RECT rc{};
     GetClientRect(&rc);
     OnSize(0, rc.right - rc.left, rc.bottom - rc.top);
-    ShowShape(nullptr);
 }
 
 void CDlgObjProp::BuildSections()
@@ -271,21 +298,33 @@ bool CDlgObjProp::FillShown() const
     return m_w->secFill && m_w->secFill->isVisibleTo(m_wndFill.GetContent());
 }
 
+int CDlgObjProp::PagesWidth() const
+{
+    const QWidget* dlg = GetWidget();
+    return dlg && dlg->width() > 0 ? dlg->width() : 1;
+}
+
 int CDlgObjProp::MinimumHeight() const
 {
-    return kPagesTop + kMinShapePage + (FillShown() ? kMinFillPage : 0);
+    const int cx = PagesWidth();
+    return kPagesTop + m_wndShape.ContentHeight(cx) + (FillShown() ? m_wndFill.ContentHeight(cx) : 0);
 }
 
 void CDlgObjProp::OnSize(UINT, int cx, int cy)
 {
     if (!m_wndShape.GetSafeHwnd() || !m_wndFill.GetSafeHwnd() || cx <= 0 || cy <= kPagesTop)
         return;
-    // The shape page takes what the fill page leaves.
-    const int fillHeight =
-        FillShown() ? std::clamp((cy - kPagesTop) / 2, std::min(kMinFillPage, cy - kPagesTop), kMaxFillPage) : 0;
+    // The fill page as tall as its fields; the shape page takes the rest,
+    // which the dialog's minimum height keeps at least as tall as its own.
+    const int fillHeight = FillShown() ? std::min(m_wndFill.ContentHeight(cx), cy - kPagesTop) : 0;
     m_wndShape.MoveWindow(0, kPagesTop, cx, cy - kPagesTop - fillHeight);
     m_wndFill.MoveWindow(0, cy - fillHeight, cx, fillHeight);
     m_wndFill.ShowWindow(fillHeight > 0 ? SW_SHOW : SW_HIDE);
+    // Narrower, wrapped texts take more rows: the least height follows, once
+    // this resize is done.
+    if (QWidget* dlg = GetWidget(); dlg && dlg->minimumHeight() != MinimumHeight())
+        QMetaObject::invokeMethod(
+            dlg, [this] { FitPages(); }, Qt::QueuedConnection);
 }
 
 void CDlgObjProp::UpdateData(CBaseDoc* doc, int nMode, CBaseShape* shape)
@@ -370,11 +409,8 @@ void CDlgObjProp::ShowShape(CBaseShape* shape)
     ShowFill(shape);
     m_bLoading = false;
     ShowKindRows();
-    // A shape with a fill page needs more room: the holder scrolls sooner.
-    GetWidget()->setMinimumHeight(MinimumHeight());
-    RECT rc{};
-    GetClientRect(&rc);
-    OnSize(0, rc.right - rc.left, rc.bottom - rc.top);
+    // Another shape, other sections: the pages take their new heights.
+    FitPages();
 }
 
 void CDlgObjProp::ShowShapeValues(CBaseShape* shape)

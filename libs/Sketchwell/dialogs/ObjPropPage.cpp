@@ -1,13 +1,10 @@
 #include "ObjPropPage.h"
 
 #include <QComboBox>
-#include <algorithm>
-
-#include <QFrame>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <algorithm>
 
 #include "AppMessages.h"
 
@@ -16,23 +13,26 @@ BOOL CObjPropPage::CreatePage(CWnd* pParent, UINT nID, QWidget* pContent)
     QWidget* parent = pParent ? pParent->GetWidget() : nullptr;
     if (!parent || !pContent || m_hWnd)
         return FALSE;
-    // The window is a plain holder: the scroll area inside keeps its own
-    // wheel and mouse handling.
+    // The window is a plain holder as tall as its content: the pane around
+    // the dialog scrolls, the page never does on its own.
     auto* holder = new QWidget(parent);
     auto* box = new QVBoxLayout(holder);
     box->setContentsMargins(0, 0, 0, 0);
-    auto* area = new QScrollArea(holder);
-    area->setFrameShape(QFrame::NoFrame);
-    area->setWidgetResizable(true);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_pContent = pContent;
     NarrowFields();
-    area->setWidget(pContent);
-    box->addWidget(area);
+    box->addWidget(pContent);
     if (!AttachWidget(holder, nID, true, L"ObjPropPage"))
         return FALSE;
     holder->show();
     return TRUE;
+}
+
+int CObjPropPage::ContentHeight(int cx) const
+{
+    QWidget* holder = GetWidget();
+    if (!holder)
+        return 0;
+    return holder->hasHeightForWidth() ? holder->heightForWidth(cx) : holder->sizeHint().height();
 }
 
 void CObjPropPage::NarrowFields()

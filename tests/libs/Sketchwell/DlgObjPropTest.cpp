@@ -328,21 +328,20 @@ TEST_F(PaneFixture, FieldsComeWithTheFirstShapeAndNarrowWithThePane)
     EXPECT_FALSE(Field<QWidget>("cornerBL")->isVisibleTo(pane));
 }
 
-// The dialog is never made shorter than its pages need: a short holder gets
-// a dialog of its minimum height to scroll, whose pages keep their rows.
-TEST_F(PaneFixture, AShortPaneKeepsEveryPageUsable)
+// The dialog is never made shorter than its pages' fields: a short holder
+// gets a dialog of its minimum height to scroll, with both pages whole.
+TEST_F(PaneFixture, AShortPaneKeepsEveryPageWhole)
 {
-    Show(new CRectangle(Gdiplus::RectF(0, 10, 20, 10)));
-    const int withFill = m_dlg.MinimumHeight();
     Show(new CCircle(0, 0, 5));
     m_dlg.GetWidget()->show();  // a hidden window is told no new size
     m_dlg.MoveWindow(0, 0, 260, 240);
     QApplication::processEvents();
+    const int withFill = m_dlg.MinimumHeight();
     EXPECT_EQ(m_dlg.GetWidget()->height(), withFill);
     for (int n : {0, 1}) {
         QWidget* page = m_dlg.GetChildPage(n)->GetWidget();
         EXPECT_TRUE(page->isVisibleTo(m_dlg.GetWidget())) << "page " << n << ": a circle takes a fill";
-        EXPECT_GE(page->height(), 100) << "page " << n;
+        EXPECT_GE(page->height(), m_dlg.GetChildPage(n)->ContentHeight(260)) << "page " << n;
     }
     // Nothing shown: no fill page, a smaller least height.
     m_doc.SetSelection({});
