@@ -16,6 +16,7 @@
 
 #include "DlgDJ.h"
 #include "Lang.h"
+#include "LoopbackPort.h"
 #include "MsgBox.h"
 #include "ScriptedRangeFinder.h"
 #include "UiThread.h"
@@ -134,20 +135,6 @@ TEST_F(DlgDJTest, MovesFocusesAndStopsWithTheRangeFinder)
     EXPECT_FALSE(dlg.IsBusy());
 }
 
-// A loopback port nothing listens on now.
-int FreePort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof sa;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
-    ::close(fd);
-    return ntohs(sa.sin_port);
-}
-
 // Ends a tool process when the test does, however it ends.
 struct EndsTool {
     pid_t pid = 0;
@@ -167,7 +154,7 @@ struct EndsTool {
 TEST_F(DlgDJTest, StartsTheShippedToolWhenNothingAnswers)
 {
     const CString toolPath(KVT_HOLLISK_PATH);
-    const int strayPort = FreePort();
+    const int strayPort = kvttest::UnusedLoopbackPort();
     const std::string strayArg = std::to_string(strayPort);
     char* const strayArgv[] = {const_cast<char*>(KVT_HOLLISK_PATH), const_cast<char*>(strayArg.c_str()), nullptr};
     EndsTool stray{0, true};
@@ -177,7 +164,7 @@ TEST_F(DlgDJTest, StartsTheShippedToolWhenNothingAnswers)
     ASSERT_TRUE(Pump([&] { return strayClient.CanConnect(); }));
     EXPECT_EQ(stray.pid, CDlgDJ::FindToolProcess(toolPath, strayPort));
 
-    const int port = FreePort();
+    const int port = kvttest::UnusedLoopbackPort();
     setenv("KVT_RANGEFINDER_PORT", std::to_string(port).c_str(), 1);
     EXPECT_EQ(0, CDlgDJ::FindToolProcess(toolPath, port));
     EndsTool started;

@@ -38,6 +38,7 @@
 #include "IdlePass.h"
 #include "Kernel.h"
 #include "Lang.h"
+#include "LoopbackPort.h"
 #include "MDIChildWndEx.h"
 #include "MainFrame.h"
 #include "MarkClock.h"
@@ -101,7 +102,7 @@ protected:
             m_ids.push_back(kvt::WideToAnsiStr(d.strDevID.str()));
         ASSERT_EQ(m_ids.size(), 2u);
         m_server = CTcpMark::GetInstance();
-        m_port = remotetest::FreePort();
+        m_port = kvttest::UnusedLoopbackPort();
         m_server->SetPort(m_port);
         m_server->SetListenAddress(L"127.0.0.1");
         m_server->SetTcpMark(1);

@@ -19,6 +19,7 @@
 
 #include "CoreTestFolder.h"
 #include "IniFile.h"
+#include "LoopbackPort.h"
 #include "MsgBox.h"
 #include "TcpMark.h"
 #include "TcpMarkHost.h"
@@ -86,20 +87,6 @@ private:
     std::mutex m_lock;
     std::deque<Posted> m_posted;
 };
-
-// A port that was free a moment ago.
-inline int FreePort()
-{
-    int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len);
-    close(s);
-    return ntohs(addr.sin_port);
-}
 
 // Another program's listener on port; the caller closes it.
 inline int ListenElsewhere(int port)
@@ -235,7 +222,7 @@ protected:
         });
         m_pServer = std::make_unique<CTcpMark>();
         m_pServer->Init(&m_host);
-        m_nPort = FreePort();
+        m_nPort = kvttest::UnusedLoopbackPort();
         m_pServer->SetPort(m_nPort);
         m_pServer->SetListenAddress(L"127.0.0.1");
         m_pServer->SetTcpMark(1);

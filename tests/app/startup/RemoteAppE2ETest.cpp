@@ -18,6 +18,7 @@
 #include <QThread>
 #include <string>
 
+#include "LoopbackPort.h"
 #include "StagedProgram.h"
 
 namespace {
@@ -75,7 +76,7 @@ TEST(RemoteAppE2ETest, ProgramServesLoginAndRefusesUnknownCommands)
         GTEST_SKIP() << why;
 
     ASSERT_TRUE(QFile::exists(kvt::test::BuiltProgram())) << kvt::test::BuiltProgram().toStdString();
-    const int port = kvt::test::FreeLoopbackPort();
+    const int port = kvttest::UnusedLoopbackPort();
     ASSERT_GT(port, 0);
 
     QTemporaryDir dir;

@@ -17,6 +17,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "LoopbackPort.h"
 #include "StagedProgram.h"
 
 namespace {
@@ -43,7 +44,7 @@ TEST(RepeatStartTest, EveryStartComesUpAndEndsCleanly)
     ASSERT_TRUE(cfg.open(QIODevice::WriteOnly));
     ASSERT_GT(cfg.write("[FileBegin]\r\n[SYSPAR]\r\nLANGTYPE=0\r\nDevSetupDone=1\r\n[FileEnd]\r\n"), 0);
     cfg.close();
-    const int port = kvt::test::FreeLoopbackPort();
+    const int port = kvttest::UnusedLoopbackPort();
     ASSERT_GT(port, 0);
     const QByteArray tcp = "[FileBegin]\r\n[TCPCONFIG]\r\nBSTARTMARK=1\r\nBMARK=1\r\nPORT=" + QByteArray::number(port) +
                            "\r\n[FileEnd]\r\n";

@@ -66,24 +66,6 @@ inline QProcessEnvironment ProgramEnvironment(const QString& prog)
     return env;
 }
 
-// A port nobody in this namespace holds (the kernel's choice for port 0).
-inline int FreeLoopbackPort()
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0)
-        return -1;
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    int port = -1;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
-        port = ntohs(addr.sin_port);
-    close(fd);
-    return port;
-}
-
 // Connects to 127.0.0.1:port, retrying while the program comes up; -1 when
 // nothing listens within ms.
 inline int ConnectWithin(int port, int ms)
