@@ -39,6 +39,7 @@
 #include "PolyLine.h"
 #include "Polygon.h"
 #include "Rectangle.h"
+#include "ResetVarTxt.h"
 #include "ShapeArchive.h"
 
 namespace {
@@ -725,7 +726,7 @@ TEST_F(FileUtilTest, SerialsContinueFromTheStoreAfterAnUnsavedRun)
     // Two marks step the serial; the document is not saved again.
     const auto stepAndStore = [&](int steps) {
         StepSerial(*text, steps);
-        store->SaveVarCurValue({doc[0].get()});
+        store->SaveVarCurValue({doc[0].get()}, Path("a.qdxx"));
     };
     stepAndStore(2);
     EXPECT_EQ(store->GetSavedCount(), 1);
@@ -997,7 +998,7 @@ TEST_F(FileUtilTest, SerialsContinueInsideEveryContainer)
         doc.emplace_back(wrap(kinds, text));
         Save(doc);  // the file holds 5
         StepSerial(*text, 2);
-        store->SaveVarCurValue({doc[0].get()});
+        store->SaveVarCurValue({doc[0].get()}, Path("a.qdxx"));
         Owned loaded;
         ASSERT_TRUE(CFileUtil::LoadQdx(Path("a.qdxx"), loaded.v, nullptr, nullptr)) << what;
         ASSERT_EQ(loaded.v.size(), 2u) << what;
