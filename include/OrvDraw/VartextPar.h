@@ -61,6 +61,8 @@ struct TEXT_BASE_PAR {  // one part of a variable text
         return false;
     }
     virtual void SetCurValue(long long v) { (void)v; }
+    // The value GetCurValue gives after VarChangeSn(0), the part left as it is.
+    virtual bool GetNextValue(long long& v) const;
     // The members of the kind, after the common ones, in the document file:
     // one list for writing and reading.
     virtual void IoMembers(CVarPartIo& io);
@@ -226,6 +228,8 @@ struct TEXT_SQL_PAR : TEXT_BASE_PAR {
         return true;
     }
     void SetCurValue(long long v) override;
+    // Reads no row: a locked database is waited for once per mark, not twice.
+    bool GetNextValue(long long& v) const override;
     void IoMembers(CVarPartIo& io) override;
 };
 

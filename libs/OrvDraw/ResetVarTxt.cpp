@@ -188,16 +188,15 @@ bool WriteStore(const QString& path, const VarStore& store)
 void TextValues(const std::vector<CFonts*>& texts, const QString& drawing, bool next, VarStore& into, int& saved)
 {
     for (CFonts* t : texts) {
-        VARTEXT_PAR vp(t->GetVartextPar());
-        if (next)
-            vp.VarChangeSn(0);
+        const VARTEXT_PAR& vp = t->GetVartextPar();
         const QString id = GuidText(t->GetBaseID());
         bool any = false;
         for (size_t k = 0; k < vp.vecParts.size(); ++k) {
+            const TEXT_BASE_PAR* part = vp.vecParts[k].get();
             long long v = 0;
-            if (!vp.vecParts[k] || !vp.vecParts[k]->GetCurValue(v))
+            if (!part || !(next ? part->GetNextValue(v) : part->GetCurValue(v)))
                 continue;
-            into[{drawing, id, int(k)}] = StoredValue{v, vp.vecParts[k]->nType};
+            into[{drawing, id, int(k)}] = StoredValue{v, part->nType};
             any = true;
         }
         saved += any ? 1 : 0;

@@ -81,6 +81,15 @@ CString TEXT_BASE_PAR::ProduceText(bool bNow)
     return strText;
 }
 
+bool TEXT_BASE_PAR::GetNextValue(long long& v) const
+{
+    if (!GetCurValue(v))
+        return false;  // a part without a stored value
+    const std::unique_ptr<TEXT_BASE_PAR> next = ClonePart();
+    next->VarChangeSn(0);
+    return next->GetCurValue(v);
+}
+
 std::unique_ptr<TEXT_BASE_PAR> TEXT_BASE_PAR::CreatePart(int nType)
 {
     switch (nType) {
@@ -616,6 +625,13 @@ void TEXT_SQL_PAR::VarChangeSn(int mode)
     else if (mode == 2)
         nRow = 0;
     ProduceText(false);
+}
+
+bool TEXT_SQL_PAR::GetNextValue(long long& v) const
+{
+    // As VarChangeSn(0) and the text it makes: a pending reset starts again.
+    v = bReset ? 0 : ClampInt((long long)nRow + Steps(), 0);
+    return true;
 }
 
 void TEXT_SQL_PAR::SetCurValue(long long v)

@@ -41,7 +41,10 @@ int ReadRow(QSqlDatabase& d, const QString& db, const QString& table, const QStr
         return Failed(d.lastError(), QStringLiteral("cannot open the database ") + db, why);
     QSqlQuery q(d);
     // Tables only: a view is a query the file brings, which may never end.
-    q.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"));
+    // A lock shows at the prepare, which reads the schema: its error is
+    // lost by the exec that follows.
+    if (!q.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE")))
+        return Failed(q.lastError(), QStringLiteral("cannot read the tables of the database ") + db, why);
     q.addBindValue(table);
     if (!q.exec())
         return Failed(q.lastError(), QStringLiteral("cannot read the tables of the database ") + db, why);
@@ -55,14 +58,16 @@ int ReadRow(QSqlDatabase& d, const QString& db, const QString& table, const QStr
     // fetched, only its length.
     const QString col = QuoteIdent(table) + QLatin1Char('.') + QuoteIdent(column);
     const QString text = QStringLiteral("CAST(") + col + QStringLiteral(" AS TEXT)");
-    q.prepare(QStringLiteral("SELECT CASE WHEN length(%1) > ? THEN NULL ELSE %2 END, length(%1) FROM %3 "
-                             "WHERE %2 IS NOT NULL AND trim(%1, char(32, 9, 10, 11, 12, 13)) <> '' "
-                             "ORDER BY rowid LIMIT 1 OFFSET ?")
-                  .arg(text, col, QuoteIdent(table)));
+    const QString what = QStringLiteral("cannot read ") + table + QStringLiteral(".") + column;
+    if (!q.prepare(QStringLiteral("SELECT CASE WHEN length(%1) > ? THEN NULL ELSE %2 END, length(%1) FROM %3 "
+                                  "WHERE %2 IS NOT NULL AND trim(%1, char(32, 9, 10, 11, 12, 13)) <> '' "
+                                  "ORDER BY rowid LIMIT 1 OFFSET ?")
+                       .arg(text, col, QuoteIdent(table))))
+        return Failed(q.lastError(), what, why);
     q.addBindValue(maxChars);
     q.addBindValue(offset);
     if (!q.exec())
-        return Failed(q.lastError(), QStringLiteral("cannot read ") + table + QStringLiteral(".") + column, why);
+        return Failed(q.lastError(), what, why);
     if (!q.next())
         return KVT_SQL_ROW_NONE;
     if (q.value(1).toLongLong() > maxChars)

@@ -5,6 +5,7 @@
 
 #include "TestSupport.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -346,6 +347,88 @@ TEST_F(VartextParTest, DatabaseViewsAreNotRead)
     s.strTable = L"T";
     s.strColumn = L"val";
     EXPECT_EQ(s.ProduceText(true), CString(L"r0"));
+}
+
+// Steps count lines and rows that hold text: blank ones in between are
+// passed over going on and going back. A line or value longer than a text
+// may be is refused where it is read (the text is empty and says why), and
+// a database another program holds locked says so after a short wait.
+TEST_F(VartextParTest, SourcesPassOverBlanksAndRefuseHugeValuesAndLocks)
+{
+    WriteFile("gaps.txt", QByteArray("a\n\nb\n  \nc\n") + QByteArray(VARTEXT_MAX_VALUE_CHARS + 1, 'x') + "\nd\n");
+    TEXT_FILES_PAR f;
+    f.strPath = Path("gaps.txt");
+    const struct {
+        int mode;
+        int steps;
+        const wchar_t* text;
+        const wchar_t* pos;
+        int state;
+    } moves[] = {
+        {0, 1, L"b", L"3", VARTEXT_SOURCE_OK},      {0, 1, L"c", L"5", VARTEXT_SOURCE_OK},
+        {1, 2, L"a", L"1", VARTEXT_SOURCE_OK},      {0, 2, L"c", L"5", VARTEXT_SOURCE_OK},
+        {0, 1, L"", L"6", VARTEXT_SOURCE_TOO_LONG}, {1, 1, L"c", L"5", VARTEXT_SOURCE_OK},
+        {0, 2, L"d", L"7", VARTEXT_SOURCE_OK},      {0, 1, L"", L"8", VARTEXT_SOURCE_EXHAUSTED},
+    };
+    for (const auto& m : moves) {
+        f.nIncrement = m.steps;
+        f.VarChangeSn(m.mode);
+        EXPECT_EQ(f.strText, CString(m.text)) << m.mode << " " << m.steps << " to " << CString(m.pos).GetString();
+        EXPECT_EQ(f.strPos, CString(m.pos));
+        EXPECT_EQ(f.nSourceState, m.state);
+    }
+
+    // NULL, empty and blank values are no rows; a value too long is refused.
+    {
+        QSqlDatabase d = QSqlDatabase::addDatabase("QSQLITE", "maker");
+        d.setDatabaseName(dir.filePath("gaps.db"));
+        ASSERT_TRUE(d.open());
+        QSqlQuery q(d);
+        ASSERT_TRUE(q.exec("CREATE TABLE t (val)"));
+        for (const QVariant& v : QVariantList{QVariant(), "r1", "", " \t", 7, QString(VARTEXT_MAX_VALUE_CHARS + 1, 'y'),
+                                              QString(VARTEXT_MAX_VALUE_CHARS, 'z')}) {
+            q.prepare("INSERT INTO t (val) VALUES (?)");
+            q.addBindValue(v);
+            ASSERT_TRUE(q.exec());
+        }
+    }
+    QSqlDatabase::removeDatabase("maker");
+    TEXT_SQL_PAR row;
+    row.strDbPath = Path("gaps.db");
+    row.strTable = L"t";
+    row.strColumn = L"val";
+    const struct {
+        std::wstring text;
+        int state;
+    } rows[] = {{L"r1", VARTEXT_SOURCE_OK},
+                {L"7", VARTEXT_SOURCE_OK},
+                {L"", VARTEXT_SOURCE_TOO_LONG},
+                {std::wstring(VARTEXT_MAX_VALUE_CHARS, L'z'), VARTEXT_SOURCE_OK},
+                {L"", VARTEXT_SOURCE_EXHAUSTED}};
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        if (i)
+            row.VarChangeSn(0);
+        else
+            row.ProduceText(true);
+        EXPECT_EQ(row.strText, CString(rows[i].text)) << i;
+        EXPECT_EQ(row.nSourceState, rows[i].state) << i;
+    }
+
+    row.VarChangeSn(2);
+    QSqlDatabase holder = QSqlDatabase::addDatabase("QSQLITE", "holder");
+    holder.setDatabaseName(dir.filePath("gaps.db"));
+    ASSERT_TRUE(holder.open());
+    ASSERT_TRUE(QSqlQuery(holder).exec("BEGIN EXCLUSIVE"));
+    QElapsedTimer t;
+    t.start();
+    EXPECT_EQ(row.ProduceText(true), CString(L""));
+    EXPECT_EQ(row.nSourceState, VARTEXT_SOURCE_LOCKED);
+    EXPECT_LT(t.elapsed(), 3000) << "not the driver's 5 s";
+    ASSERT_TRUE(holder.commit());
+    holder.close();
+    holder = QSqlDatabase();
+    QSqlDatabase::removeDatabase("holder");
+    EXPECT_EQ(row.ProduceText(true), CString(L"r1"));
 }
 
 TEST_F(VartextParTest, MarkStepsEveryKindAndCopiesStandAlone)
