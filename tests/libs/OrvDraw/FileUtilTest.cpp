@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <random>
@@ -865,6 +866,53 @@ TEST_F(FileUtilTest, PicturesALoadCouldNotHoldAreNotSaved)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(old, f.readAll());
     EXPECT_EQ(QStringList({"a.qdxx", "one.qdxx"}), QDir(dir.path()).entryList(QDir::Files));
+}
+
+// What a load would refuse is never saved: a text, a list or an outline over
+// the reader's bounds fails the save with the reason, and the old file stays
+// as it was and opens.
+TEST_F(FileUtilTest, WhatALoadWouldRefuseIsNotSaved)
+{
+    const QByteArray old = Save(EveryKind());
+    const struct {
+        const char* name;
+        std::function<void(std::vector<std::unique_ptr<CBaseShape>>&, CDocParam&)> make;
+    } cases[] = {
+        {"a caption of 1 Mi + 1 characters",
+         [](auto& shapes, CDocParam&) {
+             shapes.push_back(std::make_unique<CRectangle>(Gdiplus::RectF(0, 10, 10, 10)));
+             shapes.back()->SetCaption(CString(L'c', (1 << 20) + 1));
+         }},
+        {"257 pens",
+         [](auto&, CDocParam& par) {
+             std::vector<tagPenPar> pens(257);
+             par.SetPenList(pens.data(), int(pens.size()));
+         }},
+        {"a polygon with 100001 changes",
+         [](auto& shapes, CDocParam&) {
+             auto polygon = std::make_unique<CPolygon>();
+             for (int i = 0; i <= 100000; ++i)
+                 polygon->AddModify(SHAPE_MODIFY());
+             shapes.push_back(std::move(polygon));
+         }},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::unique_ptr<CBaseShape>> shapes;
+        CDocParam par;
+        c.make(shapes, par);
+        std::vector<CBaseShape*> raw;
+        for (auto& s : shapes)
+            raw.push_back(s.get());
+        EXPECT_FALSE(CFileUtil::SaveQdx(Path("a.qdxx"), par, raw)) << c.name;
+        EXPECT_EQ(0, CFileUtil::GetLastError().Find(L"the document cannot be saved, as opening it would fail"))
+            << c.name << ": " << CFileUtil::GetLastError().GetString();
+        QFile f(dir.filePath("a.qdxx"));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(old, f.readAll()) << c.name;
+        Owned loaded;
+        EXPECT_TRUE(CFileUtil::LoadQdx(Path("a.qdxx"), loaded.v, nullptr, nullptr)) << c.name;
+    }
+    EXPECT_EQ(QStringList({"a.qdxx"}), QDir(dir.path()).entryList(QDir::Files)) << "no temporary file left";
 }
 
 // The checksum is the standard CRC-32 at any length and start, short tails
