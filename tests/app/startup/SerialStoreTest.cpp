@@ -13,7 +13,6 @@
 #include <unistd.h>
 
 #include <poll.h>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
@@ -198,17 +197,6 @@ protected:
         QFile f(QString::fromStdString(m_config + "/VarCurValue.dat"));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(none)");
     }
-    QString RunLog() const
-    {
-        QString text;
-        QDirIterator it(m_prog + "/Log", {"*.log"}, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            QFile f(it.next());
-            if (f.open(QIODevice::ReadOnly))
-                text += QString::fromUtf8(f.readAll());
-        }
-        return text;
-    }
     // Fills the configuration folder's file system up.
     bool Fill() const
     {
@@ -265,7 +253,7 @@ TEST_F(SerialStoreTest, AFullOrReadOnlyStoreRefusesTheMarkAndARestartMarksTheNex
     }
     // Started again, the drawing continues after the last number it marked.
     Stop();
-    EXPECT_TRUE(RunLog().contains("No space left on device")) << "the run log says why";
+    EXPECT_TRUE(kvt::test::ProgramRunLog(m_prog).contains("No space left on device")) << "the run log says why";
     ASSERT_TRUE(Start());
     EXPECT_EQ(Mark(), "SN003");
     EXPECT_EQ(Mark(), "SN004");
