@@ -1,6 +1,7 @@
 // Serial-number steps and the database-text reset of the variable texts.
 #include "Fonts.h"
 #include "OrvCADDoc.h"
+#include "ResetVarTxt.h"
 #include "VarTextWriteBack.h"
 
 void COrvCADDoc::StepSerialNumbers(int mode)
@@ -17,7 +18,7 @@ void COrvCADDoc::StepSerialNumbers(int mode)
         SetSelectionRect(t->GetRectangle());
         Redraw();
     }
-    CResetVarTxt::Instance()->SaveVarCurValue(GetShapeVector());
+    CResetVarTxt::Instance()->SaveVarCurValue(GetShapeVector(), GetPathName());
 }
 
 void COrvCADDoc::ResetSqlTexts()
@@ -34,5 +35,5 @@ void COrvCADDoc::ResetSqlTexts()
         WriteBackVarText(*t, d);
         Redraw();
     }
-    CResetVarTxt::Instance()->SaveVarCurValue(GetShapeVector());
+    CResetVarTxt::Instance()->SaveVarCurValue(GetShapeVector(), GetPathName());
 }

@@ -177,37 +177,3 @@ struct tagFontsData {
     CODEBAR_PAR cp;
     VARTEXT_PAR vp;
 };
-
-// Variable-text values kept between runs: the current value of each part
-// that has one (serial, VIN serial, file line, database row), by text GUID
-// and part index with the part's type, in a store file of the program folder
-// ("config/VarCurValue.dat"). A document opened again continues its serials
-// from there even when it was closed unsaved after marking, so no serial
-// number is marked twice.
-class CResetVarTxt {
-public:
-    static CResetVarTxt* Instance();
-    // Stores the part values of the variable texts among shapes (group
-    // members too); other texts' entries stay. Unwritable store: logged only.
-    void SaveVarCurValue(const std::vector<CBaseShape*>& shapes);
-    // Puts stored values back into the matching parts (same index and type)
-    // of the texts among shapes and lays them out again; returns how many
-    // texts changed.
-    int RestoreVarCurValue(const std::vector<CBaseShape*>& shapes);
-    // Shapes of this kind may be or hold variable texts (the rest are passed over).
-    static bool MayHoldVarText(int kind);
-    // Number of texts stored by the last call.
-    int GetSavedCount() const
-    {
-        std::lock_guard<std::mutex> lock(m_mtx);
-        return m_nSaved;
-    }
-    // The store file; empty = the program folder's.
-    void SetStorePath(const CString& path);
-
-private:
-    CString StorePath() const;
-    mutable std::mutex m_mtx;
-    CString m_strPath;
-    int m_nSaved = 0;
-};

@@ -15,6 +15,13 @@
 #include "String.h"
 #include "WinTypes.h"
 
+// What one record may hold: the reader refuses more, so the writer does too.
+namespace shapearchive {
+constexpr uint32_t kMaxText = 1u << 20;        // characters of one text
+constexpr uint32_t kMaxBytes = 256u << 20;     // bytes of one block (images)
+constexpr uint32_t kMaxPathElems = 10u << 20;  // elements of one outline
+}  // namespace shapearchive
+
 class CShapeArchiveOut {
 public:
     void U8(uint8_t v) { Raw(&v, 1); }
@@ -30,6 +37,18 @@ public:
     void Transform(const QTransform& t);
     void Path(const QPainterPath& p);
     void Points(const std::vector<tagPOINTF>& pts);
+    // A count the reader refuses above limit: a larger one fails the
+    // archive (the count is written all the same).
+    void Count(size_t n, uint32_t limit);
+    // Something was written that no reader takes: a save of it must fail,
+    // or the file could never be opened again. Kept by Clear.
+    void Fail(const char* reason)
+    {
+        if (!m_fault)
+            m_fault = reason;
+    }
+    bool Ok() const { return m_fault == nullptr; }
+    const char* Fault() const { return m_fault ? m_fault : ""; }
     // Bytes as they stand, without a count.
     void Append(const void* p, size_t n) { Raw(p, n); }
     // Room for n bytes written next, filled with Put: the fixed parts of a
@@ -82,6 +101,7 @@ private:
     size_t m_cap = 0;
     size_t m_len = 0;
     uint64_t m_nPixels = 0;
+    const char* m_fault = nullptr;
 };
 
 class CShapeArchiveIn {

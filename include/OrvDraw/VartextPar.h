@@ -32,6 +32,13 @@ class CVarPartIo;
 #define VARTEXT_SOURCE_OK 0
 #define VARTEXT_SOURCE_EXHAUSTED 1   // past the last line or row: the text is empty
 #define VARTEXT_SOURCE_UNREADABLE 2  // the file or database cannot be read: the text is empty
+#define VARTEXT_SOURCE_LOCKED 3      // another program holds the database locked: the text is empty
+#define VARTEXT_SOURCE_TOO_LONG 4    // the line or value is over VARTEXT_MAX_VALUE_CHARS: the text is empty
+
+// The longest line or database value a part takes (a QR code holds at most
+// 7089 digits). A longer one would make an outline the document file cannot
+// hold; it is refused where it is read.
+#define VARTEXT_MAX_VALUE_CHARS 8192
 
 struct TEXT_BASE_PAR {  // one part of a variable text
     virtual ~TEXT_BASE_PAR();
@@ -54,6 +61,8 @@ struct TEXT_BASE_PAR {  // one part of a variable text
         return false;
     }
     virtual void SetCurValue(long long v) { (void)v; }
+    // The value GetCurValue gives after VarChangeSn(0), the part left as it is.
+    virtual bool GetNextValue(long long& v) const;
     // The members of the kind, after the common ones, in the document file:
     // one list for writing and reading.
     virtual void IoMembers(CVarPartIo& io);
@@ -148,11 +157,14 @@ struct TEXT_CARVIN_PAR : TEXT_BASE_PAR {
 };
 
 // A line of a text file (any encoding the text-file reader knows). strPos is
-// the number of the line shown (1 = the first). Past the last line the text
-// is empty (no line is marked twice by wrapping round); a reset goes back to
-// nStartLine. A file that cannot be read (missing, no regular file, above
-// 64 MB) gives an empty text and a log line. nSourceState says which of the
-// three the text is; marking refuses a text whose file gave no line.
+// the number of the line shown (1 = the first). Blank lines (nothing but
+// white space) are passed over: a position on one shows the next line that
+// holds text, and a step moves on that many such lines. Past the last line
+// the text is empty (no line is marked twice by wrapping round); a reset goes
+// back to nStartLine. A file that cannot be read (missing, no regular file,
+// above 64 MB) or a line over VARTEXT_MAX_VALUE_CHARS gives an empty text and
+// a log line. nSourceState says which the text is; marking refuses a text
+// whose file gave no line.
 struct TEXT_FILES_PAR : TEXT_BASE_PAR {
     TEXT_FILES_PAR()
     {
@@ -176,16 +188,23 @@ struct TEXT_FILES_PAR : TEXT_BASE_PAR {
     int GetLineNo() const;  // strPos as a number, nStartLine when it is none
 
 private:
-    // The line, and in state whether the file had it (VARTEXT_SOURCE_*).
-    CString ReadLineNo(int line, int& state) const;
+    // From line from on, the (skip + 1)th line that is not blank, its number
+    // in line (when the file runs out, where that line would come), and in
+    // state whether the file had it (VARTEXT_SOURCE_*).
+    CString FindLine(int from, int skip, int& line, int& state) const;
+    // The line n lines that are not blank before cur, never before first.
+    int LineBefore(int cur, int n, int first) const;
 };
 
-// A row of a SQLite database: the value of column strColumn of table strTable
-// in row nRow + nStartPos (0 = the first, rows in rowid order). Past the last
-// row, or when the database, table or column is missing, the text is empty
-// (logged; nSourceState says which, and marking refuses such a text); a view
-// is not read, as its query could run for ever. bReset (set by the document)
-// makes the next text start at the first row again.
+// A value of a SQLite database: column strColumn of table strTable in row
+// nRow + nStartPos (0 = the first, rows in rowid order) of the rows whose
+// value holds text (NULL, empty and blank values are passed over). Past the
+// last such row, when the database, table or column is missing, the database
+// is locked by another program past a short wait, or the value is over
+// VARTEXT_MAX_VALUE_CHARS, the text is empty (logged; nSourceState says which,
+// and marking refuses such a text); a view is not read, as its query could
+// run for ever. bReset (set by the document) makes the next text start at the
+// first row again.
 struct TEXT_SQL_PAR : TEXT_BASE_PAR {
     TEXT_SQL_PAR()
     {
@@ -209,6 +228,8 @@ struct TEXT_SQL_PAR : TEXT_BASE_PAR {
         return true;
     }
     void SetCurValue(long long v) override;
+    // Reads no row: a locked database is waited for once per mark, not twice.
+    bool GetNextValue(long long& v) const override;
     void IoMembers(CVarPartIo& io) override;
 };
 

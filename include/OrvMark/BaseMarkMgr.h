@@ -48,6 +48,11 @@ typedef std::function<bool(const std::vector<tagDocShape>& docs)> MarkVariesFn;
 // mark, as its source ran out or cannot be read; laidOut is set when a text
 // was laid out again. Runs on the UI thread.
 typedef std::function<bool(const std::vector<tagDocShape>& docs, tagFieldRefusal& out, bool& laidOut)> MarkTextSourceFn;
+// Right before a real mark starts: stores the values the variable texts of
+// docs take after it, so that no restart brings back a value it marks; false
+// (out saying why, kind MARK_REFUSAL_VALUE_STORE) when they cannot be stored.
+// Runs on the UI thread.
+typedef std::function<bool(const std::vector<tagDocShape>& docs, tagFieldRefusal& out)> MarkValueStoreFn;
 // Asked before a real mark starts on a card (any thread): false refuses it.
 typedef std::function<bool(const CString& devId)> MarkGateFn;
 // Takes the cards' bound shape lists again from the open documents (UI
@@ -76,6 +81,7 @@ public:
     static void SetMarkStepFunction(MarkStepFn fn);
     static void SetMarkVariesFunction(MarkVariesFn fn);
     static void SetTextSourceCheck(MarkTextSourceFn fn);
+    static void SetValueStoreFunction(MarkValueStoreFn fn);
     // The program's safety check before every real mark of this manager
     // (door, stop inputs); set before the first mark. Empty: no check.
     void SetMarkGate(MarkGateFn fn);
@@ -113,6 +119,9 @@ protected:
     // (or no check is installed); otherwise out says which has none.
     // laidOut: a text was laid out again.
     static bool CallTextSourceCheck(const std::vector<tagDocShape>& docs, tagFieldRefusal& out, bool& laidOut);
+    // True when the next values of docs' variable texts are stored (or no
+    // function is installed); otherwise out says why not.
+    static bool CallValueStore(const std::vector<tagDocShape>& docs, tagFieldRefusal& out);
 
     // True when the gate lets a real mark start on the card.
     bool CallMarkGate(const CString& devId) const;

@@ -224,6 +224,10 @@ private:
     // True (and the refusal kept for the card) when job is a real mark that
     // leaves the card's field. Each attempt first forgets an earlier one.
     bool RefuseOutOfField(CMarkAdaptor& ad, const CMarkJob& job);
+    // True (and the refusal kept for the card) when job is a real mark whose
+    // variable texts' next values cannot be stored before it starts: a
+    // restart would mark them again.
+    bool RefuseUnstoredValues(CMarkAdaptor& ad, const CMarkJob& job, const std::vector<tagDocShape>& docs);
     void ForgetFieldRefusal(const CMarkAdaptor& ad);
     // The one place where a mark's variable texts step: after the job of
     // started went to its card (empty: refused), alone or as a member of

@@ -117,21 +117,36 @@ struct tagMarkVector {
 
 #define MARK_REFUSAL_FIELD 0        // the paths leave the card's field
 #define MARK_REFUSAL_TEXT_SOURCE 1  // a variable text's file or database gave no value
+#define MARK_REFUSAL_VALUE_STORE 2  // the variable texts' next values cannot be stored
+
+// MARK_REFUSAL_TEXT_SOURCE: why the text has no value.
+#define MARK_SOURCE_EXHAUSTED 0   // no line or row left
+#define MARK_SOURCE_UNREADABLE 1  // the file or database cannot be read
+#define MARK_SOURCE_LOCKED 2      // another program holds the database locked
+#define MARK_SOURCE_TOO_LONG 3    // the line or value is longer than a text may be
+// MARK_REFUSAL_VALUE_STORE: why the store does not take them.
+#define MARK_STORE_FULL 0
+#define MARK_STORE_UNWRITABLE 1
+#define MARK_STORE_UNREADABLE 2
 
 // A real mark refused before it started. MARK_REFUSAL_FIELD: its paths leave
 // the card's field, a square of dFieldSize mm centred on the origin; the
 // paths' extent in mm. MARK_REFUSAL_TEXT_SOURCE: a variable text of the
-// drawing has no line or row to show (its source ran out, or cannot be read).
+// drawing has no line or row to show (its source ran out, cannot be read or
+// gave too long a value). MARK_REFUSAL_VALUE_STORE: the values the texts take
+// after the mark cannot be stored, so a restart would mark them again.
 struct tagFieldRefusal {
     int nKind = MARK_REFUSAL_FIELD;
     // The drawing and the name of its first shape that leaves the field, or
     // of the text that has no value.
     CString strDocPath;
     CString strShape;
-    // MARK_REFUSAL_TEXT_SOURCE: the text file or database, and whether it
-    // cannot be read (else it ran out of lines or rows).
+    // MARK_REFUSAL_TEXT_SOURCE: the text file or database;
+    // MARK_REFUSAL_VALUE_STORE: the store file.
     CString strSource;
-    bool bSourceUnreadable = false;
+    int nReason = 0;    // MARK_SOURCE_* or MARK_STORE_*
+    int nLine = 0;      // MARK_SOURCE_TOO_LONG: the line or row (1 = the first)
+    int nMaxChars = 0;  // MARK_SOURCE_TOO_LONG: the longest a value may be
     double dFieldSize = 0.0;
     double dMinX = 0.0;
     double dMaxX = 0.0;

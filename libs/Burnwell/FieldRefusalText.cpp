@@ -12,15 +12,46 @@ CString FieldRefusalText(const CString& devId, const tagFieldRefusal& refusal)
     const size_t slash = path.find_last_of(L"/\\");
     const CString drawing((slash == std::wstring::npos ? path : path.substr(slash + 1)).c_str());
     CString text;
+    if (refusal.nKind == MARK_REFUSAL_VALUE_STORE) {
+        const CString format =
+            refusal.nReason == MARK_STORE_FULL
+                ? kvt::UiFormat(L"IDS_MARK_STORE_FULL",
+                                L"Not marked on card %s: the next values of its variable texts cannot be stored in "
+                                L"%s, as the disk is full; a restart would mark the same values again. Make room "
+                                L"and mark again.")
+            : refusal.nReason == MARK_STORE_UNREADABLE
+                ? kvt::UiFormat(L"IDS_MARK_STORE_UNREADABLE",
+                                L"Not marked on card %s: the next values of its variable texts cannot be stored in "
+                                L"%s, as it is no file that can be read; a restart would mark the same values "
+                                L"again.")
+                : kvt::UiFormat(L"IDS_MARK_STORE_UNWRITABLE",
+                                L"Not marked on card %s: the next values of its variable texts cannot be stored in "
+                                L"%s, as it cannot be written; a restart would mark the same values again.");
+        text.Format(format, devId.GetString(), refusal.strSource.GetString());
+        return text;
+    }
     if (refusal.nKind == MARK_REFUSAL_TEXT_SOURCE) {
-        text.Format(refusal.bSourceUnreadable
-                        ? kvt::UiFormat(L"IDS_MARK_TEXT_UNREADABLE",
-                                        L"Not marked on card %s: the variable text \"%s\" of the drawing \"%s\" "
-                                        L"cannot read its source %s.")
-                        : kvt::UiFormat(L"IDS_MARK_TEXT_EXHAUSTED",
-                                        L"Not marked on card %s: the variable text \"%s\" of the drawing \"%s\" "
-                                        L"has no more lines or rows in %s."),
-                    devId.GetString(), refusal.strShape.GetString(), drawing.GetString(),
+        if (refusal.nReason == MARK_SOURCE_TOO_LONG) {
+            text.Format(kvt::UiFormat(L"IDS_MARK_TEXT_TOO_LONG",
+                                      L"Not marked on card %s: the variable text \"%s\" of the drawing \"%s\" takes "
+                                      L"line or row %d of %s, which is longer than %d characters."),
+                        devId.GetString(), refusal.strShape.GetString(), drawing.GetString(), refusal.nLine,
+                        refusal.strSource.GetString(), refusal.nMaxChars);
+            return text;
+        }
+        const CString format =
+            refusal.nReason == MARK_SOURCE_UNREADABLE
+                ? kvt::UiFormat(L"IDS_MARK_TEXT_UNREADABLE",
+                                L"Not marked on card %s: the variable text \"%s\" of the drawing \"%s\" "
+                                L"cannot read its source %s.")
+            : refusal.nReason == MARK_SOURCE_LOCKED
+                ? kvt::UiFormat(L"IDS_MARK_TEXT_LOCKED",
+                                L"Not marked on card %s: the variable text \"%s\" of the drawing \"%s\" "
+                                L"cannot read its database %s: another program holds it locked.")
+                : kvt::UiFormat(L"IDS_MARK_TEXT_EXHAUSTED",
+                                L"Not marked on card %s: the variable text \"%s\" of the drawing \"%s\" "
+                                L"has no more lines or rows in %s.");
+        text.Format(format, devId.GetString(), refusal.strShape.GetString(), drawing.GetString(),
                     refusal.strSource.GetString());
         return text;
     }

@@ -22,6 +22,7 @@ namespace {
 // Set and read for every shape a load makes: the library is loaded with the
 // program, so the flag sits in the static block and costs no lookup.
 __attribute__((tls_model("initial-exec"))) thread_local bool t_idFromFile = false;
+constexpr uint32_t kMaxLinks = 100000;  // linked shapes of one shape in the document file
 }  // namespace
 
 CBaseShape::CIdFromFile::CIdFromFile()
@@ -122,6 +123,8 @@ bool CBaseShape::SaveBase(CShapeArchiveOut& ar) const
     p = ar.Put(p, int32_t(m_nLinkFlag));
     p = ar.Put(p, m_guidMaster);
     ar.Put(p, uint32_t(m_vecLinkGUID.size()));
+    if (m_vecLinkGUID.size() > kMaxLinks)
+        ar.Fail("a shape has more linked shapes than a document holds");
     for (const GUID& g : m_vecLinkGUID)
         ar.Guid(g);
     // Most shapes are no array's source: one byte says what follows.
@@ -225,7 +228,7 @@ bool CBaseShape::ReadBase(CShapeArchiveIn& ar)
         m_dSmoothRatio = 0.1;
     m_nLinkFlag = In::Get<int32_t>(p);
     m_guidMaster = In::Get<GUID>(p);
-    const uint32_t n = ar.Count(In::Get<uint32_t>(p), 100000);
+    const uint32_t n = ar.Count(In::Get<uint32_t>(p), kMaxLinks);
     m_vecLinkGUID.clear();
     for (uint32_t i = 0; i < n && ar.Ok(); ++i)
         m_vecLinkGUID.push_back(ar.Guid());

@@ -29,6 +29,7 @@
 #include "PolyLine.h"
 #include "Polygon.h"
 #include "Rectangle.h"
+#include "ResetVarTxt.h"
 #include "SaveTempFile.h"
 #include "ShapeArchive.h"
 
@@ -36,6 +37,7 @@ namespace {
 const char kMagic[8] = {'K', 'V', 'T', 'Q', 'D', 'X', 0, 1};
 constexpr size_t kHeaderSize = 8 + 4 + 4 + 8 + 4;
 constexpr uint64_t kMaxFileSize = 2ull << 30;
+constexpr uint32_t kMaxPens = 256;
 
 thread_local CString t_lastError;
 
@@ -53,7 +55,7 @@ uint32_t QdxCrc32(const char* data, size_t size)
 bool CDocParamShape::Save(CShapeArchiveOut& ar) const
 {
     const auto& pens = m_param.GetPenList();
-    ar.U32(uint32_t(pens.size()));
+    ar.Count(pens.size(), kMaxPens);
     for (const tagPenPar& p : pens) {
         ar.I32(p.nEnable);
         ar.Text(p.strName);
@@ -69,7 +71,7 @@ bool CDocParamShape::Save(CShapeArchiveOut& ar) const
 
 bool CDocParamShape::Read(CShapeArchiveIn& ar)
 {
-    const uint32_t n = ar.Count(256);
+    const uint32_t n = ar.Count(kMaxPens);
     std::vector<tagPenPar> pens(n);
     for (tagPenPar& p : pens) {
         p.nEnable = ar.I32();
@@ -153,6 +155,8 @@ void CFileUtil::WriteShape(CShapeArchiveOut& ar, const CBaseShape& shape)
     const size_t lenAt = ar.Size();
     ar.U32(0);
     shape.Save(ar);
+    if (ar.Size() - lenAt - 4 > UINT32_MAX)
+        ar.Fail("a shape is larger than a document holds");
     ar.PatchU32(lenAt, uint32_t(ar.Size() - lenAt - 4));
 }
 
@@ -394,7 +398,7 @@ bool CFileUtil::LoadQdx(const CString& path, std::vector<CBaseShape*>& vec, CBas
         CLogger::Instance()->Log(1, L"open %s: pen values out of range corrected (%s)", path.GetString(),
                                  par->m_strCorrected.GetString());
     // Serials continue from the last stored run, not from the last save.
-    CResetVarTxt::Instance()->RestoreVarCurValue(varHolders);
+    CResetVarTxt::Instance()->RestoreVarCurValue(varHolders, path);
     vec.reserve(vec.size() + loaded.size());
     for (auto& s : loaded)
         vec.push_back(s.release());
@@ -452,7 +456,7 @@ bool CFileUtil::SaveQdx(const CString& path, const CDocParam& par, const std::ve
                ar.Pixels() * CShapeArchiveIn::kBytesPerPixel <= CShapeArchiveIn::kBudgetBytes;
     };
     for (const CBaseShape* s : vec) {
-        if (!ok || !fitsLoad())
+        if (!ok || !fitsLoad() || !ar.Ok())
             break;
         if (!s || s->GetShapeKind() == CAD_SHAPE_DOCPARAM)
             continue;
@@ -465,6 +469,13 @@ bool CFileUtil::SaveQdx(const CString& path, const CDocParam& par, const std::ve
         ::unlink(tmp.c_str());
         ::close(fd);
         SetError(L"the document is too large to save: its pictures exceed what opening it may hold");
+        return false;
+    }
+    // What a load would refuse is not written over the old file either.
+    if (!ar.Ok()) {
+        ::unlink(tmp.c_str());
+        ::close(fd);
+        SetError(L"the document cannot be saved, as opening it would fail: " + CString(ar.Fault()));
         return false;
     }
     flush();

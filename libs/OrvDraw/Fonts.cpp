@@ -1,18 +1,12 @@
 #include "Fonts.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGuiApplication>
-#include <QSaveFile>
 #include <QString>
-#include <QStringList>
-#include <QUuid>
 
 #include <cmath>
 #include <cstring>
-#include <map>
 #include <memory>
 
 #include "BarcodeEncoder.h"
@@ -22,9 +16,6 @@
 #include "GCodeContext.h"
 #include "GlyphCache.h"
 #include "GroupShape.h"
-#include "Logger.h"
-#include "ModuleFolder.h"
-#include "SaveTempFile.h"
 #include "ShapeArchive.h"
 #include "ShapeGeometry.h"
 #include "ShapeXml.h"
@@ -32,6 +23,7 @@
 namespace {
 // Glyphs are laid out at this size and scaled to millimetres.
 constexpr double kLayoutPixels = 200.0;
+constexpr uint32_t kMaxChars = 1u << 20;  // characters of a text in the document file
 }  // namespace
 
 CFonts::~CFonts() = default;
@@ -616,7 +608,7 @@ bool CFonts::Save(CShapeArchiveOut& ar) const
     // The outline is stored too, so a file opens the same where a font is missing.
     ar.Path(LocalPath());
     const std::vector<FONTSCHAR>& chars = GetChars();
-    ar.U32(uint32_t(chars.size()));
+    ar.Count(chars.size(), kMaxChars);
     for (const FONTSCHAR& fc : chars) {
         ar.Text(fc.Name);
         ar.Path(fc.ToPath());
@@ -665,7 +657,7 @@ bool CFonts::Read(CShapeArchiveIn& ar)
     m_local = ar.Path();
     m_glyphs.reset();
     m_bLayoutDue.store(false, std::memory_order_relaxed);
-    const uint32_t nChars = ar.Count(1u << 20);
+    const uint32_t nChars = ar.Count(kMaxChars);
     m_vecChars.clear();
     for (uint32_t i = 0; i < nChars && ar.Ok(); ++i) {
         FONTSCHAR fc;
@@ -768,178 +760,4 @@ bool CFonts::SetArcPath(const tagPOINTF& centre, double radius, double angle)
     m_xf = QTransform::fromTranslate(centre.x, centre.y);
     Layout();
     return true;
-}
-
-CResetVarTxt* CResetVarTxt::Instance()
-{
-    static CResetVarTxt s_inst;
-    return &s_inst;
-}
-
-namespace {
-
-const qint64 kMaxStoreBytes = 64ll << 20;
-// A stored value is put back only into a part of the kind that stored it: a
-// text edited since may hold another kind at that place.
-struct StoredValue {
-    long long value = 0;
-    int type = VARTEXT_ITEM_SERIAL;
-};
-using VarStore = std::map<std::pair<QString, int>, StoredValue>;  // (GUID, item) -> value
-
-QString GuidText(const GUID& g)
-{
-    return QUuid(g.Data1, g.Data2, g.Data3, g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5],
-                 g.Data4[6], g.Data4[7])
-        .toString(QUuid::WithoutBraces);
-}
-
-// Every variable text among shapes, members of groups, combined and filled shapes too.
-void CollectVarTexts(const std::vector<CBaseShape*>& shapes, std::vector<CFonts*>& out, int depth = 0)
-{
-    if (depth > 64)
-        return;
-    // By kind, not by cast: a load asks this of every shape it reads.
-    for (CBaseShape* s : shapes) {
-        const int kind = s ? s->GetShapeKind() : 0;
-        if (kind == CAD_SHAPE_TEXT) {
-            auto* t = static_cast<CFonts*>(s);
-            if (t->IsVarText())
-                out.push_back(t);
-        } else if (CResetVarTxt::MayHoldVarText(kind)) {
-            auto* g = static_cast<CGroupShape*>(s);
-            std::vector<CBaseShape*> kids;
-            for (size_t k = 0; k < g->GetChildCount(); ++k)
-                kids.push_back(g->GetChild(k));
-            CollectVarTexts(kids, out, depth + 1);
-        }
-    }
-}
-
-// Lines "GUID item value type" (without the type: a serial, as stores kept
-// only serials before); lines that do not read so are passed over. False
-// when a store is there but cannot be read (no regular file, over its bound,
-// not opened): it holds other documents' values, so it is never written over,
-// and a pipe is never opened, as that would wait for ever.
-bool ReadStore(const QString& path, VarStore& store)
-{
-    store.clear();
-    const QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink())
-        return true;  // no store yet
-    QFile f(path);
-    if (!info.isFile() || info.size() > kMaxStoreBytes || !f.open(QIODevice::ReadOnly | QIODevice::Text))
-        return false;
-    while (!f.atEnd()) {
-        const QStringList parts = QString::fromUtf8(f.readLine(4096)).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        bool okItem = false, okValue = false, okType = true;
-        if ((parts.size() != 3 && parts.size() != 4) || QUuid(parts[0]).isNull())
-            continue;
-        const int item = parts[1].toInt(&okItem);
-        const long long value = parts[2].trimmed().toLongLong(&okValue);
-        const int type = parts.size() == 4 ? parts[3].trimmed().toInt(&okType) : VARTEXT_ITEM_SERIAL;
-        if (okItem && okValue && okType && item >= 0)
-            store[{parts[0], item}] = StoredValue{value, type};
-    }
-    return f.error() == QFileDevice::NoError;
-}
-
-}  // namespace
-
-void CResetVarTxt::SetStorePath(const CString& path)
-{
-    std::lock_guard<std::mutex> lock(m_mtx);
-    m_strPath = path;
-}
-
-CString CResetVarTxt::StorePath() const
-{
-    return m_strPath.IsEmpty() ? CoreProgramFolder() + L"config/VarCurValue.dat" : m_strPath;
-}
-
-void CResetVarTxt::SaveVarCurValue(const std::vector<CBaseShape*>& shapes)
-{
-    std::vector<CFonts*> texts;
-    CollectVarTexts(shapes, texts);
-    std::lock_guard<std::mutex> lock(m_mtx);
-    m_nSaved = 0;
-    const QString path = QString::fromStdWString(StorePath().GetString());
-    VarStore store;
-    if (!ReadStore(path, store)) {
-        // An error, not a note: the next start would mark these values again.
-        CLogger::Instance()->Log(1, L"variable texts: cannot read %s; it is kept and these values are not stored",
-                                 StorePath().GetString());
-        return;
-    }
-    for (CFonts* t : texts) {
-        tagFontsData d(*t);
-        VARTEXT_PAR& vp = d.vp;
-        const QString id = GuidText(t->GetBaseID());
-        bool any = false;
-        for (size_t k = 0; k < vp.vecParts.size(); ++k) {
-            long long v = 0;
-            if (!vp.vecParts[k] || !vp.vecParts[k]->GetCurValue(v))
-                continue;
-            store[{id, int(k)}] = StoredValue{v, vp.vecParts[k]->nType};
-            any = true;
-        }
-        m_nSaved += any ? 1 : 0;
-    }
-    // Written aside and renamed over the old store: a failed write keeps it whole.
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        CLogger::Instance()->Log(1, L"variable texts: cannot write %s", StorePath().GetString());
-        return;
-    }
-    for (const auto& [key, v] : store)
-        f.write(QStringLiteral("%1 %2 %3 %4\n").arg(key.first).arg(key.second).arg(v.value).arg(v.type).toUtf8());
-    if (!f.commit()) {
-        CLogger::Instance()->Log(1, L"variable texts: cannot write %s", StorePath().GetString());
-        return;
-    }
-    // The folder's new entry too: a power cut must not bring back an older
-    // store, whose values the next start would mark again.
-    SyncSaveFolder(QFile::encodeName(path).toStdString());
-}
-
-bool CResetVarTxt::MayHoldVarText(int kind)
-{
-    return kind == CAD_SHAPE_TEXT || kind == CAD_SHAPE_GROUP || kind == CAD_SHAPE_COMBINE || kind == CAD_SHAPE_FILLED;
-}
-
-int CResetVarTxt::RestoreVarCurValue(const std::vector<CBaseShape*>& shapes)
-{
-    std::vector<CFonts*> texts;
-    CollectVarTexts(shapes, texts);
-    if (texts.empty())
-        return 0;
-    VarStore store;
-    {
-        std::lock_guard<std::mutex> lock(m_mtx);
-        if (!ReadStore(QString::fromStdWString(StorePath().GetString()), store)) {
-            CLogger::Instance()->Log(2, L"variable texts: cannot read %s", StorePath().GetString());
-            return 0;
-        }
-    }
-    int changed = 0;
-    for (CFonts* t : texts) {
-        tagFontsData d(*t);
-        VARTEXT_PAR& vp = d.vp;
-        const QString id = GuidText(t->GetBaseID());
-        bool any = false;
-        for (size_t k = 0; k < vp.vecParts.size(); ++k) {
-            auto it = store.find({id, int(k)});
-            long long cur = 0;
-            if (!vp.vecParts[k] || it == store.end() || it->second.type != vp.vecParts[k]->nType ||
-                !vp.vecParts[k]->GetCurValue(cur) || it->second.value == cur)
-                continue;
-            vp.vecParts[k]->SetCurValue(it->second.value);
-            any = true;
-        }
-        if (any) {
-            t->SetFonts(vp.GetText(1), d.value, d.font, d.fp, d.cp, vp, 0, 1, false);
-            ++changed;
-        }
-    }
-    return changed;
 }

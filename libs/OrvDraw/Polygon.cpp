@@ -161,7 +161,7 @@ bool CPolygon::Save(CShapeArchiveOut& ar) const
     for (float v : {a.center0x, a.center0y, a.initX, a.initY, a.initW, a.initH})
         ar.F32(v);
     ar.I32(a.border);
-    ar.U32(uint32_t(m_listModify.size()));
+    ar.Count(m_listModify.size(), uint32_t(kMaxModify));
     for (const SHAPE_MODIFY& m : m_listModify) {
         ar.I32(m.cmd);
         for (double v : {m.par1, m.par2, m.par3, m.par4})

@@ -5,11 +5,9 @@
 #include <cstddef>
 #include <cstring>
 
-namespace {
-constexpr uint32_t kMaxText = 1u << 20;        // characters of one text
-constexpr uint32_t kMaxBytes = 256u << 20;     // bytes of one block (images)
-constexpr uint32_t kMaxPathElems = 10u << 20;  // elements of one outline
-}  // namespace
+using shapearchive::kMaxBytes;
+using shapearchive::kMaxPathElems;
+using shapearchive::kMaxText;
 
 void CShapeArchiveOut::Grow(size_t need)
 {
@@ -33,6 +31,13 @@ void CShapeArchiveOut::PatchU32(size_t at, uint32_t v)
         std::memcpy(m_data.get() + at, &v, 4);
 }
 
+void CShapeArchiveOut::Count(size_t n, uint32_t limit)
+{
+    if (n > limit)
+        Fail("a list is longer than a document holds");
+    U32(uint32_t(std::min<size_t>(n, UINT32_MAX)));
+}
+
 void CShapeArchiveOut::Text(const CString& s)
 {
     // UTF-16 on disk whatever wchar_t is here.
@@ -52,6 +57,8 @@ void CShapeArchiveOut::Text(const CString& s)
             u.push_back(char16_t(cp > 0x10FFFF ? 0xFFFD : cp));
         }
     }
+    if (u.size() > kMaxText)
+        Fail("a text is longer than a document holds");
     U32(uint32_t(u.size()));
     for (char16_t c : u)
         U16(uint16_t(c));
@@ -59,6 +66,8 @@ void CShapeArchiveOut::Text(const CString& s)
 
 void CShapeArchiveOut::Bytes(const std::string& b)
 {
+    if (b.size() > kMaxBytes)
+        Fail("a data block is larger than a document holds");
     U32(uint32_t(b.size()));
     Raw(b.data(), b.size());
 }
@@ -83,6 +92,8 @@ void CShapeArchiveOut::Transform(const QTransform& t)
 void CShapeArchiveOut::Path(const QPainterPath& p)
 {
     U8(p.fillRule() == Qt::WindingFill ? 1 : 0);
+    if (uint32_t(p.elementCount()) > kMaxPathElems)
+        Fail("an outline has more points than a document holds");
     U32(uint32_t(p.elementCount()));
     for (int i = 0; i < p.elementCount(); ++i) {
         const auto e = p.elementAt(i);

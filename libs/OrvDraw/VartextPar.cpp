@@ -10,6 +10,8 @@
 #include <ctime>
 #include <cwchar>
 #include <cwctype>
+#include <deque>
+#include <memory>
 #include <string>
 
 #include "DrawModule.h"
@@ -77,6 +79,15 @@ CString TEXT_BASE_PAR::ProduceText(bool bNow)
 {
     (void)bNow;
     return strText;
+}
+
+bool TEXT_BASE_PAR::GetNextValue(long long& v) const
+{
+    if (!GetCurValue(v))
+        return false;  // a part without a stored value
+    const std::unique_ptr<TEXT_BASE_PAR> next = ClonePart();
+    next->VarChangeSn(0);
+    return next->GetCurValue(v);
 }
 
 std::unique_ptr<TEXT_BASE_PAR> TEXT_BASE_PAR::CreatePart(int nType)
@@ -375,55 +386,129 @@ int TEXT_FILES_PAR::GetLineNo() const
     return std::max(1, nStartLine);
 }
 
-CString TEXT_FILES_PAR::ReadLineNo(int line, int& state) const
+namespace {
+
+// Nothing a mark could show: an empty line, or white space alone.
+bool IsBlank(const std::wstring& w)
 {
-    static thread_local CString s_last;
-    state = VARTEXT_SOURCE_UNREADABLE;
-    if (strPath.IsEmpty()) {
-        LogOnce(s_last, L"no text file given");
-        return CString();
+    return std::all_of(w.begin(), w.end(), [](wchar_t c) { return std::iswspace(wint_t(c)) != 0; });
+}
+
+CString Num(long long v)
+{
+    return CString(std::to_wstring(v));
+}
+
+// The text file opened for reading, or why not (logged once).
+bool OpenTextFile(const CString& path, std::unique_ptr<CTextFileRead>& f, CString& last)
+{
+    if (path.IsEmpty()) {
+        LogOnce(last, L"no text file given");
+        return false;
     }
     // A regular file of bounded size only: a pipe or device named by a
     // document would block the layout or never end, and a file without line
     // ends is read whole as one line.
     struct stat st {};
-    if (stat(kvt::FsPath(strPath.GetString()).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        LogOnce(s_last, L"cannot read the text file " + strPath);
-        return CString();
+    if (stat(kvt::FsPath(path.GetString()).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        LogOnce(last, L"cannot read the text file " + path);
+        return false;
     }
     if (st.st_size > kMaxTextFileBytes) {
-        LogOnce(s_last, L"the text file is too large: " + strPath);
-        return CString();
+        LogOnce(last, L"the text file is too large: " + path);
+        return false;
     }
-    CTextFileRead f(strPath.GetString());
-    if (!f.IsOpen()) {
-        LogOnce(s_last, L"cannot read the text file " + strPath);
-        return CString();
+    f = std::make_unique<CTextFileRead>(path.GetString());
+    if (!f->IsOpen()) {
+        LogOnce(last, L"cannot read the text file " + path);
+        return false;
     }
+    return true;
+}
+
+// The next line of f; false at the end (the empty "line" after the last line end is no line).
+bool NextLine(CTextFileRead& f, std::wstring& w)
+{
+    return f.ReadLine(w) && !(w.empty() && f.AtEnd());
+}
+
+}  // namespace
+
+CString TEXT_FILES_PAR::FindLine(int from, int skip, int& line, int& state) const
+{
+    static thread_local CString s_last;
+    state = VARTEXT_SOURCE_UNREADABLE;
+    line = from;
+    std::unique_ptr<CTextFileRead> f;
+    if (!OpenTextFile(strPath, f, s_last))
+        return CString();
     std::wstring w;
-    for (int i = 1; i <= line; ++i)
-        // The empty "line" after the last line end is no line.
-        if (!f.ReadLine(w) || (w.empty() && f.AtEnd())) {
-            state = VARTEXT_SOURCE_EXHAUSTED;
-            LogOnce(s_last, L"no line " + CString(std::to_wstring(line)) + L" in the text file " + strPath);
+    int n = 0, found = 0;
+    while (NextLine(*f, w)) {
+        if (++n < from)
+            continue;
+        // A blank line would mark the other parts alone.
+        if (IsBlank(w)) {
+            LogOnce(s_last, L"line " + Num(n) + L" of the text file " + strPath + L" is blank: passed over");
+            continue;
+        }
+        if (found++ < skip)
+            continue;
+        line = n;
+        if (w.size() > VARTEXT_MAX_VALUE_CHARS) {
+            state = VARTEXT_SOURCE_TOO_LONG;
+            LogOnce(s_last, L"line " + Num(n) + L" of the text file " + strPath + L" is longer than " +
+                                Num(VARTEXT_MAX_VALUE_CHARS) + L" characters");
             return CString();
         }
-    state = VARTEXT_SOURCE_OK;
-    return CString(w);
+        state = VARTEXT_SOURCE_OK;
+        return CString(w);
+    }
+    // Where the line would come once the file has more.
+    state = VARTEXT_SOURCE_EXHAUSTED;
+    line = ClampInt((long long)std::max(from, n + 1) + (skip - found), 1);
+    LogOnce(s_last, L"no line " + Num(line) + L" in the text file " + strPath);
+    return CString();
+}
+
+int TEXT_FILES_PAR::LineBefore(int cur, int n, int first) const
+{
+    static thread_local CString s_last;
+    std::unique_ptr<CTextFileRead> f;
+    if (!OpenTextFile(strPath, f, s_last))
+        return std::max<long long>(first, (long long)cur - n);
+    // The last n lines with text before cur, oldest first.
+    std::deque<int> kept;
+    std::wstring w;
+    for (int k = 1; k < cur && NextLine(*f, w); ++k) {
+        if (k < first || IsBlank(w))
+            continue;
+        kept.push_back(k);
+        if (int(kept.size()) > n)
+            kept.pop_front();
+    }
+    return int(kept.size()) == n ? kept.front() : first;
 }
 
 CString TEXT_FILES_PAR::GetTxtLine(int n)
 {
-    const int line = ClampInt((long long)GetLineNo() + std::max(n, 0), 1);
-    strPos = CString(std::to_wstring(line));
-    strText = ReadLineNo(line, nSourceState);
+    const int cur = GetLineNo();
+    int line = cur;
+    strText = n < 1 ? FindLine(cur, 0, line, nSourceState)
+                    : FindLine(ClampInt((long long)cur + 1, 1), n - 1, line, nSourceState);
+    if (nSourceState == VARTEXT_SOURCE_UNREADABLE)
+        line = ClampInt((long long)cur + std::max(n, 0), 1);
+    strPos = Num(line);
     return strText;
 }
 
 CString TEXT_FILES_PAR::ProduceText(bool bNow)
 {
     (void)bNow;
-    strText = ReadLineNo(GetLineNo(), nSourceState);
+    int line = GetLineNo();
+    strText = FindLine(line, 0, line, nSourceState);
+    if (nSourceState != VARTEXT_SOURCE_UNREADABLE)
+        strPos = Num(line);
     return strText;
 }
 
@@ -435,7 +520,7 @@ void TEXT_FILES_PAR::VarChangeSn(int mode)
     }
     const int first = std::max(1, nStartLine);
     if (mode == 1)
-        SetCurValue(std::max<long long>(first, (long long)GetLineNo() - Steps()));
+        SetCurValue(LineBefore(GetLineNo(), Steps(), first));
     else if (mode == 2)
         SetCurValue(first);
 }
@@ -448,7 +533,7 @@ bool TEXT_FILES_PAR::GetCurValue(long long& v) const
 
 void TEXT_FILES_PAR::SetCurValue(long long v)
 {
-    strPos = CString(std::to_wstring(ClampInt(v, 1)));
+    strPos = Num(ClampInt(v, 1));
     ProduceText(false);
 }
 
@@ -456,8 +541,9 @@ void TEXT_FILES_PAR::SetCurValue(long long v)
 
 namespace {
 
-// The column's value in the row at offset (rowid order); state says whether
-// the table had it (VARTEXT_SOURCE_*), why what went wrong.
+// The column's value in the row at offset (rowid order) of the rows with a
+// value; state says whether the table had it (VARTEXT_SOURCE_*), why what
+// went wrong.
 QString ReadRow(const QString& db, const QString& table, const QString& column, long long offset, int& state,
                 QString& why)
 {
@@ -477,13 +563,26 @@ QString ReadRow(const QString& db, const QString& table, const QString& column, 
         return {};
     }
     QString value;
-    bool found = false;
-    if (!read(db, table, column, offset, &value, &found, &why))
-        return {};
-    if (!found) {
-        state = VARTEXT_SOURCE_EXHAUSTED;
-        why = QStringLiteral("no row %1 in %2.%3 of the database %4").arg(offset + 1).arg(table, column, db);
-        return {};
+    switch (read(db, table, column, offset, VARTEXT_MAX_VALUE_CHARS, &value, &why)) {
+        case KVT_SQL_ROW_FOUND:
+            break;
+        case KVT_SQL_ROW_NONE:
+            state = VARTEXT_SOURCE_EXHAUSTED;
+            why = QStringLiteral("no row %1 in %2.%3 of the database %4").arg(offset + 1).arg(table, column, db);
+            return {};
+        case KVT_SQL_ROW_LOCKED:
+            state = VARTEXT_SOURCE_LOCKED;
+            why = QStringLiteral("the database %1 is locked by another program (%2)").arg(db, why);
+            return {};
+        case KVT_SQL_ROW_TOO_LONG:
+            state = VARTEXT_SOURCE_TOO_LONG;
+            why = QStringLiteral("row %1 of %2.%3 in the database %4 is longer than %5 characters")
+                      .arg(offset + 1)
+                      .arg(table, column, db)
+                      .arg(VARTEXT_MAX_VALUE_CHARS);
+            return {};
+        default:
+            return {};
     }
     state = VARTEXT_SOURCE_OK;
     return value;
@@ -526,6 +625,13 @@ void TEXT_SQL_PAR::VarChangeSn(int mode)
     else if (mode == 2)
         nRow = 0;
     ProduceText(false);
+}
+
+bool TEXT_SQL_PAR::GetNextValue(long long& v) const
+{
+    // As VarChangeSn(0) and the text it makes: a pending reset starts again.
+    v = bReset ? 0 : ClampInt((long long)nRow + Steps(), 0);
+    return true;
 }
 
 void TEXT_SQL_PAR::SetCurValue(long long v)
@@ -682,7 +788,7 @@ void VARTEXT_PAR::Save(CShapeArchiveOut& ar) const
     uint32_t n = 0;
     for (const auto& p : vecParts)
         n += p ? 1 : 0;
-    ar.U32(n);
+    ar.Count(n, kMaxParts);
     for (const auto& p : vecParts) {
         if (!p)
             continue;

@@ -20,6 +20,7 @@ MarkKeyInputFn g_keyInputRun;
 MarkStepFn g_markStep;
 MarkVariesFn g_markVaries;
 MarkTextSourceFn g_textSource;
+MarkValueStoreFn g_valueStore;
 
 template <typename Fn>
 Fn GetHook(const Fn& hook)
@@ -180,6 +181,25 @@ bool CBaseMarkMgr::CallTextSourceCheck(const std::vector<tagDocShape>& docs, tag
     const auto check = [&] { ok = fn(docs, out, laidOut); };
     if (!kvt::RunOnUiThread(check))
         check();
+    return ok;
+}
+
+void CBaseMarkMgr::SetValueStoreFunction(MarkValueStoreFn fn)
+{
+    std::lock_guard<std::mutex> lock(g_hookMutex);
+    g_valueStore = std::move(fn);
+}
+
+bool CBaseMarkMgr::CallValueStore(const std::vector<tagDocShape>& docs, tagFieldRefusal& out)
+{
+    MarkValueStoreFn fn = GetHook(g_valueStore);
+    if (!fn)
+        return true;
+    bool ok = true;
+    // The texts belong to the documents on the UI thread.
+    const auto store = [&] { ok = fn(docs, out); };
+    if (!kvt::RunOnUiThread(store))
+        store();
     return ok;
 }
 

@@ -86,7 +86,7 @@ int CMarkMgr::NextPass(CMarkAdaptor& ad, const std::vector<tagDocShape>& first, 
             state = MARK_STATE_ERROR;
             return;
         }
-        if (RefuseOutOfField(ad, *fresh)) {
+        if (RefuseOutOfField(ad, *fresh) || RefuseUnstoredValues(ad, *fresh, docs)) {
             state = MARK_STATE_ERROR;
             return;
         }

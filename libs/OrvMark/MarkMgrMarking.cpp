@@ -1,6 +1,8 @@
 // Building and running marking jobs, stop, pause, counts and offsets.
 #include "MarkMgrShared.h"
 
+#include <algorithm>
+
 #include "MarkStepGroup.h"
 #include "UiThread.h"
 
@@ -95,10 +97,24 @@ bool CMarkMgr::RefuseTextSource(CMarkAdaptor& ad, const std::vector<tagDocShape>
     tagFieldRefusal r;
     if (TextSourcesReady(docs, r))
         return false;
+    static const wchar_t* const kWhy[] = {L"no more lines or rows in", L"cannot read", L"locked by another program:",
+                                          L"a line or value too long in"};
     CLogger::Instance()->Log(1, L"mark on %s not started: drawing %s, variable text %s: %s %s",
                              ad.GetDevID().GetString(), r.strDocPath.GetString(), r.strShape.GetString(),
-                             r.bSourceUnreadable ? L"cannot read" : L"no more lines or rows in",
-                             r.strSource.GetString());
+                             kWhy[std::clamp(r.nReason, 0, 3)], r.strSource.GetString());
+    std::lock_guard<std::mutex> lock(m_refusalMutex);
+    m_fieldRefusals[ad.GetIndex()] = std::make_unique<tagFieldRefusal>(r);
+    return true;
+}
+
+bool CMarkMgr::RefuseUnstoredValues(CMarkAdaptor& ad, const CMarkJob& job, const std::vector<tagDocShape>& docs)
+{
+    tagFieldRefusal r;
+    if (!job.IsRealMark() || CallValueStore(docs, r))
+        return false;
+    // The store logged why it could not take them.
+    CLogger::Instance()->Log(1, L"mark on %s not started: the next values of its variable texts cannot be stored in %s",
+                             ad.GetDevID().GetString(), r.strSource.GetString());
     std::lock_guard<std::mutex> lock(m_refusalMutex);
     m_fieldRefusals[ad.GetIndex()] = std::make_unique<tagFieldRefusal>(r);
     return true;
@@ -157,7 +173,9 @@ bool CMarkMgr::BoundDocsMayMark(const CString& id, const std::vector<tagOffsetPa
         return true;
     if (!TextSourcesReady(ad->GetDocShapes(), out))
         return false;
-    return !BuildJob(ad->GetDocShapes(), tagMarkCtlData(), zdc, offsets, own)->LeavesField(out);
+    if (BuildJob(ad->GetDocShapes(), tagMarkCtlData(), zdc, offsets, own)->LeavesField(out))
+        return false;
+    return CallValueStore(ad->GetDocShapes(), out);
 }
 
 BOOL CMarkMgr::SubmitAndWait(CMarkAdaptor* ad, std::unique_ptr<CMarkJob> job, bool wait)
@@ -242,7 +260,7 @@ BOOL CMarkMgr::DoMark(const std::vector<tagDevDocs>& devDocs, const tagMarkCtlDa
             refused = true;
             continue;
         }
-        if (RefuseOutOfField(*ad, *job)) {
+        if (RefuseOutOfField(*ad, *job) || RefuseUnstoredValues(*ad, *job, dd.vecDocShapes)) {
             refused = true;
             continue;
         }
@@ -319,7 +337,7 @@ BOOL CMarkMgr::MarkBoundDocs(const CString& id, unsigned stopCount, const std::v
             CLogger::Instance()->Log(3, L"mark on %s not started: nothing to mark", id.GetString());
             return false;
         }
-        if (RefuseOutOfField(*ad, *job))
+        if (RefuseOutOfField(*ad, *job) || RefuseUnstoredValues(*ad, *job, docs))
             return false;
         marker = ad->m_pMarker;
         if (m_byClosing || !marker)

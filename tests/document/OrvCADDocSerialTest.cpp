@@ -3,6 +3,7 @@
 #include "DlgObjList_ModifyCaption.h"
 #include "DocFixture.h"
 #include "Fonts.h"
+#include "ResetVarTxt.h"
 #include "TestProgramFolder.h"
 
 namespace {
@@ -43,6 +44,8 @@ protected:
 // stored for the next run, also when the drawing has no variable texts.
 TEST_F(SerialFixture, SerialStepsReachEveryVariableText)
 {
+    // Values are kept per drawing file: one never saved has none to keep.
+    m_doc.SetPathName(m_program.Path() + L"serial.qdxx", FALSE);
     m_doc.StepSerialNumbers(0);
     EXPECT_EQ(0, CResetVarTxt::Instance()->GetSavedCount());
     CFonts* free = VarText(0);

@@ -23,7 +23,11 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLabel>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QToolBar>
+#include <QUuid>
+#include <QVariant>
 
 #include "ActionCmdUI.h"
 #include "BaseShape.h"
@@ -53,6 +57,7 @@
 #include "RemoteTestSupport.h"
 #include "SerialTextParts.h"
 #include "SimCard.h"
+#include "UiTextSource.h"
 #include "UiThread.h"
 #include "VectorReaders.h"
 #include "View.h"
@@ -244,6 +249,14 @@ protected:
     std::string Bound(int i, const std::string& title)
     {
         return Ask(R"({"F":"DAD","DC":")" + title + R"(","DS":")" + m_ids[i] + "\"}");
+    }
+    // A message box told the operator all of the parts.
+    bool Told(const std::vector<std::wstring>& parts) const
+    {
+        return std::any_of(m_boxes.begin(), m_boxes.end(), [&](const std::wstring& box) {
+            return std::all_of(parts.begin(), parts.end(),
+                               [&](const std::wstring& p) { return box.find(p) != std::wstring::npos; });
+        });
     }
 
     std::unique_ptr<FrameTestFolder> m_folder;
@@ -1600,4 +1613,256 @@ TEST_F(RemoteMarkTest, ATextWithoutItsLineIsRefusedByEveryMarkCommand)
     EXPECT_NE(Ask(rows[0].request).find(R"("S":1)"), std::string::npos);
     EXPECT_EQ(Replies(*m_client, 1, 50), std::vector<std::string>{Ms("MS", 0, 1, "MarkDone")});
     EXPECT_EQ(Ask(R"({"F":"GLMTC","DS":")" + a + "\"}"), R"({"F":"GLMTC","C":["LOT-A2"],"MSG":"","S":1}#)");
+}
+
+namespace {
+
+// The text "V0-" and a value of column val of table t in the SQLite file db.
+VARTEXT_PAR DatabaseTextParts(const std::filesystem::path& db)
+{
+    VARTEXT_PAR vp;
+    vp.nMode = 1;
+    vp.AddPart(std::make_unique<TEXT_FIXED_PAR>())->strText = L"V0-";
+    auto row = std::make_unique<TEXT_SQL_PAR>();
+    row->strDbPath = CString(db.wstring().c_str());
+    row->strTable = L"t";
+    row->strColumn = L"val";
+    vp.AddPart(std::move(row));
+    return vp;
+}
+
+// A database db with table t whose column val holds the values (a null
+// QVariant is NULL); false when it cannot be made.
+bool MakeRows(const std::filesystem::path& db, const QVariantList& values)
+{
+    bool ok = false;
+    {
+        QSqlDatabase d = QSqlDatabase::addDatabase("QSQLITE", "rows-maker");
+        d.setDatabaseName(QString::fromStdString(db.string()));
+        QSqlQuery q(d);
+        ok = d.open() && q.exec("CREATE TABLE t (val TEXT)");
+        for (const QVariant& v : values) {
+            q.prepare("INSERT INTO t (val) VALUES (?)");
+            q.addBindValue(v);
+            ok = ok && q.exec();
+        }
+    }
+    QSqlDatabase::removeDatabase("rows-maker");
+    return ok;
+}
+
+// The reply refuses the mark with the protocol's failure reply.
+bool RefusedAsMarkError(const std::string& reply)
+{
+    return reply.find(R"("S":0)") != std::string::npos &&
+           reply.find(R"("MSG":"[CodeErr]:Mark Error")") != std::string::npos;
+}
+
+QString GuidText(const GUID& g)
+{
+    return QUuid(g.Data1, g.Data2, g.Data3, g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5],
+                 g.Data4[6], g.Data4[7])
+        .toString(QUuid::WithoutBraces);
+}
+
+}  // namespace
+
+// A mark whose next values cannot be kept (a folder where the store should
+// be) is refused before the card starts by every command, "S" 0 with the
+// protocol's "[CodeErr]:Mark Error", and F2 tells the operator why: a
+// restart would mark the same numbers again. Nothing is marked or stepped;
+// with the store back the next number is marked.
+TEST_F(RemoteMarkTest, AMarkWhoseNextValuesCannotBeStoredIsRefusedBeforeItStarts)
+{
+    ASSERT_NE(SerialDrawing(m_tmpl, m_folder->Dir() / "sn.qdxx"), nullptr);
+    ASSERT_EQ(Bound(0, "sn.qdxx"), R"({"F":"DAD","MSG":"","S":1}#)");
+    const std::string a = m_ids[0];
+    const CString id(kvt::AnsiToWideStr(a).c_str());
+    const std::vector<MarkRequest> rows = MarkRequests(a, "sn.qdxx");
+    const std::string glmtc = R"({"F":"GLMTC","DS":")" + a + "\"}";
+    const std::string gtc = R"({"F":"GTC","TN":"S1","DC":"sn.qdxx"})";
+    ASSERT_NE(Ask(rows[0].request).find(R"("S":1)"), std::string::npos);
+    ASSERT_EQ(Replies(*m_client, 1, 50), std::vector<std::string>{Ms("MS", 0, 1, "MarkDone")});
+    ASSERT_EQ(Ask(glmtc), R"({"F":"GLMTC","C":["SN001"],"MSG":"","S":1}#)");
+
+    const auto store = m_folder->Dir() / "config" / "VarCurValue.dat";
+    const auto aside = m_folder->Dir() / "config" / "VarCurValue.aside";
+    std::filesystem::rename(store, aside);
+    std::filesystem::create_directory(store);
+    for (const MarkRequest& row : rows) {
+        const std::string reply = Ask(row.request);
+        EXPECT_TRUE(RefusedAsMarkError(reply)) << row.what << " " << reply;
+        EXPECT_EQ(Ask(gtc), R"({"F":"GTC","C":["SN002"],"MSG":"","S":1}#)") << row.what;
+    }
+    EXPECT_TRUE(Replies(*m_client, 1, 20, 300).empty()) << "no mark started, none ended";
+    EXPECT_EQ(m_mgr->GetMarkCount(id), 1);
+    EXPECT_TRUE(m_boxes.empty()) << "a host is answered, not the operator asked";
+
+    m_frame->SendMessage(WM_GLOBAL_SHORTCUT, 2, 0);
+    EXPECT_TRUE(Pump([&] { return Told({store.wstring(), id.GetString()}); })) << testing::PrintToString(m_boxes);
+    EXPECT_EQ(m_mgr->GetMarkCount(id), 1);
+
+    std::filesystem::remove(store);
+    std::filesystem::rename(aside, store);
+    ASSERT_NE(Ask(rows[0].request).find(R"("S":1)"), std::string::npos);
+    EXPECT_EQ(Replies(*m_client, 1, 50), std::vector<std::string>{Ms("MS", 0, 1, "MarkDone")});
+    EXPECT_EQ(Ask(glmtc), R"({"F":"GLMTC","C":["SN002"],"MSG":"","S":1}#)");
+}
+
+// A drawing file copied keeps its texts' GUIDs: each copy counts on its own,
+// so neither marks a number the other's marks put in the store. Values an
+// older store kept by GUID alone go to the first copy opened, not to both.
+TEST_F(RemoteMarkTest, CopiesOfADrawingNeverDrawFromOneCounter)
+{
+    COrvCADDoc* doc = SerialDrawing(m_tmpl, m_folder->Dir() / "a.qdxx");
+    ASSERT_NE(doc, nullptr);
+    const QString guid = GuidText(doc->GetShapeVector()[0]->GetBaseID());
+    for (const char* copy : {"b.qdxx", "c.qdxx", "d.qdxx"})
+        std::filesystem::copy_file(m_folder->Dir() / "a.qdxx", m_folder->Dir() / copy);
+    ASSERT_NE(Ask(R"({"F":"ODC","DP":")" + PathOf("b.qdxx") + "\"}").find(R"("S":1)"), std::string::npos);
+    ASSERT_EQ(Bound(0, "a.qdxx"), R"({"F":"DAD","MSG":"","S":1}#)");
+    ASSERT_EQ(Bound(1, "b.qdxx"), R"({"F":"DAD","MSG":"","S":1}#)");
+    const auto mark = [&](const char* title, int card) {
+        EXPECT_NE(
+            Ask(std::string(R"({"F":"ME","DC":")") + title + R"(","DS":[")" + m_ids[card] + "\"]}").find(R"("S":1)"),
+            std::string::npos);
+        EXPECT_EQ(Replies(*m_client, 1, 50), std::vector<std::string>{Ms("MS", card, 1, "MarkDone")});
+    };
+    for (int i = 0; i < 3; ++i)
+        mark("a.qdxx", 0);
+    mark("b.qdxx", 1);
+    const auto shown = [&](const char* title) {
+        return Ask(std::string(R"({"F":"GTC","TN":"S1","DC":")") + title + "\"}");
+    };
+    EXPECT_EQ(shown("a.qdxx"), R"({"F":"GTC","C":["SN004"],"MSG":"","S":1}#)");
+    EXPECT_EQ(shown("b.qdxx"), R"({"F":"GTC","C":["SN002"],"MSG":"","S":1}#)");
+
+    // Closed unsaved and opened again: each continues where it stopped.
+    ASSERT_NE(Ask(R"({"F":"CDC"})").find(R"("S":1)"), std::string::npos);
+    for (const char* name : {"b.qdxx", "a.qdxx"})
+        ASSERT_NE(Ask(R"({"F":"ODC","DP":")" + PathOf(name) + "\"}").find(R"("S":1)"), std::string::npos) << name;
+    EXPECT_EQ(shown("a.qdxx"), R"({"F":"GTC","C":["SN004"],"MSG":"","S":1}#)");
+    EXPECT_EQ(shown("b.qdxx"), R"({"F":"GTC","C":["SN002"],"MSG":"","S":1}#)");
+
+    // A line of an older store: the GUID, the part, the value and its type.
+    std::ofstream(m_folder->Dir() / "config" / "VarCurValue.dat", std::ios::app)
+        << guid.toStdString() << " 1 7 " << VARTEXT_ITEM_SERIAL << "\n";
+    for (const char* name : {"c.qdxx", "d.qdxx"})
+        ASSERT_NE(Ask(R"({"F":"ODC","DP":")" + PathOf(name) + "\"}").find(R"("S":1)"), std::string::npos) << name;
+    EXPECT_EQ(shown("c.qdxx"), R"({"F":"GTC","C":["SN007"],"MSG":"","S":1}#)");
+    EXPECT_EQ(shown("d.qdxx"), R"({"F":"GTC","C":["SN001"],"MSG":"","S":1}#)") << "the older value went to c";
+    ASSERT_NE(Ask(R"({"F":"CDC","DC":["c.qdxx"]})").find(R"("S":1)"), std::string::npos);
+    ASSERT_NE(Ask(R"({"F":"ODC","DP":")" + PathOf("c.qdxx") + "\"}").find(R"("S":1)"), std::string::npos);
+    EXPECT_EQ(shown("c.qdxx"), R"({"F":"GTC","C":["SN007"],"MSG":"","S":1}#)") << "and stays with it";
+    EXPECT_TRUE(m_boxes.empty());
+}
+
+// A blank line of a text file, and a NULL, empty or blank value of a
+// database, would mark the prefix alone: they are passed over, never
+// marked, and a source of nothing else is refused as one that ran out.
+TEST_F(RemoteMarkTest, BlankLinesAndEmptyRowsAreNeverMarked)
+{
+    const auto lots = m_folder->Dir() / "lots.txt";
+    const auto blank = m_folder->Dir() / "blank.txt";
+    const auto db = m_folder->Dir() / "rows.db";
+    std::ofstream(lots) << "A\n\nC\n";
+    std::ofstream(blank) << "\n \n\t\n";
+    ASSERT_TRUE(MakeRows(db, {"R1", QVariant(), "", "  ", "R2"}));
+    const struct {
+        const char* name;
+        VARTEXT_PAR parts;
+        std::vector<const char*> marked;  // then refused
+    } sources[] = {
+        {"lots", kvttest::FileLineTextParts(L"V0-", CString(lots.wstring().c_str()), L"1"), {"V0-A", "V0-C"}},
+        {"blank", kvttest::FileLineTextParts(L"V0-", CString(blank.wstring().c_str()), L"1"), {}},
+        {"rows", DatabaseTextParts(db), {"V0-R1", "V0-R2"}},
+    };
+    const std::string a = m_ids[0];
+    const std::string m = R"({"F":"M","DS":[")" + a + "\"]}";
+    for (const auto& src : sources) {
+        const std::string title = std::string(src.name) + ".qdxx";
+        ASSERT_NE(TextDrawing(m_tmpl, m_folder->Dir() / title, src.parts), nullptr) << src.name;
+        ASSERT_EQ(Bound(0, title), R"({"F":"DAD","MSG":"","S":1}#)");
+        for (const char* text : src.marked) {
+            EXPECT_NE(Ask(m).find(R"("S":1)"), std::string::npos) << src.name << " " << text;
+            EXPECT_EQ(Replies(*m_client, 1, 50), std::vector<std::string>{Ms("MS", 0, 1, "MarkDone")}) << text;
+            EXPECT_EQ(Ask(R"({"F":"GLMTC","DS":")" + a + "\"}"),
+                      std::string(R"({"F":"GLMTC","C":[")") + text + R"("],"MSG":"","S":1}#)");
+        }
+        const std::string reply = Ask(m);
+        EXPECT_TRUE(RefusedAsMarkError(reply)) << src.name << " " << reply;
+        EXPECT_TRUE(Replies(*m_client, 1, 20, 300).empty()) << src.name << ": no mark started";
+        ASSERT_NE(Ask(R"({"F":"CDC"})").find(R"("S":1)"), std::string::npos);
+    }
+    EXPECT_TRUE(m_boxes.empty());
+}
+
+// A database another program holds locked: the mark that needs its next
+// row is refused after a short wait, not the 5 s the database driver waits
+// by default while every host waits too, and the operator is told it is
+// locked (not that a table is missing). The row is marked once the lock goes.
+TEST_F(RemoteMarkTest, ALockedDatabaseRefusesTheMarkSoonAndSaysItIsLocked)
+{
+    const auto db = m_folder->Dir() / "rows.db";
+    ASSERT_TRUE(MakeRows(db, {"R1", "R2"}));
+    ASSERT_NE(TextDrawing(m_tmpl, m_folder->Dir() / "db.qdxx", DatabaseTextParts(db)), nullptr);
+    ASSERT_EQ(Bound(0, "db.qdxx"), R"({"F":"DAD","MSG":"","S":1}#)");
+    const std::string a = m_ids[0];
+    const std::string m = R"({"F":"M","DS":[")" + a + "\"]}";
+    const std::string glmtc = R"({"F":"GLMTC","DS":")" + a + "\"}";
+    {
+        QSqlDatabase holder = QSqlDatabase::addDatabase("QSQLITE", "lock-holder");
+        holder.setDatabaseName(QString::fromStdString(db.string()));
+        ASSERT_TRUE(holder.open());
+        QSqlQuery lock(holder);
+        ASSERT_TRUE(lock.exec("BEGIN EXCLUSIVE"));
+        // R1 was read when the drawing was made: it is marked; R2 cannot be read.
+        QElapsedTimer t;
+        t.start();
+        EXPECT_NE(Ask(m).find(R"("S":1)"), std::string::npos);
+        EXPECT_EQ(Replies(*m_client, 1, 50), std::vector<std::string>{Ms("MS", 0, 1, "MarkDone")});
+        EXPECT_EQ(Ask(glmtc), R"({"F":"GLMTC","C":["V0-R1"],"MSG":"","S":1}#)");
+        const std::string reply = Ask(m);
+        EXPECT_TRUE(RefusedAsMarkError(reply)) << reply;
+        // The driver's own wait is 5 s a read; a few short ones stay far below.
+        EXPECT_LT(t.elapsed(), 4000);
+
+        // The program's own texts (no language file here) name the reason.
+        m_frame->SendMessage(WM_GLOBAL_SHORTCUT, 2, 0);
+        EXPECT_TRUE(Pump([&] {
+            return Told({db.wstring(), L"\"S1\"", L"locked"});
+        })) << testing::PrintToString(m_boxes);
+        ASSERT_TRUE(holder.commit());
+    }
+    QSqlDatabase::removeDatabase("lock-holder");
+    EXPECT_NE(Ask(m).find(R"("S":1)"), std::string::npos);
+    EXPECT_EQ(Replies(*m_client, 1, 50), std::vector<std::string>{Ms("MS", 0, 1, "MarkDone")});
+    EXPECT_EQ(Ask(glmtc), R"({"F":"GLMTC","C":["V0-R2"],"MSG":"","S":1}#)");
+}
+
+// A line of a text file longer than a text may be (here 1 MB) is refused
+// where it is read, and the operator told which line: never laid out, so
+// the drawing saves small and opens again whole.
+TEST_F(RemoteMarkTest, AHugeLineIsRefusedAndTheDrawingStillSavesAndOpens)
+{
+    const auto lots = m_folder->Dir() / "lots.txt";
+    std::ofstream(lots) << "A\n" << std::string(1 << 20, 'x') << "\nC\n";
+    ASSERT_NE(TextDrawing(m_tmpl, m_folder->Dir() / "big.qdxx",
+                          kvttest::FileLineTextParts(L"V0-", CString(lots.wstring().c_str()), L"1")),
+              nullptr);
+    ASSERT_EQ(Bound(0, "big.qdxx"), R"({"F":"DAD","MSG":"","S":1}#)");
+    const std::string a = m_ids[0];
+    const std::string m = R"({"F":"M","DS":[")" + a + "\"]}";
+    EXPECT_NE(Ask(m).find(R"("S":1)"), std::string::npos);
+    EXPECT_EQ(Replies(*m_client, 1, 50), std::vector<std::string>{Ms("MS", 0, 1, "MarkDone")});
+    EXPECT_EQ(Ask(R"({"F":"GLMTC","DS":")" + a + "\"}"), R"({"F":"GLMTC","C":["V0-A"],"MSG":"","S":1}#)");
+    const std::string reply = Ask(m);
+    EXPECT_TRUE(RefusedAsMarkError(reply)) << reply;
+    m_frame->SendMessage(WM_GLOBAL_SHORTCUT, 2, 0);
+    EXPECT_TRUE(Pump([&] { return Told({lots.wstring(), L"row 2 ", L"8192"}); })) << testing::PrintToString(m_boxes);
+
+    EXPECT_NE(Ask(R"({"F":"SDC","DC":["big.qdxx"]})").find(R"("S":1)"), std::string::npos);
+    EXPECT_LT(std::filesystem::file_size(m_folder->Dir() / "big.qdxx"), 1u << 20);
+    ASSERT_NE(Ask(R"({"F":"CDC"})").find(R"("S":1)"), std::string::npos);
+    EXPECT_NE(Ask(R"({"F":"ODC","DP":")" + PathOf("big.qdxx") + "\"}").find(R"("S":1)"), std::string::npos);
 }

@@ -11,6 +11,8 @@
 #include "Fonts.h"
 #include "MarkKeyInput.h"
 #include "MarkTextSource.h"
+#include "MarkValueStore.h"
+#include "ResetVarTxt.h"
 #include "UiThread.h"
 
 namespace {
@@ -129,14 +131,23 @@ bool StepMarkedTexts(const std::vector<tagDocShape>& docs)
 {
     std::vector<CBaseShape*> stepped;
     const auto step = [&docs, &stepped] {
-        for (const tagDocShape& d : docs)
+        std::vector<tagVarTextDrawing> drawings;
+        for (const tagDocShape& d : docs) {
+            tagVarTextDrawing drawing{d.strDocPath, {}};
             for (CBaseShape* s : d.vecShapes)
                 if (auto* t = dynamic_cast<CFonts*>(s); t && t->IsVarText() &&
                                                         std::find(stepped.begin(), stepped.end(), s) == stepped.end() &&
-                                                        t->UpdateToNextShape())
+                                                        t->UpdateToNextShape()) {
                     stepped.push_back(s);
-        if (!stepped.empty())
-            CResetVarTxt::Instance()->SaveVarCurValue(stepped);
+                    drawing.vecShapes.push_back(s);
+                }
+            if (!drawing.vecShapes.empty())
+                drawings.push_back(std::move(drawing));
+        }
+        // Stored before the mark started: this finds them there, or keeps
+        // what a document edited meanwhile now holds.
+        if (!drawings.empty())
+            CResetVarTxt::Instance()->SaveVarCurValue(drawings);
     };
     // The documents' shapes belong to the UI thread; without one nothing else touches them.
     if (!kvt::RunOnUiThread(step))
@@ -155,4 +166,5 @@ void InstallMarkShapeBinding()
     CBaseMarkMgr::SetMarkStepFunction(StepMarkedTexts);
     CBaseMarkMgr::SetMarkVariesFunction(HasSteppingTexts);
     CBaseMarkMgr::SetTextSourceCheck(ReadyTextSources);
+    CBaseMarkMgr::SetValueStoreFunction(StoreNextValues);
 }

@@ -1,9 +1,10 @@
 // Serves the marking manager with the drawing library's shapes: flattened
 // outlines with their pens and texts, hatch fills, pens stored into document
-// files, the key input of texts that take typed text, and the check of the
-// texts that take lines of a text file or database rows.
+// files, the key input of texts that take typed text, the check of the
+// texts that take lines of a text file or database rows, and the store of
+// the texts' next values.
 #pragma once
 
 // Installs the flattener, the fill, the pen-save, the key-input, the step and
-// the text-source functions into CBaseMarkMgr. Called once at start-up, before the first mark.
+// the text-source and value-store functions into CBaseMarkMgr. Called once at start-up, before the first mark.
 void InstallMarkShapeBinding();

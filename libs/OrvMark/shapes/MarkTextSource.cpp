@@ -1,5 +1,8 @@
 #include "MarkTextSource.h"
 
+#include <algorithm>
+#include <climits>
+
 #include "BaseShape.h"
 #include "Fonts.h"
 #include "GroupShape.h"
@@ -15,6 +18,30 @@ const TEXT_BASE_PAR* PartWithoutValue(const VARTEXT_PAR& vp)
             p->nSourceState != VARTEXT_SOURCE_OK)
             return p.get();
     return nullptr;
+}
+
+int SourceReason(int state)
+{
+    switch (state) {
+        case VARTEXT_SOURCE_EXHAUSTED:
+            return MARK_SOURCE_EXHAUSTED;
+        case VARTEXT_SOURCE_LOCKED:
+            return MARK_SOURCE_LOCKED;
+        case VARTEXT_SOURCE_TOO_LONG:
+            return MARK_SOURCE_TOO_LONG;
+        default:
+            return MARK_SOURCE_UNREADABLE;
+    }
+}
+
+// The line or row (1 = the first) a part shows.
+int SourceLine(const TEXT_BASE_PAR& part)
+{
+    if (const auto* f = dynamic_cast<const TEXT_FILES_PAR*>(&part))
+        return f->GetLineNo();
+    if (const auto* q = dynamic_cast<const TEXT_SQL_PAR*>(&part))
+        return int(std::min<long long>((long long)q->nRow + q->nStartPos + 1, INT_MAX));
+    return 0;
 }
 
 CString SourceName(const TEXT_BASE_PAR& part)
@@ -53,7 +80,9 @@ bool ReadyShapes(const std::vector<CBaseShape*>& shapes, const CString& docPath,
                 out.strDocPath = docPath;
                 out.strShape = shown;
                 out.strSource = SourceName(*part);
-                out.bSourceUnreadable = part->nSourceState == VARTEXT_SOURCE_UNREADABLE;
+                out.nReason = SourceReason(part->nSourceState);
+                out.nLine = SourceLine(*part);
+                out.nMaxChars = VARTEXT_MAX_VALUE_CHARS;
                 return false;
             }
         } else if (auto* g = dynamic_cast<CGroupShape*>(s)) {

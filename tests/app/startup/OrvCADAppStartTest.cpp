@@ -11,7 +11,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -68,17 +67,7 @@ protected:
         p.kill();
         p.waitForFinished(10000);
     }
-    QString RunLog() const
-    {
-        QString text;
-        QDirIterator it(m_prog + "/Log", {"*.log"}, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            QFile f(it.next());
-            if (f.open(QIODevice::ReadOnly))
-                text += QString::fromUtf8(f.readAll());
-        }
-        return text;
-    }
+    QString RunLog() const { return kvt::test::ProgramRunLog(m_prog); }
 
     // Not under /tmp, which a test replaces with a folder of its own.
     QTemporaryDir m_dir{QDir::currentPath() + "/kvt-start-XXXXXX"};

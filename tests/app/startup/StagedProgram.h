@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -54,6 +55,19 @@ inline bool StageProgram(const QString& prog)
     if (!cfg.open(QIODevice::WriteOnly) || cfg.write("[FileBegin]\r\n[SYSPAR]\r\nLANGTYPE=0\r\n[FileEnd]\r\n") < 0)
         return false;
     return QFile::setPermissions(prog + "/run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// Every run log of the program folder, day by day.
+inline QString ProgramRunLog(const QString& prog)
+{
+    QString text;
+    QDirIterator it(prog + "/Log", {"*.log"}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile f(it.next());
+        if (f.open(QIODevice::ReadOnly))
+            text += QString::fromUtf8(f.readAll());
+    }
+    return text;
 }
 
 inline QProcessEnvironment ProgramEnvironment(const QString& prog)

@@ -5,7 +5,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -28,18 +27,6 @@ bool WaitFor(const std::function<bool()>& ready, int ms)
         QThread::msleep(50);
     }
     return true;
-}
-
-QString ReadLogs(const QString& folder)
-{
-    QString text;
-    QDirIterator it(folder + "/Log", {"*.log"}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        QFile f(it.next());
-        if (f.open(QIODevice::ReadOnly))
-            text += QString::fromUtf8(f.readAll());
-    }
-    return text;
 }
 
 TEST(TwoInstanceTest, SecondStartHandsItsFileToTheFirst)
@@ -81,7 +68,8 @@ TEST(TwoInstanceTest, SecondStartHandsItsFileToTheFirst)
     EXPECT_EQ(QProcess::Running, first.state());
 
     const QString line = QString::fromUtf8("收到文件") + doc;
-    EXPECT_TRUE(WaitFor([&] { return ReadLogs(prog).contains(line); }, 10000)) << ReadLogs(prog).toStdString();
+    EXPECT_TRUE(WaitFor([&] { return kvt::test::ProgramRunLog(prog).contains(line); }, 10000))
+        << kvt::test::ProgramRunLog(prog).toStdString();
 
     QProcess third;
     third.setProcessEnvironment(env);

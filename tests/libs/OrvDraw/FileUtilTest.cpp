@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <random>
@@ -39,6 +40,7 @@
 #include "PolyLine.h"
 #include "Polygon.h"
 #include "Rectangle.h"
+#include "ResetVarTxt.h"
 #include "ShapeArchive.h"
 
 namespace {
@@ -725,7 +727,7 @@ TEST_F(FileUtilTest, SerialsContinueFromTheStoreAfterAnUnsavedRun)
     // Two marks step the serial; the document is not saved again.
     const auto stepAndStore = [&](int steps) {
         StepSerial(*text, steps);
-        store->SaveVarCurValue({doc[0].get()});
+        store->SaveVarCurValue({doc[0].get()}, Path("a.qdxx"));
     };
     stepAndStore(2);
     EXPECT_EQ(store->GetSavedCount(), 1);
@@ -866,6 +868,53 @@ TEST_F(FileUtilTest, PicturesALoadCouldNotHoldAreNotSaved)
     EXPECT_EQ(QStringList({"a.qdxx", "one.qdxx"}), QDir(dir.path()).entryList(QDir::Files));
 }
 
+// What a load would refuse is never saved: a text, a list or an outline over
+// the reader's bounds fails the save with the reason, and the old file stays
+// as it was and opens.
+TEST_F(FileUtilTest, WhatALoadWouldRefuseIsNotSaved)
+{
+    const QByteArray old = Save(EveryKind());
+    const struct {
+        const char* name;
+        std::function<void(std::vector<std::unique_ptr<CBaseShape>>&, CDocParam&)> make;
+    } cases[] = {
+        {"a caption of 1 Mi + 1 characters",
+         [](auto& shapes, CDocParam&) {
+             shapes.push_back(std::make_unique<CRectangle>(Gdiplus::RectF(0, 10, 10, 10)));
+             shapes.back()->SetCaption(CString(L'c', (1 << 20) + 1));
+         }},
+        {"257 pens",
+         [](auto&, CDocParam& par) {
+             std::vector<tagPenPar> pens(257);
+             par.SetPenList(pens.data(), int(pens.size()));
+         }},
+        {"a polygon with 100001 changes",
+         [](auto& shapes, CDocParam&) {
+             auto polygon = std::make_unique<CPolygon>();
+             for (int i = 0; i <= 100000; ++i)
+                 polygon->AddModify(SHAPE_MODIFY());
+             shapes.push_back(std::move(polygon));
+         }},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::unique_ptr<CBaseShape>> shapes;
+        CDocParam par;
+        c.make(shapes, par);
+        std::vector<CBaseShape*> raw;
+        for (auto& s : shapes)
+            raw.push_back(s.get());
+        EXPECT_FALSE(CFileUtil::SaveQdx(Path("a.qdxx"), par, raw)) << c.name;
+        EXPECT_EQ(0, CFileUtil::GetLastError().Find(L"the document cannot be saved, as opening it would fail"))
+            << c.name << ": " << CFileUtil::GetLastError().GetString();
+        QFile f(dir.filePath("a.qdxx"));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(old, f.readAll()) << c.name;
+        Owned loaded;
+        EXPECT_TRUE(CFileUtil::LoadQdx(Path("a.qdxx"), loaded.v, nullptr, nullptr)) << c.name;
+    }
+    EXPECT_EQ(QStringList({"a.qdxx"}), QDir(dir.path()).entryList(QDir::Files)) << "no temporary file left";
+}
+
 // The checksum is the standard CRC-32 at any length and start, short tails
 // and unaligned bodies included (files written elsewhere must check).
 TEST(FileUtilChecksumTest, StandardCrc32)
@@ -997,7 +1046,7 @@ TEST_F(FileUtilTest, SerialsContinueInsideEveryContainer)
         doc.emplace_back(wrap(kinds, text));
         Save(doc);  // the file holds 5
         StepSerial(*text, 2);
-        store->SaveVarCurValue({doc[0].get()});
+        store->SaveVarCurValue({doc[0].get()}, Path("a.qdxx"));
         Owned loaded;
         ASSERT_TRUE(CFileUtil::LoadQdx(Path("a.qdxx"), loaded.v, nullptr, nullptr)) << what;
         ASSERT_EQ(loaded.v.size(), 2u) << what;

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "Fonts.h"
+#include "ResetVarTxt.h"
 #include "TestSupport.h"
 #include "VartextPar.h"
 
@@ -55,8 +56,9 @@ TEST(VarStoreSyncTest, TheStoresFolderIsSyncedWhenAMarkStoresItsNextValues)
 
     // A first store (the file is new) and a second one over it: both entries go to disk.
     for (int round = 1; round <= 2; ++round) {
+        ASSERT_TRUE(text.UpdateToNextShape());
         g_syncWatchCount = 0;
-        CResetVarTxt::Instance()->SaveVarCurValue({&text});
+        CResetVarTxt::Instance()->SaveVarCurValue({&text}, CString(dir.filePath("d.qdxx").toStdWString().c_str()));
         EXPECT_EQ(CResetVarTxt::Instance()->GetSavedCount(), 1);
         EXPECT_GE(g_syncWatchCount.load(), 1) << "round " << round;
         ASSERT_TRUE(QFile::exists(store));

@@ -5,6 +5,7 @@
 
 #include "TestSupport.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -20,6 +21,7 @@
 
 #include "FileUtil.h"
 #include "Fonts.h"
+#include "ResetVarTxt.h"
 #include "ShapeArchive.h"
 #include "VartextPar.h"
 
@@ -192,18 +194,22 @@ TEST_F(VartextParTest, TextFileLines)
     EXPECT_EQ(f.strText, CString(L"alpha"));
     EXPECT_EQ(f.nSourceState, VARTEXT_SOURCE_OK);
 
-    // An empty line inside a file is a line; an empty file has none.
-    WriteFile("gaps.txt", "a\n\nb");
+    // A blank line would mark the other parts alone: a position on one
+    // shows the next line with text. An empty file has no line.
+    WriteFile("gaps.txt", "a\n\n \t\nb\n\n");
     WriteFile("empty.txt", "");
     const struct {
         const char* file;
         const char* pos;
         const wchar_t* text;
         int state;
+        const wchar_t* shown;  // the position afterwards
     } lines[] = {
-        {"gaps.txt", "2", L"", VARTEXT_SOURCE_OK},         {"gaps.txt", "3", L"b", VARTEXT_SOURCE_OK},
-        {"gaps.txt", "4", L"", VARTEXT_SOURCE_EXHAUSTED},  {"empty.txt", "1", L"", VARTEXT_SOURCE_EXHAUSTED},
-        {"none.txt", "1", L"", VARTEXT_SOURCE_UNREADABLE},
+        {"gaps.txt", "2", L"b", VARTEXT_SOURCE_OK, L"4"},
+        {"gaps.txt", "4", L"b", VARTEXT_SOURCE_OK, L"4"},
+        {"gaps.txt", "5", L"", VARTEXT_SOURCE_EXHAUSTED, L"6"},
+        {"empty.txt", "1", L"", VARTEXT_SOURCE_EXHAUSTED, L"1"},
+        {"none.txt", "1", L"", VARTEXT_SOURCE_UNREADABLE, L"1"},
     };
     for (const auto& c : lines) {
         TEXT_FILES_PAR p;
@@ -211,6 +217,7 @@ TEST_F(VartextParTest, TextFileLines)
         p.strPos = CString(QString(c.pos).toStdWString());
         EXPECT_EQ(p.ProduceText(true), CString(c.text)) << c.file << " " << c.pos;
         EXPECT_EQ(p.nSourceState, c.state) << c.file << " " << c.pos;
+        EXPECT_EQ(p.strPos, CString(c.shown)) << c.file << " " << c.pos;
     }
     f.nIncrement = 2;
     f.VarChangeSn(0);
@@ -290,14 +297,15 @@ TEST_F(VartextParTest, DatabaseRows)
         EXPECT_EQ(q.ProduceText(true), CString(L"")) << CString(b.table).GetString();
         EXPECT_EQ(q.nSourceState, VARTEXT_SOURCE_UNREADABLE) << CString(b.table).GetString();
     }
-    // An empty value is the row's value, not the end of the rows.
-    MakeDb("blank.db", "t", {""});
+    // A row without a value would mark the other parts alone: rows whose
+    // value is NULL, empty or blank are no rows of the text.
+    MakeDb("blank.db", "t", {"", "  "});
     TEXT_SQL_PAR blank;
     blank.strDbPath = Path("blank.db");
     blank.strTable = L"t";
     blank.strColumn = L"val";
     EXPECT_EQ(blank.ProduceText(true), CString(L""));
-    EXPECT_EQ(blank.nSourceState, VARTEXT_SOURCE_OK);
+    EXPECT_EQ(blank.nSourceState, VARTEXT_SOURCE_EXHAUSTED);
     EXPECT_FALSE(QFile::exists(dir.filePath("none.db")));  // a missing database is not made
     {
         QSqlDatabase d = QSqlDatabase::addDatabase("QSQLITE", "check");
@@ -339,6 +347,88 @@ TEST_F(VartextParTest, DatabaseViewsAreNotRead)
     s.strTable = L"T";
     s.strColumn = L"val";
     EXPECT_EQ(s.ProduceText(true), CString(L"r0"));
+}
+
+// Steps count lines and rows that hold text: blank ones in between are
+// passed over going on and going back. A line or value longer than a text
+// may be is refused where it is read (the text is empty and says why), and
+// a database another program holds locked says so after a short wait.
+TEST_F(VartextParTest, SourcesPassOverBlanksAndRefuseHugeValuesAndLocks)
+{
+    WriteFile("gaps.txt", QByteArray("a\n\nb\n  \nc\n") + QByteArray(VARTEXT_MAX_VALUE_CHARS + 1, 'x') + "\nd\n");
+    TEXT_FILES_PAR f;
+    f.strPath = Path("gaps.txt");
+    const struct {
+        int mode;
+        int steps;
+        const wchar_t* text;
+        const wchar_t* pos;
+        int state;
+    } moves[] = {
+        {0, 1, L"b", L"3", VARTEXT_SOURCE_OK},      {0, 1, L"c", L"5", VARTEXT_SOURCE_OK},
+        {1, 2, L"a", L"1", VARTEXT_SOURCE_OK},      {0, 2, L"c", L"5", VARTEXT_SOURCE_OK},
+        {0, 1, L"", L"6", VARTEXT_SOURCE_TOO_LONG}, {1, 1, L"c", L"5", VARTEXT_SOURCE_OK},
+        {0, 2, L"d", L"7", VARTEXT_SOURCE_OK},      {0, 1, L"", L"8", VARTEXT_SOURCE_EXHAUSTED},
+    };
+    for (const auto& m : moves) {
+        f.nIncrement = m.steps;
+        f.VarChangeSn(m.mode);
+        EXPECT_EQ(f.strText, CString(m.text)) << m.mode << " " << m.steps << " to " << CString(m.pos).GetString();
+        EXPECT_EQ(f.strPos, CString(m.pos));
+        EXPECT_EQ(f.nSourceState, m.state);
+    }
+
+    // NULL, empty and blank values are no rows; a value too long is refused.
+    {
+        QSqlDatabase d = QSqlDatabase::addDatabase("QSQLITE", "maker");
+        d.setDatabaseName(dir.filePath("gaps.db"));
+        ASSERT_TRUE(d.open());
+        QSqlQuery q(d);
+        ASSERT_TRUE(q.exec("CREATE TABLE t (val)"));
+        for (const QVariant& v : QVariantList{QVariant(), "r1", "", " \t", 7, QString(VARTEXT_MAX_VALUE_CHARS + 1, 'y'),
+                                              QString(VARTEXT_MAX_VALUE_CHARS, 'z')}) {
+            q.prepare("INSERT INTO t (val) VALUES (?)");
+            q.addBindValue(v);
+            ASSERT_TRUE(q.exec());
+        }
+    }
+    QSqlDatabase::removeDatabase("maker");
+    TEXT_SQL_PAR row;
+    row.strDbPath = Path("gaps.db");
+    row.strTable = L"t";
+    row.strColumn = L"val";
+    const struct {
+        std::wstring text;
+        int state;
+    } rows[] = {{L"r1", VARTEXT_SOURCE_OK},
+                {L"7", VARTEXT_SOURCE_OK},
+                {L"", VARTEXT_SOURCE_TOO_LONG},
+                {std::wstring(VARTEXT_MAX_VALUE_CHARS, L'z'), VARTEXT_SOURCE_OK},
+                {L"", VARTEXT_SOURCE_EXHAUSTED}};
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        if (i)
+            row.VarChangeSn(0);
+        else
+            row.ProduceText(true);
+        EXPECT_EQ(row.strText, CString(rows[i].text)) << i;
+        EXPECT_EQ(row.nSourceState, rows[i].state) << i;
+    }
+
+    row.VarChangeSn(2);
+    QSqlDatabase holder = QSqlDatabase::addDatabase("QSQLITE", "holder");
+    holder.setDatabaseName(dir.filePath("gaps.db"));
+    ASSERT_TRUE(holder.open());
+    ASSERT_TRUE(QSqlQuery(holder).exec("BEGIN EXCLUSIVE"));
+    QElapsedTimer t;
+    t.start();
+    EXPECT_EQ(row.ProduceText(true), CString(L""));
+    EXPECT_EQ(row.nSourceState, VARTEXT_SOURCE_LOCKED);
+    EXPECT_LT(t.elapsed(), 3000) << "not the driver's 5 s";
+    ASSERT_TRUE(holder.commit());
+    holder.close();
+    holder = QSqlDatabase();
+    QSqlDatabase::removeDatabase("holder");
+    EXPECT_EQ(row.ProduceText(true), CString(L"r1"));
 }
 
 TEST_F(VartextParTest, MarkStepsEveryKindAndCopiesStandAlone)
@@ -578,7 +668,7 @@ TEST_F(VartextParTest, StoreContinuesFileLinesAndVins)
     ASSERT_TRUE(CFileUtil::SaveQdx(Path("s.qdxx"), CDocParam(), shapes));
     t->UpdateToNextShape();
     t->UpdateToNextShape();
-    CResetVarTxt::Instance()->SaveVarCurValue(shapes);
+    CResetVarTxt::Instance()->SaveVarCurValue(shapes, Path("s.qdxx"));
     delete t;
 
     std::vector<CBaseShape*> loaded;
@@ -603,7 +693,7 @@ TEST_F(VartextParTest, StoreValuesGoBackOnlyIntoPartsOfTheirType)
     auto* t = new CFonts();
     t->SetFonts(serial.GetText(1), 0, L"DejaVu Sans", FONTS_PAR(), CODEBAR_PAR(), serial);
     std::vector<CBaseShape*> shapes = {t};
-    CResetVarTxt::Instance()->SaveVarCurValue(shapes);
+    CResetVarTxt::Instance()->SaveVarCurValue(shapes, Path("e.qdxx"));
 
     // The same text now shows a file's lines in place of the serial.
     VARTEXT_PAR lines;
@@ -651,7 +741,7 @@ TEST_F(VartextParTest, StoreThatCannotBeReadIsKept)
 
     WriteFile("VarCurValue.dat", other);
     ASSERT_EQ(0, truncate(dir.filePath("VarCurValue.dat").toLocal8Bit().constData(), (64 << 20) + 1));
-    CResetVarTxt::Instance()->SaveVarCurValue(shapes);
+    CResetVarTxt::Instance()->SaveVarCurValue(shapes, Path("k.qdxx"));
     QFile big(dir.filePath("VarCurValue.dat"));
     EXPECT_EQ(big.size(), (64 << 20) + 1);
     ASSERT_TRUE(big.open(QIODevice::ReadOnly));
@@ -662,8 +752,8 @@ TEST_F(VartextParTest, StoreThatCannotBeReadIsKept)
     ASSERT_TRUE(QFile::remove(dir.filePath("VarCurValue.dat")));
     ASSERT_EQ(0, mkfifo(dir.filePath("VarCurValue.dat").toLocal8Bit().constData(), 0600));
     alarm(20);  // ends the test program if a pipe is waited on
-    CResetVarTxt::Instance()->SaveVarCurValue(shapes);
-    EXPECT_EQ(0, CResetVarTxt::Instance()->RestoreVarCurValue(shapes));
+    CResetVarTxt::Instance()->SaveVarCurValue(shapes, Path("k.qdxx"));
+    EXPECT_EQ(0, CResetVarTxt::Instance()->RestoreVarCurValue(shapes, Path("k.qdxx")));
     alarm(0);
     struct stat st {};
     ASSERT_EQ(0, stat(dir.filePath("VarCurValue.dat").toLocal8Bit().constData(), &st));

@@ -238,10 +238,10 @@ TEST_F(MarkKeyInputTest, ATextWithoutItsLineIsRefusedByEveryMarkingCall)
     const struct {
         const char* name;
         QString path;
-        bool unreadable;
+        int reason;
     } sources[] = {
-        {"ran out", lots, false},
-        {"missing", dir.filePath("none.txt"), true},
+        {"ran out", lots, MARK_SOURCE_EXHAUSTED},
+        {"missing", dir.filePath("none.txt"), MARK_SOURCE_UNREADABLE},
     };
     for (const auto& src : sources) {
         text->SetFonts(L"", 0, L"DejaVu Sans", FONTS_PAR(), CODEBAR_PAR(), FileLineParts(src.path));
@@ -253,7 +253,7 @@ TEST_F(MarkKeyInputTest, ATextWithoutItsLineIsRefusedByEveryMarkingCall)
             EXPECT_EQ(r.strDocPath, CString(c.drawing)) << c.name;
             EXPECT_EQ(r.strShape, CString(L"LOT"));
             EXPECT_EQ(r.strSource, CString(src.path.toStdWString()));
-            EXPECT_EQ(r.bSourceUnreadable, src.unreadable) << src.name;
+            EXPECT_EQ(r.nReason, src.reason) << src.name;
             EXPECT_EQ(m_mgr->GetMarkCount(m_id), 0) << src.name << ", " << c.name;
             EXPECT_TRUE(LastVectors().empty()) << src.name << ", " << c.name;
             EXPECT_EQ(text->GetShownText(), CString(L"LOT-")) << "not stepped: " << src.name << ", " << c.name;

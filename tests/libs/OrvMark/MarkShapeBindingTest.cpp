@@ -17,6 +17,7 @@
 #include "MarkShapeBinding.h"
 #include "MarkTestEnv.h"
 #include "Rectangle.h"
+#include "ResetVarTxt.h"
 #include "SerialTextParts.h"
 #include "SimCard.h"
 #include "UiThread.h"
@@ -164,7 +165,7 @@ TEST_F(MarkShapeBindingTest, AContinuousRunMarksWhatAsManySingleMarksWould)
         CFonts again;
         again.SetFonts(L"", 0, L"DejaVu Sans", FONTS_PAR(), CODEBAR_PAR(), kvttest::SerialTextParts(L"SN", 98, 3));
         again.SetBaseID(text.GetBaseID());
-        ASSERT_EQ(CResetVarTxt::Instance()->RestoreVarCurValue({&again}), 1);
+        ASSERT_EQ(CResetVarTxt::Instance()->RestoreVarCurValue({&again}, L"/d/serial.qdx"), 1);
         EXPECT_EQ(again.GetShownText(), text.GetShownText());
     }
 }
