@@ -28,6 +28,7 @@
 #include "FileUtil.h"
 #include "Fonts.h"
 #include "SerialTextParts.h"
+#include "LoopbackPort.h"
 #include "StagedProgram.h"
 
 namespace {
@@ -83,7 +84,7 @@ protected:
         ASSERT_EQ(::mount("tmpfs", m_config.c_str(), "tmpfs", 0, "size=512k,mode=0755"), 0) << std::strerror(errno);
         m_bMounted = true;
         ASSERT_TRUE(kvt::test::StageProgram(m_prog));
-        m_port = kvt::test::FreeLoopbackPort();
+        m_port = kvttest::UnusedLoopbackPort();
         ASSERT_GT(m_port, 0);
         ASSERT_TRUE(WriteText(m_config + "/KvtCAD.cfg",
                               "[FileBegin]\r\n[SYSPAR]\r\nLANGTYPE=0\r\nDevSetupDone=1\r\n"
