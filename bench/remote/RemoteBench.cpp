@@ -546,7 +546,7 @@ int main(int argc, char** argv)
         std::printf("  goal, median latency within 3x of the floor: %s\n",
                     r.latency > 0 && r.latency <= 3 ? "met" : "NOT met");
     }
-    // The run log's writer may still be closing its file: no exception at the end.
+    // No exception at the end, whatever is left in the folder.
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);
     return 0;

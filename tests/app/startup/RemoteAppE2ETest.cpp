@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -69,28 +71,32 @@ bool WriteFile(const QString& path, const QByteArray& body)
     return f.open(QIODevice::WriteOnly) && f.write(body) == body.size();
 }
 
+// The staged program with its remote server on port, started.
+void StartServingProgram(QProcess& app, const QString& prog, int port)
+{
+    ASSERT_TRUE(QFile::exists(kvt::test::BuiltProgram())) << kvt::test::BuiltProgram().toStdString();
+    ASSERT_TRUE(kvt::test::StageProgram(prog));
+    const QByteArray tcp = "[FileBegin]\r\n[TCPCONFIG]\r\nBSTARTMARK=1\r\nBMARK=1\r\nPORT=" + QByteArray::number(port) +
+                           "\r\n[FileEnd]\r\n";
+    ASSERT_TRUE(WriteFile(prog + "/config/DlgPar.cfg", tcp));
+    app.setProcessEnvironment(kvt::test::ProgramEnvironment(prog));
+    app.setProcessChannelMode(QProcess::ForwardedChannels);
+    app.start(prog + "/KvtApp", {});
+    ASSERT_TRUE(app.waitForStarted(10000));
+}
+
 TEST(RemoteAppE2ETest, ProgramServesLoginAndRefusesUnknownCommands)
 {
     if (const std::string why = kvt::test::EnterPrivateNetwork(); !why.empty())
         GTEST_SKIP() << why;
 
-    ASSERT_TRUE(QFile::exists(kvt::test::BuiltProgram())) << kvt::test::BuiltProgram().toStdString();
     const int port = kvt::test::FreeLoopbackPort();
     ASSERT_GT(port, 0);
-
     QTemporaryDir dir;
-    const QString prog = dir.path() + "/prog";
-    ASSERT_TRUE(kvt::test::StageProgram(prog));
-    const QByteArray tcp = "[FileBegin]\r\n[TCPCONFIG]\r\nBSTARTMARK=1\r\nBMARK=1\r\nPORT=" + QByteArray::number(port) +
-                           "\r\n[FileEnd]\r\n";
-    ASSERT_TRUE(WriteFile(prog + "/config/DlgPar.cfg", tcp));
-    const QProcessEnvironment env = kvt::test::ProgramEnvironment(prog);
-
     QProcess app;
-    app.setProcessEnvironment(env);
-    app.setProcessChannelMode(QProcess::ForwardedChannels);
-    app.start(prog + "/KvtApp", {});
-    ASSERT_TRUE(app.waitForStarted(10000));
+    StartServingProgram(app, dir.path() + "/prog", port);
+    if (HasFatalFailure())
+        return;
 
     const int fd = kvt::test::ConnectWithin(port, 30000);
     EXPECT_GE(fd, 0) << "the program did not listen on port " << port;
@@ -115,6 +121,44 @@ TEST(RemoteAppE2ETest, ProgramServesLoginAndRefusesUnknownCommands)
     // A clean end: under AddressSanitizer a leak at exit makes the code non-zero.
     EXPECT_EQ(QProcess::NormalExit, app.exitStatus());
     EXPECT_EQ(0, app.exitCode()) << "leaks or a failure at exit (see the output above)";
+}
+
+// A host's request is in the run log once its reply is back: the program
+// killed at that moment (a crash, a kill by a supervisor) loses no line.
+TEST(RemoteAppE2ETest, ARequestIsInTheRunLogWhenTheProgramIsKilledAfterItsReply)
+{
+    if (const std::string why = kvt::test::EnterPrivateNetwork(); !why.empty())
+        GTEST_SKIP() << why;
+    const int port = kvt::test::FreeLoopbackPort();
+    ASSERT_GT(port, 0);
+    QTemporaryDir dir;
+    const QString prog = dir.path() + "/prog";
+    QProcess app;
+    StartServingProgram(app, prog, port);
+    if (HasFatalFailure())
+        return;
+    const int fd = kvt::test::ConnectWithin(port, 30000);
+    ASSERT_GE(fd, 0) << "the program did not listen on port " << port;
+    ASSERT_TRUE(SendAll(fd, "{\"F\":\"L\"}#"));
+    EXPECT_NE("", ReadReply(fd, 60000));  // the start-up is over
+    std::string last;
+    for (int i = 0; i < 5; ++i) {
+        last = "{\"F\":\"GMS\",\"N\":\"killed-" + std::to_string(i) + "\"}";
+        ASSERT_TRUE(SendAll(fd, last + "#"));
+        ASSERT_NE("", ReadReply(fd, 10000)) << i;
+    }
+    kill(pid_t(app.processId()), SIGKILL);
+    app.waitForFinished(10000);
+    close(fd);
+
+    QByteArray log;
+    QDirIterator it(prog + "/Log", {"run.log"}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile f(it.next());
+        if (f.open(QIODevice::ReadOnly))
+            log += f.readAll();
+    }
+    EXPECT_TRUE(log.contains(QByteArray("收到TCP指令: ") + last.c_str())) << log.right(600).toStdString();
 }
 
 }  // namespace
