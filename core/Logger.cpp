@@ -110,8 +110,26 @@ CLogger::CLogger()
 
 CLogger::~CLogger()
 {
-    std::lock_guard<std::timed_mutex> lock(m_lock);
+    TakeTurn(kLogWaitMs);
     CloseDayFile();
+}
+
+bool CLogger::TakeTurn(unsigned ms)
+{
+    std::unique_lock<std::mutex> lock(m_turnLock);
+    if (!m_turnFree.wait_for(lock, std::chrono::milliseconds(ms), [this] { return !m_bTurnTaken; }))
+        return false;
+    m_bTurnTaken = true;
+    return true;
+}
+
+void CLogger::EndTurn()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_turnLock);
+        m_bTurnTaken = false;
+    }
+    m_turnFree.notify_one();
 }
 
 int CLogger::LeaveDaysOfIndex(int index)
@@ -165,11 +183,14 @@ void CLogger::WriteLine(int level, const std::wstring& message)
 {
     // Converted before the wait, so other callers wait only for the write.
     const std::string text = kvt::WideToAnsiStr(WithCrLf(message) + L"\r\n");
-    std::unique_lock<std::timed_mutex> lock(m_lock, std::defer_lock);
-    if (!lock.try_lock_for(std::chrono::milliseconds(kLogWaitMs))) {
+    if (!TakeTurn(kLogWaitMs)) {
         m_nDropped.fetch_add(1, std::memory_order_relaxed);
         return;
     }
+    struct TurnEnd {
+        CLogger* pLogger;
+        ~TurnEnd() { pLogger->EndTurn(); }
+    } turnEnd{this};
     // Stamped once its turn came, so the file's lines are in time order.
     const int64_t utcMs = kvt::NowUtcMs();
     std::string out;

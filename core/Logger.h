@@ -12,6 +12,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -60,12 +61,16 @@ public:
 
 private:
     // The message in the file's code page with its line ends; stamped and
-    // written under the lock.
+    // written in the caller's turn.
     void WriteLine(int level, const std::wstring& message);
-    // With the lock held: the stamped line added to out, the day's file open.
+    // Waits up to ms for the turn to write (one caller at a time); false
+    // when another kept it so long. EndTurn gives it to the next.
+    bool TakeTurn(unsigned ms);
+    void EndTurn();
+    // In the turn: the stamped line added to out, the day's file open.
     void AppendLine(int64_t utcMs, int level, const std::string& text, std::string& out);
     void CleanUp(const CString& todayName);
-    // With the lock held: the day's file open; false when it cannot be opened.
+    // In the turn: the day's file open; false when it cannot be opened.
     bool OpenDayFile(const CString& dayName);
     void CloseDayFile();
     // Adds bytes of a line of level to out within the day's cap; false when dropped.
@@ -75,7 +80,12 @@ private:
     // Lines that found no turn within the wait, not yet noted in the file.
     std::atomic<uint64_t> m_nDropped{0};
 
-    std::timed_mutex m_lock;  // one line at a time, and the file's state below
+    // The turn: one line at a time, and the file's state below. A flag
+    // under a mutex rather than a timed mutex, whose timed wait some thread
+    // checkers cannot follow.
+    std::mutex m_turnLock;
+    std::condition_variable m_turnFree;
+    bool m_bTurnTaken = false;
     CString m_strLogDir;
     std::atomic<int> m_nLevel{2};
     std::atomic<int> m_nLeaveDays{99999};
