@@ -150,15 +150,30 @@ std::wstring LowerKey(const CString& name)
     return lower.str();
 }
 
-// The map key of a name read from the file: a name read as GBK is found by
-// its text; one that cannot be read keeps its bytes, so no two of them fall
-// together.
-std::wstring LowerStoredName(const CString& stored)
+// Puts a name read from the file with its entry into map, unless a name of
+// the same key is there (the first occurrence wins). A name read as GBK is
+// found by its text, but a name that is that text in the code page in use
+// (a key written twice, once from Windows and once here) is the one found:
+// the GBK one is then kept under its bytes, as a name that cannot be read is,
+// so a save writes both lines back as they were.
+template <class Map, class Entry>
+void InsertStoredName(Map& map, const CString& stored, Entry&& entry)
 {
+    const bool bKept = HasKeptBytes(stored.str());
     std::wstring text;
-    if (HasKeptBytes(stored.str()) && ReadAsGbk(stored.str(), text))
-        return LowerKey(CString(text));
-    return LowerKey(stored);
+    const bool bGbk = bKept && ReadAsGbk(stored.str(), text);
+    const std::wstring key = bGbk ? LowerKey(CString(text)) : LowerKey(stored);
+    const auto it = map.find(key);
+    if (it == map.end()) {
+        map.emplace(key, std::forward<Entry>(entry));
+    } else if (bGbk && !HasKeptBytes(it->second.first.str())) {
+        map.emplace(LowerKey(stored), std::forward<Entry>(entry));
+    } else if (!bKept && HasKeptBytes(it->second.first.str())) {
+        auto gbk = map.extract(it);
+        gbk.key() = LowerKey(gbk.mapped().first);
+        map.insert(std::move(gbk));
+        map.emplace(key, std::forward<Entry>(entry));
+    }
 }
 
 // "[name]" with no other "]". A GBK pair may end in "]" (81 5D): where
@@ -280,10 +295,10 @@ int CIniFile::Parse()
     CString current;
     KeyMap pending;
     auto addKey = [&pending](const CString& key, const CString& value) {
-        pending.emplace(LowerStoredName(key), std::make_pair(key, value));  // first occurrence wins
+        InsertStoredName(pending, key, std::make_pair(key, value));
     };
     auto closeSection = [&]() {
-        sections.emplace(LowerStoredName(current), std::make_pair(current, pending));  // first section wins
+        InsertStoredName(sections, current, std::make_pair(current, pending));
         pending.clear();
     };
     size_t longLines = 0;

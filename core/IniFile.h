@@ -10,7 +10,9 @@
 // Bytes the code page cannot read are kept and written back as they were.
 // Callers see them as U+FFFD, or, where UTF-8 is in use, a name or value
 // whose bytes are no UTF-8 but whole GBK as GBK text (names are found by
-// it too). Setting a value back as it was read keeps its bytes.
+// it too, unless the file holds the same name in UTF-8 as well: that one is
+// found, and both lines are kept). Setting a value back as it was read
+// keeps its bytes.
 //
 // A file that is missing or empty, with no backup copy either, starts as a
 // new file in this format (loaded, no sections). A file that cannot be read

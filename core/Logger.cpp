@@ -7,8 +7,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdarg>
-#include <cstdlib>
-#include <cwctype>
 #include <vector>
 
 #include "CodePage.h"
@@ -16,19 +14,13 @@
 #include "Files.h"
 #include "Format.h"
 #include "IniFile.h"
-#include "Kernel.h"
 #include "ModuleFolder.h"
 #include "PosixIo.h"
 #include "SysTime.h"
 
 namespace {
-// How long a caller waits for room in a full queue, and Flush for the writer.
+// How long a caller waits for its turn to write.
 const DWORD kLogWaitMs = 10000;
-// The queue's bound: at a stalled disk, callers wait rather than fill memory.
-const size_t kMaxQueuedBytes = 16u << 20;
-// The writer gathers lines this long, or until this much is queued.
-const int kGatherMs = 5;
-const size_t kGatherBytes = 256u << 10;
 const size_t kMaxMessage = 2046;  // a 2047-character buffer with its terminating zero
 const int64_t kCleanUpPeriod = 86400;
 const int kLeaveDays[] = {1, 7, 15, 30, 99999};
@@ -89,8 +81,7 @@ bool SameFile(const struct stat& a, const struct stat& b)
 
 namespace {
 // The logger this thread is constructing: its settings file may log damage
-// while it is read, and those lines go to the logger being made, queued
-// until its writer starts.
+// while it is read, and those lines go to the logger being made.
 thread_local CLogger* t_pBuilding = nullptr;
 }  // namespace
 
@@ -98,38 +89,47 @@ CLogger* CLogger::Instance()
 {
     if (t_pBuilding)
         return t_pBuilding;
-    static CLogger* const s_instance = [] {
-        CLogger* logger = new CLogger;
-        // The writer thread must not outlive main's return with lines queued.
-        std::atexit([] { Instance()->GoSynchronous(); });
-        return logger;
-    }();
+    static CLogger* const s_instance = new CLogger;
     return s_instance;
 }
 
 CLogger::CLogger()
 {
     m_strLogDir = CoreProgramFolder() + L"Log/";
-    {
-        CLogger* const outer = t_pBuilding;
-        t_pBuilding = this;
-        CIniFile ini(L"config/KvtCAD.cfg");
-        t_pBuilding = outer;
-        m_nLevel = ini.GetInt(L"SYSPAR", L"ILOGLEVEL", 2);
-        const int days = LeaveDaysOfIndex(ini.GetInt(L"SYSPAR", L"ILOGLEAVEDAY", 4));
-        m_nLeaveDays = days > 0 ? days : kLeaveDays[4];
-        const int maxMb = ini.GetInt(L"SYSPAR", L"ILOGDAYMAXMB", DEFAULT_DAY_MAX_MB);
-        m_nMaxDayBytes = maxMb > 0 ? static_cast<int64_t>(maxMb) * 1024 * 1024 : 0;
-    }
     m_tLastClean = SecondsOf(kvt::NowUtcMs());
-    m_writer = std::thread([this] { WriterLoop(); });
+    CLogger* const outer = t_pBuilding;
+    t_pBuilding = this;
+    CIniFile ini(L"config/KvtCAD.cfg");
+    t_pBuilding = outer;
+    m_nLevel = ini.GetInt(L"SYSPAR", L"ILOGLEVEL", 2);
+    const int days = LeaveDaysOfIndex(ini.GetInt(L"SYSPAR", L"ILOGLEAVEDAY", 4));
+    m_nLeaveDays = days > 0 ? days : kLeaveDays[4];
+    const int maxMb = ini.GetInt(L"SYSPAR", L"ILOGDAYMAXMB", DEFAULT_DAY_MAX_MB);
+    m_nMaxDayBytes = maxMb > 0 ? static_cast<int64_t>(maxMb) * 1024 * 1024 : 0;
 }
 
 CLogger::~CLogger()
 {
-    GoSynchronous();
-    std::lock_guard<std::mutex> file(m_fileLock);
+    TakeTurn(kLogWaitMs);
     CloseDayFile();
+}
+
+bool CLogger::TakeTurn(unsigned ms)
+{
+    std::unique_lock<std::mutex> lock(m_turnLock);
+    if (!m_turnFree.wait_for(lock, std::chrono::milliseconds(ms), [this] { return !m_bTurnTaken; }))
+        return false;
+    m_bTurnTaken = true;
+    return true;
+}
+
+void CLogger::EndTurn()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_turnLock);
+        m_bTurnTaken = false;
+    }
+    m_turnFree.notify_one();
 }
 
 int CLogger::LeaveDaysOfIndex(int index)
@@ -169,7 +169,7 @@ void CLogger::Log(int level, const wchar_t* format, ...)
     va_end(args);
     if (message.size() > kMaxMessage)
         message.resize(kMaxMessage);
-    WriteLine(level, std::move(message));
+    WriteLine(level, message);
 }
 
 void CLogger::LogText(const wchar_t* text)
@@ -179,154 +179,51 @@ void CLogger::LogText(const wchar_t* text)
     WriteLine(2, text);
 }
 
-void CLogger::WriteLine(int level, std::wstring message)
+void CLogger::WriteLine(int level, const std::wstring& message)
 {
-    Line line{kvt::NowUtcMs(), std::move(message), level};
-    const size_t bytes = line.text.size() * sizeof(wchar_t);
-    std::unique_lock<std::mutex> lock(m_queueLock);
-    // A line larger than the bound still goes into an empty queue.
-    auto hasRoom = [&] { return m_bSync || m_lines.empty() || m_nQueuedBytes + bytes <= kMaxQueuedBytes; };
-    if (!hasRoom() && !m_written.wait_for(lock, std::chrono::milliseconds(kLogWaitMs), hasRoom)) {
-        ++m_nDropped;
-        m_queued.notify_one();
+    // Converted before the wait, so other callers wait only for the write.
+    const std::string text = kvt::WideToAnsiStr(WithCrLf(message) + L"\r\n");
+    if (!TakeTurn(kLogWaitMs)) {
+        m_nDropped.fetch_add(1, std::memory_order_relaxed);
         return;
     }
-    if (m_bSync) {
-        lock.unlock();
-        std::lock_guard<std::mutex> file(m_fileLock);
-        WriteBatch(std::deque<Line>{std::move(line)}, 0);
-        return;
-    }
-    m_lines.push_back(std::move(line));
-    m_nQueuedBytes += bytes;
-    ++m_nPushed;
-    // The writer looks at the queue again after each batch: wake it only when
-    // idle, or once when it should stop gathering.
-    const bool bWake = m_lines.size() == 1 || (m_nQueuedBytes >= kGatherBytes && m_nQueuedBytes - bytes < kGatherBytes);
-    lock.unlock();
-    if (bWake)
-        m_queued.notify_one();
-}
-
-void CLogger::WriterLoop()
-{
-    std::unique_lock<std::mutex> lock(m_queueLock);
-    for (;;) {
-        m_queued.wait(lock, [this] { return m_bStop || !m_lines.empty() || m_nDropped > 0; });
-        if (m_lines.empty() && m_nDropped == 0)
-            return;  // stopped with nothing left
-        // Gather the lines of a few milliseconds into one write: a busy
-        // server then wakes this thread a few hundred times a second at most,
-        // not for every line.
-        m_queued.wait_for(lock, std::chrono::milliseconds(kGatherMs),
-                          [this] { return m_bStop || m_nFlushWaiters > 0 || m_nQueuedBytes >= kGatherBytes; });
-        std::deque<Line> batch;
-        batch.swap(m_lines);
-        m_nQueuedBytes = 0;
-        const uint64_t dropped = m_nDropped;
-        m_nDropped = 0;
-        lock.unlock();
-        m_written.notify_all();  // room for callers that wait
-        {
-            std::lock_guard<std::mutex> file(m_fileLock);
-            WriteBatch(batch, dropped);
-        }
-        lock.lock();
-        m_nDone += batch.size();
-        m_written.notify_all();
-    }
-}
-
-void CLogger::Flush()
-{
-    std::unique_lock<std::mutex> lock(m_queueLock);
-    const uint64_t target = m_nPushed;
-    ++m_nFlushWaiters;
-    m_queued.notify_one();
-    // A writer that is slow (a loaded machine) is waited for while its lines
-    // go out; only one that moved none for the whole wait (a stalled disk) is
-    // given up.
-    const auto done = [&] { return m_bSync || m_nDone >= target; };
-    for (uint64_t seen = m_nLinesOut; !m_written.wait_for(lock, std::chrono::milliseconds(kLogWaitMs), done);) {
-        const uint64_t now = m_nLinesOut;
-        if (now == seen)
-            break;
-        seen = now;
-    }
-    --m_nFlushWaiters;
-}
-
-void CLogger::GoSynchronous()
-{
-    {
-        std::lock_guard<std::mutex> lock(m_queueLock);
-        if (m_bSync)
-            return;
-        m_bStop = true;
-    }
-    m_queued.notify_all();
-    if (m_writer.joinable())
-        m_writer.join();
-    std::deque<Line> rest;
-    uint64_t dropped = 0;
-    {
-        std::lock_guard<std::mutex> lock(m_queueLock);
-        m_bSync = true;
-        rest.swap(m_lines);
-        m_nQueuedBytes = 0;
-        dropped = m_nDropped;
-        m_nDropped = 0;
-        m_nDone += rest.size();
-    }
-    m_written.notify_all();
-    std::lock_guard<std::mutex> file(m_fileLock);
-    WriteBatch(rest, dropped);
-}
-
-void CLogger::WriteBatch(const std::deque<Line>& lines, uint64_t dropped)
-{
+    struct TurnEnd {
+        CLogger* pLogger;
+        ~TurnEnd() { pLogger->EndTurn(); }
+    } turnEnd{this};
+    // Stamped once its turn came, so the file's lines are in time order.
+    const int64_t utcMs = kvt::NowUtcMs();
     std::string out;
-    CString outDay;
-    bool bOpen = false;
-    if (dropped > 0) {
-        const Line notice{
-            kvt::NowUtcMs(),
-            kvt::Format(L"%llu lines were lost: the run log could not be written "
-                        L"for %u s",
-                        static_cast<unsigned long long>(dropped), static_cast<unsigned>(kLogWaitMs / 1000)),
-            WARNING_LEVEL};
-        AppendLine(notice, out, outDay, bOpen);
+    if (const uint64_t dropped = m_nDropped.exchange(0, std::memory_order_relaxed)) {
+        const std::wstring notice =
+            kvt::Format(L"%llu lines were lost: the run log could not be written for %u s\r\n",
+                        static_cast<unsigned long long>(dropped), static_cast<unsigned>(kLogWaitMs / 1000));
+        AppendLine(utcMs, WARNING_LEVEL, kvt::WideToAnsiStr(notice), out);
     }
-    for (const Line& line : lines) {
-        AppendLine(line, out, outDay, bOpen);
-        ++m_nLinesOut;
-    }
+    AppendLine(utcMs, level, text, out);
     WriteOut(out);
 }
 
-void CLogger::AppendLine(const Line& line, std::string& out, CString& outDay, bool& bOpen)
+void CLogger::AppendLine(int64_t utcMs, int level, const std::string& text, std::string& out)
 {
     SYSTEMTIME st;
-    kvt::UtcMsToLocalTime(line.utcMs, st);
+    kvt::UtcMsToLocalTime(utcMs, st);
     const std::wstring stamp = Stamp(st);
     const CString dayName = stamp.substr(1, 4) + stamp.substr(6, 2) + stamp.substr(9, 2);
-    if (outDay.IsEmpty() || dayName != outDay) {
-        WriteOut(out);
-        // Opening makes today's folder, which the clean-up counts.
-        bOpen = OpenDayFile(dayName);
-        outDay = dayName;
-        const int64_t now = SecondsOf(line.utcMs);
-        if (!m_bCleaned) {
-            CleanUp(dayName);
-            m_tLastClean = now;
-            m_bCleaned = true;
-        } else if (m_tLastClean + kCleanUpPeriod < now) {
-            m_bCleaned = false;
-        }
+    // Opening makes today's folder, which the clean-up counts.
+    const bool bOpen = OpenDayFile(dayName);
+    const int64_t now = SecondsOf(utcMs);
+    if (!m_bCleaned) {
+        CleanUp(dayName);
+        m_tLastClean = now;
+        m_bCleaned = true;
+    } else if (m_tLastClean + kCleanUpPeriod < now) {
+        m_bCleaned = false;  // the next line cleans up
     }
-    if (bOpen)
-        AddWithinCap(kvt::WideToAnsiStr(stamp + WithCrLf(line.text) + L"\r\n"), kvt::WideToAnsiStr(stamp), line.level,
-                     out);
+    if (bOpen) {
+        const std::string stampBytes = kvt::WideToAnsiStr(stamp);
+        AddWithinCap(stampBytes + text, stampBytes, level, out);
+    }
 }
 
 bool CLogger::OpenDayFile(const CString& dayName)
@@ -334,7 +231,7 @@ bool CLogger::OpenDayFile(const CString& dayName)
     const CString path = m_strLogDir + dayName + L"/run.log";
     const uint64_t tick = GetTickCount64();
     if (m_nFd >= 0 && dayName == m_strFileDay) {
-        // Look at the file now and then, not for every batch. A removed file
+        // Look at the file now and then, not for every line. A removed file
         // has no links left; its size counts the lines of other processes too.
         if (tick - m_tLinkCheck < kLinkCheckMs)
             return true;
@@ -407,7 +304,7 @@ void CLogger::WriteOut(std::string& out)
 {
     // Whole lines in one write, so lines of other writers to the file never tear it.
     if (!out.empty() && m_nFd >= 0 && !WriteAllToFd(m_nFd, out.data(), out.size()))
-        CloseDayFile();  // the next batch opens it again
+        CloseDayFile();  // the next line opens it again
     out.clear();
 }
 

@@ -2,22 +2,20 @@
 // stamped line per message, filtered by level, with a daily removal of old
 // day folders and a cap on a day's file size.
 //
-// Callers only format and queue their line; a writer thread of the logger
-// stamps nothing new (each line keeps the time it was logged), writes what is
-// queued in whole lines and keeps the day's file open (append mode, so lines
-// of other processes never tear it). The file is opened again when the day
-// changes or when it was removed or replaced. The queue is bounded: a caller
-// that finds it full waits for room, so a line is lost only when the disk
-// stalls for seconds, and that is written into the log.
+// A line is written by its caller before Log returns: nothing is held back
+// in the process, so a crash or a kill loses no line already logged (the
+// disk's own cache is not flushed). The day's file stays open (append mode,
+// one write per line, so lines of other processes never tear it) and is
+// opened again when the day changes or when it was removed or replaced. A
+// caller waits for another's line at most 10 s (a stalled disk); a line
+// dropped so is counted, and the count is written with the next line.
 #pragma once
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <mutex>
 #include <string>
-#include <thread>
 
 #include "String.h"
 #include "WinTypes.h"
@@ -26,8 +24,7 @@ class CLogger {
 public:
     // The one instance, made on first use from any thread. It is never
     // destroyed, so lines logged by other objects' destructors at exit are
-    // safe: at exit its queue is written out and later lines go straight to
-    // the file.
+    // written all the same.
     static CLogger* Instance();
 
     // Reads ILOGLEVEL, ILOGLEAVEDAY and ILOGDAYMAXMB of section SYSPAR in
@@ -62,48 +59,33 @@ public:
 
     CString GetLogFolder() const { return m_strLogDir; }
 
-    // Returns once every line logged before the call is in the file (or
-    // when the writer has put out no line for 10 s: a stalled disk). For
-    // readers of the file in this process.
-    void Flush();
-
 private:
-    struct Line {
-        int64_t utcMs;
-        std::wstring text;
-        int level = 2;
-    };
-    void WriteLine(int level, std::wstring message);
-    void WriterLoop();
-    // Writes one batch; the file's state is the writer's own (m_fileLock held).
-    void WriteBatch(const std::deque<Line>& lines, uint64_t dropped);
-    // Stops the writer after writing what is queued; later lines are written by their caller.
-    void GoSynchronous();
-    void AppendLine(const Line& line, std::string& out, CString& outDay, bool& bOpen);
+    // The message in the file's code page with its line ends; stamped and
+    // written in the caller's turn.
+    void WriteLine(int level, const std::wstring& message);
+    // Waits up to ms for the turn to write (one caller at a time); false
+    // when another kept it so long. EndTurn gives it to the next.
+    bool TakeTurn(unsigned ms);
+    void EndTurn();
+    // In the turn: the stamped line added to out, the day's file open.
+    void AppendLine(int64_t utcMs, int level, const std::string& text, std::string& out);
     void CleanUp(const CString& todayName);
-    // With the lock held: the day's file open; false when it cannot be opened.
+    // In the turn: the day's file open; false when it cannot be opened.
     bool OpenDayFile(const CString& dayName);
     void CloseDayFile();
     // Adds bytes of a line of level to out within the day's cap; false when dropped.
     bool AddWithinCap(const std::string& bytes, const std::string& stamp, int level, std::string& out);
     void WriteOut(std::string& out);
 
-    std::mutex m_queueLock;
-    std::condition_variable m_queued;   // a line arrived, or stop
-    std::condition_variable m_written;  // the writer took a batch, or wrote one
-    std::deque<Line> m_lines;
-    size_t m_nQueuedBytes = 0;
-    uint64_t m_nPushed = 0;   // lines queued so far
-    uint64_t m_nDone = 0;     // of them written (or dropped)
-    uint64_t m_nDropped = 0;  // lines no room was found for, not yet noted in the file
-    int m_nFlushWaiters = 0;  // callers of Flush: the writer stops gathering
-    bool m_bStop = false;
-    bool m_bSync = false;  // no writer: callers write their own line
-    std::thread m_writer;
-    // Lines the writer has been through: Flush waits while this moves.
-    std::atomic<uint64_t> m_nLinesOut{0};
+    // Lines that found no turn within the wait, not yet noted in the file.
+    std::atomic<uint64_t> m_nDropped{0};
 
-    std::mutex m_fileLock;  // the file's state below
+    // The turn: one line at a time, and the file's state below. A flag
+    // under a mutex rather than a timed mutex, whose timed wait some thread
+    // checkers cannot follow.
+    std::mutex m_turnLock;
+    std::condition_variable m_turnFree;
+    bool m_bTurnTaken = false;
     CString m_strLogDir;
     std::atomic<int> m_nLevel{2};
     std::atomic<int> m_nLeaveDays{99999};

@@ -44,6 +44,7 @@
 #include "BenchRounds.h"
 #include "EchoServer.h"
 #include "Logger.h"
+#include "LoopbackBench.h"
 #include "ModuleFolder.h"
 #include "ReplyEnd.h"
 #include "TcpMark.h"
@@ -125,25 +126,6 @@ double ProcessCpuUs()
     return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e6 + u.ru_utime.tv_usec + u.ru_stime.tv_usec;
 }
 
-// receiveBuffer > 0: a small receive window, for a peer that does not read.
-int Connect(int port, int receiveBuffer = 0)
-{
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    if (receiveBuffer > 0)
-        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-        close(fd);
-        return -1;
-    }
-    int on = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    return fd;
-}
-
 // One whole reply on fd: up to its closing "}#".
 bool ReadReply(int fd)
 {
@@ -184,7 +166,7 @@ Result RunClients(int port, int clients, int roundTrips = kRoundTrips, const std
     std::vector<std::thread> threads;
     for (int c = 0; c < clients; ++c) {
         threads.emplace_back([&, c] {
-            int fd = Connect(port);
+            int fd = benchnet::ConnectLoopback(port);
             const bool ok = fd >= 0 && RoundTrip(fd, request);
             ready.count_down();
             go.wait(false);
@@ -251,7 +233,7 @@ private:
     void Run(int port)
     {
         while (!m_stop) {
-            const int fd = Connect(port, 4096);
+            const int fd = benchnet::ConnectLoopback(port, 4096);
             if (fd < 0) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
                 continue;
@@ -275,7 +257,7 @@ private:
         for (int i = 0; i < 4000; ++i)
             bulk += kRequest;
         while (!m_stop) {
-            const int fd = Connect(port, 4096);
+            const int fd = benchnet::ConnectLoopback(port, 4096);
             if (fd < 0) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
                 continue;
@@ -546,7 +528,7 @@ int main(int argc, char** argv)
         std::printf("  goal, median latency within 3x of the floor: %s\n",
                     r.latency > 0 && r.latency <= 3 ? "met" : "NOT met");
     }
-    // The run log's writer may still be closing its file: no exception at the end.
+    // No exception at the end, whatever is left in the folder.
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);
     return 0;

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "CodePage.h"
+#include "LoopbackBench.h"
 #include "MDIChildWndEx.h"
 #include "MainFrame.h"
 #include "MarkClock.h"
@@ -41,6 +42,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using namespace benchnet;
 
 class CBenchView : public CView {
     DECLARE_DYNCREATE(CBenchView)
@@ -52,22 +54,6 @@ IMPLEMENT_DYNCREATE(CBenchView, CView)
 constexpr int kRounds = 5;
 constexpr int kPollClients = 50;
 constexpr int kPollsPerClient = 20;
-
-int Connect(int port)
-{
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-        close(fd);
-        return -1;
-    }
-    int on = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    return fd;
-}
 
 // Reads until the received bytes end a reply that contains what.
 bool ReadReply(int fd, const std::string& what)
@@ -87,27 +73,6 @@ bool ReadReply(int fd, const std::string& what)
     return false;
 }
 
-// The UI thread's part while f runs on another thread: messages and poll steps.
-template <class F>
-auto WhilePumping(CTcpMark& server, F f)
-{
-    auto result = std::async(std::launch::async, f);
-    while (result.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
-        kvt::PumpMessages();
-        server.Poll();
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    return result.get();
-}
-
-double Median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
-    return v[v.size() / 2];
-}
-
 // Median microseconds of request round trips of clients at once.
 double PollLatency(CTcpMark& server, int port, const std::string& request, const std::string& answer)
 {
@@ -116,7 +81,7 @@ double PollLatency(CTcpMark& server, int port, const std::string& request, const
         std::vector<std::thread> threads;
         for (int c = 0; c < kPollClients; ++c)
             threads.emplace_back([&, c] {
-                int fd = Connect(port);
+                int fd = ConnectLoopback(port);
                 if (fd < 0)
                     return;
                 for (int i = 0; i < kPollsPerClient; ++i) {
@@ -176,23 +141,8 @@ int main()
     const CString id = devs[0].strDevID;
     mgr->AssocDocToDev(doc->GetPathName(), id);
     CTcpMark& server = *CTcpMark::GetInstance();
-    int port = 0;  // a port that was free a moment ago
-    {
-        int s = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        socklen_t len = sizeof addr;
-        getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len);
-        port = ntohs(addr.sin_port);
-        close(s);
-    }
-    server.SetPort(port);
-    server.SetListenAddress(L"127.0.0.1");
-    server.SetTcpMark(1);
-    server.Start();
-    if (!server.IsListening())
+    const int port = ListenOnLoopback(server);
+    if (port == 0)
         return 1;
     frame->RefreshShapeLists();
 
@@ -206,7 +156,7 @@ int main()
         WhilePumping(server, [&] { return mgr->markByDevId(id); });
         cardMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - c0).count());
         const double remote = WhilePumping(server, [&] {
-            int fd = Connect(port);
+            int fd = ConnectLoopback(port);
             const auto t0 = Clock::now();
             const bool ok = fd >= 0 && send(fd, m.data(), m.size(), MSG_NOSIGNAL) > 0 && ReadReply(fd, "MarkDone");
             const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();

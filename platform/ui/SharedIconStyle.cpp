@@ -32,6 +32,38 @@ QIcon CSharedIconStyle::standardIcon(StandardPixmap picture, const QStyleOption*
     return icon;
 }
 
+namespace {
+// Draws control with option, or with a copy of it holding the application's
+// palette when option is an Option whose palette equals that one.
+template <class Option, class Draw>
+bool DrawWithAppPalette(const QStyleOptionComplex* option, const Draw& draw)
+{
+    const auto* typed = qstyleoption_cast<const Option*>(option);
+    if (!typed)
+        return false;
+    const QPalette& app = QApplication::palette();
+    if (typed->palette.isCopyOf(app) || typed->palette != app)
+        return false;
+    Option copy(*typed);
+    copy.palette = app;
+    draw(&copy);
+    return true;
+}
+}  // namespace
+
+void CSharedIconStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                                          const QWidget* widget) const
+{
+    const auto draw = [&](const QStyleOptionComplex* o) {
+        QProxyStyle::drawComplexControl(control, o, painter, widget);
+    };
+    if (option && (DrawWithAppPalette<QStyleOptionSlider>(option, draw) ||
+                   DrawWithAppPalette<QStyleOptionSpinBox>(option, draw) ||
+                   DrawWithAppPalette<QStyleOptionComboBox>(option, draw)))
+        return;
+    draw(option);
+}
+
 bool UseSharedIconStyle(const QString& name)
 {
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());

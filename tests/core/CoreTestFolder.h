@@ -5,8 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -44,10 +49,23 @@ inline CString Wide(const std::string& utf8)
     return CString(kvt::Utf8ToWideStr(utf8));
 }
 
+// Runs work in a child process that is killed with SIGKILL as soon as work
+// returns (a crash or a kill at the worst moment); true when it died so.
+inline bool RunInChildThenKill(const std::function<void()>& work)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        work();
+        raise(SIGKILL);
+        _exit(1);
+    }
+    int status = 0;
+    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
 // Every line the process-wide run log holds, over all its day folders.
 inline std::string ReadWholeRunLog()
 {
-    CLogger::Instance()->Flush();
     const std::string folder = kvt::WideToUtf8Str(CLogger::Instance()->GetLogFolder().str());
     std::string all;
     std::error_code ec;

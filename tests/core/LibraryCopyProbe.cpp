@@ -15,3 +15,12 @@ extern "C" __attribute__((visibility("default"))) const void* ProbeLoggerInstanc
 {
     return CLogger::Instance();
 }
+
+// A line logged by a logger of the library copy bound to folder at the first
+// call; like the library's own, it lives on.
+extern "C" __attribute__((visibility("default"))) void ProbeLogInFolder(const wchar_t* folder, const wchar_t* text)
+{
+    SetCoreProgramFolderForTests(folder);
+    static CLogger* const s_log = new CLogger;
+    s_log->LogText(text);
+}

@@ -68,7 +68,6 @@ TEST_F(LoggerTest, SettingsAndLevels)
     log.SetLevel(3);
     log.Log(3, L"three %s", L"wide");
     log.Log(4, L"four");
-    log.Flush();
     EXPECT_EQ(DayLog("20260301"), "[2026-03-01 08:09:10.007]one 1\r\n[2026-03-01 08:09:10.007]three wide\r\n");
 
     const int table[][2] = {{0, 1}, {1, 7}, {2, 15}, {3, 30}, {4, 99999}, {5, -1}, {-1, -1}};
@@ -92,7 +91,6 @@ TEST_F(LoggerTest, DamageOfItsOwnSettingsIsLoggedByTheLoggerBeingMade)
     SetClock(Local(2026, 5, 4));
     CLogger log;
     EXPECT_EQ(log.GetLeaveDays(), 30) << "the backup's settings";
-    log.Flush();
     const std::string text = DayLog("20260504");
     EXPECT_NE(text.find("holds zero bytes"), std::string::npos) << text;
     EXPECT_NE(text.find("its backup copy"), std::string::npos) << text;
@@ -107,7 +105,6 @@ TEST_F(LoggerTest, LineFormatAndDayFolders)
     log.LogText(L"100%s unformatted\n");
     SetClock(Local(2027, 1, 1, 0, 0, 0, 0));
     log.Log(1, L"after");
-    log.Flush();
     EXPECT_EQ(DayLog("20261231"),
               "[2026-12-31 23:59:59.999]before midnight\r\n"
               "[2026-12-31 23:59:59.999]first\r\nsecond\r\n"
@@ -117,7 +114,6 @@ TEST_F(LoggerTest, LineFormatAndDayFolders)
     // Messages are cut at 2046 characters; LogText has no limit.
     log.Log(2, L"%s", std::wstring(5000, L'x').c_str());
     log.LogText(std::wstring(5000, L'y').c_str());
-    log.Flush();
     const std::string text = DayLog("20270101");
     EXPECT_NE(text.find("]" + std::string(2046, 'x') + "\r\n"), std::string::npos);
     EXPECT_NE(text.find("]" + std::string(5000, 'y') + "\r\n"), std::string::npos);
@@ -139,7 +135,6 @@ TEST_F(LoggerTest, RetentionKeepsTheNewestDayFolders)
         SetClock(Local(2026, 6, 1));
         CLogger log;
         log.Log(2, L"today");
-        log.Flush();
         std::vector<std::string> days = LogFolders();
         EXPECT_EQ(days.front(), "2026-05");
         EXPECT_EQ(days.back(), "backup");
@@ -161,7 +156,6 @@ TEST_F(LoggerTest, TodaysFolderIsNeverRemoved)
     SetClock(Local(2026, 6, 1));
     CLogger log;
     log.Log(2, L"today");
-    log.Flush();
     EXPECT_EQ(LogFolders(), (std::vector<std::string>{"20260601", "20260703"}));
     EXPECT_EQ(DayLog("20260601"), "[2026-06-01 12:00:00.000]today\r\n");
 }
@@ -172,18 +166,14 @@ TEST_F(LoggerTest, CleanUpRunsOncePerDay)
     SetClock(Local(2026, 6, 1, 10));
     CLogger log;
     log.Log(2, L"first line cleans");
-    log.Flush();
     MakeDayFolders(2026, 5, 1, 2);
     log.Log(2, L"same day: no clean-up");
-    log.Flush();
     EXPECT_EQ(LogFolders().size(), 3u);
 
     SetClock(Local(2026, 6, 2, 10, 0, 1));  // a day and a second later
     log.Log(2, L"re-enables the clean-up");
-    log.Flush();
     EXPECT_EQ(LogFolders().size(), 4u);
     log.Log(2, L"cleans");
-    log.Flush();
     EXPECT_EQ(LogFolders(), (std::vector<std::string>{"20260602"}));
 }
 
@@ -199,7 +189,6 @@ TEST_F(LoggerTest, DoubleByteFolderNamesAreCleanedUp)
     SetClock(Local(2026, 2, 1));
     CLogger log;
     log.Log(2, L"标记完成");
-    log.Flush();
     std::vector<std::string> left;
     for (const auto& entry : std::filesystem::directory_iterator(folder + "/Log"))
         left.push_back(entry.path().filename().string());
@@ -222,7 +211,6 @@ TEST_F(LoggerTest, ManyThreadsLoseAndTearNoLine)
     }
     for (std::thread& thread : threads)
         thread.join();
-    log.Flush();
     const std::string text = DayLog("20260808");
     std::set<std::string> seen;
     size_t start = 0, lines = 0;
@@ -243,21 +231,21 @@ TEST_F(LoggerTest, ManyThreadsLoseAndTearNoLine)
 
 namespace {
 
-TEST_F(LoggerTest, LinesStillQueuedAtTheEndAreWritten)
+// A line is in the file when Log returns: a kill or crash right after it
+// loses nothing (the lines a run log is read for are the last ones).
+TEST_F(LoggerTest, LinesAreInTheFileWhenTheProcessIsKilledRightAfterLogging)
 {
-    // Lines are written by the logger's thread: none may be lost when it goes
-    // (the process-wide one does the same at exit).
     SetClock(Local(2026, 8, 10));
-    const int kLines = 5000;
-    {
-        CLogger log;
-        for (int i = 0; i < kLines; ++i)
-            log.Log(2, L"line %05d", i);
-    }
-    const std::string text = DayLog("20260810");
-    EXPECT_EQ(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')), static_cast<size_t>(kLines));
-    EXPECT_NE(text.find("]line 04999\r\n"), std::string::npos);
-    EXPECT_EQ(text.find("]line 00000\r\n"), 24u) << "in the order logged";
+    ASSERT_TRUE(RunInChildThenKill([] {
+        CLogger* const log = new CLogger;  // alive at the kill, as the program's is
+        log->Log(2, L"request %d", 1);
+        log->LogText(L"reply 1");
+        log->Log(1, L"the last line before the kill");
+    }));
+    EXPECT_EQ(DayLog("20260810"),
+              "[2026-08-10 12:00:00.000]request 1\r\n"
+              "[2026-08-10 12:00:00.000]reply 1\r\n"
+              "[2026-08-10 12:00:00.000]the last line before the kill\r\n");
 }
 
 TEST_F(LoggerTest, DayFileRemovedWhileOpenIsMadeAgain)
@@ -265,11 +253,9 @@ TEST_F(LoggerTest, DayFileRemovedWhileOpenIsMadeAgain)
     SetClock(Local(2026, 9, 1));
     CLogger log;
     log.Log(2, L"first");
-    log.Flush();
     std::filesystem::remove_all(At("Log"));  // a user or another process cleans the folder
     kvt::SetClockOffsetForTests(1500);       // the next look at the file is due
     log.Log(2, L"second");
-    log.Flush();
     EXPECT_EQ(DayLog("20260901"), "[2026-09-01 12:00:01.500]second\r\n");
 }
 
@@ -286,8 +272,6 @@ TEST_F(LoggerTest, TwoWritersOfOneFileTearNoLine)
     std::thread a(write, &first, L'a'), b(write, &second, L'b');
     a.join();
     b.join();
-    first.Flush();
-    second.Flush();
     const std::string text = DayLog("20260809");
     const std::string stamp = "[2026-08-09 12:00:00.000]";
     size_t start = 0, lines = 0;
@@ -307,7 +291,6 @@ TEST_F(LoggerTest, ADaysFileStopsAtItsCapWithOneNotice)
     const std::wstring line(1000, L'z');
     for (int i = 0; i < 1500; ++i)
         log.LogText(line.c_str());
-    log.Flush();
     const std::string text = DayLog("20261001");
     EXPECT_LE(text.size(), 1024u * 1024u + 200u);
     EXPECT_GT(text.size(), 1024u * 1024u - 2000u);
@@ -319,7 +302,6 @@ TEST_F(LoggerTest, ADaysFileStopsAtItsCapWithOneNotice)
     // The next day starts afresh; the day folders are kept as the retention says.
     SetClock(Local(2026, 10, 2));
     log.Log(1, L"new day");
-    log.Flush();
     EXPECT_EQ(DayLog("20261002"), "[2026-10-02 12:00:00.000]new day\r\n");
     EXPECT_EQ(LogFolders().size(), 2u);
 
@@ -342,7 +324,6 @@ TEST_F(LoggerTest, WarningsAndErrorsAreWrittenPastTheCap)
     log.Log(1, L"refused after the cap");
     log.Log(0, L"failed after the cap");
     log.Log(2, L"routine after the cap");
-    log.Flush();
     std::string text = DayLog("20261001");
     EXPECT_NE(text.find("reached its cap of 1 MB"), std::string::npos);
     EXPECT_NE(text.find("]refused after the cap\r\n"), std::string::npos);
@@ -354,7 +335,6 @@ TEST_F(LoggerTest, WarningsAndErrorsAreWrittenPastTheCap)
     for (int i = 0; i < 1100; ++i)
         log.Log(1, L"%ls", warning.c_str());
     log.Log(1, L"one warning too many %ls", warning.c_str());
-    log.Flush();
     text = DayLog("20261001");
     EXPECT_LE(text.size(), 2u * 1024u * 1024u + 200u);
     EXPECT_GT(text.size(), 2u * 1024u * 1024u - 2100u);
@@ -366,7 +346,6 @@ TEST_F(LoggerTest, WarningsAndErrorsAreWrittenPastTheCap)
     // The next day has its own cap.
     SetClock(Local(2026, 10, 2));
     log.LogText(L"new day");
-    log.Flush();
     EXPECT_EQ(DayLog("20261002"), "[2026-10-02 12:00:00.000]new day\r\n");
 }
 

@@ -8,7 +8,6 @@
 #include "BuildInfo.h"
 #include "CmdLineArgs.h"
 #include "IniFile.h"
-#include "Logger.h"
 #include "MsgBox.h"
 #include "TempProgramFolder.h"
 #include "WinApp.h"
@@ -110,7 +109,6 @@ TEST(AppStartupTest, StartAndExitRunInOrderAndTheLayoutResetRunsOnce)
     EXPECT_TRUE(boxes.empty() || boxes.size() == 1);  // the refused second start may report
 
     // The run log holds the start and the exit line.
-    CLogger::Instance()->Flush();
     QString log;
     QDirIterator it(folder.DirPath() + "/Log", {"*.log"}, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {

@@ -98,7 +98,6 @@ TEST(SingleInstanceTest, ARefusedRuntimeFolderIsReportedOnStderrAndInTheLog)
     }
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(std::string::npos, err.find("KVT_RUNTIME_DIR " + shared + " is ignored")) << err;
-    CLogger::Instance()->Flush();
     std::string log;
     std::error_code ec;
     for (const auto& day : std::filesystem::directory_iterator(CLogger::Instance()->GetLogFolder().str(), ec)) {
