@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
@@ -28,23 +27,13 @@
 #include "Markup.h"
 #include "MsgBox.h"
 #include "OrvCADDoc.h"
+#include "ProcStatus.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int kRounds = 5;
 constexpr int kSizes[] = {35000, 140000, 280000};
-
-// A kB figure of /proc/self/status ("VmRSS:", "VmHWM:").
-long StatusKb(const char* key)
-{
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind(key, 0) == 0)
-            return std::atol(line.c_str() + std::strlen(key));
-    return 0;
-}
 
 std::string MakeEntry(int dots)
 {
@@ -107,14 +96,14 @@ double TimedImport(const QString& file, size_t& shapes)
 // The child: the import of one file; prints "peak-kB shapes".
 int RunChild(const QString& file)
 {
-    const long before = StatusKb("VmRSS:");
+    const long before = ProcStatusKb("VmRSS:");
     size_t shapes = 0;
     auto doc = std::make_unique<COrvCADDoc>();
     doc->OnNewDocument();
     const tagPOINTF at{10, 20};
     doc->ImportShapeXmlAt(Wide(file), &at);
     shapes = doc->GetShapeVector().size();
-    std::printf("%ld %zu\n", StatusKb("VmHWM:") - before, shapes);
+    std::printf("%ld %zu\n", ProcStatusKb("VmHWM:") - before, shapes);
     std::fflush(stdout);
     _exit(0);  // the drawing's teardown is not part of it
 }

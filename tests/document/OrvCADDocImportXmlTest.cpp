@@ -22,6 +22,7 @@
 #include "Points.h"
 #include "PolyLine.h"
 #include "Polygon.h"
+#include "SerialTextParts.h"
 #include "ShapeTypeText.h"
 
 namespace {
@@ -421,11 +422,8 @@ TEST_F(ImportXmlTest, ShapesTheLibraryCannotHoldAreNamed)
         return p;
     };
     auto serial = [] {
-        VARTEXT_PAR vp;
-        vp.nMode = 1;
-        vp.AddPart(std::make_unique<TEXT_SN_PAR>());
         auto* t = new CFonts;
-        t->SetFonts(L"1", 0, L"DejaVu Sans", FONTS_PAR(), CODEBAR_PAR(), vp);
+        t->SetFonts(L"", 0, L"DejaVu Sans", FONTS_PAR(), CODEBAR_PAR(), kvttest::SerialTextParts(L"N", 1, 2));
         return t;
     };
     auto grouped = [](CBaseShape* inner) {

@@ -41,6 +41,7 @@
 #include "ParaMgr.h"
 #include "Picture.h"
 #include "Rectangle.h"
+#include "SerialTextParts.h"
 #include "ShapeTypeText.h"
 #include "UiThread.h"
 #include "WinApp.h"
@@ -335,15 +336,7 @@ TEST_F(MainFrameImgLibTest, AVariableTextIsRefusedByName)
     AnswerNames({L"Parts"});
     Click(dlg, IDC_BUTTON_NEWLIB);
     auto text = [](bool variable) {
-        VARTEXT_PAR vp;
-        if (variable) {
-            vp.nMode = 1;
-            vp.AddPart(std::make_unique<TEXT_FIXED_PAR>())->strText = L"SN-";
-            auto sn = std::make_unique<TEXT_SN_PAR>();
-            sn->llStart = sn->llCurrent = 7;
-            sn->nDigits = 3;
-            vp.AddPart(std::move(sn));
-        }
+        const VARTEXT_PAR vp = variable ? kvttest::SerialTextParts(L"SN-", 7, 3) : VARTEXT_PAR();
         auto* t = new CFonts;
         FONTS_PAR fp;
         fp.dHeight = 5;
