@@ -66,10 +66,11 @@ public:
     // entry cannot hold, as the user reads them; empty when it holds all.
     std::vector<CString> SelectionNotKeptInLibrary() const;
     // An image-library entry's drawing (OrvCADDocImportXml.cpp): each shape
-    // element of the file's first "Shape" appended, the top-level ones
-    // centred on the mouse cursor over the view (on pCentre; left where
-    // they are without one), one undo record per element. FALSE, with a
-    // message and nothing added, when the file gives no shape.
+    // element of the file's first "Shape" appended, the entry's shapes
+    // together centred on the mouse cursor over the view (on pCentre; left
+    // where they are without one), the whole entry one undo step. FALSE, with a
+    // message and nothing added, when the file gives no shape or a shape
+    // reaching beyond the vector readers' coordinate bound.
     BOOL ImportShapeXml(CString path);
     BOOL ImportShapeXmlAt(const CString& path, const tagPOINTF* pCentre);
     // The mouse cursor over the first view, in drawing units; false without a view.
@@ -498,7 +499,7 @@ protected:
 
 private:
     // Readers of the image-library elements, one per element; the context
-    // holds the parser inside the element, its parent and the centre flag.
+    // holds the parser inside the element, its parent and the shapes read.
     struct tagXmlReadCtx;
     void ImportXmlElement(tagXmlReadCtx& ctx);
     void ImportXmlPoint(tagXmlReadCtx& ctx);
@@ -515,9 +516,13 @@ private:
     void ImportXmlGroupLike(tagXmlReadCtx& ctx, CGroupShape* group);
     void ImportXmlChildren(tagXmlReadCtx& ctx, CBaseShape* parent, bool bFilled);
     void ReadFillParams(tagXmlReadCtx& ctx, CFilledShape* filled);
-    void CentreImported(CBaseShape* shape, const tagXmlReadCtx& ctx) const;
-    // Places, attaches and records a new leaf shape.
+    // The read entry's top-level shapes moved together onto the centre point.
+    static void CentreImported(tagXmlReadCtx& ctx);
+    // Checks a new leaf shape, then keeps it as KeepImported does.
     void FinishImportedLeaf(CBaseShape* shape, tagXmlReadCtx& ctx);
+    // A new shape goes to its container, or (top level) waits in the context
+    // until the whole entry is read and placed in one step.
+    static void KeepImported(CBaseShape* shape, tagXmlReadCtx& ctx);
     // An element that carries no geometry adds nothing; it is counted for the report.
     static void SkipEmptyXmlElement(tagXmlReadCtx& ctx);
 

@@ -77,7 +77,9 @@ std::vector<CString> COrvCADDoc::SelectionNotKeptInLibrary() const
 {
     // Pictures, control elements and bar codes have no element in an
     // entry's file: written, they would be lost or come back as something
-    // else. Members of groups count as much as the groups.
+    // else. A variable text would come back as the text it shows now, marked
+    // the same every time: the file has nothing for its parts. Members of
+    // groups count as much as the groups.
     std::vector<CString> names;
     const std::vector<CBaseShape*> sel = GetSelShapeArray();
     std::vector<const CBaseShape*> todo(sel.rbegin(), sel.rend());
@@ -89,6 +91,8 @@ std::vector<CString> COrvCADDoc::SelectionNotKeptInLibrary() const
         CString name;
         if (text && text->GetTextKind() == TEXT_KIND_BARCODE)
             name = CLang::Instance()->GetString(L"IDS_PROP_KIND_BARCODE");
+        else if (text && text->IsVarText())
+            name = CLang::Instance()->GetString(L"IDS_PROP_VARTEXT");
         else if (kind == CAD_SHAPE_PICTURE || dynamic_cast<const CElementShape*>(s))
             name = ShapeTypeText(s);
         else

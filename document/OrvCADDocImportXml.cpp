@@ -1,9 +1,11 @@
 // Image-library drawings read into the document: one reader per element,
-// groups, combined and filled shapes nested as the file nests them, one undo
-// record per element, top-level shapes centred on a point.
+// groups, combined and filled shapes nested as the file nests them, the whole
+// entry centred on a point and placed as one undo step.
 #include <algorithm>
+#include <cmath>
 #include <cwchar>
 #include <memory>
+#include <optional>
 
 #include <QWidget>
 
@@ -26,16 +28,20 @@
 #include "Rectangle.h"
 #include "ShapeArchive.h"
 #include "UndoRecords.h"
+#include "VectorLimits.h"
 #include "WaitCursorScope.h"
 
 struct COrvCADDoc::tagXmlReadCtx {
     CMarkup& xml;
-    CString strTag;
+    CString strTag{};
     CBaseShape* pParent = nullptr;
-    bool bCentre = false;
-    const tagPOINTF* pCentre = nullptr;  // where top-level shapes go; null: where they are
+    const tagPOINTF* pCentre = nullptr;  // where the entry goes; null: where it is
     int nRead = 0;                       // shape elements read
     int nEmpty = 0;                      // shape elements without geometry, left out
+    // The top-level shapes read so far, placed together once the entry is whole.
+    std::vector<std::unique_ptr<CBaseShape>> vecTop{};
+    bool bTooFar = false;  // a shape reaches beyond the bound: nothing is placed
+    CString strFarTag{};   // the element that did
 };
 
 namespace {
@@ -65,6 +71,17 @@ bool DocumentCanHold(const CBaseShape& shape)
     return back != nullptr;
 }
 
+// True when the shape lies within the bound every vector reader keeps to.
+// A shape beyond it (a polygon of radius 1e39 has an infinite box) would
+// make a drawing that no view shows and no mark takes.
+bool WithinVectorBound(const CBaseShape& shape)
+{
+    const Gdiplus::RectF r = shape.GetRectangle();
+    // Not finite fails the comparison too.
+    auto in = [](double v) { return std::fabs(v) <= VECTOR_MAX_COORD; };
+    return in(r.X) && in(r.Y) && in(double(r.X) + r.Width) && in(double(r.Y) - r.Height);
+}
+
 // The "P" children of the next child named tag, in order (at most nMax).
 std::vector<tagPOINTF> ReadXmlPoints(CMarkup& xml, const wchar_t* tag, size_t nMax = size_t(-1))
 {
@@ -86,6 +103,22 @@ int CountXmlChildren(CMarkup& xml, const wchar_t* tag)
     while (xml.FindChildElem(tag))
         ++n;
     return n;
+}
+
+// The user is told about the entry at path; the wait cursor ends first, as
+// the message waits for the user, not for the program.
+void TellAboutEntry(std::optional<CWaitCursorScope>& wait, const CString& text, const CString& path)
+{
+    wait.reset();
+    AfxMessageBox((text + L"\n" + path).GetString(), MB_OK | MB_ICONEXCLAMATION);
+}
+
+// The language table's text of key with its one number.
+CString LangWithNumber(const wchar_t* key, int n)
+{
+    CString text;
+    text.Format(CLang::Instance()->GetString(key).GetString(), n);
+    return text;
 }
 
 // A "PAR%d" text: 192 values, each ended by one blank. False (the rest of
@@ -125,10 +158,10 @@ BOOL COrvCADDoc::ImportShapeXml(CString path)
 
 BOOL COrvCADDoc::ImportShapeXmlAt(const CString& path, const tagPOINTF* pCentre)
 {
-    CWaitCursorScope wait;
+    std::optional<CWaitCursorScope> wait(std::in_place);
     CMarkup xml;
     const bool loaded = xml.Load(path);
-    tagXmlReadCtx ctx{xml, CString(), nullptr, true, pCentre, 0};
+    tagXmlReadCtx ctx{.xml = xml, .pCentre = pCentre};
     if (loaded && xml.FindChildElem(L"Shape")) {
         xml.IntoElem();
         // The document holds containers nested as deep as its reader takes,
@@ -136,33 +169,46 @@ BOOL COrvCADDoc::ImportShapeXmlAt(const CString& path, const tagPOINTF* pCentre)
         if (xml.NestingDepth({L"Group", L"Combine", L"Filled"}, QDX_MAX_DEPTH) > QDX_MAX_DEPTH) {
             CLogger::Instance()->Log(2, L"image library %s: groups nested deeper than %d", path.GetString(),
                                      QDX_MAX_DEPTH);
-            CString text;
-            text.Format(CLang::Instance()->GetString(L"IDS_IMGLIB_TOO_DEEP").GetString(), QDX_MAX_DEPTH);
-            AfxMessageBox((text + L"\n" + path).GetString(), MB_OK | MB_ICONEXCLAMATION);
+            TellAboutEntry(wait, LangWithNumber(L"IDS_IMGLIB_TOO_DEEP", QDX_MAX_DEPTH), path);
             return FALSE;
         }
-        while (xml.FindChildElem()) {
+        while (!ctx.bTooFar && xml.FindChildElem()) {
             xml.IntoElem();
             ctx.strTag = xml.GetTagName();
             ImportXmlElement(ctx);
             xml.OutOfElem();
         }
     }
+    if (ctx.bTooFar) {
+        // Refused whole, as the vector readers refuse such a file: the
+        // shapes read so far go with it.
+        CLogger::Instance()->Log(2, L"image library %s: element %s reaches beyond %.0f mm, nothing placed",
+                                 path.GetString(), ctx.strFarTag.GetString(), VECTOR_MAX_COORD);
+        TellAboutEntry(wait, LangWithNumber(L"IDS_IMGLIB_TOO_FAR", int(VECTOR_MAX_COORD / 1e6)), path);
+        return FALSE;
+    }
+    if (!ctx.vecTop.empty()) {
+        CentreImported(ctx);
+        // One step for the whole entry: undo takes away exactly what the
+        // drop placed, and the record names those shapes only.
+        std::vector<CBaseShape*> placed;
+        placed.reserve(ctx.vecTop.size());
+        for (std::unique_ptr<CBaseShape>& s : ctx.vecTop)
+            placed.push_back(s.release());
+        AddUndoItem(new CUND_Create(AppendShapes(placed)));
+    }
     Redraw();
     RefreshObjectList();
     if (ctx.nRead > 0 && ctx.nEmpty > 0) {
         // The rest is there; the user learns that part of the entry was not.
-        CString text;
-        text.Format(CLang::Instance()->GetString(L"IDS_IMGLIB_ELEMENTS_EMPTY").GetString(), ctx.nEmpty);
-        AfxMessageBox((text + L"\n" + path).GetString(), MB_OK | MB_ICONEXCLAMATION);
+        TellAboutEntry(wait, LangWithNumber(L"IDS_IMGLIB_ELEMENTS_EMPTY", ctx.nEmpty), path);
     }
     if (ctx.nRead > 0)
         return TRUE;
     // Nothing came of it: a drop must not look as if it worked.
     const CString why = loaded ? CString(L"no drawing") : xml.GetError();
     CLogger::Instance()->Log(2, L"image library %s: %s", path.GetString(), why.GetString());
-    AfxMessageBox((CLang::Instance()->GetString(L"IDS_IMGLIB_FILE_BAD") + L"\n" + path).GetString(),
-                  MB_OK | MB_ICONEXCLAMATION);
+    TellAboutEntry(wait, CLang::Instance()->GetString(L"IDS_IMGLIB_FILE_BAD"), path);
     return FALSE;
 }
 
@@ -185,12 +231,25 @@ void COrvCADDoc::ImportXmlElement(tagXmlReadCtx& ctx)
         }
 }
 
-void COrvCADDoc::CentreImported(CBaseShape* shape, const tagXmlReadCtx& ctx) const
+void COrvCADDoc::CentreImported(tagXmlReadCtx& ctx)
 {
-    if (!ctx.bCentre || !ctx.pCentre)
+    if (!ctx.pCentre)
         return;
-    const Gdiplus::RectF r = shape->GetRectangle();
-    shape->Move(ctx.pCentre->x - (r.X + r.Width * 0.5f), ctx.pCentre->y - (r.Y - r.Height * 0.5f));
+    // The entry keeps its layout: its shapes move together, the centre of
+    // the box around all of them onto the point. Each centred on its own,
+    // an entry of many top-level shapes would fall onto one spot.
+    double left = 0, right = 0, top = 0, bottom = 0;
+    for (size_t i = 0; i < ctx.vecTop.size(); ++i) {
+        const Gdiplus::RectF r = ctx.vecTop[i]->GetRectangle();
+        left = i ? std::min(left, double(r.X)) : r.X;
+        right = i ? std::max(right, double(r.X) + r.Width) : double(r.X) + r.Width;
+        top = i ? std::max(top, double(r.Y)) : r.Y;
+        bottom = i ? std::min(bottom, double(r.Y) - r.Height) : double(r.Y) - r.Height;
+    }
+    const float dx = float(ctx.pCentre->x - (left + right) * 0.5);
+    const float dy = float(ctx.pCentre->y - (top + bottom) * 0.5);
+    for (const std::unique_ptr<CBaseShape>& s : ctx.vecTop)
+        s->Move(dx, dy);
 }
 
 void COrvCADDoc::FinishImportedLeaf(CBaseShape* shape, tagXmlReadCtx& ctx)
@@ -204,10 +263,21 @@ void COrvCADDoc::FinishImportedLeaf(CBaseShape* shape, tagXmlReadCtx& ctx)
                                  ctx.strTag.GetString());
         return;
     }
-    CentreImported(shape, ctx);
-    AddImportedShape(this, shape, ctx.pParent);
-    // A nested shape's record changes no list: its container's record does.
-    AddUndoItem(new CUND_Create(shape, GetShapeVector()));
+    if (!WithinVectorBound(*shape)) {
+        delete shape;
+        ctx.bTooFar = true;
+        ctx.strFarTag = ctx.strTag;
+        return;
+    }
+    KeepImported(shape, ctx);
+}
+
+void COrvCADDoc::KeepImported(CBaseShape* shape, tagXmlReadCtx& ctx)
+{
+    if (ctx.pParent)
+        AddImportedShape(nullptr, shape, ctx.pParent);
+    else
+        ctx.vecTop.emplace_back(shape);
 }
 
 void COrvCADDoc::SkipEmptyXmlElement(tagXmlReadCtx& ctx)
@@ -385,18 +455,15 @@ void COrvCADDoc::ImportXmlFonts(tagXmlReadCtx& ctx)
 void COrvCADDoc::ImportXmlChildren(tagXmlReadCtx& ctx, CBaseShape* parent, bool bFilled)
 {
     CBaseShape* const outerParent = ctx.pParent;
-    const bool outerCentre = ctx.bCentre;
-    while (ctx.xml.FindChildElem()) {
+    while (!ctx.bTooFar && ctx.xml.FindChildElem()) {
         ctx.xml.IntoElem();
         ctx.strTag = ctx.xml.GetTagName();
         if (bFilled && ctx.strTag == L"PARAMS") {
             ReadFillParams(ctx, static_cast<CFilledShape*>(parent));
         } else {
             ctx.pParent = parent;
-            ctx.bCentre = false;
             ImportXmlElement(ctx);
             ctx.pParent = outerParent;
-            ctx.bCentre = outerCentre;
         }
         ctx.xml.OutOfElem();
     }
@@ -404,19 +471,16 @@ void COrvCADDoc::ImportXmlChildren(tagXmlReadCtx& ctx, CBaseShape* parent, bool 
 
 void COrvCADDoc::ImportXmlGroupLike(tagXmlReadCtx& ctx, CGroupShape* group)
 {
-    auto* rec = new tagUndoShapeLists;
-    BackupShapeList(rec->listBefore);
-    rec->pNewGroup = group;
     ImportXmlChildren(ctx, group, false);
+    if (ctx.bTooFar) {
+        delete group;
+        return;
+    }
     if (group->GetChildCount() == 0) {
-        delete rec;
         delete group;
         return SkipEmptyXmlElement(ctx);
     }
-    CentreImported(group, ctx);
-    AddImportedShape(this, group, ctx.pParent);
-    BackupShapeList(rec->listAfter);
-    AddUndoItem(new CUND_Group(rec));
+    KeepImported(group, ctx);
 }
 
 void COrvCADDoc::ImportXmlGroup(tagXmlReadCtx& ctx)
@@ -453,22 +517,16 @@ void COrvCADDoc::ReadFillParams(tagXmlReadCtx& ctx, CFilledShape* filled)
 void COrvCADDoc::ImportXmlFilled(tagXmlReadCtx& ctx)
 {
     auto* filled = new CFilledShape;
-    auto* rec = new tagUndoMultiFill;
-    BackupShapeList(rec->listBefore);
     ImportXmlChildren(ctx, filled, true);
+    if (ctx.bTooFar) {
+        delete filled;
+        return;
+    }
     if (filled->GetChildCount() == 0) {
-        delete rec;
         delete filled;
         return SkipEmptyXmlElement(ctx);
     }
     filled->Move(m_ptPasteOffset[0], m_ptPasteOffset[1]);
-    CentreImported(filled, ctx);
     filled->DoFill(0);
-    tagUndoSetFill set;
-    set.parOld = set.parNew = filled->GetParam();
-    set.pShape = filled;
-    rec->vecSetFill.push_back(set);
-    AddImportedShape(this, filled, ctx.pParent);
-    BackupShapeList(rec->listAfter);
-    AddUndoItem(new CUND_MutliFill(rec));
+    KeepImported(filled, ctx);
 }

@@ -22,7 +22,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
@@ -48,6 +47,7 @@
 #include "OrvCADDoc.h"
 #include "OrvCADView.h"
 #include "ParallelRuns.h"
+#include "ProcStatus.h"
 
 namespace {
 
@@ -55,17 +55,6 @@ using Clock = std::chrono::steady_clock;
 constexpr int kEntities = 50000;
 constexpr int kRounds = 5;
 constexpr int kWarmRounds = 9;
-
-// A kB figure of /proc/self/status ("VmRSS:", "VmHWM:").
-long StatusKb(const char* key)
-{
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind(key, 0) == 0)
-            return std::atol(line.c_str() + std::strlen(key));
-    return 0;
-}
 
 // Qt Svg's painting with nothing done: the engine takes every call and
 // drops it, and counts the figures it was given.
@@ -269,7 +258,7 @@ int RunChild(const std::string& mode, const QString& file)
     // The program has its fonts at hand by the time it imports: so has
     // every case here, floors alike.
     QFontMetricsF(QFont()).horizontalAdvance(QStringLiteral("LOT 0"));
-    const long before = StatusKb("VmRSS:");
+    const long before = ProcStatusKb("VmRSS:");
     size_t shapes = 0;
     const auto t0 = Clock::now();
     double seconds = 0;
@@ -294,7 +283,7 @@ int RunChild(const std::string& mode, const QString& file)
         view->GetWidget()->resize(1200, 800);
         QCoreApplication::processEvents();
         view->OnInitialUpdate();
-        const long opened = StatusKb("VmRSS:");
+        const long opened = ProcStatusKb("VmRSS:");
         CGroupShape* g = doc->LoadVectors(CString(file.toStdWString().c_str()), 0, true, false);
         shapes = g ? g->GetChildCount() : 0;
         view->ZoomAll();
@@ -304,14 +293,15 @@ int RunChild(const std::string& mode, const QString& file)
             view->PaintBuffered(p);
         }
         seconds = std::chrono::duration<double>(Clock::now() - t0).count();
-        std::printf("%.6f %ld %ld %zu\n", seconds, StatusKb("VmHWM:") - opened, StatusKb("VmRSS:") - opened, shapes);
+        std::printf("%.6f %ld %ld %zu\n", seconds, ProcStatusKb("VmHWM:") - opened, ProcStatusKb("VmRSS:") - opened,
+                    shapes);
         std::fflush(stdout);
         _exit(0);  // as measured: the drawing's teardown is not part of it
     } else {
         seconds = TimedImport(file, shapes);
     }
-    const long peak = StatusKb("VmHWM:") - before;
-    const long kept = StatusKb("VmRSS:") - before;
+    const long peak = ProcStatusKb("VmHWM:") - before;
+    const long kept = ProcStatusKb("VmRSS:") - before;
     std::printf("%.6f %ld %ld %zu\n", seconds, peak, kept, shapes);
     return 0;
 }

@@ -94,6 +94,8 @@ KVT_LIST_RECORD(CUND_DragDrop)
 class CUND_Create : public CUND_Lists {
 public:
     CUND_Create(CBaseShape* shape, const std::vector<CBaseShape*>& listAfter);
+    // Shapes an edit appended with their places known (no list is searched).
+    explicit CUND_Create(tagUndoShapeLists* payload) : CUND_Lists(payload) {}  // takes ownership
 };
 
 // Parameter records: re-apply or reverse an operation on the shapes named by GUID.

@@ -22,6 +22,7 @@
 #include "Points.h"
 #include "PolyLine.h"
 #include "Polygon.h"
+#include "SerialTextParts.h"
 #include "ShapeTypeText.h"
 
 namespace {
@@ -204,10 +205,11 @@ TEST_F(ImportXmlTest, ExportThenImportGivesTheSameShapes)
     EXPECT_EQ("Group(Circle,PolyLine)", Tree(m_doc.GetShapeVector().back()));
 }
 
-// One undo record per element, children before their container; undoing
-// the container takes the whole import out, redo puts it back; top-level
-// shapes are centred on the point, nested ones keep their places.
-TEST_F(ImportXmlTest, OneRecordPerElementAndCentredOnThePoint)
+// The whole entry is one undo step: undo takes out exactly what it placed,
+// redo puts the same shapes back; the entry is centred on the point as a
+// whole, its shapes keeping their places to each other (a circle moved by
+// the paste offset first).
+TEST_F(ImportXmlTest, OneUndoStepAndCentredOnThePoint)
 {
     Add(new CCircle(0, 0, 1));
     WriteFile(m_dir.filePath("g.xml"),
@@ -221,22 +223,21 @@ TEST_F(ImportXmlTest, OneRecordPerElementAndCentredOnThePoint)
     const std::vector<CBaseShape*> list = m_doc.GetShapeVector();
     ASSERT_EQ(3u, list.size());
     EXPECT_EQ("Group(PolyLine,PolyLine)", Tree(list[1]));
-    const Gdiplus::RectF g = list[1]->GetRectangle();
-    EXPECT_NEAR(g.X + g.Width / 2, 100, 1e-3);
-    EXPECT_NEAR(g.Y - g.Height / 2, 50, 1e-3);
-    const Gdiplus::RectF c = list[2]->GetRectangle();
-    EXPECT_NEAR(c.X + c.Width / 2, 100, 1e-3);       // the offset first, then the point
-    EXPECT_EQ(m_doc.GetCore()->GetUndoCount(), 4u);  // two lines, the group, the circle
+    const Gdiplus::RectF g = list[1]->GetRectangle(), c = list[2]->GetRectangle();
+    const float left = std::min(g.X, c.X), right = std::max(g.X + g.Width, c.X + c.Width);
+    const float top = std::max(g.Y, c.Y), bottom = std::min(g.Y - g.Height, c.Y - c.Height);
+    EXPECT_NEAR((left + right) / 2, 100, 1e-3);
+    EXPECT_NEAR((top + bottom) / 2, 50, 1e-3);
+    // The circle's centre (0, 0) and the offset against the group's (5, 2).
+    EXPECT_NEAR(c.X + c.Width / 2 - (g.X + g.Width / 2), -2, 1e-3);
+    EXPECT_NEAR(c.Y - c.Height / 2 - (g.Y - g.Height / 2), -2, 1e-3);
+    EXPECT_EQ(m_doc.GetCore()->GetUndoCount(), 1u);
 
-    ASSERT_TRUE(m_doc.OnEditUndo());  // the circle
-    ASSERT_TRUE(m_doc.OnEditUndo());  // the group with its lines
-    EXPECT_EQ(1u, m_doc.GetShapeVector().size());
-    ASSERT_TRUE(m_doc.OnEditUndo());  // the lines' own records change no list
     ASSERT_TRUE(m_doc.OnEditUndo());
-    EXPECT_EQ(1u, m_doc.GetShapeVector().size());
-    for (int i = 0; i < 4; ++i)
-        ASSERT_TRUE(m_doc.OnEditRedo());
-    ASSERT_EQ(3u, m_doc.GetShapeVector().size());
+    EXPECT_EQ(std::vector<CBaseShape*>{list[0]}, m_doc.GetShapeVector());
+    EXPECT_FALSE(m_doc.IsAbleToUndo());
+    ASSERT_TRUE(m_doc.OnEditRedo());
+    EXPECT_EQ(list, m_doc.GetShapeVector());
     EXPECT_EQ(2u, m_doc.GetShapeVector()[1]->GetMembers().size());
 }
 
@@ -401,8 +402,9 @@ TEST_F(ImportXmlTest, ElementsTheDrawingFileCannotHoldAreLeftOut)
     }
 }
 
-// Shapes an entry's file has no element for are named before anything is
-// written, members of groups too; every other kind is kept.
+// Shapes an entry's file has no element for (a variable text's parts
+// among them) are named before anything is written, members of groups too;
+// every other kind is kept.
 TEST_F(ImportXmlTest, ShapesTheLibraryCannotHoldAreNamed)
 {
     auto barcode = [] {
@@ -419,6 +421,11 @@ TEST_F(ImportXmlTest, ShapesTheLibraryCannotHoldAreNamed)
         p->SetImage(img, Gdiplus::RectF(0, 4, 4, 4));
         return p;
     };
+    auto serial = [] {
+        auto* t = new CFonts;
+        t->SetFonts(L"", 0, L"DejaVu Sans", FONTS_PAR(), CODEBAR_PAR(), kvttest::SerialTextParts(L"N", 1, 2));
+        return t;
+    };
     auto grouped = [](CBaseShape* inner) {
         auto* g = new CGroupShape;
         g->AddChild(new CCircle(0, 0, 1));
@@ -433,6 +440,7 @@ TEST_F(ImportXmlTest, ShapesTheLibraryCannotHoldAreNamed)
     };
     CLang* lang = CLang::Instance();
     const CString code = lang->GetString(L"IDS_PROP_KIND_BARCODE");
+    const CString variable = lang->GetString(L"IDS_PROP_VARTEXT");
     const struct {
         const char* name;
         std::function<CBaseShape*()> make;
@@ -441,6 +449,8 @@ TEST_F(ImportXmlTest, ShapesTheLibraryCannotHoldAreNamed)
         {"picture", picture, {kind(picture())}},
         {"bar code", barcode, {code}},
         {"bar code in a group", [&] { return grouped(barcode()); }, {code}},
+        {"variable text", serial, {variable}},
+        {"variable text in a group", [&] { return grouped(serial()); }, {variable}},
         {"delay", [] { return new CElementShape(CAD_SHAPE_DELAY); }, {kind(new CElementShape(CAD_SHAPE_DELAY))}},
         {"input", [] { return new CElementShape(CAD_SHAPE_INPUT); }, {kind(new CElementShape(CAD_SHAPE_INPUT))}},
         {"output", [] { return new CElementShape(CAD_SHAPE_OUTPUT); }, {kind(new CElementShape(CAD_SHAPE_OUTPUT))}},

@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <QImage>
 #include <QListWidget>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -24,7 +28,9 @@
 #include "DlgNewImg.h"
 #include "DlgNewImgLib.h"
 #include "DlgScanSource.h"
+#include "Fonts.h"
 #include "FrameTestFolder.h"
+#include "GroupShape.h"
 #include "ImgLibIds.h"
 #include "Lang.h"
 #include "MainFrame.h"
@@ -35,6 +41,7 @@
 #include "ParaMgr.h"
 #include "Picture.h"
 #include "Rectangle.h"
+#include "SerialTextParts.h"
 #include "ShapeTypeText.h"
 #include "UiThread.h"
 #include "WinApp.h"
@@ -134,6 +141,41 @@ protected:
     bool Enabled(CDialog* d, int id) { return d->GetDlgItem(id)->IsWindowEnabled() != FALSE; }
     void Click(CDialog* d, int id) { static_cast<CButton*>(d->GetDlgItem(id))->Click(); }
     fs::path Lib(const char* name) const { return m_folder->Dir() / "ImgLib" / name; }
+    // An entry of the library "Drops" as another program may write it: the
+    // shapes' elements and a plain thumbnail.
+    void WriteEntry(const std::string& name, const std::string& shapes)
+    {
+        fs::create_directories(Lib("Drops"));
+        std::ofstream(Lib("Drops") / (name + ".xml"))
+            << "<?xml version=\"1.0\" encoding=\"gb2312\"?><OrvCAD><Shape>" << shapes << "</Shape></OrvCAD>";
+        QImage thumb(90, 90, QImage::Format_RGB32);
+        thumb.fill(Qt::white);
+        ASSERT_TRUE(thumb.save(QString::fromStdString((Lib("Drops") / (name + ".bmp")).string())));
+    }
+    static std::string Polygon(const char* radius)
+    {
+        return std::string("<Polygon angle_diff=\"72\" angle2_diff=\"72\" radius=\"") + radius + "\" radius2=\"" +
+               radius + "\" radius_rate=\"1\" radius_rate2=\"1\" border=\"5\"/>";
+    }
+    static std::string Line(const char* x)
+    {
+        return std::string("<PolyLine><Point><P x=\"0\" y=\"0\"/><P x=\"") + x + "\" y=\"5\"/></Point></PolyLine>";
+    }
+    // The image library opened on "Drops", its only library.
+    CDlgIMGLib* OpenDrops()
+    {
+        m_frame->OnImageLibrary();
+        CDlgIMGLib* dlg = m_frame->GetImageLibraryDialog();
+        return dlg && dlg->GetOpenLibrary() == CString(L"Drops") ? dlg : nullptr;
+    }
+    // The entry of that name let go over the drawing; what the drop answered.
+    bool Drop(CDlgIMGLib* dlg, const std::string& name)
+    {
+        const auto& entries = dlg->GetEntries();
+        const auto it = std::find_if(entries.begin(), entries.end(),
+                                     [&](const CMyDataInfo& d) { return d.strName == CString(name.c_str()); });
+        return it != entries.end() && dlg->DropEntryOn(int(it - entries.begin()), m_view->GetClientWidget());
+    }
 
     std::unique_ptr<FrameTestFolder> m_folder;
     std::unique_ptr<CWinApp> m_app;
@@ -281,6 +323,152 @@ TEST_F(MainFrameImgLibTest, AddSelectionWritesNoLinkAndNamesWhatItCannotKeep)
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(Lib("Logos") / "h.xml")));
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(Lib("Logos") / "h.bmp")));
     EXPECT_EQ(1u, dlg->GetEntries().size());
+}
+
+// A variable text would come back as the text it shows now, marked the same
+// every time: it is refused by name as the kinds an entry cannot hold are,
+// alone or inside a group, and nothing is written; a plain text is kept.
+TEST_F(MainFrameImgLibTest, AVariableTextIsRefusedByName)
+{
+    m_frame->OnImageLibrary();
+    CDlgIMGLib* dlg = m_frame->GetImageLibraryDialog();
+    ASSERT_NE(nullptr, dlg);
+    AnswerNames({L"Parts"});
+    Click(dlg, IDC_BUTTON_NEWLIB);
+    auto text = [](bool variable) {
+        const VARTEXT_PAR vp = variable ? kvttest::SerialTextParts(L"SN-", 7, 3) : VARTEXT_PAR();
+        auto* t = new CFonts;
+        FONTS_PAR fp;
+        fp.dHeight = 5;
+        t->SetFonts(L"SN-007", 0, L"DejaVu Sans", fp, CODEBAR_PAR(), vp);
+        return t;
+    };
+    auto grouped = [](CBaseShape* inner) {
+        auto* g = new CGroupShape;
+        g->AddChild(new CRectangle(Gdiplus::RectF(0, 20, 40, 20)));
+        g->AddChild(inner);
+        return g;
+    };
+    const std::wstring refused = LangOf(L"IDS_IMGLIB_CANNOT_KEEP") + L"\n" + LangOf(L"IDS_PROP_VARTEXT");
+    const struct {
+        const wchar_t* name;
+        std::function<CBaseShape*()> make;
+        bool kept;
+    } cases[] = {
+        {L"serial", [&] { return text(true); }, false},
+        {L"grouped", [&] { return grouped(text(true)); }, false},
+        {L"plain", [&] { return text(false); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(kvt::WideToUtf8Str(c.name));
+        CBaseShape* shape = c.make();
+        m_doc->AddShape(std::unique_ptr<CBaseShape>(shape));
+        m_doc->ClearSelection();
+        m_doc->SelectShape(shape, false);
+        m_boxes.clear();
+        AnswerNames({c.name});
+        Click(dlg, IDC_BUTTON_ADDIMG);
+        const fs::path xml = Lib("Parts") / (std::wstring(c.name) + L".xml");
+        const fs::path bmp = Lib("Parts") / (std::wstring(c.name) + L".bmp");
+        EXPECT_EQ(c.kept, fs::exists(xml));
+        EXPECT_EQ(c.kept, fs::exists(bmp));
+        EXPECT_EQ(c.kept ? std::vector<std::wstring>{} : std::vector<std::wstring>{refused}, m_boxes);
+    }
+    EXPECT_EQ(1u, dlg->GetEntries().size());
+}
+
+// Entries the user drops onto the drawing: one reaching farther than the
+// vector readers' bound (10 km), anywhere in it, is refused whole with the
+// entry named, nothing placed and nothing to undo; within the bound each
+// shape comes with finite bounds.
+TEST_F(MainFrameImgLibTest, AnEntryBeyondTenKilometresIsRefusedWhole)
+{
+    const std::string kept = "<Group>" + Line("10") + Line("20") + "</Group>" + Polygon("5") +
+                             "<Filled><PARAMS NAME=\"f\" KEEPSEPERATE=\"0\" OUTLINE=\"1\" OUTLINEFIRST=\"1\"/>" +
+                             Line("-10000000") + "</Filled><Point x=\"3\" y=\"4\"/>";
+    const struct {
+        std::string name, shapes;
+        bool placed;
+    } cases[] = {
+        {"a radius 1e39", Polygon("1e39"), false},
+        {"b radius 3e38", Polygon("3e38"), false},
+        {"c just beyond", Line("10000001"), false},
+        {"d far in a group", Line("1") + "<Group>" + Line("2") + Line("-1e8") + "</Group>", false},
+        {"e far in a filled shape", "<Filled>" + Line("5") + Polygon("2e7") + "</Filled>", false},
+        {"f within", kept, true},
+    };
+    for (const auto& c : cases)
+        WriteEntry(c.name, c.shapes);
+    CDlgIMGLib* dlg = OpenDrops();
+    ASSERT_NE(nullptr, dlg);
+    CString tooFar;
+    tooFar.Format(CLang::Instance()->GetString(L"IDS_IMGLIB_TOO_FAR").GetString(), 10);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<CBaseShape*> before = m_doc->GetShapeVector();
+        const size_t undo = m_doc->GetCore()->GetUndoCount();
+        m_boxes.clear();
+        EXPECT_EQ(c.placed, Drop(dlg, c.name));
+        if (c.placed) {
+            EXPECT_TRUE(m_boxes.empty());
+            ASSERT_EQ(before.size() + 4, m_doc->GetShapeVector().size());
+            for (CBaseShape* s : m_doc->GetShapeVector()) {
+                const Gdiplus::RectF r = s->GetRectangle();
+                EXPECT_TRUE(std::isfinite(r.X) && std::isfinite(r.Y) && std::isfinite(r.Width) &&
+                            std::isfinite(r.Height));
+            }
+            continue;
+        }
+        EXPECT_EQ(before, m_doc->GetShapeVector());
+        EXPECT_EQ(undo, m_doc->GetCore()->GetUndoCount());
+        const fs::path xml = Lib("Drops") / (c.name + ".xml");
+        EXPECT_EQ(std::vector<std::wstring>{tooFar.str() + L"\n" + xml.wstring()}, m_boxes);
+    }
+}
+
+// A dropped entry is one undo step, however many shapes it holds: the
+// frame's Undo takes out exactly what it placed, Redo puts the same shapes
+// back in their places. The entry is placed whole, its layout kept.
+TEST_F(MainFrameImgLibTest, ADroppedEntryIsOneUndoStep)
+{
+    std::string dots;
+    for (int i = 0; i < 3000; ++i)
+        dots += "<Point x=\"" + std::to_string(i % 60) + "\" y=\"" + std::to_string(i / 60) + "\"/>";
+    WriteEntry("mixed",
+               "<Group>" + Line("10") + Line("20") + "</Group>" + Polygon("5") + "<Filled>" + Line("7") + "</Filled>");
+    WriteEntry("dots", dots);
+    CDlgIMGLib* dlg = OpenDrops();
+    ASSERT_NE(nullptr, dlg);
+    auto* kept = new CRectangle(Gdiplus::RectF(0, 20, 40, 20));
+    m_doc->AddShape(std::unique_ptr<CBaseShape>(kept));
+    for (const auto& [name, count] : {std::pair<std::string, size_t>{"mixed", 3}, {"dots", 3000}}) {
+        SCOPED_TRACE(name);
+        const std::vector<CBaseShape*> before = m_doc->GetShapeVector();
+        const size_t undo = m_doc->GetCore()->GetUndoCount();
+        ASSERT_TRUE(Drop(dlg, name));
+        const std::vector<CBaseShape*> after = m_doc->GetShapeVector();
+        ASSERT_EQ(before.size() + count, after.size());
+        EXPECT_TRUE(std::equal(before.begin(), before.end(), after.begin()));
+        EXPECT_EQ(undo + 1, m_doc->GetCore()->GetUndoCount());
+        m_frame->SendMessage(WM_COMMAND, ID_EDIT_UNDO, 0);
+        EXPECT_EQ(before, m_doc->GetShapeVector());
+        m_frame->SendMessage(WM_COMMAND, ID_EDIT_REDO, 0);
+        EXPECT_EQ(after, m_doc->GetShapeVector());
+    }
+    EXPECT_TRUE(m_boxes.empty());
+    // The dots keep their layout (60 by 50 of them, 1 mm apart), none
+    // moved onto another.
+    const std::vector<CBaseShape*>& all = m_doc->GetShapeVector();
+    float left = FLT_MAX, right = -FLT_MAX, top = -FLT_MAX, bottom = FLT_MAX;
+    for (auto it = all.end() - 3000; it != all.end(); ++it) {
+        const Gdiplus::RectF r = (*it)->GetRectangle();
+        left = std::min(left, r.X);
+        right = std::max(right, r.X + r.Width);
+        top = std::max(top, r.Y);
+        bottom = std::min(bottom, r.Y - r.Height);
+    }
+    EXPECT_NEAR(59, right - left, 1e-3);
+    EXPECT_NEAR(49, top - bottom, 1e-3);
 }
 
 // A scan from SANE's test scanner becomes one selected picture of the
