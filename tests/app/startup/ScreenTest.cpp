@@ -15,6 +15,7 @@
 #include <QThread>
 #include <functional>
 
+#include "ScriptedLaserSource.h"
 #include "StagedProgram.h"
 #include "XvfbScreen.h"
 
@@ -168,6 +169,56 @@ TEST_F(ScreenTest, TheLoadingNoticeIsPaintedWhileADxfIsRead)
     ASSERT_TRUE(Until([&] { return m_screen.Window(QString::fromUtf8("文件加载")) == 0; }, 120000))
         << "the notice stayed after the read";
     ExpectCleanStop(30000);
+}
+
+// SIGTERM while the stop notice of a mark is open (a box owned by the
+// marking pane or the main window) ends the program cleanly: the box is
+// ended first, the window closes from the message loop, and the laser
+// source gets its power-off.
+TEST_F(ScreenTest, AStopUnderTheStopNoticeEndsCleanlyAndPowersTheSourceOff)
+{
+    ScriptedSource source;
+    Write("config/MarkSim.cfg",
+          "[FileBegin]\r\n[MarkSim]\r\nCount=1\r\nEnable=1\r\nIoFile=io.txt\r\n"
+          "TimeScale=1.000000e+00\r\n[FileEnd]\r\n");
+    Write("config/ZdcPar.cfg",
+          "[FileBegin]\r\n[ZdcParList]\r\nCount=1\r\nName0=Fiber\r\n[Fiber]\r\n"
+          "STOP_IN_HIGH=16\r\nSTOP_TEXT4=E-stop\r\nLASER_CTRL=1\r\nLASER_HOLD=0\r\n"
+          "LASER_PORT=0\r\n[FileEnd]\r\n");
+    Write("io.txt", "IN=0\n");
+    // A drawing that takes many seconds to mark: 200 lines of 100 mm.
+    QByteArray dxf = "0\nSECTION\n2\nENTITIES\n";
+    for (int i = 0; i < 200; ++i) {
+        const QByteArray y = QByteArray::number(i * 0.5);
+        dxf += "0\nLINE\n8\n0\n10\n0\n20\n" + y + "\n11\n100\n21\n" + y + "\n";
+    }
+    dxf += "0\nENDSEC\n0\nEOF\n";
+    Write("zigzag.dxf", dxf);
+    ASSERT_TRUE(StartProgram({"KVT_COM_PORTS=1=" + QString::fromStdString(source.m_device)}))
+        << "the main window did not show";
+    // The source is switched on beside the window.
+    ASSERT_TRUE(Until([&] { return source.State("QSW") == 1; }, 30000)) << "the source was not switched on";
+
+    const int windows = m_screen.WindowsOf(m_app.processId());
+    Keys({"key", "ctrl+o"});
+    ASSERT_TRUE(Until([&] { return m_screen.WindowsOf(m_app.processId()) > windows; }, 20000));
+    m_screen.Xdotool({"type", "--delay", "5", m_prog + "/zigzag.dxf"});
+    m_screen.Xdotool({"key", "Return"});
+    ASSERT_TRUE(Until([&] { return m_screen.WindowsOf(m_app.processId()) == windows; }, 20000));
+    QThread::msleep(500);
+    Keys({"key", "F2"});  // mark
+    QThread::msleep(1500);
+    Write("io.txt", "IN=16\n");  // the stop input
+    const QString title = QString::fromUtf8("打标已停止");
+    ASSERT_TRUE(Until([&] { return m_screen.Window(title) != 0; }, 20000)) << "the stop notice did not show";
+    const size_t before = source.Lines().size();
+
+    ExpectCleanStop(90000);
+    const std::vector<std::string> lines = source.Lines();
+    const std::vector<std::string> off = {"QSW=0", "?QSW", "DIO=0", "?DIO", "SHT=0", "?SHT", "EXT=0", "?EXT"};
+    ASSERT_GE(lines.size(), before + off.size()) << "the source heard nothing at the exit";
+    EXPECT_EQ(std::vector<std::string>(lines.end() - long(off.size()), lines.end()), off);
+    EXPECT_EQ(source.State("EXT"), 0) << "the source stayed on";
 }
 
 }  // namespace
