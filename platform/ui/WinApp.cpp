@@ -430,6 +430,8 @@ void CloseFromMessageLoop(CWinApp* pApp)
     QTimer::singleShot(20, QCoreApplication::instance(), [pApp] { CloseFromMessageLoop(pApp); });
 }
 
+}  // namespace
+
 // SIGTERM and Ctrl+C end the program in order: the first closes the main
 // window (as the user would, so modified documents are offered for saving
 // and the workers stop), a second one while the close is still refused ends
@@ -463,7 +465,6 @@ void InstallStopSignals(CWinApp* pApp)
     sigaction(SIGTERM, &sa, nullptr);
     sigaction(SIGINT, &sa, nullptr);
 }
-}  // namespace
 
 int RunApplication(CWinApp* pApp, int argc, char** argv)
 {

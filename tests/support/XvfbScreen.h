@@ -1,4 +1,4 @@
-// An X server of the test's own (Xvfb) for the real program: what its screen
+// An X server of the test's own (Xvfb) for windows shown for real: what its screen
 // shows is read from the server's frame buffer file, windows are found and
 // keys typed with xdotool.
 #pragma once
