@@ -86,6 +86,18 @@ protected:
             m_screen.Xdotool({"windowfocus", "--sync", ids.front()});
         m_screen.Xdotool(args);
     }
+    // File > Open by its key: true once its dialog shows (a start still
+    // busy on a loaded machine may miss the first key).
+    bool OpenFileDialog()
+    {
+        const int windows = m_screen.WindowsOf(m_app.processId());
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            Keys({"key", "ctrl+o"});
+            if (Until([&] { return m_screen.WindowsOf(m_app.processId()) > windows; }, 3000))
+                return true;
+        }
+        return false;
+    }
     // The program ended on SIGTERM, by itself and without a fault.
     void ExpectCleanStop(int ms)
     {
@@ -134,10 +146,7 @@ TEST_F(ScreenTest, TheLoadingNoticeIsPaintedWhileADxfIsRead)
         ASSERT_EQ(f.write(body), body.size());
     }
     ASSERT_TRUE(StartProgram()) << "the main window did not show";
-    const int windows = m_screen.WindowsOf(m_app.processId());
-    Keys({"key", "ctrl+o"});
-    ASSERT_TRUE(Until([&] { return m_screen.WindowsOf(m_app.processId()) > windows; }, 20000))
-        << "File > Open showed no dialog";
+    ASSERT_TRUE(OpenFileDialog()) << "File > Open showed no dialog";
     m_screen.Xdotool({"type", "--delay", "5", dxf});
     QThread::msleep(300);
     const QImage before = m_screen.Grab();
@@ -200,8 +209,7 @@ TEST_F(ScreenTest, AStopUnderTheStopNoticeEndsCleanlyAndPowersTheSourceOff)
     ASSERT_TRUE(Until([&] { return source.State("QSW") == 1; }, 30000)) << "the source was not switched on";
 
     const int windows = m_screen.WindowsOf(m_app.processId());
-    Keys({"key", "ctrl+o"});
-    ASSERT_TRUE(Until([&] { return m_screen.WindowsOf(m_app.processId()) > windows; }, 20000));
+    ASSERT_TRUE(OpenFileDialog()) << "File > Open showed no dialog";
     m_screen.Xdotool({"type", "--delay", "5", m_prog + "/zigzag.dxf"});
     m_screen.Xdotool({"key", "Return"});
     ASSERT_TRUE(Until([&] { return m_screen.WindowsOf(m_app.processId()) == windows; }, 20000));
