@@ -12,7 +12,8 @@ CLoadingNotice::CLoadingNotice(CShowDlg*& rSlot, CWnd* pParent) : m_rSlot(rSlot)
     }
     dlg->m_bModeless = true;
     dlg->ShowWindow(SW_SHOW);
-    dlg->UpdateWindow();  // the work that follows keeps the loop busy
+    // The work that follows keeps the loop busy: the notice is on the screen first.
+    dlg->PaintShownWindowNow();
     m_rSlot = dlg;
 }
 

@@ -229,6 +229,13 @@ BOOL COrvCADDoc::OnSaveDocument(LPCTSTR lpszPathName)
         return FALSE;
     const CString path = lpszPathName ? lpszPathName : L"";
     CLogger::Instance()->Log(3, L"filename = %s", path.GetString());
+    // A drawing written over a DXF (or any file of another type) would open
+    // nowhere any more: only drawing files are written.
+    if (GetDocFileKind(path) != DOCFILE_NATIVE) {
+        CLogger::Instance()->Log(2, L"save %s refused: not a drawing file", path.GetString());
+        AfxMessageBox((Text(L"IDS_SAVE_NOT_DRAWING_FILE") + L"\n" + path).GetString(), MB_OK | MB_ICONEXCLAMATION);
+        return FALSE;
+    }
     // The drawing goes to a temporary file renamed over the old one: a failed
     // write leaves the old file and the modified flag.
     if (!CFileUtil::SaveQdx(path, GetDocParam(), GetShapeList())) {

@@ -1,6 +1,5 @@
 // Key-input marking: the operator types the text of a key-input text just
 // before the mark, then (when asked) the mark waits for a card input.
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
 
@@ -10,6 +9,7 @@
 #include "KeyInputMark.h"
 #include "Logger.h"
 #include "OrvCADDoc.h"
+#include "UiThread.h"
 
 int COrvCADDoc::s_nInputWaitMs = 120000;
 
@@ -64,8 +64,7 @@ bool COrvCADDoc::WaitForInputBit(int nInput, int nTimeoutMs, const std::function
             return false;
         // The windows keep working meanwhile: a stop key or button sets the
         // stop flag that ends the wait.
-        if (QCoreApplication::instance())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        kvt::PumpMessages();
         QThread::msleep(20);
     }
 }

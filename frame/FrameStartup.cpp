@@ -36,6 +36,7 @@ bool CFrameStartup::CreateDocTemplate(unsigned menuId)
     auto* pTemplate = new CMultiDocTemplate(menuId, RUNTIME_CLASS(COrvCADDoc), RUNTIME_CLASS(CChildFrame),
                                             RUNTIME_CLASS(COrvCADView));
     pTemplate->m_strFilter = CLang::Instance()->GetString(L"IDS_FILE_FILTER");
+    pTemplate->m_strFilterExt = L".qdxx";  // a name typed without one is a drawing file
     app->AddDocTemplate(pTemplate);
     return true;
 }

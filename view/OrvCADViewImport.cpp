@@ -165,10 +165,8 @@ bool COrvCADView::InsertPictureFile(CString path, CBaseView* pView)
     const uint64_t pixels = size.isValid() ? uint64_t(size.width()) * uint64_t(size.height()) : 0;
     if (pixels > CShapeArchiveIn::kBudgetPixels)
         return refuse(L"IDS_PICTURE_TOO_LARGE");
-    if (pixels > 0)
-        reader.setAllocationLimit(int((pixels * CShapeArchiveIn::kBytesPerPixel >> 20) + 1));
-    QImage img = reader.read();
-    if (img.isNull())
+    QImage img;
+    if (!CPicture::ReadBounded(reader, img) || img.isNull())
         return refuse(L"IDS_PICTURE_BAD");
     DropImplausibleResolution(img);
     return InsertPictureImage(img, FileNameFromPath(path), pView) != nullptr;

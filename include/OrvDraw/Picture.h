@@ -5,6 +5,8 @@
 
 #include "ParamShape.h"
 
+class QImageReader;
+
 class CPicture : public CParamShape {
 public:
     CPicture() = default;
@@ -12,6 +14,12 @@ public:
     bool LoadImage(const CString& path, const Gdiplus::RectF& place);
     void SetImage(const QImage& img, const Gdiplus::RectF& place);
     const QImage& GetImage() const { return m_img; }
+    // Decodes a picture whose size, as the reader reports it, the caller has
+    // bounded by the load budget. Qt's readers share one process-wide
+    // allocation limit: it is raised once to the largest picture the budget
+    // lets through and never lowered, so what is read after a picture (a
+    // print's image of the view) keeps its room.
+    static bool ReadBounded(QImageReader& reader, QImage& out);
     CBaseShape* Clone() const override { return new CPicture(*this); }
     int GetShapeKind() const override { return CAD_SHAPE_PICTURE; }
     CString GetTypeName() const override { return L"Picture"; }

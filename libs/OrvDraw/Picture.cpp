@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cmath>
+#include <mutex>
 
 #include "ShapeArchive.h"
 #include "ShapeGeometry.h"
@@ -21,6 +22,17 @@ bool CPicture::LoadImage(const CString& path, const Gdiplus::RectF& place)
     }
     SetImage(img, place);
     return true;
+}
+
+bool CPicture::ReadBounded(QImageReader& reader, QImage& out)
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const uint64_t needed = (CShapeArchiveIn::kBudgetPixels * CShapeArchiveIn::kBytesPerPixel >> 20) + 1;
+        if (uint64_t(QImageReader::allocationLimit()) < needed)
+            QImageReader::setAllocationLimit(int(needed));
+    });
+    return reader.read(&out);
 }
 
 void CPicture::SetImage(const QImage& img, const Gdiplus::RectF& place)
@@ -103,8 +115,7 @@ bool CPicture::Read(CShapeArchiveIn& ar)
         return false;
     // The budget bounds the picture, not the reader's own smaller limit: what
     // the budget let a save write must open again.
-    reader.setAllocationLimit(int((pixels * CShapeArchiveIn::kBytesPerPixel >> 20) + 1));
-    if (!reader.read(&m_img))
+    if (!ReadBounded(reader, m_img))
         ar.Fail("a picture in the file cannot be decoded");
     return ar.Ok();
 }

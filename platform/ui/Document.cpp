@@ -197,8 +197,15 @@ BOOL CDocument::DoSave(LPCTSTR lpszPathName, BOOL bReplace)
             defExt = m_pDocTemplate->m_strFilterExt;
             filter = m_pDocTemplate->m_strFilter;
         }
-        CFileDialog dlg(FALSE, defExt.IsEmpty() ? nullptr : defExt.GetString(), m_strTitle.GetString(),
+        // The document's own file is proposed, in its own folder (never the
+        // process's working folder); only a document without one offers its title.
+        const int slash = m_strPathName.ReverseFind(L'/');
+        const CString folder = slash > 0 ? m_strPathName.Left(slash) : CString(slash == 0 ? L"/" : L"");
+        const CString name = m_strPathName.IsEmpty() ? m_strTitle : m_strPathName.Mid(slash + 1);
+        CFileDialog dlg(FALSE, defExt.IsEmpty() ? nullptr : defExt.GetString(), name.GetString(),
                         OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, filter.IsEmpty() ? nullptr : filter.GetString());
+        if (!folder.IsEmpty())
+            dlg.m_ofn.lpstrInitialDir = folder.GetString();
         if (dlg.DoModal() != IDOK)
             return FALSE;
         path = dlg.GetPathName();

@@ -1,12 +1,15 @@
 #include "MsgBox.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <cstdio>
 #include <mutex>
 
 #include "CodePage.h"
+#include "QuitRequest.h"
 #include "UiThread.h"
 #include "WidgetText.h"
 #include "Wnd.h"
@@ -29,24 +32,25 @@ bool ScreenAvailable()
 namespace {
 int ShowQtBox(HWND owner, const std::wstring& text, const std::wstring& caption, UINT type)
 {
-    QMessageBox box;
+    // On the heap and watched: a box whose owner goes while it is shown (the
+    // main window closing under it) is deleted with the owner, never twice.
     CWnd* pOwner = CWnd::FromHandle(owner);
-    if (pOwner && pOwner->GetWidget())
-        box.setParent(pOwner->GetWidget()->window(), Qt::Dialog);
-    box.setText(QString::fromStdWString(text));
-    box.setWindowTitle(caption.empty() ? QCoreApplication::applicationName() : QString::fromStdWString(caption));
+    QPointer<QMessageBox> box =
+        new QMessageBox(pOwner && pOwner->GetWidget() ? pOwner->GetWidget()->window() : nullptr);
+    box->setText(QString::fromStdWString(text));
+    box->setWindowTitle(caption.empty() ? QCoreApplication::applicationName() : QString::fromStdWString(caption));
     switch (type & MB_ICONMASK) {
         case MB_ICONHAND:
-            box.setIcon(QMessageBox::Critical);
+            box->setIcon(QMessageBox::Critical);
             break;
         case MB_ICONQUESTION:
-            box.setIcon(QMessageBox::Question);
+            box->setIcon(QMessageBox::Question);
             break;
         case MB_ICONEXCLAMATION:
-            box.setIcon(QMessageBox::Warning);
+            box->setIcon(QMessageBox::Warning);
             break;
         case MB_ICONASTERISK:
-            box.setIcon(QMessageBox::Information);
+            box->setIcon(QMessageBox::Information);
             break;
         default:
             break;
@@ -79,12 +83,30 @@ int ShowQtBox(HWND owner, const std::wstring& text, const std::wstring& caption,
     QMessageBox::StandardButtons all;
     for (const Btn& b : buttons)
         all |= b.b;
-    box.setStandardButtons(all);
+    box->setStandardButtons(all);
     const size_t def = (type & MB_DEFBUTTON2) && buttons.size() > 1 ? 1 : 0;
-    box.setDefaultButton(buttons[def].b);
+    box->setDefaultButton(buttons[def].b);
     if (type & MB_TOPMOST)
-        box.setWindowFlag(Qt::WindowStaysOnTopHint);
-    const int r = box.exec();
+        box->setWindowFlag(Qt::WindowStaysOnTopHint);
+    // A loop of its own that a stop or a quit can end (the box then counts
+    // as closed without a button).
+    box->setWindowModality(Qt::ApplicationModal);
+    QEventLoop loop;
+    QObject::connect(box, &QDialog::finished, &loop, &QEventLoop::quit);
+    QObject::connect(box, &QObject::destroyed, &loop, &QEventLoop::quit);
+    int r = -1;
+    {
+        CModalLoopWatch watch(loop);
+        if (!IsQuitPosted()) {
+            box->show();
+            loop.exec(QEventLoop::DialogExec);
+        }
+        if (box && box->isVisible())
+            box->hide();
+        if (box && box->clickedButton())
+            r = box->standardButton(box->clickedButton());
+    }
+    delete box;
     for (const Btn& b : buttons)
         if (r == b.b)
             return b.id;

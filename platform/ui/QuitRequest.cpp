@@ -1,16 +1,57 @@
 #include "QuitRequest.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QEventLoop>
+#include <QThread>
+#include <QWidget>
 #include <algorithm>
 #include <vector>
+
+#include "UiThread.h"
 
 namespace kvt {
 namespace {
 // UI thread only, as the loops themselves.
 bool g_bPosted = false;
 std::vector<QEventLoop*> g_loops;
+bool g_bMessageLoop = false;
 }  // namespace
+
+void EndModalLoops()
+{
+    for (QEventLoop* loop : g_loops)
+        loop->exit(-1);
+    while (QWidget* popup = QApplication::activePopupWidget())
+        if (!popup->close())
+            break;
+    // Qt's own modal dialogs (a file or print dialog) run loops of their own.
+    if (auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+        dlg->reject();
+}
+
+CMessageLoopRun::CMessageLoopRun()
+{
+    g_bMessageLoop = true;
+}
+
+CMessageLoopRun::~CMessageLoopRun()
+{
+    g_bMessageLoop = false;
+}
+
+bool IsMessageLoopRunning()
+{
+    return g_bMessageLoop;
+}
+
+bool AtMessageLoop()
+{
+    // The message loop is the thread's one event loop: a modal loop adds one.
+    return g_bMessageLoop && IsUiThread() && QThread::currentThread()->loopLevel() == 1 && !IsPumping() &&
+           !QApplication::activePopupWidget();
+}
 
 void PostQuit()
 {

@@ -16,6 +16,25 @@ bool IsQuitPosted();
 // The message loop takes the request: true when it was asked before it ran.
 bool TakeQuit();
 
+// Ends, as cancelled, what a stop finds on top of the message loop: the
+// modal loops that run (message boxes, dialogs), other modal dialogs and
+// popup menus. The code that showed them goes on with its own end.
+void EndModalLoops();
+
+// The message loop marks its run for the life of this object.
+class CMessageLoopRun {
+public:
+    CMessageLoopRun();
+    ~CMessageLoopRun();
+    CMessageLoopRun(const CMessageLoopRun&) = delete;
+    CMessageLoopRun& operator=(const CMessageLoopRun&) = delete;
+};
+bool IsMessageLoopRunning();
+// True on the UI thread while the message loop runs and nothing runs on top
+// of it (no modal loop, menu or pumping wait): no handler is on the stack, so
+// the main window may go.
+bool AtMessageLoop();
+
 // A modal loop that a posted quit ends, for the life of this object.
 class CModalLoopWatch {
 public:

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace kvt {
@@ -141,10 +142,31 @@ bool RunOnUiThread(const std::function<void()>& fn)
     return done->ran;
 }
 
+namespace {
+int g_nPumpDepth = 0;  // UI thread only
+}  // namespace
+
+CPumpScope::CPumpScope()
+{
+    ++g_nPumpDepth;
+}
+
+CPumpScope::~CPumpScope()
+{
+    --g_nPumpDepth;
+}
+
+bool IsPumping()
+{
+    return g_nPumpDepth > 0;
+}
+
 void PumpMessages()
 {
-    if (IsUiThread())
+    if (IsUiThread()) {
+        CPumpScope pumping;
         QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
 }
 
 DWORD WaitWhilePumping(const std::function<bool()>& ready, DWORD timeoutMs)
@@ -152,6 +174,9 @@ DWORD WaitWhilePumping(const std::function<bool()>& ready, DWORD timeoutMs)
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
     const bool ui = IsUiThread();
+    std::optional<CPumpScope> pumping;
+    if (ui)
+        pumping.emplace();
     for (;;) {
         if (ui)
             QCoreApplication::processEvents(QEventLoop::AllEvents);

@@ -30,4 +30,15 @@ DWORD WaitWhilePumping(const std::function<bool()>& ready, DWORD timeoutMs);
 // Handles what is queued for the UI thread now (no-op off the UI thread).
 void PumpMessages();
 
+// Events handled by a wait or a pump on top of the message loop: while one
+// runs, the code that waits is on the stack (a stop waits for it).
+class CPumpScope {
+public:
+    CPumpScope();
+    ~CPumpScope();
+    CPumpScope(const CPumpScope&) = delete;
+    CPumpScope& operator=(const CPumpScope&) = delete;
+};
+bool IsPumping();
+
 }  // namespace kvt

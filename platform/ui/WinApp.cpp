@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QSettings>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <cstdlib>
@@ -244,6 +245,7 @@ int CWinApp::Run()
     // start) ends it before it starts, as a posted quit message would.
     if (QCoreApplication::instance() && !kvt::TakeQuit()) {
         CIdlePass idle([this](LONG count) { return OnIdle(count); });
+        kvt::CMessageLoopRun running;
         QCoreApplication::exec();
         kvt::TakeQuit();
     }
@@ -410,10 +412,31 @@ void OnStopSignal(int)
     (void)!write(g_signalPipe[1], &c, 1);  // async-signal-safe hand-over to the UI thread
 }
 
-// SIGTERM and Ctrl+C end the program in order: the first asks the main window
-// to close (as the user would, so modified documents are offered for saving
+// The main window closes from the message loop itself: a box, dialog or menu
+// on top of it is ended first (as cancelled), a handler that waits while
+// pumping is waited for, so no handler is on the stack when the window goes.
+void CloseFromMessageLoop(CWinApp* pApp)
+{
+    if (kvt::IsQuitPosted())
+        return;
+    CWnd* main = pApp->m_pMainWnd;
+    if (!main || !main->GetSafeHwnd())
+        return;
+    if (kvt::AtMessageLoop()) {
+        main->SendMessage(WM_CLOSE);
+        return;
+    }
+    kvt::EndModalLoops();
+    QTimer::singleShot(20, QCoreApplication::instance(), [pApp] { CloseFromMessageLoop(pApp); });
+}
+
+}  // namespace
+
+// SIGTERM and Ctrl+C end the program in order: the first closes the main
+// window (as the user would, so modified documents are offered for saving
 // and the workers stop), a second one while the close is still refused ends
-// the message loop.
+// the message loop. Before the message loop runs (a start-up prompt) the
+// close is posted: the window closes under the prompt and the start ends.
 void InstallStopSignals(CWinApp* pApp)
 {
     if (g_signalPipe[0] >= 0 || pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
@@ -425,8 +448,14 @@ void InstallStopSignals(CWinApp* pApp)
         }
         static int s_count = 0;
         HWND main = pApp->m_pMainWnd ? pApp->m_pMainWnd->GetSafeHwnd() : nullptr;
-        if (++s_count == 1 && main && PostMessageW(main, WM_CLOSE, 0, 0))
-            return;
+        if (++s_count == 1 && main) {
+            if (kvt::IsMessageLoopRunning()) {
+                CloseFromMessageLoop(pApp);
+                return;
+            }
+            if (PostMessageW(main, WM_CLOSE, 0, 0))
+                return;
+        }
         kvt::PostQuit();
     });
     struct sigaction sa = {};
@@ -436,7 +465,6 @@ void InstallStopSignals(CWinApp* pApp)
     sigaction(SIGTERM, &sa, nullptr);
     sigaction(SIGINT, &sa, nullptr);
 }
-}  // namespace
 
 int RunApplication(CWinApp* pApp, int argc, char** argv)
 {

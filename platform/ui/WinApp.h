@@ -101,6 +101,9 @@ int RunApplication(CWinApp* pApp, int argc, char** argv);
 // Makes sure a Qt application exists (tests and tools): offscreen without a
 // display; its key and wheel events pass the application's PreTranslateMessage.
 QApplication* EnsureApplication(int argc = 0, char** argv = nullptr);
+// SIGTERM and Ctrl+C close the application's main window in order (what
+// RunApplication installs before the start).
+void InstallStopSignals(CWinApp* pApp);
 }  // namespace kvt
 
 int AfxWinMain(int argc, char** argv);

@@ -5,15 +5,18 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QThread>
 #include <QTimer>
 #include <QWheelEvent>
 #include <QWidget>
+#include <QWindow>
 
 #include "FrameWnd.h"
 #include "KeyState.h"
@@ -865,6 +868,26 @@ void CWnd::UpdateWindow()
             m_pWidget->repaint();
         if (QWidget* client = GetClientWidget(); client && client != m_pWidget)
             client->repaint();
+    });
+}
+
+void CWnd::PaintShownWindowNow(DWORD timeoutMs)
+{
+    OnUiVoid([&] {
+        using kvt::CPumpScope;
+        QWidget* top = m_pWidget ? m_pWidget->window() : nullptr;
+        if (!top || !top->isVisible())
+            return;
+        CPumpScope pumping;
+        QElapsedTimer waited;
+        waited.start();
+        while (!(top->windowHandle() && top->windowHandle()->isExposed()) && waited.elapsed() < qint64(timeoutMs)) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
+            if (!top->windowHandle() || !top->windowHandle()->isExposed())
+                QThread::msleep(2);
+        }
+        top->repaint();
+        QGuiApplication::sync();  // the pixels leave for the display before the work starts
     });
 }
 

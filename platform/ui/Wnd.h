@@ -99,6 +99,11 @@ public:
     CWnd* SetFocus();
     void Invalidate(BOOL bErase = TRUE);
     void UpdateWindow();
+    // A window just shown is on the screen, painted, before work that keeps
+    // the message loop busy: the window system shows a window only after
+    // the show (an X server asynchronously), so this waits for that (at
+    // most timeoutMs, handling no input meanwhile), paints and flushes.
+    void PaintShownWindowNow(DWORD timeoutMs = 2000);
     void RedrawWindow();
     HICON SetIcon(HICON hIcon, BOOL bBigIcon);
     BOOL IsTopMost() const;
