@@ -10,6 +10,7 @@
 #include "Format.h"
 #include "Lang.h"
 #include "MainFrame.h"
+#include "MsgBox.h"
 #include "OnUi.h"
 #include "OrvCADDoc.h"
 #include "ToolBarIcons.h"

@@ -11,6 +11,7 @@
 #include "GroupShape.h"
 #include "IniFile.h"
 #include "Lang.h"
+#include "MsgBox.h"
 #include "OrvCADDoc.h"
 #include "OrvCADView.h"
 #include "Picture.h"
