@@ -19,7 +19,9 @@
 #include <fstream>
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLabel>
 #include <QToolBar>
 
