@@ -25,6 +25,7 @@ class CElementShape;
 class CFilledShape;
 class CGroupShape;
 struct tagVectorReader;
+struct tagVectorReadOptions;
 class CShowDlg;
 
 // The text after the last "/" (or "\"), the whole text when there is none.
@@ -111,6 +112,8 @@ public:
     // Opening a vector file: its drawing in this (new) document, with the
     // import options of "config/DlgPar.cfg"; FALSE when nothing was read.
     BOOL OpenVectorDocument(const CString& path);
+    // What the readers are given when a vector file is opened as a drawing.
+    static tagVectorReadOptions OpenVectorOptions();
 
     // ---- path offset at a click (OrvCADDocOffset.cpp) ----
     // Offsets the outline of each unlocked selected shape by fLength: inwards

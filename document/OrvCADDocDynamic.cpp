@@ -10,7 +10,7 @@
 #include "Logger.h"
 #include "MsgBox.h"
 #include "OrvCADDoc.h"
-#include "VectorLimits.h"
+#include "VectorReadRefusal.h"
 #include "VectorReaders.h"
 
 namespace {
@@ -30,8 +30,7 @@ void TellMissing(const std::wstring& path)
 
 void TellUnreadable(const CString& path)
 {
-    CLogger::Instance()->Log(2, L"dynamic file %s: %s", path.GetString(), GetVectorReadError().GetString());
-    AfxMessageBox(CLang::Instance()->GetString(L"OPEN_VECTOR_FILE_FAIL") + L"\n" + path, MB_OK | MB_ICONEXCLAMATION);
+    AfxMessageBox(VectorReadRefusal(path, L"dynamic file"), MB_OK | MB_ICONEXCLAMATION);
 }
 
 // The settings of the group a new one replaces, and its place.

@@ -16,7 +16,7 @@
 #include "MsgBox.h"
 #include "OrvCADDoc.h"
 #include "UndoRecords.h"
-#include "VectorLimits.h"
+#include "VectorReadRefusal.h"
 #include "VectorReaders.h"
 #include "WaitCursorScope.h"
 
@@ -38,8 +38,16 @@ void Tell(const wchar_t* key)
 // A read that gave nothing is said, with the reader's reason in the run log.
 void TellReadFailed(const CString& path)
 {
-    CLogger::Instance()->Log(2, L"import %s: %s", path.GetString(), GetVectorReadError().GetString());
-    AfxMessageBox((LangText(L"OPEN_VECTOR_FILE_FAIL") + L"\n" + path).GetString(), MB_OK | MB_ICONEXCLAMATION);
+    AfxMessageBox(VectorReadRefusal(path, L"import").GetString(), MB_OK | MB_ICONEXCLAMATION);
+}
+
+// Readers that can take long: the loading notice shows meanwhile.
+bool ReadsLong(const tagVectorReader& reader)
+{
+    for (const wchar_t* ext : {L".dxf", L".ai"})
+        if (std::find(reader.vecExts.begin(), reader.vecExts.end(), ext) != reader.vecExts.end())
+            return true;
+    return false;
 }
 
 CBaseView* DocView(const COrvCADDoc* doc)
@@ -137,12 +145,11 @@ CGroupShape* COrvCADDoc::ImportVectorFile(const tagVectorReader& reader, const C
     TakeVectorReadBounds(nullptr, earlier);  // what an earlier read left is forgotten
     std::unique_ptr<CGroupShape> group;
     {
-        // A DXF read can take long: the loading notice shows meanwhile.
-        const bool dxf = std::find(reader.vecExts.begin(), reader.vecExts.end(), L".dxf") != reader.vecExts.end();
+        // A file read ahead (a host's, on a worker) is at hand already.
         std::optional<CLoadingNotice> notice;
-        if (dxf)
+        if (ReadsLong(reader) && !CVectorReadAhead::Find(path, options))
             notice.emplace(m_pShowDlg, DocView(this));
-        group.reset(reader.pfnRead(path, options));
+        group.reset(ReadVectorFileBy(reader, path, options));
     }
     if (!group || group->GetChildCount() == 0) {
         TellReadFailed(path);
@@ -188,15 +195,23 @@ void COrvCADDoc::AddImportedShape(COrvCADDoc* doc, CBaseShape* shape, CBaseShape
         static_cast<CGroupShape*>(parent)->AddChild(owned.release());
 }
 
+tagVectorReadOptions COrvCADDoc::OpenVectorOptions()
+{
+    // A new document's reference point, where the reader rescales about, is the origin.
+    tagVectorReadOptions options;
+    options.bDxfInch =
+        CBaseMarkMgr::InstanceOfIni(L"config/DlgPar.cfg").GetInt(L"CUSTOPENFILEDLG", L"nDxfInch", 0) != 0;
+    return options;
+}
+
 BOOL COrvCADDoc::OpenVectorDocument(const CString& path)
 {
     CIniFile& ini = CBaseMarkMgr::InstanceOfIni(L"config/DlgPar.cfg");
     const int center = ini.GetInt(L"CUSTOPENFILEDLG", L"nCenter", 1);
     const int preview = ini.GetInt(L"CUSTOPENFILEDLG", L"nPreView", 0);
-    const int inch = ini.GetInt(L"CUSTOPENFILEDLG", L"nDxfInch", 0);
     DeleteAllShapes();
     NewCore(DocView(this));
-    CGroupShape* g = LoadVectors(path, inch != 0, center != 0, preview != 0);
+    CGroupShape* g = LoadVectors(path, OpenVectorOptions().bDxfInch, center != 0, preview != 0);
     // The opened drawing is where this document starts: nothing to undo.
     NewCore(DocView(this));
     if (!g)

@@ -3,7 +3,9 @@
 // remote server on loopback, driven by 1 and 50 clients, as ratios to a poll
 // echo server in this process answering each frame with a reply of the same
 // size, in interleaved rounds, in a private network namespace. (RemoteBench
-// measures the server alone, without the frame.)
+// measures the server alone, without the frame.) And the longest "GMS" wait
+// of a host polling every 50 ms while another host opens a 20 MB DXF through
+// "ODC", against the same polling with nothing opened.
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -13,13 +15,17 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,6 +33,7 @@
 #include "AppStage.h"
 #include "BenchRounds.h"
 #include "EchoServer.h"
+#include "GeneratedDxf.h"
 
 namespace {
 
@@ -87,6 +94,101 @@ double Rate(int port, int clients, int roundTrips)
     return rate;
 }
 
+// The longest "GMS" waits (ms) of a host polling every 50 ms while open()
+// runs: of the polls asked and answered before it returned (its read), and
+// of all.
+std::pair<double, double> LongestPolls(int port, const std::function<void()>& open)
+{
+    const int fd = TryConnect(port);
+    if (fd < 0 || !AskL(fd, 5000)) {
+        if (fd >= 0)
+            ::close(fd);
+        return {0, 0};
+    }
+    using Clock = std::chrono::steady_clock;
+    std::atomic<bool> stop{false};
+    std::vector<std::pair<Clock::time_point, Clock::time_point>> polls;
+    std::thread poller([&] {
+        while (!stop) {
+            const auto sent = Clock::now();
+            if (AskText(fd, R"({"F":"GMS"}#)", 120000).empty())
+                return;
+            polls.emplace_back(sent, Clock::now());
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const auto from = Clock::now();
+    open();
+    const auto to = Clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    stop = true;
+    poller.join();
+    ::close(fd);
+    // The poll answered last before open() returned may have waited for the
+    // window's work after the read (its reply follows the open's reply, but
+    // this side may see it first): it is left out of the read's.
+    double read = 0, all = 0;
+    std::vector<double> during;
+    for (const auto& [sent, answered] : polls) {
+        const double ms = std::chrono::duration<double, std::milli>(answered - sent).count();
+        all = std::max(all, ms);
+        if (sent >= from && answered < to)
+            during.push_back(ms);
+    }
+    if (!during.empty())
+        during.pop_back();
+    for (double ms : during)
+        read = std::max(read, ms);
+    return {read, all};
+}
+
+void Spread(const char* what, std::vector<double> v, double goal)
+{
+    std::sort(v.begin(), v.end());
+    const double median = v.empty() ? 0 : v[v.size() / 2];
+    std::printf("%s: median %.1f ms (spread %.1f to %.1f ms, %zu rounds), goal under %.0f ms%s\n", what, median,
+                v.empty() ? 0 : v.front(), v.empty() ? 0 : v.back(), v.size(), goal, median <= goal ? "" : " NOT met");
+}
+
+// A host opens a 20 MB DXF (the import benchmark's kind of drawing) while
+// another polls "GMS"; the floor is the same polling for as long with
+// nothing opened. Each round opens its own copy and closes it again.
+void BigFileRounds(int port)
+{
+    QTemporaryDir dir;
+    const std::string body = kvttest::MakeDxf(150000);
+    std::vector<double> read, all, floor;
+    for (int round = 0; round < 3; ++round) {
+        const std::string name = "big" + std::to_string(round) + ".dxf";
+        const QString path = dir.path() + "/" + QString::fromStdString(name);
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(body.data(), qint64(body.size())) != qint64(body.size()))
+            return;
+        f.close();
+        const int host = TryConnect(port);
+        if (host < 0)
+            return;
+        double openMs = 0;
+        const auto open = [&] {
+            QElapsedTimer t;
+            t.start();
+            AskText(host, R"({"F":"ODC","DP":")" + path.toStdString() + "\"}#", 240000);
+            openMs = double(t.elapsed());
+        };
+        const auto [r, a] = LongestPolls(port, open);
+        read.push_back(r);
+        all.push_back(a);
+        AskText(host, R"({"F":"CDC","DC":[")" + name + "\"]}#", 60000);
+        ::close(host);
+        floor.push_back(LongestPolls(port, [&] { QThread::msleep(static_cast<unsigned long>(openMs)); }).second);
+    }
+    std::printf("Longest \"GMS\" wait of a host polling every 50 ms while another opens a 20 MB DXF through \"ODC\"\n");
+    Spread("  polls asked and answered while the file was read", read, 200);
+    Spread("  all polls, the window opening and painting the drawing included", all, 200);
+    Spread("  floor: the same polling with nothing opened", floor, 200);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -143,6 +245,7 @@ int main(int argc, char** argv)
                 "KvtApp / echo server, " + std::to_string(clients) + (clients == 1 ? " client" : " clients");
             rounds.Report(what.c_str(), clients == 1 ? 0.7 : 0.85, true);
         }
+        BigFileRounds(kPort);
     }
     p.kill();
     p.waitForFinished(5000);

@@ -1,15 +1,19 @@
 // What the vector-file readers accept, and why the last read failed.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 
 #include "String.h"
 
 // A file larger than this is refused before it is read.
 constexpr long long VECTOR_MAX_FILE_BYTES = 256LL * 1024 * 1024;
-// What the compressed drawing of a file may unpack to: a small file must not
-// unpack to gigabytes.
-constexpr size_t VECTOR_MAX_UNPACKED_BYTES = 256u * 1024 * 1024;
+// What the compressed drawing of a file may unpack to, and the path
+// operators it may hold: a file of a few hundred kilobytes can unpack to
+// hundreds of megabytes of operators, and converting each costs about as
+// much as a shape of a DXF file.
+constexpr size_t VECTOR_MAX_UNPACKED_BYTES = 64u * 1024 * 1024;
+constexpr size_t VECTOR_MAX_OPERATORS = 2000000;
 // Shapes and points one file may make; nesting of blocks, groups and uses.
 constexpr size_t VECTOR_MAX_SHAPES = 2000000;
 constexpr size_t VECTOR_MAX_POINTS = 20000000;
@@ -17,8 +21,25 @@ constexpr int VECTOR_MAX_DEPTH = 64;
 // Coordinates (millimetres) beyond this, or not finite, make a file damaged.
 constexpr double VECTOR_MAX_COORD = 1.0e7;
 
-// The reason the last read on this thread failed ("" after a good read).
+// The bound a refused file passed, so that a message can name it.
+enum VECTOR_READ_BOUND {
+    VECTOR_BOUND_NONE = 0,   // failed otherwise, or did not fail
+    VECTOR_BOUND_UNPACKED,   // VECTOR_MAX_UNPACKED_BYTES
+    VECTOR_BOUND_OPERATORS,  // VECTOR_MAX_OPERATORS
+    VECTOR_BOUND_SHAPES,     // VECTOR_MAX_SHAPES
+    VECTOR_BOUND_POINTS,     // VECTOR_MAX_POINTS
+};
+
+// The reason the last read on this thread failed ("" after a good read), and
+// the bound it passed.
 CString GetVectorReadError();
-void SetVectorReadError(const CString& reason);
+VECTOR_READ_BOUND GetVectorReadBound();
+void SetVectorReadError(const CString& reason, VECTOR_READ_BOUND bound = VECTOR_BOUND_NONE);
 // False (the reason set) when the file is missing, unreadable or too large.
 bool CheckVectorFileSize(const CString& path);
+
+// Reads on this thread end early, failed, once *stop is true (null: never).
+// A read that runs for a host can so be ended when the program closes.
+void SetVectorReadStop(const std::atomic<bool>* stop);
+// True once the read on this thread is to end.
+bool VectorReadStopped();

@@ -138,7 +138,7 @@ public:
         if (!m_check.CheckPoint(d.x, d.y))
             return;
         if (m_vecVertices.size() >= VECTOR_MAX_POINTS) {
-            m_check.Fail(L"a polyline holds too many points");
+            m_check.Fail(L"a polyline holds too many points", VECTOR_BOUND_POINTS);
             return;
         }
         m_vecVertices.push_back(d);
@@ -248,7 +248,7 @@ private:
     void AddItem(int n, const At& at, const QTransform* t = nullptr)
     {
         if (m_nItems++ > VECTOR_MAX_SHAPES) {
-            m_check.Fail(L"the file holds too many shapes");
+            m_check.Fail(L"the file holds too many shapes", VECTOR_BOUND_SHAPES);
             return;
         }
         if (Streaming()) {
@@ -661,7 +661,8 @@ protected:
         if (gptr() < egptr())
             return traits_type::to_int_type(*gptr());
         char* at = egptr();
-        if (at >= m_end)
+        // A stopped read ends here, a window at a time.
+        if (at >= m_end || VectorReadStopped())
             return traits_type::eof();
         char* behind = PageDown(at);
         if (m_bRelease && behind > m_released) {
@@ -708,7 +709,7 @@ bool ReadDxfInto(const CString& path, CGroupShape& read, double unit, bool bStre
         CDxfBytes buffer(bytes.data(), size_t(bytes.size()), bStream);
         std::istream in(&buffer);
         if (!parse(in, &reader)) {
-            SetVectorReadError(L"the file is not a DXF drawing");
+            SetVectorReadError(VectorReadStopped() ? L"the read was stopped" : L"the file is not a DXF drawing");
             return false;
         }
     } catch (...) {

@@ -20,7 +20,21 @@
 #include "VectorShapeSink.h"
 
 namespace {
-constexpr size_t kMaxOperators = 20000000;
+
+// Why a drawing past a bound is refused, with the bound.
+CString UnpackedReason()
+{
+    CString reason;
+    reason.Format(L"the file's drawing unpacks to more than %d MiB", int(VECTOR_MAX_UNPACKED_BYTES >> 20));
+    return reason;
+}
+
+CString OperatorsReason()
+{
+    CString reason;
+    reason.Format(L"the file's drawing holds more than %d path operators", int(VECTOR_MAX_OPERATORS));
+    return reason;
+}
 
 // Collects the path operators into AI point records, one path at a time.
 class CAiPathBuilder {
@@ -30,8 +44,10 @@ public:
     // op with its numeric operands; false when the file must be refused.
     bool Op(const std::string& op, const std::vector<double>& v)
     {
-        if (++m_nOps > kMaxOperators)
-            return Fail(L"the file holds too many operators");
+        if (++m_nOps > VECTOR_MAX_OPERATORS)
+            return Fail(OperatorsReason(), VECTOR_BOUND_OPERATORS);
+        if (VectorReadStopped())
+            return Fail(L"the read was stopped");
         for (double d : v)
             if (!std::isfinite(d) || std::fabs(d) > VECTOR_MAX_COORD * 3)
                 return Fail(L"a coordinate is out of range");
@@ -87,10 +103,10 @@ private:
         QPointF p[4];
         bool curve;
     };
-    bool Fail(const wchar_t* why)
+    bool Fail(const CString& why, VECTOR_READ_BOUND bound = VECTOR_BOUND_NONE)
     {
         if (!m_bFailed)
-            SetVectorReadError(why);
+            SetVectorReadError(why, bound);
         m_bFailed = true;
         return false;
     }
@@ -107,7 +123,7 @@ private:
         m_sub.push_back(s);
         m_cur = s.p[curve ? 3 : 1];
         if (m_sub.size() > VECTOR_MAX_POINTS)
-            Fail(L"the file holds too many points");
+            Fail(L"the file holds too many points", VECTOR_BOUND_POINTS);
     }
     void Close()
     {
@@ -124,7 +140,7 @@ private:
         for (const tagSeg& s : m_sub)
             anyCurve = anyCurve || s.curve;
         if (m_out.size() + m_sub.size() > VECTOR_MAX_POINTS) {
-            Fail(L"the file holds too many points");
+            Fail(L"the file holds too many points", VECTOR_BOUND_POINTS);
             return;
         }
         bool first = true;
@@ -177,11 +193,14 @@ bool ParsePdf(const QByteArray& data, CAiPathBuilder& b)
         return false;
     }
     CAiOperatorSink sink(b);
-    switch (read(data.constData(), size_t(data.size()), VECTOR_MAX_UNPACKED_BYTES, &sink)) {
+    switch (read(data.constData(), size_t(data.size()), VECTOR_MAX_UNPACKED_BYTES, VECTOR_MAX_OPERATORS, &sink)) {
         case PDF_PAGE_OK:
             return !b.Failed();
         case PDF_PAGE_TOO_LARGE:
-            SetVectorReadError(L"the file's drawing unpacks to more than 256 MiB");
+            SetVectorReadError(UnpackedReason(), VECTOR_BOUND_UNPACKED);
+            return false;
+        case PDF_PAGE_TOO_MANY_OPERATORS:
+            SetVectorReadError(OperatorsReason(), VECTOR_BOUND_OPERATORS);
             return false;
         case PDF_PAGE_NO_PAGE:
             SetVectorReadError(L"the file has no page");

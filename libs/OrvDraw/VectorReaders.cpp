@@ -9,6 +9,7 @@
 #include "ParseGerber.h"
 #include "ParserAIFile.h"
 #include "VectorLimits.h"
+#include "VectorShapeSink.h"
 
 namespace {
 
@@ -139,8 +140,88 @@ CGroupShape* LoadVectorFileCore(const CString& path, const tagVectorReadOptions&
         SetVectorReadError(L"no reader takes files of this type");
         return nullptr;
     }
-    std::unique_ptr<CGroupShape> group(reader->pfnRead(path, options));
+    std::unique_ptr<CGroupShape> group(ReadVectorFileBy(*reader, path, options));
     return group && group->GetChildCount() > 0 ? group.release() : nullptr;
+}
+
+CGroupShape* ReadVectorFileBy(const tagVectorReader& reader, const CString& path, const tagVectorReadOptions& options)
+{
+    CGroupShape* group = nullptr;
+    if (CVectorReadAhead::Take(path, options, group))
+        return group;
+    return reader.pfnRead(path, options);
+}
+
+namespace {
+thread_local CVectorReadAhead::CScope* t_pReadAheads = nullptr;
+}  // namespace
+
+CVectorReadAhead::CVectorReadAhead(const CString& path, const tagVectorReadOptions& options)
+    : m_strPath(path), m_options(options)
+{
+}
+
+CVectorReadAhead::~CVectorReadAhead() = default;
+
+void CVectorReadAhead::Read(const std::atomic<bool>* stop)
+{
+    SetVectorReadStop(stop);
+    Gdiplus::RectF earlier;
+    TakeVectorReadBounds(nullptr, earlier);  // what an earlier read on this thread left is forgotten
+    SetVectorReadError(CString());
+    if (!VectorReadStopped())
+        m_pGroup.reset(LoadVectorFileCore(m_strPath, m_options));
+    if (VectorReadStopped()) {
+        m_pGroup.reset();
+        SetVectorReadError(L"the read was stopped");
+    }
+    SetVectorReadStop(nullptr);
+    m_bSucceeded = m_pGroup != nullptr;
+    m_strError = GetVectorReadError();
+    m_nBound = GetVectorReadBound();
+    m_bBounds = m_pGroup && TakeVectorReadBounds(m_pGroup.get(), m_rcBounds);
+}
+
+CVectorReadAhead::CScope::CScope(CVectorReadAhead& read, int nTakes)
+    : m_read(read), m_nTakes(nTakes), m_pOuter(t_pReadAheads)
+{
+    t_pReadAheads = this;
+}
+
+CVectorReadAhead::CScope::~CScope()
+{
+    t_pReadAheads = m_pOuter;
+}
+
+const CVectorReadAhead* CVectorReadAhead::Find(const CString& path, const tagVectorReadOptions& options)
+{
+    for (CScope* s = t_pReadAheads; s; s = s->m_pOuter)
+        if (s->m_read.m_strPath == path && s->m_read.m_options == options)
+            return &s->m_read;
+    return nullptr;
+}
+
+bool CVectorReadAhead::Take(const CString& path, const tagVectorReadOptions& options, CGroupShape*& group)
+{
+    CScope* scope = t_pReadAheads;
+    while (scope && !(scope->m_read.m_strPath == path && scope->m_read.m_options == options && scope->m_nTakes > 0))
+        scope = scope->m_pOuter;
+    if (!scope)
+        return false;
+    CVectorReadAhead& read = scope->m_read;
+    if (!read.m_pGroup) {
+        // A failed read fails every read of it; one taken whole is read anew.
+        if (read.m_bSucceeded)
+            return false;
+        SetVectorReadError(read.m_strError, read.m_nBound);
+        group = nullptr;
+        return true;
+    }
+    group = --scope->m_nTakes > 0 ? static_cast<CGroupShape*>(read.m_pGroup->Clone()) : read.m_pGroup.release();
+    SetVectorReadError(CString());
+    if (read.m_bBounds)
+        SetVectorReadBounds(group, read.m_rcBounds);
+    return true;
 }
 
 CString GetVectorFilePatterns(const tagVectorReader* reader)

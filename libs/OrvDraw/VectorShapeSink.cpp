@@ -15,6 +15,8 @@
 
 namespace {
 thread_local CString t_strVectorError;
+thread_local VECTOR_READ_BOUND t_nVectorBound = VECTOR_BOUND_NONE;
+thread_local const std::atomic<bool>* t_pVectorStop = nullptr;
 // The rectangle the last read found for its group, with the group's member count then.
 thread_local struct {
     const CGroupShape* pGroup = nullptr;
@@ -44,9 +46,25 @@ CString GetVectorReadError()
     return t_strVectorError;
 }
 
-void SetVectorReadError(const CString& reason)
+VECTOR_READ_BOUND GetVectorReadBound()
+{
+    return t_nVectorBound;
+}
+
+void SetVectorReadError(const CString& reason, VECTOR_READ_BOUND bound)
 {
     t_strVectorError = reason;
+    t_nVectorBound = bound;
+}
+
+void SetVectorReadStop(const std::atomic<bool>* stop)
+{
+    t_pVectorStop = stop;
+}
+
+bool VectorReadStopped()
+{
+    return t_pVectorStop && t_pVectorStop->load(std::memory_order_relaxed);
 }
 
 bool CheckVectorFileSize(const CString& path)
@@ -86,26 +104,33 @@ bool HasVectorShapes(const CGroupShape& group)
     return true;
 }
 
-bool CVectorShapeSink::Fail(const CString& reason)
+bool CVectorShapeSink::Fail(const CString& reason, VECTOR_READ_BOUND bound)
 {
     if (!m_bFailed)
-        SetVectorReadError(reason);
+        SetVectorReadError(reason, bound);
     m_bFailed = true;
     return false;
+}
+
+bool CVectorShapeSink::Failed()
+{
+    if (!m_bFailed && VectorReadStopped())
+        Fail(L"the read was stopped");
+    return m_bFailed;
 }
 
 template <class At>
 bool CVectorShapeSink::AddPoints(size_t n, const At& at, bool closed)
 {
-    if (m_bFailed)
+    if (Failed())
         return false;
     if (n == 0)
         return true;
     if (++m_nShapes > VECTOR_MAX_SHAPES)
-        return Fail(L"the file holds too many shapes");
+        return Fail(L"the file holds too many shapes", VECTOR_BOUND_SHAPES);
     m_nPoints += n;
     if (m_nPoints > VECTOR_MAX_POINTS)
-        return Fail(L"the file holds too many points");
+        return Fail(L"the file holds too many points", VECTOR_BOUND_POINTS);
     // A closing point that repeats the first is the closed flag's job: the
     // list is sized without it and goes to the shape as it is.
     const QPointF first = at(0), last = at(n - 1);
@@ -178,11 +203,13 @@ bool CVectorShapeSink::AddPath(const QPainterPath::Element* e, int n)
 
 bool CVectorShapeSink::AddCurve(const QPainterPath::Element* e, int n)
 {
+    if (Failed())
+        return false;
     if (++m_nShapes > VECTOR_MAX_SHAPES)
-        return Fail(L"the file holds too many shapes");
+        return Fail(L"the file holds too many shapes", VECTOR_BOUND_SHAPES);
     m_nPoints += size_t(n);
     if (m_nPoints > VECTOR_MAX_POINTS)
-        return Fail(L"the file holds too many points");
+        return Fail(L"the file holds too many points", VECTOR_BOUND_POINTS);
     auto* curve = new CBezierCurve();
     curve->SetPath(e, n);
     m_pGroup->AddChild(curve);

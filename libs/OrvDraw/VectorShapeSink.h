@@ -43,9 +43,10 @@ public:
     static void AppendArc(QPainterPath& path, QPointF c, double rx, double ry, double rot, double a0, double sweep);
     static QPointF ArcPoint(QPointF c, double rx, double ry, double rot, double a);
 
-    // Marks the read failed with a reason; always false.
-    bool Fail(const CString& reason);
-    bool Failed() const { return m_bFailed; }
+    // Marks the read failed with a reason (and the bound it passed); always false.
+    bool Fail(const CString& reason, VECTOR_READ_BOUND bound = VECTOR_BOUND_NONE);
+    // True once the read failed, or was stopped (which fails it).
+    bool Failed();
     size_t GetShapeCount() const { return m_nShapes; }
     // Bounds each shape made from now on while it is at hand; GetBounds
     // gives their rectangle as the group counts its members.
@@ -60,7 +61,7 @@ public:
     {
         if (m_nPoints + n <= VECTOR_MAX_POINTS)
             return true;
-        return Fail(L"a figure holds more points than a file may");
+        return Fail(L"a figure holds more points than a file may", VECTOR_BOUND_POINTS);
     }
     // Checks a coordinate pair; false (and failed) when it cannot be one.
     // Inline: readers check every point they take.

@@ -11,10 +11,12 @@
 #include "DocFileKind.h"
 #include "Logger.h"
 #include "MarkMgr.h"
+#include "OrvCADDoc.h"
 #include "RemoteCommands.h"
 #include "Replies.h"
 #include "TcpMark.h"
 #include "TcpMarkHost.h"
+#include "VectorReaders.h"
 
 using namespace kvt::remote;
 
@@ -33,10 +35,14 @@ bool IsRegularFile(const std::string& path)
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-long long FileBytes(const std::string& path)
+// "ODC"'s refusal of a file that gave nothing: a bound on the work passed
+// is the refusal hosts know for a file too large; else the reader's reason.
+std::string ReadRefusalMsg(const CVectorReadAhead& read)
 {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : 0;
+    if (read.GetBound() != VECTOR_BOUND_NONE)
+        return "[CodeErr]:File Too Large";
+    const CString why = read.GetError().IsEmpty() ? CString(L"the file cannot be read") : read.GetError();
+    return "[CodeErr]:" + AnsiOf(why);
 }
 
 // A save that would ask where to save (no path, or a folder or file that
@@ -162,13 +168,22 @@ void CRemoteCommands::OnODC(tagUserInfo* pUser, JsonRoot& root)
         answer("", "[CodeErr]:File Not Exists", 0);
         return;
     }
-    // A vector file is converted on the UI thread, which every client's
-    // requests wait for: one past the bound would hold them all for seconds.
-    if (GetDocFileKind(wide) == DOCFILE_VECTOR && FileBytes(path) > kMaxVectorFileBytes) {
-        CLogger::Instance()->Log(1, L"CTcpMark ODC refused %ls: larger than %lld bytes", wide.GetString(),
-                                 kMaxVectorFileBytes);
-        answer("", "[CodeErr]:File Too Large", 0);
-        return;
+    // A vector file is read on a worker, however large, while every other
+    // client is served; this request runs again once it is read.
+    if (GetDocFileKind(wide) == DOCFILE_VECTOR) {
+        const tagVectorReadOptions options = COrvCADDoc::OpenVectorOptions();
+        const CVectorReadAhead* read = CVectorReadAhead::Find(wide, options);
+        if (!read && !FilesRead()) {
+            ReadFilesFirst(pUser, root, "ODC", {{wide, options}});
+            return;
+        }
+        // A file that gave nothing opens no empty drawing and asks nobody.
+        if (read && !read->Succeeded()) {
+            CLogger::Instance()->Log(1, L"CTcpMark ODC cannot open %ls: %ls", wide.GetString(),
+                                     read->GetError().GetString());
+            answer("", ReadRefusalMsg(*read).c_str(), 0);
+            return;
+        }
     }
     CDocument* doc = m_pFrame->OpenOrActivateDoc(wide);
     answer(doc ? AnsiOf(doc->GetTitle()) : std::string(), "", doc ? 1 : 0);

@@ -16,6 +16,7 @@
 #include "MarkWorkers.h"
 #include "OffsetPara.h"
 #include "String.h"
+#include "VectorReads.h"
 
 class CBaseDoc;
 class CBaseFrame;
@@ -42,9 +43,31 @@ public:
     CRemoteCommands& operator=(const CRemoteCommands&) = delete;
 
     // The frame the commands act on (null: no document and no device).
-    void SetHost(CTcpMarkHost* pHost) { m_pFrame = pHost; }
+    void SetHost(CTcpMarkHost* pHost);
     // Runs the command named pName; false when there is none.
     bool Run(const char* pName, tagUserInfo* pUser, JsonRoot& root);
+
+    // A file a request needs read (each time it reads it: a file named twice
+    // is listed twice).
+    struct tagFileToRead {
+        CString strPath;
+        tagVectorReadOptions options;
+    };
+    // Reads the files on workers while every client is served, then runs the
+    // request again, with the files read, in a poll step (RunReadRequests).
+    // Meanwhile the client's later requests wait, so its replies keep their
+    // order. The handler returns without a reply after calling this.
+    void ReadFilesFirst(tagUserInfo* pUser, JsonRoot& root, const char* pName, const std::vector<tagFileToRead>& files);
+    // True while a request runs with its files read: what it reads now it
+    // reads itself, never deferred again.
+    bool FilesRead() const { return m_bFilesRead; }
+    // Runs the requests whose files are read (UI thread, each poll step);
+    // each client that waited takes its next requests again.
+    void RunReadRequests();
+    // Ends the reads and forgets their requests (the server goes).
+    void StopReads();
+    // Requests waiting for their files.
+    size_t GetReadRequestCount() const { return m_vecReadRequests.size(); }
 
     // The poses SPIJ edits from, by document title: 0 when the title is
     // recorded (now or before), -1 when no open document has it.
@@ -154,6 +177,16 @@ private:
     CTcpMark& m_server;
     CMarkWorkers& m_workers;
     CTcpMarkHost* m_pFrame = nullptr;
+    // Requests waiting for their files, in the order they came.
+    struct tagReadRequest {
+        std::shared_ptr<tagUserInfo> pUser;
+        JsonRoot root;
+        std::string strName;
+        std::vector<std::pair<std::shared_ptr<CVectorReads::tagRead>, int>> vecReads;  // a read, its takes
+    };
+    CVectorReads m_reads;
+    std::vector<tagReadRequest> m_vecReadRequests;
+    bool m_bFilesRead = false;
     // Looked up by the request's name in place, without a copy of it.
     struct tagNameHash {
         using is_transparent = void;

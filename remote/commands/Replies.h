@@ -29,11 +29,6 @@ typedef std::unique_ptr<cJSON, JsonDeleter> JsonPtr;
 constexpr double kMaxPlaceMm = 100000.0;
 constexpr double kMaxTurnDeg = 1e6;
 
-// The largest vector file "ODC" opens and "FP" reads: converting it holds
-// the UI thread, and so every client, about a second per 1 MiB of
-// PostScript, Gerber or plotter text.
-constexpr long long kMaxVectorFileBytes = 2LL << 20;
-
 // A number a command may pass on: finite and within -limit to limit.
 inline bool WithinLimit(double value, double limit)
 {

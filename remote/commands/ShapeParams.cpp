@@ -88,8 +88,11 @@ void RectCentre(const CBaseShape* shape, float& cx, float& cy)
 std::unique_ptr<CBaseShape> LoadVectorFile(const CString& path)
 {
     std::unique_ptr<CGroupShape> group(LoadVectorFileCore(path));
-    if (!group || group->GetChildCount() == 0)
+    if (!group || group->GetChildCount() == 0) {
+        CLogger::Instance()->Log(1, L"CTcpMark FP cannot read %ls: %ls", path.GetString(),
+                                 GetVectorReadError().GetString());
         return nullptr;
+    }
     const Gdiplus::RectF r = group->GetRectangle();
     if (!std::isfinite(r.Width) || !std::isfinite(r.Height) || r.Width > kMaxSize || r.Height > kMaxSize)
         return nullptr;
@@ -317,9 +320,33 @@ void CRemoteCommands::EditShapes(tagUserInfo* pUser, JsonRoot& root, const char*
         return;
     }
 
-    // Every item and value before anything changes.
     const std::vector<std::shared_ptr<CJson>> children =
         items ? items->GetChildren() : std::vector<std::shared_ptr<CJson>>();
+    // What "FP" may name: an absolute path to a file in the allowed folders.
+    auto mayRead = [&](const std::string& path) {
+        const std::filesystem::path p(WideOf(path).str());
+        std::error_code ec;
+        return p.is_absolute() && std::filesystem::is_regular_file(p, ec) && InOpenFolders(path);
+    };
+    // The files are read on workers first, however large, while every other
+    // client is served; this request runs again once they are.
+    if (!FilesRead()) {
+        std::vector<tagFileToRead> files;
+        for (size_t i = 0; i < children.size() && i < static_cast<size_t>(nItems); ++i) {
+            const std::shared_ptr<CJson>& item = children[i];
+            std::optional<std::string> path;
+            tagRefusal ignored;
+            if (item && cJSON_IsObject(item->GetNode()) && ReadBoundedText(item, "FP", kMaxPathBytes, path, ignored) &&
+                path && mayRead(*path))
+                files.push_back({WideOf(*path), tagVectorReadOptions()});
+        }
+        if (!files.empty()) {
+            ReadFilesFirst(pUser, root, pName, files);
+            return;
+        }
+    }
+
+    // Every item and value before anything changes.
     std::vector<tagShapeEdit> edits(static_cast<size_t>(nItems));
     tagRefusal refusal;
     std::optional<FILLED_PARS> fillPar;
@@ -362,16 +389,8 @@ void CRemoteCommands::EditShapes(tagUserInfo* pUser, JsonRoot& root, const char*
         CBaseShape* shape = list[e.nIndex];
         if (path) {
             e.strPath = WideOf(*path);
-            const std::filesystem::path p(e.strPath.str());
-            std::error_code ec;
-            if (p.is_absolute() && std::filesystem::is_regular_file(p, ec) && InOpenFolders(*path)) {
-                // As "ODC": a file past the bound would hold every client while it converts.
-                if (std::filesystem::file_size(p, ec) > static_cast<uintmax_t>(kMaxVectorFileBytes))
-                    CLogger::Instance()->Log(1, L"CTcpMark FP refused %ls: larger than %lld bytes",
-                                             e.strPath.GetString(), kMaxVectorFileBytes);
-                else
-                    e.loaded = LoadVectorFile(e.strPath);
-            }
+            if (mayRead(*path))
+                e.loaded = LoadVectorFile(e.strPath);
             if (!e.loaded)
                 return refusal.Set("[Code Error]:FP path fial");
         }

@@ -85,6 +85,14 @@ short ClientEvents(const tagUserInfo& user)
     return static_cast<short>((bIn ? POLLIN : 0) | (user.HasPendingOutput() ? POLLOUT : 0));
 }
 
+// Logs the drop of serial bytes once until logged is cleared again.
+void LogDropOnce(bool& logged, const wchar_t* format, size_t bytes)
+{
+    if (!logged)
+        CLogger::Instance()->Log(1, format, static_cast<unsigned long long>(bytes));
+    logged = true;
+}
+
 bool HasWords(const CString& strList)
 {
     for (wchar_t c : strList.str())
@@ -125,6 +133,7 @@ CTcpMark::~CTcpMark()
 {
     CTcpMark* pSelf = this;
     g_pInstance.compare_exchange_strong(pSelf, nullptr);
+    m_commands.StopReads();
     m_workers.StopAll();
     StopTcp();
     CloseCom();
@@ -286,6 +295,7 @@ void CTcpMark::StopTcp()
 
 void CTcpMark::Shutdown()
 {
+    m_commands.StopReads();
     m_workers.StopAll();
     m_workers.SetHost(nullptr);
     StopTcp();
@@ -366,12 +376,9 @@ int CTcpMark::SendComData(const char* pData, int nLen)
             return -1;  // no writer: the port is closed
         if (m_nComOutBytes > 0 && m_nComOutBytes + static_cast<size_t>(nLen) > MAX_COM_QUEUED_BYTES) {
             // A peer that does not read (or a slow line): replies go, nobody waits.
-            if (!m_bComOutFullLogged)
-                CLogger::Instance()->Log(1,
-                                         L"CTcpMark serial port does not take its replies, %llu bytes waiting: "
-                                         L"replies dropped",
-                                         static_cast<unsigned long long>(m_nComOutBytes));
-            m_bComOutFullLogged = true;
+            LogDropOnce(m_bComOutFullLogged,
+                        L"CTcpMark serial port does not take its replies, %llu bytes waiting: replies dropped",
+                        m_nComOutBytes);
             return -1;
         }
         m_comOut.emplace_back(pData, static_cast<size_t>(nLen));
@@ -429,7 +436,18 @@ void CTcpMark::OnComData(const char* pData, int nLen)
 {
     if (!m_bComMark || !pData || nLen <= 0 || !m_pComUser)
         return;
+    if (m_pComUser->IsWaiting() && m_strComPending.size() + static_cast<size_t>(nLen) > MAX_COM_PENDING_BYTES) {
+        LogDropOnce(m_bComPendingFullLogged,
+                    L"CTcpMark serial port sends more than %llu bytes while a request waits: bytes dropped",
+                    MAX_COM_PENDING_BYTES);
+        return;
+    }
     m_strComPending.append(pData, static_cast<size_t>(nLen));
+    DrainComPending();
+}
+
+void CTcpMark::DrainComPending()
+{
     // Called again from a handler's nested message loop: the loop below
     // takes these bytes, in order, once the frame it handles is done.
     if (m_bComReceiving)
@@ -437,13 +455,15 @@ void CTcpMark::OnComData(const char* pData, int nLen)
     m_bComReceiving = true;
     const std::shared_ptr<tagUserInfo> pUser = m_pComUser;
     pUser->m_nTcp = 0;
-    while (!m_strComPending.empty()) {
+    // Frames that waited behind a request for its files go first.
+    CutFrames(pUser.get());
+    while (!m_strComPending.empty() && !pUser->IsWaiting()) {
         const size_t n = std::min(m_strComPending.size(), static_cast<size_t>(pUser->m_nCapacity - pUser->m_nUsed));
         std::memcpy(pUser->m_szBuffer + pUser->m_nUsed, m_strComPending.data(), n);
         pUser->m_nUsed += static_cast<int>(n);
         m_strComPending.erase(0, n);
         CutFrames(pUser.get());
-        if (pUser->m_nUsed >= pUser->m_nCapacity) {
+        if (!pUser->IsWaiting() && pUser->m_nUsed >= pUser->m_nCapacity) {
             // A full buffer without a frame is noise: start afresh rather than stall.
             CLogger::Instance()->Log(2, L"CTcpMark serial buffer full without a frame, %d bytes dropped",
                                      pUser->m_nUsed);
@@ -451,18 +471,46 @@ void CTcpMark::OnComData(const char* pData, int nLen)
             pUser->m_nScanned = 0;
         }
     }
+    if (!pUser->IsWaiting())
+        m_bComPendingFullLogged = false;
     m_bComReceiving = false;
     pUser->m_log.Log(2, kRecvBreak);
+}
+
+void CTcpMark::ResumeClient(const std::shared_ptr<tagUserInfo>& pUser)
+{
+    if (pUser == m_pComUser) {
+        DrainComPending();
+        return;
+    }
+    if (pUser->GetSocket() == INVALID_SOCKET)
+        return;  // gone meanwhile
+    // The next step cuts what waited (the rest of its buffer, if complete).
+    pUser->m_bFramesLeft = pUser->m_nUsed > 0 || !pUser->m_deqHeld.empty();
+    if (pUser->m_bFramesLeft)
+        PostStep();
 }
 
 bool CTcpMark::CutFrames(tagUserInfo* pUser, size_t nMaxFrames)
 {
     // Bytes that a handler's nested message loop adds wait for this call:
     // the frames leave the buffer (one move for all) before any is handled,
-    // so each runs once.
-    if (pUser->m_bCutting)
+    // so each runs once. While a request waits for its files, the client's
+    // later frames wait too.
+    if (pUser->m_bCutting || pUser->m_bAwaiting)
         return false;
     pUser->m_bCutting = true;
+    // Frames cut before such a request came first.
+    while (!pUser->m_deqHeld.empty() && !pUser->m_bAwaiting && nMaxFrames > 0) {
+        const std::string frame = std::move(pUser->m_deqHeld.front());
+        pUser->m_deqHeld.pop_front();
+        HandleFrame(pUser, frame.data(), static_cast<int>(frame.size()));
+        --nMaxFrames;
+    }
+    if (pUser->m_bAwaiting || !pUser->m_deqHeld.empty()) {
+        pUser->m_bCutting = false;
+        return !pUser->m_bAwaiting;
+    }
     // Where each frame ends; the frames follow each other, one '#' apart.
     constexpr size_t kInline = MAX_FRAMES_PER_STEP;
     int ends[kInline];
@@ -511,14 +559,17 @@ bool CTcpMark::CutFrames(tagUserInfo* pUser, size_t nMaxFrames)
         int nFrom = 0;
         for (size_t i = 0; i < nFrames; ++i) {
             const int nEnd = i < kInline ? ends[i] : moreEnds[i - kInline];
-            HandleFrame(pUser, frames + nFrom, nEnd - nFrom);
+            if (pUser->m_bAwaiting)
+                pUser->m_deqHeld.emplace_back(frames + nFrom, static_cast<size_t>(nEnd - nFrom));
+            else
+                HandleFrame(pUser, frames + nFrom, nEnd - nFrom);
             nFrom = nEnd + 1;
         }
     } else {
         pUser->m_nScanned = bMore ? 0 : nUsed;
     }
     pUser->m_bCutting = false;
-    return bMore;
+    return bMore && !pUser->m_bAwaiting;
 }
 
 int SocketReadable(SOCKET s)
@@ -608,8 +659,10 @@ bool CTcpMark::OnAcceptFailure(int err)
 void CTcpMark::CloseIdlestClient(const char* pNewPeer)
 {
     // Idle connections must never lock an honest host out.
+    // One that waits for a request's reply goes last: its reply is due.
     auto idlest = std::min_element(m_vecClients.begin(), m_vecClients.end(), [](const auto& a, const auto& b) {
-        return a->m_tLastActive.load() < b->m_tLastActive.load();
+        return std::make_pair(a->IsWaiting(), a->m_tLastActive.load()) <
+               std::make_pair(b->IsWaiting(), b->m_tLastActive.load());
     });
     const std::shared_ptr<tagUserInfo> pUser = *idlest;
     const long long idleMs = static_cast<long long>(GetTickCount64Coarse()) - pUser->m_tLastActive.load();
@@ -661,7 +714,7 @@ bool CTcpMark::ServeClient(const std::shared_ptr<tagUserInfo>& pUser, short reve
                            static_cast<size_t>(pUser->m_nCapacity - pUser->m_nUsed), MSG_DONTWAIT);
             while (n < 0 && (err = errno) == EINTR);
         }
-        if (n == 0 && (pUser->HasPendingOutput() || pUser->m_bFramesLeft)) {
+        if (n == 0 && (pUser->HasPendingOutput() || pUser->m_bFramesLeft || pUser->IsWaiting())) {
             pUser->m_bPeerDone = true;
         } else if (n > 0) {
             pUser->m_tLastActive = now;
@@ -682,7 +735,7 @@ bool CTcpMark::ServeClient(const std::shared_ptr<tagUserInfo>& pUser, short reve
             DropClient(pUser, L"it does not read its replies");
             return false;
         }
-        if (!pUser->m_bFramesLeft && pUser->m_nUsed >= pUser->m_nCapacity) {
+        if (!pUser->m_bFramesLeft && !pUser->IsWaiting() && pUser->m_nUsed >= pUser->m_nCapacity) {
             // Nothing more could be received: no frame will ever end here.
             CLogger::Instance()->Log(2, L"CTcpMark recv kill: %d bytes without a frame", pUser->m_nUsed);
             DropClient(pUser, nullptr);
@@ -693,13 +746,15 @@ bool CTcpMark::ServeClient(const std::shared_ptr<tagUserInfo>& pUser, short reve
     }
     if (pUser->m_bPeerDone) {
         // A half-closed peer still gets every reply before the connection ends.
-        if ((revents & (POLLHUP | POLLERR)) || (!pUser->HasPendingOutput() && !pUser->m_bFramesLeft)) {
+        if ((revents & (POLLHUP | POLLERR)) ||
+            (!pUser->HasPendingOutput() && !pUser->m_bFramesLeft && !pUser->IsWaiting())) {
             CLogger::Instance()->LogText(L"CTcpMark recv kill");
             DropClient(pUser, nullptr);
             return false;
         }
     }
-    if (m_nIdleTimeout > 0 && now - pUser->m_tLastActive.load() > m_nIdleTimeout * 1000LL) {
+    // A client waiting for a request's reply is not idle, however long its files take.
+    if (m_nIdleTimeout > 0 && !pUser->IsWaiting() && now - pUser->m_tLastActive.load() > m_nIdleTimeout * 1000LL) {
         DropClient(pUser, L"idle time-out");
         return false;
     }
@@ -713,6 +768,11 @@ void CTcpMark::Poll()
     if (m_bInPoll)
         return;
     m_workers.Reap();
+    // Requests whose files are read run first: the serial port's too, with
+    // or without a listener.
+    m_bInPoll = true;
+    m_commands.RunReadRequests();
+    m_bInPoll = false;
     if (!m_nListening || !m_bMark) {
         StopWaker();  // nothing to wake for; a pending connection must not spin it
         SetPollTimer(0);
@@ -1011,7 +1071,7 @@ void CTcpMark::RefreshWakeSet(int64_t now)
 int64_t CTcpMark::ClientDue(const tagUserInfo& user) const
 {
     int64_t due = user.m_log.SummariesDue();
-    if (m_nIdleTimeout > 0)
+    if (m_nIdleTimeout > 0 && !user.IsWaiting())
         due = std::min<int64_t>(due, user.m_tLastActive.load() + m_nIdleTimeout * 1000LL + 1);
     return due;
 }

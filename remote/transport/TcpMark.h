@@ -56,6 +56,9 @@ public:
     static constexpr std::chrono::microseconds BACKLOG_BUDGET{10};
     // Reply bytes waiting for the serial port at most; beyond them replies are dropped.
     static constexpr size_t MAX_COM_QUEUED_BYTES = 64 * 1024;
+    // Serial bytes kept at most while a request of the port waits for its
+    // files; beyond them bytes are dropped.
+    static constexpr size_t MAX_COM_PENDING_BYTES = 1024 * 1024;
 
     // The one server, made on first use and destroyed at process exit.
     static CTcpMark* GetInstance();
@@ -148,6 +151,12 @@ public:
     // For tests: the backlog's time per step (a slow machine's step spends it on the others first).
     void SetBacklogBudget(std::chrono::microseconds budget) { m_backlogBudget = budget; }
 
+    // A client whose request waited for its files takes its next requests
+    // (UI thread, after the request was answered).
+    void ResumeClient(const std::shared_ptr<tagUserInfo>& pUser);
+    // Requests waiting for the vector files they name ("ODC", "FP").
+    size_t GetReadingRequests() const { return m_commands.GetReadRequestCount(); }
+
     // Mark workers running now (M, MR, ME, MSS, SORM, SPI, SPIJ, SPIN).
     int GetRunningMarks() const { return m_workers.GetRunningMarks(); }
     // Saved shape visibilities of "MSS" waiting to be put back.
@@ -170,6 +179,8 @@ private:
     // Cuts and handles up to nMaxFrames complete frames at the start of the
     // buffer; true when complete frames are left.
     bool CutFrames(tagUserInfo* pUser, size_t nMaxFrames = SIZE_MAX);
+    // The serial bytes not yet framed, while no request of the port waits.
+    void DrainComPending();
     // The table is full: closes the client idle longest for the new peer.
     void CloseIdlestClient(const char* pNewPeer);
     // Runs the next poll step at once (backlogged frames), unless one is posted.
@@ -213,7 +224,8 @@ private:
     int m_bMark = 0;
     int m_bComMark = 0;
     std::shared_ptr<tagUserInfo> m_pComUser;
-    std::string m_strComPending;   // serial bytes not yet in the serial client's buffer
+    std::string m_strComPending;  // serial bytes not yet in the serial client's buffer
+    bool m_bComPendingFullLogged = false;
     bool m_bComReceiving = false;  // OnComData runs (a handler's nested loop may call it again)
     int m_bStartMark = 0;
     int m_bMarkedSendText = 0;

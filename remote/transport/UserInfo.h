@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -70,6 +71,8 @@ struct tagUserInfo : public std::enable_shared_from_this<tagUserInfo> {
     bool HasPendingOutput() const;
     // Set once the queue passed MAX_QUEUED_BYTES; the poll step drops the client.
     bool IsOverflowed() const { return m_bOverflow.load(); }
+    // A request waits for its files, or frames cut already wait behind it.
+    bool IsWaiting() const { return m_bAwaiting || !m_deqHeld.empty(); }
     // Closes the connection. Replies sent on this record afterwards are
     // dropped, so they can never reach a later client on the same socket.
     void CloseSocket();
@@ -81,12 +84,17 @@ struct tagUserInfo : public std::enable_shared_from_this<tagUserInfo> {
     // so a client that sends a byte at a time is not scanned whole each time.
     int m_nScanned = 0;
     int m_nCapacity = BUFFER_SIZE;
-    bool m_bFramesLeft = false;             // complete frames wait in the buffer for the next step
-    std::atomic<int> m_nTcp{1};             // 1: replies go to the socket; 0: to the serial port
-    std::atomic<BYTE> m_bStop{0};           // "ST" from this client, for the mark workers
-    std::string m_strPeer;                  // "address:port" for the run log
-    bool m_bPeerDone = false;               // it sent its last byte; it goes once its replies are out
-    bool m_bCutting = false;                // CutFrames runs on this buffer
+    bool m_bFramesLeft = false;    // complete frames wait in the buffer for the next step
+    std::atomic<int> m_nTcp{1};    // 1: replies go to the socket; 0: to the serial port
+    std::atomic<BYTE> m_bStop{0};  // "ST" from this client, for the mark workers
+    std::string m_strPeer;         // "address:port" for the run log
+    bool m_bPeerDone = false;      // it sent its last byte; it goes once its replies are out
+    bool m_bCutting = false;       // CutFrames runs on this buffer
+    // A request of this client waits for the files it names to be read: its
+    // later requests wait in the buffer, and those cut already in
+    // m_deqHeld (each without its '#'), so that its replies keep their order.
+    bool m_bAwaiting = false;
+    std::deque<std::string> m_deqHeld;
     std::atomic<int64_t> m_tLastActive{0};  // GetTickCount64Coarse of the last byte in or out
     CLogRepeat m_log;                       // its run log lines, repeats counted
     CLastRequest m_lastRequest;             // parsed once while it repeats

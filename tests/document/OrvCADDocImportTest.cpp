@@ -7,12 +7,17 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <thread>
 #include <utility>
 
+#include "CodePage.h"
 #include "GroupShape.h"
+#include "Lang.h"
 #include "MsgBox.h"
 #include "OrvCADDoc.h"
+#include "PackedIllustrator.h"
 #include "PolyLine.h"
+#include "VectorLimits.h"
 #include "VectorReaders.h"
 
 namespace {
@@ -270,4 +275,52 @@ TEST_F(DocImportTest, PlacingAndSelectingUseTheGroupsOwnRectangle)
         EXPECT_TRUE(r.X == own.X && r.Y == own.Y && r.Width == own.Width && r.Height == own.Height);
         EXPECT_FALSE(TakeVectorReadBounds(again.get(), r));
     }
+}
+
+// A file past a reader's bound is refused with a message that names the
+// file and the bound (the shipped English texts), and nothing is added.
+TEST_F(DocImportTest, AFilePastABoundIsRefusedNamingItAndTheBound)
+{
+    QFile shipped(qEnvironmentVariable("KVT_SOURCE_DIR") + "/dist/lang/lang_en.ini");
+    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+    QByteArray texts;
+    for (const QByteArray& line : shipped.readAll().split('\n'))
+        if (line.startsWith("IDS_VECTOR_"))
+            texts += line + "\n";
+    ASSERT_EQ(0, CLang::Instance()->LoadLangIni(Write("lang_en.ini", texts)));
+    const struct {
+        const char* name;
+        size_t unpacked;
+        std::string body;
+        const wchar_t* bound;
+    } cases[] = {
+        {"lines.ai", size_t(70) << 20, "100 200 l\n", L"more than 64 MiB"},
+        {"ops.ai", (VECTOR_MAX_OPERATORS + 10) * 2, "h\n", L"more than 2000000 path operators"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_boxes.clear();
+        const CString path = Write(c.name, kvttest::PackedIllustrator("0 0 m\n", c.unpacked, c.body));
+        EXPECT_FALSE(m_doc.LoadVectors(path, 0, true, false));
+        EXPECT_TRUE(m_doc.GetShapeVector().empty());
+        ASSERT_EQ(m_boxes.size(), 1u);
+        EXPECT_NE(m_boxes[0].find(path.GetString()), std::wstring::npos) << kvt::WideToUtf8Str(m_boxes[0]);
+        EXPECT_NE(m_boxes[0].find(c.bound), std::wstring::npos) << kvt::WideToUtf8Str(m_boxes[0]);
+    }
+    ASSERT_EQ(0, CLang::Instance()->LoadLangIni(Write("none.ini", "NONE=none\n")));
+}
+
+// A file read ahead on another thread is what the import takes while it is
+// offered: the file itself is not read again.
+TEST_F(DocImportTest, AnImportTakesTheFileReadAhead)
+{
+    const CString path = Write("a.plt", kPlt);
+    CVectorReadAhead ahead(path, tagVectorReadOptions());
+    std::thread([&] { ahead.Read(); }).join();
+    Write("a.plt", "no plotter file");
+    CVectorReadAhead::CScope offered(ahead);
+    CGroupShape* g = m_doc.LoadVectors(path, 0, true, false);
+    ASSERT_TRUE(g);
+    EXPECT_EQ(m_doc.GetShapeVector().size(), 1u);
+    EXPECT_TRUE(m_boxes.empty());
 }

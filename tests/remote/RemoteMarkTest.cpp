@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include <QAction>
 #include <QCoreApplication>
@@ -51,6 +52,7 @@
 #include "MsgBox.h"
 #include "MultiDocTemplate.h"
 #include "OrvCADDoc.h"
+#include "PackedIllustrator.h"
 #include "ParaMgr.h"
 #include "PolyLine.h"
 #include "Rectangle.h"
@@ -327,12 +329,14 @@ TEST_F(RemoteMarkTest, DeviceAndDocumentCommandsAnswerAsTheProtocolSays)
     ASSERT_NE(doc, nullptr);
     std::ofstream(m_folder->Dir() / "note.xyz") << "x";
     std::filesystem::create_directories(m_folder->Dir() / "sub.qdxx");
-    // Vector files past the bound "ODC" opens: converting them would hold
-    // every client.
+    // Vector files that give nothing: refused with the reader's reason, or,
+    // past a bound on what a drawing may unpack to and hold, as too large.
     for (const char* name : {"big.ai", "big.gbr"}) {
         std::ofstream(m_folder->Dir() / name) << "%!PS\n";
         std::filesystem::resize_file(m_folder->Dir() / name, (2 << 20) + 1);
     }
+    std::ofstream(m_folder->Dir() / "packed.ai")
+        << kvttest::PackedIllustrator("0 0 m\n", size_t(100) << 20, "100 200 l\n").toStdString();
     const std::string dir = m_folder->Dir().string();
     const std::string a = m_ids[0];
     struct {
@@ -348,8 +352,10 @@ TEST_F(RemoteMarkTest, DeviceAndDocumentCommandsAnswerAsTheProtocolSays)
         {R"({"F":"ODC","DP":")" + dir + R"(/sub.qdxx"})",
          R"({"F":"ODC","DC":"","MSG":"[CodeErr]:File Not Exists","S":0}#)"},
         {R"({"F":"ODC","DP":")" + dir + R"(/big.ai"})",
-         R"({"F":"ODC","DC":"","MSG":"[CodeErr]:File Too Large","S":0}#)"},
+         R"({"F":"ODC","DC":"","MSG":"[CodeErr]:the file is not an Illustrator drawing","S":0}#)"},
         {R"({"F":"ODC","DP":")" + dir + R"(/big.gbr"})",
+         R"({"F":"ODC","DC":"","MSG":"[CodeErr]:an extended command is not closed","S":0}#)"},
+        {R"({"F":"ODC","DP":")" + dir + R"(/packed.ai"})",
          R"({"F":"ODC","DC":"","MSG":"[CodeErr]:File Too Large","S":0}#)"},
         {R"({"F":"ODC","DP":")" + dir + R"(/a.qdxx"})",
          R"({"F":"ODC","DC":"a.qdxx","MSG":"[CodeErr]:File Already Open","S":1}#)"},
@@ -421,6 +427,81 @@ TEST_F(RemoteMarkTest, AVectorFileOpensOnceAndIsBoundToTheFirstDevice)
               R"({"F":"M","DS":[")" + m_ids[0] + R"("],"MSG":"","S":1}#)");
     EXPECT_EQ(Replies(*m_client, 1, 50), std::vector<std::string>{Ms("MS", 0, 1, "MarkDone")});
     CParaMgr::Instance()->m_SysPar.bAssocFirstDev = 0;
+}
+
+// A host's drawing is read on a worker, however long that takes: its later
+// requests wait for its reply, in order, while another host is answered,
+// finds no such drawing yet, and asks for the same file, which then opens
+// once. Nothing asks the operator anything.
+TEST_F(RemoteMarkTest, ABigFileAHostOpensHoldsNoOtherHost)
+{
+    remotetest::GatedReader gate;
+    const std::string path = PathOf("big.kvtgate");
+    std::ofstream(path) << "0,0\n40,0\n40,10\n";
+    const std::string odc = R"({"F":"ODC","DP":")" + path + "\"}";
+    m_client->Send(odc + "#" + R"({"F":"GADC"}#)");
+    ASSERT_TRUE(Pump([&] { return gate.Waiting() == 1; }));
+    EXPECT_NE(gate.LastThread(), std::this_thread::get_id()) << "read off the UI thread";
+    auto other = Connect();
+    EXPECT_EQ(Ask(R"({"F":"GADC"})", other.get()), R"({"F":"GADC","DC":[],"MSG":"","S":1}#)");
+    EXPECT_EQ(Ask(R"({"F":"CDC","DC":["big.kvtgate"]})", other.get()),
+              R"({"F":"CDC","DC":[],"MSG":"[Code Error]:No Doc Open","S":0}#)");
+    other->Send(odc + "#");
+    ASSERT_TRUE(Pump([&] { return gate.Waiting() == 2; }));
+    EXPECT_TRUE(Replies(*m_client, 1, 0, 100).empty());
+
+    gate.Open();
+    const std::vector<std::string> first = Replies(*m_client, 2);
+    const std::vector<std::string> second = Replies(*other, 1);
+    ASSERT_EQ(first.size(), 2u);
+    ASSERT_EQ(second.size(), 1u);
+    // Whichever read ends first opens the drawing; the other finds it open.
+    const std::string opened = R"({"F":"ODC","DC":"big.kvtgate","MSG":"","S":1}#)";
+    const std::string found = R"({"F":"ODC","DC":"big.kvtgate","MSG":"[CodeErr]:File Already Open","S":1}#)";
+    EXPECT_TRUE((first[0] == opened && second[0] == found) || (first[0] == found && second[0] == opened))
+        << first[0] << second[0];
+    EXPECT_EQ(first[1], R"({"F":"GADC","DC":["big.kvtgate"],"MSG":"","S":1}#)");
+    EXPECT_EQ(m_frame->GetAllDocs().size(), 1u);
+    EXPECT_EQ(m_server->GetReadingRequests(), 0u);
+    EXPECT_TRUE(m_boxes.empty());
+}
+
+// A shape edit's "FP" file is read on a worker too: the drawing stays as
+// it was until the file is read; a drawing closed meanwhile is not found
+// then; one file named by two items puts a drawing of its own in each place.
+TEST_F(RemoteMarkTest, AShapeEditsFileIsReadWhileOthersAreServed)
+{
+    remotetest::GatedReader gate;
+    const std::string path = PathOf("logo.kvtgate");
+    std::ofstream(path) << "0,0\n40,0\n40,10\n0,0\n";
+    COrvCADDoc* doc = NewDrawing("edit.qdxx", {L"A", L"B"});
+    ASSERT_NE(doc, nullptr);
+    const std::vector<CBaseShape*>& list = doc->GetShapeList();
+    const std::vector<CBaseShape*> before = list;
+    const std::string fp =
+        R"({"F":"SPI","DC":"edit.qdxx","P":[{"N":0,"FP":")" + path + R"("},{"N":1,"FP":")" + path + "\"}]}";
+    m_client->Send(fp + "#");
+    ASSERT_TRUE(Pump([&] { return gate.Waiting() == 1; }));
+    auto other = Connect();
+    EXPECT_EQ(Ask(R"({"F":"GAEN","Doc":"edit.qdxx"})", other.get()),
+              R"({"F":"GAEN","Doc":"edit.qdxx","EName":["A","B"],"S":1,"MSG":""}#)");
+    EXPECT_EQ(list, before) << "nothing changes while the file is read";
+    gate.Open();
+    EXPECT_EQ(Replies(*m_client), std::vector<std::string>{R"({"F":"SPI","S":1,"MSG":""}#)"});
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0]->GetShapeKind(), CAD_SHAPE_GROUP);
+    EXPECT_EQ(list[1]->GetShapeKind(), CAD_SHAPE_GROUP);
+    EXPECT_NE(list[0], list[1]);
+    EXPECT_EQ(gate.Reads(), 1) << "read once for both";
+
+    gate.Close();
+    m_client->Send(fp + "#");
+    ASSERT_TRUE(Pump([&] { return gate.Waiting() == 1; }));
+    EXPECT_EQ(Ask(R"({"F":"CDC","DC":["edit.qdxx"]})", other.get()),
+              R"({"F":"CDC","DC":["edit.qdxx"],"MSG":"Docs are already Closed","S":1}#)");
+    gate.Open();
+    EXPECT_EQ(Replies(*m_client),
+              std::vector<std::string>{R"({"F":"SPI","S":0,"MSG":"[Code Error]:No Doc[edit.qdxx]"}#)"});
 }
 
 // The message loop's idle pass is spaced while requests stream in: a
@@ -1125,14 +1206,9 @@ TEST_F(RemoteMarkTest, ShapeEditsAreRefusedWholeBeforeAnythingChanges)
     ASSERT_NE(doc, nullptr);
     const std::vector<std::string> before = Layout(doc);
     const std::string longText(5000, 'x');
-    // A plotter file that reads well, past the bound of what a request may convert.
-    const std::string bigPlot = PathOf("big.plt");
-    {
-        std::ofstream plot(bigPlot);
-        plot << "IN;SP1;";
-        while (plot.tellp() <= (2 << 20))
-            plot << "PU0,0;PD400,400;PU400,0;PD0,400;";
-    }
+    // A drawing of a hundred megabytes of lines, packed into a small file.
+    const std::string packed = PathOf("packed.ai");
+    std::ofstream(packed) << kvttest::PackedIllustrator("0 0 m\n", size_t(100) << 20, "100 200 l\n").toStdString();
     auto reply = [](const char* name, const std::string& msg) {
         return std::string(R"({"F":")") + name + R"(","S":0,"MSG":")" + msg + "\"}#";
     };
@@ -1169,7 +1245,7 @@ TEST_F(RemoteMarkTest, ShapeEditsAreRefusedWholeBeforeAnythingChanges)
          reply("SPI", "[Code Error]:FP path fial")},
         {R"({"F":"SPI","DC":"a.qdxx","P":[{"N":0,"X":5,"Y":1},{"N":1,"FP":")" + PathOf("a.qdxx") + "\"}]}",
          reply("SPI", "[Code Error]:FP path fial")},
-        {R"({"F":"SPI","DC":"a.qdxx","P":[{"N":1,"FP":")" + bigPlot + "\"}]}",
+        {R"({"F":"SPI","DC":"a.qdxx","P":[{"N":1,"FP":")" + packed + "\"}]}",
          reply("SPI", "[Code Error]:FP path fial")},
     };
     for (const auto& c : cases) {

@@ -11,18 +11,23 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CoreTestFolder.h"
+#include "GroupShape.h"
 #include "IniFile.h"
 #include "LoopbackPort.h"
 #include "MsgBox.h"
 #include "TcpMark.h"
 #include "TcpMarkHost.h"
+#include "VectorLimits.h"
+#include "VectorReaders.h"
 
 namespace remotetest {
 
@@ -86,6 +91,97 @@ public:
 private:
     std::mutex m_lock;
     std::deque<Posted> m_posted;
+};
+
+// A reader of coordinate-text files named "*.kvtgate" whose reads wait at a
+// gate until the test opens it: a big file being read for as long as a test
+// needs. Like the program's readers, a read ends early once it is stopped.
+class GatedReader {
+public:
+    static constexpr const wchar_t* kExt = L".kvtgate";
+    GatedReader()
+    {
+        State& s = Shared();
+        std::lock_guard<std::mutex> lock(s.lock);
+        s.bOpen = false;
+        s.nWaiting = s.nReads = 0;
+        AddVectorReader({{kExt}, L"IDS_FILTER_TXT", &Read});
+    }
+    ~GatedReader()
+    {
+        Open();
+        RemoveVectorReader(kExt);
+    }
+    GatedReader(const GatedReader&) = delete;
+    GatedReader& operator=(const GatedReader&) = delete;
+
+    void Open()
+    {
+        State& s = Shared();
+        {
+            std::lock_guard<std::mutex> lock(s.lock);
+            s.bOpen = true;
+        }
+        s.cond.notify_all();
+    }
+    // Reads from now on wait again.
+    void Close()
+    {
+        std::lock_guard<std::mutex> lock(Shared().lock);
+        Shared().bOpen = false;
+    }
+    // Reads waiting at the gate now, and reads begun in all.
+    int Waiting() const
+    {
+        std::lock_guard<std::mutex> lock(Shared().lock);
+        return Shared().nWaiting;
+    }
+    int Reads() const
+    {
+        std::lock_guard<std::mutex> lock(Shared().lock);
+        return Shared().nReads;
+    }
+    // The thread of the last read.
+    std::thread::id LastThread() const
+    {
+        std::lock_guard<std::mutex> lock(Shared().lock);
+        return Shared().lastThread;
+    }
+
+private:
+    struct State {
+        std::mutex lock;
+        std::condition_variable cond;
+        bool bOpen = false;
+        int nWaiting = 0;
+        int nReads = 0;
+        std::thread::id lastThread;
+    };
+    static State& Shared()
+    {
+        static State s;
+        return s;
+    }
+    static CGroupShape* Read(const CString& path, const tagVectorReadOptions&)
+    {
+        State& s = Shared();
+        {
+            std::unique_lock<std::mutex> lock(s.lock);
+            ++s.nReads;
+            ++s.nWaiting;
+            s.lastThread = std::this_thread::get_id();
+            // Bounded: a test that never opens the gate still ends.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (!s.bOpen && !VectorReadStopped() && std::chrono::steady_clock::now() < deadline)
+                s.cond.wait_for(lock, std::chrono::milliseconds(5));
+            --s.nWaiting;
+        }
+        if (VectorReadStopped()) {
+            SetVectorReadError(L"the read was stopped");
+            return nullptr;
+        }
+        return CGroupShape::ParserTextFile(path);
+    }
 };
 
 // Another program's listener on port; the caller closes it.

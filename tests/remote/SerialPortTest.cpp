@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <termios.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "ComPorts.h"
@@ -118,6 +119,35 @@ TEST_F(SerialPortTest, APeerThatNeverReadsBlocksNeitherTheStepNorTheClose)
     m_pServer->CloseCom();
     EXPECT_LT(std::chrono::steady_clock::now() - t1, std::chrono::milliseconds(1000));
     EXPECT_FALSE(m_pServer->IsComOpen());
+}
+
+// The port's request for a file being read waits for it: what the port
+// sends meanwhile, more than its buffer holds, is kept, not cleared as
+// noise, and answered in order after the file's reply.
+TEST_F(SerialPortTest, RequestsBehindAFileBeingReadWaitAndAreAllAnswered)
+{
+    GatedReader gate;
+    m_pServer->SetComParams(0, 6, 1, 0, 0, 1);
+    m_pServer->Start();
+    ASSERT_TRUE(m_pServer->IsComOpen());
+    const std::string path = At("big.kvtgate");
+    coretest::WriteBytes(path, "0,0\n10,0\n");
+    const std::string odc = R"({"F":"ODC","DP":")" + path + "\"}#";
+    m_pServer->OnComData(odc.data(), static_cast<int>(odc.size()));
+    ASSERT_TRUE(PollUntil(*m_pServer, [&] { return gate.Waiting() == 1; }));
+    // Requests of a kilobyte each, past the buffer together.
+    const std::string one = R"({"F":"L","X":")" + std::string(1000, 'x') + "\"}#";
+    const size_t n = tagUserInfo::BUFFER_SIZE / one.size() + 5;
+    std::string many;
+    for (size_t i = 0; i < n; ++i)
+        many += one;
+    m_pServer->OnComData(many.data(), static_cast<int>(many.size()));
+    EXPECT_TRUE(ReadReplies(1, 100).empty());
+    gate.Open();
+    const std::vector<std::string> replies = ReadReplies(n + 1);
+    ASSERT_EQ(replies.size(), n + 1);
+    EXPECT_EQ(replies.front(), R"({"F":"ODC","DC":"","MSG":"","S":0}#)");
+    EXPECT_EQ(std::count(replies.begin(), replies.end(), kSerialLoggedIn), static_cast<long>(n));
 }
 
 TEST_F(SerialPortTest, PortTakesTheSettingsAndClosesWhenSwitchedOff)

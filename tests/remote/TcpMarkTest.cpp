@@ -799,6 +799,69 @@ TEST_F(TcpMarkTest, ShutdownJoinsTheThreadsAndForgetsTheFrame)
     EXPECT_EQ(m_host.Pump(*m_pServer), 0) << "nothing posts to a frame that is gone";
 }
 
+// A drawing the server reads for a host ("ODC") is read on a worker: every
+// other client is answered meanwhile, and the host's later requests, sent
+// with it, wait for its reply, in order, however long the read takes: its
+// connection outlives the idle time-out and its half-close.
+TEST_F(TcpMarkTest, AFileBeingReadHoldsOnlyTheRequestsOfItsHost)
+{
+    GatedReader gate;
+    m_pServer->SetIdleTimeout(5);
+    StartListening();
+    const std::string path = At("big.kvtgate");
+    coretest::WriteBytes(path, "0,0\n10,0\n10,10\n");
+    const std::string odc = R"({"F":"ODC","DP":")" + path + "\"}#";
+    auto host = Connect();
+    auto other = Connect();
+    host->Send(odc + R"({"F":"L"}#{"F":"NOPE"}#)");
+    host->ShutdownWrite();
+    ASSERT_TRUE(PollUntil(*m_pServer, [&] { return gate.Waiting() == 1; }));
+    EXPECT_NE(gate.LastThread(), std::this_thread::get_id()) << "read off the server's thread";
+    kvt::SetClockOffsetForTests(6000);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(Exchange(*m_pServer, *other, R"({"F":"L"}#)"), std::vector<std::string>{kLoggedIn});
+    EXPECT_TRUE(host->Drain());
+    EXPECT_EQ(host->m_received, "") << "nothing of the host is answered before its file is read";
+    EXPECT_EQ(m_pServer->GetReadingRequests(), 1u);
+
+    gate.Open();
+    std::vector<std::string> replies;
+    EXPECT_TRUE(PollUntil(*m_pServer, [&] {
+        host->Drain();
+        std::string r;
+        while (host->TakeReply(r))
+            replies.push_back(r);
+        return replies.size() >= 3;
+    }));
+    kvt::SetClockOffsetForTests(0);
+    // Without a frame the drawing opens nowhere: the reply says so.
+    EXPECT_EQ(replies, (std::vector<std::string>{R"({"F":"ODC","DC":"","MSG":"","S":0}#)", kLoggedIn, kNoF}));
+    EXPECT_TRUE(PollUntil(*m_pServer, [&] { return !host->Drain(); })) << "then the half-closed host goes";
+    EXPECT_EQ(m_pServer->GetReadingRequests(), 0u);
+    EXPECT_EQ(gate.Reads(), 1);
+}
+
+// The server going while a host's file is read ends the read early: the
+// shutdown does not wait for the file, and nothing of it is answered.
+TEST_F(TcpMarkTest, ShutdownEndsAFileBeingRead)
+{
+    GatedReader gate;
+    StartListening();
+    const std::string path = At("big.kvtgate");
+    coretest::WriteBytes(path, "0,0\n10,0\n");
+    auto host = Connect();
+    host->Send(R"({"F":"ODC","DP":")" + path + R"("}#{"F":"L"}#)");
+    ASSERT_TRUE(PollUntil(*m_pServer, [&] { return gate.Waiting() == 1; }));
+    const auto t0 = std::chrono::steady_clock::now();
+    m_pServer->Shutdown();
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+    EXPECT_EQ(gate.Waiting(), 0);
+    EXPECT_EQ(m_pServer->GetReadingRequests(), 0u);
+    m_host.DropPosted();
+    EXPECT_FALSE(host->Drain());
+    EXPECT_EQ(host->m_received, "");
+}
+
 // Last in this file: it makes the application object the others do without.
 // With a frame that runs the event loop, the loop serves the sockets itself:
 // no waker and no posted step, replies in order per client, a client that

@@ -1,5 +1,8 @@
 #include "PdfPageReader.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -105,9 +108,73 @@ bool ObjectStreamsFit(QPDF& pdf, size_t nMax)
     return true;
 }
 
+bool IsPdfSpace(char c)
+{
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
+}
+
+bool IsPdfDelimiter(char c)
+{
+    return std::strchr("()<>[]{}/%", c) != nullptr;
+}
+
+// More operators in the content than nMax? A quick pass over the bytes: a
+// regular token that is no number is an operator; strings, names, comments
+// and an inline image's data hold none. qpdf parses each token into an
+// object, a hundred times slower: a page far beyond the bound is refused
+// without it.
+bool HasMoreOperators(const std::string& content, size_t nMax)
+{
+    const size_t end = content.size();
+    auto at = [&](size_t i) { return i < end ? content[i] : '\0'; };
+    size_t n = 0;
+    for (size_t i = 0; i < end;) {
+        const char c = content[i];
+        if (IsPdfSpace(c)) {
+            ++i;
+        } else if (c == '%') {
+            while (i < end && content[i] != '\n' && content[i] != '\r')
+                ++i;
+        } else if (c == '(') {
+            for (int depth = 0; i < end; ++i) {
+                if (content[i] == '\\')
+                    ++i;
+                else if (content[i] == '(')
+                    ++depth;
+                else if (content[i] == ')' && --depth == 0)
+                    break;
+            }
+            ++i;
+        } else if (c == '<' && at(i + 1) != '<') {
+            i = std::min(content.find('>', i), end) + 1;
+        } else if (IsPdfDelimiter(c)) {
+            ++i;
+            if (c == '/')
+                while (i < end && !IsPdfSpace(content[i]) && !IsPdfDelimiter(content[i]))
+                    ++i;
+        } else {
+            const size_t first = i;
+            while (i < end && !IsPdfSpace(content[i]) && !IsPdfDelimiter(content[i]))
+                ++i;
+            if (std::isdigit(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.')
+                continue;
+            if (++n > nMax)
+                return true;
+            // An inline image's data runs to "EI" between blanks.
+            if (i - first == 2 && c == 'I' && content[first + 1] == 'D') {
+                ++i;
+                while (i < end && !(IsPdfSpace(at(i - 1)) && at(i) == 'E' && at(i + 1) == 'I' && IsPdfSpace(at(i + 2))))
+                    ++i;
+            }
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
-extern "C" int KvtReadPdfFirstPage(const char* data, size_t size, size_t maxUnpacked, CPdfOperatorSink* sink)
+extern "C" int KvtReadPdfFirstPage(const char* data, size_t size, size_t maxUnpacked, size_t maxOperators,
+                                   CPdfOperatorSink* sink)
 {
     try {
         QPDF pdf;
@@ -139,6 +206,8 @@ extern "C" int KvtReadPdfFirstPage(const char* data, size_t size, size_t maxUnpa
                 return PDF_PAGE_TOO_LARGE;
             }
         }
+        if (HasMoreOperators(content.Content(), maxOperators))
+            return PDF_PAGE_TOO_MANY_OPERATORS;
         CPdfCallbacks cb(*sink);
         QPDFObjectHandle::parseContentStream(pdf.newStream(content.Content()), &cb);
     } catch (...) {

@@ -20,8 +20,12 @@ enum PdfPageResult : int {
     PDF_PAGE_TOO_LARGE = 1,  // a stream unpacks beyond the bound
     PDF_PAGE_NO_PAGE = 2,
     PDF_PAGE_DAMAGED = 3,
+    PDF_PAGE_TOO_MANY_OPERATORS = 4,  // the page's content holds more operators than the bound
 };
 
-// The module's one entry: the first page of the PDF in data.
-extern "C" int KvtReadPdfFirstPage(const char* data, size_t size, size_t maxUnpacked, CPdfOperatorSink* sink);
-using KvtReadPdfFirstPageFn = int (*)(const char*, size_t, size_t, CPdfOperatorSink*);
+// The module's one entry: the first page of the PDF in data. Its content is
+// unpacked up to maxUnpacked bytes and its operators counted, up to
+// maxOperators, before any is parsed.
+extern "C" int KvtReadPdfFirstPage(const char* data, size_t size, size_t maxUnpacked, size_t maxOperators,
+                                   CPdfOperatorSink* sink);
+using KvtReadPdfFirstPageFn = int (*)(const char*, size_t, size_t, size_t, CPdfOperatorSink*);

@@ -2,25 +2,35 @@
 // network namespace: a client on loopback logs in, is refused an unknown
 // command, and the program ends on SIGTERM with nothing leaked. The
 // libraries loaded at their first use are not in the process once it answers.
+// Hosts open big drawings while another host is answered.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "GeneratedDxf.h"
 #include "LoopbackPort.h"
+#include "PackedIllustrator.h"
 #include "StagedProgram.h"
 
 namespace {
@@ -72,67 +82,231 @@ bool WriteFile(const QString& path, const QByteArray& body)
     return f.open(QIODevice::WriteOnly) && f.write(body) == body.size();
 }
 
-// The staged program with its remote server on a free port, started in a
-// private network namespace (skipped without one).
+// The import benchmark's drawing of n entities, written into dir; its path.
+std::string MakeDxfFile(const QTemporaryDir& dir, const char* name, int n)
+{
+    const QString path = dir.path() + "/" + name;
+    const std::string body = kvttest::MakeDxf(n);
+    EXPECT_TRUE(WriteFile(path, QByteArray(body.data(), qsizetype(body.size()))));
+    return path.toStdString();
+}
+
+// The staged program, its remote server on port, started in dir.
+void StartServing(QTemporaryDir& dir, QProcess& app, int port)
+{
+    ASSERT_TRUE(QFile::exists(kvt::test::BuiltProgram())) << kvt::test::BuiltProgram().toStdString();
+    const QString prog = dir.path() + "/prog";
+    ASSERT_TRUE(kvt::test::StageProgram(prog));
+    const QByteArray tcp = "[FileBegin]\r\n[TCPCONFIG]\r\nBSTARTMARK=1\r\nBMARK=1\r\nPORT=" + QByteArray::number(port) +
+                           "\r\n[FileEnd]\r\n";
+    ASSERT_TRUE(WriteFile(prog + "/config/DlgPar.cfg", tcp));
+    app.setProcessEnvironment(kvt::test::ProgramEnvironment(prog));
+    app.setProcessChannelMode(QProcess::ForwardedChannels);
+    app.start(prog + "/KvtApp", {});
+    ASSERT_TRUE(app.waitForStarted(10000));
+}
+
+// SIGTERM, and true when the program ended cleanly (under AddressSanitizer:
+// without leaks).
+bool EndsCleanly(QProcess& app)
+{
+    app.terminate();
+    const bool ended = app.waitForFinished(15000);
+    if (!ended) {
+        app.kill();
+        app.waitForFinished(5000);
+    }
+    EXPECT_TRUE(ended) << "the program did not end on SIGTERM";
+    EXPECT_EQ(QProcess::NormalExit, app.exitStatus());
+    EXPECT_EQ(0, app.exitCode()) << "leaks or a failure at exit (see the output above)";
+    return ended && app.exitStatus() == QProcess::NormalExit && app.exitCode() == 0;
+}
+
+// In a private network namespace (skipped without one), on a free port.
 class RemoteAppE2ETest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         if (const std::string why = kvt::test::EnterPrivateNetwork(); !why.empty())
             GTEST_SKIP() << why;
-        ASSERT_TRUE(QFile::exists(kvt::test::BuiltProgram())) << kvt::test::BuiltProgram().toStdString();
-        m_nPort = kvttest::UnusedLoopbackPort();
-        ASSERT_GT(m_nPort, 0);
-        ASSERT_TRUE(kvt::test::StageProgram(m_strProg));
-        const QByteArray tcp =
-            "[FileBegin]\r\n[TCPCONFIG]\r\nBSTARTMARK=1\r\nBMARK=1\r\nPORT=" + QByteArray::number(m_nPort) +
-            "\r\n[FileEnd]\r\n";
-        ASSERT_TRUE(WriteFile(m_strProg + "/config/DlgPar.cfg", tcp));
-        m_app.setProcessEnvironment(kvt::test::ProgramEnvironment(m_strProg));
-        m_app.setProcessChannelMode(QProcess::ForwardedChannels);
-        m_app.start(m_strProg + "/KvtApp", {});
-        ASSERT_TRUE(m_app.waitForStarted(10000));
+        port = kvttest::UnusedLoopbackPort();
+        ASSERT_GT(port, 0);
     }
-
-    QTemporaryDir m_dir;
-    const QString m_strProg = m_dir.path() + "/prog";
-    int m_nPort = 0;
-    QProcess m_app;
+    int port = -1;
 };
 
 TEST_F(RemoteAppE2ETest, ProgramServesLoginAndRefusesUnknownCommands)
 {
-    const int fd = kvt::test::ConnectWithin(m_nPort, 30000);
-    EXPECT_GE(fd, 0) << "the program did not listen on port " << m_nPort;
+    QTemporaryDir dir;
+    QProcess app;
+    StartServing(dir, app, port);
+    if (HasFatalFailure())
+        return;
+
+    const int fd = kvt::test::ConnectWithin(port, 30000);
+    EXPECT_GE(fd, 0) << "the program did not listen on port " << port;
     if (fd >= 0) {
         ASSERT_TRUE(SendAll(fd, "{\"F\":\"L\"}#"));
         // The port listens before the start-up ends: the first reply waits
         // for the rest of it (far longer under a sanitizer on a loaded machine).
         EXPECT_EQ("{\"F\":\"L\",\"MSG\":\"Logged in\",\"S\":1}#", ReadReply(fd, 60000));
-        EXPECT_EQ("", LateLibrariesMapped(m_app.processId()));
+        EXPECT_EQ("", LateLibrariesMapped(app.processId()));
         ASSERT_TRUE(SendAll(fd, "{\"F\":\"NOSUCHCMD\"}#"));
         EXPECT_EQ("{\"F\":\"ERR\",\"MSG\":\"[CodeErr]:Not Send [F]\",\"S\":0}#", ReadReply(fd, 10000));
         close(fd);
     }
+    EndsCleanly(app);
+}
 
-    m_app.terminate();
-    const bool ended = m_app.waitForFinished(15000);
-    if (!ended) {
-        m_app.kill();
-        m_app.waitForFinished(5000);
+// A host polling "GMS" every 50 ms beside another that opens a drawing.
+class CPoller {
+public:
+    explicit CPoller(int fd) : m_fd(fd), m_thread([this] { Run(); }) {}
+    ~CPoller() { Stop(); }
+    void Stop()
+    {
+        m_bStop = true;
+        if (m_thread.joinable())
+            m_thread.join();
     }
-    EXPECT_TRUE(ended) << "the program did not end on SIGTERM";
-    // A clean end: under AddressSanitizer a leak at exit makes the code non-zero.
-    EXPECT_EQ(QProcess::NormalExit, m_app.exitStatus());
-    EXPECT_EQ(0, m_app.exitCode()) << "leaks or a failure at exit (see the output above)";
+    struct tagWait {
+        std::chrono::steady_clock::time_point sent, answered;
+        double ms;
+    };
+    std::vector<tagWait> Waits()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_waits;
+    }
+    bool Failed() const { return m_bFailed; }
+
+private:
+    void Run()
+    {
+        while (!m_bStop) {
+            const auto sent = std::chrono::steady_clock::now();
+            if (!SendAll(m_fd, R"({"F":"GMS"}#)") || ReadReply(m_fd, 120000).rfind(R"({"F":"GMS")", 0) != 0) {
+                m_bFailed = true;
+                return;
+            }
+            const auto answered = std::chrono::steady_clock::now();
+            {
+                std::lock_guard<std::mutex> lock(m_lock);
+                m_waits.push_back({sent, answered, std::chrono::duration<double, std::milli>(answered - sent).count()});
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    int m_fd;
+    std::atomic<bool> m_bStop{false};
+    std::atomic<bool> m_bFailed{false};
+    std::mutex m_lock;
+    std::vector<tagWait> m_waits;
+    std::thread m_thread;
+};
+
+// Hosts open big drawings through "ODC": a DXF of 20 MB opens while another
+// host, polling "GMS" every 50 ms, is answered at once all through the read
+// (the read once held it from start to end); so do a DXF of 2.1 MiB and the
+// 50,000 entities of the import benchmark. An Illustrator file packing a
+// hundred megabytes of lines into a few hundred kilobytes is refused as too
+// large, and the other host is answered meanwhile too. The program told to
+// end while a drawing is read ends cleanly.
+TEST_F(RemoteAppE2ETest, HostsOpenBigDrawingsWhileAnotherHostIsAnswered)
+{
+    QTemporaryDir dir;
+    const std::string big = MakeDxfFile(dir, "big.dxf", 150000);
+    const std::string two = MakeDxfFile(dir, "two.dxf", 16500);
+    const std::string bench = MakeDxfFile(dir, "bench.dxf", 50000);
+    ASSERT_GT(QFileInfo(QString::fromStdString(big)).size(), 20 * 1000 * 1000);
+    ASSERT_GT(QFileInfo(QString::fromStdString(two)).size(), qint64(2.1 * 1024 * 1024));
+    const std::string packed = dir.path().toStdString() + "/packed.ai";
+    ASSERT_TRUE(WriteFile(QString::fromStdString(packed),
+                          kvttest::PackedIllustrator("0 0 m\n", size_t(100) << 20, "100 200 l\n")));
+    QProcess app;
+    StartServing(dir, app, port);
+    if (HasFatalFailure())
+        return;
+    const int host = kvt::test::ConnectWithin(port, 30000);
+    const int other = kvt::test::ConnectWithin(port, 30000);
+    ASSERT_GE(host, 0);
+    ASSERT_GE(other, 0);
+    for (int fd : {host, other}) {
+        ASSERT_TRUE(SendAll(fd, R"({"F":"L"}#)"));
+        ASSERT_EQ(R"({"F":"L","MSG":"Logged in","S":1}#)", ReadReply(fd, 60000));
+    }
+    auto odc = [&](const std::string& path) {
+        EXPECT_TRUE(SendAll(host, R"({"F":"ODC","DP":")" + path + "\"}#"));
+        return ReadReply(host, 240000);
+    };
+
+    CPoller poller(other);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const auto sent = std::chrono::steady_clock::now();
+    EXPECT_EQ(R"({"F":"ODC","DC":"big.dxf","MSG":"","S":1}#)", odc(big));
+    const auto answered = std::chrono::steady_clock::now();
+    EXPECT_EQ(R"({"F":"ODC","DC":"two.dxf","MSG":"","S":1}#)", odc(two));
+    EXPECT_EQ(R"({"F":"ODC","DC":"bench.dxf","MSG":"","S":1}#)", odc(bench));
+    const auto refusing = std::chrono::steady_clock::now();
+    EXPECT_EQ(R"({"F":"ODC","DC":"","MSG":"[CodeErr]:File Too Large","S":0}#)", odc(packed));
+    const double refusalMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - refusing).count();
+    poller.Stop();
+    EXPECT_FALSE(poller.Failed());
+
+    // The polls asked and answered while the big drawing was read: the
+    // window's own work with it once read (opening and painting it) is no
+    // part of the read. The poll answered last before the open's reply may
+    // have waited for that work (its reply follows the open's, but this side
+    // may see it first): it is left out.
+    std::vector<double> duringRead;
+    double worst = 0;
+    for (const CPoller::tagWait& w : poller.Waits()) {
+        worst = std::max(worst, w.ms);
+        if (w.sent >= sent && w.answered < answered)
+            duringRead.push_back(w.ms);
+    }
+    if (!duringRead.empty())
+        duringRead.pop_back();
+    const double readMs = std::chrono::duration<double, std::milli>(answered - sent).count();
+    const double worstDuringRead = duringRead.empty() ? 0 : *std::max_element(duringRead.begin(), duringRead.end());
+    std::printf(
+        "20 MB DXF through ODC: %.0f ms; %zu polls answered during its read, the longest in %.1f ms; the "
+        "longest of all in %.1f ms; the packed Illustrator file refused in %.0f ms\n",
+        readMs, duringRead.size(), worstDuringRead, worst, refusalMs);
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    const double bound = 1000;  // a sanitizer's program on a loaded machine
+#else
+    const double bound = 200;
+#endif
+    EXPECT_GE(duringRead.size(), 5u) << "the other host is answered while the drawing is read";
+    EXPECT_LT(worstDuringRead, bound);
+
+    // The program told to end while a host's drawing is read ends at once,
+    // cleanly: the read stops early.
+    const std::string again = dir.path().toStdString() + "/again.dxf";
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(big), QString::fromStdString(again)));
+    ASSERT_TRUE(SendAll(host, R"({"F":"ODC","DP":")" + again + "\"}#"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto ending = std::chrono::steady_clock::now();
+    EXPECT_TRUE(EndsCleanly(app));
+    std::printf("ended %.0f ms after SIGTERM while a drawing was read\n",
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - ending).count());
+    close(host);
+    close(other);
 }
 
 // A host's request is in the run log once its reply is back: the program
 // killed at that moment (a crash, a kill by a supervisor) loses no line.
 TEST_F(RemoteAppE2ETest, ARequestIsInTheRunLogWhenTheProgramIsKilledAfterItsReply)
 {
-    const int fd = kvt::test::ConnectWithin(m_nPort, 30000);
-    ASSERT_GE(fd, 0) << "the program did not listen on port " << m_nPort;
+    QTemporaryDir dir;
+    QProcess app;
+    StartServing(dir, app, port);
+    if (HasFatalFailure())
+        return;
+    const int fd = kvt::test::ConnectWithin(port, 30000);
+    ASSERT_GE(fd, 0) << "the program did not listen on port " << port;
     ASSERT_TRUE(SendAll(fd, "{\"F\":\"L\"}#"));
     EXPECT_NE("", ReadReply(fd, 60000));  // the start-up is over
     std::string last;
@@ -141,18 +315,13 @@ TEST_F(RemoteAppE2ETest, ARequestIsInTheRunLogWhenTheProgramIsKilledAfterItsRepl
         ASSERT_TRUE(SendAll(fd, last + "#"));
         ASSERT_NE("", ReadReply(fd, 10000)) << i;
     }
-    kill(pid_t(m_app.processId()), SIGKILL);
-    m_app.waitForFinished(10000);
+    kill(pid_t(app.processId()), SIGKILL);
+    app.waitForFinished(10000);
     close(fd);
 
-    QByteArray log;
-    QDirIterator it(m_strProg + "/Log", {"run.log"}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        QFile f(it.next());
-        if (f.open(QIODevice::ReadOnly))
-            log += f.readAll();
-    }
-    EXPECT_TRUE(log.contains(QByteArray("收到TCP指令: ") + last.c_str())) << log.right(600).toStdString();
+    const QString log = kvt::test::ProgramRunLog(dir.path() + "/prog");
+    EXPECT_TRUE(log.contains(QString::fromUtf8("收到TCP指令: ") + QString::fromStdString(last)))
+        << log.right(600).toStdString();
 }
 
 }  // namespace

@@ -20,9 +20,11 @@
 #include <cmath>
 #include <memory>
 #include <set>
+#include <thread>
 
 #include "CodePage.h"
 #include "GroupShape.h"
+#include "PackedIllustrator.h"
 #include "ParserAIFile.h"
 #include "PolyLine.h"
 #include "TestSupport.h"
@@ -520,62 +522,14 @@ TEST_F(VectorReaderTest, DamagedFilesAreRefused)
     EXPECT_FALSE(Read(L"/nonexistent/x.dxf"));
 }
 
-// head and then blanks, head.size() + blanks bytes in all, packed with Flate.
-QByteArray Deflated(const std::string& head, size_t unpacked)
-{
-    std::string packed(1 << 16, '\0');
-    QByteArray stream;
-    z_stream z{};
-    deflateInit(&z, Z_BEST_SPEED);
-    const std::string blanks(1 << 20, ' ');
-    size_t fed = 0;
-    bool first = true;
-    int rc = Z_OK;
-    while (rc != Z_STREAM_END) {
-        const std::string& chunk = first ? head : blanks;
-        const size_t n = first ? head.size() : std::min(blanks.size(), unpacked - std::min(unpacked, fed));
-        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(chunk.data()));
-        z.avail_in = uInt(n);
-        fed += n;
-        const int flush = !first && fed >= unpacked ? Z_FINISH : Z_NO_FLUSH;
-        first = false;
-        do {
-            z.next_out = reinterpret_cast<Bytef*>(packed.data());
-            z.avail_out = uInt(packed.size());
-            rc = deflate(&z, flush);
-            stream.append(packed.data(), qsizetype(packed.size() - z.avail_out));
-        } while (z.avail_out == 0 || (flush == Z_FINISH && rc != Z_STREAM_END));
-    }
-    deflateEnd(&z);
-    return stream;
-}
-
-QByteArray StreamObject(const QByteArray& dict, const QByteArray& data)
-{
-    return "<< /Length " + QByteArray::number(data.size()) + " " + dict + " >>\nstream\n" + data + "\nendstream";
-}
+using kvttest::Deflated;
+using kvttest::StreamObject;
 
 // A PDF-based Illustrator file of one page whose content, a line and then
 // blanks, is packed with Flate and unpacks to unpacked bytes.
 QByteArray PackedPdf(size_t unpacked)
 {
-    const QByteArray stream = Deflated("0 0 m 100 0 l S\n", unpacked);
-    QByteArray pdf = "%PDF-1.4\n";
-    std::vector<qsizetype> offsets;
-    auto object = [&](const QByteArray& body) {
-        offsets.push_back(pdf.size());
-        pdf += QByteArray::number(qsizetype(offsets.size())) + " 0 obj\n" + body + "\nendobj\n";
-    };
-    object("<< /Type /Catalog /Pages 2 0 R >>");
-    object("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>");
-    object(StreamObject("/Filter /FlateDecode", stream));
-    const qsizetype xref = pdf.size();
-    pdf += "xref\n0 5\n0000000000 65535 f \n";
-    for (qsizetype o : offsets)
-        pdf += QByteArray::number(o).rightJustified(10, '0') + " 00000 n \n";
-    pdf += "trailer\n<< /Size 5 /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
-    return pdf;
+    return kvttest::PackedIllustrator("0 0 m 100 0 l S\n", unpacked);
 }
 
 // The same page with its page tree packed in an object stream (and a
@@ -693,6 +647,104 @@ TEST_F(VectorReaderTest, FilesThatWouldReadForEverEndInTime)
         ExpectBounds(*g->GetChild(0), 10, -10, 30, -20, 0.05f);
     }
     CpuBudget(0);
+}
+
+// An Illustrator drawing is bounded by what it unpacks to and the path
+// operators it holds, not by its file's bytes: files of a few hundred
+// kilobytes unpacking to a hundred megabytes of lines, or to more operators
+// than a drawing may hold, are refused before any operator is converted
+// (a CPU budget ends the program if one is read for long), each naming the
+// bound it passed. A page within the bounds, an inline image's data
+// included, still reads.
+TEST_F(VectorReaderTest, IllustratorDrawingsAreBoundedByWhatTheyUnpackTo)
+{
+    CpuBudget(60);
+    const size_t ops = VECTOR_MAX_OPERATORS + 1000;
+    const struct {
+        const char* name;
+        size_t unpacked;
+        std::string body;
+        VECTOR_READ_BOUND bound;
+        const wchar_t* reason;
+    } cases[] = {
+        {"lines.ai", size_t(100) << 20, "100 200 l\n", VECTOR_BOUND_UNPACKED, L"unpacks to more than 64 MiB"},
+        {"short.ai", ops * 6, "1 2 l\n", VECTOR_BOUND_OPERATORS, L"more than 2000000 path operators"},
+        {"closes.ai", ops * 2, "h\n", VECTOR_BOUND_OPERATORS, L"more than 2000000 path operators"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray file = kvttest::PackedIllustrator("0 0 m\n", c.unpacked, c.body);
+        ASSERT_LT(file.size(), 2 << 20) << "small enough for every bound on files";
+        rusage before{}, after{};
+        getrusage(RUSAGE_SELF, &before);
+        EXPECT_FALSE(Read(Write(dir, c.name, file)));
+        getrusage(RUSAGE_SELF, &after);
+        EXPECT_EQ(GetVectorReadBound(), c.bound);
+        EXPECT_NE(GetVectorReadError().Find(c.reason), -1) << GetVectorReadError().GetString();
+        // What the read held: the unpacked bytes at most, not gigabytes of points.
+        EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 400L << 10) << "kB";
+    }
+    const std::string image = "q BI /W 4 /H 1 /BPC 8 /CS /G ID lmcS EI Q ";
+    auto g = Read(Write(dir, "fits.ai", kvttest::PackedIllustrator(image + "0 0 m\n", 200000, "5 5 l 0 0 l\n")));
+    ASSERT_TRUE(g) << GetVectorReadError().GetString();
+    EXPECT_EQ(g->GetChildCount(), 1u);
+    EXPECT_EQ(GetVectorReadBound(), VECTOR_BOUND_NONE);
+    CpuBudget(0);
+}
+
+// A file read on one thread serves the reads of its path and options on
+// another while offered: the last take gets the shapes, earlier ones
+// copies, a failure its reason and bound; other options read the file
+// anew. A stopped read reads nothing.
+TEST_F(VectorReaderTest, AFileReadAheadServesTheReadsItIsOfferedTo)
+{
+    const CString path = Write(dir, "a.dxf", kDxfGood);
+    CVectorReadAhead ahead(path, tagVectorReadOptions());
+    std::thread([&] { ahead.Read(); }).join();
+    ASSERT_TRUE(ahead.Succeeded());
+    const CString other = Write(dir, "b.txt", kTextGood);
+    CVectorReadAhead second(other, tagVectorReadOptions());
+    second.Read();
+    {
+        CVectorReadAhead::CScope offered(ahead, 2);
+        CVectorReadAhead::CScope alsoOffered(second);
+        EXPECT_EQ(CVectorReadAhead::Find(path, tagVectorReadOptions()), &ahead);
+        tagVectorReadOptions inch;
+        inch.bDxfInch = true;
+        EXPECT_EQ(CVectorReadAhead::Find(path, inch), nullptr);
+        auto copy = Read(path);
+        auto whole = Read(path);
+        ASSERT_TRUE(copy && whole);
+        EXPECT_NE(copy.get(), whole.get());
+        EXPECT_EQ(copy->GetChildCount(), whole->GetChildCount());
+        Write(dir, "a.dxf", "not a drawing");
+        EXPECT_FALSE(Read(path)) << "taken: read anew";
+        Write(dir, "a.dxf", kDxfGood);
+        auto inches = Read(path, true);
+        ASSERT_TRUE(inches);
+        EXPECT_NEAR(inches->GetRectangle().Width, whole->GetRectangle().Width * 25.4f, 0.5f);
+        EXPECT_TRUE(Read(other)) << "scopes nest";
+    }
+    EXPECT_EQ(CVectorReadAhead::Find(path, tagVectorReadOptions()), nullptr);
+
+    Write(dir, "c.ai", kvttest::PackedIllustrator("0 0 m\n", size_t(70) << 20));
+    CVectorReadAhead refused(CString(dir.filePath("c.ai").toStdWString().c_str()), tagVectorReadOptions());
+    std::thread([&] { refused.Read(); }).join();
+    EXPECT_FALSE(refused.Succeeded());
+    EXPECT_EQ(refused.GetBound(), VECTOR_BOUND_UNPACKED);
+    {
+        CVectorReadAhead::CScope offered(refused);
+        SetVectorReadError(CString());
+        EXPECT_FALSE(Read(refused.GetPath()));
+        EXPECT_EQ(GetVectorReadBound(), VECTOR_BOUND_UNPACKED) << "the worker's reason, on this thread";
+    }
+
+    const std::atomic<bool> stop{true};
+    CVectorReadAhead stopped(path, tagVectorReadOptions());
+    stopped.Read(&stop);
+    EXPECT_FALSE(stopped.Succeeded());
+    EXPECT_NE(stopped.GetError().Find(L"stopped"), -1);
+    EXPECT_FALSE(VectorReadStopped()) << "the stop is the read's alone";
 }
 
 // A few bytes of arcs make thousands of points: a figure that would hold

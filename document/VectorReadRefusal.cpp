@@ -1,0 +1,37 @@
+#include "VectorReadRefusal.h"
+
+#include "Lang.h"
+#include "Logger.h"
+#include "VectorLimits.h"
+
+CString VectorReadRefusal(const CString& path, const wchar_t* what)
+{
+    CLogger::Instance()->Log(2, L"%ls %ls: %ls", what, path.GetString(), GetVectorReadError().GetString());
+    const wchar_t* key = nullptr;
+    size_t bound = 0;
+    switch (GetVectorReadBound()) {
+        case VECTOR_BOUND_UNPACKED:
+            key = L"IDS_VECTOR_UNPACKED_LIMIT";
+            bound = VECTOR_MAX_UNPACKED_BYTES >> 20;
+            break;
+        case VECTOR_BOUND_OPERATORS:
+            key = L"IDS_VECTOR_OPERATOR_LIMIT";
+            bound = VECTOR_MAX_OPERATORS;
+            break;
+        case VECTOR_BOUND_SHAPES:
+            key = L"IDS_VECTOR_SHAPE_LIMIT";
+            bound = VECTOR_MAX_SHAPES;
+            break;
+        case VECTOR_BOUND_POINTS:
+            key = L"IDS_VECTOR_POINT_LIMIT";
+            bound = VECTOR_MAX_POINTS;
+            break;
+        case VECTOR_BOUND_NONE:
+            break;
+    }
+    if (!key)
+        return CLang::Instance()->GetString(L"OPEN_VECTOR_FILE_FAIL") + L"\n" + path;
+    CString text;
+    text.Format(CLang::Instance()->GetString(key).GetString(), path.GetString(), int(bound));
+    return text;
+}
