@@ -59,6 +59,7 @@ constexpr FormatRow kFormatRows[] = {
     {L"IDS_MCD_DONE_IN", L"s s"},
     {L"IDS_MCD_PROGRESS", L"s d s"},
     {L"IDS_MOVEMARK_BAD_MOVE", L"g"},
+    {L"IDS_OPEN_SHAPES_LEFT_OUT", L"d d"},
     {L"IDS_PELLWICK_INSTALL_FAILED", L"d"},
     {L"IDS_PELLWICK_NO_PACKAGE", L"s"},
     {L"IDS_PELLWICK_NO_PROGRAM_FILES", L"d"},
