@@ -48,6 +48,7 @@ constexpr FormatRow kFormatRows[] = {
     {L"IDS_IMGLIB_ELEMENTS_EMPTY", L"d"},
     {L"IDS_IMGLIB_TOO_DEEP", L"d"},
     {L"IDS_IMGLIB_TOO_FAR", L"d"},
+    {L"IDS_MARK_NO_POSITION", L"s s s f f f"},
     {L"IDS_MARK_OUT_OF_FIELD", L"s s f f f f s f f f"},
     {L"IDS_MARK_STORE_FULL", L"s s"},
     {L"IDS_MARK_STORE_UNREADABLE", L"s s"},

@@ -45,6 +45,7 @@
 #include "OrvCADDoc.h"
 #include "OrvCADView.h"
 #include "ParaMgr.h"
+#include "Polygon.h"
 #include "Rectangle.h"
 #include "ScriptedLaserSource.h"
 #include "SerialTextParts.h"
@@ -228,7 +229,9 @@ TEST_F(MarkingFrameTest, AnOpenedDrawingIsBoundToTheFirstCardUnderTheNameItKeeps
 // text has no line left in its text file, or its file cannot be read (the
 // message names the card, the text, the drawing and the file), or the
 // drawing leaves the card's field (the message names the card, the field and
-// the drawing's extent).
+// the drawing's extent), or it holds a point with no finite position (a
+// polygon of radius 1e39; the message names it and says so, not an extent
+// of the other shapes, which lie inside).
 TEST_F(MarkingFrameTest, AMarkThatMustNotRunIsRefusedOnEveryTrigger)
 {
     CDlgMarkMcd* dlg = m_frame->GetMarkMcdDlg();
@@ -245,6 +248,7 @@ TEST_F(MarkingFrameTest, AMarkThatMustNotRunIsRefusedOnEveryTrigger)
         {"start input, multi-card", 1, [&] { m_card->SetInPorts(kStart); }},
     };
     const CString lots((m_folder->Dir() / "lots.txt").wstring().c_str());
+    CBaseShape* wide = nullptr;
     const CString missing((m_folder->Dir() / "none.txt").wstring().c_str());
     std::ofstream(m_folder->Dir() / "lots.txt") << "A1\n";  // line 2 is past the end
     CFonts* text = nullptr;
@@ -278,13 +282,31 @@ TEST_F(MarkingFrameTest, AMarkThatMustNotRunIsRefusedOnEveryTrigger)
         {"outside the field",
          [&] {
              lineOf(lots, L"1");
-             m_doc->AddShape(std::make_unique<CRectangle>(Gdiplus::RectF(10.0f, 10.0f, 80.0f, 10.0f)));
+             auto made = std::make_unique<CRectangle>(Gdiplus::RectF(10.0f, 10.0f, 80.0f, 10.0f));
+             wide = made.get();
+             m_doc->AddShape(std::move(made));
          },
          [&] {
              return std::any_of(m_boxes.begin(), m_boxes.end(), [&](const std::wstring& box) {
                  return box.find(L"90.00") != std::wstring::npos && box.find(L"110.00") != std::wstring::npos &&
                         box.find(L"-55.00") != std::wstring::npos && box.find(m_id.GetString()) != std::wstring::npos;
              });
+         }},
+        {"a point with no finite position",
+         [&] {
+             ASSERT_TRUE(m_doc->DeleteShapeByUUID(wide->GetBaseID()));
+             tagPolygonPar far;
+             far.radius = 1e39;
+             auto star = std::make_unique<CPolygon>();
+             star->SetPolygonPar(far);
+             star->SetCaption(L"Star");
+             m_doc->AddShape(std::move(star));
+         },
+         [&] {
+             CString said;
+             said.Format(CLang::Instance()->GetString(L"IDS_MARK_NO_POSITION").GetString(), L"a.qdx", L"Star",
+                         m_id.GetString(), 110.0, -55.0, 55.0);
+             return Told(said);
          }},
     };
     for (const auto& why : reasons) {

@@ -857,6 +857,31 @@ TEST_F(RemoteMarkTest, AMarkLeavingTheFieldIsRefusedBeforeAnythingStarts)
     EXPECT_NEAR(LaserMinX(0), -40.0, 0.01);
 }
 
+// A drawing holding a point with no finite position (a polygon of radius
+// 1e39, its other shapes inside the field) is refused as every drawing
+// outside the field is, and the sentence says what holds it rather than an
+// extent inside the field.
+TEST_F(RemoteMarkTest, APointWithNoPositionIsRefusedForWhatItIs)
+{
+    COrvCADDoc* doc = NewDrawing("a.qdxx", {L"L1"});  // x 0 to 20
+    ASSERT_NE(doc, nullptr);
+    tagPolygonPar far;
+    far.radius = 1e39;
+    auto star = std::make_unique<CPolygon>();
+    star->SetPolygonPar(far);
+    star->SetCaption(L"Star");
+    doc->AddShape(std::move(star));
+    ASSERT_EQ(Bound(0, "a.qdxx"), R"({"F":"DAD","MSG":"","S":1}#)");
+    const std::string reply = Ask(R"({"F":"M","DS":[")" + m_ids[0] + "\"]}");
+    EXPECT_EQ(0u, reply.find(R"({"F":"M","DS":[")" + m_ids[0] + R"("],"MSG":"[CodeErr]:Out Of Field:)")) << reply;
+    for (const char* part : {R"(\"a.qdxx\")", R"(\"Star\")", "no finite position", "110.00", R"(,"S":0}#)"})
+        EXPECT_NE(std::string::npos, reply.find(part)) << part << " in " << reply;
+    EXPECT_EQ(std::string::npos, reply.find("reaches")) << "no extent: the other shape lies inside";
+    EXPECT_EQ(m_server->GetRunningMarks(), 0);
+    EXPECT_TRUE(Card(0)->GetLastVectors().empty());
+    EXPECT_TRUE(m_boxes.empty()) << "a host is answered, not the operator asked";
+}
+
 // A host opens a drawing that an earlier version saved with a polygon of
 // radius 1e39: it opens as for the operator, without that shape, answered as
 // any open; the operator is told only after the host has its answer, and the
