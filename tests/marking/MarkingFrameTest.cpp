@@ -26,6 +26,7 @@
 #include "DlgMsgBox.h"
 #include "DlgPreview.h"
 #include "ExtMarkIds.h"
+#include "FieldRefusalText.h"
 #include "FileLineTextParts.h"
 #include "Fonts.h"
 #include "Foreground.h"
@@ -303,10 +304,12 @@ TEST_F(MarkingFrameTest, AMarkThatMustNotRunIsRefusedOnEveryTrigger)
              m_doc->AddShape(std::move(star));
          },
          [&] {
-             CString said;
-             said.Format(CLang::Instance()->GetString(L"IDS_MARK_NO_POSITION").GetString(), L"a.qdx", L"Star",
-                         m_id.GetString(), 110.0, -55.0, 55.0);
-             return Told(said);
+             tagFieldRefusal nowhere;
+             nowhere.nReason = MARK_FIELD_NO_POSITION;
+             nowhere.strDocPath = m_doc->GetPathName();
+             nowhere.strShape = L"Star";
+             nowhere.dFieldSize = 110.0;
+             return Told(FieldRefusalText(m_id, nowhere));
          }},
     };
     for (const auto& why : reasons) {
