@@ -25,6 +25,7 @@
 #include "DlgMoveMark.h"
 #include "DlgMsgBox.h"
 #include "DlgPreview.h"
+#include "EarlierDrawing.h"
 #include "ExtMarkIds.h"
 #include "FieldRefusalText.h"
 #include "FileLineTextParts.h"
@@ -46,7 +47,6 @@
 #include "OrvCADDoc.h"
 #include "OrvCADView.h"
 #include "ParaMgr.h"
-#include "Polygon.h"
 #include "Rectangle.h"
 #include "ScriptedLaserSource.h"
 #include "SerialTextParts.h"
@@ -296,12 +296,7 @@ TEST_F(MarkingFrameTest, AMarkThatMustNotRunIsRefusedOnEveryTrigger)
         {"a point with no finite position",
          [&] {
              ASSERT_TRUE(m_doc->DeleteShapeByUUID(wide->GetBaseID()));
-             tagPolygonPar far;
-             far.radius = 1e39;
-             auto star = std::make_unique<CPolygon>();
-             star->SetPolygonPar(far);
-             star->SetCaption(L"Star");
-             m_doc->AddShape(std::move(star));
+             m_doc->AddShape(kvttest::FarPolygon(L"Star"));
          },
          [&] {
              tagFieldRefusal nowhere;

@@ -56,7 +56,6 @@
 #include "PackedIllustrator.h"
 #include "ParaMgr.h"
 #include "PolyLine.h"
-#include "Polygon.h"
 #include "Rectangle.h"
 #include "RemoteTestSupport.h"
 #include "SerialTextParts.h"
@@ -865,12 +864,7 @@ TEST_F(RemoteMarkTest, APointWithNoPositionIsRefusedForWhatItIs)
 {
     COrvCADDoc* doc = NewDrawing("a.qdxx", {L"L1"});  // x 0 to 20
     ASSERT_NE(doc, nullptr);
-    tagPolygonPar far;
-    far.radius = 1e39;
-    auto star = std::make_unique<CPolygon>();
-    star->SetPolygonPar(far);
-    star->SetCaption(L"Star");
-    doc->AddShape(std::move(star));
+    doc->AddShape(kvttest::FarPolygon(L"Star"));
     ASSERT_EQ(Bound(0, "a.qdxx"), R"({"F":"DAD","MSG":"","S":1}#)");
     const std::string reply = Ask(R"({"F":"M","DS":[")" + m_ids[0] + "\"]}");
     EXPECT_EQ(0u, reply.find(R"({"F":"M","DS":[")" + m_ids[0] + R"("],"MSG":"[CodeErr]:Out Of Field:)")) << reply;

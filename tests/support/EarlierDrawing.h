@@ -88,6 +88,18 @@ inline std::vector<tagEarlierShape> EarlierShapes()
     };
 }
 
+// A polygon of radius 1e39 named caption, as an earlier version placed one
+// from the image library: its points have no finite position.
+inline std::unique_ptr<CBaseShape> FarPolygon(const wchar_t* caption)
+{
+    tagPolygonPar far;
+    far.radius = 1e39;
+    auto star = std::make_unique<CPolygon>();
+    star->SetPolygonPar(far);
+    star->SetCaption(caption);
+    return star;
+}
+
 // A drawing at path of three shapes: "kept 1", the earlier shape "bad" and
 // "kept 2". False when it cannot be written.
 inline bool WriteEarlierDrawing(const QString& path, const tagEarlierShape& bad)
