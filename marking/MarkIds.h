@@ -6,4 +6,3 @@
 
 // The marking dialog's red-light command.
 #define ID_MARKMCD_REDLIGHT 30002
-
