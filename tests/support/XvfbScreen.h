@@ -93,9 +93,8 @@ public:
         const QStringList id = Xdotool({"getwindowfocus", "-f"});
         return id.isEmpty() ? 0 : id.front().toULongLong();
     }
-    // Hands the keyboard to a window. There is no window manager to do it:
-    // the server's input focus is set, as a click would have it. The
-    // caller checks Focused(): the request is not waited for.
+    // Hands the keyboard to a window (the server's input focus): there is
+    // no window manager to do it. Not waited for: the caller checks Focused().
     void GiveFocus(qulonglong window) const { Xdotool({"windowfocus", QString::number(window)}); }
     // A window's place on the screen (empty when it is gone). Only the four
     // keys are read: the lines also name the window and the screen.
