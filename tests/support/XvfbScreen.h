@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QList>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRect>
@@ -62,7 +63,7 @@ public:
         env.insert("DISPLAY", m_display);
         x.setProcessEnvironment(env);
         x.start("xdotool", args);
-        x.waitForFinished(10000);
+        x.waitForFinished(60000);  // a loaded machine may be slow to run it
         return QString::fromUtf8(x.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     }
     // The first shown window of that name, 0 when none.
@@ -71,20 +72,46 @@ public:
         const QStringList ids = Xdotool({"search", "--onlyvisible", "--name", name});
         return ids.isEmpty() ? 0 : ids.front().toULongLong();
     }
-    // The shown windows of a process.
-    int WindowsOf(qint64 pid) const
+    // A window's title, empty when it is gone.
+    QString Name(qulonglong window) const
     {
-        return int(Xdotool({"search", "--onlyvisible", "--pid", QString::number(pid)}).size());
+        const QStringList name = Xdotool({"getwindowname", QString::number(window)});
+        return name.isEmpty() ? QString() : name.front();
     }
-    // A window's place on the screen (empty when it is gone).
+    // The shown windows of a process. A search that meets a window going
+    // away may come back short: callers wait on a condition, not on one look.
+    QList<qulonglong> WindowsOf(qint64 pid) const
+    {
+        QList<qulonglong> ids;
+        for (const QString& id : Xdotool({"search", "--onlyvisible", "--pid", QString::number(pid)}))
+            ids << id.toULongLong();
+        return ids;
+    }
+    // The window that has the keyboard (the server's input focus), 0 when none.
+    qulonglong Focused() const
+    {
+        const QStringList id = Xdotool({"getwindowfocus", "-f"});
+        return id.isEmpty() ? 0 : id.front().toULongLong();
+    }
+    // Hands the keyboard to a window (the server's input focus): there is
+    // no window manager to do it. Not waited for: the caller checks Focused().
+    void GiveFocus(qulonglong window) const { Xdotool({"windowfocus", QString::number(window)}); }
+    // A window's place on the screen (empty when it is gone). Only the four
+    // keys are read: the lines also name the window and the screen.
     QRect Geometry(qulonglong window) const
     {
         int x = 0, y = 0, w = 0, h = 0;
         for (const QString& line : Xdotool({"getwindowgeometry", "--shell", QString::number(window)})) {
-            const QStringList kv = line.split('=');
-            if (kv.size() != 2)
-                continue;
-            (kv[0] == "X" ? x : kv[0] == "Y" ? y : kv[0] == "WIDTH" ? w : kv[0] == "HEIGHT" ? h : x) = kv[1].toInt();
+            const QString key = line.section('=', 0, 0);
+            const int value = line.section('=', 1).toInt();
+            if (key == "X")
+                x = value;
+            else if (key == "Y")
+                y = value;
+            else if (key == "WIDTH")
+                w = value;
+            else if (key == "HEIGHT")
+                h = value;
         }
         return QRect(x, y, w, h);
     }

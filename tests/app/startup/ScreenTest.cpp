@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
-#include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
 #include <functional>
@@ -22,6 +21,18 @@
 namespace {
 
 constexpr int kStartMs = 60000;
+// The lines of the drawing whose read the loading notice stands over.
+constexpr int kLargeLines = 300000;
+
+// The share of pixels of r that differ between two pictures of the screen.
+double Changed(const QImage& a, const QImage& b, const QRect& r)
+{
+    long changed = 0, all = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x, ++all)
+            changed += a.pixel(x, y) != b.pixel(x, y);
+    return all ? double(changed) / double(all) : 0;
+}
 
 class ScreenTest : public ::testing::Test {
 protected:
@@ -31,11 +42,16 @@ protected:
             GTEST_SKIP() << why;
         if (const std::string why = m_screen.Start(); !why.empty())
             GTEST_SKIP() << why;
+        // The pointer off every window: no tooltip or hover changes what the
+        // screen shows.
+        m_screen.Xdotool({"mousemove", "1279", "1023"});
         ASSERT_TRUE(QFile::exists(kvt::test::BuiltProgram())) << kvt::test::BuiltProgram().toStdString();
         m_prog = m_dir.path() + "/prog";
         ASSERT_TRUE(kvt::test::StageProgram(m_prog));
-        // The cards are set up: no first-start prompt.
-        Write("config/KvtCAD.cfg", "[FileBegin]\r\n[SYSPAR]\r\nLANGTYPE=0\r\nDevSetupDone=1\r\n[FileEnd]\r\n");
+        // The cards are set up: no first-start prompt. The run log tells
+        // what the program did with the keys.
+        Write("config/KvtCAD.cfg",
+              "[FileBegin]\r\n[SYSPAR]\r\nLANGTYPE=0\r\nDevSetupDone=1\r\nILOGLEVEL=3\r\n[FileEnd]\r\n");
     }
     void TearDown() override
     {
@@ -58,13 +74,25 @@ protected:
         for (const QString& kv : moreEnv)
             env.insert(kv.section('=', 0, 0), kv.section('=', 1));
         m_screen.Use(env);
+        // Qt's runtime folder of its own, not one shared by every test.
+        QDir(m_prog).mkpath("xdg-run");
+        QFile::setPermissions(m_prog + "/xdg-run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        env.insert("XDG_RUNTIME_DIR", m_prog + "/xdg-run");
         m_app.setProcessEnvironment(env);
         m_app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // Started from the drawings' folder, where its file dialog opens.
+        m_app.setWorkingDirectory(m_dir.path());
         m_app.start(m_prog + "/KvtApp", {});
         if (!m_app.waitForStarted(10000))
             return false;
         return Until([&] { return !QDir(m_prog + "/run").entryList({"*.sock"}, QDir::System).isEmpty(); }, kStartMs) &&
-               Until([&] { return m_screen.WindowsOf(m_app.processId()) > 0; }, kStartMs);
+               Until(
+                   [&] {
+                       const QList<qulonglong> ids = m_screen.WindowsOf(m_app.processId());
+                       m_main = ids.isEmpty() ? 0 : ids.front();
+                       return m_main != 0;
+                   },
+                   kStartMs);
     }
     bool Until(const std::function<bool()>& pred, int ms)
     {
@@ -77,26 +105,123 @@ protected:
         }
         return false;
     }
-    // Keys to the program's main window, as typed.
-    void Keys(const QStringList& args)
+    // Gives a window the keyboard and waits until the server says it has
+    // it: without a window manager nobody else hands it over, and keys typed
+    // meanwhile go where the focus was.
+    bool Focus(qulonglong window)
     {
-        const QStringList ids =
-            m_screen.Xdotool({"search", "--onlyvisible", "--pid", QString::number(m_app.processId())});
-        if (!ids.isEmpty())
-            m_screen.Xdotool({"windowfocus", "--sync", ids.front()});
-        m_screen.Xdotool(args);
+        return Until(
+            [&] {
+                if (m_screen.Focused() == window)
+                    return true;
+                m_screen.GiveFocus(window);
+                return false;
+            },
+            kStartMs);
     }
-    // File > Open by its key: true once its dialog shows (a start still
-    // busy on a loaded machine may miss the first key).
-    bool OpenFileDialog()
+    // Keys to the program's main window, as typed.
+    bool Keys(const QStringList& args)
     {
-        const int windows = m_screen.WindowsOf(m_app.processId());
-        for (int attempt = 0; attempt < 10; ++attempt) {
-            Keys({"key", "ctrl+o"});
-            if (Until([&] { return m_screen.WindowsOf(m_app.processId()) > windows; }, 3000))
+        if (!Focus(m_main))
+            return false;
+        m_screen.Xdotool(args);
+        return true;
+    }
+    // How often a line is in the program's run log.
+    int Logged(const QString& line) const { return int(kvt::test::ProgramRunLog(m_prog).count(line)); }
+    // File > Open by its key: the dialog's window once it has the keyboard,
+    // 0 when it did not show. Keys typed before it has the keyboard go to
+    // the main window, which the dialog blocks: where the program does not
+    // take the keyboard to its dialog itself, the test hands it over.
+    qulonglong OpenFileDialog()
+    {
+        const QList<qulonglong> before = m_screen.WindowsOf(m_app.processId());
+        if (!Keys({"key", "ctrl+o"}))
+            return 0;
+        qulonglong dialog = 0;
+        QElapsedTimer sent, seen;
+        sent.start();
+        Until(
+            [&] {
+                if (!dialog) {
+                    // Its title is the language's "open".
+                    for (qulonglong id : m_screen.WindowsOf(m_app.processId()))
+                        if (id != m_main && !before.contains(id) && m_screen.Name(id) == QString::fromUtf8("打开"))
+                            dialog = id, seen.start();
+                    // A start still busy took the key before its menus were
+                    // in place: asked again (a key too many meets the main
+                    // window, which the dialog blocks).
+                    if (!dialog && sent.elapsed() > 15000 && Keys({"key", "ctrl+o"}))
+                        sent.start();
+                    return false;
+                }
+                if (m_screen.Focused() == dialog)
+                    return true;
+                if (seen.elapsed() > 2000)
+                    m_screen.GiveFocus(dialog);
+                return false;
+            },
+            2 * kStartMs);
+        return dialog && m_screen.Focused() == dialog ? dialog : 0;
+    }
+    // A drawing's name typed into the file dialog and taken with Return;
+    // true once `taken` holds. Only the name, in the dialog's own folder: a
+    // path selects each folder it names in the dialog's list, and a list
+    // that keeps one then opens it. The keyboard is checked to be the
+    // dialog's before each key; a name that did not arrive (the field was
+    // not the focus yet) is typed again over what the field holds.
+    bool EnterName(qulonglong dialog, const QString& name, const std::function<bool()>& taken,
+                   const std::function<void()>& beforeReturn = {})
+    {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (!Focus(dialog))
+                return false;
+            m_screen.Xdotool({"key", "ctrl+a"});
+            m_screen.Xdotool({"type", "--delay", "5", name});
+            if (beforeReturn)
+                beforeReturn();
+            if (!Focus(dialog))
+                return false;
+            m_screen.Xdotool({"key", "Return"});
+            // Taken; or the dialog still stands long after the key, when
+            // the name is typed again. A dialog that went without the
+            // drawing coming is waited out.
+            QElapsedTimer sent;
+            sent.start();
+            bool stands = false;
+            Until(
+                [&] {
+                    if (taken())
+                        return true;
+                    stands = sent.elapsed() > 20000 && m_screen.WindowsOf(m_app.processId()).contains(dialog);
+                    return stands;
+                },
+                2 * kStartMs);
+            if (taken())
                 return true;
+            if (!stands)
+                return false;
         }
         return false;
+    }
+    // The screen once r holds still, differing in a tenth of r at least from
+    // `from` when given; null when it does not within kStartMs.
+    QImage Settled(const QRect& r, const QImage& from = {})
+    {
+        QImage last;
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < kStartMs) {
+            QThread::msleep(300);
+            QImage now = m_screen.Grab();
+            if (now.isNull())
+                continue;
+            const QRect in = r.intersected(now.rect());
+            if (!last.isNull() && Changed(last, now, in) < 0.01 && (from.isNull() || Changed(from, now, in) >= 0.1))
+                return now;
+            last = std::move(now);
+        }
+        return {};
     }
     // The program ended on SIGTERM, by itself and without a fault.
     void ExpectCleanStop(int ms)
@@ -112,31 +237,23 @@ protected:
     QTemporaryDir m_dir;
     QString m_prog;
     QProcess m_app;
+    qulonglong m_main = 0;  // the main window
 };
-
-// The share of pixels of r that differ between two pictures of the screen.
-double Changed(const QImage& a, const QImage& b, const QRect& r)
-{
-    long changed = 0, all = 0;
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x, ++all)
-            changed += a.pixel(x, y) != b.pixel(x, y);
-    return all ? double(changed) / double(all) : 0;
-}
 
 // A long DXF read shows the loading notice over the drawing: its text is on
 // the screen while the read runs, not an empty box.
 TEST_F(ScreenTest, TheLoadingNoticeIsPaintedWhileADxfIsRead)
 {
-    // About two seconds of reading on a desktop machine.
-    const QString dxf = m_dir.path() + "/large.dxf";
+    // Some two seconds of reading on a desktop machine.
     {
-        QFile f(dxf);
+        QFile f(m_dir.path() + "/large.dxf");
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         QByteArray body = "0\nSECTION\n2\nENTITIES\n";
-        for (int i = 0; i < 1500000; ++i) {
-            const QByteArray x = QByteArray::number(i % 1000 / 10.0), y = QByteArray::number(i / 1000 / 15.0);
-            body += "0\nLINE\n8\n0\n10\n" + x + "\n20\n" + y + "\n11\n" + x + "\n21\n" + y + ".5\n";
+        for (int i = 0; i < kLargeLines; ++i) {
+            const double y = i / 1000 / 15.0;
+            const QByteArray x = QByteArray::number(i % 1000 / 10.0);
+            body += "0\nLINE\n8\n0\n10\n" + x + "\n20\n" + QByteArray::number(y) + "\n11\n" + x + "\n21\n" +
+                    QByteArray::number(y + 0.5) + "\n";
             if (body.size() > (1 << 20)) {
                 ASSERT_EQ(f.write(body), body.size());
                 body.clear();
@@ -146,38 +263,53 @@ TEST_F(ScreenTest, TheLoadingNoticeIsPaintedWhileADxfIsRead)
         ASSERT_EQ(f.write(body), body.size());
     }
     ASSERT_TRUE(StartProgram()) << "the main window did not show";
-    ASSERT_TRUE(OpenFileDialog()) << "File > Open showed no dialog";
-    m_screen.Xdotool({"type", "--delay", "5", dxf});
-    QThread::msleep(300);
-    const QImage before = m_screen.Grab();
-    ASSERT_FALSE(before.isNull());
-    m_screen.Xdotool({"key", "Return"});
+    const QImage bare = Settled(QRect(0, 0, 1 << 16, 1 << 16));
+    ASSERT_FALSE(bare.isNull()) << "the main window was not painted";
+    const qulonglong dialog = OpenFileDialog();
+    ASSERT_NE(dialog, 0u) << "File > Open showed no dialog, or it did not get the keyboard";
 
     // The notice's title is the language's "file loading".
+    const QString title = QString::fromUtf8("文件加载");
     qulonglong notice = 0;
-    ASSERT_TRUE(Until([&] { return (notice = m_screen.Window(QString::fromUtf8("文件加载"))) != 0; }, 30000))
+    QImage before;
+    const int reads = Logged("LoadVectors");
+    ASSERT_TRUE(EnterName(
+        dialog, "large.dxf", [&] { return (notice = m_screen.Window(title)) != 0 || Logged("LoadVectors") > reads; },
+        // What an unpainted window over it would go on showing: the dialog,
+        // painted over what lay there, as it stands when Return is typed.
+        [&] { before = Settled(m_screen.Geometry(dialog), bare); }))
+        << "the file dialog did not take the drawing's name";
+    ASSERT_FALSE(before.isNull()) << "the file dialog was not painted";
+    ASSERT_TRUE(notice || Until([&] { return (notice = m_screen.Window(title)) != 0; }, kStartMs))
         << "the loading notice did not show";
     const QRect place = m_screen.Geometry(notice).intersected(before.rect());
     ASSERT_FALSE(place.isEmpty());
-    // Painted: its area no longer shows what lay there before (the file
-    // dialog; an unpainted window keeps it), and holds its background and
-    // its text's darker pixels.
+    // Painted: a picture taken while the notice stands (before and after
+    // it) where its area no longer shows what lay there before (the file
+    // dialog, which an unpainted window keeps showing) and its text's dark
+    // pixels are new.
     double shown = 0;
-    int colours = 0;
-    while (m_screen.Window(QString::fromUtf8("文件加载")) && shown < 0.1) {
+    int text = 0;
+    QElapsedTimer reading;
+    reading.start();
+    for (int gone = 0; gone < 2 && !(shown >= 0.5 && text >= 20) && reading.elapsed() < 4 * kStartMs;) {
         const QImage now = m_screen.Grab();
+        if (!m_screen.Window(title)) {
+            ++gone;  // a look that met another window going may miss it: twice
+            QThread::msleep(50);
+            continue;
+        }
+        gone = 0;
         shown = Changed(before, now, place);
-        QSet<QRgb> seen;
-        for (int y = place.top(); y <= place.bottom(); y += 2)
-            for (int x = place.left(); x <= place.right(); x += 2)
-                seen.insert(now.pixel(x, y));
-        colours = int(seen.size());
+        text = 0;
+        for (int y = place.top(); y <= place.bottom(); ++y)
+            for (int x = place.left(); x <= place.right(); ++x)
+                text += qGray(now.pixel(x, y)) < 128 && now.pixel(x, y) != before.pixel(x, y);
     }
-    EXPECT_GE(shown, 0.1) << "the notice's body was not painted while the read ran";
-    EXPECT_GE(colours, 2) << "no text in the notice";
-    ASSERT_TRUE(Until([&] { return m_screen.Window(QString::fromUtf8("文件加载")) == 0; }, 120000))
-        << "the notice stayed after the read";
-    ExpectCleanStop(30000);
+    EXPECT_GE(shown, 0.5) << "the notice's body was not painted while the read ran";
+    EXPECT_GE(text, 20) << "the notice's text was not painted while the read ran";
+    ASSERT_TRUE(Until([&] { return m_screen.Window(title) == 0; }, 4 * kStartMs)) << "the notice stayed after the read";
+    ExpectCleanStop(kStartMs);
 }
 
 // SIGTERM while the stop notice of a mark is open (a box owned by the
@@ -202,23 +334,32 @@ TEST_F(ScreenTest, AStopUnderTheStopNoticeEndsCleanlyAndPowersTheSourceOff)
         dxf += "0\nLINE\n8\n0\n10\n0\n20\n" + y + "\n11\n100\n21\n" + y + "\n";
     }
     dxf += "0\nENDSEC\n0\nEOF\n";
-    Write("zigzag.dxf", dxf);
+    {
+        QFile f(m_dir.path() + "/zigzag.dxf");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(dxf), dxf.size());
+    }
     ASSERT_TRUE(StartProgram({"KVT_COM_PORTS=1=" + QString::fromStdString(source.m_device)}))
         << "the main window did not show";
     // The source is switched on beside the window.
-    ASSERT_TRUE(Until([&] { return source.State("QSW") == 1; }, 30000)) << "the source was not switched on";
+    ASSERT_TRUE(Until([&] { return source.State("QSW") == 1; }, kStartMs)) << "the source was not switched on";
 
-    const int windows = m_screen.WindowsOf(m_app.processId());
-    ASSERT_TRUE(OpenFileDialog()) << "File > Open showed no dialog";
-    m_screen.Xdotool({"type", "--delay", "5", m_prog + "/zigzag.dxf"});
-    m_screen.Xdotool({"key", "Return"});
-    ASSERT_TRUE(Until([&] { return m_screen.WindowsOf(m_app.processId()) == windows; }, 20000));
-    QThread::msleep(500);
-    Keys({"key", "F2"});  // mark
-    QThread::msleep(1500);
+    const qulonglong dialog = OpenFileDialog();
+    ASSERT_NE(dialog, 0u) << "File > Open showed no dialog, or it did not get the keyboard";
+    const int reads = Logged("LoadVectors");
+    ASSERT_TRUE(EnterName(dialog, "zigzag.dxf", [&] {
+        return Logged("LoadVectors") > reads && !m_screen.WindowsOf(m_app.processId()).contains(dialog);
+    })) << "the file dialog did not take the drawing's name";
+    // F2 marks; the stop input rises once the mark runs. The mark goes to
+    // its card right after its log line, in the same call, and lasts some
+    // forty seconds: two seconds leave a stalled program time to get there.
+    ASSERT_TRUE(Keys({"key", "F2"}));
+    ASSERT_TRUE(Until([&] { return Logged("OnLaserMark DoMark") > 0; }, kStartMs)) << "F2 did not start a mark";
+    QThread::msleep(2000);
     Write("io.txt", "IN=16\n");  // the stop input
     const QString title = QString::fromUtf8("打标已停止");
-    ASSERT_TRUE(Until([&] { return m_screen.Window(title) != 0; }, 20000)) << "the stop notice did not show";
+    ASSERT_TRUE(Until([&] { return m_screen.Window(title) != 0; }, kStartMs))
+        << "the stop notice did not show" << (Logged("refused") ? " (the mark was refused)" : "");
     const size_t before = source.Lines().size();
 
     ExpectCleanStop(90000);
