@@ -213,8 +213,12 @@ int RunChild(const std::string& mode, const QString& file)
         view->ZoomAll();
         QImage img(view->GetClientWidget()->size(), QImage::Format_RGB32);
         {
+            // Its first picture comes in slices and aside, as in the program:
+            // until it is whole.
             QPainter p(&img);
-            view->PaintBuffered(p);
+            do
+                view->PaintBuffered(p);
+            while (view->IsPicturePartial());
         }
         seconds = std::chrono::duration<double>(Clock::now() - t0).count();
         std::printf("%.6f %ld %ld %zu\n", seconds, ProcStatusKb("VmHWM:") - opened, ProcStatusKb("VmRSS:") - opened,

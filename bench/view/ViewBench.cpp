@@ -122,7 +122,11 @@ int main(int argc, char** argv)
         QPainter p(&target);
         view->PaintBuffered(p);
     };
-    repaint();  // the paths are flattened once here
+    // The paths are flattened once here; the first picture comes in slices
+    // and aside, as the program shows a drawing just opened.
+    do
+        repaint();
+    while (view->IsPicturePartial());
     int ink = 0;
     for (int y = 0; y < kH; y += 3)
         for (int x = 0; x < kW; x += 3)
