@@ -190,8 +190,11 @@ void COrvCADView::OnInitialUpdate()
     CViewFrameCalls::Get().SetStatusText(382, FormatZoomText());
     if (GetDocument()) {
         SetPickTool();
-        SetFocus();
+        // Before the focus: taking it activates the drawing's tab, whose
+        // paint is the view's first one and draws the shapes anew. Set
+        // after it, the flag would have them drawn anew once more.
         SetFrameRedraw();
+        SetFocus();
     }
 }
 

@@ -52,6 +52,7 @@
 #include "MsgBox.h"
 #include "MultiDocTemplate.h"
 #include "OrvCADDoc.h"
+#include "OrvCADView.h"
 #include "PackedIllustrator.h"
 #include "ParaMgr.h"
 #include "PolyLine.h"
@@ -82,6 +83,8 @@ using remotetest::Client;
 class RemoteMarkTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { kvt::EnsureApplication(); }
+    // The drawings' view: one that draws nothing, unless a test looks at drawing.
+    virtual const CRuntimeClass* ViewClass() const { return RUNTIME_CLASS(CRemoteTestView); }
 
     void SetUp() override
     {
@@ -102,7 +105,7 @@ protected:
         sys.bDeviceSetupDone = 1;
         sys.bAssocFirstDev = 0;
         m_tmpl = StartFrameTest(m_app, m_frame, L"RemoteMarkTest", 113, RUNTIME_CLASS(COrvCADDoc),
-                                RUNTIME_CLASS(CMDIChildWndEx), RUNTIME_CLASS(CRemoteTestView));
+                                RUNTIME_CLASS(CMDIChildWndEx), ViewClass());
         ASSERT_NE(nullptr, m_tmpl);
         m_mgr = m_frame->GetMarkMgr();
         for (const tagDevPar& d : m_mgr->GetAllDevices())
@@ -463,6 +466,56 @@ TEST_F(RemoteMarkTest, ABigFileAHostOpensHoldsNoOtherHost)
     EXPECT_EQ(first[1], R"({"F":"GADC","DC":["big.kvtgate"],"MSG":"","S":1}#)");
     EXPECT_EQ(m_frame->GetAllDocs().size(), 1u);
     EXPECT_EQ(m_server->GetReadingRequests(), 0u);
+    EXPECT_TRUE(m_boxes.empty());
+}
+
+// The main window on show with the program's drawing view: the window's own
+// work with a drawing a host opened (building it, its first picture) is done
+// on the UI thread, between the requests of every host.
+class RemoteDrawingViewTest : public RemoteMarkTest {
+protected:
+    const CRuntimeClass* ViewClass() const override { return RUNTIME_CLASS(COrvCADView); }
+    void SetUp() override
+    {
+        RemoteMarkTest::SetUp();
+        if (!HasFatalFailure())
+            m_frame->ShowWindow(SW_SHOW);
+        m_nSliceWas = COrvCADView::GetFirstPictureSlice();
+    }
+    void TearDown() override
+    {
+        COrvCADView::SetFirstPictureSlice(m_nSliceWas);
+        RemoteMarkTest::TearDown();
+    }
+    int m_nSliceWas = 0;
+};
+
+// A big drawing a host opens is answered as soon as it is built: its first
+// picture is made afterwards, in slices of the UI thread with every host
+// served between them (the other host asks and is answered while it is
+// still being made), and its lines are flattened once, not once for each
+// of the frame, the view and the object list that ask for a repaint.
+TEST_F(RemoteDrawingViewTest, ABigDrawingAHostOpensIsDrawnOnceWhileTheOtherHostIsAnswered)
+{
+    COrvCADView::SetFirstPictureSlice(1);
+    constexpr int kLines = 60000;
+    {
+        std::ofstream lines(PathOf("big.txt"));
+        for (int i = 0; i < kLines; ++i)
+            lines << (i % 400) * 0.5 << ',' << (i / 400) * 0.5 << '\n'
+                  << (i % 400) * 0.5 + 0.3 << ',' << (i / 400) * 0.5 + 0.2 << "\n\n";
+    }
+    auto other = Connect();
+    m_client->Send(R"({"F":"ODC","DP":")" + PathOf("big.txt") + "\"}#");
+    EXPECT_EQ(Replies(*m_client, 1, 0, 60000),
+              std::vector<std::string>{R"({"F":"ODC","DC":"big.txt","MSG":"","S":1}#)"});
+    auto* view = dynamic_cast<COrvCADView*>(m_frame->GetActiveView());
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->IsPicturePartial()) << "the open's reply waited for the picture";
+    EXPECT_EQ(Ask(R"({"F":"GADC"})", other.get()), R"({"F":"GADC","DC":["big.txt"],"MSG":"","S":1}#)");
+    EXPECT_TRUE(view->IsPicturePartial()) << "the other host waited for the picture";
+    EXPECT_TRUE(Pump([&] { return !view->IsPicturePartial(); }, 60000));
+    EXPECT_EQ(view->GetPathCache().GetShapesMade(), size_t(kLines)) << "each line flattened once";
     EXPECT_TRUE(m_boxes.empty());
 }
 
