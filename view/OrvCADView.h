@@ -347,6 +347,9 @@ private:
     // The fit of a new (1) or opened (2) drawing, made again at each size
     // the window takes until it is first painted.
     int m_nPendingFit = 0;
+    // The drawing's bounds as it was opened, for the pending fit.
+    Gdiplus::RectF m_rcFitBounds{};
+    bool m_bFitBounds = false;
     float m_fFittedZoom = 0;  // the zoom the fit gave
     unsigned m_nFittedZoomSets = 0;
     void ApplyPendingFit();
