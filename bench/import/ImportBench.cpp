@@ -36,6 +36,7 @@
 #include <QPainter>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QWidget>
 
 #include <dxflib/dl_creationadapter.h>
@@ -213,12 +214,14 @@ int RunChild(const std::string& mode, const QString& file)
         view->ZoomAll();
         QImage img(view->GetClientWidget()->size(), QImage::Format_RGB32);
         {
-            // Its first picture comes in slices and aside, as in the program:
-            // until it is whole.
+            // Its first picture comes in slices and aside, as in the program,
+            // whose event loop waits meanwhile: until it is whole.
             QPainter p(&img);
-            do
+            view->PaintBuffered(p);
+            while (view->IsPicturePartial()) {
+                QThread::usleep(200);
                 view->PaintBuffered(p);
-            while (view->IsPicturePartial());
+            }
         }
         seconds = std::chrono::duration<double>(Clock::now() - t0).count();
         std::printf("%.6f %ld %ld %zu\n", seconds, ProcStatusKb("VmHWM:") - opened, ProcStatusKb("VmRSS:") - opened,

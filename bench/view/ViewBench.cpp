@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QThread>
 #include <QWidget>
 
 #include <algorithm>
@@ -124,9 +125,11 @@ int main(int argc, char** argv)
     };
     // The paths are flattened once here; the first picture comes in slices
     // and aside, as the program shows a drawing just opened.
-    do
+    repaint();
+    while (view->IsPicturePartial()) {
+        QThread::usleep(200);
         repaint();
-    while (view->IsPicturePartial());
+    }
     int ink = 0;
     for (int y = 0; y < kH; y += 3)
         for (int x = 0; x < kW; x += 3)
