@@ -175,6 +175,7 @@ void COrvCADView::FitNewDrawing(bool bOpened)
     // The drawing as opened is measured now, while its document may know
     // its bounds; the fit itself waits for the window's size.
     m_bFitBounds = false;
+    m_rcFitBounds = Gdiplus::RectF{};
     if (auto* doc = dynamic_cast<COrvCADDoc*>(GetDocument()); doc && bOpened)
         m_bFitBounds = doc->GetShapesBounds(m_rcFitBounds, false);
     ApplyPendingFit();

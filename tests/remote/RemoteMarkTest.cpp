@@ -40,6 +40,8 @@
 #include "FileLineTextParts.h"
 #include "Fonts.h"
 #include "FrameTestFolder.h"
+#include "GeneratedDxf.h"
+#include "GroupShape.h"
 #include "IdlePass.h"
 #include "Kernel.h"
 #include "Lang.h"
@@ -490,32 +492,36 @@ protected:
     int m_nSliceWas = 0;
 };
 
-// A big drawing a host opens is answered as soon as it is built: its first
-// picture is made afterwards, in slices of the UI thread with every host
-// served between them (the other host asks and is answered while it is
-// still being made), and its lines are flattened once, not once for each
-// of the frame, the view and the object list that ask for a repaint.
+// A big drawing a host opens is answered as soon as it is built, placed at
+// the centre (on the worker that read it): its first picture is made
+// afterwards, in slices of the UI thread with every host served between
+// them (the other host asks and is answered while it is still being made),
+// and its shapes are flattened once, not once for each of the frame, the
+// view and the object list that ask for a repaint.
 TEST_F(RemoteDrawingViewTest, ABigDrawingAHostOpensIsDrawnOnceWhileTheOtherHostIsAnswered)
 {
     COrvCADView::SetFirstPictureSlice(1);
-    constexpr int kLines = 60000;
-    {
-        std::ofstream lines(PathOf("big.txt"));
-        for (int i = 0; i < kLines; ++i)
-            lines << (i % 400) * 0.5 << ',' << (i / 400) * 0.5 << '\n'
-                  << (i % 400) * 0.5 + 0.3 << ',' << (i / 400) * 0.5 + 0.2 << "\n\n";
-    }
+    std::ofstream(PathOf("big.dxf")) << kvttest::MakeDxf(30000);
     auto other = Connect();
-    m_client->Send(R"({"F":"ODC","DP":")" + PathOf("big.txt") + "\"}#");
+    m_client->Send(R"({"F":"ODC","DP":")" + PathOf("big.dxf") + "\"}#");
     EXPECT_EQ(Replies(*m_client, 1, 0, 60000),
-              std::vector<std::string>{R"({"F":"ODC","DC":"big.txt","MSG":"","S":1}#)"});
+              std::vector<std::string>{R"({"F":"ODC","DC":"big.dxf","MSG":"","S":1}#)"});
     auto* view = dynamic_cast<COrvCADView*>(m_frame->GetActiveView());
     ASSERT_NE(view, nullptr);
     EXPECT_TRUE(view->IsPicturePartial()) << "the open's reply waited for the picture";
-    EXPECT_EQ(Ask(R"({"F":"GADC"})", other.get()), R"({"F":"GADC","DC":["big.txt"],"MSG":"","S":1}#)");
+    EXPECT_EQ(Ask(R"({"F":"GADC"})", other.get()), R"({"F":"GADC","DC":["big.dxf"],"MSG":"","S":1}#)");
     EXPECT_TRUE(view->IsPicturePartial()) << "the other host waited for the picture";
     EXPECT_TRUE(Pump([&] { return !view->IsPicturePartial(); }, 60000));
-    EXPECT_EQ(view->GetPathCache().GetShapesMade(), size_t(kLines)) << "each line flattened once";
+    CDocument* doc = m_frame->GetActiveDoc();
+    auto* drawing = doc ? dynamic_cast<COrvCADDoc*>(doc) : nullptr;
+    ASSERT_NE(drawing, nullptr);
+    ASSERT_EQ(drawing->GetShapeVector().size(), 1u);
+    const auto* group = dynamic_cast<const CGroupShape*>(drawing->GetShapeVector()[0]);
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(view->GetPathCache().GetShapesMade(), group->GetChildCount()) << "each shape flattened once";
+    const Gdiplus::RectF r = group->GetRectangle();
+    EXPECT_NEAR(r.X + r.Width / 2, 0, 1e-3);
+    EXPECT_NEAR(r.Y - r.Height / 2, 0, 1e-3);
     EXPECT_TRUE(m_boxes.empty());
 }
 
