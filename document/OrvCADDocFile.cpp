@@ -20,7 +20,9 @@
 #include "OrvCADDoc.h"
 #include "ParaMgr.h"
 #include "SameFile.h"
+#include "UiThread.h"
 #include "UndoRecords.h"
+#include "VectorLimits.h"
 #include "WinApp.h"
 
 int NextDocumentNumber();
@@ -60,6 +62,17 @@ bool Writable(const CString& path)
     if (::access(Narrow(dir).c_str(), W_OK) != 0)
         return false;
     return !Exists(path) || ::access(Narrow(path).c_str(), W_OK) == 0;
+}
+
+// The user learns that count shapes of the drawing at path were left out.
+void TellShapesLeftOut(const CString& path, int count)
+{
+    CString text;
+    text.Format(Text(L"IDS_OPEN_SHAPES_LEFT_OUT").GetString(), count, VECTOR_MAX_COORD_KM);
+    text += L"\n" + path;
+    // Told once the open is done: the drawing shows behind the message,
+    // and a host's open is answered without waiting for the operator.
+    kvt::PostToUiThread([text] { AfxMessageBox(text.GetString(), MB_OK | MB_ICONEXCLAMATION); });
 }
 
 }  // namespace
@@ -141,7 +154,9 @@ BOOL COrvCADDoc::OnOpenDocument(LPCTSTR lpszPathName)
     std::vector<CBaseShape*> vec;
     // Shapes learn their document and view as they are read (what
     // AddNewShape tells them): a second pass over a large drawing costs.
-    if (!CFileUtil::LoadQdx(path, vec, this, NewShapeView())) {
+    // A shape no view shows and no mark takes is left out, not the drawing.
+    int leftOut = 0;
+    if (!CFileUtil::LoadQdx(path, vec, this, NewShapeView(), &leftOut)) {
         CLogger::Instance()->Log(2, L"open %s: %s", path.GetString(), CFileUtil::GetLastError().GetString());
         AfxMessageBox((Text(L"IDS_CAILSM_FILE_OPENFAIL") + L"\n" + path).GetString(), MB_OK | MB_ICONEXCLAMATION);
         return FALSE;
@@ -165,6 +180,8 @@ BOOL COrvCADDoc::OnOpenDocument(LPCTSTR lpszPathName)
     RefreshObjectList();
     if (CBaseView* v = FirstView())
         v->FitNewDrawing(true);
+    if (leftOut > 0)
+        TellShapesLeftOut(path, leftOut);
     return TRUE;
 }
 

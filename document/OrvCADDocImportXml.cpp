@@ -2,7 +2,6 @@
 // groups, combined and filled shapes nested as the file nests them, the whole
 // entry centred on a point and placed as one undo step.
 #include <algorithm>
-#include <cmath>
 #include <cwchar>
 #include <memory>
 #include <optional>
@@ -69,17 +68,6 @@ bool DocumentCanHold(const CBaseShape& shape)
     CShapeArchiveIn in(out.Data(), out.Size());
     const std::unique_ptr<CBaseShape> back(CFileUtil::ReadShape(in));
     return back != nullptr;
-}
-
-// True when the shape lies within the bound every vector reader keeps to.
-// A shape beyond it (a polygon of radius 1e39 has an infinite box) would
-// make a drawing that no view shows and no mark takes.
-bool WithinVectorBound(const CBaseShape& shape)
-{
-    const Gdiplus::RectF r = shape.GetRectangle();
-    // Not finite fails the comparison too.
-    auto in = [](double v) { return std::fabs(v) <= VECTOR_MAX_COORD; };
-    return in(r.X) && in(r.Y) && in(double(r.X) + r.Width) && in(double(r.Y) - r.Height);
 }
 
 // The "P" children of the next child named tag, in order (at most nMax).
@@ -184,7 +172,7 @@ BOOL COrvCADDoc::ImportShapeXmlAt(const CString& path, const tagPOINTF* pCentre)
         // shapes read so far go with it.
         CLogger::Instance()->Log(2, L"image library %s: element %s reaches beyond %.0f mm, nothing placed",
                                  path.GetString(), ctx.strFarTag.GetString(), VECTOR_MAX_COORD);
-        TellAboutEntry(wait, LangWithNumber(L"IDS_IMGLIB_TOO_FAR", int(VECTOR_MAX_COORD / 1e6)), path);
+        TellAboutEntry(wait, LangWithNumber(L"IDS_IMGLIB_TOO_FAR", VECTOR_MAX_COORD_KM), path);
         return FALSE;
     }
     if (!ctx.vecTop.empty()) {
@@ -263,7 +251,7 @@ void COrvCADDoc::FinishImportedLeaf(CBaseShape* shape, tagXmlReadCtx& ctx)
                                  ctx.strTag.GetString());
         return;
     }
-    if (!WithinVectorBound(*shape)) {
+    if (!WithinVectorBound(shape->GetRectangle())) {
         delete shape;
         ctx.bTooFar = true;
         ctx.strFarTag = ctx.strTag;

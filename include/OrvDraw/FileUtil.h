@@ -45,7 +45,13 @@ public:
     // Fills vec with new shapes owned by the caller: first the document
     // parameters (kind 21), then the shapes in file order. On any damage
     // returns false, leaves vec as it was and says why in GetLastError.
-    static bool LoadQdx(const CString& path, std::vector<CBaseShape*>& vec, CBaseDoc* doc, CBaseView* view);
+    // With pLeftOut the drawing opens rather than being lost for one shape:
+    // a shape whose record holds a value that is no number, or that reaches
+    // beyond the vector readers' bound (VectorLimits.h), is left out and
+    // counted there, and the run log names the file and those shapes.
+    // Without it such a record fails the load and such a shape is kept.
+    static bool LoadQdx(const CString& path, std::vector<CBaseShape*>& vec, CBaseDoc* doc, CBaseView* view,
+                        int* pLeftOut = nullptr);
     // Writes a temporary file next to path and renames it over path.
     static bool SaveQdx(const CString& path, const CDocParam& par, const std::vector<CBaseShape*>& vec);
     static CString GetLastError();

@@ -13,6 +13,7 @@ public:
     int GetShapeKind() const override { return CAD_SHAPE_POLYLINE; }
     CString GetTypeName() const override { return L"PolyLine"; }
     QPainterPath GetPath() const override;
+    Gdiplus::RectF GetRectangle() const override;
     void TransformBy(const QTransform& t) override;
     bool Save(CShapeArchiveOut& ar) const override;
     bool Read(CShapeArchiveIn& ar) override;

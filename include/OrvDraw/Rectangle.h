@@ -11,6 +11,7 @@ public:
     CBaseShape* Clone() const override { return new CRectangle(*this); }
     int GetShapeKind() const override { return CAD_SHAPE_RECTANGLE; }
     CString GetTypeName() const override { return L"Rectangle"; }
+    Gdiplus::RectF GetRectangle() const override;
     bool Save(CShapeArchiveOut& ar) const override;
     bool Read(CShapeArchiveIn& ar) override;
     // Corner radii in hundredths of the shorter side's half, 0..100, order:

@@ -5,6 +5,7 @@
 
 #include <QPainterPath>
 #include <QTransform>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -47,7 +48,33 @@ public:
         if (!m_fault)
             m_fault = reason;
     }
+    // A value that is no number, which no reader takes: a save of it must
+    // fail, or opening the file would leave its shape out.
+    void Number(double v)
+    {
+        if (!std::isfinite(v))
+            FailLeftOut("a shape holds a value that is not a number");
+    }
+    // A value a reader refuses when it is no number, written.
+    void NumberF32(float v)
+    {
+        Number(v);
+        F32(v);
+    }
+    void NumberF64(double v)
+    {
+        Number(v);
+        F64(v);
+    }
+    // Something was written that a load leaves out: the save fails as well.
+    void FailLeftOut(const char* reason)
+    {
+        m_bLeftOut = m_bLeftOut || !m_fault;
+        Fail(reason);
+    }
     bool Ok() const { return m_fault == nullptr; }
+    // The first failure was FailLeftOut's.
+    bool WouldLeaveOut() const { return m_bLeftOut; }
     const char* Fault() const { return m_fault ? m_fault : ""; }
     // Bytes as they stand, without a count.
     void Append(const void* p, size_t n) { Raw(p, n); }
@@ -102,6 +129,7 @@ private:
     size_t m_len = 0;
     uint64_t m_nPixels = 0;
     const char* m_fault = nullptr;
+    bool m_bLeftOut = false;
 };
 
 class CShapeArchiveIn {
@@ -172,6 +200,18 @@ public:
     }
     bool Ok() const { return !m_bFailed; }
     void Fail(const char* reason);
+    // A value that is no number: the record fails as any damage does, yet
+    // its bytes are whole, so a load may leave its shape out and read on.
+    void FailNumber(const char* reason)
+    {
+        m_bNumberFault = m_bNumberFault || !m_bFailed;
+        Fail(reason);
+    }
+    // The first failure was FailNumber's.
+    bool IsNumberFault() const { return m_bNumberFault; }
+    // Forgets that failure, so the next record (the next window) is read;
+    // what the load has built so far stays charged.
+    void ClearNumberFault();
     const std::string& Reason() const { return m_reason; }
     // The first failure was a read past the end of the bytes given.
     bool EndedShort() const { return m_bEndedShort; }
@@ -221,6 +261,7 @@ private:
     bool m_bFailed = false;
     bool m_bOverBudget = false;
     bool m_bEndedShort = false;
+    bool m_bNumberFault = false;
     uint64_t m_nLines = 0;
     uint64_t m_nPixels = 0;
     std::string m_reason;

@@ -2,8 +2,10 @@
 #pragma once
 
 #include <atomic>
+#include <cmath>
 #include <cstddef>
 
+#include "GdiplusTypes.h"
 #include "String.h"
 
 // A file larger than this is refused before it is read.
@@ -20,6 +22,22 @@ constexpr size_t VECTOR_MAX_POINTS = 20000000;
 constexpr int VECTOR_MAX_DEPTH = 64;
 // Coordinates (millimetres) beyond this, or not finite, make a file damaged.
 constexpr double VECTOR_MAX_COORD = 1.0e7;
+constexpr int VECTOR_MAX_COORD_KM = int(VECTOR_MAX_COORD / 1e6);  // as the user is told
+
+// The one rule for that bound, wherever a drawing is read or written.
+// True for a coordinate within it (one that is not finite fails the comparison).
+inline bool WithinVectorBound(double v)
+{
+    return std::fabs(v) <= VECTOR_MAX_COORD;
+}
+// True when a shape's rectangle (top-based, as GetRectangle gives it) lies
+// within the bound on every side. A shape beyond it (a polygon of radius
+// 1e39 has an infinite box) makes a drawing no view shows and no mark takes.
+inline bool WithinVectorBound(const Gdiplus::RectF& r)
+{
+    return WithinVectorBound(r.X) && WithinVectorBound(r.Y) && WithinVectorBound(double(r.X) + r.Width) &&
+           WithinVectorBound(double(r.Y) - r.Height);
+}
 
 // The bound a refused file passed, so that a message can name it.
 enum VECTOR_READ_BOUND {

@@ -128,10 +128,14 @@ struct tagMarkVector {
 #define MARK_STORE_FULL 0
 #define MARK_STORE_UNWRITABLE 1
 #define MARK_STORE_UNREADABLE 2
+// MARK_REFUSAL_FIELD: how the paths leave it.
+#define MARK_FIELD_OUTSIDE 0      // they reach beyond it, as far as the extent says
+#define MARK_FIELD_NO_POSITION 1  // a point (or where the correction sends it) is no finite number
 
 // A real mark refused before it started. MARK_REFUSAL_FIELD: its paths leave
 // the card's field, a square of dFieldSize mm centred on the origin; the
-// paths' extent in mm. MARK_REFUSAL_TEXT_SOURCE: a variable text of the
+// extent in mm of their points that have a place (with MARK_FIELD_NO_POSITION
+// a point has none, and the drawing and shape named are that point's). MARK_REFUSAL_TEXT_SOURCE: a variable text of the
 // drawing has no line or row to show (its source ran out, cannot be read or
 // gave too long a value). MARK_REFUSAL_VALUE_STORE: the values the texts take
 // after the mark cannot be stored, so a restart would mark them again.
@@ -144,7 +148,7 @@ struct tagFieldRefusal {
     // MARK_REFUSAL_TEXT_SOURCE: the text file or database;
     // MARK_REFUSAL_VALUE_STORE: the store file.
     CString strSource;
-    int nReason = 0;    // MARK_SOURCE_* or MARK_STORE_*
+    int nReason = 0;    // MARK_FIELD_*, MARK_SOURCE_* or MARK_STORE_*
     int nLine = 0;      // MARK_SOURCE_TOO_LONG: the line or row (1 = the first)
     int nMaxChars = 0;  // MARK_SOURCE_TOO_LONG: the longest a value may be
     double dFieldSize = 0.0;

@@ -55,6 +55,15 @@ CString FieldRefusalText(const CString& devId, const tagFieldRefusal& refusal)
                     refusal.strSource.GetString());
         return text;
     }
+    if (refusal.nReason == MARK_FIELD_NO_POSITION) {
+        text.Format(kvt::UiFormat(L"IDS_MARK_NO_POSITION",
+                                  L"Not marked: the drawing \"%s\" (its shape \"%s\") holds a point with no finite "
+                                  L"position, which lies in no marking field: card %s marks a %.2f mm square, x and "
+                                  L"y %.2f to %.2f mm."),
+                    drawing.GetString(), refusal.strShape.GetString(), devId.GetString(), refusal.dFieldSize, -half,
+                    half);
+        return text;
+    }
     text.Format(kvt::UiFormat(L"IDS_MARK_OUT_OF_FIELD",
                               L"Not marked: the drawing \"%s\" (its shape \"%s\" first) reaches x %.2f to %.2f mm, y "
                               L"%.2f to %.2f mm, outside the marking field of card %s (%.2f mm square, x and y %.2f "

@@ -141,7 +141,7 @@ bool CBaseShape::SaveBase(CShapeArchiveOut& ar) const
                       a.bKeepOrientation})
             ar.I32(v);
         for (float v : {a.fSpaceX, a.fSpaceY, a.fRadius, a.fStartAngle, a.fStepAngle})
-            ar.F32(v);
+            ar.NumberF32(v);
     }
     return true;
 }
@@ -191,7 +191,11 @@ bool CBaseShape::ReadArrayPar(CShapeArchiveIn& ar, uint8_t flags)
         return false;
     const bool finite = std::isfinite(a.fSpaceX) && std::isfinite(a.fSpaceY) && std::isfinite(a.fRadius) &&
                         std::isfinite(a.fStartAngle) && std::isfinite(a.fStepAngle);
-    if (!finite || !IsArray(a)) {
+    if (!finite) {
+        ar.FailNumber("an array's values are not numbers");
+        return false;
+    }
+    if (!IsArray(a)) {
         ar.Fail("an array's values are out of range");
         return false;
     }

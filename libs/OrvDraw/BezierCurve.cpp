@@ -533,12 +533,12 @@ bool CBezierCurve::Save(CShapeArchiveOut& ar) const
     ar.U32(uint32_t(m_vecNodes.size()));
     for (const BEZIER_4POINTF& s : m_vecNodes) {
         for (const tagPOINTF* p : {&s.p1, &s.p2, &s.p3, &s.p4}) {
-            ar.F32(p->x);
-            ar.F32(p->y);
+            ar.NumberF32(p->x);
+            ar.NumberF32(p->y);
         }
         for (int i = 0; i < BEZIER_4POINTF::EXTRA_COUNT; ++i) {
-            ar.F32(s.Extra(i).x);
-            ar.F32(s.Extra(i).y);
+            ar.NumberF32(s.Extra(i).x);
+            ar.NumberF32(s.Extra(i).y);
         }
         ar.I32(s.LineType);
         ar.I32(s.SmoothType);
@@ -562,7 +562,7 @@ bool CBezierCurve::Read(CShapeArchiveIn& ar)
             p->x = ar.F32();
             p->y = ar.F32();
             if (!std::isfinite(p->x) || !std::isfinite(p->y))
-                ar.Fail("a curve point in the file is not a number");
+                ar.FailNumber("a curve point in the file is not a number");
         }
         s.SetExtras(extras);
         s.LineType = ar.I32();

@@ -35,10 +35,8 @@ QPainterPath CEllipseArc::LocalPath() const
 bool CEllipseArc::Save(CShapeArchiveOut& ar) const
 {
     SavePlacement(ar);
-    ar.F64(m_rx);
-    ar.F64(m_ry);
-    ar.F64(m_dStart);
-    ar.F64(m_dEnd);
+    for (double v : {m_rx, m_ry, m_dStart, m_dEnd})
+        ar.NumberF64(v);
     return true;
 }
 
@@ -52,7 +50,7 @@ bool CEllipseArc::Read(CShapeArchiveIn& ar)
     m_dEnd = ar.F64();
     for (double v : {m_rx, m_ry, m_dStart, m_dEnd})
         if (!std::isfinite(v))
-            ar.Fail("an ellipse in the file is not a number");
+            ar.FailNumber("an ellipse in the file is not a number");
     return ar.Ok();
 }
 

@@ -32,6 +32,7 @@
 #include "ResetVarTxt.h"
 #include "SaveTempFile.h"
 #include "ShapeArchive.h"
+#include "VectorLimits.h"
 
 namespace {
 const char kMagic[8] = {'K', 'V', 'T', 'Q', 'D', 'X', 0, 1};
@@ -45,6 +46,43 @@ void SetError(const CString& s)
 {
     t_lastError = s;
 }
+
+// Why a shape must not be in a drawing file: it reaches beyond the bound.
+const char kBeyondBound[] = "a shape reaches more than 10 km from the origin or has no finite box";
+
+// The shapes a load left out, for its one line in the run log.
+class CLeftOutShapes {
+public:
+    // Shape n of the file (its record after the parameters), of kind, captioned.
+    void Add(uint32_t n, int kind, const CString& caption, const CString& why)
+    {
+        ++m_nCount;
+        if (m_nCount > kListed)
+            return;
+        const std::unique_ptr<CBaseShape> named(CFileUtil::CreateShape(kind));
+        CString one;
+        one.Format(L"%sshape %u %s%s%s%s: %s", m_nCount > 1 ? L"; " : L"", n,
+                   named ? named->GetTypeName().GetString() : L"?", caption.IsEmpty() ? L"" : L" \"",
+                   caption.GetString(), caption.IsEmpty() ? L"" : L"\"", why.GetString());
+        m_strList += one;
+    }
+    int Count() const { return m_nCount; }
+    void Log(const CString& path) const
+    {
+        if (!m_nCount)
+            return;
+        CString more;
+        if (m_nCount > kListed)
+            more.Format(L"; %d more", m_nCount - kListed);
+        CLogger::Instance()->Log(1, L"open %s: %d shapes left out, no view shows and no mark takes them (%s%s)",
+                                 path.GetString(), m_nCount, m_strList.GetString(), more.GetString());
+    }
+
+private:
+    static constexpr int kListed = 8;
+    int m_nCount = 0;
+    CString m_strList;
+};
 }  // namespace
 
 uint32_t QdxCrc32(const char* data, size_t size)
@@ -280,7 +318,8 @@ struct CFdCloser {
 
 }  // namespace
 
-bool CFileUtil::LoadQdx(const CString& path, std::vector<CBaseShape*>& vec, CBaseDoc* doc, CBaseView* view)
+bool CFileUtil::LoadQdx(const CString& path, std::vector<CBaseShape*>& vec, CBaseDoc* doc, CBaseView* view,
+                        int* pLeftOut)
 {
     const QByteArray name = QFile::encodeName(QString::fromWCharArray(path.GetString()));
     const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
@@ -330,6 +369,7 @@ bool CFileUtil::LoadQdx(const CString& path, std::vector<CBaseShape*>& vec, CBas
     // Texts and containers are noted as they are read, while in the cache:
     // only they can carry serials on.
     std::vector<CBaseShape*> varHolders;
+    CLeftOutShapes leftOut;
     uint64_t left = payload;  // bytes of records not read yet
     if (count == 0 || count > QDX_MAX_RECORDS || count > payload / 6) {
         fault = L"the record count is out of range";
@@ -344,10 +384,14 @@ bool CFileUtil::LoadQdx(const CString& path, std::vector<CBaseShape*>& vec, CBas
                 return false;
             }
             size_t window = size_t(std::min<uint64_t>(in.Buffered(), left));
+            bool whole = false;  // the window is the record, as its header says
+            uint16_t headKind = 0;
             if (window >= 6) {
                 uint32_t len;
+                std::memcpy(&headKind, in.Data(), 2);
                 std::memcpy(&len, in.Data() + 2, 4);
                 if (6 + uint64_t(len) <= left) {
+                    whole = true;
                     window = 6 + size_t(len);
                     if (!in.Ensure(window)) {
                         SetError(L"the file cannot be read");
@@ -357,6 +401,15 @@ bool CFileUtil::LoadQdx(const CString& path, std::vector<CBaseShape*>& vec, CBas
             }
             ar.SetWindow(in.Data(), window);
             std::unique_ptr<CBaseShape> s(ReadShape(ar));
+            // A shape's record whole around a value that is no number is
+            // passed over, the next record read.
+            if (!s && pLeftOut && i > 0 && whole && ar.IsNumberFault()) {
+                leftOut.Add(i, headKind, CString(), CString(ar.Reason().c_str()));
+                ar.ClearNumberFault();
+                in.Skip(window);
+                left -= window;
+                continue;
+            }
             if (!s) {
                 // A record read past its own length, not past the file's end.
                 const bool overran = ar.EndedShort() && window < left;
@@ -367,11 +420,15 @@ bool CFileUtil::LoadQdx(const CString& path, std::vector<CBaseShape*>& vec, CBas
             }
             in.Skip(window);
             left -= window;
-            const int kind = s->GetShapeKind();
-            if ((i == 0) != (kind == CAD_SHAPE_DOCPARAM)) {
+            if ((i == 0) != (s->GetShapeKind() == CAD_SHAPE_DOCPARAM)) {
                 fault = L"the document parameters are missing or misplaced";
                 break;
             }
+            if (pLeftOut && i > 0 && !WithinVectorBound(s->GetRectangle())) {
+                leftOut.Add(i, s->GetShapeKind(), s->GetCaption(), CString(kBeyondBound));
+                continue;
+            }
+            const int kind = s->GetShapeKind();
             s->SetDocView(doc, view);
             if (CResetVarTxt::MayHoldVarText(kind))
                 varHolders.push_back(s.get());
@@ -397,6 +454,9 @@ bool CFileUtil::LoadQdx(const CString& path, std::vector<CBaseShape*>& vec, CBas
         par && !par->m_strCorrected.IsEmpty())
         CLogger::Instance()->Log(1, L"open %s: pen values out of range corrected (%s)", path.GetString(),
                                  par->m_strCorrected.GetString());
+    leftOut.Log(path);
+    if (pLeftOut)
+        *pLeftOut = leftOut.Count();
     // Serials continue from the last stored run, not from the last save.
     CResetVarTxt::Instance()->RestoreVarCurValue(varHolders, path);
     vec.reserve(vec.size() + loaded.size());
@@ -461,6 +521,10 @@ bool CFileUtil::SaveQdx(const CString& path, const CDocParam& par, const std::ve
         if (!s || s->GetShapeKind() == CAD_SHAPE_DOCPARAM)
             continue;
         WriteShape(ar, *s);
+        // What an open would leave out is not written either (bounded once
+        // written, while the shape is at hand).
+        if (!WithinVectorBound(s->GetRectangle()))
+            ar.FailLeftOut(kBeyondBound);
         ++count;
         if (ar.Size() >= kPiece)
             flush();
@@ -475,7 +539,9 @@ bool CFileUtil::SaveQdx(const CString& path, const CDocParam& par, const std::ve
     if (!ar.Ok()) {
         ::unlink(tmp.c_str());
         ::close(fd);
-        SetError(L"the document cannot be saved, as opening it would fail: " + CString(ar.Fault()));
+        SetError(CString(ar.WouldLeaveOut() ? L"the document cannot be saved, as opening it would leave a shape out: "
+                                            : L"the document cannot be saved, as opening it would fail: ") +
+                 CString(ar.Fault()));
         return false;
     }
     flush();

@@ -136,10 +136,8 @@ void FILLED_PARS::Write(CShapeArchiveOut& ar) const
     for (const tagHatchSet& s : sets) {
         ar.I32(s.bEnable);
         ar.I32(s.nAngleStepOption);
-        ar.F64(s.dAngleStep);
-        ar.F64(s.dAngle);
-        ar.F64(s.dSpacing);
-        ar.F64(s.dEdgeOffset);
+        for (double v : {s.dAngleStep, s.dAngle, s.dSpacing, s.dEdgeOffset})
+            ar.NumberF64(v);
         ar.I32(s.nBidirectional);
     }
 }
@@ -159,7 +157,7 @@ bool FILLED_PARS::Read(CShapeArchiveIn& ar)
         s.nBidirectional = ar.I32();
         for (double v : {s.dAngleStep, s.dAngle, s.dSpacing, s.dEdgeOffset})
             if (!std::isfinite(v))
-                ar.Fail("a fill parameter in the file is not a number");
+                ar.FailNumber("a fill parameter in the file is not a number");
     }
     return ar.Ok();
 }

@@ -583,21 +583,18 @@ bool CFonts::Save(CShapeArchiveOut& ar) const
     ar.Text(m_strText);
     ar.I32(m_nValue);
     ar.Text(m_strFont);
-    ar.F64(m_fp.dHeight);
-    ar.F64(m_fp.dWidthRatio);
-    ar.F64(m_fp.dCharSpace);
-    ar.F64(m_fp.dLineSpace);
-    ar.F64(m_fp.dAngle);
+    for (double v : {m_fp.dHeight, m_fp.dWidthRatio, m_fp.dCharSpace, m_fp.dLineSpace, m_fp.dAngle})
+        ar.NumberF64(v);
     ar.I32(m_fp.nAlign);
     ar.I32(m_fp.bBold);
     ar.I32(m_fp.bItalic);
     ar.I32(m_fp.nTextKind);
-    ar.F64(m_fp.dArcRadius);
-    ar.F64(m_fp.dArcAngle);
+    ar.NumberF64(m_fp.dArcRadius);
+    ar.NumberF64(m_fp.dArcAngle);
     ar.I32(m_fp.bArcInside);
     ar.I32(m_cp.nSymbology);
-    ar.F64(m_cp.dModuleWidth);
-    ar.F64(m_cp.dHeight);
+    ar.NumberF64(m_cp.dModuleWidth);
+    ar.NumberF64(m_cp.dHeight);
     ar.I32(m_cp.bInverse);
     ar.I32(m_cp.nQuietZone);
     ar.I32(m_cp.bShowText);
@@ -668,7 +665,7 @@ bool CFonts::Read(CShapeArchiveIn& ar)
     for (double v : {m_fp.dHeight, m_fp.dWidthRatio, m_fp.dCharSpace, m_fp.dLineSpace, m_fp.dAngle, m_fp.dArcRadius,
                      m_fp.dArcAngle, m_cp.dModuleWidth, m_cp.dHeight})
         if (!std::isfinite(v))
-            ar.Fail("a text parameter in the file is not a number");
+            ar.FailNumber("a text parameter in the file is not a number");
     m_nMatrixPoints = ar.I32();
     m_nMatrixOutline = short(ar.I32());
     m_nSplitCount = ar.I32();

@@ -74,8 +74,8 @@ void CPicture::DrawToGraphics(Gdiplus::Graphics* g, const Gdiplus::Color& color,
 bool CPicture::Save(CShapeArchiveOut& ar) const
 {
     SavePlacement(ar);
-    ar.F64(m_w);
-    ar.F64(m_h);
+    ar.NumberF64(m_w);
+    ar.NumberF64(m_h);
     QByteArray png;
     if (!m_img.isNull()) {
         QBuffer buf(&png);
@@ -95,7 +95,7 @@ bool CPicture::Read(CShapeArchiveIn& ar)
     m_h = ar.F64();
     const std::string png = ar.Bytes();
     if (!std::isfinite(m_w) || !std::isfinite(m_h))
-        ar.Fail("a picture's size in the file is not a number");
+        ar.FailNumber("a picture's size in the file is not a number");
     if (!ar.Ok())
         return false;
     m_img = QImage();

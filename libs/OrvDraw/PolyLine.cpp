@@ -27,6 +27,24 @@ QPainterPath CPolyLine::GetPath() const
     return p;
 }
 
+Gdiplus::RectF CPolyLine::GetRectangle() const
+{
+    // The points' box is the outline's, found without a path (every save
+    // and open bounds each shape).
+    if (m_vecPoints.empty())
+        return Gdiplus::RectF();
+    float l = m_vecPoints[0].x, r = l, b = m_vecPoints[0].y, t = b;
+    for (const tagPOINTF& p : m_vecPoints) {
+        if (!std::isfinite(p.x) || !std::isfinite(p.y))
+            return CBaseShape::GetRectangle();  // as the path takes such a point
+        l = std::min(l, p.x);
+        r = std::max(r, p.x);
+        b = std::min(b, p.y);
+        t = std::max(t, p.y);
+    }
+    return kvtgeo::TopBased(QRectF(QPointF(l, b), QPointF(r, t)));
+}
+
 void CPolyLine::TransformBy(const QTransform& t)
 {
     kvtgeo::MapPoints(m_vecPoints, t);

@@ -157,17 +157,17 @@ bool CPolygon::Save(CShapeArchiveOut& ar) const
     const tagPolygonPar& a = m_par;
     for (double v :
          {a.angle, a.angle2, a.angle_diff, a.angle2_diff, a.radius, a.radius2, a.radius_rate, a.radius_rate2})
-        ar.F64(v);
+        ar.NumberF64(v);
     for (float v : {a.center0x, a.center0y, a.initX, a.initY, a.initW, a.initH})
-        ar.F32(v);
+        ar.NumberF32(v);
     ar.I32(a.border);
     ar.Count(m_listModify.size(), uint32_t(kMaxModify));
     for (const SHAPE_MODIFY& m : m_listModify) {
         ar.I32(m.cmd);
         for (double v : {m.par1, m.par2, m.par3, m.par4})
-            ar.F64(v);
-        ar.F32(m.refPoint.x);
-        ar.F32(m.refPoint.y);
+            ar.NumberF64(v);
+        ar.NumberF32(m.refPoint.x);
+        ar.NumberF32(m.refPoint.y);
     }
     return true;
 }
@@ -181,10 +181,13 @@ bool CPolygon::Read(CShapeArchiveIn& ar)
          {&a.angle, &a.angle2, &a.angle_diff, &a.angle2_diff, &a.radius, &a.radius2, &a.radius_rate, &a.radius_rate2}) {
         *v = ar.F64();
         if (!std::isfinite(*v))
-            ar.Fail("a polygon in the file is not a number");
+            ar.FailNumber("a polygon in the file is not a number");
     }
-    for (float* v : {&a.center0x, &a.center0y, &a.initX, &a.initY, &a.initW, &a.initH})
+    for (float* v : {&a.center0x, &a.center0y, &a.initX, &a.initY, &a.initW, &a.initH}) {
         *v = ar.F32();
+        if (!std::isfinite(*v))
+            ar.FailNumber("a polygon in the file is not a number");
+    }
     a.border = ar.I32();
     if (a.border < 3 || a.border > kMaxSides)
         ar.Fail("a polygon in the file has a bad number of sides");
@@ -196,6 +199,9 @@ bool CPolygon::Read(CShapeArchiveIn& ar)
             *v = ar.F64();
         m.refPoint.x = ar.F32();
         m.refPoint.y = ar.F32();
+        for (double v : {m.par1, m.par2, m.par3, m.par4, double(m.refPoint.x), double(m.refPoint.y)})
+            if (!std::isfinite(v))
+                ar.FailNumber("a polygon's change in the file is not a number");
     }
     return ar.Ok();
 }

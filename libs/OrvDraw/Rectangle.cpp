@@ -5,6 +5,7 @@
 
 #include "GCodeContext.h"
 #include "ShapeArchive.h"
+#include "ShapeGeometry.h"
 #include "ShapeXml.h"
 
 CRectangle::CRectangle(const Gdiplus::RectF& r) : m_w(std::fabs(r.Width)), m_h(std::fabs(r.Height))
@@ -49,11 +50,37 @@ QPainterPath CRectangle::LocalPath() const
     return p;
 }
 
+Gdiplus::RectF CRectangle::GetRectangle() const
+{
+    // Square corners: the outline is the corners' polygon and its box
+    // theirs, found without a path (every save and open bounds each shape).
+    const bool affine = m_xf.m13() == 0 && m_xf.m23() == 0 && m_xf.m33() == 1;
+    if (m_nRound[0] || m_nRound[1] || m_nRound[2] || m_nRound[3] || !affine)
+        return CParamShape::GetRectangle();
+    // As QTransform maps a path's points, term by term.
+    const auto at = [this](double x, double y) {
+        return QPointF(m_xf.m11() * x + m_xf.m21() * y + m_xf.dx(), m_xf.m12() * x + m_xf.m22() * y + m_xf.dy());
+    };
+    const QPointF c[4] = {at(0, 0), at(m_w, 0), at(m_w, m_h), at(0, m_h)};
+    double l = c[0].x(), r = l, b = c[0].y(), t = b;
+    for (const QPointF& p : c) {
+        if (!std::isfinite(p.x()) || !std::isfinite(p.y()))
+            return CParamShape::GetRectangle();  // as the path takes such a point
+        l = std::min(l, p.x());
+        r = std::max(r, p.x());
+        b = std::min(b, p.y());
+        t = std::max(t, p.y());
+    }
+    return kvtgeo::TopBased(QRectF(QPointF(l, b), QPointF(r, t)));
+}
+
 bool CRectangle::Save(CShapeArchiveOut& ar) const
 {
     // Width, height and the corner radii: one fixed block in the file.
     static_assert(sizeof m_w + sizeof m_h + sizeof m_nRound == 32);
     SavePlacement(ar);
+    ar.Number(m_w);
+    ar.Number(m_h);
     char* p = ar.Room(32);
     p = ar.Put(p, m_w);
     p = ar.Put(p, m_h);
@@ -71,7 +98,9 @@ bool CRectangle::Read(CShapeArchiveIn& ar)
     m_h = CShapeArchiveIn::Get<double>(p);
     for (int& r : m_nRound)
         r = std::clamp(int(CShapeArchiveIn::Get<int32_t>(p)), 0, 100);
-    if (!std::isfinite(m_w) || !std::isfinite(m_h) || m_w < 0 || m_h < 0)
+    if (!std::isfinite(m_w) || !std::isfinite(m_h))
+        ar.FailNumber("a rectangle's size in the file is not a number");
+    else if (m_w < 0 || m_h < 0)
         ar.Fail("a rectangle in the file has a bad size");
     return ar.Ok();
 }

@@ -86,6 +86,8 @@ void CShapeArchiveOut::Guid(const GUID& g)
 void CShapeArchiveOut::Transform(const QTransform& t)
 {
     const double v[6] = {t.m11(), t.m12(), t.m21(), t.m22(), t.dx(), t.dy()};
+    for (double d : v)
+        Number(d);
     Raw(v, sizeof v);
 }
 
@@ -97,6 +99,8 @@ void CShapeArchiveOut::Path(const QPainterPath& p)
     U32(uint32_t(p.elementCount()));
     for (int i = 0; i < p.elementCount(); ++i) {
         const auto e = p.elementAt(i);
+        Number(e.x);
+        Number(e.y);
         U8(uint8_t(e.type));
         F64(e.x);
         F64(e.y);
@@ -110,6 +114,15 @@ void CShapeArchiveIn::Fail(const char* reason)
         m_reason = reason;
     }
     m_p = m_end;
+}
+
+void CShapeArchiveIn::ClearNumberFault()
+{
+    if (!m_bNumberFault)
+        return;
+    m_bNumberFault = false;
+    m_bFailed = false;
+    m_reason.clear();
 }
 
 uint64_t CShapeArchiveIn::LinesLeft() const
@@ -188,7 +201,7 @@ QTransform CShapeArchiveIn::Transform()
     Take(m, sizeof m);
     for (double v : m)
         if (!std::isfinite(v))
-            Fail("a placement in the file is not a number");
+            FailNumber("a placement in the file is not a number");
     return Ok() ? QTransform(m[0], m[1], m[2], m[3], m[4], m[5]) : QTransform();
 }
 
@@ -205,7 +218,7 @@ QPainterPath CShapeArchiveIn::Path()
         const uint8_t type = U8();
         const double x = F64(), y = F64();
         if (!std::isfinite(x) || !std::isfinite(y)) {
-            Fail("a point in the file is not a number");
+            FailNumber("a point in the file is not a number");
             break;
         }
         switch (type) {
@@ -226,6 +239,10 @@ QPainterPath CShapeArchiveIn::Path()
                     break;
                 }
                 const double x3 = F64(), y3 = F64();
+                if (!std::isfinite(x2) || !std::isfinite(y2) || !std::isfinite(x3) || !std::isfinite(y3)) {
+                    FailNumber("a point in the file is not a number");
+                    break;
+                }
                 p.cubicTo(x, y, x2, y2, x3, y3);
                 i += 2;
                 break;
@@ -242,6 +259,8 @@ void CShapeArchiveOut::Points(const std::vector<tagPOINTF>& pts)
 {
     U32(uint32_t(pts.size()));
     for (const tagPOINTF& p : pts) {
+        Number(p.x);
+        Number(p.y);
         F32(p.x);
         F32(p.y);
     }
@@ -255,7 +274,7 @@ bool CShapeArchiveIn::Points(std::vector<tagPOINTF>& pts)
         p.x = F32();
         p.y = F32();
         if (!std::isfinite(p.x) || !std::isfinite(p.y))
-            Fail("a point in the file is not a number");
+            FailNumber("a point in the file is not a number");
     }
     return Ok();
 }

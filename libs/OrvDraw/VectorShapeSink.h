@@ -6,7 +6,6 @@
 #include <QPointF>
 #include <QTransform>
 
-#include <cmath>
 #include <vector>
 
 #include "MemberBounds.h"
@@ -67,8 +66,7 @@ public:
     // Inline: readers check every point they take.
     bool CheckPoint(double x, double y)
     {
-        // Not finite fails the comparison too.
-        if (std::fabs(x) <= VECTOR_MAX_COORD && std::fabs(y) <= VECTOR_MAX_COORD)
+        if (WithinVectorBound(x) && WithinVectorBound(y))
             return true;
         return Fail(L"a coordinate is out of range");
     }

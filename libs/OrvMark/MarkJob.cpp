@@ -45,7 +45,8 @@ bool CMarkJob::LeavesField(tagFieldRefusal& out) const
     out.dFieldSize = m_zdc.dFieldSize;
     const double half = m_zdc.dFieldSize / 2.0 + kSlack;
     bool any = false;
-    bool outside = false;  // a point that is no number reaches no known place either
+    bool outside = false;
+    bool noPosition = false;  // a point that is no number is in no field, and in no extent
     const auto add = [&](double x, double y) {
         out.dMinX = any ? std::min(out.dMinX, x) : x;
         out.dMaxX = any ? std::max(out.dMaxX, x) : x;
@@ -53,15 +54,28 @@ bool CMarkJob::LeavesField(tagFieldRefusal& out) const
         out.dMaxY = any ? std::max(out.dMaxY, y) : y;
         any = true;
     };
+    // The operator is told which drawing and which of its shapes.
+    const auto name = [&](const tagMarkPolyline& path) {
+        out.strDocPath = path.nPenTable >= 0 && size_t(path.nPenTable) < m_vecDocPaths.size()
+                             ? m_vecDocPaths[size_t(path.nPenTable)]
+                             : CString();
+        out.strShape = path.nShape >= 0 && size_t(path.nShape) < m_vecShapeNames.size()
+                           ? m_vecShapeNames[size_t(path.nShape)]
+                           : CString();
+    };
     const auto leaves = [&](const tagMarkPolyline& path, bool off) {
         if (outside || !off)
             return;
-        // The operator is told which drawing and which of its shapes.
         outside = true;
-        if (path.nPenTable >= 0 && size_t(path.nPenTable) < m_vecDocPaths.size())
-            out.strDocPath = m_vecDocPaths[size_t(path.nPenTable)];
-        if (path.nShape >= 0 && size_t(path.nShape) < m_vecShapeNames.size())
-            out.strShape = m_vecShapeNames[size_t(path.nShape)];
+        name(path);
+    };
+    // Told rather than any extent, which cannot hold it: the first such point's shape.
+    const auto nowhere = [&](const tagMarkPolyline& path) {
+        if (noPosition)
+            return;
+        outside = noPosition = true;
+        out.nReason = MARK_FIELD_NO_POSITION;
+        name(path);
     };
     const auto off = [&](double x, double y) { return x < -half || x > half || y < -half || y > half; };
     for (const tagMarkPolyline& path : m_vecPaths) {
@@ -69,7 +83,7 @@ bool CMarkJob::LeavesField(tagFieldRefusal& out) const
             continue;
         for (const tagMarkPoint& p : path.vecPoints) {
             if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
-                leaves(path, true);
+                nowhere(path);
                 continue;
             }
             add(p.x, p.y);
@@ -83,7 +97,7 @@ bool CMarkJob::LeavesField(tagFieldRefusal& out) const
                 add(cx, cy);
                 leaves(path, off(cx, cy));
             } else {
-                leaves(path, true);
+                nowhere(path);
             }
         }
     }

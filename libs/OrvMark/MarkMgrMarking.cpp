@@ -124,7 +124,13 @@ bool CMarkMgr::RefuseOutOfField(CMarkAdaptor& ad, const CMarkJob& job)
 {
     tagFieldRefusal r;
     const bool refuse = job.IsRealMark() && job.LeavesField(r);
-    if (refuse)
+    if (refuse && r.nReason == MARK_FIELD_NO_POSITION)
+        CLogger::Instance()->Log(1,
+                                 L"mark on %s not started: drawing %s (shape %s) holds a point with no finite "
+                                 L"position, which the %.3f mm field cannot hold",
+                                 ad.GetDevID().GetString(), r.strDocPath.GetString(), r.strShape.GetString(),
+                                 r.dFieldSize);
+    else if (refuse)
         CLogger::Instance()->Log(1,
                                  L"mark on %s not started: drawing %s (first shape outside: %s) reaches x %.3f to "
                                  L"%.3f mm, y %.3f to %.3f mm, leaving the %.3f mm field",

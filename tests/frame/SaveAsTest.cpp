@@ -4,67 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QTemporaryDir>
-#include <string>
-#include <vector>
 
 #include "CommandIds.h"
-#include "DrawingFrameTest.h"
-#include "FileDialog.h"
+#include "FileMenuTest.h"
 #include "Lang.h"
 
 namespace {
 
 const QByteArray kDxf = "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n0\n20\n0\n11\n10\n21\n5\n0\nENDSEC\n0\nEOF\n";
 
-class SaveAsTest : public DrawingFrameTest {
-protected:
-    void SetUp() override
-    {
-        DrawingFrameTest::SetUp();
-        ASSERT_TRUE(m_dir.isValid());
-        m_prevDialog = kvt::SetFileDialogHandler([this](const kvt::FileDialogRequest& r) {
-            m_requests.push_back(r);
-            kvt::FileDialogAnswer a;
-            if (!m_answers.empty()) {
-                a.result = IDOK;
-                a.paths = {m_answers.front()};
-                m_answers.erase(m_answers.begin());
-            }
-            return a;
-        });
-    }
-    void TearDown() override
-    {
-        kvt::SetFileDialogHandler(m_prevDialog);
-        DrawingFrameTest::TearDown();
-    }
-    std::wstring At(const char* name) const { return m_dir.filePath(name).toStdWString(); }
-    QByteArray Bytes(const char* name) const
-    {
-        QFile f(m_dir.filePath(name));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-    // File > Open of a vector file, as the menu gives it.
-    COrvCADDoc* OpenFromMenu(const char* name, const QByteArray& bytes)
-    {
-        QFile f(m_dir.filePath(name));
-        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-            return nullptr;
-        f.close();
-        m_answers = {At(name)};
-        Command(ID_FILE_OPEN);
-        auto* doc = dynamic_cast<COrvCADDoc*>(m_frame->GetActiveDoc());
-        if (doc)
-            m_docs.push_back(doc);
-        return doc;
-    }
-
-    QTemporaryDir m_dir;
-    std::vector<kvt::FileDialogRequest> m_requests;
-    std::vector<std::wstring> m_answers;
-    kvt::FileDialogHandler m_prevDialog;
-};
+using SaveAsTest = FileMenuTest;
 
 TEST_F(SaveAsTest, AVectorDrawingProposesADrawingFileBesideItAndNeverOverwritesTheVectorFile)
 {

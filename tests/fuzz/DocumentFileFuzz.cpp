@@ -5,6 +5,7 @@
 //
 // KVT_FUZZ_SEEDS=<folder> writes documents of every kind of shape there
 // (from the writer of this build, so they follow the format) and ends.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -28,6 +29,7 @@
 #include "Polygon.h"
 #include "Rectangle.h"
 #include "SeedShapes.h"
+#include "VectorLimits.h"
 
 namespace {
 
@@ -101,7 +103,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     const CString path = kvtfuzz::WriteInput(".qdxx", reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     std::vector<CBaseShape*> shapes;
-    if (CFileUtil::LoadQdx(path, shapes, nullptr, nullptr)) {
+    int leftOut = 0;
+    if (CFileUtil::LoadQdx(path, shapes, nullptr, nullptr, &leftOut)) {
+        // Whatever the file held, the drawing opened has bounds a view shows.
+        for (size_t i = 1; i < shapes.size(); ++i)
+            if (!WithinVectorBound(shapes[i]->GetRectangle())) {
+                std::fprintf(stderr, "an opened drawing holds a shape beyond the bound\n");
+                std::abort();
+            }
         // What the document does next with a drawing it opened.
         (void)CFileUtil::CalcShapesRectf(shapes);
         for (CBaseShape* s : shapes)

@@ -25,7 +25,9 @@
 #include "DlgMoveMark.h"
 #include "DlgMsgBox.h"
 #include "DlgPreview.h"
+#include "EarlierDrawing.h"
 #include "ExtMarkIds.h"
+#include "FieldRefusalText.h"
 #include "FileLineTextParts.h"
 #include "Fonts.h"
 #include "Foreground.h"
@@ -228,7 +230,9 @@ TEST_F(MarkingFrameTest, AnOpenedDrawingIsBoundToTheFirstCardUnderTheNameItKeeps
 // text has no line left in its text file, or its file cannot be read (the
 // message names the card, the text, the drawing and the file), or the
 // drawing leaves the card's field (the message names the card, the field and
-// the drawing's extent).
+// the drawing's extent), or it holds a point with no finite position (a
+// polygon of radius 1e39; the message names it and says so, not an extent
+// of the other shapes, which lie inside).
 TEST_F(MarkingFrameTest, AMarkThatMustNotRunIsRefusedOnEveryTrigger)
 {
     CDlgMarkMcd* dlg = m_frame->GetMarkMcdDlg();
@@ -245,6 +249,7 @@ TEST_F(MarkingFrameTest, AMarkThatMustNotRunIsRefusedOnEveryTrigger)
         {"start input, multi-card", 1, [&] { m_card->SetInPorts(kStart); }},
     };
     const CString lots((m_folder->Dir() / "lots.txt").wstring().c_str());
+    CBaseShape* wide = nullptr;
     const CString missing((m_folder->Dir() / "none.txt").wstring().c_str());
     std::ofstream(m_folder->Dir() / "lots.txt") << "A1\n";  // line 2 is past the end
     CFonts* text = nullptr;
@@ -278,13 +283,28 @@ TEST_F(MarkingFrameTest, AMarkThatMustNotRunIsRefusedOnEveryTrigger)
         {"outside the field",
          [&] {
              lineOf(lots, L"1");
-             m_doc->AddShape(std::make_unique<CRectangle>(Gdiplus::RectF(10.0f, 10.0f, 80.0f, 10.0f)));
+             auto made = std::make_unique<CRectangle>(Gdiplus::RectF(10.0f, 10.0f, 80.0f, 10.0f));
+             wide = made.get();
+             m_doc->AddShape(std::move(made));
          },
          [&] {
              return std::any_of(m_boxes.begin(), m_boxes.end(), [&](const std::wstring& box) {
                  return box.find(L"90.00") != std::wstring::npos && box.find(L"110.00") != std::wstring::npos &&
                         box.find(L"-55.00") != std::wstring::npos && box.find(m_id.GetString()) != std::wstring::npos;
              });
+         }},
+        {"a point with no finite position",
+         [&] {
+             ASSERT_TRUE(m_doc->DeleteShapeByUUID(wide->GetBaseID()));
+             m_doc->AddShape(kvttest::FarPolygon(L"Star"));
+         },
+         [&] {
+             tagFieldRefusal nowhere;
+             nowhere.nReason = MARK_FIELD_NO_POSITION;
+             nowhere.strDocPath = m_doc->GetPathName();
+             nowhere.strShape = L"Star";
+             nowhere.dFieldSize = 110.0;
+             return Told(FieldRefusalText(m_id, nowhere));
          }},
     };
     for (const auto& why : reasons) {

@@ -36,6 +36,7 @@
 #include "DevBroadcast.h"
 #include "DocFileKind.h"
 #include "DropFiles.h"
+#include "EarlierDrawing.h"
 #include "FileDialog.h"
 #include "FileLineTextParts.h"
 #include "Fonts.h"
@@ -98,10 +99,7 @@ protected:
                                                 "[Co2]\r\nDOOR_IN=3\r\n[FileEnd]\r\n";
         CMarkClock::SetManual();
         InstallMarkShapeBinding();
-        kvt::SetMessageBoxHandler([this](const kvt::MessageBoxRequest& r) {
-            m_boxes.push_back(r.text);
-            return int(IDOK);
-        });
+        RecordBoxes();
         tagSysPar& sys = CParaMgr::Instance()->m_SysPar;
         sys.bDeviceService = 1;
         sys.bDeviceSetupDone = 1;
@@ -135,6 +133,15 @@ protected:
         EndFrameTest(m_app, m_frame);
         kvt::SetMessageBoxHandler({});
         m_folder.reset();
+    }
+
+    // Message boxes are answered OK and their texts kept in m_boxes.
+    void RecordBoxes()
+    {
+        kvt::SetMessageBoxHandler([this](const kvt::MessageBoxRequest& r) {
+            m_boxes.push_back(r.text);
+            return int(IDOK);
+        });
     }
 
     // The marking manager and the server outlive the frame (one of each per
@@ -906,6 +913,56 @@ TEST_F(RemoteMarkTest, AMarkLeavingTheFieldIsRefusedBeforeAnythingStarts)
               R"({"F":"MR","DS":[")" + a + R"("],"MSG":"","S":1}#)");
     EXPECT_EQ(Replies(*m_client, 1, 50), std::vector<std::string>{Ms("MRS", 0, 1, "MarkDone")});
     EXPECT_NEAR(LaserMinX(0), -40.0, 0.01);
+}
+
+// A drawing holding a point with no finite position (a polygon of radius
+// 1e39, its other shapes inside the field) is refused as every drawing
+// outside the field is, and the sentence says what holds it rather than an
+// extent inside the field.
+TEST_F(RemoteMarkTest, APointWithNoPositionIsRefusedForWhatItIs)
+{
+    COrvCADDoc* doc = NewDrawing("a.qdxx", {L"L1"});  // x 0 to 20
+    ASSERT_NE(doc, nullptr);
+    doc->AddShape(kvttest::FarPolygon(L"Star"));
+    ASSERT_EQ(Bound(0, "a.qdxx"), R"({"F":"DAD","MSG":"","S":1}#)");
+    const std::string reply = Ask(R"({"F":"M","DS":[")" + m_ids[0] + "\"]}");
+    EXPECT_EQ(0u, reply.find(R"({"F":"M","DS":[")" + m_ids[0] + R"("],"MSG":"[CodeErr]:Out Of Field:)")) << reply;
+    for (const char* part : {R"(\"a.qdxx\")", R"(\"Star\")", "no finite position", "110.00", R"(,"S":0}#)"})
+        EXPECT_NE(std::string::npos, reply.find(part)) << part << " in " << reply;
+    EXPECT_EQ(std::string::npos, reply.find("reaches")) << "no extent: the other shape lies inside";
+    EXPECT_EQ(m_server->GetRunningMarks(), 0);
+    EXPECT_TRUE(Card(0)->GetLastVectors().empty());
+    EXPECT_TRUE(m_boxes.empty()) << "a host is answered, not the operator asked";
+}
+
+// A host opens a drawing that an earlier version saved with a polygon of
+// radius 1e39: it opens as for the operator, without that shape, answered as
+// any open; the operator is told only after the host has its answer, and the
+// drawing marks what it kept.
+TEST_F(RemoteMarkTest, ADrawingWithAShapeNoViewShowsOpensForAHostWithoutIt)
+{
+    ASSERT_TRUE(
+        kvttest::WriteEarlierDrawing(QString::fromStdString(PathOf("part.qdxx")), kvttest::EarlierShapes().front()));
+    bool answeredFirst = false;
+    kvt::SetMessageBoxHandler([&](const kvt::MessageBoxRequest& r) {
+        m_client->Drain();
+        std::string reply;
+        answeredFirst = m_client->TakeReply(reply) && reply == R"({"F":"ODC","DC":"part.qdxx","MSG":"","S":1}#)";
+        m_boxes.push_back(r.text);
+        return int(IDOK);
+    });
+    m_client->Send(R"({"F":"ODC","DP":")" + PathOf("part.qdxx") + "\"}#");
+    ASSERT_TRUE(Pump([&] { return !m_boxes.empty(); }));
+    RecordBoxes();
+    EXPECT_TRUE(answeredFirst);
+    CString told;
+    told.Format(CLang::Instance()->GetString(L"IDS_OPEN_SHAPES_LEFT_OUT").GetString(), 1, 10);
+    EXPECT_EQ(std::vector<std::wstring>{told.str() + L"\n" + kvt::AnsiToWideStr(PathOf("part.qdxx"))}, m_boxes);
+    ASSERT_EQ(Bound(0, "part.qdxx"), R"({"F":"DAD","MSG":"","S":1}#)");
+    EXPECT_EQ(Ask(R"({"F":"M","DS":[")" + m_ids[0] + "\"]}"),
+              R"({"F":"M","DS":[")" + m_ids[0] + R"("],"MSG":"","S":1}#)");
+    EXPECT_EQ(Replies(*m_client, 1, 50), std::vector<std::string>{Ms("MS", 0, 1, "MarkDone")});
+    EXPECT_NEAR(LaserMinX(0), -30.0, 0.01) << "the kept shapes, x -30 to 20";
 }
 
 // "ME" and "SORM" bind every device and check its drawing before any mark

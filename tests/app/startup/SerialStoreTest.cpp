@@ -27,8 +27,8 @@
 #include "DocParam.h"
 #include "FileUtil.h"
 #include "Fonts.h"
-#include "SerialTextParts.h"
 #include "LoopbackPort.h"
+#include "SerialTextParts.h"
 #include "StagedProgram.h"
 
 namespace {

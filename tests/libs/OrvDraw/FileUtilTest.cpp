@@ -28,6 +28,7 @@
 #include "CombineShape.h"
 #include "CoreTestFolder.h"
 #include "Crc32.h"
+#include "EarlierDrawing.h"
 #include "ElementShape.h"
 #include "EllipseArc.h"
 #include "FileUtil.h"
@@ -44,6 +45,8 @@
 #include "ShapeArchive.h"
 
 namespace {
+
+using kvttest::Restamped;
 
 struct Owned {
     std::vector<CBaseShape*> v;
@@ -146,14 +149,21 @@ protected:
         f.open(QIODevice::ReadOnly);
         return f.readAll();
     }
-    // The header's size and checksum made to fit the (damaged) body again.
-    static QByteArray Restamped(QByteArray b)
+    // shapes are not saved over a.qdxx: the save fails saying a shape would
+    // be left out, and the file stays as it was.
+    void ExpectNotWritten(const std::vector<std::unique_ptr<CBaseShape>>& shapes)
     {
-        const uint64_t n = uint64_t(b.size() - 28);
-        std::memcpy(b.data() + 16, &n, 8);
-        const uint32_t crc = QdxCrc32(b.constData() + 28, size_t(n));
-        std::memcpy(b.data() + 24, &crc, 4);
-        return b;
+        const QByteArray old = Save(EveryKind());
+        std::vector<CBaseShape*> raw;
+        for (auto& s : shapes)
+            raw.push_back(s.get());
+        EXPECT_FALSE(CFileUtil::SaveQdx(Path("a.qdxx"), CDocParam(), raw));
+        EXPECT_EQ(
+            0, CFileUtil::GetLastError().Find(L"the document cannot be saved, as opening it would leave a shape out"))
+            << CFileUtil::GetLastError().GetString();
+        QFile f(dir.filePath("a.qdxx"));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(old, f.readAll());
     }
     void WriteFile(const char* name, const QByteArray& bytes)
     {
@@ -485,7 +495,8 @@ TEST_F(FileUtilTest, ElementsRoundTripAndOutOfRangeValuesAreRefused)
 
 // Array sources keep their grid or circle and copies their same-text flag;
 // a file of the version before (no array byte) still opens; an array value
-// that is not a number refuses the file whole.
+// that is not a number is never written, and a file holding one is refused
+// whole by a plain load.
 TEST_F(FileUtilTest, ArrayValuesRoundTripAndOlderFilesStillRead)
 {
     std::vector<std::unique_ptr<CBaseShape>> v;
@@ -511,7 +522,7 @@ TEST_F(FileUtilTest, ArrayValuesRoundTripAndOlderFilesStillRead)
     v[0]->SetArrayPar(grid);
     v[1]->SetArrayPar(circle);
     v[2]->m_nSameText = 1;
-    Save(v);
+    const QByteArray saved = Save(v);
     Owned loaded;
     ASSERT_TRUE(CFileUtil::LoadQdx(Path("a.qdxx"), loaded.v, nullptr, nullptr))
         << CFileUtil::GetLastError().GetString();
@@ -562,7 +573,10 @@ TEST_F(FileUtilTest, ArrayValuesRoundTripAndOlderFilesStillRead)
     CBaseShape::tagArrayPar nan = v[1]->GetArrayPar();
     nan.fRadius = std::nanf("");
     v[1]->SetArrayPar(nan);
-    Save(v);
+    ExpectNotWritten(v);
+    const QByteArray held = kvttest::Replaced<float>(saved, 25.0f, std::nanf(""));
+    ASSERT_FALSE(held.isEmpty());
+    WriteFile("a.qdxx", Restamped(held));
     Owned bad;
     EXPECT_FALSE(CFileUtil::LoadQdx(Path("a.qdxx"), bad.v, nullptr, nullptr));
     EXPECT_TRUE(bad.v.empty());
@@ -817,20 +831,61 @@ TEST_F(FileUtilTest, LoadBudgetRefusesHatchAndPictureBombsWhole)
 }
 
 // A picture whose size is no number is a damaged record, as any other
-// shape's: the file is refused whole rather than NaN put into the drawing.
+// shape's: the file is refused whole by a plain load rather than NaN put
+// into the drawing, and no such file is written.
 TEST_F(FileUtilTest, PictureSizeThatIsNoNumberIsRefused)
 {
-    for (const float bad : {std::nanf(""), INFINITY}) {
+    auto picture = [](float width) {
         std::vector<std::unique_ptr<CBaseShape>> v;
         auto pic = std::make_unique<CPicture>();
         QImage img(2, 2, QImage::Format_ARGB32);
         img.fill(Qt::black);
-        pic->SetImage(img, Gdiplus::RectF(0, 4, bad, 4));
+        pic->SetImage(img, Gdiplus::RectF(0, 4, width, 4));
         v.push_back(std::move(pic));
-        Save(v);
+        return v;
+    };
+    const QByteArray saved = Save(picture(kvttest::kMarker));
+    for (const float bad : {std::nanf(""), INFINITY}) {
+        ExpectNotWritten(picture(bad));
+        const QByteArray held = kvttest::Replaced<double>(saved, kvttest::kMarker, bad);
+        ASSERT_FALSE(held.isEmpty());
+        WriteFile("a.qdxx", Restamped(held));
         Owned out;
         EXPECT_FALSE(CFileUtil::LoadQdx(Path("a.qdxx"), out.v, nullptr, nullptr)) << bad;
         EXPECT_TRUE(out.v.empty());
+    }
+}
+
+// A drawing file holding a shape that no view shows and no mark takes (a
+// polygon of radius 1e39 as an earlier version saved it, a line 20 km out, a
+// value that is no number) opens with that shape left out and counted, the
+// others kept in order; a plain load keeps what is far and refuses what is no
+// number, as before. Such a shape is never written: the save fails.
+TEST_F(FileUtilTest, ShapesNoViewShowsAreLeftOutOnOpenAndNeverWritten)
+{
+    for (const kvttest::tagEarlierShape& bad : kvttest::EarlierShapes()) {
+        SCOPED_TRACE(bad.name);
+        ASSERT_TRUE(kvttest::WriteEarlierDrawing(dir.filePath("old.qdxx"), bad));
+        Owned opened;
+        int leftOut = -1;
+        ASSERT_TRUE(CFileUtil::LoadQdx(Path("old.qdxx"), opened.v, nullptr, nullptr, &leftOut))
+            << CFileUtil::GetLastError().GetString();
+        EXPECT_EQ(1, leftOut);
+        std::vector<CString> kept;
+        for (size_t i = 1; i < opened.v.size(); ++i) {
+            kept.push_back(opened.v[i]->GetCaption());
+            const Gdiplus::RectF r = opened.v[i]->GetRectangle();
+            EXPECT_TRUE(std::isfinite(r.X) && std::isfinite(r.Y) && std::isfinite(r.Width) && std::isfinite(r.Height));
+        }
+        EXPECT_EQ(std::vector<CString>({L"kept 1", L"kept 2"}), kept);
+        Owned plain;
+        EXPECT_EQ(!bad.bNoNumber, CFileUtil::LoadQdx(Path("old.qdxx"), plain.v, nullptr, nullptr));
+        EXPECT_EQ(bad.bNoNumber ? 0u : 4u, plain.v.size());
+
+        std::vector<std::unique_ptr<CBaseShape>> v;
+        v.emplace_back(new CRectangle(Gdiplus::RectF(0, 10, 20, 10)));
+        v.emplace_back(bad.make(bad.value));
+        ExpectNotWritten(v);
     }
 }
 

@@ -6,10 +6,11 @@
 
 namespace {
 
-tagMarkPolyline Path(std::initializer_list<std::pair<double, double>> points, int pen = 0)
+tagMarkPolyline Path(std::initializer_list<std::pair<double, double>> points, int pen = 0, int shape = -1)
 {
     tagMarkPolyline path;
     path.nPen = pen;
+    path.nShape = shape;
     for (const auto& p : points) {
         tagMarkPoint point;
         point.x = p.first;
@@ -59,6 +60,52 @@ TEST(MarkJobTest, LeavesTheFieldOnlyWithAMarkedPointBeyondIt)
     tagFieldRefusal r;
     ASSERT_TRUE(job.LeavesField(r));
     EXPECT_EQ(std::vector<double>({r.dMinX, r.dMaxX, r.dMinY, r.dMaxY}), std::vector<double>({10.0, 90.0, -3.0, 7.0}));
+}
+
+// A point with no finite position is told as such, never as an extent (its
+// place is in none): the shape named is the first that holds one, even after
+// a shape that lies beyond the field; a correction that gives no number for
+// a point is the same. A drawing only beyond the field names its first
+// shape outside and its extent.
+TEST(MarkJobTest, APointWithNoPositionIsToldAsSuchNotAsAnExtent)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* name;
+        std::vector<tagMarkPolyline> paths;
+        double coefX1;  // x' = coefX1 * x with the correction on; 0: off
+        int reason;
+        const wchar_t* shape;
+    } cases[] = {
+        {"inside, and a point at infinity",
+         {Path({{0, 0}, {10, 10}}, 0, 0), Path({{1, 1}, {inf, 1}}, 0, 1)},
+         0,
+         MARK_FIELD_NO_POSITION,
+         L"B"},
+        {"outside first, then a point at infinity",
+         {Path({{0, 0}, {90, 0}}, 0, 0), Path({{-inf, 1}}, 0, 1)},
+         0,
+         MARK_FIELD_NO_POSITION,
+         L"B"},
+        {"corrected to no number", {Path({{1, 0}}, 0, 0), Path({{20, 20}}, 0, 1)}, inf, MARK_FIELD_NO_POSITION, L"A"},
+        {"outside only",
+         {Path({{0, 0}}, 0, 0), Path({{90, 0}}, 0, 1), Path({{95, 0}}, 0, 0)},
+         0,
+         MARK_FIELD_OUTSIDE,
+         L"B"},
+    };
+    for (const auto& c : cases) {
+        CMarkJob job;
+        job.m_zdc.dFieldSize = 110.0;
+        job.m_zdc.calib.nEnable = c.coefX1 != 0;
+        job.m_zdc.calib.dCoefX[1] = c.coefX1;
+        job.m_vecShapeNames = {L"A", L"B"};
+        job.m_vecPaths = c.paths;
+        tagFieldRefusal r;
+        ASSERT_TRUE(job.LeavesField(r)) << c.name;
+        EXPECT_EQ(c.reason, r.nReason) << c.name;
+        EXPECT_EQ(CString(c.shape), r.strShape) << c.name;
+    }
 }
 
 // With the field correction on, the head goes to the corrected points: those
