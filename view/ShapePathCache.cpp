@@ -7,6 +7,7 @@
 #include <bit>
 #include <climits>
 #include <cmath>
+#include <system_error>
 #include <typeinfo>
 #include <unordered_set>
 
@@ -896,21 +897,26 @@ bool CShapePathCache::DrawAside(const QImage& picture, const QTransform& xf, std
     const bool single = m_bDrawSingle, directions = m_bDrawDirections;
     // The thread reads only the parts the items name: every change of the
     // entries stops it first, and reads while it runs wait for it.
-    r->thread = std::thread([this, r, xf, single, directions, done = std::move(done)] {
-        {
-            QPainter q(&r->image);
-            q.setRenderHint(QPainter::Antialiasing, false);
-            q.setBrush(Qt::NoBrush);
-            q.setTransform(xf);
-            const Item* items = r->items.data();
-            r->nPieces = DrawRange(q, items, items + r->items.size(), single, directions, &r->stop);
-        }
-        if (!r->stop.load()) {
-            r->bDone.store(true);
-            if (done)
-                done();
-        }
-    });
+    try {
+        r->thread = std::thread([this, r, xf, single, directions, done = std::move(done)] {
+            {
+                QPainter q(&r->image);
+                q.setRenderHint(QPainter::Antialiasing, false);
+                q.setBrush(Qt::NoBrush);
+                q.setTransform(xf);
+                const Item* items = r->items.data();
+                r->nPieces = DrawRange(q, items, items + r->items.size(), single, directions, &r->stop);
+            }
+            if (!r->stop.load()) {
+                r->bDone.store(true);
+                if (done)
+                    done();
+            }
+        });
+    } catch (const std::system_error&) {
+        run->items.swap(m_vecDrawItems);  // no thread to be had: painted here, in steps
+        return false;
+    }
     m_pAside = std::move(run);
     return true;
 }

@@ -77,7 +77,8 @@ public:
     // on one of them once it is painted. False, nothing begun, when the
     // items cannot be painted off the caller's thread (a picture shape
     // draws itself from its shape) or are too few to be worth it (fewer
-    // points than a split of a paint takes). A change of the entries (Clear,
+    // points than a split of a paint takes), or when no thread is to be
+    // had; the items stay for DrawSome then. A change of the entries (Clear,
     // Invalidate, a Sync of another list) stops it; Draw waits for it.
     bool DrawAside(const QImage& picture, const QTransform& xf, std::function<void()> done);
     // 1: the picture painted aside is taken into picture; 0: it is still
