@@ -532,6 +532,37 @@ TEST_F(RemoteDrawingViewTest, ABigDrawingAHostOpensIsDrawnOnceWhileTheOtherHostI
     EXPECT_TRUE(m_boxes.empty());
 }
 
+// A big drawing another host closes while its first picture is painted aside
+// (its outlines all flattened) goes at once, with the work on it; the
+// drawing opened again is drawn whole.
+TEST_F(RemoteDrawingViewTest, ADrawingClosedWhileItsFirstPictureIsPaintedGoesCleanly)
+{
+    COrvCADView::SetFirstPictureSlice(1);
+    std::ofstream(PathOf("big.dxf")) << kvttest::MakeDxf(30000);
+    const std::string odc = R"({"F":"ODC","DP":")" + PathOf("big.dxf") + "\"}";
+    auto other = Connect();
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(Ask(odc, m_client.get()), R"({"F":"ODC","DC":"big.dxf","MSG":"","S":1}#)") << round;
+        auto* view = dynamic_cast<COrvCADView*>(m_frame->GetActiveView());
+        auto* drawing = dynamic_cast<COrvCADDoc*>(m_frame->GetActiveDoc());
+        ASSERT_TRUE(view && drawing && drawing->GetShapeVector().size() == 1u);
+        const auto* group = dynamic_cast<const CGroupShape*>(drawing->GetShapeVector()[0]);
+        ASSERT_NE(group, nullptr);
+        const size_t shapes = group->GetChildCount();
+        if (round == 1) {
+            EXPECT_TRUE(Pump([&] { return !view->IsPicturePartial(); }, 60000));
+            break;
+        }
+        ASSERT_TRUE(Pump([&] { return view->GetPathCache().GetShapesMade() >= shapes; }, 60000));
+        EXPECT_TRUE(view->IsPicturePartial());
+        EXPECT_EQ(Ask(R"({"F":"CDC","DC":["big.dxf"]})", other.get()),
+                  R"({"F":"CDC","DC":["big.dxf"],"MSG":"Docs are already Closed","S":1}#)");
+        EXPECT_EQ(Ask(R"({"F":"GADC"})", other.get()), R"({"F":"GADC","DC":[],"MSG":"","S":1}#)");
+        Pump([] { return false; }, 100);
+    }
+    EXPECT_TRUE(m_boxes.empty());
+}
+
 // A shape edit's "FP" file is read on a worker too: the drawing stays as
 // it was until the file is read; a drawing closed meanwhile is not found
 // then; one file named by two items puts a drawing of its own in each place.

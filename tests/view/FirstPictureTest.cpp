@@ -74,11 +74,13 @@ int RunUntilWhole(COrvCADView& view)
     return turns;
 }
 
-// The picture a single paint makes of the drawing.
-QImage OnePaint(CBaseDoc* doc)
+// The picture a single paint makes of the drawing, at zoom when given.
+QImage OnePaint(CBaseDoc* doc, float zoom = 0)
 {
     CSliceScope whole(0);
     CViewTestWindow w(400, 300, doc);
+    if (zoom > 0)
+        w.View().SetZoomScale(zoom);
     w.View().GetClientWidget()->repaint();
     EXPECT_FALSE(w.View().IsPicturePartial());
     return w.View().GetBackBuffer().copy();
@@ -115,14 +117,14 @@ TEST(FirstPictureTest, ABigDrawingsFirstPictureComesInSlicesAndEndsAsOnePaintMak
     }
 }
 
-// Shapes deleted, added or changed while the first picture is made are in
-// the picture it ends with, whether they changed while the outlines were
-// flattened or while they were painted aside; the shapes gone are not
-// touched again.
+// Shapes deleted, added or changed, and a zoom, while the first picture is
+// made are in the picture it ends with, whether they changed while the
+// outlines were flattened or while they were painted aside; the shapes gone
+// are not touched again.
 TEST(FirstPictureTest, WhatChangesWhileTheFirstPictureIsMadeIsInIt)
 {
-    enum { kDelete, kAdd, kMove };
-    for (int change : {kDelete, kAdd, kMove})
+    enum { kDelete, kAdd, kMove, kZoom };
+    for (int change : {kDelete, kAdd, kMove, kZoom})
         for (bool aside : {false, true}) {
             CSliceScope slice(1);
             CBaseDoc* doc = NewDrawing(60000, false);
@@ -139,10 +141,12 @@ TEST(FirstPictureTest, WhatChangesWhileTheFirstPictureIsMadeIsInIt)
                 delete rect;
             } else if (change == kAdd) {
                 doc->AddShape(std::make_unique<CRectangle>(Gdiplus::RectF(10, -5, 25, 15)));
-            } else {
+            } else if (change == kMove) {
                 // Edited in place, as the view's own edits tell it.
                 rect->Move(-12, -9);
                 w.View().InvalidateShapeCache();
+            } else {
+                w.View().SetZoomScale(3);
             }
             w.View().Invalidate();
             RunUntilWhole(w.View());
@@ -151,7 +155,8 @@ TEST(FirstPictureTest, WhatChangesWhileTheFirstPictureIsMadeIsInIt)
             auto* now = new CBaseDoc;
             for (const CBaseShape* s : doc->GetShapeList())
                 now->AddShape(std::unique_ptr<CBaseShape>(s->Clone()));
-            EXPECT_TRUE(w.View().GetBackBuffer() == OnePaint(now)) << change << (aside ? " aside" : " flattening");
+            EXPECT_TRUE(w.View().GetBackBuffer() == OnePaint(now, change == kZoom ? 3 : 0))
+                << change << (aside ? " aside" : " flattening");
         }
 }
 
