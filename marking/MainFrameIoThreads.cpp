@@ -161,7 +161,11 @@ int IoStateCycle(CMainFrame* frame, CIoInputWatch& watch, tagMarkCtlData& ctl)
             CString why;
             if (kvt::marking::MayMarkOnCard(*mgr, id, why)) {
                 frame->m_pMarkState->NotePassed(id);
-                frame->PostMessage(WM_COMMAND, ID_LASER_MARK, 0);
+                kvt::PostToUiThread([frame] {
+                    // A dialog that took the hold since the input was read marks nothing.
+                    if (frame->m_bIoMarkEnable)
+                        frame->SendMessage(WM_COMMAND, ID_LASER_MARK, 0);
+                });
             } else if (frame->m_pMarkState->NoteRefused(id)) {
                 kvt::PostToUiThread([why] { AfxMessageBox(why, MB_OK | MB_ICONHAND); });
             }

@@ -434,7 +434,8 @@ LRESULT CMainFrame::OnIoMark(WPARAM wParam, LPARAM lParam)
     const auto* pRequests = reinterpret_cast<const std::vector<tagIoMarkRequest>*>(wParam);
     const auto* pCtl = reinterpret_cast<const tagMarkCtlData*>(lParam);
     CDlgMarkMcd* dlg = GetMarkMcdDlg();
-    if (!pRequests || !pCtl || !dlg || !m_pMarkMgr)
+    // A dialog that took the hold since the inputs were read marks nothing.
+    if (!pRequests || !pCtl || !dlg || !m_pMarkMgr || !m_bIoMarkEnable)
         return 0;
     const std::vector<tagIoMarkRequest> requests = *pRequests;
     const tagMarkCtlData ctl = *pCtl;

@@ -54,6 +54,7 @@ protected:
         m_drawings = StartFrameTest(m_app, m_frame, L"DrawingFrameTest", 115, RUNTIME_CLASS(COrvCADDoc),
                                     RUNTIME_CLASS(CMDIChildWndEx), RUNTIME_CLASS(COrvCADView));
         ASSERT_NE(nullptr, m_drawings);
+        InstallDocFrameLink();  // as the program's start does: drawings tell the frame they are gone
         m_frame->ShowWindow(SW_SHOW);
     }
     // A new drawing, active, with its view.

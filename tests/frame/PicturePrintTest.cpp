@@ -86,6 +86,7 @@ TEST_F(PicturePrintTest, TheDrawingPrintsAfterAPictureIsPlacedOrOpened)
     doc->SetModifiedFlag(FALSE);
     m_frame->SendMessage(WM_COMMAND, ID_FILE_CLOSE, 0);
     kvt::PumpMessages();
+    m_docs.pop_back();
     m_answer = drawing;
     Command(ID_FILE_OPEN);
     auto* opened = dynamic_cast<COrvCADDoc*>(m_frame->GetActiveDoc());

@@ -296,6 +296,8 @@ TEST_F(MarkingFrameTest, AMarkThatMustNotRunIsRefusedOnEveryTrigger)
         {"a point with no finite position",
          [&] {
              ASSERT_TRUE(m_doc->DeleteShapeByUUID(wide->GetBaseID()));
+             delete wide;  // taken out of the list, not destroyed: no undo record holds it here
+             wide = nullptr;
              m_doc->AddShape(kvttest::FarPolygon(L"Star"));
          },
          [&] {

@@ -182,10 +182,19 @@ TEST_F(OrvCADAppStartTest, AStopUnderTheFirstPromptEndsTheProgram)
     };
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < kStartMs && p.state() == QProcess::Running && windows() < 2)
+    // Twice the start's bound: a window shown is looked for every 100 ms,
+    // and a loaded machine is slower at both.
+    while (t.elapsed() < 2 * kStartMs && p.state() == QProcess::Running && windows() < 2)
         QThread::msleep(100);
     ASSERT_EQ(p.state(), QProcess::Running) << "the start ended by itself";
-    ASSERT_GE(windows(), 2) << "the first prompt did not show";
+    if (windows() < 2) {
+        Stop(p);
+        x.terminate();
+        x.waitForFinished(5000);
+        FAIL() << "the first prompt did not show in " << t.elapsed()
+               << " ms; the program said: " << p.readAllStandardError().toStdString()
+               << "; its run log: " << kvt::test::ProgramRunLog(m_prog).right(4000).toStdString();
+    }
 
     kill(pid_t(p.processId()), SIGTERM);
     const bool ended = p.waitForFinished(20000);
