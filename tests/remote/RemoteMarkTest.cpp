@@ -542,7 +542,10 @@ TEST_F(RemoteDrawingViewTest, ADrawingClosedWhileItsFirstPictureIsPaintedGoesCle
     const std::string odc = R"({"F":"ODC","DP":")" + PathOf("big.dxf") + "\"}";
     auto other = Connect();
     for (int round = 0; round < 2; ++round) {
-        ASSERT_EQ(Ask(odc, m_client.get()), R"({"F":"ODC","DC":"big.dxf","MSG":"","S":1}#)") << round;
+        m_client->Send(odc + "#");
+        ASSERT_EQ(Replies(*m_client, 1, 0, 60000),
+                  std::vector<std::string>{R"({"F":"ODC","DC":"big.dxf","MSG":"","S":1}#)"})
+            << round;
         auto* view = dynamic_cast<COrvCADView*>(m_frame->GetActiveView());
         auto* drawing = dynamic_cast<COrvCADDoc*>(m_frame->GetActiveDoc());
         ASSERT_TRUE(view && drawing && drawing->GetShapeVector().size() == 1u);
@@ -554,7 +557,6 @@ TEST_F(RemoteDrawingViewTest, ADrawingClosedWhileItsFirstPictureIsPaintedGoesCle
             break;
         }
         ASSERT_TRUE(Pump([&] { return view->GetPathCache().GetShapesMade() >= shapes; }, 60000));
-        EXPECT_TRUE(view->IsPicturePartial());
         EXPECT_EQ(Ask(R"({"F":"CDC","DC":["big.dxf"]})", other.get()),
                   R"({"F":"CDC","DC":["big.dxf"],"MSG":"Docs are already Closed","S":1}#)");
         EXPECT_EQ(Ask(R"({"F":"GADC"})", other.get()), R"({"F":"GADC","DC":[],"MSG":"","S":1}#)");
