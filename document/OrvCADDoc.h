@@ -90,8 +90,10 @@ public:
     virtual CGroupShape* LoadVectors(CString path, int bDxfInch, bool bCenter, bool bRefresh);
     // Moves the group into the work area when needed; false: too large.
     // placed (when given) gets the group's rectangle where it now lies, when
-    // that came out of the check.
-    bool CheckImportBounds(CGroupShape* group, bool bCenter, std::optional<Gdiplus::RectF>* placed = nullptr);
+    // that came out of the check. bCentred: the read placed it at the
+    // centre already (tagVectorReadOptions::bCenter).
+    bool CheckImportBounds(CGroupShape* group, bool bCenter, std::optional<Gdiplus::RectF>* placed = nullptr,
+                           bool bCentred = false);
     // Appends the group (the document owns it then) with its undo record.
     void RecordVectorImport(CGroupShape* group);
 
@@ -112,8 +114,8 @@ public:
     // Opening a vector file: its drawing in this (new) document, with the
     // import options of "config/DlgPar.cfg"; FALSE when nothing was read.
     BOOL OpenVectorDocument(const CString& path);
-    // What the readers are given when a vector file is opened as a drawing.
-    static tagVectorReadOptions OpenVectorOptions();
+    // What the reader of path is given when the file is opened as a drawing.
+    static tagVectorReadOptions OpenVectorOptions(const CString& path);
 
     // ---- path offset at a click (OrvCADDocOffset.cpp) ----
     // Offsets the outline of each unlocked selected shape by fLength: inwards
@@ -538,9 +540,14 @@ private:
     CString m_strOpenedFrom;  // the file read when it differs from the path
     CGroupShape* m_pReplacedGroup = nullptr;
     // A shape whose rectangle is known (an import just placed), for the
-    // selection to take while it is selected; set only around that call.
+    // selection and the drawing's bounds to take; set only around the calls
+    // that take it.
     const CBaseShape* m_pKnownRect = nullptr;
     Gdiplus::RectF m_rcKnown;
+    // The group the last import placed, with its rectangle when the placing
+    // found it: an open measures its drawing by it.
+    const CBaseShape* m_pPlaced = nullptr;
+    std::optional<Gdiplus::RectF> m_rcPlaced;
     static CDocFrameLink* s_pFrameLink;
     static CString s_strUntitledFolder;
 };

@@ -2,9 +2,6 @@
 // extension (the drawing library's registry), the work-area check, one group
 // at the end of the list with its undo record.
 #include <algorithm>
-#include <typeinfo>
-
-#include <QTransform>
 
 #include "BaseMarkMgr.h"
 #include "BaseView.h"
@@ -82,7 +79,8 @@ CGroupShape* COrvCADDoc::LoadVectors(CString path, int bDxfInch, bool bCenter, b
     return group;
 }
 
-bool COrvCADDoc::CheckImportBounds(CGroupShape* group, bool bCenter, std::optional<Gdiplus::RectF>* placed)
+bool COrvCADDoc::CheckImportBounds(CGroupShape* group, bool bCenter, std::optional<Gdiplus::RectF>* placed,
+                                   bool bCentred)
 {
     if (!group)
         return false;
@@ -96,19 +94,16 @@ bool COrvCADDoc::CheckImportBounds(CGroupShape* group, bool bCenter, std::option
     }
     const bool inside =
         r.X >= -kWorkArea && r.Y <= kWorkArea && r.X + r.Width <= kWorkArea && r.Y - r.Height >= -kWorkArea;
-    if (!bCenter && inside) {
+    if ((!bCenter && inside) || (bCenter && bCentred)) {
         if (placed)
             *placed = r;
         return true;
     }
     if (!bCenter)
         Tell(L"IDS_VERTEX_FILE_POS_OUT_RECT");
-    const float dx = -r.Width / 2 - r.X, dy = r.Height / 2 - r.Y;
-    // A plain group is moved as Move moves it, its new rectangle found on the way.
-    if (placed && typeid(*group) == typeid(CGroupShape))
-        *placed = group->TransformAndBound(QTransform::fromTranslate(dx, dy));
-    else
-        group->Move(dx, dy);
+    const std::optional<Gdiplus::RectF> moved = CenterVectorDrawing(group, r);
+    if (placed)
+        *placed = moved;
     return true;
 }
 
@@ -137,6 +132,9 @@ CGroupShape* COrvCADDoc::ImportVectorFile(const tagVectorReader& reader, const C
 {
     tagVectorReadOptions options;
     options.bDxfInch = bInch;
+    // Placed at the centre as it is read: a file read ahead on a worker
+    // comes placed, with no pass over its shapes left for this thread.
+    options.bCenter = bCenter && !reader.bPlaceAsRead;
     std::vector<tagPOINTF> ref;
     GetReferencePointList(ref);
     if (!ref.empty())
@@ -158,7 +156,7 @@ CGroupShape* COrvCADDoc::ImportVectorFile(const tagVectorReader& reader, const C
     group->SetDocView(this, DocView(this));
     group->SetCaption(FileNameFromPath(path));
     std::optional<Gdiplus::RectF> placed;
-    if (!reader.bPlaceAsRead && !CheckImportBounds(group.get(), bCenter, &placed))
+    if (!reader.bPlaceAsRead && !CheckImportBounds(group.get(), bCenter, &placed, options.bCenter))
         return nullptr;  // the group and its members go with the unique_ptr
     CGroupShape* g = group.release();
     RecordVectorImport(g);
@@ -173,6 +171,8 @@ CGroupShape* COrvCADDoc::ImportVectorFile(const tagVectorReader& reader, const C
     }
     SelectShape(g, false);
     m_pKnownRect = nullptr;
+    m_pPlaced = g;
+    m_rcPlaced = placed;
     g->m_strSourcePath = path.GetString();
     RefreshObjectList();
     return g;
@@ -195,12 +195,14 @@ void COrvCADDoc::AddImportedShape(COrvCADDoc* doc, CBaseShape* shape, CBaseShape
         static_cast<CGroupShape*>(parent)->AddChild(owned.release());
 }
 
-tagVectorReadOptions COrvCADDoc::OpenVectorOptions()
+tagVectorReadOptions COrvCADDoc::OpenVectorOptions(const CString& path)
 {
     // A new document's reference point, where the reader rescales about, is the origin.
+    CIniFile& ini = CBaseMarkMgr::InstanceOfIni(L"config/DlgPar.cfg");
     tagVectorReadOptions options;
-    options.bDxfInch =
-        CBaseMarkMgr::InstanceOfIni(L"config/DlgPar.cfg").GetInt(L"CUSTOPENFILEDLG", L"nDxfInch", 0) != 0;
+    options.bDxfInch = ini.GetInt(L"CUSTOPENFILEDLG", L"nDxfInch", 0) != 0;
+    const tagVectorReader* reader = FindVectorReader(path);
+    options.bCenter = ini.GetInt(L"CUSTOPENFILEDLG", L"nCenter", 1) != 0 && reader && !reader->bPlaceAsRead;
     return options;
 }
 
@@ -211,7 +213,7 @@ BOOL COrvCADDoc::OpenVectorDocument(const CString& path)
     const int preview = ini.GetInt(L"CUSTOPENFILEDLG", L"nPreView", 0);
     DeleteAllShapes();
     NewCore(DocView(this));
-    CGroupShape* g = LoadVectors(path, OpenVectorOptions().bDxfInch, center != 0, preview != 0);
+    CGroupShape* g = LoadVectors(path, OpenVectorOptions(path).bDxfInch, center != 0, preview != 0);
     // The opened drawing is where this document starts: nothing to undo.
     NewCore(DocView(this));
     if (!g)
@@ -221,7 +223,15 @@ BOOL COrvCADDoc::OpenVectorDocument(const CString& path)
     m_bVectorOpened = true;
     Redraw();
     RefreshObjectList();
-    if (CBaseView* v = FirstView())
+    if (CBaseView* v = FirstView()) {
+        // The fit measures the drawing as opened: the group's rectangle as
+        // its placing found it, not a pass over every shape of it.
+        if (m_pPlaced == g && m_rcPlaced) {
+            m_pKnownRect = g;
+            m_rcKnown = *m_rcPlaced;
+        }
         v->FitNewDrawing(true);
+        m_pKnownRect = nullptr;
+    }
     return TRUE;
 }

@@ -500,6 +500,6 @@ bool COrvCADDoc::GetShapesBounds(Gdiplus::RectF& r, bool bSelectedOnly) const
 bool COrvCADDoc::GetListBounds(Gdiplus::RectF& r, const std::vector<CBaseShape*>& list) const
 {
     for (CBaseShape* s : list)
-        Unite(r, s->GetRectangle());
+        Unite(r, s == m_pKnownRect ? m_rcKnown : s->GetRectangle());
     return Valid(r);
 }

@@ -229,8 +229,9 @@ void CDlgObjList::RefreshList(int nMode)
         m_pList->SetRows(table);
     }
     m_pList->SetRedraw(TRUE);
+    // Painted with the window's next paint: painting it now would paint
+    // every part of the window waiting for it, a drawing being opened too.
     m_pList->Invalidate(TRUE);
-    m_pList->UpdateWindow();
 }
 
 void CDlgObjList::SyncSelection()

@@ -8,6 +8,7 @@
 #include <QScopeGuard>
 #include <QWidget>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -53,6 +54,7 @@ ON_WM_KEYUP()
 ON_MESSAGE(WM_VIEW_PICTUREDIALOG, OnPictureFileDialog)
 ON_MESSAGE(WM_VIEW_SETFONTS, OnSetFontsMsg)
 ON_MESSAGE(WM_VIEW_REDRAWSHAPE, OnRedrawShapeMsg)
+ON_MESSAGE(WM_VIEW_PICTURE_DRAWN, OnPictureDrawn)
 ON_COMMAND(ID_EDIT_REPEAT, OnRepeatCommand)
 ON_COMMAND_RANGE(ID_NODE_ADD, ID_NODE_ALIGN, OnNodeCommand)
 ON_UPDATE_COMMAND_UI_RANGE(ID_NODE_ADD, ID_NODE_ALIGN, OnUpdateNodeCommand)
@@ -188,8 +190,11 @@ void COrvCADView::OnInitialUpdate()
     CViewFrameCalls::Get().SetStatusText(382, FormatZoomText());
     if (GetDocument()) {
         SetPickTool();
-        SetFocus();
+        // Before the focus: taking it activates the drawing's tab, whose
+        // paint is the view's first one and draws the shapes anew. Set
+        // after it, the flag would have them drawn anew once more.
         SetFrameRedraw();
+        SetFocus();
     }
 }
 
@@ -676,8 +681,25 @@ void ScrollInPlace(QImage& img, int dx, int dy)
 
 }  // namespace
 
+namespace {
+// A slice of the first picture: short enough that a host's request waits
+// little for the UI thread, long enough that the slices' own costs stay small.
+int g_nFirstPictureSliceMs = 25;
+}  // namespace
+
+void COrvCADView::SetFirstPictureSlice(int nMs)
+{
+    g_nFirstPictureSliceMs = std::max(nMs, 0);
+}
+
+int COrvCADView::GetFirstPictureSlice()
+{
+    return g_nFirstPictureSliceMs;
+}
+
 void COrvCADView::PaintBuffered(QPainter& p)
 {
+    using Clock = CShapePathCache::Clock;
     QWidget* w = GetClientWidget();
     const QSize size = w ? w->size() : QSize(GetClientSize().cx, GetClientSize().cy);
     if (size.isEmpty())
@@ -702,12 +724,20 @@ void COrvCADView::PaintBuffered(QPainter& p)
         m_bBackValid = false;
     }
     m_cache.SetPixelSize(1 / std::sqrt(std::abs(xf.determinant())));
-    if (CBaseDoc* doc = GetDocument())
-        m_cache.Sync(doc->GetShapeList(), doc->GetShapeListRevision());
+    CBaseDoc* doc = GetDocument();
+    // The first picture of a drawing takes slices of the UI thread: a big
+    // one opened for a host would hold every other host until it is drawn.
+    const bool sliced = doc && !m_bPictureShown && g_nFirstPictureSliceMs > 0;
+    const Clock::time_point until =
+        sliced ? Clock::now() + std::chrono::milliseconds(g_nFirstPictureSliceMs) : CShapePathCache::kNoLimit;
+    const bool synced = !doc || m_cache.Sync(doc->GetShapeList(), doc->GetShapeListRevision(), until);
+    // A picture in the making goes on as it was begun, or not at all.
+    const bool goOn = m_bPartial && m_bBackValid && !frameRedraw && m_imgBack.size() == size && xf == m_xfBack &&
+                      m_cache.GetDrops() == m_nPictureDrops;
     // The frame's flag (set by every document edit) means the picture is stale.
-    const bool sameGeometry = !frameRedraw && m_bBackValid && m_imgBack.size() == size;
-    if (sameGeometry && xf == m_xfBack) {
-        // The buffer is up to date.
+    const bool sameGeometry = !frameRedraw && m_bBackValid && !m_bPartial && synced && m_imgBack.size() == size;
+    if (goOn || (sameGeometry && xf == m_xfBack)) {
+        // The buffer is up to date, or its picture goes on below.
     } else if (sameGeometry && xf.m11() == m_xfBack.m11() && xf.m22() == m_xfBack.m22()) {
         // A pan: scroll what is there and paint only the strips that came in.
         const int dx = int(std::lround(xf.dx() - m_xfBack.dx()));
@@ -732,17 +762,76 @@ void COrvCADView::PaintBuffered(QPainter& p)
         QPainter q(&m_imgBack);
         q.fillRect(m_imgBack.rect(), ColorOf(*m_pclrBackground));
         m_xfBack = xf;
-        DrawBackground(q);
+        // The shapes come in slices, over what lies under them.
+        m_cache.StopDrawingAside();  // of a picture begun before
+        m_bPartial = sliced;
+        m_bShapesBegun = false;
+        m_bAside = false;
+        m_nPictureDrops = m_cache.GetDrops();
+        if (sliced)
+            DrawBackdrop(q);
+        else
+            DrawBackground(q);
     }
     m_bBackValid = true;
+    if (m_bPartial && synced && DrawShapesSome(until))
+        m_bPartial = false;
+    // A picture of no shapes (a drawing still being opened) is no first picture.
+    if (!m_bPartial && doc && !doc->GetShapeList().empty())
+        m_bPictureShown = true;
     if (m_nRedrawState != 2)
         m_nRedrawState = 0;
     if (frameRedraw)
         m_pFrame->m_bRedraw = 0;
     p.drawImage(0, 0, m_imgBack);
+    // The next slice once the event loop had its turn (a picture painted
+    // aside asks for its paint once painted).
+    if (m_bPartial && !(m_bAside && m_bBackValid) && w)
+        QMetaObject::invokeMethod(
+            w, [w] { w->update(); }, Qt::QueuedConnection);
+}
+
+bool COrvCADView::DrawShapesSome(CShapePathCache::Clock::time_point until)
+{
+    if (!m_bShapesBegun) {
+        const CBaseFrame* frame = m_pFrame;
+        m_cache.BeginDraw(
+            m_xfBack.inverted().mapRect(QRectF(m_imgBack.rect())),
+            [frame](int pen) { return frame ? frame->GetPenColor(pen) : 0u; }, m_nPaintedDirections != 0);
+        m_bShapesBegun = true;
+        // Painted aside while the UI thread goes on; its end brings the next paint.
+        const HWND hwnd = m_hWnd;
+        m_bAside =
+            m_cache.DrawAside(m_imgBack, m_xfBack, [hwnd] { ::PostMessageW(hwnd, WM_VIEW_PICTURE_DRAWN, 0, 0); });
+    }
+    int drawn = 0;
+    if (m_bAside) {
+        drawn = m_cache.TakeDrawnAside(m_imgBack);
+    } else {
+        QPainter q(&m_imgBack);
+        q.setRenderHint(QPainter::Antialiasing, false);
+        q.setBrush(Qt::NoBrush);
+        q.setTransform(m_xfBack, true);
+        drawn = m_cache.DrawSome(q, until);
+    }
+    if (drawn < 0)
+        m_bBackValid = false;  // entries went meanwhile: the picture is begun anew
+    return drawn > 0;
+}
+
+LRESULT COrvCADView::OnPictureDrawn(WPARAM, LPARAM)
+{
+    Invalidate(FALSE);
+    return 0;
 }
 
 void COrvCADView::DrawBackground(QPainter& p)
+{
+    DrawBackdrop(p);
+    DrawShapes(p);
+}
+
+void COrvCADView::DrawBackdrop(QPainter& p)
 {
     const tagDrawPar& par = CParaMgr::Instance()->m_DrawPar;
     const int cx = int(par.fMoveRotateX), cy = int(par.fMoveRotateY);
@@ -754,7 +843,6 @@ void COrvCADView::DrawBackground(QPainter& p)
         DrawCrossLines(p, cx, cy);
     if (par.nShowWk)
         DrawWorkArea(p, par.nRoundWk != 0);
-    DrawShapes(p);
 }
 
 void COrvCADView::DrawGrid(QPainter& p, int cx, int cy)

@@ -21,6 +21,9 @@
 #include "SketchHost.h"
 #include "ZoomView.h"
 
+// To the view from the thread that painted its first picture aside.
+#define WM_VIEW_PICTURE_DRAWN (WM_APP + 0x110)
+
 class CCmdUI;
 class CPicture;
 class CLang;
@@ -132,6 +135,8 @@ public:
     LRESULT OnSetFontsMsg(WPARAM wParam, LPARAM lParam);
     // WM_VIEW_REDRAWSHAPE: wParam the shape drawn anew.
     LRESULT OnRedrawShapeMsg(WPARAM wParam, LPARAM lParam);
+    // WM_VIEW_PICTURE_DRAWN: the first picture's shapes were painted aside.
+    LRESULT OnPictureDrawn(WPARAM wParam, LPARAM lParam);
     // The whole view as path + ".bmp" (nWhole 1); the selection's image-library
     // entry (0): the document's XML export and its thumbnail as the ".bmp".
     void SaveViewImage(const CString& path, int nWhole) override;
@@ -212,8 +217,21 @@ public:
     void OnUpdateCloseFinish(CCmdUI* pCmdUI);
     CMenu m_Menu;  // menu 290, loaded on first use
 
-    // Painting.
+    // Painting. Until the view has shown one whole picture of its drawing
+    // (the first paint of a drawing just opened), a paint that draws it anew
+    // takes a slice of the UI thread's time at most, and the next slice
+    // follows once the event loop had its turn: the outlines are flattened
+    // in slices, then painted aside by threads of their own (a few, or a
+    // picture shape's drawing, in slices here). Meanwhile the view shows
+    // what lies under the shapes.
     void PaintBuffered(QPainter& p);
+    // Whether a picture is still being drawn in slices.
+    bool IsPicturePartial() const { return m_bPartial; }
+    // The UI thread's time of a slice, milliseconds (0: a whole picture in
+    // one paint, as every paint after the first).
+    static void SetFirstPictureSlice(int nMs);
+    static int GetFirstPictureSlice();
+    const CShapePathCache& GetPathCache() const { return m_cache; }
     void DrawBackground(QPainter& p);
     void DrawGrid(QPainter& p, int cx, int cy);
     void DrawCrossLines(QPainter& p, int cx, int cy);
@@ -292,9 +310,21 @@ private:
     CPoint ToScreen(CPoint p) const;
     QRectF BandDeviceRect() const;
 
+    // The grid, guides, cross and work area: what lies under the shapes.
+    void DrawBackdrop(QPainter& p);
+    // Draws the shapes of a picture in slices on the back buffer; true once all are.
+    bool DrawShapesSome(CShapePathCache::Clock::time_point until);
+
     QImage m_imgBack;
     QTransform m_xfBack;  // mapping the back buffer was drawn with
     bool m_bBackValid = false;
+    // The back buffer's picture still lacks shapes: BeginDraw taken or not,
+    // and the cache's drops when it was begun.
+    bool m_bPartial = false;
+    bool m_bShapesBegun = false;
+    bool m_bAside = false;  // its shapes are painted aside
+    uint64_t m_nPictureDrops = 0;
+    bool m_bPictureShown = false;  // a whole picture of the drawing was shown
     int m_nPaintedDirections = 0;  // the path-direction switch the buffer shows
     CShapePathCache m_cache;
     QPainterPath m_pathBand;  // rubber band, drawing units
@@ -317,6 +347,9 @@ private:
     // The fit of a new (1) or opened (2) drawing, made again at each size
     // the window takes until it is first painted.
     int m_nPendingFit = 0;
+    // The drawing's bounds as it was opened, for the pending fit.
+    Gdiplus::RectF m_rcFitBounds{};
+    bool m_bFitBounds = false;
     float m_fFittedZoom = 0;  // the zoom the fit gave
     unsigned m_nFittedZoomSets = 0;
     void ApplyPendingFit();

@@ -172,6 +172,12 @@ void COrvCADView::FitNewDrawing(bool bOpened)
     m_nPendingFit = bOpened ? 2 : 1;
     m_fFittedZoom = m_fZoomScale;
     m_nFittedZoomSets = m_nZoomSets;
+    // The drawing as opened is measured now, while its document may know
+    // its bounds; the fit itself waits for the window's size.
+    m_bFitBounds = false;
+    m_rcFitBounds = Gdiplus::RectF{};
+    if (auto* doc = dynamic_cast<COrvCADDoc*>(GetDocument()); doc && bOpened)
+        m_bFitBounds = doc->GetShapesBounds(m_rcFitBounds, false);
     ApplyPendingFit();
 }
 
@@ -199,11 +205,8 @@ void COrvCADView::ApplyPendingFit()
         m_ptScrollOffset = CPoint();
         m_ptOrigin = CPoint();
         // A drawing larger than the work area is shown whole.
-        Gdiplus::RectF bounds{};
-        auto* doc = dynamic_cast<COrvCADDoc*>(GetDocument());
-        if (doc && doc->GetShapesBounds(bounds, false) &&
-            (bounds.Width > target.Width || bounds.Height > target.Height))
-            target = bounds;
+        if (m_bFitBounds && (m_rcFitBounds.Width > target.Width || m_rcFitBounds.Height > target.Height))
+            target = m_rcFitBounds;
     }
     ZoomToRect(target, RECT{0, 0, c.cx - cut.cx, c.cy - cut.cy});
     m_fFittedZoom = m_fZoomScale;

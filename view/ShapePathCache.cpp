@@ -7,6 +7,7 @@
 #include <bit>
 #include <climits>
 #include <cmath>
+#include <system_error>
 #include <typeinfo>
 #include <unordered_set>
 
@@ -435,23 +436,36 @@ CShapePathCache::Entry CShapePathCache::Build(const CBaseShape* s, double tol, s
     return e;
 }
 
-void CShapePathCache::FlattenParts(const std::vector<Job>& jobs, double tol) const
+size_t CShapePathCache::FlattenParts(const Job* jobs, size_t count, double tol, Clock::time_point until) const
 {
     // A thread for every 64 shapes at most: a few are flattened sooner than
     // a thread starts.
     size_t shapes = 0;
-    for (const Job& j : jobs)
-        shapes += j.part->count ? j.part->count : 1;
-    const unsigned n = unsigned(std::clamp<size_t>(std::min(shapes / 64, jobs.size()), 1, Threads()));
+    for (size_t k = 0; k < count; ++k)
+        shapes += jobs[k].part->count ? jobs[k].part->count : 1;
+    const unsigned n = unsigned(std::clamp<size_t>(std::min(shapes / 64, count), 1, Threads()));
+    // Every job taken is flattened, those done are the first ones; each
+    // thread takes one at least, however late.
     std::atomic<size_t> next{0};
     kvt::RunEach(n, [&](unsigned) {
-        for (size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < jobs.size();)
+        do {
+            const size_t k = next.fetch_add(1, std::memory_order_relaxed);
+            if (k >= count)
+                return;
             Flatten(jobs[k].shape, *jobs[k].part, tol);
+        } while (until == kNoLimit || Clock::now() < until);
     });
+    return std::min(next.load(), count);
+}
+
+CShapePathCache::~CShapePathCache()
+{
+    StopDrawingAside();
 }
 
 void CShapePathCache::SetSplit(unsigned threads, size_t minPoints)
 {
+    StopDrawingAside();
     m_nThreads = threads;
     m_nSplitMin = minPoints;
 }
@@ -464,60 +478,109 @@ unsigned CShapePathCache::Threads() const
 
 void CShapePathCache::Invalidate(const CBaseShape* shape)
 {
-    m_map.erase(shape);
+    StopDrawingAside();
+    DropRun();
+    if (m_map.erase(shape))
+        ++m_nDrops;
     m_bOrderValid = false;
 }
 
 void CShapePathCache::Clear()
 {
+    StopDrawingAside();
+    DropRun();
     m_map.clear();
     m_bOrderValid = false;
+    ++m_nDrops;
 }
 
-void CShapePathCache::Sync(const std::vector<CBaseShape*>& shapes, uint64_t revision)
+void CShapePathCache::DropRun()
 {
-    // 100,000 shapes are 800 kB to compare at every paint.
-    if (m_bOrderValid && revision == m_nRevision)
+    if (!m_run.bActive)
         return;
-    m_nRevision = revision;
-    if (m_bOrderValid && shapes == m_vecShapes)
-        return;
-    if (m_map.size() > shapes.size() + 64) {
-        // Many shapes left the list: keep only the listed ones.
-        std::unordered_set<const CBaseShape*> listed(shapes.begin(), shapes.end());
-        std::erase_if(m_map, [&](const auto& kv) { return !listed.count(kv.first); });
+    // Its entries may wait for parts: none of them is taken as made.
+    for (const CBaseShape* s : m_run.made)
+        m_map.erase(s);
+    m_run = SyncRun();
+    ++m_nDrops;
+}
+
+bool CShapePathCache::Sync(const std::vector<CBaseShape*>& shapes, uint64_t revision, Clock::time_point until)
+{
+    // A run that stopped goes on while its list stands.
+    if (m_run.bActive && revision != m_nRevision && shapes != m_vecShapes) {
+        StopDrawingAside();
+        DropRun();
     }
-    m_vecShapes = shapes;
-    m_vecEntries.assign(shapes.size(), nullptr);
-    m_vecBounds.assign(shapes.size(), QRectF());
-    std::vector<Job> jobs;
-    std::vector<Entry*> deferred;  // new entries whose parts are in jobs
-    for (size_t i = 0; i < shapes.size(); ++i) {
-        const CBaseShape* s = shapes[i];
+    if (!m_run.bActive) {
+        // 100,000 shapes are 800 kB to compare at every paint.
+        if (m_bOrderValid && revision == m_nRevision)
+            return true;
+        m_nRevision = revision;
+        if (m_bOrderValid && shapes == m_vecShapes)
+            return true;
+        StopDrawingAside();
+        if (m_map.size() > shapes.size() + 64) {
+            // Many shapes left the list: keep only the listed ones.
+            std::unordered_set<const CBaseShape*> listed(shapes.begin(), shapes.end());
+            std::erase_if(m_map, [&](const auto& kv) { return !listed.count(kv.first); });
+        }
+        m_vecShapes = shapes;
+        m_vecEntries.assign(shapes.size(), nullptr);
+        m_vecBounds.assign(shapes.size(), QRectF());
+        // The grid of the list before must not be read with this one.
+        m_vecCells.clear();
+        m_nCols = m_nRows = 0;
+        m_bOrderValid = false;
+        m_run.bActive = true;
+        ++m_nDrops;
+    }
+    m_nRevision = revision;
+    // Each call gets on by a shape at least, however late.
+    const auto passed = [&] { return until != kNoLimit && Clock::now() >= until; };
+    while (m_run.nLooked < m_vecShapes.size()) {
+        const size_t i = m_run.nLooked++;
+        if (i % 64 == 63 && passed())
+            return false;
+        const CBaseShape* s = m_vecShapes[i];
         if (!s)
             continue;
         auto it = m_map.find(s);
         if (it == m_map.end()) {
+            std::vector<Job>& jobs = m_run.jobs;
             const size_t before = jobs.size();
             it = m_map.emplace(s, Build(s, m_dTol, jobs)).first;
+            m_run.made.push_back(s);
             // The entry has its place: its parts are where they stay.
             for (size_t k = before; k < jobs.size(); ++k)
                 jobs[k].part = &it->second.parts[k - before];
             if (jobs.size() > before)
-                deferred.push_back(&it->second);
+                m_run.deferred.push_back(&it->second);
+            else if (!it->second.bPicture)
+                ++m_nShapesMade;
         }
         m_vecEntries[i] = &it->second;
     }
-    FlattenParts(jobs, m_dTol);
-    for (Entry* e : deferred)
+    while (m_run.nFlattened < m_run.jobs.size()) {
+        const Job* from = m_run.jobs.data() + m_run.nFlattened;
+        const size_t done = FlattenParts(from, m_run.jobs.size() - m_run.nFlattened, m_dTol, until);
+        for (size_t k = 0; k < done; ++k)
+            m_nShapesMade += from[k].part->count ? from[k].part->count : 1;
+        m_run.nFlattened += done;
+        if (m_run.nFlattened < m_run.jobs.size() && passed())
+            return false;
+    }
+    for (Entry* e : m_run.deferred)
         for (const Part& part : e->parts)
             if (!part.bounds.isNull())
                 e->bounds = e->bounds.isNull() ? part.bounds : e->bounds.united(part.bounds);
-    for (size_t i = 0; i < shapes.size(); ++i)
+    for (size_t i = 0; i < m_vecShapes.size(); ++i)
         if (m_vecEntries[i])
             m_vecBounds[i] = m_vecEntries[i]->bounds.adjusted(-1e-3, -1e-3, 1e-3, 1e-3);
+    m_run = SyncRun();
     m_bOrderValid = true;
     BuildGrid();
+    return true;
 }
 
 void CShapePathCache::BuildGrid()
@@ -571,7 +634,8 @@ void CShapePathCache::Collect(const QRectF& visible, std::vector<size_t>& out) c
     std::sort(out.begin(), out.end());  // list order is drawing order
 }
 
-void CShapePathCache::DrawItems(QPainter& p, const Item* from, const Item* to, bool bDirections)
+void CShapePathCache::DrawItems(QPainter& p, const Item* from, const Item* to, bool bDirections,
+                                const std::atomic<bool>* stop)
 {
     QPen pen(Qt::black, 0);
     pen.setCosmetic(true);
@@ -579,6 +643,8 @@ void CShapePathCache::DrawItems(QPainter& p, const Item* from, const Item* to, b
     QPainterPath path;  // the parts' outlines in turn
     QPolygonF line;
     for (const Item* it = from; it != to; ++it) {
+        if (stop && (it - from) % 16 == 0 && stop->load(std::memory_order_relaxed))
+            return;
         if (!it->part) {
             Gdiplus::Graphics g(&p);
             it->shape->Draw(&g);
@@ -604,7 +670,8 @@ void CShapePathCache::DrawItems(QPainter& p, const Item* from, const Item* to, b
     }
 }
 
-unsigned CShapePathCache::DrawSplit(QPainter& p, const std::vector<Item>& items, size_t points) const
+unsigned CShapePathCache::DrawSplit(QPainter& p, const Item* first, const Item* last, size_t points,
+                                    const std::atomic<bool>* stop) const
 {
     // Only a painter whose every stroke lands on its pixels as it would on
     // a fresh painter of the same image: no clip, no blending of edges, no
@@ -623,15 +690,16 @@ unsigned CShapePathCache::DrawSplit(QPainter& p, const std::vector<Item>& items,
     if (n < 2)
         return 0;
     // Pieces of about as many points each, in list order.
+    const size_t count = size_t(last - first);
     std::vector<size_t> cut{0};
     size_t sum = 0;
-    for (size_t k = 0; k < items.size() && cut.size() < n; ++k) {
-        sum += items[k].part->nPoints + items[k].part->dots.size();
+    for (size_t k = 0; k < count && cut.size() < n; ++k) {
+        sum += PointsOf(first[k]);
         if (sum * n >= points * cut.size())
             cut.push_back(k + 1);
     }
-    cut.resize(n, items.size());
-    cut.push_back(items.size());
+    cut.resize(n, count);
+    cut.push_back(count);
     const QTransform xf = p.deviceTransform();
     const QRect all = img->rect();
     // Each layer is made by the thread that paints it: its pages are
@@ -640,10 +708,10 @@ unsigned CShapePathCache::DrawSplit(QPainter& p, const std::vector<Item>& items,
     std::vector<QRect> spans(n - 1);
     std::atomic<bool> short_{false};
     kvt::RunEach(unsigned(n), [&](unsigned k) {
-        const Item* from = items.data() + cut[k];
-        const Item* to = items.data() + cut[k + 1];
+        const Item* from = first + cut[k];
+        const Item* to = first + cut[k + 1];
         if (k == 0) {
-            DrawItems(p, from, to, false);  // the first piece straight onto the picture
+            DrawItems(p, from, to, false, stop);  // the first piece straight onto the picture
             return;
         }
         QImage& layer = layers[k - 1];
@@ -661,8 +729,10 @@ unsigned CShapePathCache::DrawSplit(QPainter& p, const std::vector<Item>& items,
         q.setRenderHint(QPainter::Antialiasing, false);
         q.setBrush(Qt::NoBrush);
         q.setTransform(xf);
-        DrawItems(q, from, to, false);
+        DrawItems(q, from, to, false, stop);
     });
+    if (stop && stop->load())
+        return unsigned(n);  // the picture is dropped
     // The picture's memory taken once, here: QImage::bits() is no call for
     // several threads at once.
     uchar* bits = img->bits();
@@ -673,7 +743,7 @@ unsigned CShapePathCache::DrawSplit(QPainter& p, const std::vector<Item>& items,
         // the others, in order.
         for (size_t k = 1; k < n; ++k) {
             if (layers[k - 1].isNull())
-                DrawItems(p, items.data() + cut[k], items.data() + cut[k + 1], false);
+                DrawItems(p, first + cut[k], first + cut[k + 1], false, stop);
             else
                 Overlay(bits, bpl, {layers[k - 1]}, {spans[k - 1]}, 0, rows);
         }
@@ -685,8 +755,8 @@ unsigned CShapePathCache::DrawSplit(QPainter& p, const std::vector<Item>& items,
     return unsigned(n);
 }
 
-void CShapePathCache::Draw(QPainter& p, const QRectF& visible, const std::function<unsigned(int)>& color,
-                           bool bDirections)
+bool CShapePathCache::Gather(const QRectF& visible, const std::function<unsigned(int)>& color, bool bDirections,
+                             std::vector<Item>& items)
 {
     // A small part of the drawing: only the shapes of the grid cells it meets.
     std::vector<size_t> near;
@@ -694,8 +764,6 @@ void CShapePathCache::Draw(QPainter& p, const QRectF& visible, const std::functi
     if (useGrid)
         Collect(visible, near);
     const size_t count = useGrid ? near.size() : m_vecShapes.size();
-    m_nLastPieces = 1;
-    std::vector<Item> items;
     std::vector<Job> finer;  // parts zoomed in on since they were made
     bool pictures = false;
     int lastPen = -1;
@@ -730,16 +798,155 @@ void CShapePathCache::Draw(QPainter& p, const QRectF& visible, const std::functi
             items.push_back({s, &part, penColor});
         }
     }
-    FlattenParts(finer, m_dTol);
+    FlattenParts(finer.data(), finer.size(), m_dTol);
     // Pictures keep their place among the outlines: drawn by one painter.
-    if (!pictures && !bDirections) {
+    return pictures || bDirections;
+}
+
+unsigned CShapePathCache::DrawRange(QPainter& p, const Item* from, const Item* to, bool bSingle, bool bDirections,
+                                    const std::atomic<bool>* stop) const
+{
+    if (!bSingle) {
         size_t points = 0;
-        for (const Item& it : items)
-            points += it.part->nPoints + it.part->dots.size();
-        if (const unsigned pieces = DrawSplit(p, items, points)) {
-            m_nLastPieces = pieces;
-            return;
-        }
+        for (const Item* it = from; it != to; ++it)
+            points += PointsOf(*it);
+        if (const unsigned pieces = DrawSplit(p, from, to, points, stop))
+            return pieces;
     }
-    DrawItems(p, items.data(), items.data() + items.size(), bDirections);
+    DrawItems(p, from, to, bDirections, stop);
+    return 1;
+}
+
+void CShapePathCache::Draw(QPainter& p, const QRectF& visible, const std::function<unsigned(int)>& color,
+                           bool bDirections)
+{
+    FinishDrawingAside();  // its parts may be flattened anew below
+    std::vector<Item> items;
+    const bool single = Gather(visible, color, bDirections, items);
+    m_nLastPieces = DrawRange(p, items.data(), items.data() + items.size(), single, bDirections);
+}
+
+void CShapePathCache::BeginDraw(const QRectF& visible, const std::function<unsigned(int)>& color, bool bDirections)
+{
+    StopDrawingAside();
+    m_vecDrawItems.clear();
+    m_bDrawSingle = Gather(visible, color, bDirections, m_vecDrawItems);
+    m_bDrawDirections = bDirections;
+    m_nDrawNext = 0;
+    m_nDrawDrops = m_nDrops;
+    m_dDrawRate = 0;
+}
+
+int CShapePathCache::DrawSome(QPainter& p, Clock::time_point until)
+{
+    if (m_nDrawDrops != m_nDrops) {
+        // The items may name parts and shapes that are gone.
+        m_vecDrawItems.clear();
+        m_nDrawNext = 0;
+        return -1;
+    }
+    const size_t count = m_vecDrawItems.size();
+    const Item* items = m_vecDrawItems.data();
+    // An item at least each call, however late: every call gets on.
+    do {
+        size_t end = count;
+        if (until != kNoLimit && m_nDrawNext < count) {
+            // As many points as the time left takes at the rate so far.
+            const double left = std::chrono::duration<double>(until - Clock::now()).count();
+            const double want = m_dDrawRate > 0 ? m_dDrawRate * left : 0;
+            double sum = 0;
+            end = m_nDrawNext;
+            do
+                sum += double(PointsOf(items[end++]));
+            while (end < count && sum < want);
+        }
+        size_t points = 0;
+        for (size_t k = m_nDrawNext; k < end; ++k)
+            points += PointsOf(items[k]);
+        const auto t0 = Clock::now();
+        m_nLastPieces = DrawRange(p, items + m_nDrawNext, items + end, m_bDrawSingle, m_bDrawDirections);
+        if (const double took = std::chrono::duration<double>(Clock::now() - t0).count(); took > 0 && points > 0)
+            m_dDrawRate = double(points) / took;
+        m_nDrawNext = end;
+    } while (m_nDrawNext < count && (until == kNoLimit || Clock::now() < until));
+    if (m_nDrawNext < count)
+        return 0;
+    std::vector<Item>().swap(m_vecDrawItems);
+    m_nDrawNext = 0;
+    return 1;
+}
+
+bool CShapePathCache::DrawAside(const QImage& picture, const QTransform& xf, std::function<void()> done)
+{
+    StopDrawingAside();
+    // A picture shape draws itself from its shape, which only the caller's
+    // thread may touch; a few points are painted sooner than a thread starts.
+    size_t points = 0;
+    for (const Item& it : m_vecDrawItems) {
+        if (!it.part)
+            return false;
+        points += PointsOf(it);
+    }
+    if (m_nDrawDrops != m_nDrops || points < m_nSplitMin)
+        return false;
+    auto run = std::make_unique<AsideRun>();
+    run->image = picture.copy();
+    run->items.swap(m_vecDrawItems);
+    m_nDrawNext = 0;
+    AsideRun* r = run.get();
+    const bool single = m_bDrawSingle, directions = m_bDrawDirections;
+    // The thread reads only the parts the items name: every change of the
+    // entries stops it first, and reads while it runs wait for it.
+    try {
+        r->thread = std::thread([this, r, xf, single, directions, done = std::move(done)] {
+            {
+                QPainter q(&r->image);
+                q.setRenderHint(QPainter::Antialiasing, false);
+                q.setBrush(Qt::NoBrush);
+                q.setTransform(xf);
+                const Item* items = r->items.data();
+                r->nPieces = DrawRange(q, items, items + r->items.size(), single, directions, &r->stop);
+            }
+            if (!r->stop.load()) {
+                r->bDone.store(true);
+                if (done)
+                    done();
+            }
+        });
+    } catch (const std::system_error&) {
+        run->items.swap(m_vecDrawItems);  // no thread to be had: painted here, in steps
+        return false;
+    }
+    m_pAside = std::move(run);
+    return true;
+}
+
+int CShapePathCache::TakeDrawnAside(QImage& picture)
+{
+    if (!m_pAside)
+        return -1;
+    if (!m_pAside->bDone.load())
+        return 0;
+    if (m_pAside->thread.joinable())
+        m_pAside->thread.join();
+    picture = std::move(m_pAside->image);
+    m_nLastPieces = m_pAside->nPieces;
+    m_pAside.reset();
+    return 1;
+}
+
+void CShapePathCache::StopDrawingAside()
+{
+    if (!m_pAside)
+        return;
+    m_pAside->stop.store(true);
+    if (m_pAside->thread.joinable())
+        m_pAside->thread.join();
+    m_pAside.reset();
+}
+
+void CShapePathCache::FinishDrawingAside()
+{
+    if (m_pAside && m_pAside->thread.joinable())
+        m_pAside->thread.join();
 }

@@ -7,17 +7,23 @@
 // held in batches of members, each flattened on its own and skipped when it
 // lies outside what is drawn. A big drawing's outlines are flattened, and
 // painted, on several processors at once; the picture is the one a single
-// painter makes.
+// painter makes. Both may also be done in steps, each until a given time,
+// so that the caller serves its event loop between them.
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QPainterPath>
 #include <QPointF>
 #include <QPolygonF>
 #include <QRectF>
+#include <atomic>
+#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -26,11 +32,21 @@ class QPainter;
 
 class CShapePathCache {
 public:
+    using Clock = std::chrono::steady_clock;
+    static constexpr Clock::time_point kNoLimit = Clock::time_point::max();
+
+    CShapePathCache() = default;
+    ~CShapePathCache();
+    CShapePathCache(const CShapePathCache&) = delete;
+    CShapePathCache& operator=(const CShapePathCache&) = delete;
+
     // Makes the entries of shapes that have none and drops those of shapes
     // no longer listed. revision: the list's revision (its document's
     // GetShapeListRevision); a list of the revision last seen is taken as it
-    // stands, uncompared.
-    void Sync(const std::vector<CBaseShape*>& shapes, uint64_t revision);
+    // stands, uncompared. Returns true once every entry is made; false when
+    // the time until came first: the next Sync of the same list goes on
+    // where this one stopped (one of another list starts over).
+    bool Sync(const std::vector<CBaseShape*>& shapes, uint64_t revision, Clock::time_point until = kNoLimit);
     // The size of a device pixel in drawing units at the zoom about to be
     // drawn: entries are made, and drawn ones remade, fine enough for it.
     void SetPixelSize(double units);
@@ -38,11 +54,37 @@ public:
     void Invalidate(const CBaseShape* shape);
     void Clear();
     size_t GetCount() const { return m_map.size(); }
+    // Counts the changes that drop entries or take another list: a paint
+    // in steps goes on only while it stays the same.
+    uint64_t GetDrops() const { return m_nDrops; }
+    // Shapes whose entries were made since the cache was (group members
+    // counted): each shape drawn anew from nothing counts again.
+    size_t GetShapesMade() const { return m_nShapesMade; }
     // Paints shapes in list order under the painter's transform; shapes
     // whose bounds miss visible (drawing units) are skipped. color gives the
     // 0x00BBGGRR colour of a pen index. bDirections: each path also shows
     // its start point and arrows along its first and last segments.
     void Draw(QPainter& p, const QRectF& visible, const std::function<unsigned(int)>& color, bool bDirections = false);
+    // Draw in steps, after a whole Sync: BeginDraw takes what a paint of
+    // visible draws; each DrawSome paints the next of it on p (under the
+    // same transform each time) until the time until, and returns 1 once
+    // all is painted, 0 while some is left, -1 when entries were dropped
+    // since BeginDraw (nothing painted: the caller begins anew).
+    void BeginDraw(const QRectF& visible, const std::function<unsigned(int)>& color, bool bDirections = false);
+    int DrawSome(QPainter& p, Clock::time_point until = kNoLimit);
+    // Or, after BeginDraw, what it took painted on a copy of picture under
+    // xf by threads of their own while the caller goes on; done is called
+    // on one of them once it is painted. False, nothing begun, when the
+    // items cannot be painted off the caller's thread (a picture shape
+    // draws itself from its shape) or are too few to be worth it (fewer
+    // points than a split of a paint takes), or when no thread is to be
+    // had; the items stay for DrawSome then. A change of the entries (Clear,
+    // Invalidate, a Sync of another list) stops it; Draw waits for it.
+    bool DrawAside(const QImage& picture, const QTransform& xf, std::function<void()> done);
+    // 1: the picture painted aside is taken into picture; 0: it is still
+    // being painted; -1: none is (stopped, or never begun).
+    int TakeDrawnAside(QImage& picture);
+    void StopDrawingAside();
     // Members of a group batched together (public for tests).
     static constexpr size_t kBatch = 256;
     // Processors used at most (0: those the process may run on) and the
@@ -107,11 +149,58 @@ private:
     static bool FlattensAlone(const CBaseShape* s);
     static Entry Build(const CBaseShape* s, double tol, std::vector<Job>& jobs);
     static void Flatten(const CBaseShape* s, Part& part, double tol);
-    void FlattenParts(const std::vector<Job>& jobs, double tol) const;
-    static void DrawItems(QPainter& p, const Item* from, const Item* to, bool bDirections);
+    // Flattens jobs from the first on, each taken before until; the count
+    // flattened (all of them without a limit).
+    size_t FlattenParts(const Job* jobs, size_t count, double tol, Clock::time_point until = kNoLimit) const;
+    // stop, when given, ends the painting early once set.
+    static void DrawItems(QPainter& p, const Item* from, const Item* to, bool bDirections,
+                          const std::atomic<bool>* stop = nullptr);
+    // What a paint of visible draws, in list order, its parts flattened as
+    // finely as the zoom needs; true when one painter must draw it all.
+    bool Gather(const QRectF& visible, const std::function<unsigned(int)>& color, bool bDirections,
+                std::vector<Item>& items);
+    // The pieces it was painted in.
+    unsigned DrawRange(QPainter& p, const Item* from, const Item* to, bool bSingle, bool bDirections,
+                       const std::atomic<bool>* stop = nullptr) const;
     // Paints items in pieces on several threads when the painter allows it;
     // the pieces, 0: not split, nothing drawn.
-    unsigned DrawSplit(QPainter& p, const std::vector<Item>& items, size_t points) const;
+    unsigned DrawSplit(QPainter& p, const Item* from, const Item* to, size_t points,
+                       const std::atomic<bool>* stop = nullptr) const;
+    static size_t PointsOf(const Item& item) { return item.part ? item.part->nPoints + item.part->dots.size() : 0; }
+    // A Sync that stopped at its time: the entries it made, the shapes of
+    // m_vecShapes looked at so far, the parts to flatten and how many are.
+    struct SyncRun {
+        bool bActive = false;
+        std::vector<const CBaseShape*> made;
+        size_t nLooked = 0;
+        std::vector<Job> jobs;
+        size_t nFlattened = 0;
+        std::vector<Entry*> deferred;  // made entries whose parts are in jobs
+    };
+    // Forgets a Sync that did not end, with the entries it made.
+    void DropRun();
+    SyncRun m_run;
+    // What BeginDraw took and how far DrawSome got.
+    std::vector<Item> m_vecDrawItems;
+    size_t m_nDrawNext = 0;
+    bool m_bDrawSingle = false;  // one painter: pictures or directions among the items
+    bool m_bDrawDirections = false;
+    uint64_t m_nDrawDrops = 0;
+    double m_dDrawRate = 0;  // points painted per second so far (0: unknown)
+    // A picture painted aside: its thread, picture and items.
+    struct AsideRun {
+        std::thread thread;
+        std::atomic<bool> stop{false};
+        std::atomic<bool> bDone{false};
+        QImage image;
+        std::vector<Item> items;
+        unsigned nPieces = 1;
+    };
+    std::unique_ptr<AsideRun> m_pAside;
+    // Waits for the picture painted aside (kept to be taken).
+    void FinishDrawingAside();
+    uint64_t m_nDrops = 0;
+    size_t m_nShapesMade = 0;
     unsigned Threads() const;
     // Calls f(points, n) for each line of part, in order.
     template <class F>

@@ -5,7 +5,8 @@
 // size, in interleaved rounds, in a private network namespace. (RemoteBench
 // measures the server alone, without the frame.) And the longest "GMS" wait
 // of a host polling every 50 ms while another host opens a 20 MB DXF through
-// "ODC", against the same polling with nothing opened.
+// "ODC" (its read, the window's building of the drawing and its first
+// picture), against the same polling with nothing opened.
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -95,9 +96,9 @@ double Rate(int port, int clients, int roundTrips)
 }
 
 // The longest "GMS" waits (ms) of a host polling every 50 ms while open()
-// runs: of the polls asked and answered before it returned (its read), and
-// of all.
-std::pair<double, double> LongestPolls(int port, const std::function<void()>& open)
+// runs and for tailMs after: of the polls asked and answered before it
+// returned (its read), and of all.
+std::pair<double, double> LongestPolls(int port, const std::function<void()>& open, int tailMs)
 {
     const int fd = TryConnect(port);
     if (fd < 0 || !AskL(fd, 5000)) {
@@ -121,7 +122,7 @@ std::pair<double, double> LongestPolls(int port, const std::function<void()>& op
     const auto from = Clock::now();
     open();
     const auto to = Clock::now();
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::this_thread::sleep_for(std::chrono::milliseconds(tailMs));
     stop = true;
     poller.join();
     ::close(fd);
@@ -152,10 +153,14 @@ void Spread(const char* what, std::vector<double> v, double goal)
 }
 
 // A host opens a 20 MB DXF (the import benchmark's kind of drawing) while
-// another polls "GMS"; the floor is the same polling for as long with
-// nothing opened. Each round opens its own copy and closes it again.
+// another polls "GMS", from before the request until well after its reply:
+// the file is read, the window builds the drawing and answers, then makes
+// its first picture. The floor is the same polling for as long with nothing
+// opened. Each round opens its own copy and closes it again.
 void BigFileRounds(int port)
 {
+    // After the reply: the first picture is made by then.
+    constexpr int kTailMs = 3000;
     QTemporaryDir dir;
     const std::string body = kvttest::MakeDxf(150000);
     std::vector<double> read, all, floor;
@@ -176,16 +181,18 @@ void BigFileRounds(int port)
             AskText(host, R"({"F":"ODC","DP":")" + path.toStdString() + "\"}#", 240000);
             openMs = double(t.elapsed());
         };
-        const auto [r, a] = LongestPolls(port, open);
+        const auto [r, a] = LongestPolls(port, open, kTailMs);
         read.push_back(r);
         all.push_back(a);
         AskText(host, R"({"F":"CDC","DC":[")" + name + "\"]}#", 60000);
         ::close(host);
-        floor.push_back(LongestPolls(port, [&] { QThread::msleep(static_cast<unsigned long>(openMs)); }).second);
+        floor.push_back(LongestPolls(
+                            port, [&] { QThread::msleep(static_cast<unsigned long>(openMs)); }, kTailMs)
+                            .second);
     }
     std::printf("Longest \"GMS\" wait of a host polling every 50 ms while another opens a 20 MB DXF through \"ODC\"\n");
-    Spread("  polls asked and answered while the file was read", read, 200);
-    Spread("  all polls, the window opening and painting the drawing included", all, 200);
+    Spread("  all polls: the read, the window building the drawing, its first picture", all, 200);
+    Spread("  of them, the polls asked and answered while the file was read", read, 200);
     Spread("  floor: the same polling with nothing opened", floor, 200);
 }
 

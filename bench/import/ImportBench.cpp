@@ -28,6 +28,7 @@
 #include <vector>
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QFont>
 #include <QFontMetricsF>
@@ -213,8 +214,13 @@ int RunChild(const std::string& mode, const QString& file)
         view->ZoomAll();
         QImage img(view->GetClientWidget()->size(), QImage::Format_RGB32);
         {
+            // Its first picture comes in slices and aside, each asking for
+            // the next paint: the event loop runs, as the program's, until
+            // it is whole.
             QPainter p(&img);
             view->PaintBuffered(p);
+            while (view->IsPicturePartial())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }
         seconds = std::chrono::duration<double>(Clock::now() - t0).count();
         std::printf("%.6f %ld %ld %zu\n", seconds, ProcStatusKb("VmHWM:") - opened, ProcStatusKb("VmRSS:") - opened,

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QThread>
 #include <QWidget>
 
 #include <algorithm>
@@ -122,7 +123,13 @@ int main(int argc, char** argv)
         QPainter p(&target);
         view->PaintBuffered(p);
     };
-    repaint();  // the paths are flattened once here
+    // The paths are flattened once here; the first picture comes in slices
+    // and aside, as the program shows a drawing just opened.
+    repaint();
+    while (view->IsPicturePartial()) {
+        QThread::usleep(200);
+        repaint();
+    }
     int ink = 0;
     for (int y = 0; y < kH; y += 3)
         for (int x = 0; x < kW; x += 3)

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,10 +21,15 @@ class CGroupShape;
 struct tagVectorReadOptions {
     bool bDxfInch = false;  // DXF coordinates are inches
     tagPOINTF ptOrigin{};   // the fixed point of a reader's rescaling (Illustrator points to millimetres)
+    // Once read, the drawing's middle is moved to the origin, as an import
+    // placing it at the centre would (not by readers that place as read):
+    // a read ahead does that too on its own thread.
+    bool bCenter = false;
 
     bool operator==(const tagVectorReadOptions& o) const
     {
-        return bDxfInch == o.bDxfInch && ptOrigin.x == o.ptOrigin.x && ptOrigin.y == o.ptOrigin.y;
+        return bDxfInch == o.bDxfInch && ptOrigin.x == o.ptOrigin.x && ptOrigin.y == o.ptOrigin.y &&
+               bCenter == o.bCenter;
     }
 };
 
@@ -117,6 +123,10 @@ private:
 // them (its GetRectangle then), for a reader that bounds its shapes as it
 // makes them; false when unknown. Forgotten once asked.
 bool TakeVectorReadBounds(const CGroupShape* group, Gdiplus::RectF& r);
+// Moves group so that the middle of bounds, its rectangle, lies on the
+// origin; its rectangle there when the move found it (a plain group is moved
+// and bounded in one pass over its shapes).
+std::optional<Gdiplus::RectF> CenterVectorDrawing(CGroupShape* group, const Gdiplus::RectF& bounds);
 // "*.dxf;*.ai" for one reader, or for every reader with no argument.
 CString GetVectorFilePatterns(const tagVectorReader* reader = nullptr);
 // The final extension in lower case with its dot ("" when none).

@@ -137,14 +137,27 @@ std::vector<CBaseShape*> CCore::ResolveGUIDs(const std::vector<GUID>& ids) const
 
 // The sweep of the ownership model (see Core.h).
 namespace {
-// Sets the flag of every shape of marks that is reachable from roots.
+// Sets the flag of every shape of marks that is reachable from roots. The
+// walk ends once every flag is set: the record of an import names its
+// group, found first, not the hundred thousand shapes below it.
 void MarkLive(const std::vector<CBaseShape*>& roots, std::unordered_map<CBaseShape*, bool>& marks)
 {
-    ForEachReachableShape(roots, [&marks](CBaseShape* s) {
-        const auto it = marks.find(s);
-        if (it != marks.end())
+    size_t left = 0;
+    for (const auto& mark : marks)
+        left += !mark.second;
+    std::vector<CBaseShape*> stack(roots.begin(), roots.end());
+    while (left > 0 && !stack.empty()) {
+        CBaseShape* s = stack.back();
+        stack.pop_back();
+        if (!s)
+            continue;
+        if (const auto it = marks.find(s); it != marks.end() && !it->second) {
             it->second = true;
-    });
+            --left;
+        }
+        for (CBaseShape* m : s->GetMembers())
+            stack.push_back(m);
+    }
 }
 }  // namespace
 

@@ -1,8 +1,11 @@
 #include "VectorReaders.h"
 
+#include <QTransform>
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <typeinfo>
 
 #include "DrawDxfEntity.h"
 #include "GroupShape.h"
@@ -148,8 +151,26 @@ CGroupShape* ReadVectorFileBy(const tagVectorReader& reader, const CString& path
 {
     CGroupShape* group = nullptr;
     if (CVectorReadAhead::Take(path, options, group))
-        return group;
-    return reader.pfnRead(path, options);
+        return group;  // read, and placed, as asked
+    group = reader.pfnRead(path, options);
+    if (group && group->GetChildCount() > 0 && options.bCenter && !reader.bPlaceAsRead) {
+        Gdiplus::RectF r;
+        if (!TakeVectorReadBounds(group, r))
+            r = group->GetRectangle();
+        if (const std::optional<Gdiplus::RectF> placed = CenterVectorDrawing(group, r))
+            SetVectorReadBounds(group, *placed);
+    }
+    return group;
+}
+
+std::optional<Gdiplus::RectF> CenterVectorDrawing(CGroupShape* group, const Gdiplus::RectF& bounds)
+{
+    const float dx = -bounds.Width / 2 - bounds.X, dy = bounds.Height / 2 - bounds.Y;
+    // A plain group is moved as Move moves it, its new rectangle found on the way.
+    if (typeid(*group) == typeid(CGroupShape))
+        return group->TransformAndBound(QTransform::fromTranslate(dx, dy));
+    group->Move(dx, dy);
+    return std::nullopt;
 }
 
 namespace {

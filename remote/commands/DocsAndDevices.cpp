@@ -171,7 +171,7 @@ void CRemoteCommands::OnODC(tagUserInfo* pUser, JsonRoot& root)
     // A vector file is read on a worker, however large, while every other
     // client is served; this request runs again once it is read.
     if (GetDocFileKind(wide) == DOCFILE_VECTOR) {
-        const tagVectorReadOptions options = COrvCADDoc::OpenVectorOptions();
+        const tagVectorReadOptions options = COrvCADDoc::OpenVectorOptions(wide);
         const CVectorReadAhead* read = CVectorReadAhead::Find(wide, options);
         if (!read && !FilesRead()) {
             ReadFilesFirst(pUser, root, "ODC", {{wide, options}});

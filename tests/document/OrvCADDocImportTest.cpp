@@ -311,16 +311,53 @@ TEST_F(DocImportTest, AFilePastABoundIsRefusedNamingItAndTheBound)
 }
 
 // A file read ahead on another thread is what the import takes while it is
-// offered: the file itself is not read again.
+// offered: the file itself is not read again. Read ahead to be placed at the
+// centre, as an open places it, it is placed on that thread and lies exactly
+// where an import reading the file itself places it; read ahead otherwise,
+// it is not what such an import takes.
 TEST_F(DocImportTest, AnImportTakesTheFileReadAhead)
 {
     const CString path = Write("a.plt", kPlt);
-    CVectorReadAhead ahead(path, tagVectorReadOptions());
-    std::thread([&] { ahead.Read(); }).join();
+    tagVectorReadOptions options;
+    options.bCenter = true;
+    CVectorReadAhead ahead(path, options), plain(path, tagVectorReadOptions());
+    std::thread([&] {
+        ahead.Read();
+        plain.Read();
+    }).join();
     Write("a.plt", "no plotter file");
-    CVectorReadAhead::CScope offered(ahead);
-    CGroupShape* g = m_doc.LoadVectors(path, 0, true, false);
-    ASSERT_TRUE(g);
-    EXPECT_EQ(m_doc.GetShapeVector().size(), 1u);
-    EXPECT_TRUE(m_boxes.empty());
+    std::vector<Gdiplus::RectF> taken;
+    {
+        CVectorReadAhead::CScope offeredPlain(plain);
+        CVectorReadAhead::CScope offered(ahead);
+        CGroupShape* g = m_doc.LoadVectors(path, 0, true, false);
+        ASSERT_TRUE(g);
+        EXPECT_EQ(m_doc.GetShapeVector().size(), 1u);
+        EXPECT_TRUE(m_boxes.empty());
+        taken.push_back(g->GetRectangle());
+        for (size_t i = 0; i < g->GetChildCount(); ++i)
+            taken.push_back(g->GetChild(i)->GetRectangle());
+        Gdiplus::RectF selected;
+        ASSERT_TRUE(m_doc.GetSelectionRect(selected));
+        taken.push_back(selected);
+        // Placed as read, the other read is no import's that places at the centre.
+        m_doc.DeleteAllShapes();
+        EXPECT_FALSE(m_doc.LoadVectors(path, 0, true, false));
+        EXPECT_EQ(m_boxes.size(), 1u);
+    }
+    Write("a.plt", kPlt);
+    CGroupShape* read = m_doc.LoadVectors(path, 0, true, false);
+    ASSERT_TRUE(read);
+    std::vector<Gdiplus::RectF> own{read->GetRectangle()};
+    for (size_t i = 0; i < read->GetChildCount(); ++i)
+        own.push_back(read->GetChild(i)->GetRectangle());
+    Gdiplus::RectF selected;
+    ASSERT_TRUE(m_doc.GetSelectionRect(selected));
+    own.push_back(selected);
+    ASSERT_EQ(taken.size(), own.size());
+    for (size_t i = 0; i < own.size(); ++i)
+        EXPECT_TRUE(taken[i].X == own[i].X && taken[i].Y == own[i].Y && taken[i].Width == own[i].Width &&
+                    taken[i].Height == own[i].Height)
+            << i;
+    EXPECT_NEAR(own[0].X + own[0].Width / 2, 0, 1e-3);
 }

@@ -41,6 +41,8 @@
 #include "FileLineTextParts.h"
 #include "Fonts.h"
 #include "FrameTestFolder.h"
+#include "GeneratedDxf.h"
+#include "GroupShape.h"
 #include "IdlePass.h"
 #include "Kernel.h"
 #include "Lang.h"
@@ -53,6 +55,7 @@
 #include "MsgBox.h"
 #include "MultiDocTemplate.h"
 #include "OrvCADDoc.h"
+#include "OrvCADView.h"
 #include "PackedIllustrator.h"
 #include "ParaMgr.h"
 #include "PolyLine.h"
@@ -83,6 +86,8 @@ using remotetest::Client;
 class RemoteMarkTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { kvt::EnsureApplication(); }
+    // The drawings' view: one that draws nothing, unless a test looks at drawing.
+    virtual const CRuntimeClass* ViewClass() const { return RUNTIME_CLASS(CRemoteTestView); }
 
     void SetUp() override
     {
@@ -100,7 +105,7 @@ protected:
         sys.bDeviceSetupDone = 1;
         sys.bAssocFirstDev = 0;
         m_tmpl = StartFrameTest(m_app, m_frame, L"RemoteMarkTest", 113, RUNTIME_CLASS(COrvCADDoc),
-                                RUNTIME_CLASS(CMDIChildWndEx), RUNTIME_CLASS(CRemoteTestView));
+                                RUNTIME_CLASS(CMDIChildWndEx), ViewClass());
         ASSERT_NE(nullptr, m_tmpl);
         m_mgr = m_frame->GetMarkMgr();
         for (const tagDevPar& d : m_mgr->GetAllDevices())
@@ -470,6 +475,93 @@ TEST_F(RemoteMarkTest, ABigFileAHostOpensHoldsNoOtherHost)
     EXPECT_EQ(first[1], R"({"F":"GADC","DC":["big.kvtgate"],"MSG":"","S":1}#)");
     EXPECT_EQ(m_frame->GetAllDocs().size(), 1u);
     EXPECT_EQ(m_server->GetReadingRequests(), 0u);
+    EXPECT_TRUE(m_boxes.empty());
+}
+
+// The main window on show with the program's drawing view: the window's own
+// work with a drawing a host opened (building it, its first picture) is done
+// on the UI thread, between the requests of every host.
+class RemoteDrawingViewTest : public RemoteMarkTest {
+protected:
+    const CRuntimeClass* ViewClass() const override { return RUNTIME_CLASS(COrvCADView); }
+    void SetUp() override
+    {
+        RemoteMarkTest::SetUp();
+        if (!HasFatalFailure())
+            m_frame->ShowWindow(SW_SHOW);
+        m_nSliceWas = COrvCADView::GetFirstPictureSlice();
+    }
+    void TearDown() override
+    {
+        COrvCADView::SetFirstPictureSlice(m_nSliceWas);
+        RemoteMarkTest::TearDown();
+    }
+    int m_nSliceWas = 0;
+};
+
+// A big drawing a host opens is answered as soon as it is built, placed at
+// the centre (on the worker that read it): its first picture is made
+// afterwards, in slices of the UI thread with every host served between
+// them (the other host asks and is answered while it is still being made),
+// and its shapes are flattened once, not once for each of the frame, the
+// view and the object list that ask for a repaint.
+TEST_F(RemoteDrawingViewTest, ABigDrawingAHostOpensIsDrawnOnceWhileTheOtherHostIsAnswered)
+{
+    COrvCADView::SetFirstPictureSlice(1);
+    std::ofstream(PathOf("big.dxf")) << kvttest::MakeDxf(30000);
+    auto other = Connect();
+    m_client->Send(R"({"F":"ODC","DP":")" + PathOf("big.dxf") + "\"}#");
+    EXPECT_EQ(Replies(*m_client, 1, 0, 60000),
+              std::vector<std::string>{R"({"F":"ODC","DC":"big.dxf","MSG":"","S":1}#)"});
+    auto* view = dynamic_cast<COrvCADView*>(m_frame->GetActiveView());
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->IsPicturePartial()) << "the open's reply waited for the picture";
+    EXPECT_EQ(Ask(R"({"F":"GADC"})", other.get()), R"({"F":"GADC","DC":["big.dxf"],"MSG":"","S":1}#)");
+    EXPECT_TRUE(view->IsPicturePartial()) << "the other host waited for the picture";
+    EXPECT_TRUE(Pump([&] { return !view->IsPicturePartial(); }, 60000));
+    CDocument* doc = m_frame->GetActiveDoc();
+    auto* drawing = doc ? dynamic_cast<COrvCADDoc*>(doc) : nullptr;
+    ASSERT_NE(drawing, nullptr);
+    ASSERT_EQ(drawing->GetShapeVector().size(), 1u);
+    const auto* group = dynamic_cast<const CGroupShape*>(drawing->GetShapeVector()[0]);
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(view->GetPathCache().GetShapesMade(), group->GetChildCount()) << "each shape flattened once";
+    const Gdiplus::RectF r = group->GetRectangle();
+    EXPECT_NEAR(r.X + r.Width / 2, 0, 1e-3);
+    EXPECT_NEAR(r.Y - r.Height / 2, 0, 1e-3);
+    EXPECT_TRUE(m_boxes.empty());
+}
+
+// A big drawing another host closes while its first picture is painted aside
+// (its outlines all flattened) goes at once, with the work on it; the
+// drawing opened again is drawn whole.
+TEST_F(RemoteDrawingViewTest, ADrawingClosedWhileItsFirstPictureIsPaintedGoesCleanly)
+{
+    COrvCADView::SetFirstPictureSlice(1);
+    std::ofstream(PathOf("big.dxf")) << kvttest::MakeDxf(30000);
+    const std::string odc = R"({"F":"ODC","DP":")" + PathOf("big.dxf") + "\"}";
+    auto other = Connect();
+    for (int round = 0; round < 2; ++round) {
+        m_client->Send(odc + "#");
+        ASSERT_EQ(Replies(*m_client, 1, 0, 60000),
+                  std::vector<std::string>{R"({"F":"ODC","DC":"big.dxf","MSG":"","S":1}#)"})
+            << round;
+        auto* view = dynamic_cast<COrvCADView*>(m_frame->GetActiveView());
+        auto* drawing = dynamic_cast<COrvCADDoc*>(m_frame->GetActiveDoc());
+        ASSERT_TRUE(view && drawing && drawing->GetShapeVector().size() == 1u);
+        const auto* group = dynamic_cast<const CGroupShape*>(drawing->GetShapeVector()[0]);
+        ASSERT_NE(group, nullptr);
+        const size_t shapes = group->GetChildCount();
+        if (round == 1) {
+            EXPECT_TRUE(Pump([&] { return !view->IsPicturePartial(); }, 60000));
+            break;
+        }
+        ASSERT_TRUE(Pump([&] { return view->GetPathCache().GetShapesMade() >= shapes; }, 60000));
+        EXPECT_EQ(Ask(R"({"F":"CDC","DC":["big.dxf"]})", other.get()),
+                  R"({"F":"CDC","DC":["big.dxf"],"MSG":"Docs are already Closed","S":1}#)");
+        EXPECT_EQ(Ask(R"({"F":"GADC"})", other.get()), R"({"F":"GADC","DC":[],"MSG":"","S":1}#)");
+        Pump([] { return false; }, 100);
+    }
     EXPECT_TRUE(m_boxes.empty());
 }
 

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <QPainter>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "Circle.h"
 #include "EllipseArc.h"
 #include "Fonts.h"
 #include "GroupShape.h"
+#include "Picture.h"
 #include "Points.h"
 #include "PolyLine.h"
 #include "Rectangle.h"
@@ -263,4 +267,175 @@ TEST(ShapePathCacheTest, TheToleranceIsAQuarterPixelWithinItsLimits)
         cache.SetPixelSize(c.pixel);
         EXPECT_DOUBLE_EQ(c.tol, cache.GetTolerance()) << c.pixel;
     }
+}
+
+namespace {
+
+using Clock = CShapePathCache::Clock;
+
+// The frame of Paint, for a picture made in steps.
+struct tagStepFrame {
+    QImage img{300, 300, QImage::Format_RGB32};
+    QTransform xf;
+    explicit tagStepFrame(double scale) : xf(QTransform::fromTranslate(150, 150).scale(scale, -scale))
+    {
+        img.fill(Qt::white);
+    }
+    QRectF Visible() const { return xf.inverted().mapRect(QRectF(img.rect())); }
+};
+
+unsigned PenColor(int pen)
+{
+    return 0x3F1F07u * unsigned(pen);
+}
+
+// Syncs in steps of no time at all (each gets on by the least it may); the
+// steps taken.
+int SyncInSteps(CShapePathCache& cache, const std::vector<CBaseShape*>& shapes, uint64_t revision = 1)
+{
+    int steps = 1;
+    while (!cache.Sync(shapes, revision, Clock::now()))
+        ++steps;
+    return steps;
+}
+
+// What cache paints of shapes at scale made in steps, on the caller's
+// thread or aside; aside is false when the cache would not paint them so.
+QImage PaintInSteps(CShapePathCache& cache, const std::vector<CBaseShape*>& shapes, double scale, bool bDirections,
+                    bool& aside)
+{
+    kvt::EnsureApplication();
+    tagStepFrame f(scale);
+    cache.SetPixelSize(1 / scale);
+    EXPECT_GT(SyncInSteps(cache, shapes), 1);
+    cache.BeginDraw(f.Visible(), PenColor, bDirections);
+    if (aside) {
+        std::atomic<int> told{0};
+        aside = cache.DrawAside(f.img, f.xf, [&told] { ++told; });
+        if (aside) {
+            int taken = 0;
+            while ((taken = cache.TakeDrawnAside(f.img)) == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            EXPECT_EQ(taken, 1);
+            EXPECT_EQ(told.load(), 1);
+            return f.img;
+        }
+    }
+    QPainter p(&f.img);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setTransform(f.xf);
+    int steps = 1, drawn = 0;
+    while ((drawn = cache.DrawSome(p, Clock::now())) == 0)
+        ++steps;
+    EXPECT_EQ(drawn, 1);
+    EXPECT_GT(steps, 1);
+    return f.img;
+}
+
+}  // namespace
+
+// A picture made in steps, flattened a little at a time and painted in
+// pieces on the caller's thread or aside on threads of their own, is the
+// one a single paint makes, pixel for pixel. A picture shape among them
+// keeps them on the caller's thread.
+TEST(ShapePathCacheTest, APictureMadeInStepsIsTheOneOfOnePaint)
+{
+    const tagMixed mixed;
+    auto* picture = new CPicture;
+    QImage img(4, 4, QImage::Format_RGB32);
+    img.fill(Qt::darkGreen);
+    picture->SetImage(img, Gdiplus::RectF(-10, 12, 20, 20));
+    std::vector<CBaseShape*> withPicture = mixed.shapes;
+    withPicture.insert(withPicture.begin() + 3, picture);
+    std::unique_ptr<CBaseShape> owned(picture);
+    const struct {
+        const char* name;
+        const std::vector<CBaseShape*>& shapes;
+        bool bDirections, bAside, bAsideTaken;
+    } cases[] = {
+        {"outlines aside", mixed.shapes, false, true, true},
+        {"directions aside", mixed.shapes, true, true, true},
+        {"outlines here", mixed.shapes, false, false, false},
+        {"with a picture", withPicture, false, true, false},
+    };
+    for (const auto& c : cases)
+        for (double scale : {0.7, 6.0}) {
+            CShapePathCache alone;
+            alone.SetSplit(1, 0);
+            const QImage want = Paint(alone, c.shapes, scale, 1, c.bDirections);
+            CShapePathCache stepped;
+            stepped.SetSplit(3, 0);
+            bool aside = c.bAside;
+            EXPECT_TRUE(PaintInSteps(stepped, c.shapes, scale, c.bDirections, aside) == want)
+                << c.name << " at " << scale;
+            EXPECT_EQ(aside, c.bAsideTaken) << c.name;
+            EXPECT_EQ(stepped.GetShapesMade(), alone.GetShapesMade()) << c.name << ": each shape made once";
+        }
+}
+
+// What changes the entries while a picture is made in steps ends the steps:
+// a Sync of another list (a shape deleted meanwhile), an invalidated shape,
+// a cleared cache. The entries made so far are not kept half made, a draw
+// under way says it was dropped, a picture painted aside is stopped; the
+// picture made anew is the one of the list as it is now.
+TEST(ShapePathCacheTest, AChangeOfTheEntriesEndsAPictureMadeInSteps)
+{
+    kvt::EnsureApplication();
+    const tagMixed mixed;
+    std::vector<CBaseShape*> shapes = mixed.shapes;
+    const auto fresh = [](const std::vector<CBaseShape*>& list) {
+        CShapePathCache cache;
+        return Paint(cache, list, 2.5, 7);
+    };
+    enum { kOtherList, kInvalidate, kClear };
+    for (int change : {kOtherList, kInvalidate, kClear})
+        for (int stage = 0; stage < 3; ++stage) {  // while syncing, drawing here, drawing aside
+            CShapePathCache cache;
+            cache.SetSplit(3, 0);
+            tagStepFrame f(2.5);
+            cache.SetPixelSize(1 / 2.5);
+            std::vector<CBaseShape*> list = shapes;
+            std::unique_ptr<CBaseShape> extra(new CCircle(0, 0, 40));
+            list.push_back(extra.get());
+            QPainter p(&f.img);
+            p.setTransform(f.xf);
+            if (stage == 0) {
+                ASSERT_FALSE(cache.Sync(list, 1, Clock::now()));
+            } else {
+                SyncInSteps(cache, list);
+                cache.BeginDraw(f.Visible(), PenColor);
+                if (stage == 1)
+                    ASSERT_EQ(cache.DrawSome(p, Clock::now()), 0);
+                else
+                    ASSERT_TRUE(cache.DrawAside(f.img, f.xf, {}));
+            }
+            const uint64_t drops = cache.GetDrops();
+            uint64_t revision = 1;
+            if (change == kOtherList) {
+                list.pop_back();
+                extra.reset();  // deleted: the cache must not touch it again
+                revision = 2;
+            } else if (change == kInvalidate) {
+                cache.Invalidate(list.back());
+            } else {
+                cache.Clear();
+            }
+            cache.Sync(list, revision, Clock::now());
+            EXPECT_NE(cache.GetDrops(), drops) << change << "/" << stage;
+            if (stage == 1) {
+                EXPECT_EQ(cache.DrawSome(p, Clock::now()), -1) << change;
+            } else if (stage == 2) {
+                EXPECT_EQ(cache.TakeDrawnAside(f.img), -1) << change;
+            }
+            p.end();
+            // Made anew, whole: the picture of the list as it stands.
+            tagStepFrame g(2.5);
+            SyncInSteps(cache, list, revision);
+            QPainter q(&g.img);
+            q.setRenderHint(QPainter::Antialiasing, false);
+            q.setTransform(g.xf);
+            cache.Draw(q, g.Visible(), PenColor);
+            q.end();
+            EXPECT_TRUE(g.img == fresh(list)) << change << "/" << stage;
+        }
 }

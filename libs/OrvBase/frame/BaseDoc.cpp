@@ -227,8 +227,11 @@ void CBaseDoc::AddNewShape(CBaseShape* shape)
 
 void CBaseDoc::AddNewShapes(const std::vector<CBaseShape*>& shapes)
 {
+    // An import's hundred thousand shapes: the view is found once.
+    CBaseView* view = NewShapeView();
     for (CBaseShape* s : shapes)
-        AddNewShape(s);
+        if (s)
+            s->SetDocView(this, view);
 }
 
 bool CBaseDoc::DeleteSelShape(CBaseShape* shape)
