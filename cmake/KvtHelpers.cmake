@@ -24,6 +24,8 @@ function(kvt_test_pch_holder)
     return()
   endif()
   add_executable(KvtTestPch EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/cmake/TestPch.cpp)
+  # Beside the tests, never in the program folder.
+  set_target_properties(KvtTestPch PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests-bin)
   target_link_libraries(KvtTestPch PRIVATE GTest::gtest GTest::gtest_main Threads::Threads)
   kvt_test_compile_setup(KvtTestPch)
   target_precompile_headers(KvtTestPch PRIVATE

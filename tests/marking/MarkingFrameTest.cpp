@@ -824,8 +824,13 @@ TEST_F(IoOutputsFrameTest, AResetOfTheOutputsShowsTheLaserAlarmAgain)
         ASSERT_TRUE(ad->GetDevPar(par));
         par.strZdcParName = set;
         ASSERT_TRUE(ad->SetDevPar(par));
-        ASSERT_TRUE(Pump([&] { return (m_card->GetOutPorts() & kOther) == 0; }, 5000, 0)) << "no reset";
-        EXPECT_TRUE(Pump([&] { return (m_card->GetOutPorts() & kAlarm) != 0; }, 1500, 0)) << "alarm lost";
+        // The IO-state cycle looks once a second; a loaded machine under a
+        // sanitizer once took over 5 s.
+        ASSERT_TRUE(Pump([&] { return (m_card->GetOutPorts() & kOther) == 0; }, 20000, 0))
+            << "no reset: " << set << ", card " << m_frame->GetCurDevID().str() << ", input marks "
+            << int(m_frame->m_bIoMarkEnable) << ", cards present " << int(m_frame->m_bDevicesPresent) << ", a drawing "
+            << (m_frame->GetActiveDoc() != nullptr);
+        EXPECT_TRUE(Pump([&] { return (m_card->GetOutPorts() & kAlarm) != 0; }, 5000, 0)) << "alarm lost";
     }
 }
 
