@@ -153,23 +153,8 @@ TEST_F(OrvCADAppStartTest, AStopUnderTheFirstPromptEndsTheProgram)
 {
     if (QStandardPaths::findExecutable("Xvfb").isEmpty() || QStandardPaths::findExecutable("xdotool").isEmpty())
         GTEST_SKIP() << "needs Xvfb and xdotool";
-    QProcess x;
-    x.start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1280x1024x24"});
-    ASSERT_TRUE(x.waitForStarted(10000));
-    QByteArray number;
-    QElapsedTimer wait;
-    wait.start();
-    while (!number.contains('\n') && wait.elapsed() < 20000)
-        if (x.waitForReadyRead(500))
-            number += x.readAllStandardOutput();
-    ASSERT_TRUE(number.contains('\n')) << "Xvfb gave no display";
-    const QString display = ":" + QString::fromLatin1(number.trimmed());
-
-    QProcessEnvironment env = kvt::test::ProgramEnvironment(m_prog);
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    env.insert("DISPLAY", display);
-    QProcess p;
-    Start(p, env);
+    QProcess x, p;
+    QString display, said;
     // Up to the prompt: the program's second window shows.
     const auto windows = [&] {
         QProcess search;
@@ -182,11 +167,37 @@ TEST_F(OrvCADAppStartTest, AStopUnderTheFirstPromptEndsTheProgram)
     };
     QElapsedTimer t;
     t.start();
-    // Twice the start's bound: a window shown is looked for every 100 ms,
-    // and a loaded machine is slower at both.
-    while (t.elapsed() < 2 * kStartMs && p.state() == QProcess::Running && windows() < 2)
-        QThread::msleep(100);
-    ASSERT_EQ(p.state(), QProcess::Running) << "the start ended by itself";
+    // A display that turned the program away (seen once among many parallel
+    // X servers) is made again: what is tested is the stop, not the server.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        x.start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1280x1024x24"});
+        ASSERT_TRUE(x.waitForStarted(10000));
+        QByteArray number;
+        QElapsedTimer wait;
+        wait.start();
+        while (!number.contains('\n') && wait.elapsed() < 20000)
+            if (x.waitForReadyRead(500))
+                number += x.readAllStandardOutput();
+        ASSERT_TRUE(number.contains('\n')) << "Xvfb gave no display";
+        display = ":" + QString::fromLatin1(number.trimmed());
+
+        QProcessEnvironment env = kvt::test::ProgramEnvironment(m_prog);
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.insert("DISPLAY", display);
+        Start(p, env);
+        t.start();
+        // Twice the start's bound: a loaded machine is slower at both.
+        while (t.elapsed() < 2 * kStartMs && !p.waitForFinished(100) && windows() < 2) {
+        }
+        if (p.state() == QProcess::Running)
+            break;
+        said = QString::fromLocal8Bit(p.readAllStandardError());
+        x.terminate();
+        x.waitForFinished(5000);
+        if (!said.contains("could not connect to display"))
+            break;
+    }
+    ASSERT_EQ(p.state(), QProcess::Running) << "the start ended by itself: " << said.toStdString();
     if (windows() < 2) {
         Stop(p);
         x.terminate();
