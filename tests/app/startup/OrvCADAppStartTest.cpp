@@ -9,16 +9,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <memory>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include "StagedProgram.h"
+#include "XvfbScreen.h"
 
 namespace {
 
@@ -151,39 +153,20 @@ TEST_F(OrvCADAppStartTest, PipesAndDevicesAreNeverWaitedOn)
 // server of its own (Xvfb): offscreen prompts answer themselves.
 TEST_F(OrvCADAppStartTest, AStopUnderTheFirstPromptEndsTheProgram)
 {
-    if (QStandardPaths::findExecutable("Xvfb").isEmpty() || QStandardPaths::findExecutable("xdotool").isEmpty())
-        GTEST_SKIP() << "needs Xvfb and xdotool";
-    QProcess x, p;
-    QString display, said;
+    std::unique_ptr<kvt::test::XvfbScreen> screen;
+    QProcess p;
+    QString said;
     // Up to the prompt: the program's second window shows.
-    const auto windows = [&] {
-        QProcess search;
-        QProcessEnvironment xenv = QProcessEnvironment::systemEnvironment();
-        xenv.insert("DISPLAY", display);
-        search.setProcessEnvironment(xenv);
-        search.start("xdotool", {"search", "--onlyvisible", "--pid", QString::number(p.processId())});
-        search.waitForFinished(5000);
-        return search.readAllStandardOutput().trimmed().split('\n').size();
-    };
+    const auto windows = [&] { return screen->WindowsOf(p.processId()).size(); };
     QElapsedTimer t;
-    t.start();
     // A display that turned the program away (seen once among many parallel
     // X servers) is made again: what is tested is the stop, not the server.
     for (int attempt = 0; attempt < 3; ++attempt) {
-        x.start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1280x1024x24"});
-        ASSERT_TRUE(x.waitForStarted(10000));
-        QByteArray number;
-        QElapsedTimer wait;
-        wait.start();
-        while (!number.contains('\n') && wait.elapsed() < 20000)
-            if (x.waitForReadyRead(500))
-                number += x.readAllStandardOutput();
-        ASSERT_TRUE(number.contains('\n')) << "Xvfb gave no display";
-        display = ":" + QString::fromLatin1(number.trimmed());
-
+        screen = std::make_unique<kvt::test::XvfbScreen>();
+        if (const std::string why = screen->Start(); !why.empty())
+            GTEST_SKIP() << why;
         QProcessEnvironment env = kvt::test::ProgramEnvironment(m_prog);
-        env.insert("QT_QPA_PLATFORM", "xcb");
-        env.insert("DISPLAY", display);
+        screen->Use(env);
         Start(p, env);
         t.start();
         // Twice the start's bound: a loaded machine is slower at both.
@@ -192,16 +175,12 @@ TEST_F(OrvCADAppStartTest, AStopUnderTheFirstPromptEndsTheProgram)
         if (p.state() == QProcess::Running)
             break;
         said = QString::fromLocal8Bit(p.readAllStandardError());
-        x.terminate();
-        x.waitForFinished(5000);
         if (!said.contains("could not connect to display"))
             break;
     }
     ASSERT_EQ(p.state(), QProcess::Running) << "the start ended by itself: " << said.toStdString();
     if (windows() < 2) {
         Stop(p);
-        x.terminate();
-        x.waitForFinished(5000);
         FAIL() << "the first prompt did not show in " << t.elapsed()
                << " ms; the program said: " << p.readAllStandardError().toStdString()
                << "; its run log: " << kvt::test::ProgramRunLog(m_prog).right(4000).toStdString();
@@ -211,8 +190,6 @@ TEST_F(OrvCADAppStartTest, AStopUnderTheFirstPromptEndsTheProgram)
     const bool ended = p.waitForFinished(20000);
     if (!ended)
         Stop(p);
-    x.terminate();
-    x.waitForFinished(5000);
     ASSERT_TRUE(ended) << "the program did not end on the stop";
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 0) << "leaks or a failure: " << p.readAllStandardError().toStdString();
