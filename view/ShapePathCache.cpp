@@ -7,9 +7,12 @@
 #include <bit>
 #include <climits>
 #include <cmath>
+#include <cstddef>
+#include <memory>
 #include <system_error>
 #include <typeinfo>
 #include <unordered_set>
+#include <utility>
 
 #include "BaseShape.h"
 #include "BezierCurve.h"
@@ -25,6 +28,7 @@
 #include "PolyLine.h"
 #include "Polygon.h"
 #include "Rectangle.h"
+#include "ShapePieces.h"
 
 namespace {
 // The finest flattening of the cached outlines, millimetres.
@@ -131,6 +135,27 @@ void GridOf(const QPointF* pt, Line& line)
     line.bits = high - low <= 30 ? 32 : high - low <= 46 ? 48 : 0;
 }
 
+// Points 1 to l.points - 1 of a line at pt as whole steps of its grid from pt[0].
+template <class Part, class Line>
+void PutSteps(Part& part, const Line& l, const QPointF* pt)
+{
+    const size_t n = l.points;
+    const double inv = std::ldexp(1.0, -l.grid), ox = pt[0].x(), oy = pt[0].y();
+    if (l.bits == 32) {
+        for (size_t i = 1; i < n; ++i) {
+            part.steps.push_back(int32_t((pt[i].x() - ox) * inv));
+            part.steps.push_back(int32_t((pt[i].y() - oy) * inv));
+        }
+        return;
+    }
+    for (size_t i = 1; i < n; ++i)
+        for (const double d : {pt[i].x() - ox, pt[i].y() - oy}) {
+            const int64_t k = int64_t(d * inv);
+            part.steps.push_back(int32_t(k >> 16));
+            part.lows.push_back(uint16_t(k & 0xFFFF));
+        }
+}
+
 // The lines of a shape or batch into a part, each held on its grid where
 // one holds it. The lines are read three times (their sizes, their grids,
 // their points) and written once into storage of their size: a big
@@ -165,7 +190,7 @@ QRectF SetLines(Part& part, ForEach forEach)
         }
         if (n == 1)
             return;  // a lone point is a dot
-        Line& line = part.lines.emplace_back(Line{uint32_t(n), 0, 0});
+        Line& line = part.lines.emplace_back(Line{uint32_t(n), 0, 0, 0});
         GridOf(pt, line);
         points += n;
         wide += line.bits ? 1 : n;
@@ -188,20 +213,7 @@ QRectF SetLines(Part& part, ForEach forEach)
             return;
         }
         part.wide.push_back(pt[0]);
-        const double inv = std::ldexp(1.0, -l.grid), ox = pt[0].x(), oy = pt[0].y();
-        if (l.bits == 32) {
-            for (size_t i = 1; i < n; ++i) {
-                part.steps.push_back(int32_t((pt[i].x() - ox) * inv));
-                part.steps.push_back(int32_t((pt[i].y() - oy) * inv));
-            }
-            return;
-        }
-        for (size_t i = 1; i < n; ++i)
-            for (const double d : {pt[i].x() - ox, pt[i].y() - oy}) {
-                const int64_t k = int64_t(d * inv);
-                part.steps.push_back(int32_t(k >> 16));
-                part.lows.push_back(uint16_t(k & 0xFFFF));
-            }
+        PutSteps(part, l, pt);
     });
     return x0 > x1 ? QRectF() : QRectF(QPointF(x0, y0), QPointF(x1, y1));  // QRectF(): none
 }
@@ -229,25 +241,44 @@ void CShapePathCache::ForEachLine(const Part& part, F&& f)
     const QPointF* wide = part.wide.data();
     const int32_t* step = part.steps.data();
     const uint16_t* low = part.lows.data();
-    for (const Line& line : part.lines) {
-        if (!line.bits) {
-            f(wide, size_t(line.points));
-            wide += line.points;
+    const Line* lines = part.lines.data();
+    const size_t count = part.lines.size();
+    for (size_t k = 0; k < count;) {
+        // A line, with the pieces joined to it.
+        size_t end = k + 1;
+        while (end < count && lines[end].joined)
+            ++end;
+        if (end == k + 1 && !lines[k].bits) {
+            f(wide, size_t(lines[k].points));
+            wide += lines[k].points;
+            ++k;
             continue;
         }
-        // A step count times q is exact (47 bits at most times a power of
-        // two), and so is the sum: the points are the doubles they were made as.
-        const double q = std::ldexp(1.0, line.grid);
-        const QPointF o = *wide++;
-        buf.resize(line.points);
-        buf[0] = o;
-        if (line.bits == 32) {
-            for (uint32_t i = 1; i < line.points; ++i, step += 2)
-                buf[i] = QPointF(o.x() + double(step[0]) * q, o.y() + double(step[1]) * q);
-        } else {
-            for (uint32_t i = 1; i < line.points; ++i, step += 2, low += 2)
-                buf[i] = QPointF(o.x() + (double(step[0]) * 65536 + double(low[0])) * q,
-                                 o.y() + (double(step[1]) * 65536 + double(low[1])) * q);
+        buf.clear();
+        for (; k < end; ++k) {
+            const Line& line = lines[k];
+            const size_t at = buf.size();
+            buf.resize(at + line.points);
+            QPointF* out = buf.data() + at;
+            if (!line.bits) {
+                std::copy(wide, wide + line.points, out);
+                wide += line.points;
+                continue;
+            }
+            // A step count times q is exact (47 bits at most times a power
+            // of two), and so is the sum: the points are the doubles they
+            // were made as.
+            const double q = std::ldexp(1.0, line.grid);
+            const QPointF o = *wide++;
+            out[0] = o;
+            if (line.bits == 32) {
+                for (uint32_t i = 1; i < line.points; ++i, step += 2)
+                    out[i] = QPointF(o.x() + double(step[0]) * q, o.y() + double(step[1]) * q);
+            } else {
+                for (uint32_t i = 1; i < line.points; ++i, step += 2, low += 2)
+                    out[i] = QPointF(o.x() + (double(step[0]) * 65536 + double(low[0])) * q,
+                                     o.y() + (double(step[1]) * 65536 + double(low[1])) * q);
+            }
         }
         f(buf.data(), buf.size());
     }
@@ -336,9 +367,152 @@ void CShapePathCache::SetPixelSize(double units)
     m_dTol = tol;
 }
 
-void CShapePathCache::Flatten(const CBaseShape* s, Part& part, double tol)
+namespace {
+// A part's bounds once flattened within tol, b its points' rectangle.
+template <class Part>
+void SetBounds(Part& part, QRectF b, double tol)
 {
     part.tol = tol;
+    if (part.lines.empty() && part.dots.empty())
+        return;  // nothing drawn: the bounds stay as they were
+    // A finer flattening strays from a coarser one by twice its tolerance.
+    b.adjust(-2 * tol, -2 * tol, 2 * tol, 2 * tol);
+    part.bounds = part.bounds.isNull() ? b : part.bounds.united(b);
+}
+}  // namespace
+
+// Lines added to a part as a shape's pieces make them. The line being made
+// is held in pieces, each joined to the one before it and put on its grid
+// once full: no step handles more than a piece of a long line.
+class CShapePathCache::LineMaker {
+public:
+    // A line is held in pieces of pieceMax points at most.
+    LineMaker(Part& part, size_t pieceMax) : m_part(part), m_nPieceMax(std::max<size_t>(pieceMax, 1))
+    {
+        part.wide.clear();
+        part.steps.clear();
+        part.lows.clear();
+        part.lines.clear();
+        part.dots.clear();
+        part.nPoints = 0;
+    }
+    // A new line, or (joined) points that continue the last one.
+    void Add(const QPointF* pt, size_t n, bool joined)
+    {
+        for (size_t i = 0; i < n; ++i) {
+            m_x0 = std::min(m_x0, pt[i].x());
+            m_x1 = std::max(m_x1, pt[i].x());
+            m_y0 = std::min(m_y0, pt[i].y());
+            m_y1 = std::max(m_y1, pt[i].y());
+        }
+        m_part.nPoints += n;
+        joined = joined && m_bLine;
+        while (n > 0) {
+            if (!joined || m_nPiece == m_nPieceMax)
+                Start(joined);
+            const size_t take = std::min(n, m_nPieceMax - m_nPiece);
+            m_part.wide.insert(m_part.wide.end(), pt, pt + take);
+            m_part.lines.back().points += uint32_t(take);
+            m_nPiece += take;
+            pt += take;
+            n -= take;
+            joined = true;
+        }
+    }
+    // Done of total made so far: room for the rest at that rate, so that
+    // the storage is not copied as it grows.
+    void Expect(size_t done, size_t total)
+    {
+        if (done == 0 || done >= total)
+            return;
+        const double f = double(total) / double(done) * 1.1;
+        const auto room = [f](auto& v) {
+            if (const size_t want = size_t(double(v.size()) * f); want > v.capacity())
+                v.reserve(want);
+        };
+        room(m_part.steps);
+        room(m_part.lows);
+        room(m_part.lines);
+    }
+    // The rectangle the points span (null: none).
+    QRectF Finish()
+    {
+        Seal();
+        return m_x0 > m_x1 ? QRectF() : QRectF(QPointF(m_x0, m_y0), QPointF(m_x1, m_y1));
+    }
+
+private:
+    void Start(bool joined)
+    {
+        Seal();
+        m_part.lines.push_back(Line{0, 0, 0, uint8_t(joined)});
+        m_nFirst = m_part.wide.size();
+        m_nPiece = 0;
+        m_bLine = m_bOpen = true;
+    }
+    // The piece being made onto its grid, where one holds it: its first
+    // point stays in wide, the others go to the steps.
+    void Seal()
+    {
+        if (!m_bOpen)
+            return;
+        m_bOpen = false;
+        Line& l = m_part.lines.back();
+        GridOf(m_part.wide.data() + m_nFirst, l);
+        if (!l.bits)
+            return;
+        PutSteps(m_part, l, m_part.wide.data() + m_nFirst);
+        m_part.wide.resize(m_nFirst + 1);
+    }
+    Part& m_part;
+    size_t m_nPieceMax;
+    bool m_bLine = false;  // a line is made that joined points go on
+    bool m_bOpen = false;  // its last piece is not on its grid yet
+    size_t m_nFirst = 0, m_nPiece = 0;
+    double m_x0 = INFINITY, m_y0 = INFINITY, m_x1 = -INFINITY, m_y1 = -INFINITY;
+};
+
+struct CShapePathCache::PieceRun {
+    CShapePieces pieces;
+    Part* part;
+    LineMaker maker;
+    // A line is held in pieces of 16 pieces' segments' points.
+    PieceRun(CShapePieces p, Part& to, size_t piece) : pieces(std::move(p)), part(&to), maker(to, 16 * piece) {}
+};
+
+CShapePathCache::SyncRun::SyncRun() = default;
+CShapePathCache::SyncRun::SyncRun(SyncRun&&) noexcept = default;
+CShapePathCache::SyncRun& CShapePathCache::SyncRun::operator=(SyncRun&&) noexcept = default;
+CShapePathCache::SyncRun::~SyncRun() = default;
+
+std::unique_ptr<CShapePathCache::PieceRun> CShapePathCache::BeginPieces(const CBaseShape* s, Part& part, double tol,
+                                                                        size_t piece)
+{
+    if (part.count)
+        return std::make_unique<PieceRun>(
+            CShapePieces(static_cast<const CGroupShape*>(s), part.first, part.count, tol, piece), part, piece);
+    return std::make_unique<PieceRun>(CShapePieces(s, tol, piece), part, piece);
+}
+
+bool CShapePathCache::FlattenPieces(PieceRun& run, Clock::time_point until)
+{
+    LineMaker& maker = run.maker;
+    const bool done =
+        run.pieces.Step(until, [&maker](const QPointF* pts, size_t n, bool joined) { maker.Add(pts, n, joined); });
+    if (!done) {
+        maker.Expect(run.pieces.GetDone(), run.pieces.GetTotal());
+        return false;
+    }
+    SetBounds(*run.part, maker.Finish(), run.pieces.GetTolerance());
+    return true;
+}
+
+void CShapePathCache::Flatten(const CBaseShape* s, Part& part, double tol)
+{
+    if (part.nPiece) {
+        FlattenPieces(*BeginPieces(s, part, tol, part.nPiece), kNoLimit);
+        return;
+    }
     QRectF b;
     if (part.count) {
         // Each member on its own: the join's figures are its members' ones.
@@ -380,11 +554,7 @@ void CShapePathCache::Flatten(const CBaseShape* s, Part& part, double tol)
             }
         });
     }
-    if (part.lines.empty() && part.dots.empty())
-        return;  // nothing drawn: the bounds stay as they were
-    // A finer flattening strays from a coarser one by twice its tolerance.
-    b.adjust(-2 * tol, -2 * tol, 2 * tol, 2 * tol);
-    part.bounds = part.bounds.isNull() ? b : part.bounds.united(b);
+    SetBounds(part, b, tol);
 }
 
 bool CShapePathCache::FlattensAlone(const CBaseShape* s)
@@ -399,7 +569,7 @@ bool CShapePathCache::FlattensAlone(const CBaseShape* s)
            t == typeid(CCombineShape) || t == typeid(CFilledShape);
 }
 
-CShapePathCache::Entry CShapePathCache::Build(const CBaseShape* s, double tol, std::vector<Job>& jobs)
+CShapePathCache::Entry CShapePathCache::Build(const CBaseShape* s, double tol, size_t piece, std::vector<Job>& jobs)
 {
     Entry e;
     if (s->GetShapeKind() == CAD_SHAPE_PICTURE) {
@@ -420,14 +590,20 @@ CShapePathCache::Entry CShapePathCache::Build(const CBaseShape* s, double tol, s
         const size_t n = static_cast<const CGroupShape*>(s)->GetChildCount();
         e.parts.resize((n + kBatch - 1) / kBatch);
         for (size_t k = 0; k < e.parts.size(); ++k) {
-            e.parts[k].first = k * kBatch;
-            e.parts[k].count = std::min(kBatch, n - k * kBatch);
+            Part& part = e.parts[k];
+            part.first = k * kBatch;
+            part.count = std::min(kBatch, n - k * kBatch);
+            if (CShapePieces::Segments(static_cast<const CGroupShape*>(s), part.first, part.count, 16 * piece) >=
+                16 * piece)
+                part.nPiece = piece;
             jobs.push_back({s, nullptr});  // its part once the entry has its place
         }
         return e;  // the batches are flattened, and the bounds set, by the caller
     }
     Part& part = e.parts.emplace_back();
     if (FlattensAlone(s)) {
+        if (CShapePieces::Takes(s) && CShapePieces::Segments(s, 16 * piece) >= 16 * piece)
+            part.nPiece = piece;
         jobs.push_back({s, nullptr});
         return e;
     }
@@ -549,7 +725,7 @@ bool CShapePathCache::Sync(const std::vector<CBaseShape*>& shapes, uint64_t revi
         if (it == m_map.end()) {
             std::vector<Job>& jobs = m_run.jobs;
             const size_t before = jobs.size();
-            it = m_map.emplace(s, Build(s, m_dTol, jobs)).first;
+            it = m_map.emplace(s, Build(s, m_dTol, m_nPiece, jobs)).first;
             m_run.made.push_back(s);
             // The entry has its place: its parts are where they stay.
             for (size_t k = before; k < jobs.size(); ++k)
@@ -558,6 +734,11 @@ bool CShapePathCache::Sync(const std::vector<CBaseShape*>& shapes, uint64_t revi
                 m_run.deferred.push_back(&it->second);
             else if (!it->second.bPicture)
                 ++m_nShapesMade;
+            // Big ones a piece at a time, here, once the others are made.
+            const auto big = std::stable_partition(jobs.begin() + std::ptrdiff_t(before), jobs.end(),
+                                                   [](const Job& job) { return !job.part->nPiece; });
+            m_run.pieceJobs.insert(m_run.pieceJobs.end(), big, jobs.end());
+            jobs.erase(big, jobs.end());
         }
         m_vecEntries[i] = &it->second;
     }
@@ -568,6 +749,18 @@ bool CShapePathCache::Sync(const std::vector<CBaseShape*>& shapes, uint64_t revi
             m_nShapesMade += from[k].part->count ? from[k].part->count : 1;
         m_run.nFlattened += done;
         if (m_run.nFlattened < m_run.jobs.size() && passed())
+            return false;
+    }
+    while (m_run.nPieced < m_run.pieceJobs.size()) {
+        const Job& job = m_run.pieceJobs[m_run.nPieced];
+        // Begun anew when the tolerance became finer meanwhile (a zoom in).
+        if (!m_run.pieces || m_run.pieces->pieces.GetTolerance() > m_dTol)
+            m_run.pieces = BeginPieces(job.shape, *job.part, m_dTol, job.part->nPiece);
+        if (!FlattenPieces(*m_run.pieces, until))
+            return false;
+        m_run.pieces.reset();
+        m_nShapesMade += job.part->count ? job.part->count : 1;
+        if (++m_run.nPieced < m_run.pieceJobs.size() && passed())
             return false;
     }
     for (Entry* e : m_run.deferred)

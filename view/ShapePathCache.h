@@ -17,6 +17,7 @@
 #include <QPointF>
 #include <QPolygonF>
 #include <QRectF>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <climits>
@@ -93,14 +94,22 @@ public:
     void SetSplit(unsigned threads, size_t minPoints);
     // The pieces the last paint was split into (1: one thread painted it).
     unsigned GetLastPieces() const { return m_nLastPieces; }
+    // A shape or batch of 16 pieces' segments or more is flattened a piece
+    // at a time, on the caller's thread: the segments of a piece (for tests,
+    // which cut small drawings so).
+    void SetPieces(size_t segments) { m_nPiece = std::max<size_t>(segments, 1); }
+    static constexpr size_t kPiece = 4096;
 
 private:
     // A flattened line: its points, the grid they are held on and the bits
-    // of a step (0: no grid, each point as it was flattened).
+    // of a step (0: no grid, each point as it was flattened). A long line
+    // made a piece at a time is held in pieces, each joined to the one
+    // before it (their points follow on, none repeated).
     struct Line {
         uint32_t points;
         int16_t grid;
-        uint16_t bits;
+        uint8_t bits;
+        uint8_t joined;
     };
     // A shape's outline, or a batch of a big group's members: its lines'
     // points one after another, in drawing units, as flattening made them.
@@ -122,6 +131,7 @@ private:
         double tol = 0;    // flattened within; 0: as the shape gives it
         size_t first = 0;  // a batch's members [first, first + count)
         size_t count = 0;
+        size_t nPiece = 0;  // so many segments that they are flattened this many at a time
     };
     struct Entry {
         std::vector<Part> parts;
@@ -147,8 +157,19 @@ private:
     // the shapes whose own flattening only reads them (FlattensAlone).
     // Build leaves those parts to the caller, in jobs.
     static bool FlattensAlone(const CBaseShape* s);
-    static Entry Build(const CBaseShape* s, double tol, std::vector<Job>& jobs);
+    // A shape or a batch of so many segments (16 pieces or more) that
+    // flattening it would hold the caller is flattened a piece at a time,
+    // alone on the caller's thread: Build marks those parts.
+    static Entry Build(const CBaseShape* s, double tol, size_t piece, std::vector<Job>& jobs);
     static void Flatten(const CBaseShape* s, Part& part, double tol);
+    // Lines put into a part as its pieces make them.
+    class LineMaker;
+    // A part flattened a piece at a time: the pieces of its outline and the
+    // lines they made so far.
+    struct PieceRun;
+    static std::unique_ptr<PieceRun> BeginPieces(const CBaseShape* s, Part& part, double tol, size_t piece);
+    // Goes on until the time until (a piece at least); true once the part is made.
+    static bool FlattenPieces(PieceRun& run, Clock::time_point until);
     // Flattens jobs from the first on, each taken before until; the count
     // flattened (all of them without a limit).
     size_t FlattenParts(const Job* jobs, size_t count, double tol, Clock::time_point until = kNoLimit) const;
@@ -175,7 +196,14 @@ private:
         size_t nLooked = 0;
         std::vector<Job> jobs;
         size_t nFlattened = 0;
-        std::vector<Entry*> deferred;  // made entries whose parts are in jobs
+        std::vector<Job> pieceJobs;
+        size_t nPieced = 0;
+        std::unique_ptr<PieceRun> pieces;  // of the piece job under way
+        std::vector<Entry*> deferred;      // made entries whose parts are in jobs
+        SyncRun();
+        SyncRun(SyncRun&&) noexcept;
+        SyncRun& operator=(SyncRun&&) noexcept;
+        ~SyncRun();
     };
     // Forgets a Sync that did not end, with the entries it made.
     void DropRun();
@@ -212,6 +240,7 @@ private:
     static constexpr size_t kSplitMin = 100000;
     unsigned m_nThreads = 0;
     size_t m_nSplitMin = kSplitMin;
+    size_t m_nPiece = kPiece;
     unsigned m_nLastPieces = 1;
     std::unordered_map<const CBaseShape*, Entry> m_map;
     // The listed shapes with their entries, in list order (rebuilt by Sync).

@@ -6,7 +6,10 @@
 // measures the server alone, without the frame.) And the longest "GMS" wait
 // of a host polling every 50 ms while another host opens a 20 MB DXF through
 // "ODC" (its read, the window's building of the drawing and its first
-// picture), against the same polling with nothing opened.
+// picture), against the same polling with nothing opened; and the same
+// while it opens a drawing of one shape of a million segments (a DXF of one
+// LWPOLYLINE, an Illustrator file of one path of curves). "AppRemoteBench
+// --only opens" runs the opens alone.
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -24,6 +27,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -35,6 +39,7 @@
 #include "BenchRounds.h"
 #include "EchoServer.h"
 #include "GeneratedDxf.h"
+#include "PackedIllustrator.h"
 
 namespace {
 
@@ -152,23 +157,22 @@ void Spread(const char* what, std::vector<double> v, double goal)
                 v.empty() ? 0 : v.front(), v.empty() ? 0 : v.back(), v.size(), goal, median <= goal ? "" : " NOT met");
 }
 
-// A host opens a 20 MB DXF (the import benchmark's kind of drawing) while
-// another polls "GMS", from before the request until well after its reply:
-// the file is read, the window builds the drawing and answers, then makes
-// its first picture. The floor is the same polling for as long with nothing
-// opened. Each round opens its own copy and closes it again.
-void BigFileRounds(int port)
+// A host opens a file while another polls "GMS", from before the request
+// until well after its reply: the file is read, the window builds the
+// drawing and answers, then makes its first picture. The floor is the same
+// polling for as long with nothing opened. Each round opens its own copy and
+// closes it again.
+void OpenRounds(int port, const char* what, const char* ext, const QByteArray& body)
 {
     // After the reply: the first picture is made by then.
     constexpr int kTailMs = 3000;
     QTemporaryDir dir;
-    const std::string body = kvttest::MakeDxf(150000);
     std::vector<double> read, all, floor;
     for (int round = 0; round < 3; ++round) {
-        const std::string name = "big" + std::to_string(round) + ".dxf";
+        const std::string name = "big" + std::to_string(round) + ext;
         const QString path = dir.path() + "/" + QString::fromStdString(name);
         QFile f(path);
-        if (!f.open(QIODevice::WriteOnly) || f.write(body.data(), qint64(body.size())) != qint64(body.size()))
+        if (!f.open(QIODevice::WriteOnly) || f.write(body) != body.size())
             return;
         f.close();
         const int host = TryConnect(port);
@@ -190,10 +194,43 @@ void BigFileRounds(int port)
                             port, [&] { QThread::msleep(static_cast<unsigned long>(openMs)); }, kTailMs)
                             .second);
     }
-    std::printf("Longest \"GMS\" wait of a host polling every 50 ms while another opens a 20 MB DXF through \"ODC\"\n");
+    std::printf("Longest \"GMS\" wait of a host polling every 50 ms while another opens %s through \"ODC\"\n", what);
     Spread("  all polls: the read, the window building the drawing, its first picture", all, 200);
     Spread("  of them, the polls asked and answered while the file was read", read, 200);
     Spread("  floor: the same polling with nothing opened", floor, 200);
+}
+
+// A DXF of one LWPOLYLINE of n vertices: a spiral over the work area.
+QByteArray OneLwPolyline(int n)
+{
+    std::string d = "0\nSECTION\n2\nENTITIES\n0\nLWPOLYLINE\n8\nCUT\n90\n" + std::to_string(n) + "\n70\n0\n";
+    char b[64];
+    for (int i = 0; i < n; ++i) {
+        const double r = 140.0 * (i + 1) / n, a = i * 0.05;
+        std::snprintf(b, sizeof b, "10\n%.4f\n20\n%.4f\n", 200 + r * std::cos(a), 150 + r * std::sin(a));
+        d += b;
+    }
+    d += "0\nENDSEC\n0\nEOF\n";
+    return QByteArray::fromStdString(d);
+}
+
+// An Illustrator file of one path of n curves (n a multiple of 4): a circle
+// of four curves drawn over and over, its content packed to a few hundred
+// kilobytes.
+QByteArray OneCurvedPath(int n)
+{
+    const std::string head = "250 150 m\n";
+    const std::string body =
+        "250 177.6 227.6 200 200 200 c\n172.4 200 150 177.6 150 150 c\n"
+        "150 122.4 172.4 100 200 100 c\n227.6 100 250 122.4 250 150 c\n";
+    return kvttest::PackedIllustrator(head, head.size() + body.size() * size_t(n / 4), body);
+}
+
+void BigFileRounds(int port)
+{
+    OpenRounds(port, "a 20 MB DXF", ".dxf", QByteArray::fromStdString(kvttest::MakeDxf(150000)));
+    OpenRounds(port, "a DXF of one LWPOLYLINE of 1,000,000 vertices", ".dxf", OneLwPolyline(1000000));
+    OpenRounds(port, "an Illustrator file of one path of 1,000,000 curves", ".ai", OneCurvedPath(1000000));
 }
 
 }  // namespace
@@ -230,6 +267,8 @@ int main(int argc, char** argv)
     if (!ready) {
         std::printf("AppRemoteBench: KvtApp did not answer \"L\"\n");
         rc = 1;
+    } else if (argc > 2 && std::strcmp(argv[1], "--only") == 0 && std::strcmp(argv[2], "opens") == 0) {
+        BigFileRounds(kPort);
     } else {
         EchoServer echo(kReply);
         std::printf(

@@ -182,6 +182,19 @@ public:
     virtual void GetOutRectPath(Gdiplus::GraphicsPath& path) const;
     virtual void GetOutLinePath(Gdiplus::GraphicsPath& path) const;
     virtual QPainterPath GetPath() const = 0;
+    // The outline in pieces, for a caller that must not build a big one at
+    // once: GetPath is made of GetPathSegments() segments (0: it comes whole
+    // only), and AddPathSegments adds segments [from, to) to path as GetPath
+    // adds them. Past the first segment, path must stand where the segment
+    // before it ended (a path moved there will do); a segment that starts a
+    // figure moves elsewhere.
+    virtual size_t GetPathSegments() const { return 0; }
+    virtual void AddPathSegments(QPainterPath& path, size_t from, size_t to) const
+    {
+        (void)path;
+        (void)from;
+        (void)to;
+    }
     // Polylines within tol of the outline, one per figure.
     virtual void GetFlattenPathPoints(std::vector<std::vector<tagPOINTF>>& out, double tol = 0.01) const;
     virtual bool GetFlattenPathFirstPoint(tagPOINTF& pt) const;

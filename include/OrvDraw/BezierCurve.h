@@ -23,6 +23,9 @@ public:
     int GetShapeKind() const override { return CAD_SHAPE_CURVE; }
     CString GetTypeName() const override { return L"Curve"; }
     QPainterPath GetPath() const override;
+    // A record each (with the move to its start where a figure begins), and the closing line.
+    size_t GetPathSegments() const override;
+    void AddPathSegments(QPainterPath& path, size_t from, size_t to) const override;
     void TransformBy(const QTransform& t) override;
     bool Save(CShapeArchiveOut& ar) const override;
     bool Read(CShapeArchiveIn& ar) override;

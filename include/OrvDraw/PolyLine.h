@@ -13,6 +13,9 @@ public:
     int GetShapeKind() const override { return CAD_SHAPE_POLYLINE; }
     CString GetTypeName() const override { return L"PolyLine"; }
     QPainterPath GetPath() const override;
+    // A move to the first point, a line to each other one, and the closing line.
+    size_t GetPathSegments() const override;
+    void AddPathSegments(QPainterPath& path, size_t from, size_t to) const override;
     Gdiplus::RectF GetRectangle() const override;
     void TransformBy(const QTransform& t) override;
     bool Save(CShapeArchiveOut& ar) const override;

@@ -193,7 +193,20 @@ void CBezierCurve::SetElements(int n, const At& e)
 QPainterPath CBezierCurve::GetPath() const
 {
     QPainterPath p;
-    for (size_t i = 0; i < m_vecNodes.size(); ++i) {
+    AddPathSegments(p, 0, GetPathSegments());
+    return p;
+}
+
+size_t CBezierCurve::GetPathSegments() const
+{
+    return m_vecNodes.size() + (m_bClosed && !m_vecNodes.empty() ? 1 : 0);
+}
+
+void CBezierCurve::AddPathSegments(QPainterPath& p, size_t from, size_t to) const
+{
+    const size_t n = m_vecNodes.size();
+    to = std::min(to, GetPathSegments());
+    for (size_t i = from; i < std::min(to, n); ++i) {
         const BEZIER_4POINTF& s = m_vecNodes[i];
         if (i == 0 || !Same(m_vecNodes[i - 1].p4, s.p1))
             p.moveTo(Q(s.p1));
@@ -202,9 +215,18 @@ QPainterPath CBezierCurve::GetPath() const
         else
             p.cubicTo(Q(s.p2), Q(s.p3), Q(s.p4));
     }
-    if (m_bClosed && !m_vecNodes.empty())
+    if (to <= n || from > n)
+        return;
+    if (from == 0) {
         p.closeSubpath();
-    return p;
+        return;
+    }
+    // The figure may have begun in an earlier piece: a line to its start
+    // closes it alike.
+    size_t start = n - 1;
+    while (start > 0 && Same(m_vecNodes[start - 1].p4, m_vecNodes[start].p1))
+        --start;
+    p.lineTo(Q(m_vecNodes[start].p1));
 }
 
 void CBezierCurve::TransformBy(const QTransform& t)

@@ -15,16 +15,34 @@ CPolyLine::CPolyLine(std::vector<tagPOINTF> pts, bool closed) : m_vecPoints(std:
 QPainterPath CPolyLine::GetPath() const
 {
     QPainterPath p;
-    if (m_vecPoints.empty())
-        return p;
-    p.moveTo(m_vecPoints[0].x, m_vecPoints[0].y);
-    for (size_t i = 1; i < m_vecPoints.size(); ++i)
-        p.lineTo(m_vecPoints[i].x, m_vecPoints[i].y);
-    if (m_vecPoints.size() == 1)
-        p.lineTo(m_vecPoints[0].x, m_vecPoints[0].y);
-    if (m_bClosed && m_vecPoints.size() > 2)
-        p.closeSubpath();
+    AddPathSegments(p, 0, GetPathSegments());
     return p;
+}
+
+size_t CPolyLine::GetPathSegments() const
+{
+    const size_t n = m_vecPoints.size();
+    return n + (m_bClosed && n > 2 ? 1 : 0);
+}
+
+void CPolyLine::AddPathSegments(QPainterPath& p, size_t from, size_t to) const
+{
+    const size_t n = m_vecPoints.size();
+    to = std::min(to, GetPathSegments());
+    for (size_t i = from; i < to; ++i) {
+        const tagPOINTF& pt = m_vecPoints[i < n ? i : 0];
+        if (i == 0) {
+            p.moveTo(pt.x, pt.y);
+            if (n == 1)
+                p.lineTo(pt.x, pt.y);
+        } else if (i < n) {
+            p.lineTo(pt.x, pt.y);
+        } else if (from == 0) {
+            p.closeSubpath();
+        } else {
+            p.lineTo(pt.x, pt.y);  // the figure began in an earlier piece: a line to its start closes it alike
+        }
+    }
 }
 
 Gdiplus::RectF CPolyLine::GetRectangle() const

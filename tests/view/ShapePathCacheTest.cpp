@@ -3,8 +3,10 @@
 #include <QPainter>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <thread>
 
+#include "BezierCurve.h"
 #include "Circle.h"
 #include "EllipseArc.h"
 #include "Fonts.h"
@@ -438,4 +440,60 @@ TEST(ShapePathCacheTest, AChangeOfTheEntriesEndsAPictureMadeInSteps)
             q.end();
             EXPECT_TRUE(g.img == fresh(list)) << change << "/" << stage;
         }
+}
+
+// Shapes and batches of many segments are flattened a piece at a time, a
+// long line held in pieces joined together: the picture is the one of the
+// drawing flattened whole, pixel for pixel, painted at once or in steps,
+// with the directions of each line (which a line broken where pieces meet
+// would show), zoomed in from afar (flattened again). A sync in steps gets
+// on by a piece at least, so a big shape takes many.
+TEST(ShapePathCacheTest, ADrawingFlattenedAPieceAtATimeIsTheOneFlattenedWhole)
+{
+    const tagMixed mixed;
+    std::vector<CBaseShape*> shapes = mixed.shapes;
+    // A long closed curve and a line of points too far apart for a grid.
+    auto curve = std::make_unique<CBezierCurve>();
+    for (int i = 0; i < 300; ++i) {
+        const double a = i * 0.021, b = a + 0.021;
+        const auto at = [](double t, double r) { return tagPOINTF{float(r * std::cos(t)), float(r * std::sin(t))}; };
+        BEZIER_4POINTF seg;
+        seg.p1 = at(a, 30 + a);
+        seg.p2 = at(a + 0.007, 34 + a);
+        seg.p3 = at(b - 0.007, 26 + a);
+        seg.p4 = i == 299 ? at(0, 30) : at(b, 30 + b);
+        curve->AddSegment(seg);
+    }
+    curve->m_bClosed = 1;
+    std::vector<tagPOINTF> far;
+    for (int i = 0; i < 200; ++i)
+        far.push_back({float(i % 2 ? 250.3 - i * 0.01 : -0.0713 + i * 0.0011), float(i % 3) * 0.0517f - 40});
+    CPolyLine farLine(far, false);
+    shapes.push_back(curve.get());
+    shapes.push_back(&farLine);
+    for (double scale : {0.7, 6.0, 40.0})
+        for (bool directions : {false, true}) {
+            CShapePathCache whole, pieces;
+            whole.SetSplit(1, 0);
+            pieces.SetSplit(1, 0);
+            pieces.SetPieces(2);
+            EXPECT_TRUE(Paint(pieces, shapes, scale, 1, directions) == Paint(whole, shapes, scale, 1, directions))
+                << "scale " << scale << (directions ? ", directions" : "");
+        }
+    CShapePathCache zoomed, fresh;
+    zoomed.SetPieces(3);
+    Paint(zoomed, shapes, 0.5);
+    EXPECT_TRUE(Paint(zoomed, shapes, 40) == Paint(fresh, shapes, 40));
+    for (bool directions : {false, true}) {
+        CShapePathCache whole, stepped;
+        whole.SetSplit(1, 0);
+        stepped.SetSplit(3, 0);
+        stepped.SetPieces(2);
+        bool aside = true;
+        EXPECT_TRUE(PaintInSteps(stepped, shapes, 6.0, directions, aside) == Paint(whole, shapes, 6.0, 1, directions));
+        EXPECT_EQ(stepped.GetShapesMade(), whole.GetShapesMade());
+    }
+    CShapePathCache stepped;
+    stepped.SetPieces(2);
+    EXPECT_GT(SyncInSteps(stepped, {curve.get()}), 100);
 }
