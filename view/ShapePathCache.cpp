@@ -419,16 +419,18 @@ public:
             joined = true;
         }
     }
-    // Done of total made so far: room for the rest at that rate, so that
-    // the storage is not copied as it grows.
+    // Done of total made so far: room for the rest at that rate and half
+    // as much again, so that the storage is seldom copied as it grows (a
+    // copy of a big shape's points takes more than a slice). Room not
+    // written takes no memory.
     void Expect(size_t done, size_t total)
     {
         if (done == 0 || done >= total)
             return;
-        const double f = double(total) / double(done) * 1.1;
+        const double f = double(total) / double(done);
         const auto room = [f](auto& v) {
-            if (const size_t want = size_t(double(v.size()) * f); want > v.capacity())
-                v.reserve(want);
+            if (double(v.size()) * f > double(v.capacity()))
+                v.reserve(size_t(double(v.size()) * f * 1.5));
         };
         room(m_part.steps);
         room(m_part.lows);
@@ -497,8 +499,17 @@ std::unique_ptr<CShapePathCache::PieceRun> CShapePathCache::BeginPieces(const CB
 bool CShapePathCache::FlattenPieces(PieceRun& run, Clock::time_point until)
 {
     LineMaker& maker = run.maker;
-    const bool done =
-        run.pieces.Step(until, [&maker](const QPointF* pts, size_t n, bool joined) { maker.Add(pts, n, joined); });
+    const CShapePieces::Out out = [&maker](const QPointF* pts, size_t n, bool joined) { maker.Add(pts, n, joined); };
+    bool done = false;
+    if (run.pieces.GetDone() == 0) {
+        // Room for all of it once the first piece shows how many points a
+        // segment makes, while there is little to copy: a copy of many
+        // points takes more than a slice, their pages first written most.
+        done = run.pieces.Step(Clock::time_point(), out);
+        maker.Expect(run.pieces.GetDone(), run.pieces.GetTotal());
+    }
+    if (!done)
+        done = run.pieces.Step(until, out);
     if (!done) {
         maker.Expect(run.pieces.GetDone(), run.pieces.GetTotal());
         return false;
