@@ -1,6 +1,7 @@
 // The first picture of a drawing a view shows: its outlines are flattened in
-// slices of the UI thread's time and painted aside (a picture shape's
-// drawing in slices too), with the event loop served between, and the
+// slices of the UI thread's time (a big shape's a piece at a time) and
+// painted aside (a picture shape's drawing in slices too), with the event
+// loop served between, and the
 // picture it ends with is the one a single paint makes. What changes the
 // drawing meanwhile is in it; a view closed meanwhile ends cleanly.
 #include <gtest/gtest.h>
@@ -10,9 +11,12 @@
 #include <QImage>
 #include <QTimer>
 #include <QWidget>
+#include <cmath>
+#include <functional>
 #include <memory>
 #include <thread>
 
+#include "BezierCurve.h"
 #include "GroupShape.h"
 #include "Picture.h"
 #include "PolyLine.h"
@@ -57,6 +61,60 @@ CBaseDoc* NewDrawing(int n, bool bPicture)
     }
     return doc;
 }
+
+// A drawing of one shape of n segments, as a DXF's polyline or an
+// Illustrator path comes in (a group holding a polyline, or a curve of small
+// cubics), spiralling over the window; then a rectangle and, when asked, a
+// picture.
+CBaseDoc* OneShapeDrawing(int n, bool bCurve, bool bPicture)
+{
+    auto* doc = new CBaseDoc;
+    const auto at = [n](int i) {
+        const double r = 0.5 + 29.0 * i / n, a = i * 0.05;
+        return tagPOINTF{float(r * std::cos(a)), float(r * std::sin(a))};
+    };
+    if (bCurve) {
+        auto curve = std::make_unique<CBezierCurve>();
+        for (int i = 0; i < n; ++i) {
+            BEZIER_4POINTF seg;
+            seg.p1 = at(i);
+            seg.p4 = at(i + 1);
+            seg.p2 = {seg.p1.x + 0.05f, seg.p1.y};
+            seg.p3 = {seg.p4.x, seg.p4.y - 0.05f};
+            curve->AddSegment(seg);
+        }
+        doc->AddShape(std::move(curve));
+    } else {
+        std::vector<tagPOINTF> pts;
+        for (int i = 0; i < n; ++i)
+            pts.push_back(at(i));
+        auto group = std::make_unique<CGroupShape>();
+        group->AddChild(new CPolyLine(std::move(pts), false));
+        doc->AddShape(std::move(group));
+    }
+    doc->AddShape(std::make_unique<CRectangle>(Gdiplus::RectF(-20, 20, 40, 30)));
+    if (bPicture) {
+        auto picture = std::make_unique<CPicture>();
+        QImage img(8, 8, QImage::Format_RGB32);
+        img.fill(Qt::darkGreen);
+        picture->SetImage(img, Gdiplus::RectF(-5, 5, 10, 10));
+        doc->AddShape(std::move(picture));
+    }
+    return doc;
+}
+
+// The drawings the tests change and close while their first picture is
+// made: many shapes, or one of many segments; with the shapes each makes
+// (its outlines flattened).
+struct tagDrawing {
+    const char* name;
+    std::function<CBaseDoc*()> make;
+    size_t shapes;
+};
+const tagDrawing kDrawings[] = {
+    {"many shapes", [] { return NewDrawing(60000, false); }, 60001},
+    {"one shape of many segments", [] { return OneShapeDrawing(400000, false, false); }, 2},
+};
 
 // Runs the event loop until the view's picture is whole (bounded); the
 // turns it took.
@@ -117,69 +175,103 @@ TEST(FirstPictureTest, ABigDrawingsFirstPictureComesInSlicesAndEndsAsOnePaintMak
     }
 }
 
-// Shapes deleted, added or changed, and a zoom, while the first picture is
-// made are in the picture it ends with, whether they changed while the
-// outlines were flattened or while they were painted aside; the shapes gone
-// are not touched again.
-TEST(FirstPictureTest, WhatChangesWhileTheFirstPictureIsMadeIsInIt)
+// A drawing of one shape of a million segments (a DXF's polyline, an
+// Illustrator path) is flattened in slices too: the first paint leaves the
+// shape unmade, the event loop turns while it is flattened (a timer set
+// before the paint fires while it is still unmade), and the picture it ends
+// with is the one a single paint makes, a picture shape among them or not.
+TEST(FirstPictureTest, AShapeOfAMillionSegmentsIsFlattenedInSlices)
 {
-    enum { kDelete, kAdd, kMove, kZoom };
-    for (int change : {kDelete, kAdd, kMove, kZoom})
-        for (bool aside : {false, true}) {
+    for (bool curve : {false, true})
+        for (bool picture : {false, true}) {
+            SCOPED_TRACE(testing::Message() << (curve ? "curve" : "polyline") << (picture ? ", picture" : ""));
+            const int n = curve ? 250000 : 1000000;
+            const QImage want = OnePaint(OneShapeDrawing(n, curve, picture));
             CSliceScope slice(1);
-            CBaseDoc* doc = NewDrawing(60000, false);
-            CViewTestWindow w(400, 300, doc);
+            CViewTestWindow w(400, 300, OneShapeDrawing(n, curve, picture));
+            const CShapePathCache& cache = w.View().GetPathCache();
+            bool servedWhileFlattening = false;
+            QTimer::singleShot(0, [&] { servedWhileFlattening = cache.GetShapesMade() < 2; });
             w.View().GetClientWidget()->repaint();
-            ASSERT_TRUE(w.View().IsPicturePartial());
-            // Painting aside once the outlines are all flattened.
-            if (aside)
-                while (w.View().IsPicturePartial() && w.View().GetPathCache().GetShapesMade() < 60001)
-                    QApplication::processEvents();
-            CBaseShape* rect = doc->GetShapeList().back();
-            if (change == kDelete) {
-                ASSERT_TRUE(doc->DeleteSelShape(rect));
-                delete rect;
-            } else if (change == kAdd) {
-                doc->AddShape(std::make_unique<CRectangle>(Gdiplus::RectF(10, -5, 25, 15)));
-            } else if (change == kMove) {
-                // Edited in place, as the view's own edits tell it.
-                rect->Move(-12, -9);
-                w.View().InvalidateShapeCache();
-            } else {
-                w.View().SetZoomScale(3);
-            }
-            w.View().Invalidate();
-            RunUntilWhole(w.View());
+            EXPECT_TRUE(w.View().IsPicturePartial());
+            EXPECT_LT(cache.GetShapesMade(), 2u) << "the big shape made in the first paint";
+            EXPECT_GT(RunUntilWhole(w.View()), 1);
+            EXPECT_TRUE(servedWhileFlattening);
             ASSERT_FALSE(w.View().IsPicturePartial());
-            // The drawing as it is now, copied into a fresh view.
-            auto* now = new CBaseDoc;
-            for (const CBaseShape* s : doc->GetShapeList())
-                now->AddShape(std::unique_ptr<CBaseShape>(s->Clone()));
-            EXPECT_TRUE(w.View().GetBackBuffer() == OnePaint(now, change == kZoom ? 3 : 0))
-                << change << (aside ? " aside" : " flattening");
+            EXPECT_TRUE(w.View().GetBackBuffer() == want);
+            EXPECT_EQ(cache.GetShapesMade(), 2u) << "each made once";
         }
 }
 
-// A view closed while its first picture is flattened or painted aside goes
-// at once and cleanly; what it had asked for afterwards finds nothing.
+// Shapes deleted, added or changed, and a zoom, while the first picture is
+// made are in the picture it ends with, whether they changed while the
+// outlines were flattened (a big shape's half made) or while they were
+// painted aside; the shapes gone are not touched again.
+TEST(FirstPictureTest, WhatChangesWhileTheFirstPictureIsMadeIsInIt)
+{
+    enum { kDelete, kAdd, kMove, kZoom };
+    for (const tagDrawing& drawing : kDrawings)
+        for (int change : {kDelete, kAdd, kMove, kZoom})
+            for (bool aside : {false, true}) {
+                SCOPED_TRACE(testing::Message()
+                             << drawing.name << ", change " << change << (aside ? " aside" : " flattening"));
+                CSliceScope slice(1);
+                CBaseDoc* doc = drawing.make();
+                CViewTestWindow w(400, 300, doc);
+                w.View().GetClientWidget()->repaint();
+                ASSERT_TRUE(w.View().IsPicturePartial());
+                ASSERT_LT(w.View().GetPathCache().GetShapesMade(), drawing.shapes);
+                // Painting aside once the outlines are all flattened.
+                if (aside)
+                    while (w.View().IsPicturePartial() && w.View().GetPathCache().GetShapesMade() < drawing.shapes)
+                        QApplication::processEvents();
+                CBaseShape* rect = doc->GetShapeList().back();
+                if (change == kDelete) {
+                    ASSERT_TRUE(doc->DeleteSelShape(rect));
+                    delete rect;
+                } else if (change == kAdd) {
+                    doc->AddShape(std::make_unique<CRectangle>(Gdiplus::RectF(10, -5, 25, 15)));
+                } else if (change == kMove) {
+                    // Edited in place, as the view's own edits tell it.
+                    rect->Move(-12, -9);
+                    w.View().InvalidateShapeCache();
+                } else {
+                    w.View().SetZoomScale(3);
+                }
+                w.View().Invalidate();
+                RunUntilWhole(w.View());
+                ASSERT_FALSE(w.View().IsPicturePartial());
+                // The drawing as it is now, copied into a fresh view.
+                auto* now = new CBaseDoc;
+                for (const CBaseShape* s : doc->GetShapeList())
+                    now->AddShape(std::unique_ptr<CBaseShape>(s->Clone()));
+                EXPECT_TRUE(w.View().GetBackBuffer() == OnePaint(now, change == kZoom ? 3 : 0));
+            }
+}
+
+// A view closed while its first picture is flattened (a big shape half
+// made) or painted aside goes at once and cleanly; what it had asked for
+// afterwards finds nothing.
 TEST(FirstPictureTest, AViewClosedWhileItsFirstPictureIsMadeEndsCleanly)
 {
-    for (bool aside : {false, true}) {
-        CSliceScope slice(1);
-        auto w = std::make_unique<CViewTestWindow>(400, 300, NewDrawing(80000, false));
-        COrvCADView& view = w->View();
-        view.GetClientWidget()->repaint();
-        ASSERT_TRUE(view.IsPicturePartial());
-        if (aside)
-            while (view.IsPicturePartial() && view.GetPathCache().GetShapesMade() < 80001)
+    for (const tagDrawing& drawing : kDrawings)
+        for (bool aside : {false, true}) {
+            SCOPED_TRACE(testing::Message() << drawing.name << (aside ? ", aside" : ", flattening"));
+            CSliceScope slice(1);
+            auto w = std::make_unique<CViewTestWindow>(400, 300, drawing.make());
+            COrvCADView& view = w->View();
+            view.GetClientWidget()->repaint();
+            ASSERT_TRUE(view.IsPicturePartial());
+            if (aside)
+                while (view.IsPicturePartial() && view.GetPathCache().GetShapesMade() < drawing.shapes)
+                    QApplication::processEvents();
+            QElapsedTimer t;
+            t.start();
+            w.reset();
+            EXPECT_LT(t.elapsed(), 5000);
+            for (int i = 0; i < 20; ++i) {
                 QApplication::processEvents();
-        QElapsedTimer t;
-        t.start();
-        w.reset();
-        EXPECT_LT(t.elapsed(), 5000);
-        for (int i = 0; i < 20; ++i) {
-            QApplication::processEvents();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
         }
-    }
 }
