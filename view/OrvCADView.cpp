@@ -799,20 +799,32 @@ bool COrvCADView::DrawShapesSome(CShapePathCache::Clock::time_point until)
             m_xfBack.inverted().mapRect(QRectF(m_imgBack.rect())),
             [frame](int pen) { return frame ? frame->GetPenColor(pen) : 0u; }, m_nPaintedDirections != 0);
         m_bShapesBegun = true;
-        // Painted aside while the UI thread goes on; its end brings the next paint.
+        m_bAside = false;
+    }
+    int drawn = 0;
+    for (;;) {
+        if (m_bAside) {
+            drawn = m_cache.TakeDrawnAside(m_imgBack);
+            if (drawn == 0)
+                return false;  // its end brings the next paint
+            m_bAside = false;
+            if (drawn < 0)
+                break;
+        }
+        // Outlines are painted aside while the UI thread goes on, up to the
+        // next picture shape; those (and a few outlines) are painted here.
         const HWND hwnd = m_hWnd;
         m_bAside =
             m_cache.DrawAside(m_imgBack, m_xfBack, [hwnd] { ::PostMessageW(hwnd, WM_VIEW_PICTURE_DRAWN, 0, 0); });
-    }
-    int drawn = 0;
-    if (m_bAside) {
-        drawn = m_cache.TakeDrawnAside(m_imgBack);
-    } else {
+        if (m_bAside)
+            return false;
         QPainter q(&m_imgBack);
         q.setRenderHint(QPainter::Antialiasing, false);
         q.setBrush(Qt::NoBrush);
         q.setTransform(m_xfBack, true);
         drawn = m_cache.DrawSome(q, until);
+        if (drawn != 0 || CShapePathCache::Clock::now() >= until)
+            break;
     }
     if (drawn < 0)
         m_bBackValid = false;  // entries went meanwhile: the picture is begun anew

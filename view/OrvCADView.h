@@ -221,8 +221,9 @@ public:
     // (the first paint of a drawing just opened), a paint that draws it anew
     // takes a slice of the UI thread's time at most, and the next slice
     // follows once the event loop had its turn: the outlines are flattened
-    // in slices, then painted aside by threads of their own (a few, or a
-    // picture shape's drawing, in slices here). Meanwhile the view shows
+    // in slices (a shape of many segments a piece at a time), then painted
+    // aside by threads of their own, up to each picture shape, whose drawing
+    // (and a few outlines) comes in slices here. Meanwhile the view shows
     // what lies under the shapes.
     void PaintBuffered(QPainter& p);
     // Whether a picture is still being drawn in slices.
@@ -322,7 +323,7 @@ private:
     // and the cache's drops when it was begun.
     bool m_bPartial = false;
     bool m_bShapesBegun = false;
-    bool m_bAside = false;  // its shapes are painted aside
+    bool m_bAside = false;  // outlines of it are being painted aside
     uint64_t m_nPictureDrops = 0;
     bool m_bPictureShown = false;  // a whole picture of the drawing was shown
     int m_nPaintedDirections = 0;  // the path-direction switch the buffer shows

@@ -1041,6 +1041,14 @@ void CShapePathCache::BeginDraw(const QRectF& visible, const std::function<unsig
     m_dDrawRate = 0;
 }
 
+size_t CShapePathCache::AsideEnd(size_t from) const
+{
+    size_t end = from, points = 0;
+    while (end < m_vecDrawItems.size() && m_vecDrawItems[end].part)
+        points += PointsOf(m_vecDrawItems[end++]);
+    return points < m_nSplitMin ? from : end;
+}
+
 int CShapePathCache::DrawSome(QPainter& p, Clock::time_point until)
 {
     if (m_nDrawDrops != m_nDrops) {
@@ -1049,9 +1057,12 @@ int CShapePathCache::DrawSome(QPainter& p, Clock::time_point until)
         m_nDrawNext = 0;
         return -1;
     }
+    if (m_pAside)
+        return 0;  // the outlines before the next ones are still being painted aside
     const size_t count = m_vecDrawItems.size();
     const Item* items = m_vecDrawItems.data();
     // An item at least each call, however late: every call gets on.
+    bool stop = false;
     do {
         size_t end = count;
         if (until != kNoLimit && m_nDrawNext < count) {
@@ -1064,6 +1075,13 @@ int CShapePathCache::DrawSome(QPainter& p, Clock::time_point until)
                 sum += double(PointsOf(items[end++]));
             while (end < count && sum < want);
         }
+        // Up to a picture shape that outlines worth painting aside follow.
+        for (size_t k = m_nDrawNext; k < end; ++k)
+            if (!items[k].part && AsideEnd(k + 1) > k + 1) {
+                end = k + 1;
+                stop = true;
+                break;
+            }
         size_t points = 0;
         for (size_t k = m_nDrawNext; k < end; ++k)
             points += PointsOf(items[k]);
@@ -1072,7 +1090,7 @@ int CShapePathCache::DrawSome(QPainter& p, Clock::time_point until)
         if (const double took = std::chrono::duration<double>(Clock::now() - t0).count(); took > 0 && points > 0)
             m_dDrawRate = double(points) / took;
         m_nDrawNext = end;
-    } while (m_nDrawNext < count && (until == kNoLimit || Clock::now() < until));
+    } while (!stop && m_nDrawNext < count && (until == kNoLimit || Clock::now() < until));
     if (m_nDrawNext < count)
         return 0;
     std::vector<Item>().swap(m_vecDrawItems);
@@ -1085,31 +1103,27 @@ bool CShapePathCache::DrawAside(const QImage& picture, const QTransform& xf, std
     StopDrawingAside();
     // A picture shape draws itself from its shape, which only the caller's
     // thread may touch; a few points are painted sooner than a thread starts.
-    size_t points = 0;
-    for (const Item& it : m_vecDrawItems) {
-        if (!it.part)
-            return false;
-        points += PointsOf(it);
-    }
-    if (m_nDrawDrops != m_nDrops || points < m_nSplitMin)
+    const size_t from = m_nDrawNext, end = AsideEnd(from);
+    if (m_nDrawDrops != m_nDrops || end == from)
         return false;
     auto run = std::make_unique<AsideRun>();
     run->image = picture.copy();
-    run->items.swap(m_vecDrawItems);
-    m_nDrawNext = 0;
     AsideRun* r = run.get();
-    const bool single = m_bDrawSingle, directions = m_bDrawDirections;
-    // The thread reads only the parts the items name: every change of the
-    // entries stops it first, and reads while it runs wait for it.
+    const Item* first = m_vecDrawItems.data() + from;
+    const Item* last = m_vecDrawItems.data() + end;
+    // No picture shape among them: several threads may paint them, unless
+    // the directions are shown.
+    const bool directions = m_bDrawDirections;
+    // The thread reads only the items and the parts they name: every change
+    // of them stops it first, and reads while it runs wait for it.
     try {
-        r->thread = std::thread([this, r, xf, single, directions, done = std::move(done)] {
+        r->thread = std::thread([this, r, first, last, xf, directions, done = std::move(done)] {
             {
                 QPainter q(&r->image);
                 q.setRenderHint(QPainter::Antialiasing, false);
                 q.setBrush(Qt::NoBrush);
                 q.setTransform(xf);
-                const Item* items = r->items.data();
-                r->nPieces = DrawRange(q, items, items + r->items.size(), single, directions, &r->stop);
+                r->nPieces = DrawRange(q, first, last, directions, directions, &r->stop);
             }
             if (!r->stop.load()) {
                 r->bDone.store(true);
@@ -1118,9 +1132,9 @@ bool CShapePathCache::DrawAside(const QImage& picture, const QTransform& xf, std
             }
         });
     } catch (const std::system_error&) {
-        run->items.swap(m_vecDrawItems);  // no thread to be had: painted here, in steps
-        return false;
+        return false;  // no thread to be had: painted here, in steps
     }
+    m_nDrawNext = end;
     m_pAside = std::move(run);
     return true;
 }

@@ -70,22 +70,26 @@ public:
     // visible draws; each DrawSome paints the next of it on p (under the
     // same transform each time) until the time until, and returns 1 once
     // all is painted, 0 while some is left, -1 when entries were dropped
-    // since BeginDraw (nothing painted: the caller begins anew).
+    // since BeginDraw (nothing painted: the caller begins anew). It stops
+    // after a picture shape that outlines worth painting aside follow.
     void BeginDraw(const QRectF& visible, const std::function<unsigned(int)>& color, bool bDirections = false);
     int DrawSome(QPainter& p, Clock::time_point until = kNoLimit);
-    // Or, after BeginDraw, what it took painted on a copy of picture under
-    // xf by threads of their own while the caller goes on; done is called
-    // on one of them once it is painted. False, nothing begun, when the
-    // items cannot be painted off the caller's thread (a picture shape
-    // draws itself from its shape) or are too few to be worth it (fewer
-    // points than a split of a paint takes), or when no thread is to be
-    // had; the items stay for DrawSome then. A change of the entries (Clear,
-    // Invalidate, a Sync of another list) stops it; Draw waits for it.
+    // Or, between steps, the outlines that come next, up to the next
+    // picture shape (which draws itself from its shape, on the caller's
+    // thread only), painted on a copy of picture under xf by threads of
+    // their own while the caller goes on; done is called on one of them once
+    // it is painted. False, nothing begun, when a picture shape comes next,
+    // the outlines are too few to be worth it (fewer points than a split of
+    // a paint takes) or no thread is to be had: DrawSome paints them then. A
+    // change of the entries (Clear, Invalidate, a Sync of another list)
+    // stops it; Draw waits for it; DrawSome paints nothing meanwhile.
     bool DrawAside(const QImage& picture, const QTransform& xf, std::function<void()> done);
-    // 1: the picture painted aside is taken into picture; 0: it is still
-    // being painted; -1: none is (stopped, or never begun).
+    // 1: the outlines painted aside are taken into picture (DrawSome and
+    // DrawAside go on from there); 0: they are still being painted; -1:
+    // none are (stopped, or never begun).
     int TakeDrawnAside(QImage& picture);
     void StopDrawingAside();
+    bool IsDrawingAside() const { return m_pAside != nullptr; }
     // Members of a group batched together (public for tests).
     static constexpr size_t kBatch = 256;
     // Processors used at most (0: those the process may run on) and the
@@ -215,15 +219,18 @@ private:
     bool m_bDrawDirections = false;
     uint64_t m_nDrawDrops = 0;
     double m_dDrawRate = 0;  // points painted per second so far (0: unknown)
-    // A picture painted aside: its thread, picture and items.
+    // Outlines painted aside: their thread and picture (their items stay
+    // in m_vecDrawItems, before m_nDrawNext).
     struct AsideRun {
         std::thread thread;
         std::atomic<bool> stop{false};
         std::atomic<bool> bDone{false};
         QImage image;
-        std::vector<Item> items;
         unsigned nPieces = 1;
     };
+    // The end of the outlines that follow item from, up to the next picture
+    // shape; from when they are too few to paint aside.
+    size_t AsideEnd(size_t from) const;
     std::unique_ptr<AsideRun> m_pAside;
     // Waits for the picture painted aside (kept to be taken).
     void FinishDrawingAside();

@@ -178,8 +178,9 @@ TEST(FirstPictureTest, ABigDrawingsFirstPictureComesInSlicesAndEndsAsOnePaintMak
 // A drawing of one shape of a million segments (a DXF's polyline, an
 // Illustrator path) is flattened in slices too: the first paint leaves the
 // shape unmade, the event loop turns while it is flattened (a timer set
-// before the paint fires while it is still unmade), and the picture it ends
-// with is the one a single paint makes, a picture shape among them or not.
+// before the paint fires while it is still unmade), the shape is painted
+// aside even with a picture shape after it, and the picture it ends with is
+// the one a single paint makes.
 TEST(FirstPictureTest, AShapeOfAMillionSegmentsIsFlattenedInSlices)
 {
     for (bool curve : {false, true})
@@ -190,13 +191,17 @@ TEST(FirstPictureTest, AShapeOfAMillionSegmentsIsFlattenedInSlices)
             CSliceScope slice(1);
             CViewTestWindow w(400, 300, OneShapeDrawing(n, curve, picture));
             const CShapePathCache& cache = w.View().GetPathCache();
-            bool servedWhileFlattening = false;
+            bool servedWhileFlattening = false, paintedAside = false;
             QTimer::singleShot(0, [&] { servedWhileFlattening = cache.GetShapesMade() < 2; });
+            QTimer turns;
+            QObject::connect(&turns, &QTimer::timeout, [&] { paintedAside = paintedAside || cache.IsDrawingAside(); });
+            turns.start(0);
             w.View().GetClientWidget()->repaint();
             EXPECT_TRUE(w.View().IsPicturePartial());
             EXPECT_LT(cache.GetShapesMade(), 2u) << "the big shape made in the first paint";
             EXPECT_GT(RunUntilWhole(w.View()), 1);
             EXPECT_TRUE(servedWhileFlattening);
+            EXPECT_TRUE(paintedAside);
             ASSERT_FALSE(w.View().IsPicturePartial());
             EXPECT_TRUE(w.View().GetBackBuffer() == want);
             EXPECT_EQ(cache.GetShapesMade(), 2u) << "each made once";

@@ -301,34 +301,37 @@ int SyncInSteps(CShapePathCache& cache, const std::vector<CBaseShape*>& shapes, 
     return steps;
 }
 
-// What cache paints of shapes at scale made in steps, on the caller's
-// thread or aside; aside is false when the cache would not paint them so.
+// What cache paints of shapes at scale made in steps: on the caller's
+// thread, or (bAside) its outlines aside on threads of their own up to each
+// picture shape, which is painted on the caller's thread, as the view does;
+// runs: how many times outlines were painted aside.
 QImage PaintInSteps(CShapePathCache& cache, const std::vector<CBaseShape*>& shapes, double scale, bool bDirections,
-                    bool& aside)
+                    bool bAside, int& runs)
 {
     kvt::EnsureApplication();
     tagStepFrame f(scale);
     cache.SetPixelSize(1 / scale);
     EXPECT_GT(SyncInSteps(cache, shapes), 1);
     cache.BeginDraw(f.Visible(), PenColor, bDirections);
-    if (aside) {
+    runs = 0;
+    int steps = 0, drawn = 0;
+    while (drawn == 0 && steps < 100000) {
+        ++steps;
         std::atomic<int> told{0};
-        aside = cache.DrawAside(f.img, f.xf, [&told] { ++told; });
-        if (aside) {
+        if (bAside && cache.DrawAside(f.img, f.xf, [&told] { ++told; })) {
+            ++runs;
             int taken = 0;
             while ((taken = cache.TakeDrawnAside(f.img)) == 0)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             EXPECT_EQ(taken, 1);
             EXPECT_EQ(told.load(), 1);
-            return f.img;
+            continue;
         }
+        QPainter p(&f.img);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setTransform(f.xf);
+        drawn = cache.DrawSome(p, Clock::now());
     }
-    QPainter p(&f.img);
-    p.setRenderHint(QPainter::Antialiasing, false);
-    p.setTransform(f.xf);
-    int steps = 1, drawn = 0;
-    while ((drawn = cache.DrawSome(p, Clock::now())) == 0)
-        ++steps;
     EXPECT_EQ(drawn, 1);
     EXPECT_GT(steps, 1);
     return f.img;
@@ -338,8 +341,8 @@ QImage PaintInSteps(CShapePathCache& cache, const std::vector<CBaseShape*>& shap
 
 // A picture made in steps, flattened a little at a time and painted in
 // pieces on the caller's thread or aside on threads of their own, is the
-// one a single paint makes, pixel for pixel. A picture shape among them
-// keeps them on the caller's thread.
+// one a single paint makes, pixel for pixel. A picture shape among them is
+// painted on the caller's thread, the outlines before and after it aside.
 TEST(ShapePathCacheTest, APictureMadeInStepsIsTheOneOfOnePaint)
 {
     const tagMixed mixed;
@@ -353,12 +356,13 @@ TEST(ShapePathCacheTest, APictureMadeInStepsIsTheOneOfOnePaint)
     const struct {
         const char* name;
         const std::vector<CBaseShape*>& shapes;
-        bool bDirections, bAside, bAsideTaken;
+        bool bDirections, bAside;
+        int runs;
     } cases[] = {
-        {"outlines aside", mixed.shapes, false, true, true},
-        {"directions aside", mixed.shapes, true, true, true},
-        {"outlines here", mixed.shapes, false, false, false},
-        {"with a picture", withPicture, false, true, false},
+        {"outlines aside", mixed.shapes, false, true, 1},
+        {"directions aside", mixed.shapes, true, true, 1},
+        {"outlines here", mixed.shapes, false, false, 0},
+        {"with a picture", withPicture, false, true, 2},
     };
     for (const auto& c : cases)
         for (double scale : {0.7, 6.0}) {
@@ -367,10 +371,10 @@ TEST(ShapePathCacheTest, APictureMadeInStepsIsTheOneOfOnePaint)
             const QImage want = Paint(alone, c.shapes, scale, 1, c.bDirections);
             CShapePathCache stepped;
             stepped.SetSplit(3, 0);
-            bool aside = c.bAside;
-            EXPECT_TRUE(PaintInSteps(stepped, c.shapes, scale, c.bDirections, aside) == want)
+            int runs = 0;
+            EXPECT_TRUE(PaintInSteps(stepped, c.shapes, scale, c.bDirections, c.bAside, runs) == want)
                 << c.name << " at " << scale;
-            EXPECT_EQ(aside, c.bAsideTaken) << c.name;
+            EXPECT_EQ(runs, c.runs) << c.name;
             EXPECT_EQ(stepped.GetShapesMade(), alone.GetShapesMade()) << c.name << ": each shape made once";
         }
 }
@@ -489,8 +493,9 @@ TEST(ShapePathCacheTest, ADrawingFlattenedAPieceAtATimeIsTheOneFlattenedWhole)
         whole.SetSplit(1, 0);
         stepped.SetSplit(3, 0);
         stepped.SetPieces(2);
-        bool aside = true;
-        EXPECT_TRUE(PaintInSteps(stepped, shapes, 6.0, directions, aside) == Paint(whole, shapes, 6.0, 1, directions));
+        int runs = 0;
+        EXPECT_TRUE(PaintInSteps(stepped, shapes, 6.0, directions, true, runs) ==
+                    Paint(whole, shapes, 6.0, 1, directions));
         EXPECT_EQ(stepped.GetShapesMade(), whole.GetShapesMade());
     }
     CShapePathCache stepped;
