@@ -730,6 +730,8 @@ void COrvCADView::PaintBuffered(QPainter& p)
     const bool sliced = doc && !m_bPictureShown && g_nFirstPictureSliceMs > 0;
     const Clock::time_point until =
         sliced ? Clock::now() + std::chrono::milliseconds(g_nFirstPictureSliceMs) : CShapePathCache::kNoLimit;
+    if (sliced)
+        m_cache.DropCoarse(xf.inverted().mapRect(QRectF(QPointF(0, 0), QSizeF(size))));
     const bool synced = !doc || m_cache.Sync(doc->GetShapeList(), doc->GetShapeListRevision(), until);
     // A picture in the making goes on as it was begun, or not at all.
     const bool goOn = m_bPartial && m_bBackValid && !frameRedraw && m_imgBack.size() == size && xf == m_xfBack &&

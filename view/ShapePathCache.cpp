@@ -681,6 +681,31 @@ void CShapePathCache::Clear()
     ++m_nDrops;
 }
 
+void CShapePathCache::DropCoarse(const QRectF& visible)
+{
+    // Only after a zoom in, over entries all made (a run goes on finer).
+    const bool finer = m_dTol < m_dCoarseTol;
+    m_dCoarseTol = m_dTol;
+    if (!finer || m_run.bActive || !m_bOrderValid)
+        return;
+    bool dropped = false;
+    for (size_t i = 0; i < m_vecShapes.size(); ++i) {
+        const Entry* e = m_vecEntries[i];
+        if (!e || e->bMembers || e->parts.size() != 1 || !e->parts[0].nPiece || e->parts[0].tol <= m_dTol ||
+            !m_vecBounds[i].intersects(visible))
+            continue;
+        if (!dropped)
+            StopDrawingAside();
+        m_map.erase(m_vecShapes[i]);
+        m_vecEntries[i] = nullptr;
+        dropped = true;
+    }
+    if (dropped) {
+        m_bOrderValid = false;
+        ++m_nDrops;
+    }
+}
+
 void CShapePathCache::DropRun()
 {
     if (!m_run.bActive)

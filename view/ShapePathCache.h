@@ -54,6 +54,10 @@ public:
     double GetTolerance() const { return m_dTol; }
     void Invalidate(const CBaseShape* shape);
     void Clear();
+    // Drops the entries of shapes made a piece at a time that visible meets
+    // and that a zoom in since wants finer, so that a Sync in steps makes
+    // them again a piece at a time (a paint would flatten them again at once).
+    void DropCoarse(const QRectF& visible);
     size_t GetCount() const { return m_map.size(); }
     // Counts the changes that drop entries or take another list: a paint
     // in steps goes on only while it stays the same.
@@ -243,6 +247,7 @@ private:
     static void PathOf(const Part& part, QPainterPath& path, QPolygonF& line);
     static void DrawDirections(QPainter& p, const Part& part, const QColor& color);
     double m_dTol = 0.01;
+    double m_dCoarseTol = 1e9;  // the tolerance DropCoarse looked at last
     // Below this many points one thread paints faster than several.
     static constexpr size_t kSplitMin = 100000;
     unsigned m_nThreads = 0;

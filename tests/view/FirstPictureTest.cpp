@@ -241,7 +241,10 @@ TEST(FirstPictureTest, WhatChangesWhileTheFirstPictureIsMadeIsInIt)
                     rect->Move(-12, -9);
                     w.View().InvalidateShapeCache();
                 } else {
-                    w.View().SetZoomScale(3);
+                    const double coarse = w.View().GetPathCache().GetTolerance();
+                    w.View().SetZoomScale(12);
+                    w.View().GetClientWidget()->repaint();
+                    ASSERT_LT(w.View().GetPathCache().GetTolerance(), coarse) << "flattened finer";
                 }
                 w.View().Invalidate();
                 RunUntilWhole(w.View());
@@ -250,7 +253,13 @@ TEST(FirstPictureTest, WhatChangesWhileTheFirstPictureIsMadeIsInIt)
                 auto* now = new CBaseDoc;
                 for (const CBaseShape* s : doc->GetShapeList())
                     now->AddShape(std::unique_ptr<CBaseShape>(s->Clone()));
-                EXPECT_TRUE(w.View().GetBackBuffer() == OnePaint(now, change == kZoom ? 3 : 0));
+                EXPECT_TRUE(w.View().GetBackBuffer() == OnePaint(now, change == kZoom ? 12 : 0));
+                // Made whole before a zoom in, a big shape is made again for
+                // it, a piece at a time, not flattened again at once.
+                if (change == kZoom) {
+                    const bool remade = aside && drawing.shapes == 2;
+                    EXPECT_EQ(w.View().GetPathCache().GetShapesMade(), drawing.shapes + (remade ? 1 : 0));
+                }
             }
 }
 
