@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 
@@ -562,6 +563,68 @@ TEST_F(RemoteDrawingViewTest, ADrawingClosedWhileItsFirstPictureIsPaintedGoesCle
         EXPECT_EQ(Ask(R"({"F":"GADC"})", other.get()), R"({"F":"GADC","DC":[],"MSG":"","S":1}#)");
         Pump([] { return false; }, 100);
     }
+    EXPECT_TRUE(m_boxes.empty());
+}
+
+// A drawing of one shape of a million segments that a host opens (a DXF's
+// LWPOLYLINE, an Illustrator path of curves) is flattened a piece at a time
+// in its first picture, as a drawing of many shapes is: the open is answered
+// and another host's "GMS" too while the shape is still being flattened;
+// the picture it ends with is the one the view paints whole; a drawing
+// closed while its shape is half flattened goes cleanly.
+TEST_F(RemoteDrawingViewTest, AHostIsAnsweredWhileAShapeOfAMillionSegmentsIsFlattened)
+{
+    COrvCADView::SetFirstPictureSlice(1);
+    {
+        std::ofstream dxf(PathOf("one.dxf"));
+        dxf << "0\nSECTION\n2\nENTITIES\n0\nLWPOLYLINE\n8\nCUT\n90\n1000000\n70\n0\n";
+        char b[64];
+        for (int i = 0; i < 1000000; ++i) {
+            const double r = 1 + 60.0 * i / 1000000, a = i * 0.05;
+            std::snprintf(b, sizeof b, "10\n%.4f\n20\n%.4f\n", r * std::cos(a), r * std::sin(a));
+            dxf << b;
+        }
+        dxf << "0\nENDSEC\n0\nEOF\n";
+    }
+    const std::string loop = "40.5 40.2 40.8 40.6 41 41 c\n41 41 40.6 40.5 40 40 c\n";
+    std::ofstream(PathOf("one.ai"), std::ios::binary)
+        << kvttest::PackedIllustrator("40 40 m\n", 8 + loop.size() * 500000, loop).toStdString();
+    auto other = Connect();
+    const struct {
+        std::string name;
+        bool bCloseHalfMade;
+    } rounds[] = {{"one.dxf", false}, {"one.ai", false}, {"one.dxf", true}};
+    for (const auto& [name, closeHalfMade] : rounds) {
+        SCOPED_TRACE(name);
+        const std::string cdc = R"({"F":"CDC","DC":[")" + name + "\"]}";
+        const std::string closed = R"({"F":"CDC","DC":[")" + name + R"("],"MSG":"Docs are already Closed","S":1}#)";
+        m_client->Send(R"({"F":"ODC","DP":")" + PathOf(name) + "\"}#");
+        ASSERT_EQ(Replies(*m_client, 1, 0, 120000),
+                  std::vector<std::string>{R"({"F":"ODC","DC":")" + name + R"(","MSG":"","S":1}#)"});
+        auto* view = dynamic_cast<COrvCADView*>(m_frame->GetActiveView());
+        ASSERT_NE(view, nullptr);
+        const CShapePathCache& cache = view->GetPathCache();
+        EXPECT_TRUE(view->IsPicturePartial());
+        EXPECT_EQ(cache.GetShapesMade(), 0u) << "the shape was flattened before the open's reply";
+        const std::string gms = Ask(R"({"F":"GMS"})", other.get());
+        EXPECT_EQ(gms.rfind(R"({"F":"GMS")", 0), 0u) << gms;
+        EXPECT_EQ(cache.GetShapesMade(), 0u) << "the other host waited for the shape";
+        if (closeHalfMade) {
+            EXPECT_EQ(Ask(cdc, other.get()), closed);
+            continue;
+        }
+        ASSERT_TRUE(Pump([&] { return !view->IsPicturePartial(); }, 120000));
+        EXPECT_EQ(cache.GetShapesMade(), 1u) << "flattened once";
+        const QImage sliced = view->GetBackBuffer().copy();
+        COrvCADView::SetFirstPictureSlice(0);
+        view->InvalidateShapeCache();
+        view->GetClientWidget()->repaint();
+        COrvCADView::SetFirstPictureSlice(1);
+        EXPECT_FALSE(view->IsPicturePartial());
+        EXPECT_TRUE(view->GetBackBuffer() == sliced) << "the picture made in slices is the one painted whole";
+        EXPECT_EQ(Ask(cdc, other.get()), closed);
+    }
+    EXPECT_EQ(Ask(R"({"F":"GADC"})", other.get()), R"({"F":"GADC","DC":[],"MSG":"","S":1}#)");
     EXPECT_TRUE(m_boxes.empty());
 }
 
