@@ -32,10 +32,13 @@ void Tell(const wchar_t* key)
     AfxMessageBox(LangText(key).GetString(), MB_OK);
 }
 
-// A read that gave nothing is said, with the reader's reason in the run log.
+// A read that gave nothing is said, with the reader's reason in the run log;
+// one that a stop signal ended only logged: the program is ending.
 void TellReadFailed(const CString& path)
 {
-    AfxMessageBox(VectorReadRefusal(path, L"import").GetString(), MB_OK | MB_ICONEXCLAMATION);
+    const CString text = VectorReadRefusal(path, L"import");
+    if (!VectorReadStopped())
+        AfxMessageBox(text.GetString(), MB_OK | MB_ICONEXCLAMATION);
 }
 
 // Readers that can take long: the loading notice shows meanwhile.
