@@ -179,6 +179,7 @@ class CAiOperatorSink : public CPdfOperatorSink {
 public:
     explicit CAiOperatorSink(CAiPathBuilder& b) : m_b(b) {}
     bool Op(const std::string& op, const std::vector<double>& operands) override { return m_b.Op(op, operands); }
+    bool Stopped() override { return !m_b.GoesOn(); }
 
 private:
     CAiPathBuilder& m_b;
@@ -206,6 +207,9 @@ bool ParsePdf(const QByteArray& data, CAiPathBuilder& b)
             return false;
         case PDF_PAGE_TOO_MANY_OPERATORS:
             SetVectorReadError(OperatorsReason(), VECTOR_BOUND_OPERATORS);
+            return false;
+        case PDF_PAGE_STOPPED:
+            SetVectorReadError(L"the read was stopped");
             return false;
         case PDF_PAGE_NO_PAGE:
             SetVectorReadError(L"the file has no page");
