@@ -85,12 +85,13 @@ bool PrintBitmapFileOn(QPrinter& printer, const CString& file)
 
 int PrintBitmapFile(CString file, CString device, short nPaperWidth, short nPaperLength)
 {
+    // Said whatever the printer: no printer makes that picture printable.
+    if (const QSize size = QImageReader(Q(file)).size(); size.isValid() && !PrintPixelsFit(size))
+        return Refuse(L"the picture is too large to print: " + file, L"IDS_PRINT_TOO_LARGE");
     // The printer the user chose, never silently another one.
     const QPrinterInfo info = QPrinterInfo::printerInfo(Q(device));
     if (info.isNull())
         return Refuse(L"no printer named " + device, L"IDS_PRINT_FAILED");
-    if (const QSize size = QImageReader(Q(file)).size(); size.isValid() && !PrintPixelsFit(size))
-        return Refuse(L"the picture is too large to print: " + file, L"IDS_PRINT_TOO_LARGE");
     QPrinter printer(info, QPrinter::HighResolution);
     if (nPaperWidth > 0 && nPaperLength > 0)
         printer.setPageSize(QPageSize(QSizeF(nPaperWidth / 10.0, nPaperLength / 10.0), QPageSize::Millimeter, QString(),
