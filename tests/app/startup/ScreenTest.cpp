@@ -70,8 +70,8 @@ QList<QPair<int, int>> DarkColumnRuns(const QImage& img, const QRect& r, int joi
 }
 
 // The rows of r where a pixel stands out from r's commonest colour, as runs
-// at least `least` rows tall: the pictures down a menu's left side (its
-// separators are thinner).
+// (a picture's own gaps of a few rows bridged) at least `least` rows tall:
+// the pictures down a menu's left side (its separators are thinner).
 QList<QPair<int, int>> PictureRows(const QImage& img, const QRect& r, int least)
 {
     std::map<QRgb, int> count;
@@ -87,7 +87,7 @@ QList<QPair<int, int>> PictureRows(const QImage& img, const QRect& r, int least)
         for (int x = r.left(); x <= r.right() && !marked[size_t(y)]; ++x)
             marked[size_t(y)] = std::abs(qGray(img.pixel(x, y)) - qGray(ground)) > 25;
     QList<QPair<int, int>> rows;
-    for (const auto& run : Runs(marked, 1))
+    for (const auto& run : Runs(marked, 3))
         if (run.second - run.first + 1 >= least)
             rows.append(run);
     return rows;
@@ -488,7 +488,7 @@ TEST_F(ScreenTest, TheFirstOffsetPaneLeavesTheMenuBarAsItWas)
     const QImage open = Settled(items, bare);
     ASSERT_FALSE(open.isNull()) << "the menu was not painted";
     const QList<QPair<int, int>> rows =
-        PictureRows(open, QRect(items.left() + 3, items.top() + 3, 26, items.height() - 6).intersected(open.rect()), 6);
+        PictureRows(open, QRect(items.left() + 3, items.top() + 3, 26, items.height() - 6).intersected(open.rect()), 8);
     ASSERT_GE(rows.size(), 4) << "the menu's items were not found";
     ClickAt(QPoint(items.center().x(), (rows[3].first + rows[3].second) / 2));
     PointerAway();
