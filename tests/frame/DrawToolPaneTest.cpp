@@ -41,25 +41,37 @@ protected:
     // the command's item.
     static void ClickOnExtensionMenu(QToolButton* extension, QAction* item)
     {
-        // The menu runs its own loop once it shows: the click is made from there.
+        // The menu may run its own loop once it shows: the click is made from a timer.
         bool clicked = false;
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, [&] {
             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
             if (!menu)
                 return;
-            poll.stop();
-            if (menu->actions().contains(item)) {
-                // Moved there first, as the mouse goes: a menu takes no click
-                // where the pointer has not moved since it opened.
-                QTest::mouseMove(menu, menu->actionGeometry(item).center());
-                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
-                clicked = true;
+            // A popup some other window left open is not the bar's.
+            if (!menu->actions().contains(item)) {
+                menu->close();
+                return;
             }
+            poll.stop();
+            // Moved there first, as the mouse goes: a menu takes no click
+            // where the pointer has not moved since it opened.
+            QTest::mouseMove(menu, menu->actionGeometry(item).center());
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+            clicked = true;
             menu->close();
         });
+        // A popup left open elsewhere would take the press instead.
+        while (QWidget* open = QApplication::activePopupWidget())
+            open->close();
         poll.start(20);
-        QTest::mouseClick(extension, Qt::LeftButton);
+        // The menu may also open without a loop of its own: waited for here.
+        // A button the menu's last close left down takes one click more
+        // (seen after other windows of the process used the style's popups).
+        for (int press = 0; press < 2 && !clicked; ++press) {
+            QTest::mouseClick(extension, Qt::LeftButton);
+            kvt::WaitWhilePumping([&] { return clicked; }, press == 0 ? 2000 : 10000);
+        }
         kvt::PumpMessages();
         EXPECT_TRUE(clicked) << "the extension menu has no item of command " << kvt::GetActionCommand(item);
     }
