@@ -668,12 +668,12 @@ TEST_F(ProgramFrame, QueuedKeysKeepTheModifiersTheyWereTypedWith)
         // The keyboard as it is when the keys' turn comes.
         if (c.ctrlHeldNow)
             QTest::keyPress(window, Qt::Key_Control, Qt::ControlModifier);
+        else
+            QTest::keyRelease(window, Qt::Key_Control);
         ASSERT_EQ(c.ctrlHeldNow, QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier));
         for (const Key& k : c.keys)
             QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, k.key, k.modifiers));
         kvt::PumpMessages();
-        if (c.ctrlHeldNow)
-            QTest::keyRelease(window, Qt::Key_Control);
         ASSERT_EQ(c.kept ? 1u : 0u, doc->GetShapeVector().size());
         if (!c.kept)
             continue;
@@ -683,6 +683,7 @@ TEST_F(ProgramFrame, QueuedKeysKeepTheModifiersTheyWereTypedWith)
         EXPECT_NEAR(c.centre.x(), r.X + r.Width / 2, 0.01);
         EXPECT_NEAR(c.centre.y(), r.Y - r.Height / 2, 0.01);
     }
+    QTest::keyRelease(window, Qt::Key_Control);
     for (COrvCADDoc* d : m_docs)
         d->SetModifiedFlag(FALSE);
 }
