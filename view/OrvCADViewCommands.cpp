@@ -223,8 +223,8 @@ bool COrvCADView::WindowAtShownSize() const
     const QScreen* screen = top ? top->screen() : nullptr;
     if (!screen || !(top->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
         return true;
-    const QSize asked = top->windowState() & Qt::WindowFullScreen ? screen->geometry().size()
-                                                                    : screen->availableGeometry().size();
+    const QSize asked =
+        top->windowState() & Qt::WindowFullScreen ? screen->geometry().size() : screen->availableGeometry().size();
     // Within a tenth: the window manager's frame and panels take their part.
     const QSize has = top->frameGeometry().size();
     return has.width() * 10 >= asked.width() * 9 && has.height() * 10 >= asked.height() * 9;

@@ -101,10 +101,10 @@ TEST_F(DrawToolPaneTest, EveryCommandOfTheBarIsReachedAndRunsInAShortWindow)
     // What each command does that can be seen: the view's tool, else the
     // file dialog (picture, vector file) or the spiral's request for a shape.
     const std::map<UINT, int> tools = {
-        {ID_TOOL_PICK, 1},     {ID_TOOL_EDITNODE, 2},   {ID_DRAW_POINT, 12},   {ID_DRAW_LINE, 4},
-        {ID_DRAW_CURVE, 8},    {ID_DRAW_RECT, 7},       {ID_DRAW_CIRCLE, 5},   {ID_DRAW_ELLIPSE, 6},
-        {ID_DRAW_POLYGON, 11}, {ID_DRAW_TEXT, 9},       {ID_DRAW_BARCODE, 10}, {ID_DRAW_TIMER, 13},
-        {ID_DRAW_INPUT, 14},   {ID_DRAW_OUTPUT, 15},    {ID_DRAW_EXTAXIS, 19},
+        {ID_TOOL_PICK, 1},     {ID_TOOL_EDITNODE, 2}, {ID_DRAW_POINT, 12},   {ID_DRAW_LINE, 4},
+        {ID_DRAW_CURVE, 8},    {ID_DRAW_RECT, 7},     {ID_DRAW_CIRCLE, 5},   {ID_DRAW_ELLIPSE, 6},
+        {ID_DRAW_POLYGON, 11}, {ID_DRAW_TEXT, 9},     {ID_DRAW_BARCODE, 10}, {ID_DRAW_TIMER, 13},
+        {ID_DRAW_INPUT, 14},   {ID_DRAW_OUTPUT, 15},  {ID_DRAW_EXTAXIS, 19},
     };
     int onMenu = 0, commands = 0;
     for (QAction* a : bar->actions()) {

@@ -522,8 +522,8 @@ TEST_F(LargeScreenTest, AVectorFileNamedAtStartIsFittedToTheMaximisedWindow)
     // A frame of 200 x 100 mm (larger than the work area: the fit shows it
     // whole) with a diagonal.
     QByteArray dxf = "0\nSECTION\n2\nENTITIES\n";
-    for (const char* line : {"0\n20\n0\n11\n200\n21\n0", "200\n20\n0\n11\n200\n21\n100",
-                             "200\n20\n100\n11\n0\n21\n100", "0\n20\n100\n11\n0\n21\n0", "0\n20\n0\n11\n200\n21\n100"})
+    for (const char* line : {"0\n20\n0\n11\n200\n21\n0", "200\n20\n0\n11\n200\n21\n100", "200\n20\n100\n11\n0\n21\n100",
+                             "0\n20\n100\n11\n0\n21\n0", "0\n20\n0\n11\n200\n21\n100"})
         dxf += QByteArray("0\nLINE\n8\n0\n10\n") + line + "\n";
     dxf += "0\nENDSEC\n0\nEOF\n";
     {
