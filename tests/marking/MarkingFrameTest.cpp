@@ -1135,24 +1135,29 @@ TEST_P(MarkingLaserFrameTest, TheSourcePowersOnAndOffWithTheProgram)
     EXPECT_EQ(gate.enable != 0, m_nPausedMs >= 20000) << "the power-off's 20 s, not waited";
 }
 
-// A silent source keeps the power-on waiting for its replies for many
-// seconds: the window is made and answers meanwhile, the status bar says the
-// source is being switched on, and closing the window gives the wait up.
-class MarkingSilentLaserFrameTest : public MarkingFrameTest {
+// A frame whose card's set drives a laser source on a pseudo-terminal.
+class LaserSourceFrameTest : public MarkingFrameTest {
 protected:
-    MarkingSilentLaserFrameTest()
+    LaserSourceFrameTest()
     {
-        m_source.Override("?OKK", "");
         setenv("KVT_COM_PORTS", ("1=" + m_source.m_device).c_str(), 1);
         YingNuoLaserCtrl::SetPauseForTests([](int) {});
         m_strZdcExtra = "LASER_CTRL=1\r\nLASER_HOLD=0\r\nLASER_PORT=0\r\n";
     }
-    ~MarkingSilentLaserFrameTest() override
+    ~LaserSourceFrameTest() override
     {
         YingNuoLaserCtrl::SetPauseForTests(nullptr);
         unsetenv("KVT_COM_PORTS");
     }
     ScriptedSource m_source;
+};
+
+// A silent source keeps the power-on waiting for its replies for many
+// seconds: the window is made and answers meanwhile, the status bar says the
+// source is being switched on, and closing the window gives the wait up.
+class MarkingSilentLaserFrameTest : public LaserSourceFrameTest {
+protected:
+    MarkingSilentLaserFrameTest() { m_source.Override("?OKK", ""); }
 };
 
 TEST_F(MarkingSilentLaserFrameTest, TheWindowAnswersWhileTheSourceIsSilent)
@@ -1172,22 +1177,13 @@ TEST_F(MarkingSilentLaserFrameTest, TheWindowAnswersWhileTheSourceIsSilent)
 
 // The exit powers off the source the start powered on, also when the card
 // picked in the pane since has a set that drives no source.
-class MarkingLaserPickFrameTest : public MarkingFrameTest {
+class MarkingLaserPickFrameTest : public LaserSourceFrameTest {
 protected:
     MarkingLaserPickFrameTest()
     {
         m_nCards = 2;
-        setenv("KVT_COM_PORTS", ("1=" + m_source.m_device).c_str(), 1);
-        YingNuoLaserCtrl::SetPauseForTests([](int) {});
-        m_strZdcExtra = "LASER_CTRL=1\r\nLASER_HOLD=0\r\nLASER_PORT=0\r\n";
         m_strSecondSet = "LASER_CTRL=0\r\n";
     }
-    ~MarkingLaserPickFrameTest() override
-    {
-        YingNuoLaserCtrl::SetPauseForTests(nullptr);
-        unsetenv("KVT_COM_PORTS");
-    }
-    ScriptedSource m_source;
 };
 
 TEST_F(MarkingLaserPickFrameTest, TheSourceOnAtStartIsOffAfterAnotherCardWasPicked)
