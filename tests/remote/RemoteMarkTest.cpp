@@ -145,22 +145,9 @@ protected:
     }
 
     // The marking manager and the server outlive the frame (one of each per
-    // process): what a test set on the manager goes back to what a fresh one
-    // holds, or the next test marks with an earlier test's offsets.
-    void ForgetManagerSettings()
-    {
-        m_mgr->SetOffsetValues(0, 0, 0, 0, 0);
-        {
-            auto lock = m_mgr->ZdcParLock();
-            for (int i = 0; i < m_mgr->GetZdcParCount(); ++i) {
-                tagZdcPar* set = m_mgr->GetZdcParByIndex(i);
-                const CString name = set->strName;
-                *set = tagZdcPar();
-                set->strName = name;
-            }
-        }
-        m_mgr->LoadZdcPars();
-    }
+    // process): the offsets a test's host set go back to none, or the next
+    // test marks with them (the next frame reads the parameter sets anew).
+    void ForgetManagerSettings() { m_mgr->SetOffsetValues(0, 0, 0, 0, 0); }
 
     std::unique_ptr<Client> Connect()
     {
