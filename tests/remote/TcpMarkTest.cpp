@@ -17,6 +17,7 @@
 #include "RemoteTestSupport.h"
 #include "Replies.h"
 #include "SocketWatch.h"
+#include "WinApp.h"
 
 using namespace remotetest;
 
@@ -862,16 +863,12 @@ TEST_F(TcpMarkTest, ShutdownEndsAFileBeingRead)
     EXPECT_EQ(host->m_received, "");
 }
 
-// Last in this file: it makes the application object the others do without.
 // With a frame that runs the event loop, the loop serves the sockets itself:
 // no waker and no posted step, replies in order per client, a client that
 // goes is dropped, and a flood's backlog still leaves room for the others.
 TEST_F(TcpMarkTest, TheFramesEventLoopServesTheSocketsItself)
 {
-    static int argc = 1;
-    static char name[] = "TcpMarkTest";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
+    kvt::EnsureApplication();
     m_host.m_bRunsEventLoop = true;
     StartListening();
     auto loopUntil = [&](auto done) {

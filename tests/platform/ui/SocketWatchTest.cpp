@@ -12,16 +12,9 @@
 #include <vector>
 
 #include "SocketWatch.h"
+#include "WinApp.h"
 
 namespace {
-
-void EnsureApp()
-{
-    static int argc = 1;
-    static char name[] = "SocketWatchTest";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-}
 
 // Runs the event loop until done() or half a second passed.
 template <class Done>
@@ -77,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(FewAndMany, SocketWatchTest, ::testing::Bool(),
 
 TEST_P(SocketWatchTest, CallsBackOnTheLoopForWhatEachSocketIsWatchedFor)
 {
-    EnsureApp();
+    kvt::EnsureApplication();
     const tagIdle idle(GetParam());
     ASSERT_TRUE(CSocketWatch::Available());
     std::thread([] {
@@ -129,7 +122,7 @@ TEST_P(SocketWatchTest, CallsBackOnTheLoopForWhatEachSocketIsWatchedFor)
 
 TEST_P(SocketWatchTest, ASocketLeavesTheWatchFromItsOwnCallbackAndCloses)
 {
-    EnsureApp();
+    kvt::EnsureApplication();
     const tagIdle idle(GetParam());
     tagPair a, b;
     std::unique_ptr<tagPair> c;
@@ -162,7 +155,7 @@ TEST_P(SocketWatchTest, ASocketLeavesTheWatchFromItsOwnCallbackAndCloses)
 // sockets are ready in the same turn: none of them is reported after it.
 TEST_P(SocketWatchTest, TheWatchMayGoFromItsOwnCallback)
 {
-    EnsureApp();
+    kvt::EnsureApplication();
     const tagIdle idle(GetParam());
     tagPair a, b;
     int calls = 0;
