@@ -49,6 +49,7 @@
 #include "LoopbackPort.h"
 #include "MDIChildWndEx.h"
 #include "MainFrame.h"
+#include "MarkAdaptor.h"
 #include "MarkClock.h"
 #include "MarkMgr.h"
 #include "MarkShapeBinding.h"
@@ -146,8 +147,15 @@ protected:
 
     // The marking manager and the server outlive the frame (one of each per
     // process): the offsets a test's host set go back to none, or the next
-    // test marks with them (the next frame reads the parameter sets anew).
-    void ForgetManagerSettings() { m_mgr->SetOffsetValues(0, 0, 0, 0, 0); }
+    // test marks with them, and the cards' last texts go, or the next test's
+    // host reads them (the next frame reads the parameter sets anew).
+    void ForgetManagerSettings()
+    {
+        m_mgr->SetOffsetValues(0, 0, 0, 0, 0);
+        for (const tagDevPar& d : m_mgr->GetAllDevices())
+            if (CMarkAdaptor* card = m_mgr->GetAdaptorById(d.strDevID))
+                card->SetLastMarkTexts({});
+    }
 
     std::unique_ptr<Client> Connect()
     {
