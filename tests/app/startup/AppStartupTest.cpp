@@ -122,7 +122,7 @@ TEST(AppStartupTest, StartAndExitRunInOrderAndTheLayoutResetRunsOnce)
     // The run log (the process's) got the start and the exit line.
     const std::string log = coretest::ReadWholeRunLog();
     const CString version = L"[" + ProgramVersion() + L" " + ProgramBuildTime() + L" " + ProgramArchitecture() + L"]";
-    for (const std::string line :
+    for (const std::string& line :
          {"软件启动,当前软件版本" + kvt::WideToUtf8Str(version.str()), std::string("软件退出")})
         EXPECT_GT(Count(log, line), Count(logBefore, line)) << line << "\n" << log;
 }
