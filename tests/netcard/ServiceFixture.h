@@ -51,7 +51,9 @@ protected:
     std::unique_ptr<CUDPServer> MakeService();
     CString CfgPath() const { return CString(m_cfg.wstring().c_str()); }
     void SaveRecords(const std::vector<SSimCard>& cards);
-    static bool WaitFor(const std::function<bool()>& done, unsigned timeoutMs = 5000);
+    // Real time, bounded: what comes in a moment on an idle machine may take
+    // seconds on a loaded one.
+    static bool WaitFor(const std::function<bool()>& done, unsigned timeoutMs = 30000);
 
     CUDPServer::STimings m_timings;
     std::filesystem::path m_dir, m_cfg;

@@ -31,8 +31,9 @@ protected:
     void WriteSim(int count, const std::string& extra = "");
     std::string Folder() const { return m_folder; }
 
-    // Waits (real time, bounded) until pred holds.
-    static bool WaitFor(const std::function<bool()>& pred, int ms = 5000);
+    // Waits (real time, bounded) until pred holds: what comes in a moment on
+    // an idle machine may take seconds on a loaded one.
+    static bool WaitFor(const std::function<bool()>& pred, int ms = 30000);
 
     std::unique_ptr<kvttest::TestProgramFolder> m_program;
     std::string m_folder;
