@@ -8,6 +8,18 @@
 
 using namespace kvt::markmgr;
 
+namespace {
+
+// A shape marked backwards: its last path first, each path from its end.
+void ReverseMarkDirection(std::vector<tagMarkPolyline>& paths)
+{
+    std::reverse(paths.begin(), paths.end());
+    for (tagMarkPolyline& path : paths)
+        std::reverse(path.vecPoints.begin(), path.vecPoints.end());
+}
+
+}  // namespace
+
 std::unique_ptr<CMarkJob> CMarkMgr::BuildJob(const std::vector<tagDocShape>& docs, const tagMarkCtlData& ctl,
                                              const tagZdcPar& zdc, const std::vector<tagOffsetPara>* offsets,
                                              const double* ownOffsets)
@@ -36,6 +48,8 @@ std::unique_ptr<CMarkJob> CMarkMgr::BuildJob(const std::vector<tagDocShape>& doc
             const int n = shapeNo++;
             if (!Flatten(shape, paths, text))
                 continue;
+            if (docs[d].bOrdered && IsShapeReversed(shape))
+                ReverseMarkDirection(paths);
             const int named = int(job->m_vecShapeNames.size());
             job->m_vecShapeNames.push_back(ShapeName(shape, i + 1));
             // Without offsets every shape once; with offsets once per entry naming it.
@@ -222,6 +236,22 @@ void CMarkMgr::OnJobEnd(CMarkAdaptor& ad, int endState, const CMarkJob& job)
 {
     if (endState == MARK_STATE_FINISHED)
         TellMarkedTexts(ad, job);
+    else if (endState == MARK_STATE_CANCELLED || endState == MARK_STATE_ERROR)
+        LogSpentTexts(ad, endState, job);
+}
+
+void CMarkMgr::LogSpentTexts(CMarkAdaptor& ad, int endState, const CMarkJob& job)
+{
+    if (job.m_vecTexts.empty() || !job.IsRealMark())
+        return;
+    // The texts stepped when the card took the job: a part marked with these
+    // values may be half done, and the next mark writes the next values.
+    std::wstring texts;
+    for (const std::wstring& t : job.m_vecTexts)
+        texts += (texts.empty() ? L"\"" : L", \"") + t + L"\"";
+    CLogger::Instance()->Log(1, L"mark on %s %s: its texts are spent, the next mark writes the next values: %s",
+                             ad.GetDevID().GetString(), endState == MARK_STATE_ERROR ? L"failed" : L"stopped",
+                             texts.c_str());
 }
 
 void CMarkMgr::TellMarkedTexts(CMarkAdaptor& ad, const CMarkJob& job)

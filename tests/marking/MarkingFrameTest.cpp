@@ -15,6 +15,7 @@
 #include "CodePage.h"
 #include "CommandIds.h"
 #include "CommandTable.h"
+#include "CoreTestFolder.h"
 #include "DevBroadcast.h"
 #include "DialogTemplate.h"
 #include "DlgCalLsm.h"
@@ -25,6 +26,7 @@
 #include "DlgMoveMark.h"
 #include "DlgMsgBox.h"
 #include "DlgPreview.h"
+#include "DlgUpdateFpga.h"
 #include "EarlierDrawing.h"
 #include "ExtMarkIds.h"
 #include "FieldRefusalText.h"
@@ -44,9 +46,11 @@
 #include "MarkShapeBinding.h"
 #include "MsgBox.h"
 #include "MultiDocTemplate.h"
+#include "OnUi.h"
 #include "OrvCADDoc.h"
 #include "OrvCADView.h"
 #include "ParaMgr.h"
+#include "PolyLine.h"
 #include "Rectangle.h"
 #include "ScriptedLaserSource.h"
 #include "SerialTextParts.h"
@@ -510,7 +514,8 @@ TEST_F(MarkingFrameTest, DoorAndStopInputsHoldEveryStartAndSayWhy)
 }
 
 // An open door stops a running mark; a card fault ends it as failed, not as
-// stopped: the box, the card's state and the pane's status say which.
+// stopped: the box, the card's state and the pane's status say which, and
+// the run log names the serial number each spent.
 TEST_F(MarkingFrameTest, ADoorOpenedOrACardFaultDuringAMarkEndsIt)
 {
     const struct {
@@ -520,12 +525,18 @@ TEST_F(MarkingFrameTest, ADoorOpenedOrACardFaultDuringAMarkEndsIt)
         int state;
         const wchar_t* box;
         const wchar_t* status;
+        const char* logged;
     } cases[] = {
         {"door", [&] { m_card->SetInPorts(kDoor); }, [&] { m_card->SetInPorts(0); }, MARK_STATE_CANCELLED,
-         L"IDS_ERR_DOOROPEN", L"IDS_MCD_STOPPED"},
+         L"IDS_ERR_DOOROPEN", L"IDS_MCD_STOPPED",
+         "mark on SIMCARD01 stopped: its texts are spent, the next mark writes the next values: \"SN098\""},
         {"card fault", [&] { m_card->SetFault(true); }, [&] { m_card->SetFault(false); }, MARK_STATE_ERROR,
-         L"IDC_ERROR", L"IDS_MCD_ERROR"},
+         L"IDC_ERROR", L"IDS_MCD_ERROR",
+         "mark on SIMCARD01 failed: its texts are spent, the next mark writes the next values: \"SN099\""},
     };
+    auto serial = std::make_unique<CFonts>();
+    serial->SetFonts(L"", 0, L"DejaVu Sans", FONTS_PAR(), CODEBAR_PAR(), kvttest::SerialTextParts(L"SN", 98, 3));
+    m_doc->AddShape(std::move(serial));
     CDlgMarkMcd* dlg = m_frame->GetMarkMcdDlg();
     for (const auto& c : cases) {
         m_boxes.clear();
@@ -547,6 +558,7 @@ TEST_F(MarkingFrameTest, ADoorOpenedOrACardFaultDuringAMarkEndsIt)
             2000, 0))
             << c.name;
         EXPECT_EQ(Marks(), 0) << c.name;
+        EXPECT_NE(coretest::ReadWholeRunLog().find(c.logged), std::string::npos) << c.name;
         c.undo();
         Pump([&] { return !m_mgr->GetAdaptorById(m_id)->m_pMarker.load()->IsBusy(); }, 2000, 0);
     }
@@ -692,6 +704,98 @@ TEST_F(OrderedFrameTest, APaneMarkTakesTheShapesNearestFirst)
     EXPECT_EQ(drawn(), (std::vector<int>{0, 1, 2}));
 }
 
+// Each line a mark reaches at its end is marked from that end: five lines
+// drawn left to right at y 0, 40, 10, 30, 20 are marked bottom up, every
+// other one right to left, by the pane and by a start input alike, and the
+// path preview shows the path the card took. A group marks its lines apart,
+// in the same order.
+TEST_F(OrderedFrameTest, AShapeReachedAtItsEndIsMarkedFromThereAsThePreviewShows)
+{
+    using Stroke = std::pair<tagPOINTF, tagPOINTF>;
+    m_doc->OnCloseDocument();
+    m_doc = nullptr;
+    auto* doc = NewDrawing(RUNTIME_CLASS(COrvCADView));
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(Pump([&] { return m_frame->GetActiveDoc() == doc; }));
+    auto line = [](float y) { return std::make_unique<CPolyLine>(std::vector<tagPOINTF>{{0, y}, {10, y}}, false); };
+    // The laser-on strokes of the last mark, each from where the head was.
+    auto marked = [&] {
+        std::vector<Stroke> out;
+        tagPOINTF at{0, 0};
+        bool on = false;
+        for (const tagMarkVector& v : m_card->GetLastVectors()) {
+            if (v.control.nKind != MARK_CTL_NONE)
+                continue;
+            const tagPOINTF to{float(v.x), float(v.y)};
+            if (v.bLaserOn && on)
+                out.back().second = to;
+            else if (v.bLaserOn)
+                out.emplace_back(at, to);
+            on = v.bLaserOn;
+            at = to;
+        }
+        return out;
+    };
+    // The preview's paths in drawing millimetres.
+    auto previewed = [&] {
+        std::vector<tagPreviewPoint> pts;
+        kvt::ModalDialogHook prev = kvt::SetModalDialogHook([&](CDialog* d) {
+            if (auto* dlg = dynamic_cast<CDlgPreview*>(d)) {
+                pts = dlg->GetPoints();
+                dlg->OnQuit();
+            }
+        });
+        m_frame->SendMessage(WM_COMMAND, ID_VIEW_TRACK_PREVIEW, 0);
+        kvt::SetModalDialogHook(prev);
+        CBaseView* view = nullptr;
+        for (CView* v : doc->GetViews())
+            view = view ? view : dynamic_cast<CBaseView*>(v);
+        double vx = 0, vy = 0;
+        view->GetViewportOrigin(vx, vy);
+        const double s = view->m_fZoomScale;
+        std::vector<Stroke> out;
+        for (size_t i = 0; i < pts.size(); ++i) {
+            const tagPOINTF p{float((pts[i].x - vx) / s), float((vy - pts[i].y) / s)};
+            if (i == 0 || pts[i].path != pts[i - 1].path)
+                out.emplace_back(p, p);
+            out.back().second = p;
+        }
+        return out;
+    };
+    auto text = [](const std::vector<Stroke>& strokes) {
+        std::string t;
+        for (const Stroke& k : strokes)
+            t += std::to_string(std::lround(k.first.x)) + "," + std::to_string(std::lround(k.first.y)) + ">" +
+                 std::to_string(std::lround(k.second.x)) + "," + std::to_string(std::lround(k.second.y)) + " ";
+        return t;
+    };
+    const std::string bottomUp = "0,0>10,0 10,10>0,10 0,20>10,20 10,30>0,30 0,40>10,40 ";
+    for (float y : {0.0f, 40.0f, 10.0f, 30.0f, 20.0f})
+        doc->AddShape(line(y));
+    CDlgMarkMcd* dlg = m_frame->GetMarkMcdDlg();
+    static_cast<CButton*>(dlg->GetDlgItem(IDC_MCD_MARK))->Click();
+    ASSERT_TRUE(Pump([&] { return Marks() == 1; }));
+    EXPECT_EQ(text(marked()), bottomUp) << "the pane's mark";
+    EXPECT_EQ(text(previewed()), bottomUp) << "the preview";
+    // A start input in multi-card mode orders on the input thread's side.
+    dlg->m_nMultiCardMode = 1;
+    m_card->SetInPorts(kStart);
+    ASSERT_TRUE(Pump([&] { return Marks() == 2; }));
+    m_card->SetInPorts(0);
+    dlg->m_nMultiCardMode = 0;
+    EXPECT_EQ(text(marked()), bottomUp) << "a start input's mark";
+    // The same lines as one group: its lines are ordered one by one.
+    doc->SelectAll();
+    doc->GroupSelectedShapes();
+    ASSERT_EQ(doc->GetShapeList().size(), 1u);
+    doc->ClearSelection();
+    static_cast<CButton*>(dlg->GetDlgItem(IDC_MCD_MARK))->Click();
+    ASSERT_TRUE(Pump([&] { return Marks() == 3; }));
+    EXPECT_EQ(text(marked()), bottomUp) << "the group's mark";
+    EXPECT_EQ(text(previewed()), bottomUp) << "the group's preview";
+    doc->OnCloseDocument();
+}
+
 // A start input in multi-card mode ends the automatic red light (waiting until
 // it has stopped tracing) and then marks. (With one card the automatic red
 // light ends by itself.)
@@ -766,6 +870,34 @@ TEST_F(IoOutputsFrameTest, TheRedLightInputTracesOnlyTheActiveDrawingWhenAsked)
     m_card->SetInPorts(1u << 1);
     EXPECT_TRUE(Pump([&] { return RedLight(); }, 2000, 0)) << "every drawing of the card";
     m_card->SetInPorts(0);
+}
+
+// A red-light input that the input thread read just before a dialog took
+// the input-mark hold traces nothing under the dialog; without the hold the
+// same input traces.
+TEST_F(IoOutputsFrameTest, ARedLightInputReadBeforeADialogsHoldDoesNotTraceUnderIt)
+{
+    constexpr WORD kRed = 1u << 1;
+    m_frame->DisableIOStop();  // the input thread alone reads the inputs
+    Pump([] { return false; }, 100, 0);
+    std::atomic<bool> holdOnRead{false};
+    m_card->SetInPortsWatch([&](WORD in) {
+        if ((in & kRed) && holdOnRead.exchange(false))
+            kvt::OnUiVoid([&] { m_frame->HoldIoMark(); });
+    });
+    for (bool hold : {false, true}) {
+        holdOnRead = hold;
+        m_card->SetInPorts(kRed);
+        EXPECT_EQ(Pump([&] { return RedLight(); }, hold ? 1000 : 5000, 0), !hold) << "held " << hold;
+        m_mgr->StopMark(L"", 1);
+        m_card->SetInPorts(0);
+        EXPECT_TRUE(Pump([&] { return !RedLight(); }));
+        Pump([] { return false; }, 200, 0);  // the release is read
+    }
+    EXPECT_EQ(m_frame->m_bIoMarkEnable.load(), 0);
+    m_frame->ReleaseIoMark();
+    m_card->SetInPortsWatch({});
+    m_frame->EnableIOStop();
 }
 
 // A stop input that stops a mark pulses the card's stop output, and the IO
@@ -1003,24 +1135,29 @@ TEST_P(MarkingLaserFrameTest, TheSourcePowersOnAndOffWithTheProgram)
     EXPECT_EQ(gate.enable != 0, m_nPausedMs >= 20000) << "the power-off's 20 s, not waited";
 }
 
-// A silent source keeps the power-on waiting for its replies for many
-// seconds: the window is made and answers meanwhile, the status bar says the
-// source is being switched on, and closing the window gives the wait up.
-class MarkingSilentLaserFrameTest : public MarkingFrameTest {
+// A frame whose card's set drives a laser source on a pseudo-terminal.
+class LaserSourceFrameTest : public MarkingFrameTest {
 protected:
-    MarkingSilentLaserFrameTest()
+    LaserSourceFrameTest()
     {
-        m_source.Override("?OKK", "");
         setenv("KVT_COM_PORTS", ("1=" + m_source.m_device).c_str(), 1);
         YingNuoLaserCtrl::SetPauseForTests([](int) {});
         m_strZdcExtra = "LASER_CTRL=1\r\nLASER_HOLD=0\r\nLASER_PORT=0\r\n";
     }
-    ~MarkingSilentLaserFrameTest() override
+    ~LaserSourceFrameTest() override
     {
         YingNuoLaserCtrl::SetPauseForTests(nullptr);
         unsetenv("KVT_COM_PORTS");
     }
     ScriptedSource m_source;
+};
+
+// A silent source keeps the power-on waiting for its replies for many
+// seconds: the window is made and answers meanwhile, the status bar says the
+// source is being switched on, and closing the window gives the wait up.
+class MarkingSilentLaserFrameTest : public LaserSourceFrameTest {
+protected:
+    MarkingSilentLaserFrameTest() { m_source.Override("?OKK", ""); }
 };
 
 TEST_F(MarkingSilentLaserFrameTest, TheWindowAnswersWhileTheSourceIsSilent)
@@ -1036,6 +1173,40 @@ TEST_F(MarkingSilentLaserFrameTest, TheWindowAnswersWhileTheSourceIsSilent)
     EndFrameTest(m_app, m_frame);
     const std::vector<std::string> lines = m_source.Lines();
     EXPECT_EQ(std::vector<std::string>(lines.end() - long(kLaserOff.size()), lines.end()), kLaserOff);
+}
+
+// The exit powers off the source the start powered on, also when the card
+// picked in the pane since has a set that drives no source.
+class MarkingLaserPickFrameTest : public LaserSourceFrameTest {
+protected:
+    MarkingLaserPickFrameTest()
+    {
+        m_nCards = 2;
+        m_strSecondSet = "LASER_CTRL=0\r\n";
+    }
+};
+
+TEST_F(MarkingLaserPickFrameTest, TheSourceOnAtStartIsOffAfterAnotherCardWasPicked)
+{
+    ASSERT_NE(m_frame->m_pLaserStart, nullptr);
+    ASSERT_TRUE(Pump([&] { return m_frame->m_pLaserStart->GetState() == CLaserSourceStart::STATE_ON; }));
+    const size_t started = m_source.Lines().size();
+    CMarkAdaptor* second = m_mgr->GetAdaptorById(L"SIMCARD02");
+    ASSERT_NE(second, nullptr);
+    tagDevPar par;
+    ASSERT_TRUE(second->GetDevPar(par));
+    par.strZdcParName = L"Fiber2";
+    ASSERT_TRUE(second->SetDevPar(par));
+    CDlgMarkMcd* dlg = m_frame->GetMarkMcdDlg();
+    auto* list = static_cast<CListBox*>(dlg->GetDlgItem(IDC_MCD_DEVLIST));
+    ASSERT_NE(list, nullptr);
+    list->SetCurSel(1);
+    dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_MCD_DEVLIST, LBN_SELCHANGE), 0);
+    ASSERT_EQ(m_frame->GetCurDevID(), CString(L"SIMCARD02"));
+    m_mgr = nullptr;
+    EndFrameTest(m_app, m_frame);
+    const std::vector<std::string> all = m_source.Lines();
+    EXPECT_EQ(std::vector<std::string>(all.begin() + long(started), all.end()), LaserLines({kLaserHello, kLaserOff}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -1239,6 +1410,47 @@ TEST_F(MarkingFrameTest, TheIoMonitorCanBeSwitchedOffAndOn)
     m_frame->EnableIOStop();
     EXPECT_TRUE(Pump([&] { return stateIs(MARK_STATE_CANCELLED); }, 2000, 0));
     m_card->SetInPorts(0);
+}
+
+// While a card takes factory commands (a reconfiguration restarts its logic)
+// its inputs and laser lines say nothing: the IO monitor and the laser alarm
+// are off for each exchange and on again after it, also when the card
+// refuses it, as the firmware dialog's buttons drive them.
+TEST_F(MarkingFrameTest, FactoryExchangesHoldTheIoMonitorAndLaserAlarmOff)
+{
+    std::vector<std::pair<int, int>> during;  // IO monitor, laser alarm
+    bool refuse = false;
+    m_card->SetFactoryWatch([&](WORD) {
+        during.emplace_back(m_frame->m_bIOStopEnable.load(), m_frame->m_bLaserAlarmEnable.load());
+        return !refuse;
+    });
+    bool driven = false;
+    kvt::ModalDialogHook prev = kvt::SetModalDialogHook([&](CDialog* d) {
+        auto* dlg = dynamic_cast<CDlgUpdateFpga*>(d);
+        ASSERT_NE(dlg, nullptr);
+        for (bool r : {false, true}) {
+            refuse = r;
+            during.clear();
+            dlg->SetDlgItemText(IDC_FPGA_STATUS_LINE, L"");
+            for (int button : {IDC_FPGA_RECONFIG, IDC_FPGA_READ_STATUS})
+                dlg->SendMessage(WM_COMMAND, button, 0);
+            EXPECT_EQ(during, (std::vector<std::pair<int, int>>(2, {0, 0}))) << "refused " << r;
+            EXPECT_EQ(m_frame->m_bIOStopEnable.load(), 1) << "refused " << r;
+            EXPECT_EQ(m_frame->m_bLaserAlarmEnable.load(), 1) << "refused " << r;
+            CString line;
+            dlg->GetDlgItemText(IDC_FPGA_STATUS_LINE, line);
+            EXPECT_EQ(line.IsEmpty(), !r) << "a refusal is told";
+        }
+        driven = true;
+        dlg->SendMessage(WM_COMMAND, IDOK, 0);
+    });
+    {
+        CDlgUpdateFpga dlg(*m_mgr, m_frame.get());
+        dlg.DoModal();
+    }
+    kvt::SetModalDialogHook(prev);
+    m_card->SetFactoryWatch({});
+    EXPECT_TRUE(driven);
 }
 
 // Nine-point calibration with a drawing never saved calibrates the current
