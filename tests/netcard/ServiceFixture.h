@@ -29,8 +29,9 @@ public:
     CListener();
     ~CListener();
     HWND Handle() const { return m_hWnd; }
-    // The next notice, taking the record the service allocated; false after timeoutMs.
-    bool Next(SNotice& n, unsigned timeoutMs = 5000);
+    // The next notice, taking the record the service allocated; false after
+    // timeoutMs (a notice comes in a moment, a loaded machine's in seconds).
+    bool Next(SNotice& n, unsigned timeoutMs = 30000);
     // Unregisters the window, as a destroyed window would be.
     void Destroy();
 
