@@ -292,6 +292,48 @@ TEST_F(RemoteAppE2ETest, HostsOpenBigDrawingsWhileAnotherHostIsAnswered)
     close(other);
 }
 
+// Two hosts' big SVG and Illustrator drawings are being read on the
+// workers when SIGTERM comes: the reads stop and the program ends cleanly
+// within a few seconds (the SVG read once ran Qt's whole parse first).
+TEST_F(RemoteAppE2ETest, AStopWhileHostsReadSvgAndIllustratorDrawingsEndsCleanly)
+{
+    QTemporaryDir dir;
+    QByteArray svg =
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"200mm\" height=\"200mm\" "
+        "viewBox=\"0 0 2000 2000\">\n";
+    QByteArray ai = "%!PS-Adobe-3.0\n%%EndComments\n";
+    for (int i = 0; i < 300000; ++i) {
+        const QByteArray x = QByteArray::number(i % 1000 * 2), y = QByteArray::number(i / 1000 % 1000 * 2);
+        svg += "<path d=\"M" + x + " " + y + " l1.5 0 l0 1.5 c-0.5 0.5 -1.5 0.5 -1.5 -0.5\" stroke=\"black\"/>\n";
+        ai += x + " " + y + " m\n" + x + " " + y + " l\n" + x + " " + y + " " + x + " " + y + " " + x + " " + y +
+              " c\nS\n";
+    }
+    svg += "</svg>\n";
+    const QString svgPath = dir.path() + "/big.svg", aiPath = dir.path() + "/big.ai";
+    ASSERT_TRUE(WriteFile(svgPath, svg));
+    ASSERT_TRUE(WriteFile(aiPath, ai));
+    QProcess app;
+    StartServing(dir, app, port);
+    if (HasFatalFailure())
+        return;
+    int hosts[2];
+    for (int& fd : hosts) {
+        fd = kvt::test::ConnectWithin(port, 30000);
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(SendAll(fd, R"({"F":"L"}#)"));
+        ASSERT_EQ(R"({"F":"L","MSG":"Logged in","S":1}#)", ReadReply(fd, 60000));
+    }
+    ASSERT_TRUE(SendAll(hosts[0], R"({"F":"ODC","DP":")" + svgPath.toStdString() + "\"}#"));
+    ASSERT_TRUE(SendAll(hosts[1], R"({"F":"ODC","DP":")" + aiPath.toStdString() + "\"}#"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const auto ending = std::chrono::steady_clock::now();
+    EXPECT_TRUE(EndsCleanly(app));
+    std::printf("ended %.0f ms after SIGTERM while an SVG and an Illustrator drawing were read\n",
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - ending).count());
+    for (int fd : hosts)
+        close(fd);
+}
+
 // A host's request is in the run log once its reply is back: the program
 // killed at that moment (a crash, a kill by a supervisor) loses no line.
 TEST_F(RemoteAppE2ETest, ARequestIsInTheRunLogWhenTheProgramIsKilledAfterItsReply)

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -398,6 +399,101 @@ TEST_F(ScreenTest, TheLoadingNoticeIsPaintedWhileADxfIsRead)
     EXPECT_GE(shown, 0.5) << "the notice's body was not painted while the read ran";
     EXPECT_GE(text, 20) << "the notice's text was not painted while the read ran";
     ASSERT_TRUE(Until([&] { return m_screen.Window(title) == 0; }, 4 * kStartMs)) << "the notice stayed after the read";
+    ExpectCleanStop(kStartMs);
+}
+
+// A big SVG or Illustrator drawing opened with File > Open is being read
+// on the window's thread when SIGTERM comes: the read stops (the run log
+// says so), nothing is told, and the program ends within a few seconds
+// (it once finished the read first, some seconds of it, before the stop).
+TEST_F(ScreenTest, AStopDuringTheReadOfABigDrawingEndsTheRead)
+{
+    // 200,000 figures of lines and a curve each, some seconds of reading.
+    QByteArray svg =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" "
+        "width=\"200mm\" height=\"200mm\" viewBox=\"0 0 2000 2000\">\n";
+    QByteArray ai = "%!PS-Adobe-3.0\n%%Creator: test\n%%EndComments\n";
+    for (int i = 0; i < 200000; ++i) {
+        const double x = i % 1000 * 2, y = i / 1000 * 2 % 2000;
+        const auto n = [](double v) { return QByteArray::number(v); };
+        svg += "<path d=\"M" + n(x) + " " + n(y) +
+               " l1.5 0 l0 1.5 c-0.5 0.5 -1.5 0.5 -1.5 -0.5\" fill=\"none\" "
+               "stroke=\"black\"/>\n";
+        ai += n(x) + " " + n(y) + " m\n" + n(x + 1.5) + " " + n(y) + " l\n" + n(x + 1.5) + " " + n(y + 1.5) + " l\n" +
+              n(x + 1) + " " + n(y + 2) + " " + n(x) + " " + n(y + 2) + " " + n(x) + " " + n(y + 1) + " c\nS\n";
+    }
+    svg += "</svg>\n";
+    ai += "%%EOF\n";
+    Write("../big.svg", svg);
+    Write("../big.ai", ai);
+    for (const char* name : {"big.svg", "big.ai"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(StartProgram()) << "the main window did not show";
+        const qulonglong dialog = OpenFileDialog();
+        ASSERT_NE(dialog, 0u) << "File > Open showed no dialog, or it did not get the keyboard";
+        const int reads = Logged("LoadVectors");
+        ASSERT_TRUE(EnterName(dialog, name, [&] { return Logged("LoadVectors") > reads; }))
+            << "the file dialog did not take the drawing's name";
+        const qint64 pid = m_app.processId();
+        kill(pid_t(pid), SIGTERM);
+        QElapsedTimer t;
+        t.start();
+        const bool ended = m_app.waitForFinished(20000);
+        std::printf("%s: ended %lld ms after SIGTERM\n", name, static_cast<long long>(t.elapsed()));
+        ASSERT_TRUE(ended) << "the program did not end on the stop";
+        EXPECT_EQ(m_app.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(m_app.exitCode(), 0);
+        EXPECT_EQ(Logged(QString("/") + name + ": the read was stopped"), 1) << "the read went on to its end";
+    }
+}
+
+// A second start waits for the running instance's answer while that one
+// shows why it could not open the file handed over; SIGTERM or Ctrl+C ends
+// the wait within a few seconds (it once waited until someone clicked the
+// box), with 1: the file was not known to be opened. The running one goes
+// on when its box is answered after the later start has gone (it once
+// crashed then).
+TEST_F(ScreenTest, AStopEndsASecondStartThatWaitsForTheRunningOnesBox)
+{
+    Write("../broken.qdx", "");
+    ASSERT_TRUE(StartProgram()) << "the main window did not show";
+    for (const int sig : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(sig == SIGTERM ? "SIGTERM" : "SIGINT");
+        const QList<qulonglong> before = m_screen.WindowsOf(m_app.processId());
+        QProcess second;
+        second.setProcessEnvironment(kvt::test::ProgramEnvironment(m_prog));
+        second.start(m_prog + "/KvtApp", {m_dir.path() + "/broken.qdx"});
+        ASSERT_TRUE(second.waitForStarted(10000));
+        qulonglong box = 0;
+        ASSERT_TRUE(Until(
+            [&] {
+                for (qulonglong id : m_screen.WindowsOf(m_app.processId()))
+                    if (!before.contains(id))
+                        box = id;
+                return box != 0;
+            },
+            kStartMs))
+            << "the running one showed no box";
+        EXPECT_EQ(second.state(), QProcess::Running) << "the second start did not wait for the answer";
+        kill(pid_t(second.processId()), sig);
+        QElapsedTimer t;
+        t.start();
+        const bool ended = second.waitForFinished(20000);
+        std::printf("%s: the second start ended %lld ms after the signal\n", sig == SIGTERM ? "SIGTERM" : "SIGINT",
+                    static_cast<long long>(t.elapsed()));
+        if (!ended) {
+            second.kill();
+            second.waitForFinished(10000);
+        }
+        ASSERT_TRUE(ended) << "the second start did not end on the signal";
+        EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(second.exitCode(), 1);
+        // The box is answered; the running one goes on.
+        ASSERT_TRUE(Focus(box));
+        m_screen.Xdotool({"key", "Return"});
+        ASSERT_TRUE(Until([&] { return !m_screen.WindowsOf(m_app.processId()).contains(box); }, kStartMs));
+        ASSERT_FALSE(m_app.waitForFinished(1000)) << "the running one ended with its box (a crash)";
+    }
     ExpectCleanStop(kStartMs);
 }
 
