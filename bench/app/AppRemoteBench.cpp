@@ -168,6 +168,7 @@ void OpenRounds(int port, const char* what, const char* ext, const QByteArray& b
     constexpr int kTailMs = 3000;
     QTemporaryDir dir;
     std::vector<double> read, all, floor;
+    double openMs = 0;
     for (int round = 0; round < 3; ++round) {
         const std::string name = "big" + std::to_string(round) + ext;
         const QString path = dir.path() + "/" + QString::fromStdString(name);
@@ -178,21 +179,28 @@ void OpenRounds(int port, const char* what, const char* ext, const QByteArray& b
         const int host = TryConnect(port);
         if (host < 0)
             return;
-        double openMs = 0;
         const auto open = [&] {
             QElapsedTimer t;
             t.start();
             AskText(host, R"({"F":"ODC","DP":")" + path.toStdString() + "\"}#", 240000);
             openMs = double(t.elapsed());
         };
+        // Alternating order, so that what the machine does meanwhile falls on
+        // both alike; the floor polls as long as the last open took.
+        const auto polls = [&] {
+            floor.push_back(LongestPolls(
+                                port, [&] { QThread::msleep(static_cast<unsigned long>(openMs)); }, kTailMs)
+                                .second);
+        };
+        if (round % 2)
+            polls();
         const auto [r, a] = LongestPolls(port, open, kTailMs);
         read.push_back(r);
         all.push_back(a);
         AskText(host, R"({"F":"CDC","DC":[")" + name + "\"]}#", 60000);
         ::close(host);
-        floor.push_back(LongestPolls(
-                            port, [&] { QThread::msleep(static_cast<unsigned long>(openMs)); }, kTailMs)
-                            .second);
+        if (!(round % 2))
+            polls();
     }
     std::printf("Longest \"GMS\" wait of a host polling every 50 ms while another opens %s through \"ODC\"\n", what);
     Spread("  all polls: the read, the window building the drawing, its first picture", all, 200);

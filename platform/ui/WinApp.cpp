@@ -155,6 +155,9 @@ CWinApp::CWinApp(LPCTSTR lpszAppName)
 CWinApp::~CWinApp()
 {
     DeleteDocTemplates();
+    // A quit its main window's end posted dies with the application: the
+    // next application's loops would otherwise end before they start.
+    kvt::DropQuit();
     if (g_pApp == this)
         g_pApp = nullptr;
 }

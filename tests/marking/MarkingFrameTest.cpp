@@ -1478,6 +1478,14 @@ TEST_F(MarkingFrameTest, NinePointCalibrationOfAnUnsavedDrawingTakesTheCardsSet)
     std::ifstream f(m_folder->Dir() / "config" / "ZdcPar.cfg");
     const std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("CALIB_ENABLE=1"), std::string::npos);
+
+    // A frame made again over a program folder whose set holds no correction
+    // (the fixture's own once more) marks without the one measured here.
+    TearDown();
+    ASSERT_NO_FATAL_FAILURE(SetUp());
+    ASSERT_TRUE(m_mgr->CopyZdcParByDev(m_id, set));
+    EXPECT_EQ(set.calib.nEnable, 0);
+    EXPECT_EQ(set.nDoorIn, 3) << "what the file holds is read";
 }
 
 // The frame's operations that the marking libraries call: document states for
