@@ -161,11 +161,10 @@ void Spread(const char* what, std::vector<double> v, double goal)
 // until well after its reply: the file is read, the window builds the
 // drawing and answers, then makes its first picture. The floor is the same
 // polling for as long with nothing opened. Each round opens its own copy and
-// closes it again.
-void OpenRounds(int port, const char* what, const char* ext, const QByteArray& body)
+// closes it again. The polls go on for tailMs after the reply: the first
+// picture is made by then.
+void OpenRounds(int port, const char* what, const char* ext, const QByteArray& body, int tailMs)
 {
-    // After the reply: the first picture is made by then.
-    constexpr int kTailMs = 3000;
     QTemporaryDir dir;
     std::vector<double> read, all, floor;
     double openMs = 0;
@@ -189,12 +188,12 @@ void OpenRounds(int port, const char* what, const char* ext, const QByteArray& b
         // both alike; the floor polls as long as the last open took.
         const auto polls = [&] {
             floor.push_back(LongestPolls(
-                                port, [&] { QThread::msleep(static_cast<unsigned long>(openMs)); }, kTailMs)
+                                port, [&] { QThread::msleep(static_cast<unsigned long>(openMs)); }, tailMs)
                                 .second);
         };
         if (round % 2)
             polls();
-        const auto [r, a] = LongestPolls(port, open, kTailMs);
+        const auto [r, a] = LongestPolls(port, open, tailMs);
         read.push_back(r);
         all.push_back(a);
         AskText(host, R"({"F":"CDC","DC":[")" + name + "\"]}#", 60000);
@@ -222,23 +221,24 @@ QByteArray OneLwPolyline(int n)
     return QByteArray::fromStdString(d);
 }
 
-// An Illustrator file of one path of n curves (n a multiple of 4): a circle
-// of four curves drawn over and over, its content packed to a few hundred
-// kilobytes.
+// An Illustrator file of one path of n small curves (n a multiple of 4): a
+// circle of four curves (2 points across, a few segments each when
+// flattened) drawn over and over, its content packed to a few hundred
+// kilobytes, as such files come.
 QByteArray OneCurvedPath(int n)
 {
-    const std::string head = "250 150 m\n";
+    const std::string head = "202 150 m\n";
     const std::string body =
-        "250 177.6 227.6 200 200 200 c\n172.4 200 150 177.6 150 150 c\n"
-        "150 122.4 172.4 100 200 100 c\n227.6 100 250 122.4 250 150 c\n";
+        "202 151.105 201.105 152 200 152 c\n198.895 152 198 151.105 198 150 c\n"
+        "198 148.895 198.895 148 200 148 c\n201.105 148 202 148.895 202 150 c\n";
     return kvttest::PackedIllustrator(head, head.size() + body.size() * size_t(n / 4), body);
 }
 
 void BigFileRounds(int port)
 {
-    OpenRounds(port, "a 20 MB DXF", ".dxf", QByteArray::fromStdString(kvttest::MakeDxf(150000)));
-    OpenRounds(port, "a DXF of one LWPOLYLINE of 1,000,000 vertices", ".dxf", OneLwPolyline(1000000));
-    OpenRounds(port, "an Illustrator file of one path of 1,000,000 curves", ".ai", OneCurvedPath(1000000));
+    OpenRounds(port, "a 20 MB DXF", ".dxf", QByteArray::fromStdString(kvttest::MakeDxf(150000)), 3000);
+    OpenRounds(port, "a DXF of one LWPOLYLINE of 1,000,000 vertices", ".dxf", OneLwPolyline(1000000), 5000);
+    OpenRounds(port, "an Illustrator file of one path of 1,000,000 curves", ".ai", OneCurvedPath(1000000), 5000);
 }
 
 }  // namespace
