@@ -40,6 +40,20 @@ private:
     int m_nWas;
 };
 
+// Adds a rectangle and, when asked, a picture after the drawing's shapes.
+CBaseDoc* AddRectangleAndPicture(CBaseDoc* doc, bool bPicture)
+{
+    doc->AddShape(std::make_unique<CRectangle>(Gdiplus::RectF(-20, 20, 40, 30)));
+    if (bPicture) {
+        auto picture = std::make_unique<CPicture>();
+        QImage img(8, 8, QImage::Format_RGB32);
+        img.fill(Qt::darkGreen);
+        picture->SetImage(img, Gdiplus::RectF(-5, 5, 10, 10));
+        doc->AddShape(std::move(picture));
+    }
+    return doc;
+}
+
 // A drawing as an import makes it: one group of n short lines over the
 // window, a rectangle and, when asked, a picture among them.
 CBaseDoc* NewDrawing(int n, bool bPicture)
@@ -51,15 +65,7 @@ CBaseDoc* NewDrawing(int n, bool bPicture)
         group->AddChild(new CPolyLine({{x, y}, {x + 0.5f + float(i % 7) * 0.1f, y + 0.4f}, {x, y + 0.2f}}, false));
     }
     doc->AddShape(std::move(group));
-    doc->AddShape(std::make_unique<CRectangle>(Gdiplus::RectF(-20, 20, 40, 30)));
-    if (bPicture) {
-        auto picture = std::make_unique<CPicture>();
-        QImage img(8, 8, QImage::Format_RGB32);
-        img.fill(Qt::darkGreen);
-        picture->SetImage(img, Gdiplus::RectF(-5, 5, 10, 10));
-        doc->AddShape(std::move(picture));
-    }
-    return doc;
+    return AddRectangleAndPicture(doc, bPicture);
 }
 
 // A drawing of one shape of n segments, as a DXF's polyline or an
@@ -92,15 +98,7 @@ CBaseDoc* OneShapeDrawing(int n, bool bCurve, bool bPicture)
         group->AddChild(new CPolyLine(std::move(pts), false));
         doc->AddShape(std::move(group));
     }
-    doc->AddShape(std::make_unique<CRectangle>(Gdiplus::RectF(-20, 20, 40, 30)));
-    if (bPicture) {
-        auto picture = std::make_unique<CPicture>();
-        QImage img(8, 8, QImage::Format_RGB32);
-        img.fill(Qt::darkGreen);
-        picture->SetImage(img, Gdiplus::RectF(-5, 5, 10, 10));
-        doc->AddShape(std::move(picture));
-    }
-    return doc;
+    return AddRectangleAndPicture(doc, bPicture);
 }
 
 // The drawings the tests change and close while their first picture is
