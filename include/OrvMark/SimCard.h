@@ -107,6 +107,9 @@ public:
     // Told each input word the card gives, on the reading thread, before
     // the reader has it. Empty: none.
     void SetInPortsWatch(std::function<void(WORD in)> fn);
+    // Told each output word the card takes, on the writing thread: a pulse
+    // shorter than a reader's poll is seen whole. Empty: none.
+    void SetOutPortsWatch(std::function<void(WORD out)> fn);
     // Asked with each factory command's code (0x0132 for a page) before the
     // card takes it; false makes the card refuse it. Empty: none.
     void SetFactoryWatch(std::function<bool(WORD code)> fn);
@@ -154,4 +157,5 @@ private:
     std::vector<int> m_vecFactoryCount = std::vector<int>(0x200, 0);
     std::function<bool(WORD code)> m_fnFactoryWatch;
     std::function<void(WORD in)> m_fnInPortsWatch;
+    std::function<void(WORD out)> m_fnOutPortsWatch;
 };

@@ -338,15 +338,26 @@ WORD CSimCard::GetOutPorts()
     return m_wOut;
 }
 
+void CSimCard::SetOutPortsWatch(std::function<void(WORD out)> fn)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_fnOutPortsWatch = std::move(fn);
+}
+
 bool CSimCard::SetOutPorts(WORD mask, WORD value)
 {
+    std::function<void(WORD out)> watch;
+    WORD out;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (!m_bConnected)
             return false;
-        m_wOut = static_cast<WORD>((m_wOut & ~mask) | (value & mask));
+        m_wOut = out = static_cast<WORD>((m_wOut & ~mask) | (value & mask));
+        watch = m_fnOutPortsWatch;
     }
     WriteOutFile();
+    if (watch)
+        watch(out);
     return true;
 }
 

@@ -2,9 +2,12 @@
 // and stop inputs, end to end (frame, IO threads, marking dialog, manager).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <mutex>
+#include <vector>
 
 #include <QScopeGuard>
 #include <QTreeWidget>
@@ -908,11 +911,25 @@ TEST_F(IoOutputsFrameTest, AStopInputPulsesTheStopOutput)
     tagMarkerState state;
     auto stateIs = [&](int s) { return m_mgr->GetMarkState(m_id, state) && state.nState == s; };
     ASSERT_TRUE(Pump([&] { return stateIs(MARK_STATE_MARKING); }, 5000, 0));
+    // The pulse is short: the card's own record of its outputs sees it whole,
+    // however late a poll of this thread comes on a loaded machine.
+    std::mutex outMutex;
+    std::vector<WORD> outs;
+    m_card->SetOutPortsWatch([&](WORD out) {
+        std::lock_guard<std::mutex> lock(outMutex);
+        outs.push_back(out);
+    });
+    const auto pulse = [&](bool ended) {
+        std::lock_guard<std::mutex> lock(outMutex);
+        const auto up = std::find_if(outs.begin(), outs.end(), [](WORD w) { return (w & (1u << 5)) != 0; });
+        return up != outs.end() && (!ended || std::any_of(up, outs.end(), [](WORD w) { return (w & (1u << 5)) == 0; }));
+    };
     m_card->SetInPorts(kStop);
-    EXPECT_TRUE(Pump([&] { return (m_card->GetOutPorts() & (1u << 5)) != 0; }, 2000, 0));
+    EXPECT_TRUE(Pump([&] { return pulse(false); }, 2000, 0));
     EXPECT_TRUE(Pump([&] { return stateIs(MARK_STATE_CANCELLED); }, 2000, 0));
     EXPECT_TRUE(Pump([&] { return m_frame->GetMarkMcdDlg()->m_nPulsedOutIndex == 5; }, 2000, 0));
-    EXPECT_TRUE(Pump([&] { return (m_card->GetOutPorts() & (1u << 5)) == 0; }, 2000, 0)) << "a pulse ends";
+    EXPECT_TRUE(Pump([&] { return pulse(true); }, 2000, 0)) << "a pulse ends";
+    m_card->SetOutPortsWatch({});
     m_card->SetInPorts(0);
 }
 

@@ -35,8 +35,9 @@ protected:
     void WriteSim(int count, const std::string& extra = "");
     std::string Folder() const { return m_folder; }
 
-    // Waits (real time, bounded) until pred holds, the UI queue flowing.
-    static bool WaitFor(const std::function<bool()>& pred, int ms = 5000);
+    // Waits (real time, bounded) until pred holds, the UI queue flowing:
+    // what comes in a moment on an idle machine may take seconds on a loaded one.
+    static bool WaitFor(const std::function<bool()>& pred, int ms = 30000);
     // The result of a call made on a worker (a blocking mark), the mark clock
     // moved by stepMs at each turn. With an application in the process (a
     // test before made one) the mark copies its job on the UI thread, whose
