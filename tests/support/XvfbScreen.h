@@ -35,8 +35,11 @@ public:
             return "needs Xvfb and xdotool";
         if (!m_fb.isValid())
             return "no folder for the frame buffer";
-        m_server.start("Xvfb",
-                       {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", size + "x24", "-fbdir", m_fb.path()});
+        // -noreset: a server resets when its last client leaves (each
+        // xdotool run), and a client that connects during the reset can be
+        // left unanswered for good (a loaded machine hit it).
+        m_server.start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-noreset", "-screen", "0", size + "x24",
+                                "-fbdir", m_fb.path()});
         if (!m_server.waitForStarted(10000))
             return "Xvfb did not start";
         QByteArray number;
