@@ -25,10 +25,10 @@ public:
     CMarkAdaptor& operator=(const CMarkAdaptor&) = delete;
 
     int GetIndex() const { return m_nIndex; }
-    // Binds a card; the previous one is stopped and retired.
+    // Binds a card; the previous one is stopped and retired, its texts dropped.
     void Attach(std::unique_ptr<CMarkCard> card);
     // Stops the job (blocked marks return), retires card and runner, and
-    // drops the bound documents.
+    // drops the bound documents and the last marked texts.
     void Detach();
 
     bool IsConnected() const;
@@ -40,6 +40,7 @@ public:
     BOOL SetDevPar(const tagDevPar& par);
     // The card (not owned), null when none.
     CMarkCard* GetCard() const { return m_pCard.load(); }
+    // The texts of the bound card's last finished mark.
     std::vector<std::wstring> GetLastMarkTexts() const;
     void SetLastMarkTexts(const std::vector<std::wstring>& texts);
     std::vector<tagDocShape> GetDocShapes() const;

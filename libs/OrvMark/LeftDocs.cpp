@@ -46,19 +46,35 @@ void CLeftDocs::Remember(CMarkAdaptor& ad)
         for (const tagDocShape& doc : ad.m_vecDocShape)
             paths.push_back(doc.strDocPath);
     }
-    if (paths.empty())
-        return;
+    std::vector<std::wstring> texts = ad.GetLastMarkTexts();
+    const std::wstring key = LeftDocsKey(ad.GetDevID());
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_mapLeft[LeftDocsKey(ad.GetDevID())] = std::move(paths);
+    if (texts.empty())
+        m_mapTexts.erase(key);
+    else
+        m_mapTexts[key] = std::move(texts);
+    if (!paths.empty())
+        m_mapLeft[key] = std::move(paths);
 }
 
 void CLeftDocs::Restore(CMarkAdaptor& ad, const std::array<CMarkAdaptor*, MAX_MARK_DEVICES>& all)
 {
+    const std::wstring key = LeftDocsKey(ad.GetDevID());
+    std::vector<std::wstring> texts;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (auto it = m_mapTexts.find(key); it != m_mapTexts.end()) {
+            texts = std::move(it->second);
+            m_mapTexts.erase(it);
+        }
+    }
+    if (!texts.empty())
+        ad.SetLastMarkTexts(texts);
     std::vector<CString> paths;
     std::vector<CString> lentTo;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        auto it = m_mapLeft.find(LeftDocsKey(ad.GetDevID()));
+        auto it = m_mapLeft.find(key);
         if (it == m_mapLeft.end())
             return;
         paths = std::move(it->second);

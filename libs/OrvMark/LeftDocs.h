@@ -1,7 +1,8 @@
-// The documents of cards that left, per manager: a card that returns (a
-// cable pulled and put back, a short network drop, the cards opened again)
-// gets them back, also from the card that had them lent while it was away.
-// A document closed or bound elsewhere by choice meanwhile is forgotten.
+// The documents and last marked texts of cards that left, per manager: a
+// card that returns (a cable pulled and put back, a short network drop, the
+// cards opened again) gets them back, the documents also from the card that
+// had them lent while it was away. A document closed or bound elsewhere by
+// choice meanwhile is forgotten.
 #pragma once
 
 #include <array>
@@ -30,6 +31,7 @@ public:
 
 private:
     std::mutex m_mutex;
-    std::map<std::wstring, std::vector<CString>> m_mapLeft;  // upper-case id -> paths
-    std::vector<std::pair<CString, CString>> m_vecLent;      // (path, id)
+    std::map<std::wstring, std::vector<CString>> m_mapLeft;        // upper-case id -> paths
+    std::map<std::wstring, std::vector<std::wstring>> m_mapTexts;  // upper-case id -> texts
+    std::vector<std::pair<CString, CString>> m_vecLent;            // (path, id)
 };

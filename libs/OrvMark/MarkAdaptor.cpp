@@ -32,7 +32,8 @@ void CMarkAdaptor::Detach()
 
 // The old runner is closed outside the lock (its last job may still report
 // to this adaptor; its waiters return); card and runner stay allocated for
-// readers that still hold them.
+// readers that still hold them. The texts it marked go with the card: a
+// card that takes the slot next has marked none.
 void CMarkAdaptor::Retire()
 {
     std::unique_ptr<CMarker> marker;
@@ -49,6 +50,7 @@ void CMarkAdaptor::Retire()
     if (marker)
         marker->Close();
     std::lock_guard<std::mutex> lock(m_mutex);
+    m_vecLastTexts.clear();
     if (marker)
         m_retiredMarkers.push_back(std::move(marker));
     if (card)

@@ -116,8 +116,10 @@ int CMarkMgr::OpenCards()
             f.card->SetMaster(StoredInt(sim, kMasterSection, f.strId));
             if (f.card->GetDevPar().strZdcParName.IsEmpty())
                 f.card->SetZdcParName(firstSet);
+            // What the slot's previous card left is not this card's.
             m_nLastIn[ad->GetIndex()] = -1;
             m_nLastOut[ad->GetIndex()] = -1;
+            ForgetFieldRefusal(*ad);
             ad->Attach(std::move(f.card));
             CLeftDocs::Of(this).Restore(*ad, m_pAdaptor);
             break;

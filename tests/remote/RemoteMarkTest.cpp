@@ -1858,6 +1858,62 @@ TEST_F(RemoteMarkTest, EveryMarkAHostStartsStepsTheSerialNumberOnce)
     EXPECT_TRUE(m_boxes.empty());
 }
 
+// The texts a host reads back are those its card marked: a card that comes
+// into the slot of one that left (here one taken out of use as another
+// arrives) has marked nothing yet, the card that stayed keeps its own, and
+// the card that left gets its own back when it returns, in another slot.
+TEST_F(RemoteMarkTest, ACardsLastTextsGoWithItAndNeverToTheCardInItsSlot)
+{
+    ASSERT_NE(SerialDrawing(m_tmpl, m_folder->Dir() / "sn.qdxx"), nullptr);
+    const std::string a = m_ids[0], b = m_ids[1], c = "SIMCARD03";
+    const auto texts = [&](const std::string& id) { return Ask(R"({"F":"GLMTC","DS":")" + id + "\"}"); };
+    const auto said = [](const char* list) {
+        return std::string(R"({"F":"GLMTC","C":[)") + list + R"(],"MSG":"","S":1}#)";
+    };
+    const auto mark = [&](const std::string& id) {
+        EXPECT_EQ(Ask(R"({"F":"DAD","DC":"sn.qdxx","DS":")" + id + "\"}"), R"({"F":"DAD","MSG":"","S":1}#)") << id;
+        EXPECT_NE(Ask(R"({"F":"M","DS":[")" + id + "\"]}").find(R"("S":1)"), std::string::npos) << id;
+        EXPECT_EQ(Replies(*m_client, 1, 50),
+                  std::vector<std::string>{R"({"F":"MS","DS":[")" + id + R"("],"S":1,"MSG":"MarkDone"}#)"})
+            << id;
+    };
+    const auto cardsChange = [&](int count, std::map<std::wstring, int> takenOut, WPARAM change) {
+        std::ofstream(m_folder->Dir() / "config" / "MarkSim.cfg")
+            << "[FileBegin]\r\n[MarkSim]\r\nEnable=1\r\nCount=" << count << "\r\n[FileEnd]\r\n";
+        CParaMgr::Instance()->m_SysPar.mapUsbDevSel = std::move(takenOut);
+        const std::wstring usb = L"usb#9-9";
+        m_frame->SendMessage(WM_DEVICECHANGE, change, reinterpret_cast<LPARAM>(usb.c_str()));
+        EXPECT_TRUE(m_frame->WaitDeviceChanges(5000));
+    };
+    const auto slot = [&](const std::string& id) {
+        return m_mgr->GetDeviceByID(CString(kvt::AnsiToWideStr(id).c_str()));
+    };
+    struct TakenOutBack {
+        ~TakenOutBack() { CParaMgr::Instance()->m_SysPar.mapUsbDevSel.clear(); }
+    } takenOutBack;
+
+    mark(a);
+    mark(b);
+    ASSERT_EQ(texts(a), said(R"("SN001")"));
+    ASSERT_EQ(texts(b), said(R"("SN002")"));
+    ASSERT_EQ(slot(a), 0);
+
+    cardsChange(3, {{L"SIMCARD01", 1}}, DBT_DEVICEARRIVAL);
+    ASSERT_EQ(slot(c), 0) << "the new card took the slot the card that left freed";
+    EXPECT_EQ(texts(c), said("")) << "it has marked nothing";
+    EXPECT_EQ(texts(b), said(R"("SN002")"));
+    EXPECT_EQ(texts(a), R"({"F":"GLMTC","MSG":"[CodeErr]:Not find Dev","S":0}#)");
+    mark(c);
+    EXPECT_EQ(texts(c), said(R"("SN003")"));
+
+    cardsChange(3, {}, DBT_DEVICEARRIVAL);
+    ASSERT_EQ(slot(a), 2);
+    EXPECT_EQ(texts(a), said(R"("SN001")"));
+    EXPECT_EQ(texts(c), said(R"("SN003")"));
+    EXPECT_EQ(texts(b), said(R"("SN002")"));
+    EXPECT_TRUE(m_boxes.empty()) << testing::PrintToString(m_boxes);
+}
+
 // A drawing whose text has no line left in its text file, or whose file
 // cannot be read, is refused by every mark command before anything starts:
 // "S" 0 with the protocol's "[CodeErr]:Mark Error", nothing marked, nothing

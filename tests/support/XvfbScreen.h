@@ -15,8 +15,11 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <csignal>
 #include <cstdint>
 #include <string>
+
+#include <sys/prctl.h>
 
 namespace kvt::test {
 
@@ -35,8 +38,13 @@ public:
             return "needs Xvfb and xdotool";
         if (!m_fb.isValid())
             return "no folder for the frame buffer";
-        m_server.start("Xvfb",
-                       {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", size + "x24", "-fbdir", m_fb.path()});
+        // -noreset: a server resets when its last client leaves (each
+        // xdotool run), and a client that connects during the reset can be
+        // left unanswered for good (a loaded machine hit it).
+        // A test killed by its time-out takes its server with it.
+        m_server.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
+        m_server.start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-noreset", "-screen", "0", size + "x24",
+                                "-fbdir", m_fb.path()});
         if (!m_server.waitForStarted(10000))
             return "Xvfb did not start";
         QByteArray number;
