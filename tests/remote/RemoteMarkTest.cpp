@@ -474,7 +474,7 @@ TEST_F(RemoteMarkTest, ABigFileAHostOpensHoldsNoOtherHost)
         << first[0] << second[0];
     EXPECT_EQ(first[1], R"({"F":"GADC","DC":["big.kvtgate"],"MSG":"","S":1}#)");
     EXPECT_EQ(m_frame->GetAllDocs().size(), 1u);
-    EXPECT_EQ(m_server->GetReadingRequests(), 0u);
+    EXPECT_EQ(m_server->GetRequestsAside(), 0u);
     EXPECT_TRUE(m_boxes.empty());
 }
 

@@ -822,7 +822,7 @@ TEST_F(TcpMarkTest, AFileBeingReadHoldsOnlyTheRequestsOfItsHost)
         EXPECT_EQ(Exchange(*m_pServer, *other, R"({"F":"L"}#)"), std::vector<std::string>{kLoggedIn});
     EXPECT_TRUE(host->Drain());
     EXPECT_EQ(host->m_received, "") << "nothing of the host is answered before its file is read";
-    EXPECT_EQ(m_pServer->GetReadingRequests(), 1u);
+    EXPECT_EQ(m_pServer->GetRequestsAside(), 1u);
 
     gate.Open();
     std::vector<std::string> replies;
@@ -837,7 +837,7 @@ TEST_F(TcpMarkTest, AFileBeingReadHoldsOnlyTheRequestsOfItsHost)
     // Without a frame the drawing opens nowhere: the reply says so.
     EXPECT_EQ(replies, (std::vector<std::string>{R"({"F":"ODC","DC":"","MSG":"","S":0}#)", kLoggedIn, kNoF}));
     EXPECT_TRUE(PollUntil(*m_pServer, [&] { return !host->Drain(); })) << "then the half-closed host goes";
-    EXPECT_EQ(m_pServer->GetReadingRequests(), 0u);
+    EXPECT_EQ(m_pServer->GetRequestsAside(), 0u);
     EXPECT_EQ(gate.Reads(), 1);
 }
 
@@ -856,7 +856,7 @@ TEST_F(TcpMarkTest, ShutdownEndsAFileBeingRead)
     m_pServer->Shutdown();
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
     EXPECT_EQ(gate.Waiting(), 0);
-    EXPECT_EQ(m_pServer->GetReadingRequests(), 0u);
+    EXPECT_EQ(m_pServer->GetRequestsAside(), 0u);
     m_host.DropPosted();
     EXPECT_FALSE(host->Drain());
     EXPECT_EQ(host->m_received, "");
