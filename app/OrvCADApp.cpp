@@ -292,9 +292,11 @@ BOOL COrvCADApp::RouteKey(MSG* pMsg, bool bWithDocument)
     // window's view and panes feed the shortcuts.
     const bool stays = kvt::KeyStaysWithWindow(pMsg, m_pMainWnd);
     const bool isEdit = pWnd && pWnd->GetClassName().Left(10).CompareNoCase(L"edit") == 0;
-    const bool ctrl = GetAsyncKeyState(VK_CONTROL) != 0;
-    const bool shift = GetAsyncKeyState(VK_SHIFT) != 0;
-    const bool alt = GetAsyncKeyState(VK_MENU) != 0;
+    // The modifiers the key was typed with: a key queued while the program
+    // was busy is handled after they may have been let go.
+    const bool ctrl = GetKeyState(VK_CONTROL) != 0;
+    const bool shift = GetKeyState(VK_SHIFT) != 0;
+    const bool alt = GetKeyState(VK_MENU) != 0;
     if (!stays && kvt::app::AppStartup().ShortCutProcessKey(LOWORD(pMsg->wParam), ctrl, shift, alt, isEdit))
         return TRUE;
     if (bWithDocument && pParent && pParent->IsKindOf(RUNTIME_CLASS(CDialogEx))) {

@@ -76,11 +76,16 @@ public:
     BOOL ImportShapeXmlAt(const CString& path, const tagPOINTF* pCentre);
     // The mouse cursor over the first view, in drawing units; false without a view.
     bool CursorDrawingPoint(tagPOINTF& pt) const;
+    // Puts the shapes a mark takes one by one (a group's basic shapes, every
+    // other shape whole) in the card's marking order, setting reverse flags.
+    using PreviewOrderFn = std::function<void(std::vector<CBaseShape*>& shapes)>;
     // The marking-path preview's points (OrvCADDocPreview.cpp): every shape in
     // marking order (only the selected ones while the view shows a selection),
     // one path index per polyline, in the first view's device pixels
-    // (drawing millimetres without a view). Always 0.
-    int BuildPreviewPaths(std::vector<tagPreviewPoint>& out);
+    // (drawing millimetres without a view). With an order, the shapes go in
+    // that order and a reversed one from its last point to its first, as the
+    // card marks them. Always 0.
+    int BuildPreviewPaths(std::vector<tagPreviewPoint>& out, const PreviewOrderFn& order = {});
     // The run's hatch-angle stepping switch of the preview (0 at start).
     static int& PreviewAngleStepping();
 

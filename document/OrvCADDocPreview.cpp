@@ -43,20 +43,16 @@ struct PreviewMapping {
     }
 };
 
+// Collects one shape's polylines, then appends them with their indices,
+// reversed as a whole for a shape marked backwards.
 class PreviewBuilder {
 public:
     PreviewBuilder(std::vector<tagPreviewPoint>& out, const PreviewMapping& map) : m_out(out), m_map(map) {}
 
-    // One polyline with the next index (the index moves on also for an empty one).
-    void Emit(const std::vector<tagPOINTF>& poly)
+    // One polyline with its own index (an empty one takes an index too).
+    void Emit(const std::vector<tagPOINTF>& poly) { m_shape.push_back(poly); }
+    void EmitList(const std::vector<tagPathData>& list)
     {
-        Append(poly);
-        ++m_nPath;
-    }
-    void EmitList(std::vector<tagPathData>& list, bool bReverse)
-    {
-        if (bReverse)
-            std::reverse(list.begin(), list.end());
         for (const tagPathData& d : list)
             for (const auto& poly : d.vecPolys)
                 Emit(poly);
@@ -66,24 +62,34 @@ public:
         Polys polys;
         shape->GetFlattenPathPoints(polys, 0.01);
         // One index per shape, whatever number of pieces it flattens to.
+        std::vector<tagPOINTF> joined;
         for (const auto& poly : polys)
-            Append(poly);
-        ++m_nPath;
+            joined.insert(joined.end(), poly.begin(), poly.end());
+        Emit(joined);
+    }
+    void EndShape(bool bReverse)
+    {
+        if (bReverse) {
+            std::reverse(m_shape.begin(), m_shape.end());
+            for (auto& poly : m_shape)
+                std::reverse(poly.begin(), poly.end());
+        }
+        for (const auto& poly : m_shape) {
+            for (const tagPOINTF& p : poly) {
+                tagPreviewPoint pt;
+                pt.path = m_nPath;
+                m_map.Map(p, pt.x, pt.y);
+                m_out.push_back(pt);
+            }
+            ++m_nPath;
+        }
+        m_shape.clear();
     }
 
 private:
-    void Append(const std::vector<tagPOINTF>& poly)
-    {
-        for (const tagPOINTF& p : poly) {
-            tagPreviewPoint pt;
-            pt.path = m_nPath;
-            m_map.Map(p, pt.x, pt.y);
-            m_out.push_back(pt);
-        }
-    }
-
     std::vector<tagPreviewPoint>& m_out;
     const PreviewMapping& m_map;
+    Polys m_shape;
     int m_nPath = 0;
 };
 
@@ -295,7 +301,7 @@ int& COrvCADDoc::PreviewAngleStepping()
     return s_bPreviewAngleStepping;
 }
 
-int COrvCADDoc::BuildPreviewPaths(std::vector<tagPreviewPoint>& out)
+int COrvCADDoc::BuildPreviewPaths(std::vector<tagPreviewPoint>& out, const PreviewOrderFn& order)
 {
     out.clear();
     CBaseView* view = nullptr;
@@ -304,12 +310,23 @@ int COrvCADDoc::BuildPreviewPaths(std::vector<tagPreviewPoint>& out)
             break;
     const PreviewMapping map(view);
     const bool bSelectedOnly = view && view->m_bTrackerShown;
-    PreviewBuilder builder(out, map);
-    bool bRefilled = false;
+    // What a mark takes one by one: in marking order a group's basic shapes
+    // are ordered among the other shapes.
+    std::vector<CBaseShape*> shapes;
     for (CBaseShape* shape : GetShapeList()) {
         shape->ClearMarkBuff();
         if (bSelectedOnly && !shape->IsSelected())
             continue;
+        if (order && shape->GetShapeKind() == CAD_SHAPE_GROUP)
+            static_cast<CGroupShape*>(shape)->GetBasicShapeList(shapes);
+        else
+            shapes.push_back(shape);
+    }
+    if (order)
+        order(shapes);
+    PreviewBuilder builder(out, map);
+    bool bRefilled = false;
+    for (CBaseShape* shape : shapes) {
         const int kind = shape->GetShapeKind();
         if (kind == CAD_SHAPE_GROUP || kind == CAD_SHAPE_COMBINE) {
             std::vector<CBaseShape*> basics;
@@ -322,12 +339,13 @@ int COrvCADDoc::BuildPreviewPaths(std::vector<tagPreviewPoint>& out)
                 TextLists(text, outline, fill);
             else if (auto* filled = dynamic_cast<CFilledShape*>(shape))
                 FilledLists(filled, outline, fill, bRefilled);
-            const bool bReverse = shape->m_bReverseOrder != 0;
-            builder.EmitList(outline, bReverse);
-            builder.EmitList(fill, bReverse);
+            builder.EmitList(outline);
+            builder.EmitList(fill);
         } else {
             builder.EmitFlattened(shape);
         }
+        // The mark reads the flags only of shapes it put in order.
+        builder.EndShape(order && shape->m_bReverseOrder != 0);
     }
     // A stepped hatch is shown at once in the view.
     if (bRefilled && view)

@@ -89,6 +89,10 @@ public:
     // Frame messages.
     void GetMessageString(UINT nID, CString& rMessage) const;
     BOOL PreTranslateMessage(MSG* pMsg) override;
+    // Routing as the base frame's; a command the drawing answers (the
+    // command table's owner) that nothing else rules is greyed while no
+    // drawing is active, also when the frame maps its handler.
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInfo) override;
     BOOL SaveModifiedDocument(CDocument* pDoc);
     void OnActiveDocumentChanged(CDocument* pDoc, CView* pView, bool bReselectOnly);
     // The pen list (pane, pen colours, remote pens) follows pDoc's pens, or

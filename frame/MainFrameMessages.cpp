@@ -10,6 +10,8 @@
 
 #include "AppLookPalette.h"
 #include "BaseShape.h"
+#include "CmdUI.h"
+#include "CommandTable.h"
 #include "DlgMarkMcd.h"
 #include "DlgMarkMgr.h"
 #include "Document.h"
@@ -115,12 +117,29 @@ BOOL CMainFrame::OnCopyData(CWnd*, COPYDATASTRUCT* pCopyDataStruct)
     return !path.IsEmpty() && OpenOrActivateDocument(path) != nullptr;
 }
 
+BOOL CMainFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInfo)
+{
+    if (CBaseFrame::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
+        return TRUE;
+    // The drawing's own rule is not there to ask: a handler of the frame
+    // (fill) would otherwise leave the command enabled.
+    auto* pCmdUI = static_cast<CCmdUI*>(pExtra);
+    if (nCode != int(CN_UPDATE_COMMAND_UI) || !pCmdUI || pHandlerInfo || GetActiveDoc())
+        return FALSE;
+    const CommandRow* row = FindCommand(nID);
+    if (!row || !CommandOfDrawing(*row))
+        return FALSE;
+    pCmdUI->Enable(FALSE);
+    pCmdUI->m_bHandled = TRUE;
+    return TRUE;
+}
+
 BOOL CMainFrame::PreTranslateMessage(MSG* pMsg)
 {
     if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_TAB) {
         const std::vector<CDocument*> docs = GetAllDocs();
         if (docs.size() > 1 && TabIsForDrawings(pMsg, this)) {
-            const bool ctrl = (GetAsyncKeyState(VK_CONTROL) & 0x8000) != 0;
+            const bool ctrl = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
             const auto it = std::find(docs.begin(), docs.end(), GetActiveDoc());
             const int active = it == docs.end() ? 0 : int(it - docs.begin());
             CMFCTabCtrl& tabs = m_pMDITabs ? *m_pMDITabs : GetMDITabs();

@@ -42,6 +42,7 @@ public:
     void OnQuit();
 
     bool IsRunning() const { return m_bRunning != 0; }
+    const std::vector<tagPreviewPoint>& GetPoints() const { return m_vecPoints; }
     // The picture as shown; null before the window exists.
     const QImage* GetImage() const;
 

@@ -24,11 +24,8 @@ int CMainFrame::GetOrderedShapeList(int nDocID, std::vector<tagDevDocs>* pOut, b
     if (GetValidShapeList(nDocID, pOut, bSelOnly, true) == 0)
         return 0;
     for (tagDevDocs& dev : *pOut)
-        for (tagDocShape& doc : dev.vecDocShapes) {
-            std::vector<CBaseShape*> ordered;
-            SortShapesByMarkOrder(doc.vecShapes, ordered);
-            doc.vecShapes = std::move(ordered);
-        }
+        for (tagDocShape& doc : dev.vecDocShapes)
+            PutInMarkOrder(doc);
     return int(pOut->size());
 }
 

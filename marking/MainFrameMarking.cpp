@@ -221,11 +221,8 @@ int CMainFrame::BuildIoMarkDevDocs(std::vector<tagDevDocs>* pOut, const std::vec
         if (same != pOut->end())
             continue;
         if (req->nOptimizeOrder)
-            for (tagDocShape& doc : dev.vecDocShapes) {
-                std::vector<CBaseShape*> ordered;
-                SortShapesByMarkOrder(doc.vecShapes, ordered);
-                doc.vecShapes = std::move(ordered);
-            }
+            for (tagDocShape& doc : dev.vecDocShapes)
+                PutInMarkOrder(doc);
         pOut->push_back(std::move(dev));
     }
     return int(pOut->size());

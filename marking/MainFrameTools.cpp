@@ -9,6 +9,7 @@
 #include "MarkMgr.h"
 #include "OrvCADDoc.h"
 #include "ParaMgr.h"
+#include "ShapeOrder.h"
 
 void CMainFrame::CreateIOStateDlg()
 {
@@ -77,7 +78,16 @@ void CMainFrame::OnTrackPreview()
     if (!doc || !GetActiveView())
         return;
     std::vector<tagPreviewPoint> points;
-    doc->BuildPreviewPaths(points);
+    // The path the drawing's card will take: nearest first when its set asks.
+    const tagZdcPar* zdc = m_pMarkMgr ? m_pMarkMgr->GetZdcParByDocName(doc->GetPathName()) : nullptr;
+    COrvCADDoc::PreviewOrderFn order;
+    if (zdc && zdc->nOptimizeOrder)
+        order = [](std::vector<CBaseShape*>& shapes) {
+            std::vector<CBaseShape*> ordered;
+            SortShapesByMarkOrder(shapes, ordered);
+            shapes = std::move(ordered);
+        };
+    doc->BuildPreviewPaths(points, order);
     // Modal on the UI thread: the frame's messages keep flowing meanwhile.
     CDlgPreview dlg(points, this);
     dlg.DoModal();

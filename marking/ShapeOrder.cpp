@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "BaseShape.h"
+#include "MarkTypes.h"
 
 namespace {
 
@@ -106,4 +107,12 @@ bool SortShapesByMarkOrder(std::vector<CBaseShape*> source, std::vector<CBaseSha
         start = end;
     }
     return true;
+}
+
+void PutInMarkOrder(tagDocShape& doc)
+{
+    std::vector<CBaseShape*> ordered;
+    SortShapesByMarkOrder(doc.vecShapes, ordered);
+    doc.vecShapes = std::move(ordered);
+    doc.bOrdered = true;
 }

@@ -11,6 +11,7 @@
 #include "ShapePoint.h"
 
 class CBaseShape;
+struct tagDocShape;
 
 struct MarkStep {
     int nIndex = 0;
@@ -23,3 +24,6 @@ bool ComputeMarkOrder(const std::vector<std::pair<tagPOINTF, tagPOINTF>>& ends, 
 // The source in marking order, each shape's reverse flag set from its step.
 // False for an empty source.
 bool SortShapesByMarkOrder(std::vector<CBaseShape*> source, std::vector<CBaseShape*>& destination);
+// A card's document entry put in marking order; the mark then takes each
+// reversed shape from its last point to its first.
+void PutInMarkOrder(tagDocShape& doc);

@@ -117,8 +117,17 @@ void COrvCADView::SwitchTool(int kind, A&&... args)
         m_nMenuToolKind = kind;
     if (IsFigureTool(kind))
         if (CBaseDoc* doc = GetDocument()) {
-            doc->ClearSelection();
+            auto* drawing = dynamic_cast<COrvCADDoc*>(doc);
+            const bool had = !doc->GetSelection().empty();
+            if (drawing)
+                drawing->ClearSelection();
+            else
+                doc->ClearSelection();
             m_bTrackerShown = 0;
+            // The object list, the properties pane and the handles let go of
+            // it too: a value applied in the pane would go nowhere.
+            if (drawing && had)
+                drawing->OnSelectionChanged();
         }
     if (DisablesTransformPages(kind))
         if (auto* doc = dynamic_cast<COrvCADDoc*>(GetDocument()))

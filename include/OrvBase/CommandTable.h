@@ -52,5 +52,8 @@ const CommandRow* FindRepeatCommand(int nCode);
 int MaxRepeatCode();
 // The repeat code of a command, 0 when it has none.
 int CommandRepeatCode(UINT nId);
+// True when an open drawing answers the command (its document, view or
+// child frame): without one it is greyed.
+bool CommandOfDrawing(const CommandRow& row);
 // The buttons of a toolbar in order, 0 for a separator.
 std::vector<UINT> ToolBarButtons(CmdBar bar);

@@ -24,6 +24,8 @@ struct FILLED_PARS;
 typedef std::function<bool(CBaseShape* shape, std::vector<tagMarkPolyline>& paths, std::wstring& text)> MarkFlattenFn;
 // A shape's name as operators and hosts know it (empty: none).
 typedef std::function<CString(const CBaseShape* shape)> MarkShapeNameFn;
+// Whether the marking order set the shape's reverse flag.
+typedef std::function<bool(const CBaseShape* shape)> MarkShapeReversedFn;
 // Fills the shapes of ioShapes with par; afterwards ioShapes' first element
 // is the filled shape. Shapes handed over are owned by the drawing side.
 typedef std::function<bool(const FILLED_PARS& par, std::vector<CBaseShape*>& ioShapes, std::vector<CBaseShape*>& shapes,
@@ -75,6 +77,7 @@ public:
 
     static void SetShapeFlattener(MarkFlattenFn fn);
     static void SetShapeNameFunction(MarkShapeNameFn fn);
+    static void SetShapeReversedFunction(MarkShapeReversedFn fn);
     static void SetFillFunction(MarkFillFn fn);
     static void SetPenSaveFunction(MarkPenSaveFn fn);
     static void SetKeyInputFunctions(MarkKeyInputFn has, MarkKeyInputFn run);
@@ -105,6 +108,8 @@ protected:
     // The shape's name, or "[n]" for the nth shape of its drawing without one
     // ("#" would end a host's frame).
     static CString ShapeName(const CBaseShape* shape, size_t n);
+    // The shape's reverse flag; false without the function.
+    static bool IsShapeReversed(const CBaseShape* shape);
     static bool CallFill(const FILLED_PARS& par, std::vector<CBaseShape*>& io, std::vector<CBaseShape*>& shapes,
                          const CString& name);
     static bool CallPenSave(const CString& path, int n, unsigned int c, float s, float p, float f, int w);

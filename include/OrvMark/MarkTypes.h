@@ -59,6 +59,10 @@ struct tagDocShape {
     CString strDocPath;
     std::vector<CBaseShape*> vecShapes;
     std::vector<tagPenPar> vecPens;
+    // The shapes were put in marking order: a shape whose reverse flag the
+    // ordering set is marked from its last point to its first. Without it
+    // the flags (kept in drawings from earlier orders) do not count.
+    bool bOrdered = false;
 };
 
 struct tagDevDocs {

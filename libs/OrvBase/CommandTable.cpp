@@ -268,6 +268,11 @@ int CommandRepeatCode(UINT nId)
     return row ? row->nRepeatCode : 0;
 }
 
+bool CommandOfDrawing(const CommandRow& row)
+{
+    return row.owner == CmdOwner::Document || row.owner == CmdOwner::View || row.owner == CmdOwner::ChildFrame;
+}
+
 std::vector<UINT> ToolBarButtons(CmdBar bar)
 {
     std::vector<UINT> ids;

@@ -13,6 +13,7 @@ namespace {
 std::mutex g_hookMutex;
 MarkFlattenFn g_flatten;
 MarkShapeNameFn g_shapeName;
+MarkShapeReversedFn g_shapeReversed;
 MarkFillFn g_fill;
 MarkPenSaveFn g_penSave;
 MarkKeyInputFn g_keyInputHas;
@@ -64,6 +65,18 @@ CString CBaseMarkMgr::ShapeName(const CBaseShape* shape, size_t n)
     if (name.IsEmpty())
         name.Format(L"[%d]", int(n));
     return name;
+}
+
+void CBaseMarkMgr::SetShapeReversedFunction(MarkShapeReversedFn fn)
+{
+    std::lock_guard<std::mutex> lock(g_hookMutex);
+    g_shapeReversed = std::move(fn);
+}
+
+bool CBaseMarkMgr::IsShapeReversed(const CBaseShape* shape)
+{
+    MarkShapeReversedFn fn = GetHook(g_shapeReversed);
+    return fn && shape && fn(shape);
 }
 
 void CBaseMarkMgr::SetShapeFlattener(MarkFlattenFn fn)

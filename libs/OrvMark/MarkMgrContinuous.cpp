@@ -26,6 +26,7 @@ std::vector<tagDocShape> StillBound(const std::vector<tagDocShape>& first, const
         tagDocShape d;
         d.strDocPath = cur->strDocPath;
         d.vecPens = cur->vecPens;
+        d.bOrdered = f.bOrdered;
         for (CBaseShape* s : f.vecShapes)
             if (alive.count(s))
                 d.vecShapes.push_back(s);

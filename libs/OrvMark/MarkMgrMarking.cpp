@@ -8,6 +8,18 @@
 
 using namespace kvt::markmgr;
 
+namespace {
+
+// A shape marked backwards: its last path first, each path from its end.
+void ReverseMarkDirection(std::vector<tagMarkPolyline>& paths)
+{
+    std::reverse(paths.begin(), paths.end());
+    for (tagMarkPolyline& path : paths)
+        std::reverse(path.vecPoints.begin(), path.vecPoints.end());
+}
+
+}  // namespace
+
 std::unique_ptr<CMarkJob> CMarkMgr::BuildJob(const std::vector<tagDocShape>& docs, const tagMarkCtlData& ctl,
                                              const tagZdcPar& zdc, const std::vector<tagOffsetPara>* offsets,
                                              const double* ownOffsets)
@@ -36,6 +48,8 @@ std::unique_ptr<CMarkJob> CMarkMgr::BuildJob(const std::vector<tagDocShape>& doc
             const int n = shapeNo++;
             if (!Flatten(shape, paths, text))
                 continue;
+            if (docs[d].bOrdered && IsShapeReversed(shape))
+                ReverseMarkDirection(paths);
             const int named = int(job->m_vecShapeNames.size());
             job->m_vecShapeNames.push_back(ShapeName(shape, i + 1));
             // Without offsets every shape once; with offsets once per entry naming it.

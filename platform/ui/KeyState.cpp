@@ -67,13 +67,11 @@ int QtKeyToVk(int k)
     }
 }
 
-}  // namespace kvt
+namespace {
+thread_local const CInputKeyState* t_pInput = nullptr;
 
-SHORT GetAsyncKeyState(int vKey)
+SHORT ModifierState(Qt::KeyboardModifiers m, int vKey)
 {
-    if (!QGuiApplication::instance())
-        return 0;
-    const Qt::KeyboardModifiers m = QGuiApplication::queryKeyboardModifiers();
     bool down = false;
     switch (vKey) {
         case VK_SHIFT:
@@ -90,8 +88,35 @@ SHORT GetAsyncKeyState(int vKey)
     }
     return down ? (SHORT)0x8000 : 0;
 }
+}  // namespace
+
+CInputKeyState::CInputKeyState(int qtModifiers) : m_pOuter(t_pInput), m_nModifiers(qtModifiers)
+{
+    t_pInput = this;
+}
+
+CInputKeyState::~CInputKeyState()
+{
+    t_pInput = m_pOuter;
+}
+
+const CInputKeyState* CInputKeyState::Current()
+{
+    return t_pInput;
+}
+
+}  // namespace kvt
+
+SHORT GetAsyncKeyState(int vKey)
+{
+    if (!QGuiApplication::instance())
+        return 0;
+    return kvt::ModifierState(QGuiApplication::queryKeyboardModifiers(), vKey);
+}
 
 SHORT GetKeyState(int vKey)
 {
+    if (const kvt::CInputKeyState* input = kvt::CInputKeyState::Current())
+        return kvt::ModifierState(Qt::KeyboardModifiers(input->Modifiers()), vKey);
     return GetAsyncKeyState(vKey);
 }

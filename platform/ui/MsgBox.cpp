@@ -110,11 +110,7 @@ int ShowQtBox(HWND owner, const std::wstring& text, const std::wstring& caption,
     for (const Btn& b : buttons)
         if (r == b.b)
             return b.id;
-    // Closed without a button: Cancel where there is one, else the default.
-    for (const Btn& b : buttons)
-        if (b.id == IDCANCEL)
-            return IDCANCEL;
-    return buttons[def].id;
+    return CautiousMessageBoxAnswer(type);
 }
 }  // namespace
 
@@ -139,6 +135,22 @@ int DefaultMessageBoxAnswer(UINT type)
             return second ? IDNO : IDYES;
         case MB_RETRYCANCEL:
             return second ? IDCANCEL : IDRETRY;
+        default:
+            return IDOK;
+    }
+}
+
+int CautiousMessageBoxAnswer(UINT type)
+{
+    switch (type & MB_TYPEMASK) {
+        case MB_OKCANCEL:
+        case MB_YESNOCANCEL:
+        case MB_RETRYCANCEL:
+            return IDCANCEL;
+        case MB_YESNO:
+            return IDNO;
+        case MB_ABORTRETRYIGNORE:
+            return IDABORT;
         default:
             return IDOK;
     }

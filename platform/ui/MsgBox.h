@@ -21,6 +21,10 @@ using MessageBoxHandler = std::function<int(const MessageBoxRequest&)>;
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);
 // The answer of a box that nobody can see: its default button.
 int DefaultMessageBoxAnswer(UINT type);
+// The answer of a box shown and closed without a button (a stop signal, the
+// window closed, the program ending under it): the choice that changes
+// nothing. Cancel where the box has it, else No, else Abort; never Yes.
+int CautiousMessageBoxAnswer(UINT type);
 // True when modal prompts can be shown to a user (a real screen, not offscreen).
 bool ScreenAvailable();
 int ShowMessageBox(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type);

@@ -15,6 +15,7 @@
 #include <QWheelEvent>
 
 #include <cstdlib>
+#include <optional>
 #include <thread>
 
 #include "CodePage.h"
@@ -54,6 +55,11 @@ public:
     KvtApplication(int& argc, char** argv) : QApplication(argc, argv) {}
     bool notify(QObject* receiver, QEvent* event) override
     {
+        // Handlers read the modifiers of the event they handle (a key typed
+        // while the program was busy comes late, the keyboard changed since).
+        std::optional<kvt::CInputKeyState> keys;
+        if (event->isInputEvent())
+            keys.emplace(int(static_cast<QInputEvent*>(event)->modifiers()));
         const QEvent::Type t = event->type();
         if ((t == QEvent::KeyPress || t == QEvent::Wheel || t == QEvent::MouseButtonPress) && receiver->isWidgetType())
             if (PreTranslate(static_cast<QWidget*>(receiver), event))

@@ -12,22 +12,29 @@
 #include <QCursor>
 #include <QDockWidget>
 #include <QDoubleSpinBox>
+#include <QGuiApplication>
 #include <QHelpEvent>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
 #include <QToolTip>
 #include <QWidget>
+#include <QWindow>
+#include <cmath>
 
 #include "ActionCmdUI.h"
+#include "AppStartup.h"
 #include "BaseShape.h"
 #include "CommandIds.h"
+#include "CommandTable.h"
 #include "DlgModifyChangeMove.h"
 #include "DlgObjProp.h"
 #include "DlgShapeOverlap.h"
@@ -36,10 +43,13 @@
 #include "FileDialog.h"
 #include "FilledPars.h"
 #include "FrameMenus.h"
+#include "FrameStartup.h"
 #include "Lang.h"
 #include "OrvCADApp.h"
 #include "OrvCADDoc.h"
 #include "OrvCADView.h"
+#include "ParaMgr.h"
+#include "Rectangle.h"
 #include "WidgetText.h"
 
 namespace {
@@ -514,6 +524,57 @@ TEST_F(MenuDrawing, FillIsGreyedForOneFilledShapeWhoseHatchThePaneEdits)
         EXPECT_NE(CAD_SHAPE_FILLED, s->GetShapeKind()) << "the hatch is deleted";
 }
 
+// Without a drawing, every command the drawing answers (the command table's
+// document, view and child-frame rows) is greyed on each toolbar button and
+// menu item the frame's update pass refreshes, also where the frame maps
+// the command itself (fill); with a drawing, fill follows right 3 and the
+// selection.
+TEST_F(MenuDrawing, CommandsOfTheDrawingAreGreyedWithoutOne)
+{
+    kvt::frame::RegisterDocumentMenu(115);
+    for (const bool right3 : {true, false}) {
+        SCOPED_TRACE(right3 ? "with right 3" : "without right 3");
+        ASSERT_NO_FATAL_FAILURE(CreateFrame(right3 ? nullptr : L"111011111"));
+        ASSERT_EQ(nullptr, m_frame->GetActiveDoc());
+        auto* tools = dynamic_cast<CDlgToolBar*>(m_frame->m_paneObjToolBar.GetDialog());
+        ASSERT_NE(nullptr, tools);
+        CMyMFCToolBar* const bars[] = {&m_frame->m_wndToolBar, &m_frame->m_wndAlignBar, &m_frame->m_wndAssistBar,
+                                       &m_frame->m_wndZoomBar, &m_frame->m_wndDrawBar,  &m_frame->m_wndNodeEditBar,
+                                       &m_frame->m_wndSortBar, &tools->m_wndToolBar};
+        m_frame->OnIdleUpdateCmdUI();
+        int buttons = 0;
+        for (const CommandRow& row : CommandRows()) {
+            if (!CommandOfDrawing(row))
+                continue;
+            for (CMyMFCToolBar* bar : bars)
+                if (const int index = bar->CommandToIndex(row.nId); index >= 0) {
+                    ++buttons;
+                    EXPECT_FALSE(bar->GetButtonAction(index)->isEnabled()) << "button of command " << row.nId;
+                }
+            if (QAction* item = MenuItem(*m_frame, row.nId)) {
+                EXPECT_FALSE(item->isEnabled()) << "menu item of command " << row.nId;
+            }
+        }
+        EXPECT_GE(buttons, 40) << "the bars were not there to look at";
+        const int fillButton = m_frame->m_wndAssistBar.CommandToIndex(ID_MODI_HATCH);
+        ASSERT_GE(fillButton, 0);
+        EXPECT_FALSE(m_frame->m_wndAssistBar.GetButtonAction(fillButton)->isEnabled()) << "fill without a drawing";
+
+        COrvCADView* view = nullptr;
+        COrvCADDoc* doc = NewDrawing(view);
+        ASSERT_TRUE(doc && view);
+        doc->SetSelection({AddRect(doc, 0, 0)});
+        view->m_bTrackerShown = 1;
+        m_frame->OnIdleUpdateCmdUI();
+        EXPECT_EQ(right3, m_frame->m_wndAssistBar.GetButtonAction(fillButton)->isEnabled());
+        QAction* item = MenuItem(*m_frame, ID_MODI_HATCH);
+        ASSERT_NE(nullptr, item);
+        EXPECT_EQ(right3, item->isEnabled());
+        EndFrameTest(m_app, m_frame);
+        m_docs.clear();
+    }
+}
+
 // With two drawings open, Tab in a field of a pane moves to the pane's next
 // field and keeps the drawing; in the drawing it moves to the next drawing.
 TEST_F(ProgramFrame, TabInAPaneFieldStaysInThePane)
@@ -547,6 +608,84 @@ TEST_F(ProgramFrame, TabInAPaneFieldStaysInThePane)
     QTest::keyClick(second->GetClientWidget(), Qt::Key_Tab);
     kvt::PumpMessages();
     EXPECT_EQ(doc1, m_frame->GetActiveDoc()) << "Tab in a drawing goes to the next one";
+}
+
+// Keys queued while the program is busy are handled with the Ctrl they were
+// typed with, whatever the keyboard holds when their turn comes: Delete
+// then Ctrl+Z gives the shape back and two Ctrl+Right turn it twice after
+// Ctrl was let go; with Ctrl held by then, a plain Delete deletes and a
+// plain Right nudges.
+TEST_F(ProgramFrame, QueuedKeysKeepTheModifiersTheyWereTypedWith)
+{
+    ASSERT_NO_FATAL_FAILURE(CreateProgramFrame());
+    CFrameStartup startup;
+    kvt::app::InstallAppStartup(&startup);
+    CParaMgr::Instance()->m_DrawPar.fRotate = 30;
+    const auto restore = qScopeGuard([] {
+        kvt::app::InstallAppStartup(nullptr);
+        CParaMgr::Instance()->m_DrawPar = tagDrawPar();
+    });
+    COrvCADView* view = nullptr;
+    COrvCADDoc* doc = NewDrawing(view);
+    ASSERT_TRUE(doc && view);
+    QWidget* target = view->GetClientWidget();
+    QWindow* window = m_frame->GetMainWindow()->windowHandle();
+    ASSERT_TRUE(target && window);
+    // A 20 x 8 mm rectangle centred on (10, 4); turned by 60 degrees its
+    // box is 16.93 x 21.32 mm.
+    const double c60 = 0.5, s60 = std::sqrt(3.0) / 2;
+    const QSizeF turned(20 * c60 + 8 * s60, 20 * s60 + 8 * c60);
+    struct Key {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const struct {
+        const char* what;
+        bool ctrlHeldNow;
+        std::vector<Key> keys;
+        bool kept;
+        QSizeF size;
+        QPointF centre;
+    } cases[] = {
+        {"Delete, Ctrl+Z", false, {{Qt::Key_Delete, {}}, {Qt::Key_Z, Qt::ControlModifier}}, true, {20, 8}, {10, 4}},
+        {"Ctrl+Right twice",
+         false,
+         {{Qt::Key_Right, Qt::ControlModifier}, {Qt::Key_Right, Qt::ControlModifier}},
+         true,
+         turned,
+         {10, 4}},
+        {"Delete under a held Ctrl", true, {{Qt::Key_Delete, {}}}, false, {}, {}},
+        {"Right under a held Ctrl", true, {{Qt::Key_Right, {}}}, true, {20, 8}, {11, 4}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        doc->DeleteAllShapes();
+        auto* rect = new CRectangle(Gdiplus::RectF(0, 8, 20, 8));
+        doc->AddShape(std::unique_ptr<CBaseShape>(rect));
+        doc->SetSelection({rect});
+        view->m_bTrackerShown = 1;
+        doc->UpdateSelectionRect();
+        // The keyboard as it is when the keys' turn comes.
+        if (c.ctrlHeldNow)
+            QTest::keyPress(window, Qt::Key_Control, Qt::ControlModifier);
+        else
+            QTest::keyRelease(window, Qt::Key_Control);
+        ASSERT_EQ(c.ctrlHeldNow, QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier));
+        for (const Key& k : c.keys)
+            QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, k.key, k.modifiers));
+        kvt::PumpMessages();
+        ASSERT_EQ(c.kept ? 1u : 0u, doc->GetShapeVector().size());
+        if (!c.kept)
+            continue;
+        const Gdiplus::RectF r = doc->GetShapeVector().front()->GetRectangle();
+        EXPECT_NEAR(c.size.width(), r.Width, 0.01);
+        EXPECT_NEAR(c.size.height(), r.Height, 0.01);
+        EXPECT_NEAR(c.centre.x(), r.X + r.Width / 2, 0.01);
+        EXPECT_NEAR(c.centre.y(), r.Y - r.Height / 2, 0.01);
+    }
+    QTest::keyRelease(window, Qt::Key_Control);
+    for (COrvCADDoc* d : m_docs)
+        d->SetModifiedFlag(FALSE);
 }
 
 // The buttons' tips name the keys of their commands, as the menu items

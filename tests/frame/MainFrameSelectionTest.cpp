@@ -3,10 +3,14 @@
 // menu's rules, each driven through the frame's command routing.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
+#include <QObject>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QWidget>
 
 #include "CadToolKinds.h"
 #include "ChildFrame.h"
@@ -14,6 +18,7 @@
 #include "Core.h"
 #include "DlgObjList.h"
 #include "DlgObjProp.h"
+#include "DlgToolBar.h"
 #include "DrawingFrameTest.h"
 #include "FileDialog.h"
 #include "KeyInputMark.h"
@@ -132,6 +137,63 @@ TEST_F(MainFrameSelectionTest, PanesAndStatusBarFollowEveryWayOfSelecting)
     EXPECT_EQ((std::vector<bool>{false, false}), Flags());
     EXPECT_EQ(0, SelectedRows());
     EXPECT_FALSE(applyEnabled());
+    m_doc->SetModifiedFlag(FALSE);
+}
+
+namespace {
+// What the view last painted: whether a selection (and its handles) was
+// there to paint.
+class CPaintWatch : public QObject {
+public:
+    CPaintWatch(QWidget* view, COrvCADDoc* doc) : m_pDoc(doc) { view->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            m_bPaintedSelection = !m_pDoc->GetSelShapeArray().empty();
+        return false;
+    }
+    COrvCADDoc* m_pDoc;
+    bool m_bPaintedSelection = false;
+};
+}  // namespace
+
+// A drawing tool chosen on its toolbar clears the selection, and every
+// window that showed it lets go: the object list's row, the properties
+// pane (nothing left to type a value into and apply) and the view, painted
+// again without the handles.
+TEST_F(MainFrameSelectionTest, ADrawingToolFromTheToolbarLetsGoOfTheSelectionEverywhere)
+{
+    ASSERT_NO_FATAL_FAILURE(ShowDrawing());
+    AddRect(0, 10);
+    m_doc->RefreshObjectList();
+    auto* prop = dynamic_cast<CDlgObjProp*>(m_frame->m_paneObjProp.GetDialog());
+    ASSERT_NE(nullptr, prop);
+    constexpr int kLeft = 1362, kApply = 1366;
+    CPaintWatch painted(m_view->GetClientWidget(), m_doc);
+    auto* tools = dynamic_cast<CDlgToolBar*>(m_frame->m_paneObjToolBar.GetDialog());
+    ASSERT_NE(nullptr, tools);
+    for (CMyMFCToolBar* bar : {&m_frame->m_wndDrawBar, &tools->m_wndToolBar}) {
+        SCOPED_TRACE(bar == &m_frame->m_wndDrawBar ? "drawing toolbar" : "the object toolbar pane");
+        Command(ID_TOOL_PICK);
+        Click(5, 5);
+        ASSERT_EQ((std::vector<bool>{true}), Flags());
+        ASSERT_EQ(1, SelectedRows());
+        ASSERT_TRUE(prop->GetDlgItem(kLeft)->IsWindowEnabled());
+        ASSERT_TRUE(painted.m_bPaintedSelection);
+
+        const int index = bar->CommandToIndex(ID_DRAW_RECT);
+        QAction* button = index >= 0 ? bar->GetButtonAction(index) : nullptr;
+        ASSERT_NE(nullptr, button);
+        button->trigger();
+        kvt::PumpMessages();
+        ASSERT_EQ(CAD_TOOL_RECTANGLE, m_view->GetToolKind());
+        EXPECT_EQ((std::vector<bool>{false}), Flags());
+        EXPECT_EQ(0, SelectedRows()) << "the object list still shows the row";
+        EXPECT_EQ(0, prop->GetValues().nCount) << "the properties pane still shows the shape";
+        EXPECT_FALSE(prop->GetDlgItem(kLeft)->IsWindowEnabled()) << "a value could be typed for nothing";
+        EXPECT_FALSE(prop->GetDlgItem(kApply)->IsWindowEnabled());
+        EXPECT_FALSE(painted.m_bPaintedSelection) << "the view still shows the handles";
+    }
     m_doc->SetModifiedFlag(FALSE);
 }
 

@@ -47,6 +47,7 @@
 #include "OrvCADDoc.h"
 #include "OrvCADView.h"
 #include "ParaMgr.h"
+#include "PolyLine.h"
 #include "Rectangle.h"
 #include "ScriptedLaserSource.h"
 #include "SerialTextParts.h"
@@ -690,6 +691,98 @@ TEST_F(OrderedFrameTest, APaneMarkTakesTheShapesNearestFirst)
     static_cast<CButton*>(m_frame->GetMarkMcdDlg()->GetDlgItem(IDC_MCD_MARK))->Click();
     ASSERT_TRUE(Pump([&] { return Marks() == 2; }));
     EXPECT_EQ(drawn(), (std::vector<int>{0, 1, 2}));
+}
+
+// Each line a mark reaches at its end is marked from that end: five lines
+// drawn left to right at y 0, 40, 10, 30, 20 are marked bottom up, every
+// other one right to left, by the pane and by a start input alike, and the
+// path preview shows the path the card took. A group marks its lines apart,
+// in the same order.
+TEST_F(OrderedFrameTest, AShapeReachedAtItsEndIsMarkedFromThereAsThePreviewShows)
+{
+    using Stroke = std::pair<tagPOINTF, tagPOINTF>;
+    m_doc->OnCloseDocument();
+    m_doc = nullptr;
+    auto* doc = NewDrawing(RUNTIME_CLASS(COrvCADView));
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(Pump([&] { return m_frame->GetActiveDoc() == doc; }));
+    auto line = [](float y) { return std::make_unique<CPolyLine>(std::vector<tagPOINTF>{{0, y}, {10, y}}, false); };
+    // The laser-on strokes of the last mark, each from where the head was.
+    auto marked = [&] {
+        std::vector<Stroke> out;
+        tagPOINTF at{0, 0};
+        bool on = false;
+        for (const tagMarkVector& v : m_card->GetLastVectors()) {
+            if (v.control.nKind != MARK_CTL_NONE)
+                continue;
+            const tagPOINTF to{float(v.x), float(v.y)};
+            if (v.bLaserOn && on)
+                out.back().second = to;
+            else if (v.bLaserOn)
+                out.emplace_back(at, to);
+            on = v.bLaserOn;
+            at = to;
+        }
+        return out;
+    };
+    // The preview's paths in drawing millimetres.
+    auto previewed = [&] {
+        std::vector<tagPreviewPoint> pts;
+        kvt::ModalDialogHook prev = kvt::SetModalDialogHook([&](CDialog* d) {
+            if (auto* dlg = dynamic_cast<CDlgPreview*>(d)) {
+                pts = dlg->GetPoints();
+                dlg->OnQuit();
+            }
+        });
+        m_frame->SendMessage(WM_COMMAND, ID_VIEW_TRACK_PREVIEW, 0);
+        kvt::SetModalDialogHook(prev);
+        CBaseView* view = nullptr;
+        for (CView* v : doc->GetViews())
+            view = view ? view : dynamic_cast<CBaseView*>(v);
+        double vx = 0, vy = 0;
+        view->GetViewportOrigin(vx, vy);
+        const double s = view->m_fZoomScale;
+        std::vector<Stroke> out;
+        for (size_t i = 0; i < pts.size(); ++i) {
+            const tagPOINTF p{float((pts[i].x - vx) / s), float((vy - pts[i].y) / s)};
+            if (i == 0 || pts[i].path != pts[i - 1].path)
+                out.emplace_back(p, p);
+            out.back().second = p;
+        }
+        return out;
+    };
+    auto text = [](const std::vector<Stroke>& strokes) {
+        std::string t;
+        for (const Stroke& k : strokes)
+            t += std::to_string(std::lround(k.first.x)) + "," + std::to_string(std::lround(k.first.y)) + ">" +
+                 std::to_string(std::lround(k.second.x)) + "," + std::to_string(std::lround(k.second.y)) + " ";
+        return t;
+    };
+    const std::string bottomUp = "0,0>10,0 10,10>0,10 0,20>10,20 10,30>0,30 0,40>10,40 ";
+    for (float y : {0.0f, 40.0f, 10.0f, 30.0f, 20.0f})
+        doc->AddShape(line(y));
+    CDlgMarkMcd* dlg = m_frame->GetMarkMcdDlg();
+    static_cast<CButton*>(dlg->GetDlgItem(IDC_MCD_MARK))->Click();
+    ASSERT_TRUE(Pump([&] { return Marks() == 1; }));
+    EXPECT_EQ(text(marked()), bottomUp) << "the pane's mark";
+    EXPECT_EQ(text(previewed()), bottomUp) << "the preview";
+    // A start input in multi-card mode orders on the input thread's side.
+    dlg->m_nMultiCardMode = 1;
+    m_card->SetInPorts(kStart);
+    ASSERT_TRUE(Pump([&] { return Marks() == 2; }));
+    m_card->SetInPorts(0);
+    dlg->m_nMultiCardMode = 0;
+    EXPECT_EQ(text(marked()), bottomUp) << "a start input's mark";
+    // The same lines as one group: its lines are ordered one by one.
+    doc->SelectAll();
+    doc->GroupSelectedShapes();
+    ASSERT_EQ(doc->GetShapeList().size(), 1u);
+    doc->ClearSelection();
+    static_cast<CButton*>(dlg->GetDlgItem(IDC_MCD_MARK))->Click();
+    ASSERT_TRUE(Pump([&] { return Marks() == 3; }));
+    EXPECT_EQ(text(marked()), bottomUp) << "the group's mark";
+    EXPECT_EQ(text(previewed()), bottomUp) << "the group's preview";
+    doc->OnCloseDocument();
 }
 
 // A start input in multi-card mode ends the automatic red light (waiting until

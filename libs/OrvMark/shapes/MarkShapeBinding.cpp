@@ -160,6 +160,7 @@ void InstallMarkShapeBinding()
 {
     CBaseMarkMgr::SetShapeFlattener(FlattenShape);
     CBaseMarkMgr::SetShapeNameFunction([](const CBaseShape* s) { return s->GetCaption(); });
+    CBaseMarkMgr::SetShapeReversedFunction([](const CBaseShape* s) { return s->m_bReverseOrder != 0; });
     CBaseMarkMgr::SetFillFunction(FillShapes);
     CBaseMarkMgr::SetPenSaveFunction(SavePen);
     CBaseMarkMgr::SetKeyInputFunctions(HasKeyInputTexts, RunKeyInputTexts);

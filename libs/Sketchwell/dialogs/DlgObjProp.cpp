@@ -352,8 +352,10 @@ void CDlgObjProp::UpdateData(CBaseDoc* doc, int nMode, CBaseShape* shape)
     m_shown = m_values;
     if (GetSafeHwnd()) {
         CDialog::UpdateData(FALSE);
-        if (CWnd* caption = GetDlgItem(IDC_PROP_CAPTION))
-            caption->EnableWindow(sel.size() <= 1);
+        // Nothing selected: nothing to type a value for.
+        for (int id = IDC_PROP_CAPTION; id <= IDC_PROP_APPLY; ++id)
+            if (CWnd* field = GetDlgItem(id))
+                field->EnableWindow(id == IDC_PROP_CAPTION ? sel.size() == 1 : !sel.empty());
     }
     // The pages show one shape: the one named when it is the only one selected.
     ShowShape(nMode && sel.size() == 1 ? sel.front() : nullptr);
@@ -513,6 +515,13 @@ void CDlgObjProp::Apply()
 {
     if (!m_values.nCount)
         return;
+    if (m_pDoc && m_pDoc->GetSelection().empty()) {
+        // The selection went without the pane being told: the typed values
+        // have nothing to go to, and the user hears so.
+        Refresh();
+        AfxMessageBox(CLang::Instance()->GetString(L"IDS_SELECT_ENTITY"), MB_OK | MB_ICONWARNING);
+        return;
+    }
     if (GetSafeHwnd() && !CDialog::UpdateData(TRUE))
         return;
     m_strLastError.Empty();

@@ -370,6 +370,38 @@ TEST_F(ScreenTest, AStopUnderTheStopNoticeEndsCleanlyAndPowersTheSourceOff)
     EXPECT_EQ(source.State("EXT"), 0) << "the source stayed on";
 }
 
+// SIGTERM while Help > Reset workspace layout (its key, Ctrl+Alt+R) asks
+// whether to reset ends the question as No: the program ends cleanly and the
+// configuration it saves asks for no reset at the next start.
+TEST_F(ScreenTest, AStopUnderTheResetLayoutQuestionLeavesTheLayout)
+{
+    ASSERT_TRUE(StartProgram()) << "the main window did not show";
+    ASSERT_FALSE(Settled(QRect(0, 0, 1 << 16, 1 << 16)).isNull()) << "the main window was not painted";
+    const QList<qulonglong> before = m_screen.WindowsOf(m_app.processId());
+    qulonglong question = 0;
+    QElapsedTimer sent;
+    sent.start();
+    ASSERT_TRUE(Keys({"key", "ctrl+alt+r"}));
+    ASSERT_TRUE(Until(
+        [&] {
+            for (qulonglong id : m_screen.WindowsOf(m_app.processId()))
+                if (!before.contains(id))
+                    question = id;
+            // A start still busy may have taken the key before its shortcuts were in place.
+            if (!question && sent.elapsed() > 15000 && Keys({"key", "ctrl+alt+r"}))
+                sent.start();
+            return question != 0;
+        },
+        2 * kStartMs))
+        << "the reset question did not show";
+    ExpectCleanStop(kStartMs);
+    QFile cfg(m_prog + "/config/KvtCAD.cfg");
+    ASSERT_TRUE(cfg.open(QIODevice::ReadOnly));
+    const QByteArray saved = cfg.readAll();
+    EXPECT_FALSE(saved.contains("RESETLAYOUT=1")) << "the stop answered Yes";
+    EXPECT_FALSE(saved.contains("bFirstInitToolBar=1"));
+}
+
 }  // namespace
 
 int main(int argc, char** argv)

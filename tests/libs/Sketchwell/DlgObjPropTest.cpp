@@ -310,6 +310,26 @@ TEST_F(PaneFixture, SeveralSelectedShapesShowNoName)
     EXPECT_EQ(CString(L"Logo"), b->GetCaption());
 }
 
+// A pane still showing a selection that went without it being told: Apply
+// says so, moves nothing and closes the fields; with nothing selected no
+// value can be typed to be lost.
+TEST_F(PaneFixture, ApplyAfterTheSelectionWentSaysSoAndClosesTheFields)
+{
+    constexpr int kCaption = 1361, kLeft = 1362, kApply = 1366;
+    CBaseShape* a = Show(new CRectangle(Gdiplus::RectF(0, 10, 20, 10)));
+    for (int id = kCaption; id <= kApply; ++id)
+        ASSERT_TRUE(m_dlg.GetDlgItem(id)->IsWindowEnabled()) << id;
+    m_dlg.SetDlgItemText(kLeft, L"50");
+    m_doc.SetSelection({});
+    m_dlg.Apply();
+    EXPECT_FLOAT_EQ(0.0f, a->GetRectangle().X);
+    ASSERT_EQ(1u, m_boxes.size()) << "the typed value went without a word";
+    EXPECT_EQ(CLang::Instance()->GetString(L"IDS_SELECT_ENTITY").GetString(), m_boxes[0]);
+    EXPECT_EQ(0, m_dlg.GetValues().nCount);
+    for (int id = kCaption; id <= kApply; ++id)
+        EXPECT_FALSE(m_dlg.GetDlgItem(id)->IsWindowEnabled()) << id;
+}
+
 // The pages' fields are made when the first shape is shown (the pane starts
 // with the note alone), and then narrow with the pane like the frame's own.
 TEST_F(PaneFixture, FieldsComeWithTheFirstShapeAndNarrowWithThePane)
