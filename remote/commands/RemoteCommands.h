@@ -15,6 +15,7 @@
 
 #include "AsideQueue.h"
 #include "DeviceCheck.h"
+#include "MarkMgr.h"
 #include "MarkWorkers.h"
 #include "OffsetPara.h"
 #include "String.h"
@@ -167,6 +168,28 @@ private:
     void SendPortWords(tagUserInfo* pUser, JsonRoot& root, const char* pName, const char* pArray, bool bOutputs);
     // ME and MSS (bSelected: only the shapes captioned in "N").
     void MarkDocument(tagUserInfo* pUser, JsonRoot& root, const char* pName, bool bSelected);
+    // An ME or MSS whose devices are bound: its name, whether MSS hid
+    // shapes, the devices (as asked and wide) and their bindings before.
+    struct tagMarkRequest {
+        std::string strName;
+        bool bHidden = false;
+        std::vector<std::string> ids;
+        std::vector<CString> wide;
+        Bindings saved;
+    };
+    // A device's drawing checked against its field: readied (false: refused)
+    // and, once its job was made, whether it stays inside.
+    struct tagMarkCheck {
+        bool bTaken = false;
+        bool bInField = false;
+        CMarkMgr::tagFieldCheck check;
+        tagFieldRefusal refusal;
+    };
+    // The marks of a request whose drawings were checked: the first refusal
+    // puts every binding back and answers it, else every mark starts.
+    void StartCheckedMarks(tagUserInfo* pUser, const tagMarkRequest& request, std::vector<tagMarkCheck>& checks);
+    void AnswerMark(tagUserInfo* pUser, const char* pName, bool bHidden, const std::vector<std::string>& ids,
+                    const std::string& msg, int ok);
     // Sets the offsets the document's shapes give (SOR's steps); the report text.
     std::string ApplyOffsetRequest(JsonRoot& root, CBaseDoc* pDoc);
     void HideAllBut(CBaseDoc* pDoc, const std::vector<std::string>& names) { m_workers.HideAllBut(pDoc, names); }
