@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "GdiplusTypes.h"
 #include "String.h"
 
 class CBaseShape;
@@ -50,12 +51,17 @@ public:
     // load that leaves shapes out (pLeftOut), as the read did.
     static int Take(const CString& path, std::vector<std::unique_ptr<CBaseShape>>& shapes,
                     std::vector<CBaseShape*>& varHolders, int* pLeftOut);
+    // The rectangle of the drawing the last Take on this thread gave (all
+    // its shapes, found on the read's thread), for the open's fit to take
+    // without a pass over them; false when none. Forgotten once asked.
+    static bool TakeBounds(Gdiplus::RectF& r);
 
 private:
     CString m_strPath;
     std::vector<std::unique_ptr<CBaseShape>> m_vecShapes;
     std::vector<CBaseShape*> m_vecVarHolders;
     int m_nLeftOut = 0;
+    Gdiplus::RectF m_rcBounds;
     bool m_bSucceeded = false;
     bool m_bTaken = false;
     CString m_strError;
