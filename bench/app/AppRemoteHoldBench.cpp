@@ -288,11 +288,13 @@ double Held(const std::function<void()>& act, double& took)
 }
 
 struct tagCase {
-    // act: the request and its reply (the round's number picks the file's copy).
-    tagCase(const char* what, std::function<void(CHost&, int)> act) : pWhat(what), act(std::move(act)) {}
+    // act: the request, true once its reply came (the round's number picks
+    // the file's copy).
+    tagCase(const char* what, std::function<bool(CHost&, int)> act) : pWhat(what), act(std::move(act)) {}
     const char* pWhat;
-    std::function<void(CHost&, int)> act;
+    std::function<bool(CHost&, int)> act;
     std::vector<double> held, took;
+    int nUnanswered = 0;
 };
 
 // A host's "ODC" of its own copy of file; the drawing is closed afterwards.
@@ -301,7 +303,7 @@ tagCase OpenCase(const char* what, const QString& dir, const QString& file)
     return tagCase(what, [dir, file](CHost& host, int round) {
         const QString copy = dir + "/r" + QString::number(round) + "-" + QFileInfo(file).fileName();
         QFile::copy(file, copy);
-        host.Ask(Odc(copy));
+        return !host.Ask(Odc(copy)).empty();
     });
 }
 
@@ -331,12 +333,16 @@ double SmallBehindBig(const std::vector<QString>& big, const QString& small)
 
 }  // namespace
 
-// "AppRemoteHoldBench [ROUNDS]": 3 rounds unless told. "AppRemoteHoldBench
-// --files DIR" writes the drawings into DIR and ends, to look at a case by hand.
+// "AppRemoteHoldBench [ROUNDS [CASE]]": 3 rounds of every case unless told;
+// CASE picks the cases whose description holds it ("SPI", "small file").
+// "AppRemoteHoldBench --files DIR" writes the drawings into DIR and ends, to
+// look at a case by hand.
 int main(int argc, char** argv)
 {
     const bool filesOnly = argc > 2 && std::strcmp(argv[1], "--files") == 0;
     const int rounds = argc > 1 && !filesOnly ? std::max(1, std::atoi(argv[1])) : 3;
+    const std::string only = argc > 2 && !filesOnly ? argv[2] : "";
+    const auto picked = [&](const char* what) { return only.empty() || std::strstr(what, only.c_str()); };
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     if (!filesOnly && (unshare(CLONE_NEWNET) != 0 || QProcess::execute("ip", {"link", "set", "lo", "up"}) != 0)) {
@@ -400,12 +406,16 @@ int main(int argc, char** argv)
     cases.push_back(OpenCase("opens an Illustrator file of 200,000 paths (\"ODC\")", dir, ai));
     cases.push_back(OpenCase("opens a drawing of 200,000 shapes of its own format (\"ODC\")", dir, native));
     cases.emplace_back("puts a DXF of 200,000 shapes in a shape's place (\"SPI\" with \"FP\")", [&](CHost& host, int) {
-        host.Ask(R"({"F":"SPI","DC":"target.dxf","P":[{"N":0,"FP":")" + dxf.toStdString() + "\"}]})");
+        return !host.Ask(R"({"F":"SPI","DC":"target.dxf","P":[{"N":0,"FP":")" + dxf.toStdString() + "\"}]}").empty();
     });
     cases.emplace_back("marks a drawing of 200,000 shapes (\"ME\" until its \"MS\")", [&](CHost& host, int) {
-        if (host.Ask(R"({"F":"ME","DC":"mark.qdxx","DS":["SIMCARD01"]})").find("\"S\":1") != std::string::npos)
-            host.Next(kReplyMs);  // "MS"
+        // Answered, then its "MS".
+        return host.Ask(R"({"F":"ME","DC":"mark.qdxx","DS":["SIMCARD01"]})").find("\"S\":1") != std::string::npos &&
+               !host.Next(kReplyMs).empty();
     });
+    std::erase_if(cases, [&](const tagCase& c) { return !picked(c.pWhat); });
+    const char* const kBehindTwo = "a 2 KB DXF while two hosts open DXFs of 200,000 shapes";
+    const char* const kBehindMany = "an empty DXF while 17 hosts open DXFs of 30,000 shapes";
     std::vector<double> floor, behindTwo, behindMany;
     for (int round = 0; round < rounds; ++round) {
         for (tagCase& c : cases) {
@@ -417,7 +427,7 @@ int main(int argc, char** argv)
             if (marks)
                 host.Ask(Odc(mark));
             double took = 0;
-            c.held.push_back(Held([&] { c.act(host, round); }, took));
+            c.held.push_back(Held([&] { c.nUnanswered += c.act(host, round) ? 0 : 1; }, took));
             c.took.push_back(took);
             if (edit)
                 Close(host, {"target.dxf"});
@@ -427,14 +437,18 @@ int main(int argc, char** argv)
                 host.Ask(R"({"F":"CDC"})", 120000);
         }
         double idle = 0;
-        floor.push_back(Held([] { QThread::msleep(2000); }, idle));
+        if (picked("floor"))
+            floor.push_back(Held([] { QThread::msleep(2000); }, idle));
+        if (!picked(kBehindTwo) && !picked(kBehindMany))
+            continue;
         const QString a = dir + "/a" + QString::number(round) + ".dxf",
                       b = dir + "/b" + QString::number(round) + ".dxf",
                       s = dir + "/s" + QString::number(round) + ".dxf";
         QFile::copy(dxf, a);
         QFile::copy(dxf, b);
         QFile::copy(small, s);
-        behindTwo.push_back(SmallBehindBig({a, b}, s));
+        if (picked(kBehindTwo))
+            behindTwo.push_back(SmallBehindBig({a, b}, s));
         std::vector<QString> mine;
         for (const QString& m : many) {
             mine.push_back(dir + "/r" + QString::number(round) + "-" + QFileInfo(m).fileName());
@@ -443,7 +457,8 @@ int main(int argc, char** argv)
         // The empty file answers a refusal, and opens nothing.
         const QString e = dir + "/e" + QString::number(round) + ".dxf";
         QFile::copy(empty, e);
-        behindMany.push_back(SmallBehindBig(mine, e));
+        if (picked(kBehindMany))
+            behindMany.push_back(SmallBehindBig(mine, e));
     }
     std::printf(
         "Longest \"GMS\" wait of a host polling every 50 ms while another host, from its request until %d s "
@@ -453,12 +468,17 @@ int main(int argc, char** argv)
         Report(c.pWhat, c.held);
         std::vector<double> took = c.took;
         std::sort(took.begin(), took.end());
-        std::printf("    (the request itself: median %.0f ms)\n", took[took.size() / 2]);
+        std::printf("    (the request itself: median %.0f ms)%s\n", took[took.size() / 2],
+                    c.nUnanswered ? ": FAILED, a request got no reply or a refusal" : "");
     }
-    Report("floor: the same polling with nothing going on", floor);
-    std::printf("A small file's reply while other hosts' big files are read\n");
-    Report("a 2 KB DXF while two hosts open DXFs of 200,000 shapes", behindTwo);
-    Report("an empty DXF while 17 hosts open DXFs of 30,000 shapes", behindMany);
+    if (!floor.empty())
+        Report("floor: the same polling with nothing going on", floor);
+    if (!behindTwo.empty() || !behindMany.empty())
+        std::printf("A small file's reply while other hosts' big files are read\n");
+    if (!behindTwo.empty())
+        Report(kBehindTwo, behindTwo);
+    if (!behindMany.empty())
+        Report(kBehindMany, behindMany);
     p.kill();
     p.waitForFinished(5000);
     return 0;
