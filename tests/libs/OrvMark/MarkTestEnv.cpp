@@ -25,6 +25,7 @@ void MarkTestEnv::TearDown()
 {
     CBaseMarkMgr::SetShapeFlattener(nullptr);
     CBaseMarkMgr::SetTextSourceCheck(nullptr);  // installed with the binding: it reads real shapes only
+    CBaseMarkMgr::SetShapeCopier(nullptr);      // as does the copier
     CMarkClock::SetRealTime(1.0);
     m_program.reset();
 }

@@ -1,0 +1,172 @@
+// A mark's job made of copies of the bound shapes off the UI thread: the
+// documents go on being edited on the UI thread meanwhile, and the job is
+// the drawing as it was when copied.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <thread>
+#include <unordered_set>
+
+#include "BaseDoc.h"
+#include "MarkClock.h"
+#include "MarkShapeBinding.h"
+#include "MarkTestEnv.h"
+#include "MultiDocTemplate.h"
+#include "Rectangle.h"
+#include "SimCard.h"
+#include "UiThread.h"
+#include "WinApp.h"
+
+namespace {
+
+class MarkCopiesTest : public MarkTestEnv {
+protected:
+    static void SetUpTestSuite() { kvt::EnsureApplication(); }
+    void SetUp() override
+    {
+        MarkTestEnv::SetUp();
+        InstallMarkShapeBinding();
+        m_app = std::make_unique<CWinApp>(L"MarkCopiesTest");
+        m_template = new CMultiDocTemplate(0, RUNTIME_CLASS(CBaseDoc), nullptr, nullptr);
+        m_app->AddDocTemplate(m_template);  // the application owns it
+        WriteSim(1);
+        m_mgr = std::make_unique<CMarkMgr>();
+        int connected = 0;
+        ASSERT_EQ(m_mgr->InitDevices(connected), 1);
+        m_id = m_mgr->GetAllDevices()[0].strDevID;
+    }
+    void TearDown() override
+    {
+        m_template->RemoveDocument(&m_doc);
+        m_mgr.reset();
+        m_app.reset();
+        MarkTestEnv::TearDown();
+    }
+    // n squares of 0.1 mm, 160 to a row from x -25, y -25, 0.3 mm apart,
+    // bound to the card (in its 110 mm field up to 25,000).
+    void Open(int n)
+    {
+        std::vector<CBaseShape*> shapes;
+        for (int i = 0; i < n; ++i)
+            shapes.push_back(
+                new CRectangle(Gdiplus::RectF(0.3f * float(i % 160) - 25, 0.3f * float(i / 160) - 25, 0.1f, 0.1f)));
+        m_doc.AddShapes(shapes);
+        m_doc.SetPathName(L"/d/parts.qdxx", FALSE);
+        m_template->AddDocument(&m_doc);
+        ASSERT_NE(m_mgr->AssocDocToDev(L"/d/parts.qdxx", m_id), 0);
+        CMarkAdaptor* ad = m_mgr->GetAdaptorById(m_id);
+        std::lock_guard<std::mutex> lock(ad->m_mtxDoc);
+        for (tagDocShape& d : ad->m_vecDocShape)
+            d.vecShapes = m_doc.GetShapeList();
+    }
+    void MoveAll(float dx)
+    {
+        for (CBaseShape* s : m_doc.GetShapeList())
+            s->Move(dx, 0);
+    }
+    double LaserMinX()
+    {
+        double x = 1e9;
+        for (const tagMarkVector& v : m_mgr->GetSimCard(m_id)->GetLastVectors())
+            if (v.bLaserOn)
+                x = std::min(x, v.x);
+        return x;
+    }
+
+    std::unique_ptr<CWinApp> m_app;
+    CMultiDocTemplate* m_template = nullptr;
+    std::unique_ptr<CMarkMgr> m_mgr;
+    CString m_id;
+    CBaseDoc m_doc;
+};
+
+}  // namespace
+
+// A worker's mark takes its copies on the UI thread and makes its job of them
+// on its own thread: the UI thread moves the drawing while the job is made,
+// and the card marks the drawing as it was copied; the next mark takes it
+// as it is then.
+TEST_F(MarkCopiesTest, AWorkersMarkIsMadeOfCopiesWhileTheDrawingIsEdited)
+{
+    Open(3);
+    std::mutex lock;
+    std::condition_variable cond;
+    bool building = false, moved = false, onUi = false;
+    CBaseMarkMgr::SetShapeFlattener([&](CBaseShape* shape, std::vector<tagMarkPolyline>& paths, std::wstring&) {
+        {
+            std::unique_lock<std::mutex> held(lock);
+            onUi = onUi || kvt::IsUiThread();
+            building = true;
+            cond.wait_for(held, std::chrono::seconds(10), [&] { return moved; });
+        }
+        std::vector<std::vector<tagPOINTF>> polys;
+        shape->GetFlattenPathPoints(polys, 0.01);
+        for (const auto& poly : polys) {
+            tagMarkPolyline path;
+            for (const tagPOINTF& p : poly)
+                path.vecPoints.push_back({p.x, p.y});
+            paths.push_back(std::move(path));
+        }
+        return !paths.empty();
+    });
+    auto done = std::async(std::launch::async, [&] { return m_mgr->markByDevId(m_id); });
+    const auto ready = [&] { return done.wait_for(std::chrono::seconds(0)) == std::future_status::ready; };
+    kvt::WaitWhilePumping(
+        [&] {
+            {
+                std::lock_guard<std::mutex> held(lock);
+                if (building && !moved) {
+                    MoveAll(10);
+                    moved = true;
+                    cond.notify_all();
+                }
+            }
+            CMarkClock::Advance(20);
+            return ready();
+        },
+        30000);
+    ASSERT_TRUE(ready());
+    EXPECT_EQ(done.get(), TRUE);
+    EXPECT_TRUE(moved);
+    EXPECT_FALSE(onUi) << "the job is made on the worker";
+    EXPECT_NEAR(LaserMinX(), -25.0, 0.01) << "as copied";
+
+    done = std::async(std::launch::async, [&] { return m_mgr->markByDevId(m_id); });
+    kvt::WaitWhilePumping(
+        [&] {
+            CMarkClock::Advance(20);
+            return ready();
+        },
+        30000);
+    ASSERT_TRUE(ready());
+    EXPECT_EQ(done.get(), TRUE);
+    EXPECT_NEAR(LaserMinX(), -15.0, 0.01) << "as it is when the next mark starts";
+}
+
+// A field check takes its copies on the documents' thread, several threads
+// copying a big drawing at once, and runs on any thread while the drawing
+// changes: it answers for the drawing as copied.
+TEST_F(MarkCopiesTest, AFieldCheckRunsAsideOnCopiesOfABigDrawing)
+{
+    Open(25000);  // more than one thread copies
+    CMarkMgr::tagFieldCheck check;
+    tagFieldRefusal refusal;
+    ASSERT_TRUE(m_mgr->TakeFieldCheck(m_id, nullptr, nullptr, check, refusal));
+    ASSERT_TRUE(check.copy.pOwner);
+    bool inField = false;
+    std::thread aside([&] { inField = m_mgr->RunFieldCheck(check, refusal); });
+    MoveAll(1000);  // out of the field, while the check runs
+    aside.join();
+    EXPECT_TRUE(inField) << "the drawing as copied lies in the field";
+    const std::unordered_set<CBaseShape*> live(m_doc.GetShapeList().begin(), m_doc.GetShapeList().end());
+    for (const tagDocShape& d : check.copy.docs)
+        for (CBaseShape* s : d.vecShapes)
+            ASSERT_EQ(live.count(s), 0u) << "copies";
+    tagFieldRefusal now;
+    EXPECT_FALSE(m_mgr->BoundDocsMayMark(m_id, nullptr, nullptr, now)) << "the drawing as it is now leaves it";
+}
