@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <cstdio>
 #include <cstring>
 
 #include "AboutDlg.h"
@@ -60,6 +61,26 @@ bool KeepsWheel(const CString& className)
         if (className.Find(part) >= 0)
             return true;
     return false;
+}
+
+// A line for whoever started the program from a terminal.
+void SayOnTerminal(const CString& text)
+{
+    std::fprintf(stderr, "KvtApp: %s\n", kvt::WideToUtf8Str(text.str()).c_str());
+}
+
+// A second start ends at once: it says what became of it, and how to run a
+// program of its own.
+void SayHandedOver(const std::wstring& fileName)
+{
+    CLang* lang = CLang::Instance();
+    SayOnTerminal(lang->GetString(L"APP_RAISED_RUNNING"));
+    if (!fileName.empty()) {
+        CString text;
+        text.Format(lang->GetString(L"APP_HANDED_FILE").GetString(), fileName.c_str());
+        SayOnTerminal(text);
+    }
+    SayOnTerminal(lang->GetString(L"APP_RUN_APART"));
 }
 
 // The placeholder main window until the main frame is linked in.
@@ -161,7 +182,7 @@ BOOL COrvCADApp::InitInstance()
     // configuration, so it cannot use up the running instance's reset request.
     Trace("SingleInstance");
     m_pInstance = std::make_unique<CSingleInstance>(g_strAppIdentVer);
-    switch (m_pInstance->Acquire(fileName)) {
+    switch (m_pInstance->Acquire(fileName, [&fileName] { SayHandedOver(fileName); })) {
         case CSingleInstance::kFirst:
             break;
         case CSingleInstance::kHandedOver:
@@ -169,6 +190,12 @@ BOOL COrvCADApp::InitInstance()
             return FALSE;
         case CSingleInstance::kNotOpened:
             // The running instance said why; this start only reports failure.
+            SayOnTerminal(CLang::Instance()->GetString(L"APP_HANDED_NOT_OPENED"));
+            m_pInstance.reset();
+            m_nExitCode = 1;
+            return FALSE;
+        case CSingleInstance::kStopped:
+            // Ended by a stop signal before the running instance answered.
             m_pInstance.reset();
             m_nExitCode = 1;
             return FALSE;

@@ -5,8 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QElapsedTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QPointer>
+#include <QTimer>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -14,10 +18,13 @@
 
 #include "CodePage.h"
 #include "Logger.h"
+#include "StopSignal.h"
 
 namespace {
 constexpr quint32 kMaxBytes = 64 * 1024;  // a path, not a payload
 constexpr int kTimeoutMs = 5000;
+// A wait for the running instance looks for a stop signal this often.
+constexpr int kSliceMs = 100;
 
 bool OwnPrivateFolder(const std::string& dir)
 {
@@ -102,8 +109,9 @@ std::string CSingleInstance::EncodePath(const std::wstring& path)
     return msg;
 }
 
-CSingleInstance::Result CSingleInstance::Acquire(const std::wstring& pathToOpen)
+CSingleInstance::Result CSingleInstance::Acquire(const std::wstring& pathToOpen, const std::function<void()>& onTaken)
 {
+    m_bStopped = false;
     if (m_nLockFd >= 0)
         return kFirst;
     if (!OwnPrivateFolder(GetRuntimeFolder()))
@@ -120,23 +128,50 @@ CSingleInstance::Result CSingleInstance::Acquire(const std::wstring& pathToOpen)
         return kError;
     QLocalSocket socket;
     socket.connectToServer(QString::fromStdString(m_strBase + ".sock"));
-    if (!socket.waitForConnected(kTimeoutMs))
-        return kRunning;
+    if (!WaitSliced(socket, kTimeoutMs, [&](int ms) { return socket.waitForConnected(ms); }))
+        return Unanswered();
     const std::string msg = EncodePath(pathToOpen);
     socket.write(msg.data(), (qint64)msg.size());
-    if (!socket.waitForBytesWritten(kTimeoutMs))
-        return kRunning;
+    if (!WaitSliced(socket, kTimeoutMs,
+                    [&](int ms) { return socket.bytesToWrite() == 0 || socket.waitForBytesWritten(ms); }))
+        return Unanswered();
     // The first instance acknowledges the path ("+") at once, then answers
     // "1" opened or "0" not. A failed open shows its message there first, so
     // the answer is awaited as long as the connection lasts (it ends with
-    // that instance).
+    // that instance), or until a stop signal ends this start.
+    const auto readable = [&](int ms) { return socket.bytesAvailable() > 0 || socket.waitForReadyRead(ms); };
     char answer = 0;
-    if (!socket.waitForReadyRead(kTimeoutMs) || socket.read(&answer, 1) != 1 || answer != '+')
-        return kRunning;
-    while (socket.bytesAvailable() < 1)
-        if (!socket.waitForReadyRead(-1))
-            return kRunning;
+    if (!WaitSliced(socket, kTimeoutMs, readable) || socket.read(&answer, 1) != 1 || answer != '+')
+        return Unanswered();
+    if (onTaken)
+        onTaken();
+    if (!WaitSliced(socket, -1, readable))
+        return Unanswered();
     return socket.read(&answer, 1) == 1 && answer == '0' ? kNotOpened : kHandedOver;
+}
+
+bool CSingleInstance::WaitSliced(QLocalSocket& socket, int ms, const std::function<bool(int)>& waitFor)
+{
+    QElapsedTimer t;
+    t.start();
+    for (;;) {
+        if (kvt::IsStopSignalPending()) {
+            m_bStopped = true;
+            return false;
+        }
+        const qint64 left = ms < 0 ? kSliceMs : std::min<qint64>(kSliceMs, ms - t.elapsed());
+        if (left <= 0)
+            return false;
+        if (waitFor(int(left)))
+            return true;
+        if (socket.state() == QLocalSocket::UnconnectedState)
+            return false;
+    }
+}
+
+CSingleInstance::Result CSingleInstance::Unanswered() const
+{
+    return m_bStopped ? kStopped : kRunning;
 }
 
 bool CSingleInstance::Listen(std::function<bool(const std::wstring& path)> onPath)
@@ -155,7 +190,7 @@ bool CSingleInstance::Listen(std::function<bool(const std::wstring& path)> onPat
     QObject::connect(server, &QLocalServer::newConnection, server, [server, onPath] {
         while (QLocalSocket* s = server->nextPendingConnection()) {
             QObject::connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
-            QObject::connect(s, &QLocalSocket::readyRead, s, [s, onPath] {
+            QObject::connect(s, &QLocalSocket::readyRead, s, [s, server, onPath] {
                 const QByteArray head = s->peek(4);
                 if (head.size() < 4)
                     return;
@@ -171,9 +206,16 @@ bool CSingleInstance::Listen(std::function<bool(const std::wstring& path)> onPat
                 const std::wstring path = DecodeUtf16(s->read(cb));
                 s->write("+", 1);
                 s->flush();
-                const bool opened = !onPath || onPath(path);
-                s->write(opened ? "1" : "0", 1);
-                s->flush();
+                // The file opens from the loop, not inside the socket's signal:
+                // the later start may end while it opens (a box waits for the
+                // user), and its connection is deleted meanwhile.
+                QTimer::singleShot(0, server, [alive = QPointer<QLocalSocket>(s), path, onPath] {
+                    const bool opened = !onPath || onPath(path);
+                    if (!alive)
+                        return;
+                    alive->write(opened ? "1" : "0", 1);
+                    alive->flush();
+                });
             });
         }
     });

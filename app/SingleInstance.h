@@ -14,10 +14,11 @@
 #include "String.h"
 
 class QLocalServer;
+class QLocalSocket;
 
 class CSingleInstance {
 public:
-    enum Result { kFirst, kHandedOver, kNotOpened, kRunning, kRefused, kError };
+    enum Result { kFirst, kHandedOver, kNotOpened, kRunning, kRefused, kError, kStopped };
 
     explicit CSingleInstance(const CString& ident);
     ~CSingleInstance();
@@ -28,8 +29,11 @@ public:
     // file (it told its user). kRunning: another instance runs but has no window
     // yet. kRefused: the runtime folder is not a private folder of this user
     // (one that another user made or may change). kError: the lock could
-    // not be made.
-    Result Acquire(const std::wstring& pathToOpen);
+    // not be made. kStopped: a stop signal came while it waited for the
+    // running instance (its waits look every tenth of a second).
+    // onTaken runs once the running instance took the path, before it opens
+    // the file (which may take long, or wait for its user).
+    Result Acquire(const std::wstring& pathToOpen, const std::function<void()>& onTaken = {});
     // First instance: accept hand-overs; onPath runs on the UI thread and
     // says whether the file was opened, which the later start hears back.
     bool Listen(std::function<bool(const std::wstring& path)> onPath);
@@ -45,7 +49,15 @@ public:
     std::string GetRuntimeFolder() const { return m_strBase.substr(0, m_strBase.rfind('/')); }
 
 private:
+    // Runs waitFor(slice) until it holds, for up to ms (-1: while the
+    // connection lasts); false when the time passed, the connection ended or
+    // a stop signal came (m_bStopped).
+    bool WaitSliced(QLocalSocket& socket, int ms, const std::function<bool(int)>& waitFor);
+    // What a wait that ended without the answer means.
+    Result Unanswered() const;
+
     std::string m_strBase;  // runtime folder + sanitised ident
+    bool m_bStopped = false;
     int m_nLockFd = -1;
     std::unique_ptr<QLocalServer> m_server;
 };

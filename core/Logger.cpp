@@ -5,8 +5,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdarg>
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "CodePage.h"
@@ -76,6 +79,29 @@ std::wstring Stamp(const SYSTEMTIME& st)
 bool SameFile(const struct stat& a, const struct stat& b)
 {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The day's file for appending, only when it is a regular file: anyone who
+// may write the log folder can put a pipe, a device or a link there, and an
+// open of a pipe waits for a reader for ever. Never waits; -1 with why.
+int OpenRegularForAppend(const std::string& path, std::string& why)
+{
+    const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW, 0666);
+    const int err = errno;
+    struct stat st {};
+    if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        return fd;
+    }
+    if (fd >= 0)
+        close(fd);
+    if (lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        why = S_ISLNK(st.st_mode)    ? "it is a symbolic link"
+              : S_ISFIFO(st.st_mode) ? "it is a pipe"
+                                     : "it is not a regular file";
+    else
+        why = std::strerror(fd >= 0 ? EINVAL : err);
+    return -1;
 }
 }  // namespace
 
@@ -252,9 +278,18 @@ bool CLogger::OpenDayFile(const CString& dayName)
         m_bCapReached = m_bWarnCapped = false;
     CloseDayFile();
     CreateDirectoryTree(m_strLogDir + dayName + L"/");
-    m_nFd = open(kvt::FsPath(path).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    if (m_nFd < 0)
+    std::string why;
+    m_nFd = OpenRegularForAppend(kvt::FsPath(path), why);
+    if (m_nFd < 0) {
+        // The program goes on without a file log; it says so once, where
+        // someone starting it looks.
+        if (!m_bUnwritableNoted)
+            std::fprintf(stderr, "%s: the run log %s cannot be written (%s): lines are dropped until it can\n",
+                         program_invocation_short_name, kvt::FsPath(path).c_str(), why.c_str());
+        m_bUnwritableNoted = true;
         return false;
+    }
+    m_bUnwritableNoted = false;
     struct stat st {};
     m_nFileBytes = fstat(m_nFd, &st) == 0 ? static_cast<int64_t>(st.st_size) : 0;
     m_strFileDay = dayName;

@@ -6,7 +6,9 @@
 // in the process, so a crash or a kill loses no line already logged (the
 // disk's own cache is not flushed). The day's file stays open (append mode,
 // one write per line, so lines of other processes never tear it) and is
-// opened again when the day changes or when it was removed or replaced. A
+// opened again when the day changes or when it was removed or replaced. Only
+// a regular file is: a pipe, device or link where the day's file goes is
+// never waited on, its lines are dropped and standard error says so once. A
 // caller waits for another's line at most 10 s (a stalled disk); a line
 // dropped so is counted, and the count is written with the next line.
 #pragma once
@@ -92,11 +94,12 @@ private:
     bool m_bCleaned = false;
     int64_t m_tLastClean = 0;
     int64_t m_nMaxDayBytes = 0;
-    int m_nFd = -1;              // the day's file, O_APPEND
-    CString m_strFileDay;        // the day it belongs to
-    int64_t m_nFileBytes = 0;    // its size at the last line
-    uint64_t m_tFileCheck = 0;   // GetTickCount64 of the last look at its path
-    uint64_t m_tLinkCheck = 0;   // and of the last look whether it was removed
-    bool m_bCapReached = false;  // the day's notice is written
-    bool m_bWarnCapped = false;  // and the one for warnings and errors
+    int m_nFd = -1;                   // the day's file, O_APPEND
+    CString m_strFileDay;             // the day it belongs to
+    int64_t m_nFileBytes = 0;         // its size at the last line
+    uint64_t m_tFileCheck = 0;        // GetTickCount64 of the last look at its path
+    uint64_t m_tLinkCheck = 0;        // and of the last look whether it was removed
+    bool m_bCapReached = false;       // the day's notice is written
+    bool m_bWarnCapped = false;       // and the one for warnings and errors
+    bool m_bUnwritableNoted = false;  // said that the day's file cannot be opened
 };

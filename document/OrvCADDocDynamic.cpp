@@ -30,7 +30,7 @@ void TellMissing(const std::wstring& path)
 
 void TellUnreadable(const CString& path)
 {
-    AfxMessageBox(VectorReadRefusal(path, L"dynamic file"), MB_OK | MB_ICONEXCLAMATION);
+    TellVectorReadRefusal(path, L"dynamic file");
 }
 
 // The settings of the group a new one replaces, and its place.

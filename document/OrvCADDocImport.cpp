@@ -32,12 +32,6 @@ void Tell(const wchar_t* key)
     AfxMessageBox(LangText(key).GetString(), MB_OK);
 }
 
-// A read that gave nothing is said, with the reader's reason in the run log.
-void TellReadFailed(const CString& path)
-{
-    AfxMessageBox(VectorReadRefusal(path, L"import").GetString(), MB_OK | MB_ICONEXCLAMATION);
-}
-
 // Readers that can take long: the loading notice shows meanwhile.
 bool ReadsLong(const tagVectorReader& reader)
 {
@@ -150,7 +144,7 @@ CGroupShape* COrvCADDoc::ImportVectorFile(const tagVectorReader& reader, const C
         group.reset(ReadVectorFileBy(reader, path, options));
     }
     if (!group || group->GetChildCount() == 0) {
-        TellReadFailed(path);
+        TellVectorReadRefusal(path, L"import");
         return nullptr;
     }
     group->SetDocView(this, DocView(this));

@@ -2,6 +2,7 @@
 
 #include "Lang.h"
 #include "Logger.h"
+#include "MsgBox.h"
 #include "VectorLimits.h"
 
 CString VectorReadRefusal(const CString& path, const wchar_t* what)
@@ -38,4 +39,11 @@ CString VectorReadRefusal(const CString& path, const wchar_t* what)
     CString text;
     text.Format(CLang::Instance()->GetString(key).GetString(), path.GetString(), int(bound));
     return text;
+}
+
+void TellVectorReadRefusal(const CString& path, const wchar_t* what)
+{
+    const CString text = VectorReadRefusal(path, what);
+    if (!VectorReadStopped())
+        AfxMessageBox(text.GetString(), MB_OK | MB_ICONEXCLAMATION);
 }

@@ -1,6 +1,7 @@
 #include "DlgToolBar.h"
 
 #include <QToolBar>
+#include <QVBoxLayout>
 
 #include "DialogTemplate.h"
 #include "FrameIds.h"
@@ -36,13 +37,17 @@ BOOL CDlgToolBar::OnInitDialog()
     if (m_wndToolBar.CreateEx(this, TBSTYLE_FLAT, style, RECT{1, 1, 1, 1}, IDR_TOOLBAR_DRAW) &&
         m_wndToolBar.LoadToolBar(IDR_TOOLBAR_DRAW)) {
         SetToolBarIcons(m_wndToolBar);
-        // The bar fills the dialog, one button per row.
+        // The bar fills the dialog, one button per row, at every size of the
+        // pane: in a short window the buttons that do not fit are on the
+        // bar's extension button at its end, a menu of those commands.
         kvt::OnUiVoid([&] {
             QToolBar* bar = m_wndToolBar.GetToolBar();
             QWidget* dlg = GetWidget();
             if (bar && dlg) {
                 bar->setOrientation(Qt::Vertical);
-                bar->setGeometry(0, 0, dlg->width(), dlg->height());
+                auto* column = new QVBoxLayout(dlg);
+                column->setContentsMargins(0, 0, 0, 0);
+                column->addWidget(bar);
                 bar->show();
             }
         });

@@ -84,6 +84,7 @@ void CFileIconEngine::Prerender(const QStringList& paths, const QSize& size)
 
 QPixmap CFileIconEngine::Prerendered(const QSize& size, QIcon::Mode mode)
 {
+    FollowLook();
     const quint64 key = (quint64(quint32(size.width())) << 36) | (quint64(quint32(size.height())) << 4) | quint64(mode);
     if (auto it = m_pixmaps.constFind(key); it != m_pixmaps.constEnd())
         return *it;
@@ -108,8 +109,25 @@ QPixmap CFileIconEngine::Prerendered(const QSize& size, QIcon::Mode mode)
     return pixmap;
 }
 
+void CFileIconEngine::FollowLook()
+{
+    // The other modes are made with the look's palette and style, and Qt's
+    // engine keeps what it made by size, mode and state only: another look
+    // (the application look command) has them made anew, by a new engine.
+    const qint64 palette = QGuiApplication::palette().cacheKey();
+    const QStyle* style = qobject_cast<QApplication*>(QCoreApplication::instance()) ? QApplication::style() : nullptr;
+    if (palette == m_nPaletteKey && style == m_pStyle)
+        return;
+    m_pixmaps.clear();
+    m_icon = QIcon();
+    m_bLoaded = false;
+    m_nPaletteKey = palette;
+    m_pStyle = style;
+}
+
 QIcon& CFileIconEngine::Icon()
 {
+    FollowLook();
     if (!m_bLoaded) {
         m_icon = QIcon(m_strPath);
         m_bLoaded = true;

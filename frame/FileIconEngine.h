@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+class QStyle;
+
 class CFileIconEngine : public QIconEngine {
 public:
     explicit CFileIconEngine(const QString& path) : m_strPath(path) {}
@@ -30,6 +32,8 @@ public:
 
 private:
     QIcon& Icon();
+    // Drops what was made in another look than the application's now.
+    void FollowLook();
     // The picture drawn ahead at size in mode; null while there is none.
     QPixmap Prerendered(const QSize& size, QIcon::Mode mode);
 
@@ -37,4 +41,7 @@ private:
     QIcon m_icon;
     bool m_bLoaded = false;
     QHash<quint64, QPixmap> m_pixmaps;  // drawn ahead, by size and mode
+    // The look the pixmaps were made in.
+    qint64 m_nPaletteKey = 0;
+    const QStyle* m_pStyle = nullptr;
 };

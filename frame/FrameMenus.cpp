@@ -1,5 +1,8 @@
 #include "FrameMenus.h"
 
+#include <functional>
+#include <set>
+
 #include "CommandTable.h"
 #include "FrameIds.h"
 #include "Lang.h"
@@ -65,6 +68,19 @@ bool HasMenu(UINT id)
 {
     CMenu probe;
     return probe.LoadMenu(id);
+}
+
+// Registers the frame's own menu under id, built now: items take the texts
+// of the table as it is, so a frame made after another language was loaded
+// shows that language. A menu the application registered under the id
+// stays. UI thread, as every frame's making.
+void RegisterOwnMenu(UINT id, const std::function<std::vector<MenuItemDef>()>& build)
+{
+    static std::set<UINT> s_own;
+    if (!s_own.contains(id) && HasMenu(id))
+        return;
+    RegisterMenuResource(id, build());
+    s_own.insert(id);
 }
 
 }  // namespace
@@ -136,22 +152,19 @@ std::vector<MenuItemDef> ToolBarPopupMenu()
 void RegisterToolBarPopupMenu()
 {
     RegisterCommandIcons();
-    if (!HasMenu(kToolBarPopupMenuId))
-        RegisterMenuResource(kToolBarPopupMenuId, ToolBarPopupMenu());
+    RegisterOwnMenu(kToolBarPopupMenuId, ToolBarPopupMenu);
 }
 
 void RegisterNoDocumentMenu(UINT menuId)
 {
     RegisterCommandIcons();
-    if (!HasMenu(menuId))
-        RegisterMenuResource(menuId, NoDocumentMenu());
+    RegisterOwnMenu(menuId, NoDocumentMenu);
 }
 
 void RegisterDocumentMenu(UINT menuId)
 {
     RegisterCommandIcons();
-    if (!HasMenu(menuId))
-        RegisterMenuResource(menuId, DocumentMenu(menuId));
+    RegisterOwnMenu(menuId, [menuId] { return DocumentMenu(menuId); });
 }
 
 }  // namespace kvt::frame

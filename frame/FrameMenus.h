@@ -18,7 +18,8 @@ std::vector<MenuItemDef> DocumentMenu(UINT menuId);
 
 std::vector<MenuItemDef> ToolBarPopupMenu();
 
-// Registers the menu under the id unless the application registered one.
+// Registers the menu under the id unless the application registered one;
+// each call builds it again with the text table's texts as they are now.
 void RegisterNoDocumentMenu(UINT menuId = kNoDocumentMenuId);
 void RegisterToolBarPopupMenu();
 // The document template loads it and its child frames show it.

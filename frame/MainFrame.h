@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "BaseFrame.h"
@@ -34,6 +35,7 @@
 #include "TcpMarkHost.h"
 #include "Twain.h"
 #include "ViewFrameLink.h"
+#include "ZdcPar.h"
 
 class CBaseDoc;
 class CBaseShape;
@@ -57,7 +59,6 @@ struct tagDevDocs;
 struct tagIPandHost;
 struct tagIoMarkRequest;
 struct tagFrameShortCut;
-struct tagZdcPar;
 
 class CDlgIOState;
 
@@ -193,6 +194,9 @@ public:
     // states it reports reach the status bar while the token lives.
     std::unique_ptr<CLaserSourceStart> m_pLaserStart;
     std::shared_ptr<int> m_pLaserStateToken = std::make_shared<int>(0);
+    // The set whose source the start drove (also when it held the power-on):
+    // the exit powers off that source, whichever card is current then.
+    std::optional<tagZdcPar> m_laserSourceSet;
     BYTE m_bIOStateShown = 0;
     std::unique_ptr<CDialog> m_pDlgIOState;
     HANDLE m_pMtxInitCardEvent = nullptr;
@@ -336,10 +340,10 @@ public:
     bool HasMultiDocDevice(std::vector<tagDevDocs> list);
     void SetDocsState(int nValue, BOOL bActiveOnly);
     void SyncObjectList(LPARAM lParam);
-    void DisableLaserAlarm() { m_bLaserAlarmEnable = 0; }
-    void EnableLaserAlarm() { m_bLaserAlarmEnable = 1; }
-    void DisableIOStop() { m_bIOStopEnable = 0; }
-    void EnableIOStop() { m_bIOStopEnable = 1; }
+    void DisableLaserAlarm() override { m_bLaserAlarmEnable = 0; }
+    void EnableLaserAlarm() override { m_bLaserAlarmEnable = 1; }
+    void DisableIOStop() override { m_bIOStopEnable = 0; }
+    void EnableIOStop() override { m_bIOStopEnable = 1; }
     int GetMarkMcdEditValue();
     void StopAutoRedLight();
     void SetDocDeviceSPIMode(int nMode);
@@ -529,7 +533,8 @@ private:
     // Clears the run flag and waits for the thread (the UI keeps running);
     // bounded when nTimeoutMs is not INFINITE. False when it did not end.
     bool JoinWorker(HANDLE& hThread, DWORD nTimeoutMs);
-    // Powers the laser source off at exit (when the current card's set drives one).
+    // Powers the laser source off at exit: the one the start drove, else the
+    // current card's set's (when that drives one).
     void PowerOffLaserSource();
     // Powers the laser source on at start-up on its own thread (when the
     // current card's set drives one and does not hold it).

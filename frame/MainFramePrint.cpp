@@ -15,6 +15,12 @@ void CMainFrame::OnFilePrint()
     auto* view = dynamic_cast<COrvCADView*>(GetActiveView());
     if (!view)
         return;
+    // Said before a printer is chosen for a page that cannot be made.
+    if (!PrintViewFits(view)) {
+        CLogger::Instance()->Log(2, L"print: the view is too large to print");
+        AfxMessageBox(CLang::Instance()->GetString(L"IDS_PRINT_TOO_LARGE"), MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
     QPrinter printer(QPrinter::HighResolution);
     QPrintDialog dlg(&printer, GetWidget());
     // One page: no ranges, copies or selection; a file (PDF) is a choice.

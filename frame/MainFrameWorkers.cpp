@@ -85,7 +85,10 @@ void CMainFrame::StartLaserSource()
     if (!m_pMarkMgr)
         return;
     tagZdcPar set;
-    if (!m_pMarkMgr->CopyZdcParByDev(GetCurDevID(), set) || !set.nLaserCtrlEnable || set.nLaserHold != 0)
+    if (!m_pMarkMgr->CopyZdcParByDev(GetCurDevID(), set) || !set.nLaserCtrlEnable)
+        return;
+    m_laserSourceSet = set;
+    if (set.nLaserHold != 0)
         return;
     std::weak_ptr<int> token = m_pLaserStateToken;
     m_pLaserStart = std::make_unique<CLaserSourceStart>(set, [this, token](CLaserSourceStart::State state) {
@@ -108,7 +111,12 @@ void CMainFrame::PowerOffLaserSource()
 {
     if (!m_pMarkMgr)
         return;
-    const tagZdcPar* p = m_pMarkMgr->GetZdcParByDev(GetCurDevID());
+    // A card picked since (its set driving no source, or another) must not
+    // leave the source the start powered on running.
+    tagZdcPar current;
+    const tagZdcPar* p = m_laserSourceSet                                      ? &*m_laserSourceSet
+                         : m_pMarkMgr->CopyZdcParByDev(GetCurDevID(), current) ? &current
+                                                                               : nullptr;
     if (!p || !p->nLaserCtrlEnable)
         return;
     YingNuoLaserCtrl ctrl;

@@ -5,5 +5,8 @@
 class COrvCADView;
 class QPrinter;
 
-// False when there is no view or the page could not be printed.
+// Whether the view's picture is within the print's bound (false without a view).
+bool PrintViewFits(COrvCADView* pView);
+// False when there is no view, its picture is beyond the print's bound or
+// the page could not be printed.
 bool PrintViewOn(COrvCADView* pView, QPrinter& printer);

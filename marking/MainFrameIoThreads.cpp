@@ -171,7 +171,12 @@ int IoStateCycle(CMainFrame* frame, CIoInputWatch& watch, tagMarkCtlData& ctl)
             }
         }
         if (r.bRedLight && view.hDialog)
-            ::PostMessageW(view.hDialog, WM_COMMAND, ID_MARKMCD_REDLIGHT, 0);
+            kvt::PostToUiThread([frame, dialog = view.hDialog] {
+                // As for the start: a dialog that took the hold since the
+                // input was read traces nothing under it.
+                if (frame->m_bIoMarkEnable && ::IsWindow(dialog))
+                    ::SendMessageW(dialog, WM_COMMAND, ID_MARKMCD_REDLIGHT, 0);
+            });
         // Inputs idle: a slower poll.
         return (in & 0xFF) ? 10 : 100;
     }

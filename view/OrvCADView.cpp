@@ -707,9 +707,11 @@ void COrvCADView::PaintBuffered(QPainter& p)
     if (size.isEmpty())
         return;
     SetClientSize(0, 0);  // the window's size holds from here
-    // The drawing was fitted to the size the window has when it is first seen.
+    // The drawing is fitted to the size the window has when it is first
+    // seen at its shown size.
     ApplyPendingFit();
-    m_nPendingFit = 0;
+    if (WindowAtShownSize())
+        m_nPendingFit = 0;
     const QTransform xf = GetMapping();
     // A view made before the main window was known finds it now.
     if (!m_pFrame)

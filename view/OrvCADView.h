@@ -348,7 +348,7 @@ private:
     bool m_bSpaceUpTaken = false;
     void HoldPress(bool bHeld);
     // The fit of a new (1) or opened (2) drawing, made again at each size
-    // the window takes until it is first painted.
+    // the window takes until it is first painted at its shown size.
     int m_nPendingFit = 0;
     // The drawing's bounds as it was opened, for the pending fit.
     Gdiplus::RectF m_rcFitBounds{};
@@ -356,4 +356,8 @@ private:
     float m_fFittedZoom = 0;  // the zoom the fit gave
     unsigned m_nFittedZoomSets = 0;
     void ApplyPendingFit();
+    // False while the main window, asked to show maximised or full screen,
+    // has not been given that size yet (the window manager does it after
+    // the window is first shown).
+    bool WindowAtShownSize() const;
 };

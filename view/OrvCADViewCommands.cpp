@@ -1,6 +1,8 @@
 // COrvCADView: the Draw menu's tool commands and the zoom commands (zoom
 // toolbar and the status bar's zoom menu). The active view answers them, so
 // without a document window they stay greyed.
+#include <QScreen>
+#include <QWidget>
 #include <cmath>
 
 #include "BaseDoc.h"
@@ -212,6 +214,20 @@ void COrvCADView::ApplyPendingFit()
     m_fFittedZoom = m_fZoomScale;
     m_nFittedZoomSets = m_nZoomSets;
     OnUpdate(nullptr, 0, nullptr);
+}
+
+bool COrvCADView::WindowAtShownSize() const
+{
+    const QWidget* client = GetClientWidget();
+    const QWidget* top = client ? client->window() : nullptr;
+    const QScreen* screen = top ? top->screen() : nullptr;
+    if (!screen || !(top->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        return true;
+    const QSize asked =
+        top->windowState() & Qt::WindowFullScreen ? screen->geometry().size() : screen->availableGeometry().size();
+    // Within a tenth: the window manager's frame and panels take their part.
+    const QSize has = top->frameGeometry().size();
+    return has.width() * 10 >= asked.width() * 9 && has.height() * 10 >= asked.height() * 9;
 }
 
 namespace {

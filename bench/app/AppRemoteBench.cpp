@@ -164,6 +164,7 @@ void BigFileRounds(int port)
     QTemporaryDir dir;
     const std::string body = kvttest::MakeDxf(150000);
     std::vector<double> read, all, floor;
+    double openMs = 0;
     for (int round = 0; round < 3; ++round) {
         const std::string name = "big" + std::to_string(round) + ".dxf";
         const QString path = dir.path() + "/" + QString::fromStdString(name);
@@ -174,21 +175,28 @@ void BigFileRounds(int port)
         const int host = TryConnect(port);
         if (host < 0)
             return;
-        double openMs = 0;
         const auto open = [&] {
             QElapsedTimer t;
             t.start();
             AskText(host, R"({"F":"ODC","DP":")" + path.toStdString() + "\"}#", 240000);
             openMs = double(t.elapsed());
         };
+        // Alternating order, so that what the machine does meanwhile falls on
+        // both alike; the floor polls as long as the last open took.
+        const auto polls = [&] {
+            floor.push_back(LongestPolls(
+                                port, [&] { QThread::msleep(static_cast<unsigned long>(openMs)); }, kTailMs)
+                                .second);
+        };
+        if (round % 2)
+            polls();
         const auto [r, a] = LongestPolls(port, open, kTailMs);
         read.push_back(r);
         all.push_back(a);
         AskText(host, R"({"F":"CDC","DC":[")" + name + "\"]}#", 60000);
         ::close(host);
-        floor.push_back(LongestPolls(
-                            port, [&] { QThread::msleep(static_cast<unsigned long>(openMs)); }, kTailMs)
-                            .second);
+        if (!(round % 2))
+            polls();
     }
     std::printf("Longest \"GMS\" wait of a host polling every 50 ms while another opens a 20 MB DXF through \"ODC\"\n");
     Spread("  all polls: the read, the window building the drawing, its first picture", all, 200);

@@ -26,7 +26,8 @@ public:
     bool ParseAI(const CString& path);
     void GetAiPoint(std::vector<tagAIPT>& out) const { out = m_vecPoints; }
     // The points read as polylines and curves of a new group (owned by the
-    // caller), still in typographic points.
+    // caller), still in typographic points; null when the read was stopped
+    // meanwhile (VectorReadStopped).
     CGroupShape* MakeGroup() const;
 
 private:

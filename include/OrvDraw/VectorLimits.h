@@ -59,6 +59,9 @@ bool CheckVectorFileSize(const CString& path);
 
 // Reads on this thread end early, failed, once *stop is true (null: never).
 // A read that runs for a host can so be ended when the program closes.
+// Reads on the application's thread end also while a stop signal waits for
+// its loop (kvt::IsStopSignalPending). A reader looks at least every few
+// milliseconds of its work.
 void SetVectorReadStop(const std::atomic<bool>* stop);
 // True once the read on this thread is to end.
 bool VectorReadStopped();

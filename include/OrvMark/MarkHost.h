@@ -13,6 +13,13 @@ public:
     // per card, each document's shapes in nearest-neighbour order; the
     // number of entries.
     virtual int GetOrderedShapeList(int nDocID, std::vector<tagDevDocs>* pOut, bool bSelOnly) = 0;
+    // The frame's IO monitor (card faults, door, pause and stop inputs) and
+    // its laser-alarm thread: the manager holds them off while a card's
+    // inputs and laser lines say nothing, and switches them on after.
+    virtual void DisableIOStop() = 0;
+    virtual void EnableIOStop() = 0;
+    virtual void DisableLaserAlarm() = 0;
+    virtual void EnableLaserAlarm() = 0;
 
 protected:
     ~IMarkHost() = default;

@@ -219,6 +219,12 @@ public:
     std::array<CMarkAdaptor*, MAX_MARK_DEVICES> m_pAdaptor{};
 
 private:
+    // The host's IO monitor and laser alarm are off while one lives; the
+    // last of overlapping holds switches them on again.
+    class CMonitorsOff;
+    std::mutex m_mtxMonitorsOff;
+    int m_nMonitorsOff = 0;
+
     struct tagFound {
         CString strId;
         std::unique_ptr<CMarkCard> card;
@@ -259,6 +265,8 @@ private:
     tagZdcPar* FindZdcPar(const CString& name);
     void NotifyCurDev();
     void OnJobEnd(CMarkAdaptor& ad, int endState, const CMarkJob& job);
+    // A real mark stopped or failed: the run log names the texts it spent.
+    void LogSpentTexts(CMarkAdaptor& ad, int endState, const CMarkJob& job);
     // The texts of a finished real mark: kept for the card, sent to the
     // notify window. No lock of the manager (runs on the card's runner).
     void TellMarkedTexts(CMarkAdaptor& ad, const CMarkJob& job);

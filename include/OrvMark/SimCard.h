@@ -17,6 +17,7 @@
 #include <sys/types.h>
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -104,8 +105,18 @@ public:
     void SetFpgaStatus(BYTE status);
     // Factory commands and pages the card took (a card's log for tests).
     int GetFactoryCount(WORD code) const;
+    // Told each input word the card gives, on the reading thread, before
+    // the reader has it. Empty: none.
+    void SetInPortsWatch(std::function<void(WORD in)> fn);
+    // Told each output word the card takes, on the writing thread: a pulse
+    // shorter than a reader's poll is seen whole. Empty: none.
+    void SetOutPortsWatch(std::function<void(WORD out)> fn);
+    // Asked with each factory command's code (0x0132 for a page) before the
+    // card takes it; false makes the card refuse it. Empty: none.
+    void SetFactoryWatch(std::function<bool(WORD code)> fn);
 
 private:
+    bool FactoryWatch(WORD code);
     void PollIoFile();
     void WriteOutFile();
     void WriteSvg(const std::vector<tagMarkVector>& moves, const std::vector<tagAxisStep>& axis);
@@ -149,4 +160,7 @@ private:
     BYTE m_byStatus = 0x03;  // application mode, watchdog enabled
     bool m_bFlashIdArmed = false;
     std::vector<int> m_vecFactoryCount = std::vector<int>(0x200, 0);
+    std::function<bool(WORD code)> m_fnFactoryWatch;
+    std::function<void(WORD in)> m_fnInPortsWatch;
+    std::function<void(WORD out)> m_fnOutPortsWatch;
 };

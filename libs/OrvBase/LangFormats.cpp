@@ -18,6 +18,7 @@ constexpr FormatRow kFormatRows[] = {
     {L"AFX_IDP_PARSE_REAL_RANGE", L"s s"},
     {L"AFX_IDP_PARSE_STRING_SIZE", L"d"},
     {L"AFX_IDS_USER_TOOLBAR", L"d"},
+    {L"APP_HANDED_FILE", L"s"},
     {L"APP_RUNDIR_REFUSED", L"s"},
     {L"IDC_AXISCFG_AXIS_N", L"d"},
     {L"IDC_DEVICEMANAGE_STATIC_TIPS5", L"d"},

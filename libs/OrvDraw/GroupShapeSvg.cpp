@@ -4,6 +4,7 @@
 // The shapes are made once Qt's document is gone, in the room it leaves,
 // from the paths it painted (kept shared, not copied), each let go as its
 // shapes are made: the document and the shapes are never held at once.
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -105,6 +106,9 @@ private:
     };
     void Record(const QPainterPath& p, ePass pass)
     {
+        // A stopped read keeps nothing more; the shapes are not made.
+        if (m_bStopped || (++m_nCalls % VECTOR_STOP_CHECK_EVERY == 0 && (m_bStopped = VectorReadStopped())))
+            return;
         // A stroke left out as the fill before it counts its elements once
         // in the shapes: past twice their limit, the shapes fail at or
         // before the last figure taken.
@@ -174,6 +178,8 @@ private:
     QTransform m_transform;
     std::vector<QTransform> m_vecTransforms = std::vector<QTransform>(1);
     size_t m_nElements = 0;
+    size_t m_nCalls = 0;
+    bool m_bStopped = false;
     std::vector<QPainterPath::Element> m_vecMapped;
     // The last figure recorded by a fill alone, while it was the last call.
     std::vector<QPainterPath::Element> m_vecFilled;
@@ -223,6 +229,29 @@ private:
     mutable CRecordingEngine m_engine;
 };
 
+// The file's bytes as Qt Svg's parser takes them, a piece at a time: a
+// stopped read ends the document where it is, and Qt's parse with it (given
+// the bytes whole, Qt parses them to their end, seconds for a big file).
+class CStoppableBytes : public QBuffer {
+public:
+    explicit CStoppableBytes(QByteArray* data) : QBuffer(data) { open(QIODevice::ReadOnly); }
+    // The reader asks the device whether a document that ended early may
+    // go on: a stopped one is at its end.
+    bool atEnd() const override { return m_bStopped || QBuffer::atEnd(); }
+
+protected:
+    qint64 readData(char* out, qint64 max) override
+    {
+        if (m_bStopped || (m_bStopped = VectorReadStopped()))
+            return -1;
+        return QBuffer::readData(out, std::min<qint64>(max, kPiece));
+    }
+
+private:
+    static constexpr qint64 kPiece = 64 * 1024;
+    bool m_bStopped = false;
+};
+
 // An image's reference that is not its own data ("data:"): Qt Svg would
 // open any local path it names, a pipe or a device too, and wait on it.
 bool IsExternalImage(const QXmlStreamAttributes& attributes)
@@ -241,7 +270,9 @@ QByteArray WithoutExternalImages(const QByteArray& data)
     QByteArray out;
     QXmlStreamReader xml(data);
     QXmlStreamWriter writer(&out);
-    while (!xml.atEnd()) {
+    for (size_t n = 1; !xml.atEnd(); ++n) {
+        if (n % VECTOR_STOP_CHECK_EVERY == 0 && VectorReadStopped())
+            return QByteArray();
         xml.readNext();
         if (xml.tokenType() != QXmlStreamReader::StartElement || xml.name() != QLatin1String("image")) {
             writer.writeCurrentToken(xml);
@@ -542,6 +573,8 @@ private:
     {
         if (++m_nElements > VECTOR_MAX_SHAPES || m_vecStack.size() > size_t(VECTOR_MAX_DEPTH))
             return Refuse(L"the file is nested too deeply or holds too many elements");
+        if (m_nElements % VECTOR_STOP_CHECK_EVERY == 0 && VectorReadStopped())
+            return Refuse(L"the read was stopped");
         if (m_nElements == 1)
             m_size = QSizeF(Length(e.width), Length(e.height));
         tagFrame f;
@@ -658,8 +691,14 @@ CGroupShape* CGroupShape::ParserSvgFile(const CString& path)
     CRecordingDevice dev;
     {
         QSvgRenderer renderer;
-        if (!renderer.load(data) || !renderer.isValid()) {
-            SetVectorReadError(L"the file is not an SVG drawing");
+        bool loaded = false;
+        {
+            CStoppableBytes bytes(&data);
+            QXmlStreamReader xml(&bytes);
+            loaded = renderer.load(&xml) && renderer.isValid();
+        }
+        if (!loaded) {
+            SetVectorReadError(VectorReadStopped() ? L"the read was stopped" : L"the file is not an SVG drawing");
             return nullptr;
         }
         data = QByteArray();  // the renderer holds the drawing now

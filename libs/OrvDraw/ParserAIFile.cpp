@@ -21,6 +21,9 @@
 
 namespace {
 
+// How often the loop over a file's bytes looks whether the read was stopped.
+constexpr qsizetype kStopCheckBytes = 1 << 20;
+
 // Why a drawing past a bound is refused, with the bound.
 CString UnpackedReason()
 {
@@ -46,8 +49,8 @@ public:
     {
         if (++m_nOps > VECTOR_MAX_OPERATORS)
             return Fail(OperatorsReason(), VECTOR_BOUND_OPERATORS);
-        if (VectorReadStopped())
-            return Fail(L"the read was stopped");
+        if (!GoesOn())
+            return false;
         for (double d : v)
             if (!std::isfinite(d) || std::fabs(d) > VECTOR_MAX_COORD * 3)
                 return Fail(L"a coordinate is out of range");
@@ -96,6 +99,8 @@ public:
         return !m_bFailed;
     }
     void Finish() { EndSub(); }
+    // False (and failed) once the read was stopped.
+    bool GoesOn() { return !VectorReadStopped() || Fail(L"the read was stopped"); }
     bool Failed() const { return m_bFailed; }
 
 private:
@@ -174,6 +179,7 @@ class CAiOperatorSink : public CPdfOperatorSink {
 public:
     explicit CAiOperatorSink(CAiPathBuilder& b) : m_b(b) {}
     bool Op(const std::string& op, const std::vector<double>& operands) override { return m_b.Op(op, operands); }
+    bool Stopped() override { return !m_b.GoesOn(); }
 
 private:
     CAiPathBuilder& m_b;
@@ -202,6 +208,9 @@ bool ParsePdf(const QByteArray& data, CAiPathBuilder& b)
         case PDF_PAGE_TOO_MANY_OPERATORS:
             SetVectorReadError(OperatorsReason(), VECTOR_BOUND_OPERATORS);
             return false;
+        case PDF_PAGE_STOPPED:
+            SetVectorReadError(L"the read was stopped");
+            return false;
         case PDF_PAGE_NO_PAGE:
             SetVectorReadError(L"the file has no page");
             return false;
@@ -217,7 +226,13 @@ bool ParsePostScript(const QByteArray& data, CAiPathBuilder& b)
 {
     std::vector<double> operands;
     int braces = 0;
-    for (qsizetype i = 0; i < data.size() && !b.Failed();) {
+    for (qsizetype i = 0, checked = 0; i < data.size() && !b.Failed();) {
+        // Procedure bodies and strings reach no operator that looks.
+        if (i - checked > kStopCheckBytes) {
+            checked = i;
+            if (!b.GoesOn())
+                return false;
+        }
         const char c = data[i];
         if (std::isspace(static_cast<unsigned char>(c))) {
             ++i;
@@ -334,7 +349,13 @@ CGroupShape* CParserAIFile::MakeGroup() const
         s.p4 = a.pt[3];
         return s;
     };
+    size_t n = 0;
     for (const tagAIPT& a : m_vecPoints) {
+        if (++n % VECTOR_STOP_CHECK_EVERY == 0 && VectorReadStopped()) {
+            endLine();
+            SetVectorReadError(L"the read was stopped");
+            return nullptr;
+        }
         if (a.bNew && a.cOp == 'L') {
             endLine();
             curve = nullptr;

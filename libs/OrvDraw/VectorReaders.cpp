@@ -54,6 +54,8 @@ CGroupShape* ReadAi(const CString& path, const tagVectorReadOptions& options)
     if (!ai.ParseAI(path))
         return nullptr;
     std::unique_ptr<CGroupShape> group(ai.MakeGroup());
+    if (!group)
+        return nullptr;
     if (group->GetChildCount() == 0) {
         SetVectorReadError(L"the file holds no paths");
         return nullptr;

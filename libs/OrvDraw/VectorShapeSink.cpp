@@ -1,7 +1,9 @@
 #include "VectorShapeSink.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 #include <algorithm>
 
@@ -10,6 +12,7 @@
 #include "BezierCurve.h"
 #include "GroupShape.h"
 #include "PolyLine.h"
+#include "StopSignal.h"
 #include "VectorLimits.h"
 #include "VectorReaders.h"
 
@@ -64,7 +67,14 @@ void SetVectorReadStop(const std::atomic<bool>* stop)
 
 bool VectorReadStopped()
 {
-    return t_pVectorStop && t_pVectorStop->load(std::memory_order_relaxed);
+    if (t_pVectorStop && t_pVectorStop->load(std::memory_order_relaxed))
+        return true;
+    // A read on the application's thread holds its loop: a stop signal
+    // waiting for that loop ends the read.
+    if (!kvt::IsStopSignalPending())
+        return false;
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
 }
 
 bool CheckVectorFileSize(const CString& path)
@@ -91,7 +101,24 @@ bool ReadVectorFile(const CString& path, QByteArray& data)
         SetVectorReadError(L"the file cannot be read");
         return false;
     }
-    data = f.readAll();
+    // In pieces, so that a stopped read does not wait for a slow disk; no
+    // more than its size when checked, should it grow meanwhile.
+    constexpr qint64 kPiece = 8 << 20;
+    const qint64 size = std::min<qint64>(f.size(), VECTOR_MAX_FILE_BYTES);
+    data.resize(qsizetype(size));
+    qint64 done = 0;
+    while (done < size) {
+        if (VectorReadStopped()) {
+            data = QByteArray();
+            SetVectorReadError(L"the read was stopped");
+            return false;
+        }
+        const qint64 n = f.read(data.data() + done, std::min(kPiece, size - done));
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    data.resize(qsizetype(done));
     return true;
 }
 

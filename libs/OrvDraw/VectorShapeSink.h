@@ -15,6 +15,10 @@
 class CGroupShape;
 class QByteArray;
 
+// How often the readers' loops over a file's elements or points look
+// whether the read was stopped (VectorReadStopped): once every so many.
+constexpr size_t VECTOR_STOP_CHECK_EVERY = 4096;
+
 // The whole file within the readers' size limit; false with the reason set.
 bool ReadVectorFile(const CString& path, QByteArray& data);
 // True when the group holds a shape; else false with the reason set.

@@ -266,6 +266,22 @@ void CMarkMgr::OnJobEnd(CMarkAdaptor& ad, int endState, const CMarkJob& job)
 {
     if (endState == MARK_STATE_FINISHED)
         TellMarkedTexts(ad, job);
+    else if (endState == MARK_STATE_CANCELLED || endState == MARK_STATE_ERROR)
+        LogSpentTexts(ad, endState, job);
+}
+
+void CMarkMgr::LogSpentTexts(CMarkAdaptor& ad, int endState, const CMarkJob& job)
+{
+    if (job.m_vecTexts.empty() || !job.IsRealMark())
+        return;
+    // The texts stepped when the card took the job: a part marked with these
+    // values may be half done, and the next mark writes the next values.
+    std::wstring texts;
+    for (const std::wstring& t : job.m_vecTexts)
+        texts += (texts.empty() ? L"\"" : L", \"") + t + L"\"";
+    CLogger::Instance()->Log(1, L"mark on %s %s: its texts are spent, the next mark writes the next values: %s",
+                             ad.GetDevID().GetString(), endState == MARK_STATE_ERROR ? L"failed" : L"stopped",
+                             texts.c_str());
 }
 
 void CMarkMgr::TellMarkedTexts(CMarkAdaptor& ad, const CMarkJob& job)

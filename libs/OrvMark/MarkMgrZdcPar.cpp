@@ -19,18 +19,13 @@ void CMarkMgr::LoadZdcPars()
         names.push_back(L"Default");
     // The file is read into copies first; the sets handed out are then
     // assigned in one step under the lock that ZdcParLock() gives readers.
+    // Each copy starts as a new set: what the file does not hold takes the
+    // default, as at a start, not what the set held before.
     std::vector<tagZdcPar> fresh(names.size());
-    {
-        std::lock_guard<std::recursive_mutex> lock(m_mutex);
-        for (size_t i = 0; i < names.size(); ++i) {
-            fresh[i].strName = names[i];
-            for (auto& old : m_vecZdcPars)
-                if (old && SameText(old->strName, names[i]))
-                    fresh[i] = *old;
-        }
+    for (size_t i = 0; i < names.size(); ++i) {
+        fresh[i].strName = names[i];
+        ReadZdcPar(ini, fresh[i]);
     }
-    for (tagZdcPar& z : fresh)
-        ReadZdcPar(ini, z);
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     std::vector<std::unique_ptr<tagZdcPar>> sets;
     for (tagZdcPar& f : fresh) {

@@ -338,8 +338,22 @@ bool CSimCard::GoTo(double x, double y)
 WORD CSimCard::GetInPorts()
 {
     PollIoFile();
+    WORD in = 0;
+    std::function<void(WORD)> watch;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        in = m_wIn;
+        watch = m_fnInPortsWatch;
+    }
+    if (watch)
+        watch(in);
+    return in;
+}
+
+void CSimCard::SetInPortsWatch(std::function<void(WORD in)> fn)
+{
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_wIn;
+    m_fnInPortsWatch = std::move(fn);
 }
 
 WORD CSimCard::GetOutPorts()
@@ -348,15 +362,26 @@ WORD CSimCard::GetOutPorts()
     return m_wOut;
 }
 
+void CSimCard::SetOutPortsWatch(std::function<void(WORD out)> fn)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_fnOutPortsWatch = std::move(fn);
+}
+
 bool CSimCard::SetOutPorts(WORD mask, WORD value)
 {
+    std::function<void(WORD out)> watch;
+    WORD out;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (!m_bConnected)
             return false;
-        m_wOut = static_cast<WORD>((m_wOut & ~mask) | (value & mask));
+        m_wOut = out = static_cast<WORD>((m_wOut & ~mask) | (value & mask));
+        watch = m_fnOutPortsWatch;
     }
     WriteOutFile();
+    if (watch)
+        watch(out);
     return true;
 }
 
@@ -470,10 +495,12 @@ std::vector<BYTE> CSimCard::ReadFlash(DWORD address, int len) const
 
 bool CSimCard::FactoryCmd(const tagOrvCMD& cmd, tagOrvSTATE& state)
 {
+    const WORD code = static_cast<WORD>(BigEndian(cmd.byData, 2));
+    if (!FactoryWatch(code))
+        return false;
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_bConnected)
         return false;
-    const WORD code = static_cast<WORD>(BigEndian(cmd.byData, 2));
     if (code < m_vecFactoryCount.size())
         ++m_vecFactoryCount[code];
     switch (code) {
@@ -523,7 +550,7 @@ bool CSimCard::FactoryCmd(const tagOrvCMD& cmd, tagOrvSTATE& state)
 
 bool CSimCard::FactoryData(const BYTE* data, int len)
 {
-    if (!data || len != 262)
+    if (!data || len != 262 || !FactoryWatch(0x0132))
         return false;
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_bConnected || BigEndian(data, 2) != 0x0132)
@@ -574,6 +601,22 @@ void CSimCard::SetFpgaStatus(BYTE status)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_byStatus = status;
+}
+
+void CSimCard::SetFactoryWatch(std::function<bool(WORD code)> fn)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_fnFactoryWatch = std::move(fn);
+}
+
+bool CSimCard::FactoryWatch(WORD code)
+{
+    std::function<bool(WORD)> fn;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        fn = m_fnFactoryWatch;
+    }
+    return !fn || fn(code);
 }
 
 int CSimCard::GetFactoryCount(WORD code) const

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QEventLoop>
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 #include <vector>
@@ -73,6 +74,19 @@ bool TakeQuit()
     const bool posted = g_bPosted;
     g_bPosted = false;
     return posted;
+}
+
+void DropQuit()
+{
+    if (!TakeQuit())
+        return;
+    // Only the start of Qt's application loop clears its exit: the loop is
+    // run and left at once. Not under a running loop, whose end clears it.
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || !IsUiThread() || QThread::currentThread()->loopLevel() > 0)
+        return;
+    QTimer::singleShot(0, app, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
 }
 
 CModalLoopWatch::CModalLoopWatch(QEventLoop& loop) : m_loop(loop)

@@ -15,6 +15,11 @@ void PostQuit();
 bool IsQuitPosted();
 // The message loop takes the request: true when it was asked before it ran.
 bool TakeQuit();
+// The application that asked for the end goes without its message loop
+// having taken the request: the request goes with it, and so does Qt's own
+// exit, which would end every loop that starts (a prompt, a file dialog)
+// until an application loop runs again.
+void DropQuit();
 
 // Ends, as cancelled, what a stop finds on top of the message loop: the
 // modal loops that run (message boxes, dialogs), other modal dialogs and

@@ -28,6 +28,7 @@
 #include "KeyTarget.h"
 #include "QuitRequest.h"
 #include "SharedIconStyle.h"
+#include "StopSignal.h"
 #include "View.h"
 #include "WidgetText.h"
 #include "Wnd.h"
@@ -154,6 +155,9 @@ CWinApp::CWinApp(LPCTSTR lpszAppName)
 CWinApp::~CWinApp()
 {
     DeleteDocTemplates();
+    // A quit its main window's end posted dies with the application: the
+    // next application's loops would otherwise end before they start.
+    kvt::DropQuit();
     if (g_pApp == this)
         g_pApp = nullptr;
 }
@@ -414,6 +418,7 @@ int g_signalPipe[2] = {-1, -1};
 
 void OnStopSignal(int)
 {
+    kvt::SetStopSignalPending(true);  // work holding the UI thread ends early
     const char c = 1;
     (void)!write(g_signalPipe[1], &c, 1);  // async-signal-safe hand-over to the UI thread
 }
@@ -436,6 +441,19 @@ void CloseFromMessageLoop(CWinApp* pApp)
     QTimer::singleShot(20, QCoreApplication::instance(), [pApp] { CloseFromMessageLoop(pApp); });
 }
 
+// The stop is taken once the message loop is back at its top: until then
+// the work on the stack that holds the UI thread (a read under a pump, or
+// before the loop runs) ends early. A close refused there leaves later
+// work alone.
+void ClearStopSignalAtLoop()
+{
+    if (kvt::AtMessageLoop()) {
+        kvt::SetStopSignalPending(false);
+        return;
+    }
+    QTimer::singleShot(20, QCoreApplication::instance(), ClearStopSignalAtLoop);
+}
+
 }  // namespace
 
 // SIGTERM and Ctrl+C end the program in order: the first closes the main
@@ -452,6 +470,7 @@ void InstallStopSignals(CWinApp* pApp)
         char buf[16];
         while (read(g_signalPipe[0], buf, sizeof buf) > 0) {
         }
+        ClearStopSignalAtLoop();
         static int s_count = 0;
         HWND main = pApp->m_pMainWnd ? pApp->m_pMainWnd->GetSafeHwnd() : nullptr;
         if (++s_count == 1 && main) {

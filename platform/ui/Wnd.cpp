@@ -34,6 +34,11 @@ const char* const kIdProperty = "kvtCtrlId";
 
 using kvt::OnUi;
 using kvt::OnUiVoid;
+
+// WM_SIZE handlers running now (UI thread only). Qt sends a resize while it
+// is still placing a window's widgets: a pane being shown is already
+// visible but not yet moved from its first place.
+int g_nSizeMessages = 0;
 }  // namespace
 
 // Turns the widget's own events into window messages.
@@ -62,7 +67,9 @@ public:
             }
             case QEvent::Resize: {
                 auto* re = static_cast<QResizeEvent*>(event);
+                ++g_nSizeMessages;
                 m_pWnd->SendMessage(WM_SIZE, 0, MAKELPARAM(re->size().width(), re->size().height()));
+                --g_nSizeMessages;
                 return false;
             }
             case QEvent::KeyPress:
@@ -864,10 +871,15 @@ void CWnd::Invalidate(BOOL /*bErase*/)
 void CWnd::UpdateWindow()
 {
     OnUiVoid([&] {
+        // Inside a resize a paint now would draw the window's widgets where
+        // Qt has not placed them yet, and those pixels stay once they move
+        // (a pane shown for the first time over the menu bar): the paint
+        // comes once the layout is done, in this same pass of the loop.
+        const auto paint = [](QWidget* w) { g_nSizeMessages > 0 ? w->update() : w->repaint(); };
         if (m_pWidget)
-            m_pWidget->repaint();
+            paint(m_pWidget);
         if (QWidget* client = GetClientWidget(); client && client != m_pWidget)
-            client->repaint();
+            paint(client);
     });
 }
 

@@ -1,6 +1,12 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -347,6 +353,62 @@ TEST_F(LoggerTest, WarningsAndErrorsAreWrittenPastTheCap)
     SetClock(Local(2026, 10, 2));
     log.LogText(L"new day");
     EXPECT_EQ(DayLog("20261002"), "[2026-10-02 12:00:00.000]new day\r\n");
+}
+
+// Only a regular file takes the day's lines. A pipe where the file goes
+// (whose open would wait for a reader for ever), a link (lines written
+// wherever it points) or a folder drops the lines at once, says so once on
+// standard error, and the file is made as soon as the path is free again.
+TEST_F(LoggerTest, ADayFileThatIsNoRegularFileIsNeverWaitedOn)
+{
+    SetClock(Local(2026, 10, 5));
+    const std::string day = At("Log/20261005/run.log");
+    const std::string target = At("elsewhere.txt");
+    const struct {
+        const char* name;
+        std::function<bool()> make;
+    } cases[] = {
+        {"pipe", [&] { return mkfifo(day.c_str(), 0600) == 0; }},
+        {"link to a file", [&] { return symlink(target.c_str(), day.c_str()) == 0; }},
+        {"folder", [&] { return mkdir(day.c_str(), 0700) == 0; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(At("Log"));
+        WriteBytes(target, "");
+        std::filesystem::create_directories(At("Log/20261005"));
+        ASSERT_TRUE(c.make());
+        CLogger log;
+        testing::internal::CaptureStderr();
+        std::atomic<bool> done{false};
+        std::thread writer([&] {
+            log.Log(2, L"dropped");
+            log.Log(1, L"dropped too");
+            done = true;
+        });
+        const auto start = std::chrono::steady_clock::now();
+        while (!done && std::chrono::steady_clock::now() - start < std::chrono::seconds(10))
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const bool waited = !done;
+        // A writer that waits on the pipe is let go by a reader.
+        const int reader = waited ? open(day.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+        writer.join();
+        if (reader >= 0)
+            close(reader);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(waited) << "a line waited on the day's file";
+        EXPECT_EQ(ReadBytes(target), "") << "a line went where the link points";
+        size_t notes = 0;
+        for (size_t at = said.find("cannot be written"); at != std::string::npos;
+             at = said.find("cannot be written", at + 1))
+            ++notes;
+        EXPECT_EQ(notes, 1u) << said;
+        EXPECT_NE(said.find(day), std::string::npos) << said;
+
+        std::filesystem::remove(day);
+        log.Log(2, L"written");
+        EXPECT_EQ(DayLog("20261005"), "[2026-10-05 12:00:00.000]written\r\n");
+    }
 }
 
 }  // namespace

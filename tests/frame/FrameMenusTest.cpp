@@ -55,21 +55,20 @@ void LoadLanguage(const char* file)
 
 class FrameMenusTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        kvt::EnsureApplication();
-        // The menus take their item texts when they are first registered.
-        LoadLanguage("lang_en.ini");
-        kvt::frame::RegisterNoDocumentMenu();
-        kvt::frame::RegisterDocumentMenu(111);
-    }
+    static void SetUpTestSuite() { kvt::EnsureApplication(); }
 
     void SetUp() override
     {
         m_folder = std::make_unique<FrameTestFolder>("kvt-menus-");
-        LoadLanguage("lang_en.ini");
         kvt::SetMessageBoxHandler([](const kvt::MessageBoxRequest&) { return int(IDNO); });
-
+        ASSERT_NO_FATAL_FAILURE(MakeFrame("lang_en.ini"));
+    }
+    // The application and main window made in the language of the file, the
+    // document menu registered first as the program's start does.
+    void MakeFrame(const char* language)
+    {
+        LoadLanguage(language);
+        kvt::frame::RegisterDocumentMenu(111);
         ASSERT_NE(nullptr, StartFrameTest(m_app, m_frame, L"FrameMenusTest", 111, RUNTIME_CLASS(CMenuTestDoc),
                                           RUNTIME_CLASS(CChildFrame), RUNTIME_CLASS(CMenuTestView)));
         m_frame->ShowWindow(SW_SHOW);
@@ -179,6 +178,29 @@ TEST_F(FrameMenusTest, ItemsShowTheShortcutManagersCurrentKeys)
     EXPECT_EQ(QString("Save\tCtrl+Shift+S"), text(0, ID_FILE_SAVE));
     ASSERT_EQ(0, mgr->RemoveShortCut(SCID_SYSTEM_FILE_SAVE));
     EXPECT_EQ(QString("Save"), text(0, ID_FILE_SAVE)) << "no key, no key column";
+}
+
+// The menus' items take the language loaded when the frame is made, also
+// after another language's frame (and for a later document's menu).
+TEST_F(FrameMenusTest, AFrameMadeAfterALanguageChangeShowsThatLanguagesItems)
+{
+    const struct {
+        const char* file;
+        const char* newItem;
+    } cases[] = {{"lang_chs.ini", "新建"}, {"lang_en.ini", "New"}};
+    for (const auto& c : cases) {
+        EndFrameTest(m_app, m_frame);
+        ASSERT_NO_FATAL_FAILURE(MakeFrame(c.file));
+        for (const bool withDocument : {false, true}) {
+            if (withDocument)
+                m_app->OnFileNew();
+            const std::vector<QAction*> file = Items(0);
+            ASSERT_FALSE(file.empty());
+            EXPECT_EQ(UINT(ID_FILE_NEW), kvt::GetActionCommand(file[0]));
+            EXPECT_EQ(QString::fromUtf8(c.newItem), file[0]->text().section('\t', 0, 0))
+                << c.file << (withDocument ? ", a document open" : "");
+        }
+    }
 }
 
 TEST_F(FrameMenusTest, FilledMenusHoldTheirCommandsAndUnbuiltOnesAreDisabled)

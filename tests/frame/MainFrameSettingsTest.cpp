@@ -244,7 +244,7 @@ TEST_F(MainFrameSettingsTest, RemoteServerItemOpensItsSettings)
     CString title;
     kvt::SetModalDialogHook([&](CDialog* d) { d->GetWindowText(title); });
     m_frame->SendMessage(WM_COMMAND, ID_TCP_MARK_SERVER, 0);
-    EXPECT_EQ(CString(L"MENU_TCP_MARK_SERVER"), title);
+    EXPECT_EQ(CLang::Instance()->GetString(L"MENU_TCP_MARK_SERVER"), title);
 }
 
 // The printed picture holds the shapes alone: the tracker of a selection

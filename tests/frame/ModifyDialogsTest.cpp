@@ -33,6 +33,14 @@ void Click(CWnd* d, int id)
     static_cast<CButton*>(d->GetDlgItem(id))->Click();
 }
 
+// Ticks or clears a check box as a user would. A dialog that opens on the
+// values of its last run in this session shows what an earlier test chose.
+void SetChecked(CWnd* d, int id, bool on)
+{
+    if ((static_cast<CButton*>(d->GetDlgItem(id))->GetCheck() != 0) != on)
+        Click(d, id);
+}
+
 class ModifyDialogs : public ::testing::Test {
 protected:
     void SetUp() override
@@ -145,6 +153,7 @@ TEST_F(ModifyDialogs, ArrayDialogMakesTheCopies)
         d->SetDlgItemText(1503, L"3");
         d->SetDlgItemText(1504, L"1");
         d->SetDlgItemText(1505, L"15");
+        SetChecked(d, 1509, false);  // spacing from corner to corner
         Click(d, IDOK);
     });
     EXPECT_EQ(r, IDOK);
@@ -200,8 +209,9 @@ TEST_F(ModifyDialogs, ArrayGapListsHoldNumbersOnly)
         Click(d, 1501);
         d->SetDlgItemText(1503, L"3");
         d->SetDlgItemText(1504, L"1");
+        SetChecked(d, 1509, false);
         d->SetDlgItemText(1511, L"abc");  // rows: unused while unticked
-        Click(d, 1509);                   // spacing between edges
+        SetChecked(d, 1509, true);        // spacing between edges
         d->SetDlgItemText(1511, L"");
         for (const wchar_t* gaps : {L"abc", L"1,abc", L"1,,2", L",1", L"1,", L"2x", L"1e6"}) {
             m_boxes.clear();
@@ -232,8 +242,7 @@ TEST_F(ModifyDialogs, ArrayValuesTravelWithTheDrawing)
         d->SetDlgItemText(1503, L"3");
         d->SetDlgItemText(1504, L"1");
         d->SetDlgItemText(1505, L"15");
-        if (!check(d, 1518))
-            Click(d, 1518);  // linked copies
+        SetChecked(d, 1518, true);  // linked copies
         Click(d, IDOK);
     });
     m_doc.SetSelection({AddRect(200)});
@@ -244,8 +253,7 @@ TEST_F(ModifyDialogs, ArrayValuesTravelWithTheDrawing)
         d->SetDlgItemText(1512, L"6");
         d->SetDlgItemText(1513, L"25");
         d->SetDlgItemText(1515, L"60");
-        if (check(d, 1518))
-            Click(d, 1518);
+        SetChecked(d, 1518, false);
         Click(d, IDOK);
     });
     ASSERT_EQ(m_doc.GetShapeVector().size(), 9u);

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QIcon>
 #include <QImage>
+#include <QPalette>
 #include <QPixmap>
 #include <QThreadPool>
 #include <map>
@@ -112,6 +114,27 @@ TEST_F(ToolBarIconsTest, PicturesDrawnAheadAreQtsOwnPixels)
                         << size.width();
                 }
     }
+}
+
+// The pictures of the other modes follow the look: with each palette they
+// are what Qt draws with it, drawn ahead (24) or not (16).
+TEST_F(ToolBarIconsTest, PicturesOfTheOtherModesFollowTheLook)
+{
+    const UINT id = ID_DRAW_RECT;
+    const QString path = QString::fromLatin1(CommandIconPath(id));
+    CFileIconEngine::Prerender({path}, QSize(24, 24));
+    QThreadPool::globalInstance()->waitForDone();
+    const QIcon ours = kvt::CommandIcon(id);
+    const QPalette before = QGuiApplication::palette();
+    for (const QColor look : {QColor(Qt::red), QColor(Qt::darkBlue)}) {
+        QApplication::setPalette(QPalette(look));
+        const QIcon qts(path);
+        for (const QSize size : {QSize(24, 24), QSize(16, 16)})
+            for (const QIcon::Mode mode : {QIcon::Disabled, QIcon::Selected})
+                EXPECT_EQ(qts.pixmap(size, mode).toImage(), ours.pixmap(size, mode).toImage())
+                    << "mode " << mode << " at " << size.width() << " in " << look.name().toStdString();
+    }
+    QApplication::setPalette(before);
 }
 
 // The bar's buttons get their pictures and, where they have none, the

@@ -2,9 +2,12 @@
 // and stop inputs, end to end (frame, IO threads, marking dialog, manager).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <mutex>
+#include <vector>
 
 #include <QScopeGuard>
 #include <QTreeWidget>
@@ -15,6 +18,7 @@
 #include "CodePage.h"
 #include "CommandIds.h"
 #include "CommandTable.h"
+#include "CoreTestFolder.h"
 #include "DevBroadcast.h"
 #include "DialogTemplate.h"
 #include "DlgCalLsm.h"
@@ -25,6 +29,7 @@
 #include "DlgMoveMark.h"
 #include "DlgMsgBox.h"
 #include "DlgPreview.h"
+#include "DlgUpdateFpga.h"
 #include "EarlierDrawing.h"
 #include "ExtMarkIds.h"
 #include "FieldRefusalText.h"
@@ -44,6 +49,7 @@
 #include "MarkShapeBinding.h"
 #include "MsgBox.h"
 #include "MultiDocTemplate.h"
+#include "OnUi.h"
 #include "OrvCADDoc.h"
 #include "OrvCADView.h"
 #include "ParaMgr.h"
@@ -511,7 +517,8 @@ TEST_F(MarkingFrameTest, DoorAndStopInputsHoldEveryStartAndSayWhy)
 }
 
 // An open door stops a running mark; a card fault ends it as failed, not as
-// stopped: the box, the card's state and the pane's status say which.
+// stopped: the box, the card's state and the pane's status say which, and
+// the run log names the serial number each spent.
 TEST_F(MarkingFrameTest, ADoorOpenedOrACardFaultDuringAMarkEndsIt)
 {
     const struct {
@@ -521,12 +528,18 @@ TEST_F(MarkingFrameTest, ADoorOpenedOrACardFaultDuringAMarkEndsIt)
         int state;
         const wchar_t* box;
         const wchar_t* status;
+        const char* logged;
     } cases[] = {
         {"door", [&] { m_card->SetInPorts(kDoor); }, [&] { m_card->SetInPorts(0); }, MARK_STATE_CANCELLED,
-         L"IDS_ERR_DOOROPEN", L"IDS_MCD_STOPPED"},
+         L"IDS_ERR_DOOROPEN", L"IDS_MCD_STOPPED",
+         "mark on SIMCARD01 stopped: its texts are spent, the next mark writes the next values: \"SN098\""},
         {"card fault", [&] { m_card->SetFault(true); }, [&] { m_card->SetFault(false); }, MARK_STATE_ERROR,
-         L"IDC_ERROR", L"IDS_MCD_ERROR"},
+         L"IDC_ERROR", L"IDS_MCD_ERROR",
+         "mark on SIMCARD01 failed: its texts are spent, the next mark writes the next values: \"SN099\""},
     };
+    auto serial = std::make_unique<CFonts>();
+    serial->SetFonts(L"", 0, L"DejaVu Sans", FONTS_PAR(), CODEBAR_PAR(), kvttest::SerialTextParts(L"SN", 98, 3));
+    m_doc->AddShape(std::move(serial));
     CDlgMarkMcd* dlg = m_frame->GetMarkMcdDlg();
     for (const auto& c : cases) {
         m_boxes.clear();
@@ -548,6 +561,7 @@ TEST_F(MarkingFrameTest, ADoorOpenedOrACardFaultDuringAMarkEndsIt)
             2000, 0))
             << c.name;
         EXPECT_EQ(Marks(), 0) << c.name;
+        EXPECT_NE(coretest::ReadWholeRunLog().find(c.logged), std::string::npos) << c.name;
         c.undo();
         Pump([&] { return !m_mgr->GetAdaptorById(m_id)->m_pMarker.load()->IsBusy(); }, 2000, 0);
     }
@@ -861,6 +875,34 @@ TEST_F(IoOutputsFrameTest, TheRedLightInputTracesOnlyTheActiveDrawingWhenAsked)
     m_card->SetInPorts(0);
 }
 
+// A red-light input that the input thread read just before a dialog took
+// the input-mark hold traces nothing under the dialog; without the hold the
+// same input traces.
+TEST_F(IoOutputsFrameTest, ARedLightInputReadBeforeADialogsHoldDoesNotTraceUnderIt)
+{
+    constexpr WORD kRed = 1u << 1;
+    m_frame->DisableIOStop();  // the input thread alone reads the inputs
+    Pump([] { return false; }, 100, 0);
+    std::atomic<bool> holdOnRead{false};
+    m_card->SetInPortsWatch([&](WORD in) {
+        if ((in & kRed) && holdOnRead.exchange(false))
+            kvt::OnUiVoid([&] { m_frame->HoldIoMark(); });
+    });
+    for (bool hold : {false, true}) {
+        holdOnRead = hold;
+        m_card->SetInPorts(kRed);
+        EXPECT_EQ(Pump([&] { return RedLight(); }, hold ? 1000 : 5000, 0), !hold) << "held " << hold;
+        m_mgr->StopMark(L"", 1);
+        m_card->SetInPorts(0);
+        EXPECT_TRUE(Pump([&] { return !RedLight(); }));
+        Pump([] { return false; }, 200, 0);  // the release is read
+    }
+    EXPECT_EQ(m_frame->m_bIoMarkEnable.load(), 0);
+    m_frame->ReleaseIoMark();
+    m_card->SetInPortsWatch({});
+    m_frame->EnableIOStop();
+}
+
 // A stop input that stops a mark pulses the card's stop output, and the IO
 // monitor's pulse lamp hears of it.
 TEST_F(IoOutputsFrameTest, AStopInputPulsesTheStopOutput)
@@ -869,11 +911,25 @@ TEST_F(IoOutputsFrameTest, AStopInputPulsesTheStopOutput)
     tagMarkerState state;
     auto stateIs = [&](int s) { return m_mgr->GetMarkState(m_id, state) && state.nState == s; };
     ASSERT_TRUE(Pump([&] { return stateIs(MARK_STATE_MARKING); }, 5000, 0));
+    // The pulse is short: the card's own record of its outputs sees it whole,
+    // however late a poll of this thread comes on a loaded machine.
+    std::mutex outMutex;
+    std::vector<WORD> outs;
+    m_card->SetOutPortsWatch([&](WORD out) {
+        std::lock_guard<std::mutex> lock(outMutex);
+        outs.push_back(out);
+    });
+    const auto pulse = [&](bool ended) {
+        std::lock_guard<std::mutex> lock(outMutex);
+        const auto up = std::find_if(outs.begin(), outs.end(), [](WORD w) { return (w & (1u << 5)) != 0; });
+        return up != outs.end() && (!ended || std::any_of(up, outs.end(), [](WORD w) { return (w & (1u << 5)) == 0; }));
+    };
     m_card->SetInPorts(kStop);
-    EXPECT_TRUE(Pump([&] { return (m_card->GetOutPorts() & (1u << 5)) != 0; }, 2000, 0));
+    EXPECT_TRUE(Pump([&] { return pulse(false); }, 2000, 0));
     EXPECT_TRUE(Pump([&] { return stateIs(MARK_STATE_CANCELLED); }, 2000, 0));
     EXPECT_TRUE(Pump([&] { return m_frame->GetMarkMcdDlg()->m_nPulsedOutIndex == 5; }, 2000, 0));
-    EXPECT_TRUE(Pump([&] { return (m_card->GetOutPorts() & (1u << 5)) == 0; }, 2000, 0)) << "a pulse ends";
+    EXPECT_TRUE(Pump([&] { return pulse(true); }, 2000, 0)) << "a pulse ends";
+    m_card->SetOutPortsWatch({});
     m_card->SetInPorts(0);
 }
 
@@ -1096,24 +1152,29 @@ TEST_P(MarkingLaserFrameTest, TheSourcePowersOnAndOffWithTheProgram)
     EXPECT_EQ(gate.enable != 0, m_nPausedMs >= 20000) << "the power-off's 20 s, not waited";
 }
 
-// A silent source keeps the power-on waiting for its replies for many
-// seconds: the window is made and answers meanwhile, the status bar says the
-// source is being switched on, and closing the window gives the wait up.
-class MarkingSilentLaserFrameTest : public MarkingFrameTest {
+// A frame whose card's set drives a laser source on a pseudo-terminal.
+class LaserSourceFrameTest : public MarkingFrameTest {
 protected:
-    MarkingSilentLaserFrameTest()
+    LaserSourceFrameTest()
     {
-        m_source.Override("?OKK", "");
         setenv("KVT_COM_PORTS", ("1=" + m_source.m_device).c_str(), 1);
         YingNuoLaserCtrl::SetPauseForTests([](int) {});
         m_strZdcExtra = "LASER_CTRL=1\r\nLASER_HOLD=0\r\nLASER_PORT=0\r\n";
     }
-    ~MarkingSilentLaserFrameTest() override
+    ~LaserSourceFrameTest() override
     {
         YingNuoLaserCtrl::SetPauseForTests(nullptr);
         unsetenv("KVT_COM_PORTS");
     }
     ScriptedSource m_source;
+};
+
+// A silent source keeps the power-on waiting for its replies for many
+// seconds: the window is made and answers meanwhile, the status bar says the
+// source is being switched on, and closing the window gives the wait up.
+class MarkingSilentLaserFrameTest : public LaserSourceFrameTest {
+protected:
+    MarkingSilentLaserFrameTest() { m_source.Override("?OKK", ""); }
 };
 
 TEST_F(MarkingSilentLaserFrameTest, TheWindowAnswersWhileTheSourceIsSilent)
@@ -1129,6 +1190,40 @@ TEST_F(MarkingSilentLaserFrameTest, TheWindowAnswersWhileTheSourceIsSilent)
     EndFrameTest(m_app, m_frame);
     const std::vector<std::string> lines = m_source.Lines();
     EXPECT_EQ(std::vector<std::string>(lines.end() - long(kLaserOff.size()), lines.end()), kLaserOff);
+}
+
+// The exit powers off the source the start powered on, also when the card
+// picked in the pane since has a set that drives no source.
+class MarkingLaserPickFrameTest : public LaserSourceFrameTest {
+protected:
+    MarkingLaserPickFrameTest()
+    {
+        m_nCards = 2;
+        m_strSecondSet = "LASER_CTRL=0\r\n";
+    }
+};
+
+TEST_F(MarkingLaserPickFrameTest, TheSourceOnAtStartIsOffAfterAnotherCardWasPicked)
+{
+    ASSERT_NE(m_frame->m_pLaserStart, nullptr);
+    ASSERT_TRUE(Pump([&] { return m_frame->m_pLaserStart->GetState() == CLaserSourceStart::STATE_ON; }));
+    const size_t started = m_source.Lines().size();
+    CMarkAdaptor* second = m_mgr->GetAdaptorById(L"SIMCARD02");
+    ASSERT_NE(second, nullptr);
+    tagDevPar par;
+    ASSERT_TRUE(second->GetDevPar(par));
+    par.strZdcParName = L"Fiber2";
+    ASSERT_TRUE(second->SetDevPar(par));
+    CDlgMarkMcd* dlg = m_frame->GetMarkMcdDlg();
+    auto* list = static_cast<CListBox*>(dlg->GetDlgItem(IDC_MCD_DEVLIST));
+    ASSERT_NE(list, nullptr);
+    list->SetCurSel(1);
+    dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_MCD_DEVLIST, LBN_SELCHANGE), 0);
+    ASSERT_EQ(m_frame->GetCurDevID(), CString(L"SIMCARD02"));
+    m_mgr = nullptr;
+    EndFrameTest(m_app, m_frame);
+    const std::vector<std::string> all = m_source.Lines();
+    EXPECT_EQ(std::vector<std::string>(all.begin() + long(started), all.end()), LaserLines({kLaserHello, kLaserOff}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -1334,6 +1429,47 @@ TEST_F(MarkingFrameTest, TheIoMonitorCanBeSwitchedOffAndOn)
     m_card->SetInPorts(0);
 }
 
+// While a card takes factory commands (a reconfiguration restarts its logic)
+// its inputs and laser lines say nothing: the IO monitor and the laser alarm
+// are off for each exchange and on again after it, also when the card
+// refuses it, as the firmware dialog's buttons drive them.
+TEST_F(MarkingFrameTest, FactoryExchangesHoldTheIoMonitorAndLaserAlarmOff)
+{
+    std::vector<std::pair<int, int>> during;  // IO monitor, laser alarm
+    bool refuse = false;
+    m_card->SetFactoryWatch([&](WORD) {
+        during.emplace_back(m_frame->m_bIOStopEnable.load(), m_frame->m_bLaserAlarmEnable.load());
+        return !refuse;
+    });
+    bool driven = false;
+    kvt::ModalDialogHook prev = kvt::SetModalDialogHook([&](CDialog* d) {
+        auto* dlg = dynamic_cast<CDlgUpdateFpga*>(d);
+        ASSERT_NE(dlg, nullptr);
+        for (bool r : {false, true}) {
+            refuse = r;
+            during.clear();
+            dlg->SetDlgItemText(IDC_FPGA_STATUS_LINE, L"");
+            for (int button : {IDC_FPGA_RECONFIG, IDC_FPGA_READ_STATUS})
+                dlg->SendMessage(WM_COMMAND, button, 0);
+            EXPECT_EQ(during, (std::vector<std::pair<int, int>>(2, {0, 0}))) << "refused " << r;
+            EXPECT_EQ(m_frame->m_bIOStopEnable.load(), 1) << "refused " << r;
+            EXPECT_EQ(m_frame->m_bLaserAlarmEnable.load(), 1) << "refused " << r;
+            CString line;
+            dlg->GetDlgItemText(IDC_FPGA_STATUS_LINE, line);
+            EXPECT_EQ(line.IsEmpty(), !r) << "a refusal is told";
+        }
+        driven = true;
+        dlg->SendMessage(WM_COMMAND, IDOK, 0);
+    });
+    {
+        CDlgUpdateFpga dlg(*m_mgr, m_frame.get());
+        dlg.DoModal();
+    }
+    kvt::SetModalDialogHook(prev);
+    m_card->SetFactoryWatch({});
+    EXPECT_TRUE(driven);
+}
+
 // Nine-point calibration with a drawing never saved calibrates the current
 // card's set; OK gives the set its correction and keeps it in the file.
 TEST_F(MarkingFrameTest, NinePointCalibrationOfAnUnsavedDrawingTakesTheCardsSet)
@@ -1359,6 +1495,14 @@ TEST_F(MarkingFrameTest, NinePointCalibrationOfAnUnsavedDrawingTakesTheCardsSet)
     std::ifstream f(m_folder->Dir() / "config" / "ZdcPar.cfg");
     const std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("CALIB_ENABLE=1"), std::string::npos);
+
+    // A frame made again over a program folder whose set holds no correction
+    // (the fixture's own once more) marks without the one measured here.
+    TearDown();
+    ASSERT_NO_FATAL_FAILURE(SetUp());
+    ASSERT_TRUE(m_mgr->CopyZdcParByDev(m_id, set));
+    EXPECT_EQ(set.calib.nEnable, 0);
+    EXPECT_EQ(set.nDoorIn, 3) << "what the file holds is read";
 }
 
 // The frame's operations that the marking libraries call: document states for

@@ -2,8 +2,10 @@
 // window, on an X server of the test's own (offscreen, prompts answer
 // themselves and no box stays open): the program's own stop handling ends the
 // box, closes the window from the message loop, and the laser source is
-// switched off. Each case runs in a child process, as a process holds one
-// application and one stop handler.
+// switched off. Each case runs in a program of its own (this test program
+// started again for the one case), as a process holds one application and
+// one stop handler, and the test's own process holds other tests' threads.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -14,9 +16,12 @@
 #include <QWidget>
 #include <QWindow>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "CommandIds.h"
 #include "FrameMarkState.h"
@@ -46,10 +51,10 @@ public:
         int fds[2];
         if (pipe(fds) != 0)
             return;
+        const std::string fd = std::to_string(fds[1]);
         m_pid = fork();
         if (m_pid == 0) {
             close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
             execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "1280x1024x24",
                    static_cast<char*>(nullptr));
             _exit(127);
@@ -139,21 +144,60 @@ int RunCase(Shown shown, const std::string& laserDevice)
     return !stopped ? 13 : !closed ? 14 : 0;
 }
 
+// In the started program: the laser source's device of the case it runs.
+constexpr char kCaseLaserVar[] = "KVT_STOP_BOX_LASER";
+
+// Starts this test program again for the running test alone, on the X
+// server at display with the laser source at device; -1 when it cannot.
+pid_t StartCase(const std::string& display, const std::string& device)
+{
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+    std::error_code error;
+    std::string program = std::filesystem::read_symlink("/proc/self/exe", error).string();
+    if (error)
+        return -1;
+    // The environment the program starts with: the test's, on the X server,
+    // without GoogleTest's own settings (a repeat, an output file).
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string v = *e;
+        if (v.rfind("DISPLAY=", 0) != 0 && v.rfind("QT_QPA_PLATFORM=", 0) != 0 && v.rfind("GTEST_", 0) != 0)
+            env.push_back(v);
+    }
+    env.push_back("DISPLAY=" + display);
+    env.push_back("QT_QPA_PLATFORM=xcb");
+    env.push_back(std::string(kCaseLaserVar) + "=" + device);
+    std::vector<char*> envp;
+    for (std::string& v : env)
+        envp.push_back(v.data());
+    envp.push_back(nullptr);
+    char* argv[] = {program.data(), filter.data(), nullptr};
+    const int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const pid_t child = fork();
+    if (child == 0) {
+        if (quiet >= 0)
+            dup2(quiet, STDOUT_FILENO);  // its own test report would read as this one's
+        execve(program.c_str(), argv, envp.data());
+        _exit(127);
+    }
+    if (quiet >= 0)
+        close(quiet);
+    return child;
+}
+
 class StopUnderBoxTest : public ::testing::TestWithParam<Shown> {};
 
 TEST_P(StopUnderBoxTest, AStopEndsTheBoxClosesTheWindowAndSwitchesTheSourceOff)
 {
+    if (const char* device = std::getenv(kCaseLaserVar))
+        _exit(RunCase(GetParam(), device));  // the started program
     Xvfb x;
     if (x.m_display.empty())
         GTEST_SKIP() << "needs Xvfb";
     ScriptedSource source;
-    const pid_t child = fork();
+    const pid_t child = StartCase(x.m_display, source.m_device);
     ASSERT_GE(child, 0);
-    if (child == 0) {
-        setenv("DISPLAY", x.m_display.c_str(), 1);
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
-        _exit(RunCase(GetParam(), source.m_device));
-    }
     int status = 0;
     pid_t done = 0;
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
@@ -165,7 +209,8 @@ TEST_P(StopUnderBoxTest, AStopEndsTheBoxClosesTheWindowAndSwitchesTheSourceOff)
         FAIL() << "the program did not end on the stop";
     }
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << " (an abort or a crash)";
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "10-11: no frame, 12: hung, 13: no box shown, 14: the window stayed";
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "10-11: no frame, 12: hung, 13: no box shown, 14: the window stayed, 127: the program did not start";
     const std::vector<std::string> off = {"QSW=0", "?QSW", "DIO=0", "?DIO", "SHT=0", "?SHT", "EXT=0", "?EXT"};
     const std::vector<std::string> lines = source.Lines();
     ASSERT_GE(lines.size(), off.size());

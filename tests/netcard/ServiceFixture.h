@@ -29,8 +29,9 @@ public:
     CListener();
     ~CListener();
     HWND Handle() const { return m_hWnd; }
-    // The next notice, taking the record the service allocated; false after timeoutMs.
-    bool Next(SNotice& n, unsigned timeoutMs = 5000);
+    // The next notice, taking the record the service allocated; false after
+    // timeoutMs (a notice comes in a moment, a loaded machine's in seconds).
+    bool Next(SNotice& n, unsigned timeoutMs = 30000);
     // Unregisters the window, as a destroyed window would be.
     void Destroy();
 
@@ -51,7 +52,9 @@ protected:
     std::unique_ptr<CUDPServer> MakeService();
     CString CfgPath() const { return CString(m_cfg.wstring().c_str()); }
     void SaveRecords(const std::vector<SSimCard>& cards);
-    static bool WaitFor(const std::function<bool()>& done, unsigned timeoutMs = 5000);
+    // Real time, bounded: what comes in a moment on an idle machine may take
+    // seconds on a loaded one.
+    static bool WaitFor(const std::function<bool()>& done, unsigned timeoutMs = 30000);
 
     CUDPServer::STimings m_timings;
     std::filesystem::path m_dir, m_cfg;

@@ -515,7 +515,7 @@ TEST_F(UDPServerTest, BoundModeTakesOnlyTheAskedCardsAnswer)
             ASSERT_TRUE(a->SendRaw(stray.fromIp, "192.0.2.1", CUDPServer::kSecondPort, stray.bytes));
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
-        EXPECT_TRUE(WaitFor([&] { return s->IsClientAlive(0) && s->IsClientAlive(1); }, 3000));
+        EXPECT_TRUE(WaitFor([&] { return s->IsClientAlive(0) && s->IsClientAlive(1); }));
         // Each card is addressed where it answers from.
         std::set<std::string> tours;
         auto lock = s->LockNetCMDAndData();

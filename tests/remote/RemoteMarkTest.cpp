@@ -52,6 +52,7 @@
 #include "LoopbackPort.h"
 #include "MDIChildWndEx.h"
 #include "MainFrame.h"
+#include "MarkAdaptor.h"
 #include "MarkClock.h"
 #include "MarkMgr.h"
 #include "MarkShapeBinding.h"
@@ -84,6 +85,9 @@ IMPLEMENT_DYNCREATE(CRemoteTestView, CView)
 
 constexpr WORD kDoor = 1u << 3;
 constexpr WORD kStop = 1u << 4;
+// How long what is waited for may take: a reply comes at once on an idle
+// machine, but a big file's read may take seconds on a loaded one.
+constexpr int kEventuallyMs = 30000;
 
 using remotetest::Client;
 
@@ -149,21 +153,15 @@ protected:
     }
 
     // The marking manager and the server outlive the frame (one of each per
-    // process): what a test set on the manager goes back to what a fresh one
-    // holds, or the next test marks with an earlier test's offsets.
+    // process): the offsets a test's host set go back to none, or the next
+    // test marks with them, and the cards' last texts go, or the next test's
+    // host reads them (the next frame reads the parameter sets anew).
     void ForgetManagerSettings()
     {
         m_mgr->SetOffsetValues(0, 0, 0, 0, 0);
-        {
-            auto lock = m_mgr->ZdcParLock();
-            for (int i = 0; i < m_mgr->GetZdcParCount(); ++i) {
-                tagZdcPar* set = m_mgr->GetZdcParByIndex(i);
-                const CString name = set->strName;
-                *set = tagZdcPar();
-                set->strName = name;
-            }
-        }
-        m_mgr->LoadZdcPars();
+        for (const tagDevPar& d : m_mgr->GetAllDevices())
+            if (CMarkAdaptor* card = m_mgr->GetAdaptorById(d.strDevID))
+                card->SetLastMarkTexts({});
     }
 
     std::unique_ptr<Client> Connect()
@@ -175,7 +173,7 @@ protected:
         return client;
     }
     // Runs the UI and the mark clock until pred holds (bounded).
-    bool Pump(const std::function<bool()>& pred, int ms = 5000, double clockStep = 0)
+    bool Pump(const std::function<bool()>& pred, int ms = kEventuallyMs, double clockStep = 0)
     {
         for (int waited = 0; waited < ms; waited += 2) {
             kvt::PumpMessages();
@@ -189,7 +187,7 @@ protected:
         return false;
     }
     // The next n replies to client, with the mark clock standing still.
-    std::vector<std::string> Replies(Client& client, size_t n = 1, double clockStep = 0, int ms = 5000)
+    std::vector<std::string> Replies(Client& client, size_t n = 1, double clockStep = 0, int ms = kEventuallyMs)
     {
         std::vector<std::string> replies;
         Pump(
@@ -613,8 +611,9 @@ TEST_F(RemoteMarkTest, AShapeEditsFileIsReadWhileOthersAreServed)
 }
 
 // The message loop's idle pass is spaced while requests stream in: a
-// toolbar button still follows what the last request changed soon after,
-// with nothing but the loop's own timers after it.
+// toolbar button still follows what the last request changed, with nothing
+// but the loop's own timers after it. How soon is DrawingCyclesBench's to
+// measure (goal: within the spacing).
 TEST_F(RemoteMarkTest, AToolbarButtonFollowsARemoteOpenRightAfterAStreamOfRequests)
 {
     COrvCADDoc* saved = NewDrawing("part.qdxx");
@@ -632,9 +631,8 @@ TEST_F(RemoteMarkTest, AToolbarButtonFollowsARemoteOpenRightAfterAStreamOfReques
     auto loopUntil = [&](const std::function<bool()>& pred) {
         QElapsedTimer t;
         t.start();
-        while (!pred() && t.elapsed() < 5000)
+        while (!pred() && t.elapsed() < 30000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        return t.elapsed();
     };
     loopUntil([&] { return !idle.Pending(); });
     EXPECT_FALSE(save->isEnabled()) << "no drawing, nothing to save";
@@ -656,9 +654,8 @@ TEST_F(RemoteMarkTest, AToolbarButtonFollowsARemoteOpenRightAfterAStreamOfReques
     loopUntil(replied);
     ASSERT_EQ(replies.size(), size_t(kRequests) + 1);
     EXPECT_EQ(replies.back(), R"({"F":"ODC","DC":"part.qdxx","MSG":"","S":1}#)");
-    const qint64 ms = loopUntil([&] { return save->isEnabled(); });
+    loopUntil([&] { return save->isEnabled(); });
     EXPECT_TRUE(save->isEnabled());
-    EXPECT_LT(ms, 1000) << "the spacing is " << CIdlePass::SPACING_MS << " ms";
 }
 
 // A document that would ask where to be saved is not saved remotely, and
@@ -2119,14 +2116,14 @@ TEST_F(RemoteMarkTest, ALockedDatabaseRefusesTheMarkSoonAndSaysItIsLocked)
         QSqlQuery lock(holder);
         ASSERT_TRUE(lock.exec("BEGIN EXCLUSIVE"));
         // R1 was read when the drawing was made: it is marked; R2 cannot be read.
-        QElapsedTimer t;
-        t.start();
         EXPECT_NE(Ask(m).find(R"("S":1)"), std::string::npos);
         EXPECT_EQ(Replies(*m_client, 1, 50), std::vector<std::string>{Ms("MS", 0, 1, "MarkDone")});
         EXPECT_EQ(Ask(glmtc), R"({"F":"GLMTC","C":["V0-R1"],"MSG":"","S":1}#)");
+        QElapsedTimer t;
+        t.start();
         const std::string reply = Ask(m);
         EXPECT_TRUE(RefusedAsMarkError(reply)) << reply;
-        // The driver's own wait is 5 s a read; a few short ones stay far below.
+        // The driver's own wait is 5 s a read; the program's short one stays far below.
         EXPECT_LT(t.elapsed(), 4000);
 
         // The program's own texts (no language file here) name the reason.

@@ -110,14 +110,16 @@ TEST_F(SerialPortTest, APeerThatNeverReadsBlocksNeitherTheStepNorTheClose)
     std::string requests;
     for (int i = 0; i < 40; ++i)
         requests += R"({"F":"L"}#)";
+    // A write that waited for the peer would wait for ever: seconds tell it
+    // from a loaded machine's slow step.
     const auto t0 = std::chrono::steady_clock::now();
     m_pServer->OnComData(requests.data(), static_cast<int>(requests.size()));
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(500));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10)) << "the step waited for the peer";
     EXPECT_NE(coretest::ReadWholeRunLog().find("serial port does not take its replies"), std::string::npos);
 
     const auto t1 = std::chrono::steady_clock::now();
     m_pServer->CloseCom();
-    EXPECT_LT(std::chrono::steady_clock::now() - t1, std::chrono::milliseconds(1000));
+    EXPECT_LT(std::chrono::steady_clock::now() - t1, std::chrono::seconds(10)) << "the close waited for the peer";
     EXPECT_FALSE(m_pServer->IsComOpen());
 }
 

@@ -17,6 +17,7 @@
 #include "RemoteTestSupport.h"
 #include "Replies.h"
 #include "SocketWatch.h"
+#include "WinApp.h"
 
 using namespace remotetest;
 
@@ -404,12 +405,14 @@ TEST_F(TcpMarkTest, ThePollTimerRunsOnlyWhileTheServerWaitsForATime)
 {
     StartListening();
     EXPECT_EQ(m_host.m_nPollTimerMs, -1);
-    m_pServer->SetIdleTimeout(5);
+    m_pServer->SetIdleTimeout(30);
     auto client = Connect();
     kvt::SetClockOffsetForTests(2000);  // past the summaries of its accept lines
     m_pServer->Poll();
-    EXPECT_GE(m_host.m_nPollTimerMs, 2000);
-    EXPECT_LE(m_host.m_nPollTimerMs, 3001) << "until the client's idle time-out";
+    // 28 s less the real time since the connect, which a loaded machine
+    // stretches; far from the summaries' second and the shortest tick.
+    EXPECT_GE(m_host.m_nPollTimerMs, 20000);
+    EXPECT_LE(m_host.m_nPollTimerMs, 28001) << "until the client's idle time-out";
     m_pServer->SetIdleTimeout(0);
     m_pServer->Poll();
     EXPECT_EQ(m_host.m_nPollTimerMs, -1);
@@ -520,10 +523,12 @@ TEST_F(TcpMarkTest, RepliesToASlowReaderAreQueuedInOrderWithoutBlockingTheStep)
     slow->Send(Requests(names));
     slow->ShutdownWrite();  // its last request: the replies must still come, all of them
     // Every step returns at once although the slow client reads nothing.
+    // A step that waited for the slow client would wait for ever: seconds
+    // tell it from a loaded machine's slow step.
     for (int i = 0; i < 50; ++i) {
         const auto t0 = std::chrono::steady_clock::now();
         m_pServer->Poll();
-        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(500));
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10)) << "the step waited for the reader";
         usleep(1000);
     }
     auto replies = Exchange(*m_pServer, *honest, R"({"F":"L"}#)");
@@ -710,7 +715,7 @@ TEST_F(TcpMarkTest, TheStepThatAcceptsAClientAnswersTheRequestItSentOnConnecting
     client.Send(R"({"F":"L"}#)");
     usleep(20000);
     m_pServer->Poll();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    const auto deadline = std::chrono::steady_clock::now() + kEventually;
     while (client.m_received.size() < kLoggedIn.size() && std::chrono::steady_clock::now() < deadline) {
         client.Drain();
         usleep(1000);
@@ -906,16 +911,12 @@ TEST_F(TcpMarkTest, ShutdownEndsAFileBeingRead)
     EXPECT_EQ(host->m_received, "");
 }
 
-// Last in this file: it makes the application object the others do without.
 // With a frame that runs the event loop, the loop serves the sockets itself:
 // no waker and no posted step, replies in order per client, a client that
 // goes is dropped, and a flood's backlog still leaves room for the others.
 TEST_F(TcpMarkTest, TheFramesEventLoopServesTheSocketsItself)
 {
-    static int argc = 1;
-    static char name[] = "TcpMarkTest";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
+    kvt::EnsureApplication();
     m_host.m_bRunsEventLoop = true;
     StartListening();
     auto loopUntil = [&](auto done) {

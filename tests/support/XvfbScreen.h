@@ -27,15 +27,16 @@ public:
         m_server.terminate();
         m_server.waitForFinished(5000);
     }
-    // Empty when the server is up, else why not (the caller skips).
-    std::string Start()
+    // Empty when the server is up, else why not (the caller skips). The
+    // screen's size as Xvfb takes it, "WIDTHxHEIGHT".
+    std::string Start(const QString& size = QStringLiteral("1280x1024"))
     {
         if (QStandardPaths::findExecutable("Xvfb").isEmpty() || QStandardPaths::findExecutable("xdotool").isEmpty())
             return "needs Xvfb and xdotool";
         if (!m_fb.isValid())
             return "no folder for the frame buffer";
         m_server.start("Xvfb",
-                       {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1280x1024x24", "-fbdir", m_fb.path()});
+                       {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", size + "x24", "-fbdir", m_fb.path()});
         if (!m_server.waitForStarted(10000))
             return "Xvfb did not start";
         QByteArray number;

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 #include <QPrinter>
 #include <QTemporaryDir>
@@ -374,6 +375,34 @@ TEST_F(ImportTest, PrintsToPdfAndRefusesUnknownPrinters)
     notAPicture.setOutputFormat(QPrinter::PdfFormat);
     notAPicture.setOutputFileName(m_dir.filePath("none.pdf"));
     EXPECT_FALSE(PrintBitmapFileOn(notAPicture, CString(Write("x.png", "no png").toStdWString().c_str())));
+    // A picture beyond the print's bound (a PNG whose header names 20000 x
+    // 20000 pixels) is refused before it is read, and said so whatever the
+    // printer.
+    QByteArray huge;
+    {
+        QImage dot(1, 1, QImage::Format_RGB32);
+        dot.fill(Qt::white);
+        QBuffer buf(&huge);
+        ASSERT_TRUE(buf.open(QIODevice::WriteOnly) && dot.save(&buf, "PNG"));
+    }
+    const qsizetype ihdr = huge.indexOf("IHDR");
+    ASSERT_GT(ihdr, 0);
+    for (int i = 0; i < 4; ++i)
+        huge[ihdr + 4 + i] = huge[ihdr + 8 + i] = char(20000 >> (24 - 8 * i));
+    const uint32_t crc = Crc32Update(0, huge.constData() + ihdr, 4 + 13);
+    for (int i = 0; i < 4; ++i)
+        huge[ihdr + 17 + i] = char(crc >> (24 - 8 * i));
+    const CString hugeFile(Write("huge.png", huge).toStdWString().c_str());
+    ASSERT_EQ(QImageReader(QString::fromWCharArray(hugeFile.GetString())).size(), QSize(20000, 20000));
+    QPrinter tooLarge(QPrinter::HighResolution);
+    tooLarge.setOutputFormat(QPrinter::PdfFormat);
+    tooLarge.setOutputFileName(m_dir.filePath("huge.pdf"));
+    EXPECT_FALSE(PrintBitmapFileOn(tooLarge, hugeFile));
+    EXPECT_FALSE(QFile::exists(m_dir.filePath("huge.pdf"))) << "no job starts for it";
+    m_boxes.clear();
+    EXPECT_EQ(PrintBitmapFile(hugeFile, L"no such printer here", 2100, 2970), 0);
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0], CLang::Instance()->GetString(L"IDS_PRINT_TOO_LARGE").str());
 
     QImage fit(100, 100, QImage::Format_RGB32);
     fit.fill(Qt::white);

@@ -13,6 +13,9 @@ class CPdfOperatorSink {
 public:
     virtual ~CPdfOperatorSink() = default;
     virtual bool Op(const std::string& op, const std::vector<double>& operands) = 0;
+    // True once the read is to end: asked between the steps before the
+    // operators too (unpacking, counting), each a fraction of a second.
+    virtual bool Stopped() { return false; }
 };
 
 enum PdfPageResult : int {
@@ -21,6 +24,7 @@ enum PdfPageResult : int {
     PDF_PAGE_NO_PAGE = 2,
     PDF_PAGE_DAMAGED = 3,
     PDF_PAGE_TOO_MANY_OPERATORS = 4,  // the page's content holds more operators than the bound
+    PDF_PAGE_STOPPED = 5,             // the sink said Stopped before the operators
 };
 
 // The module's one entry: the first page of the PDF in data. Its content is

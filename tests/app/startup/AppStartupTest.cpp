@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <QDirIterator>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include "AppStartup.h"
 #include "BuildInfo.h"
 #include "CmdLineArgs.h"
+#include "CoreTestFolder.h"
 #include "IniFile.h"
 #include "MsgBox.h"
 #include "TempProgramFolder.h"
@@ -53,9 +54,19 @@ TEST(AppStartupTest, LangTypeSelectsTheMenu)
     EXPECT_EQ(111u, COrvCADApp::MenuIdOfLangType(-1));
 }
 
+// How often text holds what.
+size_t Count(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
 TEST(AppStartupTest, StartAndExitRunInOrderAndTheLayoutResetRunsOnce)
 {
     kvt::EnsureApplication();
+    const std::string logBefore = coretest::ReadWholeRunLog();
     TempProgramFolder folder;
     folder.WriteConfig("[SYSPAR]\r\nRESETLAYOUT=1\r\nbLockWorkpace=0\r\n");
     std::vector<std::wstring> boxes;
@@ -108,18 +119,12 @@ TEST(AppStartupTest, StartAndExitRunInOrderAndTheLayoutResetRunsOnce)
     EXPECT_NE(std::string::npos, cfg.find("ListHeight=160")) << cfg;
     EXPECT_TRUE(boxes.empty() || boxes.size() == 1);  // the refused second start may report
 
-    // The run log holds the start and the exit line.
-    QString log;
-    QDirIterator it(folder.DirPath() + "/Log", {"*.log"}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        QFile f(it.next());
-        f.open(QIODevice::ReadOnly);
-        log += QString::fromUtf8(f.readAll());
-    }
+    // The run log (the process's) got the start and the exit line.
+    const std::string log = coretest::ReadWholeRunLog();
     const CString version = L"[" + ProgramVersion() + L" " + ProgramBuildTime() + L" " + ProgramArchitecture() + L"]";
-    EXPECT_TRUE(log.contains(QString::fromUtf8("软件启动,当前软件版本") + QString::fromStdWString(version.str())))
-        << log.toStdString();
-    EXPECT_TRUE(log.contains(QString::fromUtf8("软件退出")));
+    for (const std::string& line :
+         {"软件启动,当前软件版本" + kvt::WideToUtf8Str(version.str()), std::string("软件退出")})
+        EXPECT_GT(Count(log, line), Count(logBefore, line)) << line << "\n" << log;
 }
 
 // Stands in for the frame, which saves its shortcut table and toolbar flag

@@ -9,9 +9,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <memory>
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -144,6 +146,49 @@ TEST_F(OrvCADAppStartTest, PipesAndDevicesAreNeverWaitedOn)
     Start(p, kvt::test::ProgramEnvironment(m_prog));
     EXPECT_TRUE(ComesUp(p)) << "exit " << p.exitCode() << " " << p.readAllStandardError().toStdString();
     Stop(p);
+}
+
+// A pipe where the day's run log goes (anyone who may write Log/ can make
+// one, or a link to one) is never opened or waited on: the program comes
+// up without a file log, says so on standard error, and a stop ends it
+// within a few seconds (it once waited in the pipe's open for ever, deaf
+// to the stop).
+TEST_F(OrvCADAppStartTest, ARunLogThatIsAPipeHoldsNeitherTheStartNorTheStop)
+{
+    const struct {
+        const char* name;
+        bool link;
+    } cases[] = {{"pipe", false}, {"link to a pipe", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(m_prog + "/Log").removeRecursively();
+        const QByteArray pipe = QFile::encodeName(m_prog + "/pipe");
+        QFile::remove(m_prog + "/pipe");
+        ASSERT_EQ(mkfifo(pipe.constData(), 0600), 0);
+        // Yesterday's, today's and tomorrow's: a start at midnight meets one.
+        for (int d = -1; d <= 1; ++d) {
+            const QString folder = m_prog + "/Log/" + QDate::currentDate().addDays(d).toString("yyyyMMdd");
+            ASSERT_TRUE(QDir().mkpath(folder));
+            const QByteArray log = QFile::encodeName(folder + "/run.log");
+            ASSERT_EQ(c.link ? symlink(pipe.constData(), log.constData()) : mkfifo(log.constData(), 0600), 0);
+        }
+        QProcess p;
+        Start(p, kvt::test::ProgramEnvironment(m_prog));
+        const bool up = ComesUp(p);
+        kill(pid_t(p.processId()), SIGTERM);
+        QElapsedTimer t;
+        t.start();
+        const bool ended = p.waitForFinished(20000);
+        std::printf("%s: ended %lld ms after SIGTERM\n", c.name, static_cast<long long>(t.elapsed()));
+        if (!ended)
+            Stop(p);
+        EXPECT_TRUE(up) << "the start waited on the run log";
+        ASSERT_TRUE(ended) << "the program did not end on the stop";
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 0);
+        const QString said = QString::fromLocal8Bit(p.readAllStandardError());
+        EXPECT_TRUE(said.contains("run.log cannot be written")) << said.toStdString();
+    }
 }
 
 // A stop signal while the start's first prompt waits for an answer (a

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <thread>
 
+#include "CoreTestFolder.h"
 #include "Logger.h"
 #include "SingleInstance.h"
 #include "TempProgramFolder.h"
@@ -98,12 +99,7 @@ TEST(SingleInstanceTest, ARefusedRuntimeFolderIsReportedOnStderrAndInTheLog)
     }
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(std::string::npos, err.find("KVT_RUNTIME_DIR " + shared + " is ignored")) << err;
-    std::string log;
-    std::error_code ec;
-    for (const auto& day : std::filesystem::directory_iterator(CLogger::Instance()->GetLogFolder().str(), ec)) {
-        std::ifstream in(day.path() / "run.log", std::ios::binary);
-        log.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    const std::string log = coretest::ReadWholeRunLog();
     EXPECT_NE(std::string::npos, log.find("is ignored: its mode is 0755")) << log;
 
     // A private folder of ours says nothing.

@@ -17,6 +17,18 @@
 
 namespace {
 
+// A text of the staged (Chinese) language table, "%s" as QString's "%1".
+QString Lang(const char* key)
+{
+    QFile f(qEnvironmentVariable("KVT_SOURCE_DIR") + "/dist/lang/lang_chs.ini");
+    if (!f.open(QIODevice::ReadOnly))
+        return "no language table";
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(QByteArray(key) + "="))
+            return QString::fromUtf8(line.mid(int(qstrlen(key)) + 1).trimmed()).replace("%s", "%1");
+    return QString("no text ") + key;
+}
+
 bool WaitFor(const std::function<bool()>& ready, int ms)
 {
     QElapsedTimer t;
@@ -63,9 +75,25 @@ TEST(TwoInstanceTest, SecondStartHandsItsFileToTheFirst)
     second.start(prog + "/KvtApp", {QString::fromUtf8("图纸 1.qdx")});
     ASSERT_TRUE(second.waitForFinished(30000));
     EXPECT_EQ(0, second.exitCode());
-    // Ended without a message (a refused start prints its box on stderr).
-    EXPECT_FALSE(QString::fromUtf8(second.readAllStandardError()).contains("[message]"));
+    // Ended without a box (a refused start prints its box on stderr), but
+    // it says on the terminal what became of it and how to run one apart.
+    const QString said = QString::fromUtf8(second.readAllStandardError());
+    EXPECT_FALSE(said.contains("[message]")) << said.toStdString();
+    EXPECT_TRUE(said.contains(Lang("APP_RAISED_RUNNING"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(Lang("APP_HANDED_FILE").arg(doc))) << said.toStdString();
+    EXPECT_TRUE(said.contains(Lang("APP_RUN_APART"))) << said.toStdString();
     EXPECT_EQ(QProcess::Running, first.state());
+
+    // Without a file it only brings the running one to the front.
+    QProcess bare;
+    bare.setProcessEnvironment(env);
+    bare.start(prog + "/KvtApp", {});
+    ASSERT_TRUE(bare.waitForFinished(30000));
+    EXPECT_EQ(0, bare.exitCode());
+    const QString saidBare = QString::fromUtf8(bare.readAllStandardError());
+    EXPECT_TRUE(saidBare.contains(Lang("APP_RAISED_RUNNING"))) << saidBare.toStdString();
+    EXPECT_TRUE(saidBare.contains(Lang("APP_RUN_APART"))) << saidBare.toStdString();
+    EXPECT_FALSE(saidBare.contains(Lang("APP_HANDED_FILE").section("%1", 0, 0))) << saidBare.toStdString();
 
     const QString line = QString::fromUtf8("收到文件") + doc;
     EXPECT_TRUE(WaitFor([&] { return kvt::test::ProgramRunLog(prog).contains(line); }, 10000))
@@ -77,6 +105,7 @@ TEST(TwoInstanceTest, SecondStartHandsItsFileToTheFirst)
     third.start(prog + "/KvtApp", {"broken.qdx"});
     ASSERT_TRUE(third.waitForFinished(30000));
     EXPECT_NE(0, third.exitCode());
+    EXPECT_TRUE(QString::fromUtf8(third.readAllStandardError()).contains(Lang("APP_HANDED_NOT_OPENED")));
     EXPECT_EQ(QProcess::Running, first.state());
 
     first.kill();

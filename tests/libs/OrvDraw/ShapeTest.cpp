@@ -559,6 +559,9 @@ TEST(ShapeBookkeeping, CaptionNumbersPerKind)
     CRectangle r(Gdiplus::RectF(0, 1, 1, 1));
     r.AllDelCountNum();  // the last of its kind went
     EXPECT_EQ(CBaseShape::NextCountNum(CAD_SHAPE_RECTANGLE), 1);
+    // Nothing left counted: the numbers are the process's, and the test may run again.
+    CBaseShape::MinusCountNum(kind);
+    r.AllDelCountNum();
 }
 
 TEST(ShapeBookkeeping, ContainersHandOutAndFreeTheirMembers)

@@ -20,6 +20,7 @@
 #include "Messages.h"
 #include "ModuleFolder.h"
 #include "SimCard.h"
+#include "UiThread.h"
 
 namespace {
 
@@ -310,9 +311,7 @@ TEST_F(MarkMgrTest, RecordedVectorsAreTheShapesWithOffsetAndRotation)
     para.X = 3.0;
     para.Y = 4.0;
     auto done = std::async(std::launch::async, [&] { return mgr->MarkMultiShapesByOffsetAndRot(id, &para, 1); });
-    while (done.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
-        CMarkClock::Advance(10);
-    EXPECT_EQ(done.get(), TRUE);
+    EXPECT_EQ(Await(done, 10), TRUE);
 
     std::vector<tagMarkVector> v = mgr->GetSimCard(id)->GetLastVectors();
     // A jump to the first corner, then four laser-on moves closing the square.
@@ -358,9 +357,7 @@ TEST_F(MarkMgrTest, AFinishedPassIsWrittenAsSvgWhenAsked)
     Bind(mgr, id, {&shape});
     const auto markOnce = [&] {
         auto done = std::async(std::launch::async, [&] { return mgr.markByDevId(id); });
-        while (done.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
-            CMarkClock::Advance(10);
-        ASSERT_EQ(done.get(), TRUE);
+        ASSERT_EQ(Await(done, 10), TRUE);
     };
     const auto ReadAll = [](const std::string& path) {
         std::ifstream in(path, std::ios::binary);
@@ -390,15 +387,22 @@ TEST_F(MarkMgrTest, AFinishedPassIsWrittenAsSvgWhenAsked)
 
     // A folder that is not there: nothing written, said once in the log and
     // kept for the marking pane until a record is written again.
+    // The run log is the process's: what was in it before is not counted.
+    const auto saidSoFar = [] {
+        const std::string log = coretest::ReadWholeRunLog();
+        size_t n = 0;
+        for (size_t at = log.find("no SVG record written to"); at != std::string::npos;
+             at = log.find("no SVG record written to", at + 1))
+            ++n;
+        return n;
+    };
+    const size_t saidBefore = saidSoFar();
     std::filesystem::remove_all(Folder() + "/svg");
     markOnce();
     markOnce();
     EXPECT_EQ(mgr.GetSimCard(id)->GetSvgError(folder), CString(L"IDS_SIM_SVG_NO_FOLDER"));
     EXPECT_NE(folder.Find(L"/svg"), -1);
-    const std::string log = coretest::ReadWholeRunLog();
-    const size_t said = log.find("no SVG record written to");
-    ASSERT_NE(said, std::string::npos);
-    EXPECT_EQ(log.find("no SVG record written to", said + 1), std::string::npos) << "once, not at every pass";
+    EXPECT_EQ(saidBefore + 1, saidSoFar()) << "said once, not at every pass";
     std::filesystem::create_directories(Folder() + "/svg");
     markOnce();
     EXPECT_TRUE(mgr.GetSimCard(id)->GetSvgError(folder).IsEmpty());
@@ -770,9 +774,7 @@ TEST_F(MarkMgrTest, TheWindowHearsTheCurrentCardAndTheMarkedTexts)
     text.text = L"SN-0042";
     Bind(*mgr, id, {&text});
     auto done = std::async(std::launch::async, [&] { return mgr->markByDevId(id); });
-    while (done.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
-        CMarkClock::Advance(10);
-    EXPECT_EQ(done.get(), TRUE);
+    EXPECT_EQ(Await(done, 10), TRUE);
     kvt::UnregisterMessageTarget(hwnd);
     std::lock_guard<std::mutex> lock(wnd->m);
     EXPECT_EQ(wnd->curDev, id);
@@ -830,11 +832,13 @@ TEST_F(MarkMgrTest, ConcurrentCallersNeedNoLocks)
         Bind(*mgr, d.strDevID, {&shape});
     std::atomic<bool> quit{false};
     std::vector<std::thread> threads;
+    std::atomic<size_t> marking{devs.size()};
     // Markers, stoppers, pollers and a re-initialiser at once.
     for (const tagDevPar& d : devs)
         threads.emplace_back([&, id = d.strDevID] {
             for (int i = 0; i < 20 && !quit; ++i)
                 mgr->markByDevId(id);
+            --marking;
         });
     threads.emplace_back([&] {
         while (!quit) {
@@ -869,8 +873,7 @@ TEST_F(MarkMgrTest, ConcurrentCallersNeedNoLocks)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     });
-    for (size_t i = 0; i < devs.size(); ++i)
-        threads[i].join();
+    kvt::WaitWhilePumping([&] { return marking == 0; }, INFINITE);  // the marks may copy their jobs there
     quit = true;
     for (auto& t : threads)
         if (t.joinable())

@@ -70,9 +70,7 @@ protected:
     {
         const CString id = BindToFirstCard(mgr, L"/d/r.qdx", shapes);
         auto done = std::async(std::launch::async, [&] { return mgr.markByDevId(id); });
-        while (done.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
-            CMarkClock::Advance(20);
-        EXPECT_EQ(done.get(), TRUE);
+        EXPECT_EQ(Await(done, 20), TRUE);
         return id;
     }
 };

@@ -1,18 +1,39 @@
 #include "MarkTestEnv.h"
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include "MarkClock.h"
+#include "UiThread.h"
+
+namespace {
+
+// The manager's functions over the drawing's shapes: a frame made before in
+// this process (or the shape binding) installed them, and they read real
+// shapes, which the stand-ins are not. A test installs what it needs anew.
+void RemoveShapeFunctions()
+{
+    CBaseMarkMgr::SetShapeFlattener(nullptr);
+    CBaseMarkMgr::SetShapeNameFunction(nullptr);
+    CBaseMarkMgr::SetFillFunction(nullptr);
+    CBaseMarkMgr::SetPenSaveFunction(nullptr);
+    CBaseMarkMgr::SetKeyInputFunctions(nullptr, nullptr);
+    CBaseMarkMgr::SetMarkStepFunction(nullptr);
+    CBaseMarkMgr::SetMarkVariesFunction(nullptr);
+    CBaseMarkMgr::SetTextSourceCheck(nullptr);
+    CBaseMarkMgr::SetValueStoreFunction(nullptr);
+    CBaseMarkMgr::SetShapeCopier(nullptr);
+}
+
+}  // namespace
 
 void MarkTestEnv::SetUp()
 {
     m_program = std::make_unique<kvttest::TestProgramFolder>("orvmark-");
     m_folder = m_program->Dir().string();
     CMarkClock::SetManual();
+    RemoveShapeFunctions();
     CBaseMarkMgr::SetShapeFlattener([](CBaseShape* shape, std::vector<tagMarkPolyline>& paths, std::wstring& text) {
         FakeShape* fake = reinterpret_cast<FakeShape*>(shape);
         paths = fake->paths;
@@ -23,9 +44,7 @@ void MarkTestEnv::SetUp()
 
 void MarkTestEnv::TearDown()
 {
-    CBaseMarkMgr::SetShapeFlattener(nullptr);
-    CBaseMarkMgr::SetTextSourceCheck(nullptr);  // installed with the binding: it reads real shapes only
-    CBaseMarkMgr::SetShapeCopier(nullptr);      // as does the copier
+    RemoveShapeFunctions();
     CMarkClock::SetRealTime(1.0);
     m_program.reset();
 }
@@ -53,13 +72,9 @@ void MarkTestEnv::WriteSim(int count, const std::string& ioFile)
 
 bool MarkTestEnv::WaitFor(const std::function<bool()>& pred, int ms)
 {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    // A mark started from a worker copies its job on the UI thread when the
+    // process has an application (another test made it): its queue flows.
+    return kvt::WaitWhilePumping(pred, DWORD(ms)) == WAIT_OBJECT_0;
 }
 
 tagMarkPolyline Square(double x, double y, double side, int pen)

@@ -4,13 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "MarkClock.h"
 #include "MarkMgr.h"
 #include "TestProgramFolder.h"
+#include "UiThread.h"
 
 // A stand-in shape: its paths are handed out by the test flattener.
 struct FakeShape {
@@ -31,8 +35,25 @@ protected:
     void WriteSim(int count, const std::string& extra = "");
     std::string Folder() const { return m_folder; }
 
-    // Waits (real time, bounded) until pred holds.
-    static bool WaitFor(const std::function<bool()>& pred, int ms = 5000);
+    // Waits (real time, bounded) until pred holds, the UI queue flowing:
+    // what comes in a moment on an idle machine may take seconds on a loaded one.
+    static bool WaitFor(const std::function<bool()>& pred, int ms = 30000);
+    // The result of a call made on a worker (a blocking mark), the mark clock
+    // moved by stepMs at each turn. With an application in the process (a
+    // test before made one) the mark copies its job on the UI thread, whose
+    // queue flows meanwhile.
+    template <class T>
+    static T Await(std::future<T>& done, double stepMs = 0)
+    {
+        kvt::WaitWhilePumping(
+            [&] {
+                if (stepMs > 0)
+                    CMarkClock::Advance(stepMs);
+                return done.wait_for(std::chrono::milliseconds(1)) == std::future_status::ready;
+            },
+            INFINITE);
+        return done.get();
+    }
 
     std::unique_ptr<kvttest::TestProgramFolder> m_program;
     std::string m_folder;

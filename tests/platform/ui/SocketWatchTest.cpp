@@ -12,22 +12,16 @@
 #include <vector>
 
 #include "SocketWatch.h"
+#include "WinApp.h"
 
 namespace {
 
-void EnsureApp()
-{
-    static int argc = 1;
-    static char name[] = "SocketWatchTest";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-}
-
-// Runs the event loop until done() or half a second passed.
+// Runs the event loop until done() or time passed (what is waited for comes
+// at once; a loaded machine may be slow to run the loop).
 template <class Done>
-bool LoopUntil(Done done)
+bool LoopUntil(Done done, std::chrono::milliseconds time = std::chrono::seconds(30))
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    const auto deadline = std::chrono::steady_clock::now() + time;
     while (!done() && std::chrono::steady_clock::now() < deadline) {
         QCoreApplication::processEvents();
         usleep(1000);
@@ -35,9 +29,10 @@ bool LoopUntil(Done done)
     return done();
 }
 
+// Runs the event loop for a while, for what must not come.
 void LoopFor(std::chrono::milliseconds time)
 {
-    LoopUntil([end = std::chrono::steady_clock::now() + time] { return std::chrono::steady_clock::now() >= end; });
+    LoopUntil([] { return false; }, time);
 }
 
 struct tagPair {
@@ -77,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(FewAndMany, SocketWatchTest, ::testing::Bool(),
 
 TEST_P(SocketWatchTest, CallsBackOnTheLoopForWhatEachSocketIsWatchedFor)
 {
-    EnsureApp();
+    kvt::EnsureApplication();
     const tagIdle idle(GetParam());
     ASSERT_TRUE(CSocketWatch::Available());
     std::thread([] {
@@ -105,7 +100,7 @@ TEST_P(SocketWatchTest, CallsBackOnTheLoopForWhatEachSocketIsWatchedFor)
     watch.Suspend();
     calls.clear();
     ASSERT_EQ(write(in.fd[1], "y", 1), 1);
-    LoopUntil([] { return false; });
+    LoopFor(std::chrono::milliseconds(500));
     EXPECT_TRUE(calls.empty());
     watch.Set(idle.With({pollfd{in.fd[0], POLLIN, 0}}));
     EXPECT_TRUE(LoopUntil([&] { return called(in.fd[0], POLLIN); }));
@@ -129,7 +124,7 @@ TEST_P(SocketWatchTest, CallsBackOnTheLoopForWhatEachSocketIsWatchedFor)
 
 TEST_P(SocketWatchTest, ASocketLeavesTheWatchFromItsOwnCallbackAndCloses)
 {
-    EnsureApp();
+    kvt::EnsureApplication();
     const tagIdle idle(GetParam());
     tagPair a, b;
     std::unique_ptr<tagPair> c;
@@ -148,7 +143,7 @@ TEST_P(SocketWatchTest, ASocketLeavesTheWatchFromItsOwnCallbackAndCloses)
     ASSERT_EQ(write(a.fd[1], "x", 1), 1);
     ASSERT_EQ(write(b.fd[1], "x", 1), 1);
     EXPECT_TRUE(LoopUntil([&] { return calls == 2; }));
-    LoopUntil([] { return false; });
+    LoopFor(std::chrono::milliseconds(500));
     EXPECT_EQ(calls, 2) << "a closed socket is never reported again";
 
     // A new socket on a descriptor that went is reported as the new one.
@@ -162,7 +157,7 @@ TEST_P(SocketWatchTest, ASocketLeavesTheWatchFromItsOwnCallbackAndCloses)
 // sockets are ready in the same turn: none of them is reported after it.
 TEST_P(SocketWatchTest, TheWatchMayGoFromItsOwnCallback)
 {
-    EnsureApp();
+    kvt::EnsureApplication();
     const tagIdle idle(GetParam());
     tagPair a, b;
     int calls = 0;
