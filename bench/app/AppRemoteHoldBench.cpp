@@ -1,14 +1,15 @@
 // How long the other hosts wait while one host works with a big drawing: a
 // host polls "GMS" every 50 ms while another opens ("ODC") a drawing of
-// 200,000 shapes (DXF, SVG, Illustrator, the program's own format), puts a
-// file of 200,000 shapes in a shape's place ("SPI" with "FP") or marks a
-// drawing of 200,000 shapes ("ME", until its "MS"): the longest wait from
-// the request until 3 s after its reply, against the same polling with
-// nothing going on. And how long a small file waits for its reply while
-// other hosts' big files are read: a 2 KB DXF while two hosts open DXFs of
-// 200,000 shapes, an empty DXF while 17 hosts open DXFs at once. KvtApp runs
-// with its main window on the offscreen platform and one simulated card, in
-// a private network namespace, as the other program benchmarks start it.
+// 200,000 shapes (DXF, SVG, Illustrator, the program's own format) or of one
+// polyline of a million vertices, puts a file of 200,000 shapes in a shape's
+// place ("SPI" with "FP") or marks a drawing of 200,000 shapes ("ME", until
+// its "MS"): the longest wait from the request until 3 s after its reply,
+// against the same polling with nothing going on. And how long a small file
+// waits for its reply while other hosts' big files are read: a 2 KB DXF
+// while two hosts open DXFs of 200,000 shapes, an empty DXF while 17 hosts
+// open DXFs at once. KvtApp runs with its main window on the offscreen
+// platform and one simulated card, in a private network namespace, as the
+// other program benchmarks start it.
 #include <sched.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -26,6 +27,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -54,6 +56,7 @@ using Clock = std::chrono::steady_clock;
 const int kPort = 5813;
 const int kStartMs = 30000;
 const int kShapes = 200000;
+const int kSegments = 1000000;
 // After a reply the window makes its picture: the polls go on that long.
 const int kTailMs = 3000;
 // A request that takes longer than this has hung.
@@ -192,6 +195,20 @@ std::string MakeAi(int n)
              Num(rng, 0, 1000) + " " + Num(rng, 0, 800) + " " + Num(rng, 0, 1000) + " " + Num(rng, 0, 800) + " " +
              Num(rng, 0, 1000) + " " + Num(rng, 0, 800) + " c\nS\n";
     return s + "%%EOF\n";
+}
+
+// A DXF of one polyline of n vertices: a zigzag across the field.
+std::string MakeOnePolylineDxf(int n)
+{
+    std::string s = "0\nSECTION\n2\nENTITIES\n0\nLWPOLYLINE\n8\n0\n90\n" + std::to_string(n) + "\n70\n0\n";
+    s.reserve(size_t(n) * 32);
+    char b[64];
+    for (int i = 0; i < n; ++i) {
+        std::snprintf(b, sizeof b, "10\n%.5f\n20\n%.5f\n", -50 + 100.0 * i / n,
+                      40 * std::sin(i * 1e-4) + (i % 2 ? 0.5 : -0.5));
+        s += b;
+    }
+    return s + "0\nENDSEC\n0\nEOF\n";
 }
 
 // A drawing of the program's own format: n shapes side by side in the
@@ -352,11 +369,12 @@ int main(int argc, char** argv)
     QTemporaryDir files;
     const QString dir = filesOnly ? QString(argv[2]) : files.path();
     const QString dxf = dir + "/big.dxf", svg = dir + "/big.svg", ai = dir + "/big.ai", native = dir + "/big.qdxx",
-                  mark = dir + "/mark.qdxx", target = dir + "/target.dxf", small = dir + "/small.dxf",
-                  empty = dir + "/empty.dxf";
-    bool ok = Save(dxf, kvttest::MakeDxf(kShapes)) && Save(svg, MakeSvg(kShapes)) && Save(ai, MakeAi(kShapes)) &&
-              MakeNative(native, kShapes) && QFile::copy(native, mark) && Save(target, kvttest::MakeDxf(12)) &&
-              Save(small, kvttest::MakeDxf(12)) && Save(empty, "0\nSECTION\n2\nENTITIES\n0\nENDSEC\n0\nEOF\n");
+                  mark = dir + "/mark.qdxx", line = dir + "/line.dxf", target = dir + "/target.dxf",
+                  small = dir + "/small.dxf", empty = dir + "/empty.dxf";
+    bool ok = Save(dxf, kvttest::MakeDxf(kShapes)) && Save(line, MakeOnePolylineDxf(kSegments)) &&
+              Save(svg, MakeSvg(kShapes)) && Save(ai, MakeAi(kShapes)) && MakeNative(native, kShapes) &&
+              QFile::copy(native, mark) && Save(target, kvttest::MakeDxf(12)) && Save(small, kvttest::MakeDxf(12)) &&
+              Save(empty, "0\nSECTION\n2\nENTITIES\n0\nENDSEC\n0\nEOF\n");
     std::vector<QString> many;
     for (int i = 0; ok && i < 17; ++i) {
         many.push_back(dir + "/many" + QString::number(i) + ".dxf");
@@ -376,23 +394,8 @@ int main(int argc, char** argv)
                       {"MarkSim.cfg",
                        "[FileBegin]\r\n[MarkSim]\r\nCount=1\r\nEnable=1\r\nTimeScale=1.000000e+06\r\n[FileEnd]\r\n"}}))
         return 1;
-    ClearRunDir(stage.RunDir());
     QProcess p;
-    p.setProcessEnvironment(stage.Environment(bin));
-    p.setStandardOutputFile(QProcess::nullDevice());
-    p.setStandardErrorFile(QProcess::nullDevice());
-    p.start(stage.Program(), {});
-    QElapsedTimer t;
-    t.start();
-    bool ready = false;
-    while (!ready && t.elapsed() < kStartMs && p.state() != QProcess::NotRunning) {
-        const int fd = TryConnect(kPort);
-        ready = fd >= 0 && AskL(fd, 5000);
-        if (fd >= 0)
-            ::close(fd);
-        if (!ready)
-            QThread::msleep(100);
-    }
+    const bool ready = stage.StartAnswering(p, bin, kPort, kStartMs);
     if (!ready) {
         std::printf("AppRemoteHoldBench: KvtApp did not answer \"L\": FAILED\n");
         p.kill();
@@ -405,6 +408,7 @@ int main(int argc, char** argv)
     cases.push_back(OpenCase("opens an SVG of 200,000 paths (\"ODC\")", dir, svg));
     cases.push_back(OpenCase("opens an Illustrator file of 200,000 paths (\"ODC\")", dir, ai));
     cases.push_back(OpenCase("opens a drawing of 200,000 shapes of its own format (\"ODC\")", dir, native));
+    cases.push_back(OpenCase("opens a DXF of one polyline of a million vertices (\"ODC\")", dir, line));
     cases.emplace_back("puts a DXF of 200,000 shapes in a shape's place (\"SPI\" with \"FP\")", [&](CHost& host, int) {
         return !host.Ask(R"({"F":"SPI","DC":"target.dxf","P":[{"N":0,"FP":")" + dxf.toStdString() + "\"}]}").empty();
     });

@@ -1055,21 +1055,13 @@ TEST_F(RemoteMarkTest, AMarksJobIsCheckedAsideOfCopiesWhileOthersAreAnswered)
     int waiting = 0;
     bool onUi = false;
     std::vector<const CBaseShape*> flattened;
-    CBaseMarkMgr::SetShapeFlattener([&](CBaseShape* shape, std::vector<tagMarkPolyline>& paths, std::wstring&) {
+    CBaseMarkMgr::SetShapeFlattener([&](CBaseShape* shape, std::vector<tagMarkPolyline>& paths, std::wstring& text) {
         std::unique_lock<std::mutex> held(lock);
         onUi = onUi || kvt::IsUiThread();
         flattened.push_back(shape);
         ++waiting;
         cond.wait_for(held, std::chrono::seconds(10), [&] { return open; });
-        std::vector<std::vector<tagPOINTF>> polys;
-        shape->GetFlattenPathPoints(polys, 0.01);
-        for (const auto& poly : polys) {
-            tagMarkPolyline path;
-            for (const tagPOINTF& p : poly)
-                path.vecPoints.push_back({p.x, p.y});
-            paths.push_back(std::move(path));
-        }
-        return !paths.empty();
+        return FlattenMarkShape(shape, paths, text);
     });
     struct tagRestore {
         ~tagRestore() { InstallMarkShapeBinding(); }

@@ -47,33 +47,6 @@ bool ElementStep(const CElementShape& e, tagMarkPolyline& path)
     return true;
 }
 
-bool FlattenShape(CBaseShape* shape, std::vector<tagMarkPolyline>& paths, std::wstring& text)
-{
-    if (!shape->IsVisible())
-        return false;
-    if (const CElementShape* e = dynamic_cast<const CElementShape*>(shape)) {
-        tagMarkPolyline step;
-        if (!ElementStep(*e, step))
-            return false;
-        paths.push_back(step);
-        return true;
-    }
-    std::vector<std::vector<tagPOINTF>> polys;
-    shape->GetFlattenPathPoints(polys, kFlattenTolerance);
-    for (const std::vector<tagPOINTF>& poly : polys) {
-        if (poly.empty())
-            continue;
-        tagMarkPolyline path;
-        path.nPen = shape->GetPenIndex();
-        for (const tagPOINTF& p : poly)
-            path.vecPoints.push_back({p.x, p.y});
-        paths.push_back(std::move(path));
-    }
-    if (const CFonts* font = dynamic_cast<const CFonts*>(shape))
-        text = font->GetShownText().GetString();
-    return !paths.empty();
-}
-
 // Copies of the documents' shapes, for a job made on another thread while
 // the documents go on being edited (texts not yet laid out are laid out on
 // the copies there, through the glyph cache's lock). The documents' thread
@@ -194,9 +167,36 @@ bool StepMarkedTexts(const std::vector<tagDocShape>& docs)
 }
 }  // namespace
 
+bool FlattenMarkShape(CBaseShape* shape, std::vector<tagMarkPolyline>& paths, std::wstring& text)
+{
+    if (!shape->IsVisible())
+        return false;
+    if (const CElementShape* e = dynamic_cast<const CElementShape*>(shape)) {
+        tagMarkPolyline step;
+        if (!ElementStep(*e, step))
+            return false;
+        paths.push_back(step);
+        return true;
+    }
+    std::vector<std::vector<tagPOINTF>> polys;
+    shape->GetFlattenPathPoints(polys, kFlattenTolerance);
+    for (const std::vector<tagPOINTF>& poly : polys) {
+        if (poly.empty())
+            continue;
+        tagMarkPolyline path;
+        path.nPen = shape->GetPenIndex();
+        for (const tagPOINTF& p : poly)
+            path.vecPoints.push_back({p.x, p.y});
+        paths.push_back(std::move(path));
+    }
+    if (const CFonts* font = dynamic_cast<const CFonts*>(shape))
+        text = font->GetShownText().GetString();
+    return !paths.empty();
+}
+
 void InstallMarkShapeBinding()
 {
-    CBaseMarkMgr::SetShapeFlattener(FlattenShape);
+    CBaseMarkMgr::SetShapeFlattener(FlattenMarkShape);
     CBaseMarkMgr::SetShapeNameFunction([](const CBaseShape* s) { return s->GetCaption(); });
     CBaseMarkMgr::SetShapeReversedFunction([](const CBaseShape* s) { return s->m_bReverseOrder != 0; });
     CBaseMarkMgr::SetFillFunction(FillShapes);

@@ -140,6 +140,18 @@ void StartServing(QTemporaryDir& dir, QProcess& app, int port, int simCards = 0)
     ASSERT_TRUE(app.waitForStarted(10000));
 }
 
+// A host connected to the program on port and logged in; -1 when it could
+// not be.
+int LoggedInHost(int port)
+{
+    const int fd = kvt::test::ConnectWithin(port, 30000);
+    if (fd >= 0 && (!SendAll(fd, R"({"F":"L"}#)") || ReadReply(fd, 60000) != R"({"F":"L","MSG":"Logged in","S":1}#)")) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 // SIGTERM, and true when the program ended cleanly (under AddressSanitizer:
 // without leaks).
 bool EndsCleanly(QProcess& app)
@@ -263,14 +275,10 @@ TEST_F(RemoteAppE2ETest, HostsOpenBigDrawingsWhileAnotherHostIsAnswered)
     StartServing(dir, app, port);
     if (HasFatalFailure())
         return;
-    const int host = kvt::test::ConnectWithin(port, 30000);
-    const int other = kvt::test::ConnectWithin(port, 30000);
+    const int host = LoggedInHost(port);
+    const int other = LoggedInHost(port);
     ASSERT_GE(host, 0);
     ASSERT_GE(other, 0);
-    for (int fd : {host, other}) {
-        ASSERT_TRUE(SendAll(fd, R"({"F":"L"}#)"));
-        ASSERT_EQ(R"({"F":"L","MSG":"Logged in","S":1}#)", ReadReply(fd, 60000));
-    }
     auto odc = [&](const std::string& path) {
         EXPECT_TRUE(SendAll(host, R"({"F":"ODC","DP":")" + path + "\"}#"));
         return ReadReply(host, 240000);
@@ -352,10 +360,8 @@ TEST_F(RemoteAppE2ETest, AStopWhileHostsReadSvgAndIllustratorDrawingsEndsCleanly
         return;
     int hosts[2];
     for (int& fd : hosts) {
-        fd = kvt::test::ConnectWithin(port, 30000);
+        fd = LoggedInHost(port);
         ASSERT_GE(fd, 0);
-        ASSERT_TRUE(SendAll(fd, R"({"F":"L"}#)"));
-        ASSERT_EQ(R"({"F":"L","MSG":"Logged in","S":1}#)", ReadReply(fd, 60000));
     }
     ASSERT_TRUE(SendAll(hosts[0], R"({"F":"ODC","DP":")" + svgPath.toStdString() + "\"}#"));
     ASSERT_TRUE(SendAll(hosts[1], R"({"F":"ODC","DP":")" + aiPath.toStdString() + "\"}#"));
@@ -418,14 +424,10 @@ TEST_F(RemoteAppE2ETest, AnotherHostIsAnsweredFirstWhileAHostOpensEditsOrMarksAB
     StartServing(dir, app, port, 1);
     if (HasFatalFailure())
         return;
-    const int host = kvt::test::ConnectWithin(port, 30000);
-    const int other = kvt::test::ConnectWithin(port, 30000);
+    const int host = LoggedInHost(port);
+    const int other = LoggedInHost(port);
     ASSERT_GE(host, 0);
     ASSERT_GE(other, 0);
-    for (int fd : {host, other}) {
-        ASSERT_TRUE(SendAll(fd, R"({"F":"L"}#)"));
-        ASSERT_EQ(R"({"F":"L","MSG":"Logged in","S":1}#)", ReadReply(fd, 60000));
-    }
     ASSERT_TRUE(SendAll(host, R"({"F":"ODC","DP":")" + target + "\"}#"));
     ASSERT_EQ(R"({"F":"ODC","DC":"target.dxf","MSG":"","S":1}#)", ReadReply(host, 240000));
 

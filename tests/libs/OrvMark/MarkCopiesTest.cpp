@@ -97,22 +97,14 @@ TEST_F(MarkCopiesTest, AWorkersMarkIsMadeOfCopiesWhileTheDrawingIsEdited)
     std::mutex lock;
     std::condition_variable cond;
     bool building = false, moved = false, onUi = false;
-    CBaseMarkMgr::SetShapeFlattener([&](CBaseShape* shape, std::vector<tagMarkPolyline>& paths, std::wstring&) {
+    CBaseMarkMgr::SetShapeFlattener([&](CBaseShape* shape, std::vector<tagMarkPolyline>& paths, std::wstring& text) {
         {
             std::unique_lock<std::mutex> held(lock);
             onUi = onUi || kvt::IsUiThread();
             building = true;
             cond.wait_for(held, std::chrono::seconds(10), [&] { return moved; });
         }
-        std::vector<std::vector<tagPOINTF>> polys;
-        shape->GetFlattenPathPoints(polys, 0.01);
-        for (const auto& poly : polys) {
-            tagMarkPolyline path;
-            for (const tagPOINTF& p : poly)
-                path.vecPoints.push_back({p.x, p.y});
-            paths.push_back(std::move(path));
-        }
-        return !paths.empty();
+        return FlattenMarkShape(shape, paths, text);
     });
     auto done = std::async(std::launch::async, [&] { return m_mgr->markByDevId(m_id); });
     const auto ready = [&] { return done.wait_for(std::chrono::seconds(0)) == std::future_status::ready; };
