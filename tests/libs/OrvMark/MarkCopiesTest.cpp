@@ -14,8 +14,8 @@
 
 #include "BaseDoc.h"
 #include "MarkClock.h"
+#include "MarkDocEnv.h"
 #include "MarkShapeBinding.h"
-#include "MarkTestEnv.h"
 #include "MultiDocTemplate.h"
 #include "Rectangle.h"
 #include "SimCard.h"
@@ -24,28 +24,13 @@
 
 namespace {
 
-class MarkCopiesTest : public MarkTestEnv {
+class MarkCopiesTest : public MarkDocEnv {
 protected:
     static void SetUpTestSuite() { kvt::EnsureApplication(); }
-    void SetUp() override
-    {
-        MarkTestEnv::SetUp();
-        InstallMarkShapeBinding();
-        m_app = std::make_unique<CWinApp>(L"MarkCopiesTest");
-        m_template = new CMultiDocTemplate(0, RUNTIME_CLASS(CBaseDoc), nullptr, nullptr);
-        m_app->AddDocTemplate(m_template);  // the application owns it
-        WriteSim(1);
-        m_mgr = std::make_unique<CMarkMgr>();
-        int connected = 0;
-        ASSERT_EQ(m_mgr->InitDevices(connected), 1);
-        m_id = m_mgr->GetAllDevices()[0].strDevID;
-    }
     void TearDown() override
     {
         m_template->RemoveDocument(&m_doc);
-        m_mgr.reset();
-        m_app.reset();
-        MarkTestEnv::TearDown();
+        MarkDocEnv::TearDown();
     }
     // n squares of 0.1 mm, 160 to a row from x -25, y -25, 0.3 mm apart,
     // bound to the card (in its 110 mm field up to 25,000).
@@ -56,13 +41,7 @@ protected:
             shapes.push_back(
                 new CRectangle(Gdiplus::RectF(0.3f * float(i % 160) - 25, 0.3f * float(i / 160) - 25, 0.1f, 0.1f)));
         m_doc.AddShapes(shapes);
-        m_doc.SetPathName(L"/d/parts.qdxx", FALSE);
-        m_template->AddDocument(&m_doc);
-        ASSERT_NE(m_mgr->AssocDocToDev(L"/d/parts.qdxx", m_id), 0);
-        CMarkAdaptor* ad = m_mgr->GetAdaptorById(m_id);
-        std::lock_guard<std::mutex> lock(ad->m_mtxDoc);
-        for (tagDocShape& d : ad->m_vecDocShape)
-            d.vecShapes = m_doc.GetShapeList();
+        Bind(m_doc, L"/d/parts.qdxx", m_doc.GetShapeList());
     }
     void MoveAll(float dx)
     {
@@ -78,10 +57,6 @@ protected:
         return x;
     }
 
-    std::unique_ptr<CWinApp> m_app;
-    CMultiDocTemplate* m_template = nullptr;
-    std::unique_ptr<CMarkMgr> m_mgr;
-    CString m_id;
     CBaseDoc m_doc;
 };
 
@@ -106,37 +81,20 @@ TEST_F(MarkCopiesTest, AWorkersMarkIsMadeOfCopiesWhileTheDrawingIsEdited)
         }
         return FlattenMarkShape(shape, paths, text);
     });
-    auto done = std::async(std::launch::async, [&] { return m_mgr->markByDevId(m_id); });
-    const auto ready = [&] { return done.wait_for(std::chrono::seconds(0)) == std::future_status::ready; };
-    kvt::WaitWhilePumping(
-        [&] {
-            {
-                std::lock_guard<std::mutex> held(lock);
-                if (building && !moved) {
-                    MoveAll(10);
-                    moved = true;
-                    cond.notify_all();
-                }
-            }
-            CMarkClock::Advance(20);
-            return ready();
-        },
-        30000);
-    ASSERT_TRUE(ready());
-    EXPECT_EQ(done.get(), TRUE);
+    EXPECT_EQ(MarkFromWorker([&] {
+                  std::lock_guard<std::mutex> held(lock);
+                  if (building && !moved) {
+                      MoveAll(10);
+                      moved = true;
+                      cond.notify_all();
+                  }
+              }),
+              TRUE);
     EXPECT_TRUE(moved);
     EXPECT_FALSE(onUi) << "the job is made on the worker";
     EXPECT_NEAR(LaserMinX(), -25.0, 0.01) << "as copied";
 
-    done = std::async(std::launch::async, [&] { return m_mgr->markByDevId(m_id); });
-    kvt::WaitWhilePumping(
-        [&] {
-            CMarkClock::Advance(20);
-            return ready();
-        },
-        30000);
-    ASSERT_TRUE(ready());
-    EXPECT_EQ(done.get(), TRUE);
+    EXPECT_EQ(MarkFromWorker(), TRUE);
     EXPECT_NEAR(LaserMinX(), -15.0, 0.01) << "as it is when the next mark starts";
 }
 
