@@ -214,6 +214,11 @@ public:
     // one, recording nothing. The undo history goes first: its steps could
     // bring the old shape back. False (shape not taken) for a bad index.
     bool SwapShapeUnrecorded(size_t index, std::unique_ptr<CBaseShape>& shape);
+    // Shows a shape a host's edit made (its rectangle when known, so that
+    // nothing measures a big one again): the only one selected, the views
+    // making their next picture anew in slices, the object list refreshed.
+    // Neither recorded nor marked as a change to save.
+    void ShowEditedShape(CBaseShape* shape, const std::optional<Gdiplus::RectF>& rect);
     // One text per character of each selected text; the number made.
     int SplitText();
     // Selects the unlocked top-level shapes the last undo or redo step
@@ -549,6 +554,9 @@ private:
     // that take it.
     const CBaseShape* m_pKnownRect = nullptr;
     Gdiplus::RectF m_rcKnown;
+    // The rectangle of every shape when known (a drawing just opened that
+    // was measured as it was read); set only around the call that takes it.
+    std::optional<Gdiplus::RectF> m_rcListKnown;
     // The group the last import placed, with its rectangle when the placing
     // found it: an open measures its drawing by it.
     const CBaseShape* m_pPlaced = nullptr;

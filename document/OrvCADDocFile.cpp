@@ -10,6 +10,7 @@
 #include "CodePage.h"
 #include "DocFileKind.h"
 #include "DocFrameLink.h"
+#include "DrawingReadAhead.h"
 #include "FileUtil.h"
 #include "GCodeContext.h"
 #include "Lang.h"
@@ -156,6 +157,8 @@ BOOL COrvCADDoc::OnOpenDocument(LPCTSTR lpszPathName)
     // AddNewShape tells them): a second pass over a large drawing costs.
     // A shape no view shows and no mark takes is left out, not the drawing.
     int leftOut = 0;
+    Gdiplus::RectF earlier;
+    CDrawingReadAhead::TakeBounds(earlier);  // what an earlier open left is forgotten
     if (!CFileUtil::LoadQdx(path, vec, this, NewShapeView(), &leftOut)) {
         CLogger::Instance()->Log(2, L"open %s: %s", path.GetString(), CFileUtil::GetLastError().GetString());
         AfxMessageBox((Text(L"IDS_CAILSM_FILE_OPENFAIL") + L"\n" + path).GetString(), MB_OK | MB_ICONEXCLAMATION);
@@ -178,8 +181,14 @@ BOOL COrvCADDoc::OnOpenDocument(LPCTSTR lpszPathName)
     m_bJustOpened = true;
     Redraw();
     RefreshObjectList();
-    if (CBaseView* v = FirstView())
+    if (CBaseView* v = FirstView()) {
+        // A drawing read on another thread (a host's) was measured there.
+        Gdiplus::RectF bounds;
+        if (CDrawingReadAhead::TakeBounds(bounds))
+            m_rcListKnown = bounds;
         v->FitNewDrawing(true);
+        m_rcListKnown.reset();
+    }
     if (leftOut > 0)
         TellShapesLeftOut(path, leftOut);
     return TRUE;

@@ -327,6 +327,21 @@ int COrvCADDoc::ReplaceShape(CBaseShape* container, CBaseShape* shape, CBaseShap
     return 0;
 }
 
+void COrvCADDoc::ShowEditedShape(CBaseShape* shape, const std::optional<Gdiplus::RectF>& rect)
+{
+    ClearSelection();
+    if (rect) {
+        m_pKnownRect = shape;
+        m_rcKnown = *rect;
+    }
+    SelectShape(shape, false);
+    SetSelectionRect(rect ? *rect : shape->GetRectangle());
+    UpdateAllViews(nullptr, DOC_HINT_NEW_PICTURE);
+    OnSelectionChanged();
+    m_pKnownRect = nullptr;
+    RefreshObjectList();
+}
+
 bool COrvCADDoc::SwapShapeUnrecorded(size_t index, std::unique_ptr<CBaseShape>& shape)
 {
     if (!shape || index >= GetShapeList().size())
@@ -338,6 +353,12 @@ bool COrvCADDoc::SwapShapeUnrecorded(size_t index, std::unique_ptr<CBaseShape>& 
     ShapeList()[index] = shape.release();
     AddNewShape(ShapeList()[index]);
     std::erase(SelectionList(), old.get());
+    // Let go of at once: looking a gone shape up walks every member of the
+    // drawing's groups.
+    if (m_pCurShape == old.get())
+        m_pCurShape = nullptr;
+    if (m_pPrevShape == old.get())
+        m_pPrevShape = nullptr;
     ForgetShapes();
     return true;
 }

@@ -494,6 +494,10 @@ bool COrvCADDoc::GetShapesBounds(Gdiplus::RectF& r, bool bSelectedOnly) const
 {
     if (bSelectedOnly)
         return GetSelectionBounds(r);
+    if (m_rcListKnown) {
+        r = *m_rcListKnown;
+        return Valid(r);
+    }
     return GetListBounds(r, GetShapeVector());
 }
 

@@ -27,6 +27,10 @@ CString VectorReadRefusal(const CString& path, const wchar_t* what)
             key = L"IDS_VECTOR_POINT_LIMIT";
             bound = VECTOR_MAX_POINTS;
             break;
+        case VECTOR_BOUND_FILE:
+            key = L"IDS_VECTOR_FILE_LIMIT";
+            bound = size_t(VECTOR_MAX_FILE_BYTES >> 20);
+            break;
         case VECTOR_BOUND_NONE:
             break;
     }

@@ -1,7 +1,9 @@
 #include "DlgObjList.h"
 
 #include <QCursor>
+
 #include <algorithm>
+#include <chrono>
 #include <unordered_set>
 
 #include "AppMessages.h"
@@ -29,6 +31,7 @@ IMPLEMENT_DYNAMIC(CDlgObjList, CDialogEx)
 BEGIN_MESSAGE_MAP(CDlgObjList, CDialogEx)
 ON_WM_SIZE()
 ON_MESSAGE(WM_OBJLIST_SYNC, OnObjListSync)
+ON_MESSAGE(WM_OBJLIST_FILL, OnObjListFill)
 ON_COMMAND(ID_OBJLIST_LOCK, OnLockSelected)
 ON_COMMAND(ID_OBJLIST_UNLOCK, OnUnlockSelected)
 ON_COMMAND(ID_OBJLIST_MOVEUP, OnMoveUp)
@@ -77,6 +80,19 @@ void RegisterResources()
         return true;
     }();
     (void)once;
+}
+
+// Rows made at once; a longer list is filled in slices of at most kFillSliceMs.
+constexpr size_t kRowsAtOnce = 2000;
+constexpr int kFillSliceMs = 20;
+
+// The row of a shape as the list shows it.
+CListCtrl::tagRow RowOf(CBaseShape* s, const CString& locked)
+{
+    return {{s->GetCaption(), ShapeTypeText(s), s->IsLocked() ? locked : CString()},
+            CDlgObjList::IconIndexOf(s),
+            reinterpret_cast<DWORD_PTR>(s),
+            s->IsSelected() ? kStateMask : 0u};
 }
 
 // The row icons in index order: the drawing commands' pictures of each kind.
@@ -198,13 +214,21 @@ void CDlgObjList::RefreshList(int nMode)
     if (!m_pList)
         return;
     if (!doc) {
+        m_pFill.reset();
         m_pList->DeleteAllItems();  // rows of a closed document must not stay
+        return;
+    }
+    // A fill of the document's rows as they stand goes on; the rows made so
+    // far show the selection, the others take it as they are made.
+    if (nMode != 1 && FillHolds(doc)) {
+        if (nMode == 2)
+            SyncSelection();
         return;
     }
     const std::vector<CBaseShape*> rows = kvt::frame::ObjListRows(doc->GetShapeVector());
     // Whether the rows show the document's shapes in order: an edit that
     // keeps the count may still replace or reorder them.
-    bool same = int(rows.size()) == m_pList->GetItemCount();
+    bool same = !m_pFill && int(rows.size()) == m_pList->GetItemCount();
     for (size_t i = 0; same && i < rows.size(); ++i)
         same = reinterpret_cast<CBaseShape*>(m_pList->GetItemData(int(i))) == rows[i];
     if (nMode == 2 && same) {
@@ -217,21 +241,58 @@ void CDlgObjList::RefreshList(int nMode)
     } else {
         if (same && nMode == 0)
             return;
+        m_pFill.reset();
+        const size_t now = std::min(rows.size(), kRowsAtOnce);
         std::vector<CListCtrl::tagRow> table;
-        table.reserve(rows.size());
+        table.reserve(now);
         const CString locked = Text(L"IDS_LOCK");
-        for (CBaseShape* s : rows)
-            table.push_back({{s->GetCaption(), ShapeTypeText(s), s->IsLocked() ? locked : CString()},
-                             IconIndexOf(s),
-                             reinterpret_cast<DWORD_PTR>(s),
-                             s->IsSelected() ? kStateMask : 0u});
+        for (size_t i = 0; i < now; ++i)
+            table.push_back(RowOf(rows[i], locked));
         m_pList->SetRedraw(FALSE);
         m_pList->SetRows(table);
+        if (now < rows.size()) {
+            m_pFill = std::make_unique<tagFill>(tagFill{doc, doc->GetShapeListRevision(), rows, now});
+            PostMessage(WM_OBJLIST_FILL, 0, 0);
+        }
     }
     m_pList->SetRedraw(TRUE);
     // Painted with the window's next paint: painting it now would paint
     // every part of the window waiting for it, a drawing being opened too.
     m_pList->Invalidate(TRUE);
+}
+
+bool CDlgObjList::FillHolds(COrvCADDoc* doc) const
+{
+    return m_pFill && m_pFill->pDoc == doc && m_pFill->nRevision == doc->GetShapeListRevision();
+}
+
+LRESULT CDlgObjList::OnObjListFill(WPARAM, LPARAM)
+{
+    if (!m_pFill || !m_pList)
+        return 0;
+    COrvCADDoc* doc = ActiveDoc();
+    if (!doc || !FillHolds(doc)) {
+        // The document or its list changed meanwhile: its rows are made anew.
+        m_pFill.reset();
+        RefreshList(1);
+        return 0;
+    }
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kFillSliceMs);
+    const CString locked = Text(L"IDS_LOCK");
+    tagFill& fill = *m_pFill;
+    // The shapes of the list are the document's while its revision holds.
+    do {
+        std::vector<CListCtrl::tagRow> table;
+        const size_t end = std::min(fill.vecRows.size(), fill.nNext + 256);
+        for (; fill.nNext < end; ++fill.nNext)
+            table.push_back(RowOf(fill.vecRows[fill.nNext], locked));
+        m_pList->AppendRows(table);
+    } while (fill.nNext < fill.vecRows.size() && std::chrono::steady_clock::now() < until);
+    if (fill.nNext < fill.vecRows.size())
+        PostMessage(WM_OBJLIST_FILL, 0, 0);
+    else
+        m_pFill.reset();
+    return 0;
 }
 
 void CDlgObjList::SyncSelection()

@@ -5,7 +5,9 @@
 // barcode gets its inverse copy.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <unordered_set>
 #include <vector>
 
@@ -14,6 +16,8 @@
 
 #define IDC_OBJLIST 2009
 #define IDR_MENU_OBJLIST 276
+// Posted to itself: the next slice of a long list's rows.
+#define WM_OBJLIST_FILL (WM_APP + 0x111)
 
 class CBaseShape;
 class CCmdUI;
@@ -64,6 +68,7 @@ protected:
     void OnUpdateUnlockSelected(CCmdUI* pCmdUI);
     void OnUpdateMove(CCmdUI* pCmdUI);
     void OnUpdateAddReverseCode(CCmdUI* pCmdUI);
+    LRESULT OnObjListFill(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -85,6 +90,20 @@ private:
     // Whether a selected row's shape passes the test.
     bool AnySelected(const std::function<bool(const CBaseShape*)>& test) const;
 
+    // A long list's rows are made in slices of the UI thread, so that a
+    // drawing of many shapes (a host's among them) holds no one while they
+    // are made: the document, its list's revision and its rows, the next.
+    struct tagFill {
+        COrvCADDoc* pDoc = nullptr;
+        uint64_t nRevision = 0;
+        std::vector<CBaseShape*> vecRows;
+        size_t nNext = 0;
+    };
+    // The rows of a fill that are in the list; false (the fill dropped)
+    // when the document or its list changed since.
+    bool FillHolds(COrvCADDoc* doc) const;
+
     CListCtrl* m_pList = nullptr;  // the template's list control (the dialog owns it)
     DocSource m_docSource;
+    std::unique_ptr<tagFill> m_pFill;
 };

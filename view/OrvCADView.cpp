@@ -198,8 +198,10 @@ void COrvCADView::OnInitialUpdate()
     }
 }
 
-void COrvCADView::OnUpdate(CView*, LPARAM, CObject*)
+void COrvCADView::OnUpdate(CView*, LPARAM lHint, CObject*)
 {
+    if (lHint == DOC_HINT_NEW_PICTURE)
+        m_bPictureShown = false;
     UpdateClientRectF();
     UpdateRulers(3, CPoint(), CPoint());
     UpdateRulers(0, CPoint(), CPoint());
@@ -769,6 +771,7 @@ void COrvCADView::PaintBuffered(QPainter& p)
         // The shapes come in slices, over what lies under them.
         m_cache.StopDrawingAside();  // of a picture begun before
         m_bPartial = sliced;
+        m_rcPartialSelection.reset();
         m_bShapesBegun = false;
         m_bAside = false;
         m_nPictureDrops = m_cache.GetDrops();
@@ -984,7 +987,19 @@ void COrvCADView::DrawOverlays(QPainter& p)
 {
     const QTransform xf = GetMapping();
     Gdiplus::RectF r;
-    if (HasSelectedTracker() && GetSelectionRect(r)) {
+    // A picture in slices is begun anew by any edit, so its selection's box
+    // is measured once (a selected import of 200,000 shapes takes long).
+    bool bTracker = HasSelectedTracker();
+    if (bTracker && m_bPartial) {
+        if (!m_rcPartialSelection && GetSelectionRect(r))
+            m_rcPartialSelection = r;
+        bTracker = m_rcPartialSelection.has_value();
+        if (bTracker)
+            r = *m_rcPartialSelection;
+    } else if (bTracker) {
+        bTracker = GetSelectionRect(r);
+    }
+    if (bTracker) {
         const QRect box = xf.mapRect(QRectF(r.X, r.Y - r.Height, r.Width, r.Height)).toAlignedRect();
         p.setPen(QPen(Qt::black, 1, Qt::DashLine));
         p.setBrush(Qt::NoBrush);

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include <QCursor>
 #include <QImage>
@@ -322,6 +323,8 @@ private:
     // The back buffer's picture still lacks shapes: BeginDraw taken or not,
     // and the cache's drops when it was begun.
     bool m_bPartial = false;
+    // The selection's box while the picture is in slices (measured once).
+    std::optional<Gdiplus::RectF> m_rcPartialSelection;
     bool m_bShapesBegun = false;
     bool m_bAside = false;  // outlines of it are being painted aside
     uint64_t m_nPictureDrops = 0;

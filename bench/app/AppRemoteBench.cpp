@@ -254,23 +254,8 @@ int main(int argc, char** argv)
     CAppStage stage;
     if (!stage.Stage("AppRemoteBench", bin, kPort))
         return 1;
-    ClearRunDir(stage.RunDir());
     QProcess p;
-    p.setProcessEnvironment(stage.Environment(bin));
-    p.setStandardOutputFile(QProcess::nullDevice());
-    p.setStandardErrorFile(QProcess::nullDevice());
-    p.start(stage.Program(), {});
-    QElapsedTimer t;
-    t.start();
-    bool ready = false;
-    while (!ready && t.elapsed() < kLimitMs && p.state() != QProcess::NotRunning) {
-        const int fd = TryConnect(kPort);
-        ready = fd >= 0 && AskL(fd, 5000);
-        if (fd >= 0)
-            ::close(fd);
-        if (!ready)
-            QThread::msleep(100);
-    }
+    const bool ready = stage.StartAnswering(p, bin, kPort, kLimitMs);
     int rc = 0;
     if (!ready) {
         std::printf("AppRemoteBench: KvtApp did not answer \"L\"\n");

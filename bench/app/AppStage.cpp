@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+#include <QThread>
 #include <cstdio>
 #include <string>
 
@@ -107,4 +109,25 @@ void ClearRunDir(const QString& runDir)
 {
     for (const QString& f : QDir(runDir).entryList({"*.sock", "*.lock"}, QDir::System | QDir::Files))
         QFile::remove(runDir + "/" + f);
+}
+
+bool CAppStage::StartAnswering(QProcess& p, const QString& bin, int port, int ms) const
+{
+    ClearRunDir(RunDir());
+    p.setProcessEnvironment(Environment(bin));
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.setStandardErrorFile(QProcess::nullDevice());
+    p.start(Program(), {});
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms && p.state() != QProcess::NotRunning) {
+        const int fd = TryConnect(port);
+        const bool ready = fd >= 0 && AskL(fd, 5000);
+        if (fd >= 0)
+            ::close(fd);
+        if (ready)
+            return true;
+        QThread::msleep(100);
+    }
+    return false;
 }

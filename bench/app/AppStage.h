@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QTemporaryDir>
@@ -22,6 +23,10 @@ public:
     QString RunDir() const { return m_prog + "/run"; }
     // Offscreen, the program's own runtime and configuration folders.
     QProcessEnvironment Environment(const QString& bin) const;
+    // Starts the staged program as p (its output dropped, what an earlier
+    // one left in the runtime folder removed); true once it answers "L" on
+    // port within ms.
+    bool StartAnswering(QProcess& p, const QString& bin, int port, int ms) const;
 
 private:
     QTemporaryDir m_dir;

@@ -17,6 +17,11 @@
 
 class CFonts;
 
+// The hint of UpdateAllViews when a shape of the drawing was replaced whole
+// (a host put a file in its place): the views make their next picture anew
+// in slices, as a drawing's first, a big file's holding no one meanwhile.
+constexpr LPARAM DOC_HINT_NEW_PICTURE = 0x4E50;
+
 class CBaseDoc : public CDocument, public CShapeListHost {
     DECLARE_DYNCREATE(CBaseDoc)
 public:

@@ -5,6 +5,7 @@
 // u32 body length, body. The first record is the document parameters (kind 21).
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,11 +51,22 @@ public:
     // beyond the vector readers' bound (VectorLimits.h), is left out and
     // counted there, and the run log names the file and those shapes.
     // Without it such a record fails the load and such a shape is kept.
+    // A drawing a CDrawingReadAhead offers on this thread for path is taken
+    // instead of reading the file again.
     static bool LoadQdx(const CString& path, std::vector<CBaseShape*>& vec, CBaseDoc* doc, CBaseView* view,
                         int* pLeftOut = nullptr);
+    // The file's shapes as LoadQdx with pLeftOut reads them, told no
+    // document and no view, their serials not yet restored: a read on
+    // another thread than the open's (CDrawingReadAhead). varHolders: the
+    // shapes that may hold variable texts.
+    static bool ReadQdxShapes(const CString& path, std::vector<std::unique_ptr<CBaseShape>>& shapes,
+                              std::vector<CBaseShape*>& varHolders, int& leftOut);
     // Writes a temporary file next to path and renames it over path.
     static bool SaveQdx(const CString& path, const CDocParam& par, const std::vector<CBaseShape*>& vec);
     static CString GetLastError();
+    // What GetLastError gives on this thread (a failure found on another
+    // thread, handed over).
+    static void SetLastError(const CString& strError);
     // Bounds of the shapes, top-based (X left, Y top); empty for none.
     static Gdiplus::RectF CalcShapesRectf(const std::vector<CBaseShape*>& shapes);
 

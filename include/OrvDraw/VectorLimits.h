@@ -46,6 +46,7 @@ enum VECTOR_READ_BOUND {
     VECTOR_BOUND_OPERATORS,  // VECTOR_MAX_OPERATORS
     VECTOR_BOUND_SHAPES,     // VECTOR_MAX_SHAPES
     VECTOR_BOUND_POINTS,     // VECTOR_MAX_POINTS
+    VECTOR_BOUND_FILE,       // VECTOR_MAX_FILE_BYTES
 };
 
 // The reason the last read on this thread failed ("" after a good read), and

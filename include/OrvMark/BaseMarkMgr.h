@@ -4,7 +4,9 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -55,6 +57,15 @@ typedef std::function<bool(const std::vector<tagDocShape>& docs, tagFieldRefusal
 // (out saying why, kind MARK_REFUSAL_VALUE_STORE) when they cannot be stored.
 // Runs on the UI thread.
 typedef std::function<bool(const std::vector<tagDocShape>& docs, tagFieldRefusal& out)> MarkValueStoreFn;
+// Copies of documents' shapes, for a job built on another thread than the
+// documents' own: docs as given with copies in place of their shapes, which
+// pOwner owns.
+struct tagDocsCopy {
+    std::vector<tagDocShape> docs;
+    std::shared_ptr<void> pOwner;
+};
+// Copies the shapes of docs (on the documents' thread); false when it made none.
+typedef std::function<bool(const std::vector<tagDocShape>& docs, tagDocsCopy& out)> MarkCopyFn;
 // Asked before a real mark starts on a card (any thread): false refuses it.
 typedef std::function<bool(const CString& devId)> MarkGateFn;
 // Takes the cards' bound shape lists again from the open documents (UI
@@ -85,6 +96,7 @@ public:
     static void SetMarkVariesFunction(MarkVariesFn fn);
     static void SetTextSourceCheck(MarkTextSourceFn fn);
     static void SetValueStoreFunction(MarkValueStoreFn fn);
+    static void SetShapeCopier(MarkCopyFn fn);
     // The program's safety check before every real mark of this manager
     // (door, stop inputs); set before the first mark. Empty: no check.
     void SetMarkGate(MarkGateFn fn);
@@ -127,6 +139,11 @@ protected:
     // True when the next values of docs' variable texts are stored (or no
     // function is installed); otherwise out says why not.
     static bool CallValueStore(const std::vector<tagDocShape>& docs, tagFieldRefusal& out);
+    // Copies docs' shapes through the copier; false without one.
+    static bool CopyDocShapes(const std::vector<tagDocShape>& docs, tagDocsCopy& out);
+    // How often the marks' variable texts stepped (CallMarkStep): a job
+    // copied before a step may hold a value a mark took meanwhile.
+    static uint64_t GetTextSteps();
 
     // True when the gate lets a real mark start on the card.
     bool CallMarkGate(const CString& devId) const;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -130,6 +131,27 @@ public:
     // thread. A refusal is described in out and not kept.
     bool BoundDocsMayMark(const CString& id, const std::vector<tagOffsetPara>* offsets, const double* own,
                           tagFieldRefusal& out);
+    // BoundDocsMayMark in three steps, so that the job it checks is made on
+    // another thread than the documents': TakeFieldCheck readies the texts
+    // and takes what the job is made of, with bCopy copies of the shapes
+    // (the documents' thread; false: refused, out says why); RunFieldCheck
+    // makes the job and checks it against the field (any thread when the
+    // shapes were copied); EndFieldCheck stores the texts' next values (the
+    // documents' thread, their lists taken again).
+    struct tagFieldCheck {
+        bool bCheck = false;  // a card with parameters: a job to check
+        tagZdcPar zdc;
+        tagDocsCopy copy;  // the documents, copied when copy.pOwner is set
+        std::vector<tagOffsetPara> offsets;
+        bool bOffsets = false;
+        double dOwn[5] = {0, 0, 0, 0, 0};
+        bool bOwn = false;
+    };
+    bool TakeFieldCheck(const CString& id, const std::vector<tagOffsetPara>* offsets, const double* own,
+                        tagFieldCheck& check, tagFieldRefusal& out, bool bCopy = true);
+    // (A stop set meanwhile ends it early, its answer of no use.)
+    bool RunFieldCheck(const tagFieldCheck& check, tagFieldRefusal& out, const std::atomic<bool>* stop = nullptr);
+    bool EndFieldCheck(const CString& id, tagFieldRefusal& out);
     // Marks on the card the shapes of the one open document at path (as the
     // cards' shape lists hold it, whichever card it is bound to) and returns
     // once the job started; FALSE when the document is on no card's list or
@@ -211,9 +233,10 @@ private:
     int OpenCards();
     void DetachAll();
     CMarkAdaptor* FindAdaptor(const CString& id);
+    // A job of docs' shapes; with stop, one cut short once *stop is set.
     std::unique_ptr<CMarkJob> BuildJob(const std::vector<tagDocShape>& docs, const tagMarkCtlData& ctl,
                                        const tagZdcPar& zdc, const std::vector<tagOffsetPara>* offsets,
-                                       const double* ownOffsets = nullptr);
+                                       const double* ownOffsets = nullptr, const std::atomic<bool>* stop = nullptr);
     BOOL SubmitAndWait(CMarkAdaptor* ad, std::unique_ptr<CMarkJob> job, bool wait);
     // CMarker::Submit, then the submit notice.
     bool SubmitJob(CMarker& marker, std::unique_ptr<CMarkJob> job, unsigned long long& seq);

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -119,6 +120,8 @@ private:
     void PollIoFile();
     void WriteOutFile();
     void WriteSvg(const std::vector<tagMarkVector>& moves, const std::vector<tagAxisStep>& axis);
+    // Where passes are written as SVG files ("": nowhere).
+    std::string SvgFolder() const;
     // Keeps why and where, and logs it when it is new.
     void SetSvgError(const std::string& folder, const wchar_t* key, const wchar_t* why);
     // Firmware side, under m_mutex.
@@ -126,7 +129,9 @@ private:
     void FlashReconfigure();
 
     mutable std::mutex m_mutex;
-    bool m_bConnected = true;
+    // Read without the lock: whether the card is there is asked from the UI
+    // thread while a pass of a million moves holds the lock again and again.
+    std::atomic<bool> m_bConnected{true};
     WORD m_wIn = 0;
     WORD m_wOut = 0;
     WORD m_wLaser = 0;

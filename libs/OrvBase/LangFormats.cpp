@@ -77,6 +77,7 @@ constexpr FormatRow kFormatRows[] = {
     {L"IDS_SET_LOGIN", L"s"},
     {L"IDS_SIM_SVG_NOT_WRITTEN", L"s"},
     {L"IDS_SIM_SVG_NO_FOLDER", L"s"},
+    {L"IDS_VECTOR_FILE_LIMIT", L"s d"},
     {L"IDS_VECTOR_OPERATOR_LIMIT", L"s d"},
     {L"IDS_VECTOR_POINT_LIMIT", L"s d"},
     {L"IDS_VECTOR_SHAPE_LIMIT", L"s d"},

@@ -18,6 +18,7 @@
 #include "Circle.h"
 #include "CombineShape.h"
 #include "Crc32.h"
+#include "DrawingReadAhead.h"
 #include "ElementShape.h"
 #include "EllipseArc.h"
 #include "FilledShape.h"
@@ -318,8 +319,18 @@ struct CFdCloser {
 
 }  // namespace
 
-bool CFileUtil::LoadQdx(const CString& path, std::vector<CBaseShape*>& vec, CBaseDoc* doc, CBaseView* view,
-                        int* pLeftOut)
+namespace {
+
+// A load's shapes before the caller takes them.
+struct tagLoaded {
+    std::vector<std::unique_ptr<CBaseShape>> shapes;  // the document parameters first
+    // Texts and containers, noted as they are read: only they can carry serials on.
+    std::vector<CBaseShape*> varHolders;
+};
+
+// The records of the file at path, each shape told doc and view as it is
+// read; false with the reason set.
+bool ReadRecords(const CString& path, tagLoaded& out, CBaseDoc* doc, CBaseView* view, int* pLeftOut)
 {
     const QByteArray name = QFile::encodeName(QString::fromWCharArray(path.GetString()));
     const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
@@ -365,10 +376,8 @@ bool CFileUtil::LoadQdx(const CString& path, std::vector<CBaseShape*>& vec, CBas
     // told only once the whole file is summed: a damaged file is called
     // damaged, whatever its records say, and no shape is kept before.
     CString fault;
-    std::vector<std::unique_ptr<CBaseShape>> loaded;
-    // Texts and containers are noted as they are read, while in the cache:
-    // only they can carry serials on.
-    std::vector<CBaseShape*> varHolders;
+    std::vector<std::unique_ptr<CBaseShape>>& loaded = out.shapes;
+    std::vector<CBaseShape*>& varHolders = out.varHolders;
     CLeftOutShapes leftOut;
     uint64_t left = payload;  // bytes of records not read yet
     if (count == 0 || count > QDX_MAX_RECORDS || count > payload / 6) {
@@ -378,6 +387,11 @@ bool CFileUtil::LoadQdx(const CString& path, std::vector<CBaseShape*>& vec, CBas
         CShapeArchiveIn ar(nullptr, 0);
         ar.m_nVersion = version;
         for (uint32_t i = 0; i < count && fault.IsEmpty(); ++i) {
+            // A read for a host ends early when the program closes.
+            if (VectorReadStopped()) {
+                SetError(L"the read was stopped");
+                return false;
+            }
             // The reader sees its record whole and nothing after it.
             if (!in.Ensure(size_t(std::min<uint64_t>(left, 6)))) {
                 SetError(L"the file cannot be read");
@@ -400,7 +414,7 @@ bool CFileUtil::LoadQdx(const CString& path, std::vector<CBaseShape*>& vec, CBas
                 }  // else longer than the file, which the reader says
             }
             ar.SetWindow(in.Data(), window);
-            std::unique_ptr<CBaseShape> s(ReadShape(ar));
+            std::unique_ptr<CBaseShape> s(CFileUtil::ReadShape(ar));
             // A shape's record whole around a value that is no number is
             // passed over, the next record read.
             if (!s && pLeftOut && i > 0 && whole && ar.IsNumberFault()) {
@@ -457,12 +471,43 @@ bool CFileUtil::LoadQdx(const CString& path, std::vector<CBaseShape*>& vec, CBas
     leftOut.Log(path);
     if (pLeftOut)
         *pLeftOut = leftOut.Count();
-    // Serials continue from the last stored run, not from the last save.
-    CResetVarTxt::Instance()->RestoreVarCurValue(varHolders, path);
-    vec.reserve(vec.size() + loaded.size());
-    for (auto& s : loaded)
+    return true;
+}
+
+}  // namespace
+
+bool CFileUtil::LoadQdx(const CString& path, std::vector<CBaseShape*>& vec, CBaseDoc* doc, CBaseView* view,
+                        int* pLeftOut)
+{
+    tagLoaded loaded;
+    // A drawing read ahead on another thread (a host's) comes without its
+    // document and view: they are told here, in one pass.
+    if (const int taken = CDrawingReadAhead::Take(path, loaded.shapes, loaded.varHolders, pLeftOut); taken == 0) {
+        return false;
+    } else if (taken > 0) {
+        for (const auto& s : loaded.shapes)
+            s->SetDocView(doc, view);
+    } else if (!ReadRecords(path, loaded, doc, view, pLeftOut)) {
+        return false;
+    }
+    // Serials continue from the last stored run, not from the last save: on
+    // the thread that opens the drawing, where marks store them.
+    CResetVarTxt::Instance()->RestoreVarCurValue(loaded.varHolders, path);
+    vec.reserve(vec.size() + loaded.shapes.size());
+    for (auto& s : loaded.shapes)
         vec.push_back(s.release());
-    t_lastError.Empty();
+    SetError(CString());
+    return true;
+}
+
+bool CFileUtil::ReadQdxShapes(const CString& path, std::vector<std::unique_ptr<CBaseShape>>& shapes,
+                              std::vector<CBaseShape*>& varHolders, int& leftOut)
+{
+    tagLoaded loaded;
+    if (!ReadRecords(path, loaded, nullptr, nullptr, &leftOut))
+        return false;
+    shapes = std::move(loaded.shapes);
+    varHolders = std::move(loaded.varHolders);
     return true;
 }
 
@@ -566,7 +611,7 @@ bool CFileUtil::SaveQdx(const CString& path, const CDocParam& par, const std::ve
         return false;
     }
     SyncSaveFolder(target);
-    t_lastError.Empty();
+    SetError(CString());
     return true;
 }
 
@@ -599,4 +644,9 @@ Gdiplus::RectF CFileUtil::CalcShapesRectf(const std::vector<CBaseShape*>& shapes
 CString CFileUtil::GetLastError()
 {
     return t_lastError;
+}
+
+void CFileUtil::SetLastError(const CString& strError)
+{
+    SetError(strError);
 }

@@ -85,7 +85,7 @@ bool CheckVectorFileSize(const CString& path)
         return false;
     }
     if (fi.size() > VECTOR_MAX_FILE_BYTES) {
-        SetVectorReadError(L"the file is too large");
+        SetVectorReadError(L"the file is too large", VECTOR_BOUND_FILE);
         return false;
     }
     SetVectorReadError(CString());

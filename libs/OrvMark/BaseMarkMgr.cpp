@@ -1,5 +1,6 @@
 #include "BaseMarkMgr.h"
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -22,6 +23,8 @@ MarkStepFn g_markStep;
 MarkVariesFn g_markVaries;
 MarkTextSourceFn g_textSource;
 MarkValueStoreFn g_valueStore;
+MarkCopyFn g_copy;
+std::atomic<uint64_t> g_nTextSteps{0};
 
 template <typename Fn>
 Fn GetHook(const Fn& hook)
@@ -158,7 +161,27 @@ void CBaseMarkMgr::SetMarkStepFunction(MarkStepFn fn)
 bool CBaseMarkMgr::CallMarkStep(const std::vector<tagDocShape>& docs)
 {
     MarkStepFn fn = GetHook(g_markStep);
-    return fn && fn(docs);
+    const bool stepped = fn && fn(docs);
+    if (stepped)
+        ++g_nTextSteps;
+    return stepped;
+}
+
+uint64_t CBaseMarkMgr::GetTextSteps()
+{
+    return g_nTextSteps.load();
+}
+
+void CBaseMarkMgr::SetShapeCopier(MarkCopyFn fn)
+{
+    std::lock_guard<std::mutex> lock(g_hookMutex);
+    g_copy = std::move(fn);
+}
+
+bool CBaseMarkMgr::CopyDocShapes(const std::vector<tagDocShape>& docs, tagDocsCopy& out)
+{
+    MarkCopyFn fn = GetHook(g_copy);
+    return fn && fn(docs, out);
 }
 
 void CBaseMarkMgr::SetMarkVariesFunction(MarkVariesFn fn)

@@ -22,7 +22,7 @@ void ReverseMarkDirection(std::vector<tagMarkPolyline>& paths)
 
 std::unique_ptr<CMarkJob> CMarkMgr::BuildJob(const std::vector<tagDocShape>& docs, const tagMarkCtlData& ctl,
                                              const tagZdcPar& zdc, const std::vector<tagOffsetPara>* offsets,
-                                             const double* ownOffsets)
+                                             const double* ownOffsets, const std::atomic<bool>* stop)
 {
     auto job = std::make_unique<CMarkJob>();
     job->m_ctl = ctl;
@@ -42,6 +42,8 @@ std::unique_ptr<CMarkJob> CMarkMgr::BuildJob(const std::vector<tagDocShape>& doc
         job->m_vecPenTables.push_back(docs[d].vecPens);
         job->m_vecDocPaths.push_back(docs[d].strDocPath);
         for (size_t i = 0; i < docs[d].vecShapes.size(); ++i) {
+            if (stop && stop->load(std::memory_order_relaxed))
+                break;
             CBaseShape* shape = docs[d].vecShapes[i];
             std::vector<tagMarkPolyline> paths;
             std::wstring text;
@@ -187,15 +189,43 @@ bool CMarkMgr::TextSourcesReady(const std::vector<tagDocShape>& docs, tagFieldRe
 bool CMarkMgr::BoundDocsMayMark(const CString& id, const std::vector<tagOffsetPara>* offsets, const double* own,
                                 tagFieldRefusal& out)
 {
+    tagFieldCheck check;
+    return TakeFieldCheck(id, offsets, own, check, out, false) && RunFieldCheck(check, out) && EndFieldCheck(id, out);
+}
+
+bool CMarkMgr::TakeFieldCheck(const CString& id, const std::vector<tagOffsetPara>* offsets, const double* own,
+                              tagFieldCheck& check, tagFieldRefusal& out, bool bCopy)
+{
+    check = tagFieldCheck();
     CMarkAdaptor* ad = FindAdaptor(id);
-    tagZdcPar zdc;
-    if (!ad || !CopyZdcParByDev(id, zdc))
+    if (!ad || !CopyZdcParByDev(id, check.zdc))
         return true;
     if (!TextSourcesReady(ad->GetDocShapes(), out))
         return false;
-    if (BuildJob(ad->GetDocShapes(), tagMarkCtlData(), zdc, offsets, own)->LeavesField(out))
-        return false;
-    return CallValueStore(ad->GetDocShapes(), out);
+    check.bCheck = true;
+    if (offsets)
+        check.offsets = *offsets;
+    check.bOffsets = offsets != nullptr;
+    check.bOwn = own != nullptr;
+    if (own)
+        std::copy(own, own + 5, check.dOwn);
+    if (!bCopy || !CopyDocShapes(ad->GetDocShapes(), check.copy))
+        check.copy.docs = ad->GetDocShapes();
+    return true;
+}
+
+bool CMarkMgr::RunFieldCheck(const tagFieldCheck& check, tagFieldRefusal& out, const std::atomic<bool>* stop)
+{
+    return !check.bCheck ||
+           !BuildJob(check.copy.docs, tagMarkCtlData(), check.zdc, check.bOffsets ? &check.offsets : nullptr,
+                     check.bOwn ? check.dOwn : nullptr, stop)
+                ->LeavesField(out);
+}
+
+bool CMarkMgr::EndFieldCheck(const CString& id, tagFieldRefusal& out)
+{
+    CMarkAdaptor* ad = FindAdaptor(id);
+    return !ad || CallValueStore(ad->GetDocShapes(), out);
 }
 
 BOOL CMarkMgr::SubmitAndWait(CMarkAdaptor* ad, std::unique_ptr<CMarkJob> job, bool wait)
@@ -348,32 +378,58 @@ BOOL CMarkMgr::MarkBoundDocs(const CString& id, unsigned stopCount, const std::v
             LeaveStepGroup(*group);
         return FALSE;
     }
-    CMarker* marker = nullptr;
-    unsigned long long seq = 0;
-    std::vector<tagDocShape> docs;
-    auto start = [&] {
-        tagZdcPar zdc;
+    // The bound shapes belong to the documents on the UI thread: what the job
+    // is made of is taken there, in one step, so that a document closed
+    // meanwhile is either taken whole first or already gone from the card's
+    // list. Copies of the shapes are then made into the job on this thread,
+    // while the UI thread serves everything else (a drawing of 200,000 shapes
+    // takes seconds); without copies the job is made in that step.
+    tagZdcPar zdc;
+    tagDocsCopy copy;
+    std::unique_ptr<CMarkJob> job;
+    uint64_t steps = 0;
+    bool taken = false;
+    auto take = [&](bool bFirst, bool bCopy) {
+        taken = false;
         ForgetFieldRefusal(*ad);
         if (ad->m_nStopCount.load() != stopCount || !CopyZdcParByDev(id, zdc))
-            return false;
+            return;
         // Edits made since the mark was asked for may have freed shapes the
         // card's list still names: the list is taken again here.
-        if (!RefreshBoundShapes(true))
-            return false;
-        if (!MayStartJob(id, ad->GetDocShapes(), tagMarkCtlData()))
-            return false;
+        if (bFirst && !RefreshBoundShapes(true))
+            return;
+        if (bFirst && !MayStartJob(id, ad->GetDocShapes(), tagMarkCtlData()))
+            return;
         // The key input's prompt lets edits run meanwhile: once more, without
         // reading dynamic files a second time.
         if (!RefreshBoundShapes(false))
+            return;
+        steps = GetTextSteps();
+        if (!bCopy || !CopyDocShapes(ad->GetDocShapes(), copy))
+            job = BuildJob(ad->GetDocShapes(), tagMarkCtlData(), zdc, offsets, own);
+        taken = true;
+    };
+    CMarker* marker = nullptr;
+    unsigned long long seq = 0;
+    bool submitted = false;
+    bool again = false;
+    auto start = [&] {
+        // A mark whose texts stepped after the copy may have marked a value
+        // the copy holds: copied again (once the copies are the lists').
+        again = copy.pOwner && GetTextSteps() != steps;
+        if (again)
             return false;
-        docs = ad->GetDocShapes();
-        std::unique_ptr<CMarkJob> job = BuildJob(docs, tagMarkCtlData(), zdc, offsets, own);
+        if (ad->m_nStopCount.load() != stopCount)
+            return false;
         // Nothing to mark is a refusal, not a mark finished at once.
         if (job->m_vecPaths.empty()) {
             CLogger::Instance()->Log(3, L"mark on %s not started: nothing to mark", id.GetString());
             return false;
         }
-        if (RefuseOutOfField(*ad, *job) || RefuseUnstoredValues(*ad, *job, docs))
+        // The values stored and stepped are those of the lists as they are now.
+        if (copy.pOwner && !RefreshBoundShapes(false))
+            return false;
+        if (RefuseOutOfField(*ad, *job) || RefuseUnstoredValues(*ad, *job, ad->GetDocShapes()))
             return false;
         marker = ad->m_pMarker;
         if (m_byClosing || !marker)
@@ -381,18 +437,33 @@ BOOL CMarkMgr::MarkBoundDocs(const CString& id, unsigned stopCount, const std::v
         ad->SetJobDocs(job->m_vecDocPaths);
         return SubmitJob(*marker, std::move(job), seq);
     };
-    bool submitted = false;
     auto submit = [&] {
-        submitted = start();
-        if (!submitted)
-            docs.clear();
-        StepStarted(group, docs);
+        submitted = taken && start();
+        if (!again)
+            StepStarted(group, submitted ? ad->GetDocShapes() : std::vector<tagDocShape>());
     };
-    // The bound shapes belong to the documents on the UI thread: the job is
-    // copied from them there, so a document closed meanwhile is either
-    // copied whole first or already gone from the card's list.
-    if (!kvt::RunOnUiThread(submit))
-        submit();
+    constexpr int kAttempts = 3;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        // The last attempt makes the job where the documents are, in one step.
+        const bool bCopy = attempt < kAttempts - 1;
+        // What an attempt before made goes here, not on the UI thread.
+        copy = tagDocsCopy();
+        job.reset();
+        auto step = [&] {
+            take(attempt == 0, bCopy);
+            if (!copy.pOwner)
+                submit();
+        };
+        if (!kvt::RunOnUiThread(step))
+            step();
+        if (!copy.pOwner)
+            break;
+        job = BuildJob(copy.docs, tagMarkCtlData(), zdc, offsets, own);
+        if (!kvt::RunOnUiThread(submit))
+            submit();
+        if (!again)
+            break;
+    }
     if (!submitted)
         return FALSE;
     return marker->WaitJobEnd(seq) == MARK_STATE_FINISHED ? TRUE : FALSE;

@@ -118,8 +118,7 @@ CSimCard::~CSimCard() = default;
 
 bool CSimCard::IsConnected() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_bConnected;
+    return m_bConnected.load();
 }
 
 void CSimCard::SetConnected(bool connected)
@@ -186,13 +185,24 @@ int CSimCard::RunPass(const CMarkJob& job, IMarkPassControl& ctl)
     std::vector<tagMarkVector> moves;
     std::vector<double> ends;
     size_t firstStep = 0;  // the pass's first entry of the axis log
+    double headX = 0, headY = 0;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (!m_bConnected)
             return PASS_ERROR;
-        moves = job.BuildMoves(m_dHeadX, m_dHeadY, ends);
-        CorrectMoves(job.m_zdc.calib, moves, ends);
+        headX = m_dHeadX;
+        headY = m_dHeadY;
+    }
+    // Made outside the card's lock: a job of 200,000 shapes takes seconds,
+    // which the card's other callers (the UI thread asking whether it is
+    // there) must not wait for. Only this runner moves the head meanwhile.
+    moves = job.BuildMoves(headX, headY, ends);
+    CorrectMoves(job.m_zdc.calib, moves, ends);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        // Room for every move at once: no copy of the record under the lock.
         m_vecLast.clear();
+        m_vecLast.reserve(moves.size());
         m_vecLastPens.clear();
         if (m_passTexts.size() >= kPassLogSize)
             m_passTexts.pop_front();
@@ -265,11 +275,20 @@ int CSimCard::RunPass(const CMarkJob& job, IMarkPassControl& ctl)
             progress += now - last;
         last = now;
         bool waiting = false;
+        bool more = false;  // more moves are due than one hold of the lock takes
         {
+            // The card's lock is let go now and then, so that a fast clock's
+            // million moves never keep its other callers waiting.
+            constexpr size_t kMovesPerHold = 65536;
             std::lock_guard<std::mutex> lock(m_mutex);
             if (!m_bConnected)
                 return PASS_ERROR;
+            const size_t until = next + kMovesPerHold;
             for (; next < moves.size() && progress >= ends[next]; ++next) {
+                if (next == until) {
+                    more = true;
+                    break;
+                }
                 const tagMarkControl& c = moves[next].control;
                 if (c.nKind == MARK_CTL_NONE) {
                     m_vecLast.push_back(moves[next]);
@@ -293,11 +312,16 @@ int CSimCard::RunPass(const CMarkJob& job, IMarkPassControl& ctl)
         ctl.SetProgress(static_cast<int>(progress >= total ? 100 : progress * 100.0 / total));
         if (progress >= total && next >= moves.size())
             break;
-        ctl.WaitTick(2);
+        if (!more)
+            ctl.WaitTick(2);
     }
-    std::vector<tagAxisStep> steps = GetAxisLog();
-    steps.erase(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(std::min(firstStep, steps.size())));
-    WriteSvg(GetLastVectors(), steps);
+    // The record is copied for its file only (a million moves are copied
+    // under the card's lock).
+    if (!SvgFolder().empty()) {
+        std::vector<tagAxisStep> steps = GetAxisLog();
+        steps.erase(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(std::min(firstStep, steps.size())));
+        WriteSvg(GetLastVectors(), steps);
+    }
     return PASS_DONE;
 }
 
@@ -662,14 +686,16 @@ void CSimCard::WriteOutFile()
     std::rename(tmp.c_str(), path.c_str());
 }
 
+std::string CSimCard::SvgFolder() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_strSvgFolder;
+}
+
 void CSimCard::WriteSvg(const std::vector<tagMarkVector>& moves, const std::vector<tagAxisStep>& axis)
 {
-    std::string folder;
     std::string name;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        folder = m_strSvgFolder;
-    }
+    const std::string folder = SvgFolder();
     if (folder.empty() || moves.empty())
         return;
     struct stat st {};

@@ -9,6 +9,8 @@
 #include <QScrollBar>
 #include <QTreeWidget>
 
+#include <algorithm>
+
 #include "KeyTarget.h"
 #include "OnUi.h"
 #include "VirtualKeys.h"
@@ -224,10 +226,20 @@ int CListCtrl::InsertItem(int nItem, LPCTSTR lpszItem, int nImage)
 void CListCtrl::SetRows(const std::vector<tagRow>& rows)
 {
     OnUiVoid([&] {
+        if (auto* w = W(this))
+            w->clear();
+    });
+    AppendRows(rows);
+}
+
+void CListCtrl::AppendRows(const std::vector<tagRow>& rows)
+{
+    int first = 0;
+    OnUiVoid([&] {
         auto* w = W(this);
         if (!w)
             return;
-        w->clear();
+        first = w->topLevelItemCount();
         QList<QTreeWidgetItem*> items;
         items.reserve(qsizetype(rows.size()));
         for (const tagRow& r : rows) {
@@ -244,12 +256,23 @@ void CListCtrl::SetRows(const std::vector<tagRow>& rows)
         }
         w->addTopLevelItems(items);
     });
-    // Selection after the rows are in (a free item cannot be selected).
+    // Selection after the rows are in (a free item cannot be selected); the
+    // rows before keep theirs.
     std::vector<UINT> states;
-    states.reserve(rows.size());
+    if (first > 0)
+        states = OnUi<std::vector<UINT>>([&] {
+            std::vector<UINT> kept(size_t(first), 0u);
+            if (auto* w = W(this))
+                for (const QModelIndex& index : w->selectionModel()->selectedRows())
+                    if (index.row() < first)
+                        kept[size_t(index.row())] = LVIS_SELECTED;
+            return kept;
+        });
+    states.reserve(states.size() + rows.size());
     for (const tagRow& r : rows)
         states.push_back(r.nState);
-    SetItemStates(states);
+    if (first == 0 || std::any_of(rows.begin(), rows.end(), [](const tagRow& r) { return r.nState != 0; }))
+        SetItemStates(states);
 }
 
 void CListCtrl::SetItemStates(const std::vector<UINT>& states)

@@ -44,6 +44,8 @@ public:
     };
     // Replaces every row at once (far faster than row by row for long lists).
     void SetRows(const std::vector<tagRow>& rows);
+    // Appends rows after the last one, their states with them.
+    void AppendRows(const std::vector<tagRow>& rows);
     BOOL SetItemText(int nItem, int nSubItem, LPCTSTR lpszText);
     CString GetItemText(int nItem, int nSubItem) const;
     // A cell filled with a colour (0x00BBGGRR), also shown as a swatch while

@@ -14,7 +14,6 @@
 #include "OrvCADDoc.h"
 #include "RemoteCommands.h"
 #include "Replies.h"
-#include "TcpMark.h"
 #include "TcpMarkHost.h"
 #include "VectorReaders.h"
 
@@ -168,8 +167,15 @@ void CRemoteCommands::OnODC(tagUserInfo* pUser, JsonRoot& root)
         answer("", "[CodeErr]:File Not Exists", 0);
         return;
     }
-    // A vector file is read on a worker, however large, while every other
-    // client is served; this request runs again once it is read.
+    // A drawing or vector file is read aside, however large, while every
+    // other client is served; this request runs again once it is read. A
+    // drawing found damaged is told as File > Open tells it.
+    if (GetDocFileKind(wide) == DOCFILE_NATIVE && !FilesRead()) {
+        tagFileToRead file{wide, {}};
+        file.bDrawing = true;
+        ReadFilesFirst(pUser, root, "ODC", {file});
+        return;
+    }
     if (GetDocFileKind(wide) == DOCFILE_VECTOR) {
         const tagVectorReadOptions options = COrvCADDoc::OpenVectorOptions(wide);
         const CVectorReadAhead* read = CVectorReadAhead::Find(wide, options);
@@ -191,7 +197,7 @@ void CRemoteCommands::OnODC(tagUserInfo* pUser, JsonRoot& root)
 
 bool CRemoteCommands::InOpenFolders(const std::string& strPath) const
 {
-    const CString openFolders = m_server.GetOpenFolders();
+    const CString openFolders = m_strOpenFolders;
     if (CString(openFolders).Trim().IsEmpty())
         return true;
     const std::string real = RealPath(strPath);

@@ -76,11 +76,7 @@ void CRemoteCommands::MarkDocument(tagUserInfo* pUser, JsonRoot& root, const cha
     JsonPtr reply = NewReply(pName);
     bool hidden = false;
     auto answer = [&](const std::vector<std::string>& ids, const std::string& msg, int ok) {
-        // A refused MSS shows the document as it was at once.
-        if (hidden && !ok)
-            RestoreVisible();
-        AddTextArray(reply.get(), "DS", ids);
-        SendMsgReply(pUser, reply.get(), msg.c_str(), ok);
+        AnswerMark(pUser, pName, hidden, ids, msg, ok);
     };
     std::string title;
     if (!ReadText(root, "DC", title)) {
@@ -139,14 +135,74 @@ void CRemoteCommands::MarkDocument(tagUserInfo* pUser, JsonRoot& root, const cha
             return;
         }
     m_pFrame->RefreshShapeLists();
+    // The texts are readied and the shapes copied here; the jobs checked
+    // against the fields are made of the copies aside, however large the
+    // drawing, while every other client is served. The devices are held
+    // meanwhile, as a mark running on them would hold them.
+    auto checks = std::make_shared<std::vector<tagMarkCheck>>(wide.size());
+    bool aside = true;
     for (size_t i = 0; i < wide.size(); ++i) {
-        msg = FieldRefusal(wide[i]);
-        if (!msg.empty()) {
-            RestoreBindings(saved);
-            answer({ids[i]}, msg, 0);
-            return;
-        }
+        tagMarkCheck& c = (*checks)[i];
+        c.bTaken = mgr->TakeFieldCheck(wide[i], nullptr, nullptr, c.check, c.refusal);
+        aside = aside && c.check.copy.pOwner;
+        if (!c.bTaken)
+            break;  // refused: the devices after it are not checked
     }
-    StartMarks(wide, pUser);
-    answer(ids, "", 1);
+    tagMarkRequest request{pName, hidden, ids, wide, saved};
+    if (!aside) {
+        // Without copies the jobs are made here, on the documents' thread.
+        for (tagMarkCheck& c : *checks)
+            c.bInField = c.bTaken && mgr->RunFieldCheck(c.check, c.refusal);
+        StartCheckedMarks(pUser, request, *checks);
+        return;
+    }
+    m_workers.Hold(wide);
+    std::vector<CAsideQueue::Work> work;
+    work.push_back([checks, mgr](const std::atomic<bool>& stop) {
+        for (tagMarkCheck& c : *checks) {
+            if (!stop.load())
+                c.bInField = c.bTaken && mgr->RunFieldCheck(c.check, c.refusal, &stop);
+            c.check.copy = tagDocsCopy();  // freed here, not on the UI thread
+        }
+    });
+    m_aside.Hand(pUser, std::move(work), [this, request, checks](tagUserInfo* pClient) {
+        m_workers.LetGo(request.wide);
+        StartCheckedMarks(pClient, request, *checks);
+    });
+}
+
+void CRemoteCommands::StartCheckedMarks(tagUserInfo* pUser, const tagMarkRequest& request,
+                                        std::vector<tagMarkCheck>& checks)
+{
+    auto answer = [&](const std::vector<std::string>& ids, const std::string& msg, int ok) {
+        AnswerMark(pUser, request.strName.c_str(), request.bHidden, ids, msg, ok);
+    };
+    CMarkMgr* mgr = CommandMarkMgr();
+    if (!mgr || !m_pFrame) {
+        answer({}, "[CodeErr]:Not Available Dev", 0);
+        return;
+    }
+    // The texts' next values are stored from the lists as they are now.
+    m_pFrame->RefreshShapeLists();
+    for (size_t i = 0; i < checks.size(); ++i) {
+        tagMarkCheck& c = checks[i];
+        if (c.bTaken && c.bInField && mgr->EndFieldCheck(request.wide[i], c.refusal))
+            continue;
+        RestoreBindings(request.saved);
+        answer({request.ids[i]}, RefusalMsg(request.wide[i], c.refusal), 0);
+        return;
+    }
+    StartMarks(request.wide, pUser);
+    answer(request.ids, "", 1);
+}
+
+void CRemoteCommands::AnswerMark(tagUserInfo* pUser, const char* pName, bool bHidden,
+                                 const std::vector<std::string>& ids, const std::string& msg, int ok)
+{
+    // A refused MSS shows the document as it was at once.
+    if (bHidden && !ok)
+        RestoreVisible();
+    JsonPtr reply = NewReply(pName);
+    AddTextArray(reply.get(), "DS", ids);
+    SendMsgReply(pUser, reply.get(), msg.c_str(), ok);
 }

@@ -5,16 +5,16 @@
 #include <algorithm>
 #include <string_view>
 
+#include "DrawingReadAhead.h"
 #include "Json.h"
 #include "MarkStepGroup.h"
 #include "Replies.h"
-#include "TcpMark.h"
 #include "UserInfo.h"
 
 using namespace kvt::remote;
 
-CRemoteCommands::CRemoteCommands(CTcpMark& server, CMarkWorkers& workers, const std::vector<tagCommand>& table)
-    : m_server(server), m_workers(workers)
+CRemoteCommands::CRemoteCommands(CAsideQueue& aside, CMarkWorkers& workers, const std::vector<tagCommand>& table)
+    : m_aside(aside), m_workers(workers)
 {
     for (const tagCommand& row : table)
         m_mapCommands[row.pName] = row.handler;
@@ -23,7 +23,6 @@ CRemoteCommands::CRemoteCommands(CTcpMark& server, CMarkWorkers& workers, const 
 void CRemoteCommands::SetHost(CTcpMarkHost* pHost)
 {
     m_pFrame = pHost;
-    m_reads.SetHost(pHost);
 }
 
 bool CRemoteCommands::Run(const char* pName, tagUserInfo* pUser, JsonRoot& root)
@@ -38,59 +37,43 @@ bool CRemoteCommands::Run(const char* pName, tagUserInfo* pUser, JsonRoot& root)
 void CRemoteCommands::ReadFilesFirst(tagUserInfo* pUser, JsonRoot& root, const char* pName,
                                      const std::vector<tagFileToRead>& files)
 {
-    tagReadRequest request;
-    request.pUser = pUser ? pUser->shared_from_this() : nullptr;
-    request.root = root;
-    request.strName = pName;
     // One read a file, taken as often as the request reads it.
+    struct tagReads {
+        std::vector<std::pair<std::unique_ptr<CVectorReadAhead>, int>> vectors;
+        std::vector<std::unique_ptr<CDrawingReadAhead>> drawings;
+    };
+    auto reads = std::make_shared<tagReads>();
+    std::vector<CAsideQueue::Work> work;
     for (const tagFileToRead& f : files) {
-        auto same = [&](const auto& r) {
-            return r.first->ahead.GetPath() == f.strPath && r.first->ahead.GetOptions() == f.options;
-        };
-        auto it = std::find_if(request.vecReads.begin(), request.vecReads.end(), same);
-        if (it != request.vecReads.end())
-            ++it->second;
-        else
-            request.vecReads.emplace_back(m_reads.Start(f.strPath, f.options), 1);
-    }
-    if (pUser)
-        pUser->m_bAwaiting = true;
-    m_vecReadRequests.push_back(std::move(request));
-}
-
-void CRemoteCommands::RunReadRequests()
-{
-    m_reads.Reap();
-    for (size_t i = 0; i < m_vecReadRequests.size();) {
-        const auto& reads = m_vecReadRequests[i].vecReads;
-        if (!std::all_of(reads.begin(), reads.end(), [](const auto& r) { return r.first->IsDone(); })) {
-            ++i;
+        if (f.bDrawing) {
+            reads->drawings.push_back(std::make_unique<CDrawingReadAhead>(f.strPath));
+            work.push_back([read = reads->drawings.back().get()](const std::atomic<bool>& stop) { read->Read(&stop); });
             continue;
         }
-        tagReadRequest request = std::move(m_vecReadRequests[i]);
-        m_vecReadRequests.erase(m_vecReadRequests.begin() + static_cast<long>(i));
-        {
-            std::vector<std::unique_ptr<CVectorReadAhead::CScope>> offered;
-            for (const auto& r : request.vecReads)
-                offered.push_back(std::make_unique<CVectorReadAhead::CScope>(r.first->ahead, r.second));
-            m_bFilesRead = true;
-            Run(request.strName.c_str(), request.pUser.get(), request.root);
-            m_bFilesRead = false;
+        auto same = [&](const auto& r) {
+            return r.first->GetPath() == f.strPath && r.first->GetOptions() == f.options;
+        };
+        auto it = std::find_if(reads->vectors.begin(), reads->vectors.end(), same);
+        if (it != reads->vectors.end()) {
+            ++it->second;
+            continue;
         }
-        if (request.pUser) {
-            request.pUser->m_bAwaiting = false;
-            m_server.ResumeClient(request.pUser);
-        }
+        reads->vectors.emplace_back(std::make_unique<CVectorReadAhead>(f.strPath, f.options), 1);
+        work.push_back(
+            [read = reads->vectors.back().first.get()](const std::atomic<bool>& stop) { read->Read(&stop); });
     }
-}
-
-void CRemoteCommands::StopReads()
-{
-    m_reads.StopAll();
-    for (const tagReadRequest& request : m_vecReadRequests)
-        if (request.pUser)
-            request.pUser->m_bAwaiting = false;
-    m_vecReadRequests.clear();
+    // The reads belong to the request, which the work and its hand-back hold.
+    m_aside.Hand(pUser, std::move(work), [this, root, name = std::string(pName), reads](tagUserInfo* pClient) mutable {
+        std::vector<std::unique_ptr<CVectorReadAhead::CScope>> vectors;
+        for (const auto& r : reads->vectors)
+            vectors.push_back(std::make_unique<CVectorReadAhead::CScope>(*r.first, r.second));
+        std::vector<std::unique_ptr<CDrawingReadAhead::CScope>> drawings;
+        for (const auto& r : reads->drawings)
+            drawings.push_back(std::make_unique<CDrawingReadAhead::CScope>(*r));
+        m_bFilesRead = true;
+        Run(name.c_str(), pClient, root);
+        m_bFilesRead = false;
+    });
 }
 
 void CRemoteCommands::OnL(tagUserInfo* pUser, JsonRoot&)

@@ -1,6 +1,7 @@
 // The commands of the remote server: the table of handlers, one per command
 // name, and what the handlers share (the frame's documents and devices, the
-// device check, device bindings, the mark workers). Runs on the UI thread.
+// device check, device bindings, the mark workers, the work they hand
+// aside). Runs on the UI thread.
 #pragma once
 
 #include <functional>
@@ -12,17 +13,18 @@
 #include <utility>
 #include <vector>
 
+#include "AsideQueue.h"
 #include "DeviceCheck.h"
+#include "MarkMgr.h"
 #include "MarkWorkers.h"
 #include "OffsetPara.h"
 #include "String.h"
-#include "VectorReads.h"
+#include "VectorReaders.h"
 
 class CBaseDoc;
 class CBaseFrame;
 class CJson;
 class CMarkMgr;
-class CTcpMark;
 class CTcpMarkHost;
 struct tagUserInfo;
 
@@ -38,7 +40,7 @@ public:
     // Every command the server answers.
     static const std::vector<tagCommand>& Table();
 
-    CRemoteCommands(CTcpMark& server, CMarkWorkers& workers, const std::vector<tagCommand>& table = Table());
+    CRemoteCommands(CAsideQueue& aside, CMarkWorkers& workers, const std::vector<tagCommand>& table = Table());
     CRemoteCommands(const CRemoteCommands&) = delete;
     CRemoteCommands& operator=(const CRemoteCommands&) = delete;
 
@@ -52,22 +54,19 @@ public:
     struct tagFileToRead {
         CString strPath;
         tagVectorReadOptions options;
+        bool bDrawing = false;  // a drawing of the program's own format (the options unused)
     };
-    // Reads the files on workers while every client is served, then runs the
-    // request again, with the files read, in a poll step (RunReadRequests).
-    // Meanwhile the client's later requests wait, so its replies keep their
-    // order. The handler returns without a reply after calling this.
+    // Reads the files aside while every client is served, then runs the
+    // request again, with the files read, in a poll step. Meanwhile the
+    // client's later requests wait, so its replies keep their order. The
+    // handler returns without a reply after calling this.
     void ReadFilesFirst(tagUserInfo* pUser, JsonRoot& root, const char* pName, const std::vector<tagFileToRead>& files);
     // True while a request runs with its files read: what it reads now it
     // reads itself, never deferred again.
     bool FilesRead() const { return m_bFilesRead; }
-    // Runs the requests whose files are read (UI thread, each poll step);
-    // each client that waited takes its next requests again.
-    void RunReadRequests();
-    // Ends the reads and forgets their requests (the server goes).
-    void StopReads();
-    // Requests waiting for their files.
-    size_t GetReadRequestCount() const { return m_vecReadRequests.size(); }
+    // The folders "ODC" and "FP" may read from (ODCFOLDERS); empty: any.
+    void SetOpenFolders(const CString& strFolders) { m_strOpenFolders = strFolders; }
+    const CString& GetOpenFolders() const { return m_strOpenFolders; }
 
     // The poses SPIJ edits from, by document title: 0 when the title is
     // recorded (now or before), -1 when no open document has it.
@@ -169,24 +168,38 @@ private:
     void SendPortWords(tagUserInfo* pUser, JsonRoot& root, const char* pName, const char* pArray, bool bOutputs);
     // ME and MSS (bSelected: only the shapes captioned in "N").
     void MarkDocument(tagUserInfo* pUser, JsonRoot& root, const char* pName, bool bSelected);
+    // An ME or MSS whose devices are bound: its name, whether MSS hid
+    // shapes, the devices (as asked and wide) and their bindings before.
+    struct tagMarkRequest {
+        std::string strName;
+        bool bHidden = false;
+        std::vector<std::string> ids;
+        std::vector<CString> wide;
+        Bindings saved;
+    };
+    // A device's drawing checked against its field: readied (false: refused)
+    // and, once its job was made, whether it stays inside.
+    struct tagMarkCheck {
+        bool bTaken = false;
+        bool bInField = false;
+        CMarkMgr::tagFieldCheck check;
+        tagFieldRefusal refusal;
+    };
+    // The marks of a request whose drawings were checked: the first refusal
+    // puts every binding back and answers it, else every mark starts.
+    void StartCheckedMarks(tagUserInfo* pUser, const tagMarkRequest& request, std::vector<tagMarkCheck>& checks);
+    void AnswerMark(tagUserInfo* pUser, const char* pName, bool bHidden, const std::vector<std::string>& ids,
+                    const std::string& msg, int ok);
     // Sets the offsets the document's shapes give (SOR's steps); the report text.
     std::string ApplyOffsetRequest(JsonRoot& root, CBaseDoc* pDoc);
     void HideAllBut(CBaseDoc* pDoc, const std::vector<std::string>& names) { m_workers.HideAllBut(pDoc, names); }
     void RestoreVisible() { m_workers.RestoreVisible(); }
 
-    CTcpMark& m_server;
+    CAsideQueue& m_aside;
     CMarkWorkers& m_workers;
     CTcpMarkHost* m_pFrame = nullptr;
-    // Requests waiting for their files, in the order they came.
-    struct tagReadRequest {
-        std::shared_ptr<tagUserInfo> pUser;
-        JsonRoot root;
-        std::string strName;
-        std::vector<std::pair<std::shared_ptr<CVectorReads::tagRead>, int>> vecReads;  // a read, its takes
-    };
-    CVectorReads m_reads;
-    std::vector<tagReadRequest> m_vecReadRequests;
     bool m_bFilesRead = false;
+    CString m_strOpenFolders;
     // Looked up by the request's name in place, without a copy of it.
     struct tagNameHash {
         using is_transparent = void;

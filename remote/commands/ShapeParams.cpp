@@ -11,6 +11,9 @@
 #include <numbers>
 #include <optional>
 #include <set>
+#include <typeinfo>
+
+#include <QTransform>
 
 #include "BaseDoc.h"
 #include "BaseFrame.h"
@@ -47,6 +50,7 @@ struct tagShapeEdit {
     std::optional<double> height, rotate;
     std::optional<std::pair<double, double>> size, shift, centre;
     std::unique_ptr<CBaseShape> loaded;  // "FP": the file's shape
+    Gdiplus::RectF rcLoaded;             // its rectangle as read
     CString strPath;
     bool bFill = false;
 };
@@ -84,16 +88,21 @@ void RectCentre(const CBaseShape* shape, float& cx, float& cy)
     cy = r.Y - r.Height / 2;
 }
 
-// A vector file's shape (any format the program reads); null when it cannot be read.
-std::unique_ptr<CBaseShape> LoadVectorFile(const CString& path)
+// A vector file's shape (any format the program reads) and its rectangle;
+// null when it cannot be read.
+std::unique_ptr<CBaseShape> LoadVectorFile(const CString& path, Gdiplus::RectF& r)
 {
+    Gdiplus::RectF earlier;
+    TakeVectorReadBounds(nullptr, earlier);  // what an earlier read left is forgotten
     std::unique_ptr<CGroupShape> group(LoadVectorFileCore(path));
     if (!group || group->GetChildCount() == 0) {
         CLogger::Instance()->Log(1, L"CTcpMark FP cannot read %ls: %ls", path.GetString(),
                                  GetVectorReadError().GetString());
         return nullptr;
     }
-    const Gdiplus::RectF r = group->GetRectangle();
+    // A file read aside was measured there: no pass over its shapes here.
+    if (!TakeVectorReadBounds(group.get(), r))
+        r = group->GetRectangle();
     if (!std::isfinite(r.Width) || !std::isfinite(r.Height) || r.Width > kMaxSize || r.Height > kMaxSize)
         return nullptr;
     group->m_strSourcePath = path.str();
@@ -390,7 +399,7 @@ void CRemoteCommands::EditShapes(tagUserInfo* pUser, JsonRoot& root, const char*
         if (path) {
             e.strPath = WideOf(*path);
             if (mayRead(*path))
-                e.loaded = LoadVectorFile(e.strPath);
+                e.loaded = LoadVectorFile(e.strPath, e.rcLoaded);
             if (!e.loaded)
                 return refusal.Set("[Code Error]:FP path fial");
         }
@@ -399,7 +408,7 @@ void CRemoteCommands::EditShapes(tagUserInfo* pUser, JsonRoot& root, const char*
         if (e.size) {
             // Sizes are taken as they stand: a dimension the shape has may not
             // become 0, which nothing could undo.
-            const Gdiplus::RectF r = target->GetRectangle();
+            const Gdiplus::RectF r = e.loaded ? e.rcLoaded : target->GetRectangle();
             if (e.size->first < 0 || (e.size->first < kMinSide && r.Width > 0))
                 return refusal.Set(BadValue("W"));
             if (e.size->second < 0 || (e.size->second < kMinSide && r.Height > 0))
@@ -451,6 +460,7 @@ void CRemoteCommands::EditShapes(tagUserInfo* pUser, JsonRoot& root, const char*
         RestoreFile(docTitle);
     }
     CBaseShape* last = nullptr;
+    std::optional<Gdiplus::RectF> lastRect;  // its rectangle when the edits found it
     // Puts shape at index in place of what stands there.
     auto swap = [&](size_t index, std::unique_ptr<CBaseShape> shape) {
         CBaseShape* raw = shape.get();
@@ -459,6 +469,7 @@ void CRemoteCommands::EditShapes(tagUserInfo* pUser, JsonRoot& root, const char*
     };
     for (tagShapeEdit& e : edits) {
         CBaseShape* shape = list[e.nIndex];
+        std::optional<Gdiplus::RectF> placed;
         if (auto* text = dynamic_cast<CFonts*>(shape))
             ApplyFonts(text, e);
         if (e.loaded) {
@@ -466,19 +477,30 @@ void CRemoteCommands::EditShapes(tagUserInfo* pUser, JsonRoot& root, const char*
             FILLED_PARS oldFill;
             const bool wasFilled = shape->GetShapeKind() == CAD_SHAPE_FILLED && shape->GetFillParam(oldFill);
             CBaseShape* loaded = e.loaded.get();
-            const Gdiplus::RectF r1 = loaded->GetRectangle();
+            const Gdiplus::RectF& r1 = e.rcLoaded;
             // A loaded shape without width or height keeps that dimension.
             const float fx = r1.Width > 0 ? r0.Width / r1.Width : 1.0f;
             const float fy = r1.Height > 0 ? r0.Height / r1.Height : 1.0f;
-            loaded->Zoom(r1.X, r1.Y, fx, fy);
-            const Gdiplus::RectF r2 = loaded->GetRectangle();
-            loaded->Move(r0.X - r2.X, r0.Y - r2.Y);
+            // Sized about its corner and moved onto the old shape's, in one
+            // pass over a file of any size (a plain group measured on the way).
+            QTransform t;
+            t.translate(r0.X, r0.Y);
+            t.scale(fx, fy);
+            t.translate(-r1.X, -r1.Y);
+            if (typeid(*loaded) == typeid(CGroupShape))
+                placed = static_cast<CGroupShape*>(loaded)->TransformAndBound(t);
+            else
+                loaded->TransformBy(t);
             swap(e.nIndex, std::move(e.loaded));
             if (wasFilled)
-                if (auto filled = FillOf(mgr, oldFill, loaded, e.strPath))
+                if (auto filled = FillOf(mgr, oldFill, loaded, e.strPath)) {
                     swap(e.nIndex, std::move(filled));
+                    placed.reset();
+                }
             shape = list[e.nIndex];
         }
+        if (e.size || e.shift || e.centre || e.rotate || e.bFill)
+            placed.reset();
         if (e.size) {
             const Gdiplus::RectF r = shape->GetRectangle();
             const double fx = r.Width > 0 ? e.size->first / r.Width : e.size->first;
@@ -501,16 +523,12 @@ void CRemoteCommands::EditShapes(tagUserInfo* pUser, JsonRoot& root, const char*
             if (auto filled = FillOf(mgr, *fillPar, shape, shape->GetCaption()))
                 swap(e.nIndex, std::move(filled));
         last = list[e.nIndex];
+        lastRect = placed;
     }
 
     // The result shown with the shape handled last selected; the edits are
     // neither recorded nor marked as changes to save.
-    cad->ClearSelection();
-    cad->SelectShape(last, false);
-    cad->SetSelectionRect(last->GetRectangle());
-    cad->UpdateAllViews(nullptr);
-    cad->OnSelectionChanged();
-    cad->RefreshObjectList();
+    cad->ShowEditedShape(last, lastRect);
 
     if (!bMark) {
         answer("", 1);

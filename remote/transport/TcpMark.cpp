@@ -127,13 +127,14 @@ CTcpMark::CTcpMark()
     m_pComUser = std::make_shared<tagUserInfo>(this, INVALID_SOCKET, 0);
     m_pComUser->m_log.SetSource("serial port");
     m_strExeDir = CoreProgramFolder();
+    m_aside.SetResume([this](const std::shared_ptr<tagUserInfo>& pUser) { ResumeClient(pUser); });
 }
 
 CTcpMark::~CTcpMark()
 {
     CTcpMark* pSelf = this;
     g_pInstance.compare_exchange_strong(pSelf, nullptr);
-    m_commands.StopReads();
+    m_aside.StopAll();
     m_workers.StopAll();
     StopTcp();
     CloseCom();
@@ -156,6 +157,7 @@ void CTcpMark::Init(CTcpMarkHost* pFrame)
 {
     m_pFrame = pFrame;
     m_workers.SetHost(pFrame);
+    m_aside.SetHost(pFrame);
     m_commands.SetHost(pFrame);
     if (!m_pFrame)
         return;
@@ -195,7 +197,7 @@ void CTcpMark::ReadSettings()
         m_nMaxClients = DEFAULT_MAX_CLIENTS;
     }
     m_nIdleTimeout = std::max(0, pIni->GetInt(kSection, L"IDLETIMEOUT", 0));
-    m_strOpenFolders = pIni->GetString(kSection, L"ODCFOLDERS", L"");
+    m_commands.SetOpenFolders(pIni->GetString(kSection, L"ODCFOLDERS", L""));
 }
 
 void CTcpMark::ShowLangMessage(const char* pKey)
@@ -295,7 +297,8 @@ void CTcpMark::StopTcp()
 
 void CTcpMark::Shutdown()
 {
-    m_commands.StopReads();
+    m_aside.StopAll();
+    m_aside.SetHost(nullptr);
     m_workers.StopAll();
     m_workers.SetHost(nullptr);
     StopTcp();
@@ -768,10 +771,12 @@ void CTcpMark::Poll()
     if (m_bInPoll)
         return;
     m_workers.Reap();
-    // Requests whose files are read run first: the serial port's too, with
-    // or without a listener.
+    // A request whose work aside is done is answered first: the serial
+    // port's too, with or without a listener. One a step, so that the
+    // clients' sockets are served between two.
     m_bInPoll = true;
-    m_commands.RunReadRequests();
+    if (m_aside.HandBackOne())
+        PostStep();
     m_bInPoll = false;
     if (!m_nListening || !m_bMark) {
         StopWaker();  // nothing to wake for; a pending connection must not spin it
@@ -976,7 +981,7 @@ void CTcpMark::SetAllowedClients(const CString& strClients)
 
 void CTcpMark::SetOpenFolders(const CString& strFolders)
 {
-    m_strOpenFolders = strFolders;
+    m_commands.SetOpenFolders(strFolders);
     GetIni().SetString(kSection, L"ODCFOLDERS", strFolders);
 }
 

@@ -25,10 +25,12 @@
 
 #include <poll.h>
 
+#include "AsideQueue.h"
 #include "AsnComm.h"
 #include "LogRepeat.h"
 #include "MarkWorkers.h"
 #include "RemoteCommands.h"
+#include "ReplyPort.h"
 #include "SocketWatch.h"
 #include "String.h"
 #include "UserInfo.h"
@@ -37,7 +39,7 @@ class CIniFile;
 class CTcpMarkHost;
 struct sockaddr_in;
 
-class CTcpMark {
+class CTcpMark : public CReplyPort {
 public:
     static const int DEFAULT_PORT = 7890;
     static const int DEFAULT_FIXED_LEN = 128;
@@ -99,7 +101,7 @@ public:
 
     // Serial side of tagUserInfo::SendReply: queued for the writer thread;
     // nLen, or -1 when the port is closed or its queue is full.
-    int SendComData(const char* pData, int nLen);
+    int SendComData(const char* pData, int nLen) override;
 
     // Settings; each setter also writes its key(s) into the cached
     // configuration object, without saving the file.
@@ -126,8 +128,8 @@ public:
     int GetTcpMark() const { return m_bMark; }
     int GetStartMark() const { return m_bStartMark; }
     int GetMarkedSendText() const { return m_bMarkedSendText; }
-    int GetFixedLenEnable() const { return m_bFixedLen.load(); }
-    int GetFixedLen() const { return m_nFixedLen.load(); }
+    int GetFixedLenEnable() const override { return m_bFixedLen.load(); }
+    int GetFixedLen() const override { return m_nFixedLen.load(); }
     int GetComMark() const { return m_bComMark; }
     int GetComPort() const { return m_nComPort; }
     int GetBaudRate() const { return m_nBaudRate; }
@@ -144,18 +146,16 @@ public:
     size_t GetClientCount() const { return m_vecClients.size(); }
     // The baud rate of a BAUDRATE index (anything unknown: 9600).
     static int BaudRateOfIndex(int nIndex);
-    // Folders "ODC" may open from (ODCFOLDERS, separated by ';'); empty: any.
+    // Folders "ODC" and "FP" may read from (ODCFOLDERS, separated by ';'); empty: any.
     void SetOpenFolders(const CString& strFolders);
-    CString GetOpenFolders() const { return m_strOpenFolders; }
+    CString GetOpenFolders() const { return m_commands.GetOpenFolders(); }
 
     // For tests: the backlog's time per step (a slow machine's step spends it on the others first).
     void SetBacklogBudget(std::chrono::microseconds budget) { m_backlogBudget = budget; }
 
-    // A client whose request waited for its files takes its next requests
-    // (UI thread, after the request was answered).
-    void ResumeClient(const std::shared_ptr<tagUserInfo>& pUser);
-    // Requests waiting for the vector files they name ("ODC", "FP").
-    size_t GetReadingRequests() const { return m_commands.GetReadRequestCount(); }
+    // Requests whose work was handed aside (files "ODC" and "FP" name, the
+    // job of "ME") and that are not yet answered.
+    size_t GetRequestsAside() const { return m_aside.GetCount(); }
 
     // Mark workers running now (M, MR, ME, MSS, SORM, SPI, SPIJ, SPIN).
     int GetRunningMarks() const { return m_workers.GetRunningMarks(); }
@@ -216,6 +216,9 @@ private:
     // One client's part of it.
     int64_t ClientDue(const tagUserInfo& user) const;
     void SetPollTimer(int64_t now);
+    // A client whose request was handed aside takes its next requests (UI
+    // thread, after the request was answered).
+    void ResumeClient(const std::shared_ptr<tagUserInfo>& pUser);
 
     SOCKET m_sockListen = INVALID_SOCKET;
     int m_nListening = 0;
@@ -265,10 +268,10 @@ private:
     bool m_bStepPosted = false;      // PostStep's step waits to run
     size_t m_nBacklogTurn = 0;       // turns of the clients with a backlog
     std::chrono::microseconds m_backlogBudget = BACKLOG_BUDGET;
-    CString m_strOpenFolders;
 
     CMarkWorkers m_workers;
-    CRemoteCommands m_commands{*this, m_workers};
+    CAsideQueue m_aside;
+    CRemoteCommands m_commands{m_aside, m_workers};
 
     std::thread m_wakeThread;
     std::mutex m_wakeLock;

@@ -2,6 +2,7 @@
 
 #include <cjson/cJSON.h>
 
+#include <algorithm>
 #include <set>
 
 #include "BaseDoc.h"
@@ -55,7 +56,24 @@ bool CMarkWorkers::RunsOn(const CString& id)
     for (const auto& w : m_mapWorkers)
         if (w.second.strDevID.CompareNoCase(id) == 0)
             return true;
+    for (const CString& held : m_vecHeld)
+        if (held.CompareNoCase(id) == 0)
+            return true;
     return false;
+}
+
+void CMarkWorkers::Hold(const std::vector<CString>& ids)
+{
+    m_vecHeld.insert(m_vecHeld.end(), ids.begin(), ids.end());
+}
+
+void CMarkWorkers::LetGo(const std::vector<CString>& ids)
+{
+    for (const CString& id : ids) {
+        auto it = std::find(m_vecHeld.begin(), m_vecHeld.end(), id);
+        if (it != m_vecHeld.end())
+            m_vecHeld.erase(it);
+    }
 }
 
 void CMarkWorkers::Start(std::unique_ptr<tagMarkThreadArg> arg)
@@ -146,6 +164,7 @@ void CMarkWorkers::Reap(bool bRestore)
 
 void CMarkWorkers::StopAll()
 {
+    m_vecHeld.clear();
     if (m_mapWorkers.empty())
         return;
     ++m_nStopEpoch;  // a worker whose card has not taken its job yet starts none

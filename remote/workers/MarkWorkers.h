@@ -60,8 +60,13 @@ public:
     void StopAll();
     // "ST": every mark running now counts as stopped by the host.
     void CountStop() { ++m_nStopEpoch; }
-    // A worker runs on the device (from its start, before its card takes the job).
+    // A worker runs on the device (from its start, before its card takes the
+    // job), or a request holds it for its mark while the mark's job is
+    // checked aside.
     bool RunsOn(const CString& id);
+    // Holds the devices for a request's marks until it lets them go (UI thread).
+    void Hold(const std::vector<CString>& ids);
+    void LetGo(const std::vector<CString>& ids);
 
     // MSS: hides the document's shapes but those captioned in names, saving
     // each shape's visibility once; RestoreVisible puts them back.
@@ -91,4 +96,5 @@ private:
     // MSS: visibility before the mark, by document number and shape GUID.
     std::map<std::pair<int, std::string>, bool> m_mapShapeFlags;
     bool m_bRestorePending = false;  // a worker that restores has ended
+    std::vector<CString> m_vecHeld;  // UI thread: devices held by requests, once per hold
 };

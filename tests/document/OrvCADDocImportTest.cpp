@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <filesystem>
 #include <thread>
 #include <utility>
 
@@ -290,17 +291,21 @@ TEST_F(DocImportTest, AFilePastABoundIsRefusedNamingItAndTheBound)
     ASSERT_EQ(0, CLang::Instance()->LoadLangIni(Write("lang_en.ini", texts)));
     const struct {
         const char* name;
-        size_t unpacked;
+        size_t unpacked;  // 0: a file past the bound on its size (a hole: nothing written)
         std::string body;
         const wchar_t* bound;
     } cases[] = {
         {"lines.ai", size_t(70) << 20, "100 200 l\n", L"more than 64 MiB"},
         {"ops.ai", (VECTOR_MAX_OPERATORS + 10) * 2, "h\n", L"more than 2000000 path operators"},
+        {"huge.dxf", 0, "0\nSECTION\n", L"larger than 256 MiB"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         m_boxes.clear();
-        const CString path = Write(c.name, kvttest::PackedIllustrator("0 0 m\n", c.unpacked, c.body));
+        const CString path = c.unpacked ? Write(c.name, kvttest::PackedIllustrator("0 0 m\n", c.unpacked, c.body))
+                                        : Write(c.name, QByteArray::fromStdString(c.body));
+        if (!c.unpacked)
+            std::filesystem::resize_file(kvt::WideToUtf8Str(path.GetString()), uintmax_t(VECTOR_MAX_FILE_BYTES) + 1);
         EXPECT_FALSE(m_doc.LoadVectors(path, 0, true, false));
         EXPECT_TRUE(m_doc.GetShapeVector().empty());
         ASSERT_EQ(m_boxes.size(), 1u);

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTreeWidget>
 
 #include "AppMessages.h"
@@ -154,6 +155,36 @@ TEST_F(DlgObjListTest, RowsAndRefreshModes)
     EXPECT_TRUE(m_dlg.PreTranslateMessage(&key));
     m_dlg.RefreshList(1);
     EXPECT_EQ(m_list->GetItemCount(), 0);
+}
+
+// A long list's rows are made in slices, so that a drawing of many shapes
+// holds no one: its first rows at once, the others as the UI thread's turns
+// come. A selection made meanwhile is shown, and a list that changed
+// meanwhile is made anew, in the document's order.
+TEST_F(DlgObjListTest, ALongListIsMadeInSlicesFollowingTheDocument)
+{
+    constexpr int n = 6000;
+    std::vector<CBaseShape*> shapes;
+    for (int i = 0; i < n; ++i)
+        shapes.push_back(Box(std::to_wstring(i).c_str()));
+    m_dlg.RefreshList(1);
+    EXPECT_GT(m_list->GetItemCount(), 0);
+    EXPECT_LT(m_list->GetItemCount(), n) << "the first rows at once";
+    m_doc.SetSelection({shapes[1], shapes[n - 2]});
+    m_dlg.RefreshList(2);
+    Box(L"last");
+    m_dlg.RefreshList(0);
+    for (int i = 0; i < 10000 && m_list->GetItemCount() < n + 1; ++i) {
+        QApplication::processEvents();
+        QThread::msleep(1);
+    }
+    ASSERT_EQ(m_list->GetItemCount(), n + 1);
+    QApplication::processEvents();  // a slice still on its way adds nothing
+    ASSERT_EQ(m_list->GetItemCount(), n + 1);
+    for (int i = 0; i < n; i += 997)
+        EXPECT_EQ(m_list->GetItemText(i, 0), CString(std::to_wstring(i).c_str())) << i;
+    EXPECT_EQ(m_list->GetItemText(n, 0), CString(L"last"));
+    EXPECT_EQ(m_list->GetSelectedItems(), (std::vector<int>{1, n - 2}));
 }
 
 TEST_F(DlgObjListTest, ClickWritesSelectionBackAndRightClickOffRowsDoesNothing)

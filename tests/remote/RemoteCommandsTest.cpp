@@ -38,6 +38,7 @@ public:
 
     CTcpMark m_server;
     CMarkWorkers m_workers;
+    CAsideQueue m_aside;
 
 private:
     int m_pair[2] = {-1, -1};
@@ -58,7 +59,7 @@ TEST(RemoteCommandsTest, ANewCommandIsOneRowAndItsHandler)
                          kvt::remote::SendMsgReply(user, reply.get(), text.c_str(), 1);
                      }});
     CommandClient client;
-    CRemoteCommands commands(client.m_server, client.m_workers, table);
+    CRemoteCommands commands(client.m_aside, client.m_workers, table);
     bool known = false;
     EXPECT_EQ(client.Ask(commands, R"({"F":"ECHO","T":"abc"})", known), R"({"F":"ECHO","MSG":"abc","S":1}#)");
     EXPECT_TRUE(known);
@@ -67,7 +68,7 @@ TEST(RemoteCommandsTest, ANewCommandIsOneRowAndItsHandler)
     EXPECT_EQ(client.Ask(commands, R"({"F":"NOPE"})", known), "");
     EXPECT_FALSE(known) << "the transport answers unknown names";
 
-    CRemoteCommands standard(client.m_server, client.m_workers);
+    CRemoteCommands standard(client.m_aside, client.m_workers);
     EXPECT_EQ(client.Ask(standard, R"({"F":"ECHO"})", known), "");
     EXPECT_FALSE(known);
 }

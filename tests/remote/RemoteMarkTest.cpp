@@ -16,8 +16,10 @@
 #include <cstdio>
 
 #include <algorithm>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
 #include <QAction>
@@ -32,6 +34,7 @@
 #include <QVariant>
 
 #include "ActionCmdUI.h"
+#include "BaseMarkMgr.h"
 #include "BaseShape.h"
 #include "CustOpenFileDlg.h"
 #include "DevBroadcast.h"
@@ -67,6 +70,7 @@
 #include "SimCard.h"
 #include "UiTextSource.h"
 #include "UiThread.h"
+#include "VectorLimits.h"
 #include "VectorReaders.h"
 #include "View.h"
 #include "WinApp.h"
@@ -348,6 +352,9 @@ TEST_F(RemoteMarkTest, DeviceAndDocumentCommandsAnswerAsTheProtocolSays)
     }
     std::ofstream(m_folder->Dir() / "packed.ai")
         << kvttest::PackedIllustrator("0 0 m\n", size_t(100) << 20, "100 200 l\n").toStdString();
+    // Past the readers' bound on a file's size (a hole in the file: nothing written).
+    std::ofstream(m_folder->Dir() / "huge.dxf") << "0\nSECTION\n";
+    std::filesystem::resize_file(m_folder->Dir() / "huge.dxf", uintmax_t(VECTOR_MAX_FILE_BYTES) + 1);
     const std::string dir = m_folder->Dir().string();
     const std::string a = m_ids[0];
     struct {
@@ -367,6 +374,8 @@ TEST_F(RemoteMarkTest, DeviceAndDocumentCommandsAnswerAsTheProtocolSays)
         {R"({"F":"ODC","DP":")" + dir + R"(/big.gbr"})",
          R"({"F":"ODC","DC":"","MSG":"[CodeErr]:an extended command is not closed","S":0}#)"},
         {R"({"F":"ODC","DP":")" + dir + R"(/packed.ai"})",
+         R"({"F":"ODC","DC":"","MSG":"[CodeErr]:File Too Large","S":0}#)"},
+        {R"({"F":"ODC","DP":")" + dir + R"(/huge.dxf"})",
          R"({"F":"ODC","DC":"","MSG":"[CodeErr]:File Too Large","S":0}#)"},
         {R"({"F":"ODC","DP":")" + dir + R"(/a.qdxx"})",
          R"({"F":"ODC","DC":"a.qdxx","MSG":"[CodeErr]:File Already Open","S":1}#)"},
@@ -473,7 +482,7 @@ TEST_F(RemoteMarkTest, ABigFileAHostOpensHoldsNoOtherHost)
         << first[0] << second[0];
     EXPECT_EQ(first[1], R"({"F":"GADC","DC":["big.kvtgate"],"MSG":"","S":1}#)");
     EXPECT_EQ(m_frame->GetAllDocs().size(), 1u);
-    EXPECT_EQ(m_server->GetReadingRequests(), 0u);
+    EXPECT_EQ(m_server->GetRequestsAside(), 0u);
     EXPECT_TRUE(m_boxes.empty());
 }
 
@@ -1091,6 +1100,66 @@ TEST_F(RemoteMarkTest, ARefusedSecondDeviceLeavesTheFirstAsItWas)
         EXPECT_EQ(m_server->GetRunningMarks(), 0) << request;
     }
     EXPECT_TRUE(Card(0)->GetLastVectors().empty());
+}
+
+// A host's "ME" has its drawing's job made and checked against the field off
+// the UI thread, of copies of the shapes: meanwhile another host is answered
+// and sees the device held, the drawing may change under the check, and
+// the host hears of its mark once the check ended, then of its end.
+TEST_F(RemoteMarkTest, AMarksJobIsCheckedAsideOfCopiesWhileOthersAreAnswered)
+{
+    COrvCADDoc* doc = NewDrawing("part.qdxx", {L"a", L"b"});
+    ASSERT_NE(doc, nullptr);
+    // The flattener waits at its first shape until the test lets it go,
+    // noting the threads and shapes it was given.
+    std::mutex lock;
+    std::condition_variable cond;
+    bool open = false;
+    int waiting = 0;
+    bool onUi = false;
+    std::vector<const CBaseShape*> flattened;
+    CBaseMarkMgr::SetShapeFlattener([&](CBaseShape* shape, std::vector<tagMarkPolyline>& paths, std::wstring& text) {
+        std::unique_lock<std::mutex> held(lock);
+        onUi = onUi || kvt::IsUiThread();
+        flattened.push_back(shape);
+        ++waiting;
+        cond.wait_for(held, std::chrono::seconds(10), [&] { return open; });
+        return FlattenMarkShape(shape, paths, text);
+    });
+    struct tagRestore {
+        ~tagRestore() { InstallMarkShapeBinding(); }
+    } restore;
+    m_client->Send(R"({"F":"ME","DC":"part.qdxx","DS":[")" + m_ids[0] + "\"]}#");
+    ASSERT_TRUE(Pump([&] {
+        std::lock_guard<std::mutex> held(lock);
+        return waiting > 0;
+    }));
+    auto other = Connect();
+    EXPECT_EQ(Ask(R"({"F":"GMS","DS":[")" + m_ids[0] + "\"]}", other.get()),
+              R"({"F":"GMS","MS":[{"DS":")" + m_ids[0] + R"(","S":1}],"MSG":"","S":1}#)")
+        << "the device is held for the mark";
+    EXPECT_TRUE(Replies(*m_client, 1, 0, 100).empty()) << "no reply before the check ended";
+    for (CBaseShape* shape : doc->GetShapeList())
+        shape->Move(1000, 0);  // out of the field: the check has its copies
+    {
+        std::lock_guard<std::mutex> held(lock);
+        EXPECT_FALSE(onUi) << "made off the UI thread";
+        for (const CBaseShape* shape : flattened)
+            EXPECT_EQ(std::count(doc->GetShapeList().begin(), doc->GetShapeList().end(), shape), 0) << "made of copies";
+        open = true;
+    }
+    cond.notify_all();
+    EXPECT_EQ(Replies(*m_client, 1),
+              std::vector<std::string>{R"({"F":"ME","DS":[")" + m_ids[0] + R"("],"MSG":"","S":1}#)"});
+    // The mark itself takes the drawing as it is when it starts: now out of
+    // its field. Its job too is made of copies off the UI thread.
+    const std::vector<std::string> end = Replies(*m_client, 1, 50);
+    ASSERT_EQ(end.size(), 1u);
+    EXPECT_NE(end[0].find("Out Of Field"), std::string::npos) << end[0];
+    EXPECT_EQ(m_server->GetRequestsAside(), 0u);
+    std::lock_guard<std::mutex> held(lock);
+    EXPECT_EQ(flattened.size(), 4u) << "two shapes, checked, then marked";
+    EXPECT_FALSE(onUi);
 }
 
 // A serial frame whose handler shows a box (an "ODC" of a damaged drawing)

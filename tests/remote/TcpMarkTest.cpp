@@ -827,7 +827,7 @@ TEST_F(TcpMarkTest, AFileBeingReadHoldsOnlyTheRequestsOfItsHost)
         EXPECT_EQ(Exchange(*m_pServer, *other, R"({"F":"L"}#)"), std::vector<std::string>{kLoggedIn});
     EXPECT_TRUE(host->Drain());
     EXPECT_EQ(host->m_received, "") << "nothing of the host is answered before its file is read";
-    EXPECT_EQ(m_pServer->GetReadingRequests(), 1u);
+    EXPECT_EQ(m_pServer->GetRequestsAside(), 1u);
 
     gate.Open();
     std::vector<std::string> replies;
@@ -842,8 +842,52 @@ TEST_F(TcpMarkTest, AFileBeingReadHoldsOnlyTheRequestsOfItsHost)
     // Without a frame the drawing opens nowhere: the reply says so.
     EXPECT_EQ(replies, (std::vector<std::string>{R"({"F":"ODC","DC":"","MSG":"","S":0}#)", kLoggedIn, kNoF}));
     EXPECT_TRUE(PollUntil(*m_pServer, [&] { return !host->Drain(); })) << "then the half-closed host goes";
-    EXPECT_EQ(m_pServer->GetReadingRequests(), 0u);
+    EXPECT_EQ(m_pServer->GetRequestsAside(), 0u);
     EXPECT_EQ(gate.Reads(), 1);
+}
+
+// Each host's files are read beside the other hosts' (a worker of its own):
+// a small file is read and answered while two other hosts' reads take as
+// long as they take, and every host's replies keep the order of its requests.
+TEST_F(TcpMarkTest, AHostsSmallFileIsReadBesideOtherHostsBigOnes)
+{
+    GatedReader gate;
+    StartListening();
+    for (const char* name : {"a.kvtgate", "b.kvtgate"})
+        coretest::WriteBytes(At(name), "0,0\n10,0\n10,10\n");
+    coretest::WriteBytes(At("small.plt"), "IN;PU0,0;PD400,0;");
+    const auto odc = [&](const char* name) { return R"({"F":"ODC","DP":")" + At(name) + "\"}#"; };
+    auto a = Connect();
+    auto b = Connect();
+    auto small = Connect();
+    a->Send(odc("a.kvtgate") + R"({"F":"L"}#)");
+    b->Send(odc("b.kvtgate") + R"({"F":"NOPE"}#)");
+    ASSERT_TRUE(PollUntil(*m_pServer, [&] { return gate.Waiting() == 2; }));
+    // Without a frame a drawing opens nowhere: the reply says so.
+    const std::string unopened = R"({"F":"ODC","DC":"","MSG":"","S":0}#)";
+    EXPECT_EQ(Exchange(*m_pServer, *small, odc("small.plt") + R"({"F":"L"}#)", 2),
+              (std::vector<std::string>{unopened, kLoggedIn}))
+        << "read and answered while the other hosts' reads wait";
+    EXPECT_EQ(gate.Waiting(), 2);
+    EXPECT_EQ(m_pServer->GetRequestsAside(), 2u);
+    EXPECT_TRUE(a->Drain());
+    EXPECT_TRUE(b->Drain());
+    EXPECT_EQ(a->m_received + b->m_received, "");
+
+    gate.Open();
+    std::vector<std::string> fromA, fromB;
+    EXPECT_TRUE(PollUntil(*m_pServer, [&] {
+        for (auto [client, replies] : {std::pair{a.get(), &fromA}, std::pair{b.get(), &fromB}}) {
+            client->Drain();
+            std::string r;
+            while (client->TakeReply(r))
+                replies->push_back(r);
+        }
+        return fromA.size() >= 2 && fromB.size() >= 2;
+    }));
+    EXPECT_EQ(fromA, (std::vector<std::string>{unopened, kLoggedIn}));
+    EXPECT_EQ(fromB, (std::vector<std::string>{unopened, kNoF}));
+    EXPECT_EQ(m_pServer->GetRequestsAside(), 0u);
 }
 
 // The server going while a host's file is read ends the read early: the
@@ -861,7 +905,7 @@ TEST_F(TcpMarkTest, ShutdownEndsAFileBeingRead)
     m_pServer->Shutdown();
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
     EXPECT_EQ(gate.Waiting(), 0);
-    EXPECT_EQ(m_pServer->GetReadingRequests(), 0u);
+    EXPECT_EQ(m_pServer->GetRequestsAside(), 0u);
     m_host.DropPosted();
     EXPECT_FALSE(host->Drain());
     EXPECT_EQ(host->m_received, "");

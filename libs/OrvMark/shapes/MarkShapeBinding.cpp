@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <thread>
 
 #include "BaseMarkMgr.h"
 #include "BaseShape.h"
@@ -46,31 +47,41 @@ bool ElementStep(const CElementShape& e, tagMarkPolyline& path)
     return true;
 }
 
-bool FlattenShape(CBaseShape* shape, std::vector<tagMarkPolyline>& paths, std::wstring& text)
+// Copies of the documents' shapes, for a job made on another thread while
+// the documents go on being edited (texts not yet laid out are laid out on
+// the copies there, through the glyph cache's lock). The documents' thread
+// waits meanwhile, so a large drawing is copied by several threads at once:
+// they only read the shapes, which nothing changes while it waits.
+bool CopyShapes(const std::vector<tagDocShape>& docs, tagDocsCopy& out)
 {
-    if (!shape->IsVisible())
-        return false;
-    if (const CElementShape* e = dynamic_cast<const CElementShape*>(shape)) {
-        tagMarkPolyline step;
-        if (!ElementStep(*e, step))
-            return false;
-        paths.push_back(step);
-        return true;
+    out.docs = docs;
+    std::vector<CBaseShape**> places;
+    for (tagDocShape& d : out.docs)
+        for (CBaseShape*& shape : d.vecShapes)
+            if (shape)
+                places.push_back(&shape);
+    auto copies = std::make_shared<std::vector<std::unique_ptr<CBaseShape>>>(places.size());
+    const auto copy = [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            (*copies)[i].reset((*places[i])->Clone());
+            *places[i] = (*copies)[i].get();
+        }
+    };
+    constexpr size_t kShapesAlone = 20000;
+    const size_t parts = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
+    if (places.size() < kShapesAlone || parts == 1) {
+        copy(0, places.size());
+    } else {
+        std::vector<std::thread> helpers;
+        const size_t each = (places.size() + parts - 1) / parts;
+        for (size_t k = 1; k < parts; ++k)
+            helpers.emplace_back(copy, std::min(places.size(), k * each), std::min(places.size(), (k + 1) * each));
+        copy(0, std::min(places.size(), each));
+        for (std::thread& t : helpers)
+            t.join();
     }
-    std::vector<std::vector<tagPOINTF>> polys;
-    shape->GetFlattenPathPoints(polys, kFlattenTolerance);
-    for (const std::vector<tagPOINTF>& poly : polys) {
-        if (poly.empty())
-            continue;
-        tagMarkPolyline path;
-        path.nPen = shape->GetPenIndex();
-        for (const tagPOINTF& p : poly)
-            path.vecPoints.push_back({p.x, p.y});
-        paths.push_back(std::move(path));
-    }
-    if (const CFonts* font = dynamic_cast<const CFonts*>(shape))
-        text = font->GetShownText().GetString();
-    return !paths.empty();
+    out.pOwner = std::move(copies);
+    return true;
 }
 
 // The shapes are hatched together as copies inside one new filled shape,
@@ -156,9 +167,36 @@ bool StepMarkedTexts(const std::vector<tagDocShape>& docs)
 }
 }  // namespace
 
+bool FlattenMarkShape(CBaseShape* shape, std::vector<tagMarkPolyline>& paths, std::wstring& text)
+{
+    if (!shape->IsVisible())
+        return false;
+    if (const CElementShape* e = dynamic_cast<const CElementShape*>(shape)) {
+        tagMarkPolyline step;
+        if (!ElementStep(*e, step))
+            return false;
+        paths.push_back(step);
+        return true;
+    }
+    std::vector<std::vector<tagPOINTF>> polys;
+    shape->GetFlattenPathPoints(polys, kFlattenTolerance);
+    for (const std::vector<tagPOINTF>& poly : polys) {
+        if (poly.empty())
+            continue;
+        tagMarkPolyline path;
+        path.nPen = shape->GetPenIndex();
+        for (const tagPOINTF& p : poly)
+            path.vecPoints.push_back({p.x, p.y});
+        paths.push_back(std::move(path));
+    }
+    if (const CFonts* font = dynamic_cast<const CFonts*>(shape))
+        text = font->GetShownText().GetString();
+    return !paths.empty();
+}
+
 void InstallMarkShapeBinding()
 {
-    CBaseMarkMgr::SetShapeFlattener(FlattenShape);
+    CBaseMarkMgr::SetShapeFlattener(FlattenMarkShape);
     CBaseMarkMgr::SetShapeNameFunction([](const CBaseShape* s) { return s->GetCaption(); });
     CBaseMarkMgr::SetShapeReversedFunction([](const CBaseShape* s) { return s->m_bReverseOrder != 0; });
     CBaseMarkMgr::SetFillFunction(FillShapes);
@@ -168,4 +206,5 @@ void InstallMarkShapeBinding()
     CBaseMarkMgr::SetMarkVariesFunction(HasSteppingTexts);
     CBaseMarkMgr::SetTextSourceCheck(ReadyTextSources);
     CBaseMarkMgr::SetValueStoreFunction(StoreNextValues);
+    CBaseMarkMgr::SetShapeCopier(CopyShapes);
 }

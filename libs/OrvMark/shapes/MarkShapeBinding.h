@@ -5,6 +5,17 @@
 // the texts' next values.
 #pragma once
 
+#include <string>
+#include <vector>
+
+#include "MarkTypes.h"
+
+class CBaseShape;
+
+// The flattener installed: a shape's outlines with its pen (a control
+// element's step), and a text's shown text.
+bool FlattenMarkShape(CBaseShape* shape, std::vector<tagMarkPolyline>& paths, std::wstring& text);
+
 // Installs the flattener, the fill, the pen-save, the key-input, the step and
 // the text-source and value-store functions into CBaseMarkMgr. Called once at start-up, before the first mark.
 void InstallMarkShapeBinding();

@@ -63,10 +63,16 @@ bool ReadyShapes(const std::vector<CBaseShape*>& shapes, const CString& docPath,
         CBaseShape* s = shapes[i];
         if (!s || !s->IsVisible())
             continue;
-        CString own = s->GetCaption();
-        if (own.IsEmpty())
-            own.Format(L"[%d]", int(i + 1));
-        const CString& shown = name ? *name : own;
+        // Named only when a refusal or a group's members need it: a drawing
+        // of 200,000 shapes is looked through at every mark.
+        const auto shownName = [&] {
+            if (name)
+                return *name;
+            CString own = s->GetCaption();
+            if (own.IsEmpty())
+                own.Format(L"[%d]", int(i + 1));
+            return own;
+        };
         if (auto* t = dynamic_cast<CFonts*>(s)) {
             if (!t->IsVarText() || !PartWithoutValue(t->GetVartextPar()))
                 continue;
@@ -78,7 +84,7 @@ bool ReadyShapes(const std::vector<CBaseShape*>& shapes, const CString& docPath,
                 out = tagFieldRefusal();
                 out.nKind = MARK_REFUSAL_TEXT_SOURCE;
                 out.strDocPath = docPath;
-                out.strShape = shown;
+                out.strShape = shownName();
                 out.strSource = SourceName(*part);
                 out.nReason = SourceReason(part->nSourceState);
                 out.nLine = SourceLine(*part);
@@ -89,6 +95,7 @@ bool ReadyShapes(const std::vector<CBaseShape*>& shapes, const CString& docPath,
             std::vector<CBaseShape*> kids;
             for (size_t k = 0; k < g->GetChildCount(); ++k)
                 kids.push_back(g->GetChild(k));
+            const CString shown = shownName();
             if (!ReadyShapes(kids, docPath, &shown, out, laidOut, depth + 1))
                 return false;
         }

@@ -2,7 +2,7 @@
 // network namespace: a client on loopback logs in, is refused an unknown
 // command, and the program ends on SIGTERM with nothing leaked. The
 // libraries loaded at their first use are not in the process once it answers.
-// Hosts open big drawings while another host is answered.
+// Hosts open, edit and mark big drawings while another host is answered.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -23,14 +23,19 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "Circle.h"
+#include "DocParam.h"
+#include "FileUtil.h"
 #include "GeneratedDxf.h"
 #include "LoopbackPort.h"
 #include "PackedIllustrator.h"
+#include "Rectangle.h"
 #include "StagedProgram.h"
 
 namespace {
@@ -91,8 +96,29 @@ std::string MakeDxfFile(const QTemporaryDir& dir, const char* name, int n)
     return path.toStdString();
 }
 
-// The staged program, its remote server on port, started in dir.
-void StartServing(QTemporaryDir& dir, QProcess& app, int port)
+// A drawing of the program's own format: n squares and circles of 0.5 mm
+// side by side in a 110 mm field; its path.
+std::string MakeNativeFile(const QTemporaryDir& dir, const char* name, int n)
+{
+    const QString path = dir.path() + "/" + name;
+    std::vector<std::unique_ptr<CBaseShape>> shapes;
+    for (int i = 0; i < n; ++i) {
+        const float x = 0.2f * float(i % 500) - 50, y = 0.2f * float(i / 500 % 500) - 50;
+        if (i % 2)
+            shapes.emplace_back(new CCircle(x, y, 0.05f));
+        else
+            shapes.emplace_back(new CRectangle(Gdiplus::RectF(x, y, 0.1f, 0.1f)));
+    }
+    std::vector<CBaseShape*> raw;
+    for (const auto& s : shapes)
+        raw.push_back(s.get());
+    EXPECT_TRUE(CFileUtil::SaveQdx(CString(path.toStdWString().c_str()), CDocParam(), raw));
+    return path.toStdString();
+}
+
+// The staged program, its remote server on port, started in dir; with
+// simCards simulated cards.
+void StartServing(QTemporaryDir& dir, QProcess& app, int port, int simCards = 0)
 {
     ASSERT_TRUE(QFile::exists(kvt::test::BuiltProgram())) << kvt::test::BuiltProgram().toStdString();
     const QString prog = dir.path() + "/prog";
@@ -100,10 +126,30 @@ void StartServing(QTemporaryDir& dir, QProcess& app, int port)
     const QByteArray tcp = "[FileBegin]\r\n[TCPCONFIG]\r\nBSTARTMARK=1\r\nBMARK=1\r\nPORT=" + QByteArray::number(port) +
                            "\r\n[FileEnd]\r\n";
     ASSERT_TRUE(WriteFile(prog + "/config/DlgPar.cfg", tcp));
+    if (simCards > 0) {
+        // Its clock fast: a mark ends soon after it starts.
+        ASSERT_TRUE(WriteFile(prog + "/config/MarkSim.cfg",
+                              "[FileBegin]\r\n[MarkSim]\r\nCount=" + QByteArray::number(simCards) +
+                                  "\r\nEnable=1\r\nTimeScale=1.000000e+06\r\n[FileEnd]\r\n"));
+        ASSERT_TRUE(WriteFile(prog + "/config/KvtCAD.cfg",
+                              "[FileBegin]\r\n[SYSPAR]\r\nLANGTYPE=0\r\nDevSetupDone=1\r\n[FileEnd]\r\n"));
+    }
     app.setProcessEnvironment(kvt::test::ProgramEnvironment(prog));
     app.setProcessChannelMode(QProcess::ForwardedChannels);
     app.start(prog + "/KvtApp", {});
     ASSERT_TRUE(app.waitForStarted(10000));
+}
+
+// A host connected to the program on port and logged in; -1 when it could
+// not be.
+int LoggedInHost(int port)
+{
+    const int fd = kvt::test::ConnectWithin(port, 30000);
+    if (fd >= 0 && (!SendAll(fd, R"({"F":"L"}#)") || ReadReply(fd, 60000) != R"({"F":"L","MSG":"Logged in","S":1}#)")) {
+        close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 // SIGTERM, and true when the program ended cleanly (under AddressSanitizer:
@@ -229,14 +275,10 @@ TEST_F(RemoteAppE2ETest, HostsOpenBigDrawingsWhileAnotherHostIsAnswered)
     StartServing(dir, app, port);
     if (HasFatalFailure())
         return;
-    const int host = kvt::test::ConnectWithin(port, 30000);
-    const int other = kvt::test::ConnectWithin(port, 30000);
+    const int host = LoggedInHost(port);
+    const int other = LoggedInHost(port);
     ASSERT_GE(host, 0);
     ASSERT_GE(other, 0);
-    for (int fd : {host, other}) {
-        ASSERT_TRUE(SendAll(fd, R"({"F":"L"}#)"));
-        ASSERT_EQ(R"({"F":"L","MSG":"Logged in","S":1}#)", ReadReply(fd, 60000));
-    }
     auto odc = [&](const std::string& path) {
         EXPECT_TRUE(SendAll(host, R"({"F":"ODC","DP":")" + path + "\"}#"));
         return ReadReply(host, 240000);
@@ -318,10 +360,8 @@ TEST_F(RemoteAppE2ETest, AStopWhileHostsReadSvgAndIllustratorDrawingsEndsCleanly
         return;
     int hosts[2];
     for (int& fd : hosts) {
-        fd = kvt::test::ConnectWithin(port, 30000);
+        fd = LoggedInHost(port);
         ASSERT_GE(fd, 0);
-        ASSERT_TRUE(SendAll(fd, R"({"F":"L"}#)"));
-        ASSERT_EQ(R"({"F":"L","MSG":"Logged in","S":1}#)", ReadReply(fd, 60000));
     }
     ASSERT_TRUE(SendAll(hosts[0], R"({"F":"ODC","DP":")" + svgPath.toStdString() + "\"}#"));
     ASSERT_TRUE(SendAll(hosts[1], R"({"F":"ODC","DP":")" + aiPath.toStdString() + "\"}#"));
@@ -332,6 +372,104 @@ TEST_F(RemoteAppE2ETest, AStopWhileHostsReadSvgAndIllustratorDrawingsEndsCleanly
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - ending).count());
     for (int fd : hosts)
         close(fd);
+}
+
+// Which of two hosts' next replies comes first: 0 or 1 (-1 when neither
+// came within ms); both replies, as far as they came within ms.
+struct tagFirst {
+    int nFirst = -1;
+    std::string replies[2];
+};
+tagFirst FirstReply(const int (&fds)[2], int ms)
+{
+    tagFirst r;
+    QElapsedTimer t;
+    t.start();
+    bool done[2] = {false, false};
+    while (!(done[0] && done[1]) && t.elapsed() < ms) {
+        pollfd p[2] = {{fds[0], POLLIN, 0}, {fds[1], POLLIN, 0}};
+        if (poll(p, 2, 100) <= 0)
+            continue;
+        bool ended[2] = {false, false};
+        for (int i = 0; i < 2; ++i) {
+            char c = 0;
+            ssize_t n = -1;
+            while (!done[i] && (p[i].revents & POLLIN) && (n = recv(fds[i], &c, 1, MSG_DONTWAIT)) == 1) {
+                r.replies[i] += c;
+                done[i] = ended[i] = c == '#';
+            }
+            if (n == 0)
+                return r;  // closed
+        }
+        // Two replies ending in the same look are in no order: -2.
+        if (r.nFirst == -1 && (ended[0] || ended[1]))
+            r.nFirst = ended[0] && ended[1] ? -2 : ended[0] ? 0 : 1;
+    }
+    return r;
+}
+
+// While a host opens a drawing of 100,000 shapes of the program's own
+// format, marks it ("ME") or puts a DXF of 100,000 shapes in a shape's place
+// ("SPI" with "FP"), another host asking "GMS" meanwhile is answered first:
+// the window's thread does none of the host's long work (it once read the
+// drawing, made the mark's job and placed the file before any other host
+// was answered). The working host's replies keep the order of its requests.
+TEST_F(RemoteAppE2ETest, AnotherHostIsAnsweredFirstWhileAHostOpensEditsOrMarksABigDrawing)
+{
+    QTemporaryDir dir;
+    const std::string native = MakeNativeFile(dir, "big.qdxx", 100000);
+    const std::string fp = MakeDxfFile(dir, "fp.dxf", 100000);
+    const std::string target = MakeDxfFile(dir, "target.dxf", 12);
+    QProcess app;
+    StartServing(dir, app, port, 1);
+    if (HasFatalFailure())
+        return;
+    const int host = LoggedInHost(port);
+    const int other = LoggedInHost(port);
+    ASSERT_GE(host, 0);
+    ASSERT_GE(other, 0);
+    ASSERT_TRUE(SendAll(host, R"({"F":"ODC","DP":")" + target + "\"}#"));
+    ASSERT_EQ(R"({"F":"ODC","DC":"target.dxf","MSG":"","S":1}#)", ReadReply(host, 240000));
+
+    const std::string gms = R"({"F":"GMS","MS":[{"DS":"SIMCARD01","S":)";
+    const struct {
+        const char* what;
+        std::string request, reply;
+    } cases[] = {
+        {"opens", R"({"F":"ODC","DP":")" + native + "\"}", R"({"F":"ODC","DC":"big.qdxx","MSG":"","S":1}#)"},
+        {"marks", R"({"F":"ME","DC":"big.qdxx","DS":["SIMCARD01"]})",
+         R"({"F":"ME","DS":["SIMCARD01"],"MSG":"","S":1}#)"},
+        {"edits", R"({"F":"SPI","DC":"target.dxf","P":[{"N":0,"FP":")" + fp + "\"}]}",
+         R"({"F":"SPI","S":1,"MSG":""}#)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The host's next request waits for this one's reply.
+        ASSERT_TRUE(SendAll(host, c.request + R"(#{"F":"GMS"}#)"));
+        // Sent once the host's request is surely under way.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_TRUE(SendAll(other, R"({"F":"GMS"}#)"));
+        const tagFirst first = FirstReply({host, other}, 240000);
+        EXPECT_EQ(first.nFirst, 1) << "host: " << first.replies[0] << " other: " << first.replies[1];
+        EXPECT_EQ(first.replies[1].rfind(gms, 0), 0u) << first.replies[1];
+        EXPECT_EQ(first.replies[0], c.reply);
+        // Then the host's "GMS", and for a mark its end, in either order.
+        bool asked = false, ended = c.reply.find(R"("F":"ME")") == std::string::npos;
+        while (!(asked && ended)) {
+            const std::string next = ReadReply(host, 240000);
+            ASSERT_FALSE(next.empty()) << "asked " << asked << " ended " << ended;
+            if (next.rfind(R"({"F":"MS")", 0) == 0 && !ended) {
+                EXPECT_EQ(next, R"({"F":"MS","DS":["SIMCARD01"],"S":1,"MSG":"MarkDone"}#)");
+                ended = true;
+            } else {
+                EXPECT_EQ(next.rfind(gms, 0), 0u) << next;
+                asked = true;
+            }
+        }
+    }
+    close(host);
+    close(other);
+    EXPECT_TRUE(EndsCleanly(app));
 }
 
 // A host's request is in the run log once its reply is back: the program

@@ -19,6 +19,7 @@
 #include <limits>
 #include <memory>
 #include <random>
+#include <thread>
 #include <tuple>
 
 #include <zlib.h>
@@ -28,6 +29,7 @@
 #include "CombineShape.h"
 #include "CoreTestFolder.h"
 #include "Crc32.h"
+#include "DrawingReadAhead.h"
 #include "EarlierDrawing.h"
 #include "ElementShape.h"
 #include "EllipseArc.h"
@@ -214,6 +216,52 @@ TEST_F(FileUtilTest, EveryKindRoundTrips)
     auto* text = dynamic_cast<CFonts*>(loaded.v[10]);
     ASSERT_TRUE(text);
     EXPECT_EQ(text->GetText(), CString(L"Ab1"));
+}
+
+// A drawing read on another thread (a host's open) is taken by the one load
+// of its path on this thread: not read again (the file may be gone by
+// then), its shapes told this thread's document and view, and measured
+// where it was read for the open's fit. A failed read fails the load with
+// the read's reason; a later load reads the file itself.
+TEST_F(FileUtilTest, ADrawingReadAheadIsTakenByTheLoadOnThisThread)
+{
+    const auto shapes = EveryKind();
+    Save(shapes);
+    CDrawingReadAhead read(Path("a.qdxx")), missing(Path("none.qdxx"));
+    std::thread([&] {
+        read.Read();
+        missing.Read();
+    }).join();
+    ASSERT_TRUE(read.Succeeded()) << read.GetError().GetString();
+    EXPECT_FALSE(missing.Succeeded());
+    ASSERT_TRUE(QFile::remove(dir.filePath("a.qdxx")));
+    int doc = 0, view = 0;  // stand-ins the shapes are told, never used
+    auto* pDoc = reinterpret_cast<CBaseDoc*>(&doc);
+    auto* pView = reinterpret_cast<CBaseView*>(&view);
+    CDrawingReadAhead::CScope offered(read), offeredMissing(missing);
+    Owned loaded;
+    int leftOut = -1;
+    ASSERT_TRUE(CFileUtil::LoadQdx(Path("a.qdxx"), loaded.v, pDoc, pView, &leftOut))
+        << CFileUtil::GetLastError().GetString();
+    ASSERT_EQ(loaded.v.size(), shapes.size() + 1);
+    EXPECT_EQ(leftOut, 0);
+    for (size_t i = 0; i < shapes.size(); ++i) {
+        EXPECT_EQ(loaded.v[i + 1]->GetBaseID(), shapes[i]->GetBaseID()) << i;
+        EXPECT_EQ(loaded.v[i + 1]->GetShapeDoc(), pDoc) << i;
+        EXPECT_EQ(loaded.v[i + 1]->GetShapeView(), pView) << i;
+    }
+    Gdiplus::RectF bounds;
+    ASSERT_TRUE(CDrawingReadAhead::TakeBounds(bounds));
+    const Gdiplus::RectF all = CFileUtil::CalcShapesRectf({loaded.v.begin() + 1, loaded.v.end()});
+    EXPECT_EQ(std::tuple(bounds.X, bounds.Y, bounds.Width, bounds.Height),
+              std::tuple(all.X, all.Y, all.Width, all.Height));
+    EXPECT_FALSE(CDrawingReadAhead::TakeBounds(bounds)) << "forgotten once asked";
+
+    Owned none;
+    EXPECT_FALSE(CFileUtil::LoadQdx(Path("none.qdxx"), none.v, nullptr, nullptr, &leftOut));
+    EXPECT_EQ(CFileUtil::GetLastError(), missing.GetError());
+    EXPECT_FALSE(CFileUtil::LoadQdx(Path("a.qdxx"), none.v, nullptr, nullptr, &leftOut)) << "taken once";
+    EXPECT_TRUE(none.v.empty());
 }
 
 // A file's pens reach the card only within the pen dialog's range: each value

@@ -19,8 +19,8 @@
 #include "Fonts.h"
 #include "GroupShape.h"
 #include "MarkClock.h"
+#include "MarkDocEnv.h"
 #include "MarkShapeBinding.h"
-#include "MarkTestEnv.h"
 #include "MultiDocTemplate.h"
 #include "SimCard.h"
 #include "UiThread.h"
@@ -101,67 +101,27 @@ VARTEXT_PAR FileLineParts(const QString& path)
     return kvttest::FileLineTextParts(L"LOT-", CString(path.toStdWString()), L"2");
 }
 
-class MarkKeyInputTest : public MarkTestEnv {
+class MarkKeyInputTest : public MarkDocEnv {
 protected:
     static void SetUpTestSuite()
     {
         kvt::EnsureApplication();
         QFontDatabase::addApplicationFont("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
     }
-    void SetUp() override
-    {
-        MarkTestEnv::SetUp();
-        InstallMarkShapeBinding();
-        m_app = std::make_unique<CWinApp>(L"MarkKeyInputTest");
-        m_template = new CMultiDocTemplate(0, RUNTIME_CLASS(CBaseDoc), nullptr, nullptr);
-        m_app->AddDocTemplate(m_template);  // the application owns it
-        WriteSim(1);
-        m_mgr = std::make_unique<CMarkMgr>();
-        int connected = 0;
-        ASSERT_EQ(m_mgr->InitDevices(connected), 1);
-        m_id = m_mgr->GetAllDevices()[0].strDevID;
-    }
     void TearDown() override
     {
         CBaseMarkMgr::SetKeyInputFunctions(nullptr, nullptr);
-        m_mgr.reset();
-        m_app.reset();
-        MarkTestEnv::TearDown();
+        MarkDocEnv::TearDown();
     }
     // The document opens under path with shape and is bound to the card.
     CBaseShape* Open(CKeyDoc& doc, const CString& path, std::unique_ptr<CBaseShape> shape)
     {
         CBaseShape* s = shape.get();
         doc.AddShape(std::move(shape));
-        doc.SetPathName(path, FALSE);
-        m_template->AddDocument(&doc);
-        EXPECT_NE(m_mgr->AssocDocToDev(path, m_id), 0);
-        CMarkAdaptor* ad = m_mgr->GetAdaptorById(m_id);
-        std::lock_guard<std::mutex> lock(ad->m_mtxDoc);
-        for (tagDocShape& d : ad->m_vecDocShape)
-            if (d.strDocPath == path)
-                d.vecShapes = {s};
+        Bind(doc, path, {s});
         return s;
     }
-    // markByDevId on a worker while this (UI) thread keeps its queue and the clock going.
-    BOOL MarkFromWorker()
-    {
-        auto done = std::async(std::launch::async, [&] { return m_mgr->markByDevId(m_id); });
-        const auto ready = [&] { return done.wait_for(std::chrono::seconds(0)) == std::future_status::ready; };
-        kvt::WaitWhilePumping(
-            [&] {
-                CMarkClock::Advance(20);
-                return ready();
-            },
-            30000);
-        return ready() ? done.get() : FALSE;
-    }
     std::vector<tagMarkVector> LastVectors() { return m_mgr->GetSimCard(m_id)->GetLastVectors(); }
-
-    std::unique_ptr<CWinApp> m_app;
-    CMultiDocTemplate* m_template = nullptr;
-    std::unique_ptr<CMarkMgr> m_mgr;
-    CString m_id;
 };
 
 TEST_F(MarkKeyInputTest, AWorkerMarkAsksOnTheUiThreadAndMarksTheTypedText)

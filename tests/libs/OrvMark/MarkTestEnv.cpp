@@ -23,6 +23,7 @@ void RemoveShapeFunctions()
     CBaseMarkMgr::SetMarkVariesFunction(nullptr);
     CBaseMarkMgr::SetTextSourceCheck(nullptr);
     CBaseMarkMgr::SetValueStoreFunction(nullptr);
+    CBaseMarkMgr::SetShapeCopier(nullptr);
 }
 
 }  // namespace

@@ -7,10 +7,10 @@
 #include <cerrno>
 
 #include "FrameLogText.h"
+#include "ReplyPort.h"
 #include "SysTime.h"
-#include "TcpMark.h"
 
-tagUserInfo::tagUserInfo(CTcpMark* pServer, SOCKET socket, int nTcp)
+tagUserInfo::tagUserInfo(CReplyPort* pServer, SOCKET socket, int nTcp)
     : m_nTcp(nTcp), m_tLastActive(static_cast<int64_t>(GetTickCount64Coarse())), m_pServer(pServer), m_socket(socket)
 {
 }

@@ -20,7 +20,7 @@ typedef int SOCKET;
 #define INVALID_SOCKET (-1)
 #endif
 
-class CTcpMark;
+class CReplyPort;
 
 // A client's last request as parsed: hosts poll with the same bytes again and
 // again, and the same bytes parse to the same tree. Commands only read the
@@ -53,7 +53,7 @@ struct tagUserInfo : public std::enable_shared_from_this<tagUserInfo> {
     // onto an empty queue is always taken whole.
     static const size_t MAX_QUEUED_BYTES = 1024 * 1024;
 
-    tagUserInfo(CTcpMark* pServer, SOCKET socket, int nTcp);
+    tagUserInfo(CReplyPort* pServer, SOCKET socket, int nTcp);
     ~tagUserInfo();
     tagUserInfo(const tagUserInfo&) = delete;
     tagUserInfo& operator=(const tagUserInfo&) = delete;
@@ -106,7 +106,7 @@ private:
     // With m_sendLock held: sends from the queue's head; false on a failure.
     bool SendQueuedLocked(SOCKET s);
 
-    CTcpMark* m_pServer;
+    CReplyPort* m_pServer;
     std::atomic<SOCKET> m_socket;
     std::atomic<bool> m_bOverflow{false};
     mutable std::mutex m_sendLock;  // the socket and queue between the UI thread and mark workers
