@@ -166,6 +166,15 @@ function(kvt_register_test name program filter labels)
   if(labels)
     set_tests_properties(${name} PROPERTIES LABELS "${labels}")
   endif()
+  # The longest tests start first (KVT_LONG_TESTS, longest first): a fresh
+  # tree has no timings of its own for ctest to order by, and a long test
+  # started last holds its stage alone.
+  list(FIND KVT_LONG_TESTS ${name} rank)
+  if(rank GREATER -1)
+    list(LENGTH KVT_LONG_TESTS count)
+    math(EXPR cost "(${count} - ${rank}) * 100")
+    set_tests_properties(${name} PROPERTIES COST ${cost})
+  endif()
 endfunction()
 
 # The suites the SOURCES declare (plain, fixture, parameterised and typed).

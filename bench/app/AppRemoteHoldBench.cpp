@@ -1,7 +1,8 @@
 // How long the other hosts wait while one host works with a big drawing: a
 // host polls "GMS" every 50 ms while another opens ("ODC") a drawing of
-// 200,000 shapes (DXF, SVG, Illustrator, the program's own format) or of one
-// polyline of a million vertices, puts a file of 200,000 shapes in a shape's
+// 200,000 shapes (DXF, SVG, Illustrator, the program's own format; drawings of
+// one shape of a million segments are AppRemoteBench's), puts a file of
+// 200,000 shapes in a shape's
 // place ("SPI" with "FP") or marks a drawing of 200,000 shapes ("ME", until
 // its "MS"): the longest wait from the request until 3 s after its reply,
 // against the same polling with nothing going on. And how long a small file
@@ -27,7 +28,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -56,7 +56,6 @@ using Clock = std::chrono::steady_clock;
 const int kPort = 5813;
 const int kStartMs = 30000;
 const int kShapes = 200000;
-const int kSegments = 1000000;
 // After a reply the window makes its picture: the polls go on that long.
 const int kTailMs = 3000;
 // A request that takes longer than this has hung.
@@ -195,20 +194,6 @@ std::string MakeAi(int n)
              Num(rng, 0, 1000) + " " + Num(rng, 0, 800) + " " + Num(rng, 0, 1000) + " " + Num(rng, 0, 800) + " " +
              Num(rng, 0, 1000) + " " + Num(rng, 0, 800) + " c\nS\n";
     return s + "%%EOF\n";
-}
-
-// A DXF of one polyline of n vertices: a zigzag across the field.
-std::string MakeOnePolylineDxf(int n)
-{
-    std::string s = "0\nSECTION\n2\nENTITIES\n0\nLWPOLYLINE\n8\n0\n90\n" + std::to_string(n) + "\n70\n0\n";
-    s.reserve(size_t(n) * 32);
-    char b[64];
-    for (int i = 0; i < n; ++i) {
-        std::snprintf(b, sizeof b, "10\n%.5f\n20\n%.5f\n", -50 + 100.0 * i / n,
-                      40 * std::sin(i * 1e-4) + (i % 2 ? 0.5 : -0.5));
-        s += b;
-    }
-    return s + "0\nENDSEC\n0\nEOF\n";
 }
 
 // A drawing of the program's own format: n shapes side by side in the
@@ -369,12 +354,11 @@ int main(int argc, char** argv)
     QTemporaryDir files;
     const QString dir = filesOnly ? QString(argv[2]) : files.path();
     const QString dxf = dir + "/big.dxf", svg = dir + "/big.svg", ai = dir + "/big.ai", native = dir + "/big.qdxx",
-                  mark = dir + "/mark.qdxx", line = dir + "/line.dxf", target = dir + "/target.dxf",
-                  small = dir + "/small.dxf", empty = dir + "/empty.dxf";
-    bool ok = Save(dxf, kvttest::MakeDxf(kShapes)) && Save(line, MakeOnePolylineDxf(kSegments)) &&
-              Save(svg, MakeSvg(kShapes)) && Save(ai, MakeAi(kShapes)) && MakeNative(native, kShapes) &&
-              QFile::copy(native, mark) && Save(target, kvttest::MakeDxf(12)) && Save(small, kvttest::MakeDxf(12)) &&
-              Save(empty, "0\nSECTION\n2\nENTITIES\n0\nENDSEC\n0\nEOF\n");
+                  mark = dir + "/mark.qdxx", target = dir + "/target.dxf", small = dir + "/small.dxf",
+                  empty = dir + "/empty.dxf";
+    bool ok = Save(dxf, kvttest::MakeDxf(kShapes)) && Save(svg, MakeSvg(kShapes)) && Save(ai, MakeAi(kShapes)) &&
+              MakeNative(native, kShapes) && QFile::copy(native, mark) && Save(target, kvttest::MakeDxf(12)) &&
+              Save(small, kvttest::MakeDxf(12)) && Save(empty, "0\nSECTION\n2\nENTITIES\n0\nENDSEC\n0\nEOF\n");
     std::vector<QString> many;
     for (int i = 0; ok && i < 17; ++i) {
         many.push_back(dir + "/many" + QString::number(i) + ".dxf");
@@ -408,7 +392,6 @@ int main(int argc, char** argv)
     cases.push_back(OpenCase("opens an SVG of 200,000 paths (\"ODC\")", dir, svg));
     cases.push_back(OpenCase("opens an Illustrator file of 200,000 paths (\"ODC\")", dir, ai));
     cases.push_back(OpenCase("opens a drawing of 200,000 shapes of its own format (\"ODC\")", dir, native));
-    cases.push_back(OpenCase("opens a DXF of one polyline of a million vertices (\"ODC\")", dir, line));
     cases.emplace_back("puts a DXF of 200,000 shapes in a shape's place (\"SPI\" with \"FP\")", [&](CHost& host, int) {
         return !host.Ask(R"({"F":"SPI","DC":"target.dxf","P":[{"N":0,"FP":")" + dxf.toStdString() + "\"}]}").empty();
     });
