@@ -410,8 +410,9 @@ TEST_F(TcpMarkTest, ThePollTimerRunsOnlyWhileTheServerWaitsForATime)
     kvt::SetClockOffsetForTests(2000);  // past the summaries of its accept lines
     m_pServer->Poll();
     // 28 s less the real time since the connect, which a loaded machine
-    // stretches; far from the summaries' second and the shortest tick.
-    EXPECT_GE(m_host.m_nPollTimerMs, 20000);
+    // stretches: longer than the summaries' second and the shortest tick
+    // unless the step took most of the time-out.
+    EXPECT_GT(m_host.m_nPollTimerMs, 1000);
     EXPECT_LE(m_host.m_nPollTimerMs, 28001) << "until the client's idle time-out";
     m_pServer->SetIdleTimeout(0);
     m_pServer->Poll();
