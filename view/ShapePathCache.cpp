@@ -750,10 +750,14 @@ bool CShapePathCache::Sync(const std::vector<CBaseShape*>& shapes, uint64_t revi
     m_nRevision = revision;
     // Each call gets on by a shape at least, however late.
     const auto passed = [&] { return until != kNoLimit && Clock::now() >= until; };
+    const size_t firstLooked = m_run.nLooked;
     while (m_run.nLooked < m_vecShapes.size()) {
-        const size_t i = m_run.nLooked++;
-        if (i % 64 == 63 && passed())
+        // Stopped before a shape is taken, so that the next call begins
+        // with it; never before the first of this call.
+        const size_t i = m_run.nLooked;
+        if (i != firstLooked && i % 64 == 0 && passed())
             return false;
+        ++m_run.nLooked;
         const CBaseShape* s = m_vecShapes[i];
         if (!s)
             continue;

@@ -28,6 +28,7 @@
 #include "ParaMgr.h"
 #include "PolyLine.h"
 #include "Rectangle.h"
+#include "WholePicture.h"
 
 namespace {
 
@@ -180,7 +181,7 @@ TEST_F(AssistCommands, PathDirectionSwitchRedrawsEveryDrawing)
     }
     for (COrvCADView* v : views)
         v->InvalidateShapeCache();
-    auto picture = [](COrvCADView* v) { return v->GetClientWidget()->grab().toImage(); };
+    auto picture = [](COrvCADView* v) { return kvt::test::GrabWhole(*v); };
     QImage before[2] = {picture(views[0]), picture(views[1])};
     EXPECT_EQ(0, Update(ID_VIEW_PATH).m_nCheck);
 

@@ -61,6 +61,7 @@
 #include "ShapeTypeText.h"
 #include "UiThread.h"
 #include "View.h"
+#include "WholePicture.h"
 #include "WinApp.h"
 #include "WinAppEx.h"
 
@@ -946,7 +947,7 @@ TEST_F(MainFrameTest, ShapesShowTheirPensColoursAndAClickedPenGoesToTheSelection
     const auto colourAt = [&](float x, float y) {
         m_frame->m_bRedraw = 1;
         view->Invalidate();
-        const QImage img = view->GetClientWidget()->grab().toImage();
+        const QImage img = kvt::test::GrabWhole(*view);
         const CPoint p = view->LP2DP(tagPOINTF{x, y});
         // The outline passes within a pixel of the point.
         for (int dx = -1; dx <= 1; ++dx)

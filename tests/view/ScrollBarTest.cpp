@@ -9,6 +9,7 @@
 #include "Circle.h"
 #include "Rectangle.h"
 #include "ViewTestWindow.h"
+#include "WholePicture.h"
 
 namespace {
 
@@ -125,7 +126,8 @@ TEST(ScrollBarTest, APannedPictureIsTheOneDrawnAfresh)
         QPainter p(&shown);
         v.PaintBuffered(p);
     };
-    paint();
+    // The first picture whole: the pans below are of a picture shown.
+    ASSERT_TRUE(kvt::test::PaintWhole(v, shown));
     const struct {
         int dx, dy;
     } pans[] = {{0, 3}, {0, -3}, {5, 0}, {-7, 0}, {11, -13}, {-6, 9}, {0, 299}, {399, 0}, {-600, 0}, {0, 450}};

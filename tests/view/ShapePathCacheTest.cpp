@@ -353,16 +353,22 @@ TEST(ShapePathCacheTest, APictureMadeInStepsIsTheOneOfOnePaint)
     std::vector<CBaseShape*> withPicture = mixed.shapes;
     withPicture.insert(withPicture.begin() + 3, picture);
     std::unique_ptr<CBaseShape> owned(picture);
+    // More shapes than a step looks at before it asks the clock.
+    std::vector<std::unique_ptr<CBaseShape>> rings;
+    std::vector<CBaseShape*> many;
+    for (int i = 0; i < 300; ++i) {
+        rings.push_back(std::make_unique<CCircle>(float(i % 20) * 5 - 48, float(i / 20) * 6 - 45, 2));
+        many.push_back(rings.back().get());
+    }
     const struct {
         const char* name;
         const std::vector<CBaseShape*>& shapes;
         bool bDirections, bAside;
         int runs;
     } cases[] = {
-        {"outlines aside", mixed.shapes, false, true, 1},
-        {"directions aside", mixed.shapes, true, true, 1},
-        {"outlines here", mixed.shapes, false, false, 0},
-        {"with a picture", withPicture, false, true, 2},
+        {"outlines aside", mixed.shapes, false, true, 1}, {"directions aside", mixed.shapes, true, true, 1},
+        {"outlines here", mixed.shapes, false, false, 0}, {"with a picture", withPicture, false, true, 2},
+        {"many shapes", many, false, false, 0},
     };
     for (const auto& c : cases)
         for (double scale : {0.7, 6.0}) {
