@@ -78,12 +78,20 @@ void CMarkMgr::DelMarkState(const CString& path)
     // forget its shapes (the binding by path stays): they go with it.
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     for (auto& ad : m_adaptors) {
+        bool bound = false;
         {
             std::lock_guard<std::mutex> docLock(ad->m_mtxDoc);
             for (tagDocShape& doc : ad->m_vecDocShape)
-                if (SameText(doc.strDocPath, path))
+                if (SameText(doc.strDocPath, path)) {
                     doc.vecShapes.clear();
+                    bound = true;
+                }
         }
+        // A mark asked for before, whose job is still being made of copies
+        // of the shapes, is not on the card yet: it ends as a stop would,
+        // rather than marking a drawing that is gone.
+        if (bound)
+            ++ad->m_nStopCount;
         CMarker* marker = ad->m_pMarker;
         if (!marker || !marker->IsBusy())
             continue;

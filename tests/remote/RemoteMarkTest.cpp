@@ -1162,6 +1162,46 @@ TEST_F(RemoteMarkTest, AMarksJobIsCheckedAsideOfCopiesWhileOthersAreAnswered)
     EXPECT_FALSE(onUi);
 }
 
+// A host closes its drawing while the mark it asked for is still having its
+// job made of copies (the card has nothing yet): the mark ends as no mark
+// done, and the card marks nothing of the drawing that is gone.
+TEST_F(RemoteMarkTest, ADrawingClosedWhileItsMarksJobIsMadeIsNotMarked)
+{
+    ASSERT_NE(NewDrawing("part.qdxx", {L"a", L"b"}), nullptr);
+    // The flattener holds the mark's job (after the request's check of the
+    // field, two shapes) until the test lets it go.
+    std::mutex lock;
+    std::condition_variable cond;
+    bool open = false;
+    int calls = 0;
+    CBaseMarkMgr::SetShapeFlattener([&](CBaseShape* shape, std::vector<tagMarkPolyline>& paths, std::wstring& text) {
+        std::unique_lock<std::mutex> held(lock);
+        if (++calls > 2)
+            cond.wait_for(held, std::chrono::seconds(30), [&] { return open; });
+        return FlattenMarkShape(shape, paths, text);
+    });
+    struct tagRestore {
+        ~tagRestore() { InstallMarkShapeBinding(); }
+    } restore;
+    const size_t before = Card(0)->GetLastVectors().size();
+    EXPECT_EQ(Ask(R"({"F":"ME","DC":"part.qdxx","DS":[")" + m_ids[0] + "\"]}"),
+              R"({"F":"ME","DS":[")" + m_ids[0] + R"("],"MSG":"","S":1}#)");
+    ASSERT_TRUE(Pump([&] {
+        std::lock_guard<std::mutex> held(lock);
+        return calls > 2;
+    }));
+    EXPECT_EQ(Ask(R"({"F":"CDC","DC":["part.qdxx"]})"),
+              R"({"F":"CDC","DC":["part.qdxx"],"MSG":"Docs are already Closed","S":1}#)");
+    {
+        std::lock_guard<std::mutex> held(lock);
+        open = true;
+    }
+    cond.notify_all();
+    EXPECT_EQ(Replies(*m_client, 1, 50), std::vector<std::string>{Ms("MS", 0, 0, "[CodeErr]:Mark Error")});
+    EXPECT_TRUE(Pump([&] { return m_server->GetRunningMarks() == 0; }));
+    EXPECT_EQ(Card(0)->GetLastVectors().size(), before) << "nothing marked";
+}
+
 // A serial frame whose handler shows a box (an "ODC" of a damaged drawing)
 // runs once, though the next frame comes in and the UI's messages flow while
 // the box is up; the next frame runs after it, whole.
