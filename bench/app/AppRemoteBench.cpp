@@ -4,12 +4,13 @@
 // echo server in this process answering each frame with a reply of the same
 // size, in interleaved rounds, in a private network namespace. (RemoteBench
 // measures the server alone, without the frame.) And the longest "GMS" wait
-// of a host polling every 50 ms while another host opens a 20 MB DXF through
-// "ODC" (its read, the window's building of the drawing and its first
-// picture), against the same polling with nothing opened; and the same
-// while it opens a drawing of one shape of a million segments (a DXF of one
-// LWPOLYLINE, an Illustrator file of one path of curves). "AppRemoteBench
-// --only opens" runs the opens alone.
+// of a host polling every 50 ms while another host opens a drawing of one
+// shape of a million segments through "ODC" (a DXF of one LWPOLYLINE, an
+// Illustrator file of one path of curves: the read, the window's building of
+// the drawing and its first picture, made a piece of the shape at a time),
+// against the same polling with nothing opened. (AppRemoteHoldBench does the
+// same for drawings of many shapes.) "AppRemoteBench --only opens" runs the
+// opens alone.
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -38,7 +39,6 @@
 #include "AppStage.h"
 #include "BenchRounds.h"
 #include "EchoServer.h"
-#include "GeneratedDxf.h"
 #include "PackedIllustrator.h"
 
 namespace {
@@ -236,7 +236,6 @@ QByteArray OneCurvedPath(int n)
 
 void BigFileRounds(int port)
 {
-    OpenRounds(port, "a 20 MB DXF", ".dxf", QByteArray::fromStdString(kvttest::MakeDxf(150000)), 3000);
     OpenRounds(port, "a DXF of one LWPOLYLINE of 1,000,000 vertices", ".dxf", OneLwPolyline(1000000), 5000);
     OpenRounds(port, "an Illustrator file of one path of 1,000,000 curves", ".ai", OneCurvedPath(1000000), 5000);
 }
