@@ -129,7 +129,11 @@ endfunction()
 # program.
 function(kvt_test_target_setup target libs includes depends defines)
   target_link_libraries(${target} PRIVATE ${libs} GTest::gtest GTest::gtest_main Threads::Threads)
-  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support ${includes})
+  # Started by hand, a test program sets itself the environment ctest gives.
+  configure_file(${CMAKE_SOURCE_DIR}/tests/support/TestPaths.h.in ${CMAKE_BINARY_DIR}/tests-generated/TestPaths.h)
+  target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/TestEnvironment.cpp)
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support ${CMAKE_BINARY_DIR}/tests-generated
+                                               ${includes})
   target_compile_definitions(${target} PRIVATE ${defines})
   if(depends)
     add_dependencies(${target} ${depends})
