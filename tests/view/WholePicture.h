@@ -13,17 +13,15 @@
 
 namespace kvt::test {
 
-// Paints the view into img as many times as its picture takes (the event loop
-// has its turn between, for what is painted aside); false on a hang.
-inline bool PaintWhole(COrvCADView& view, QImage& img)
+// Runs paint until the view's picture is whole, the event loop having its
+// turn between (for what is painted aside); false on a hang.
+template <typename Paint>
+bool UntilWhole(COrvCADView& view, Paint paint)
 {
     QElapsedTimer t;
     t.start();
     for (;;) {
-        {
-            QPainter p(&img);
-            view.PaintBuffered(p);
-        }
+        paint();
         if (!view.IsPicturePartial())
             return true;
         if (t.elapsed() > 60000)
@@ -32,17 +30,21 @@ inline bool PaintWhole(COrvCADView& view, QImage& img)
     }
 }
 
+// Paints the view into img as many times as its picture takes.
+inline bool PaintWhole(COrvCADView& view, QImage& img)
+{
+    return UntilWhole(view, [&] {
+        QPainter p(&img);
+        view.PaintBuffered(p);
+    });
+}
+
 // The view's client area as the screen shows it once its picture is whole.
 inline QImage GrabWhole(COrvCADView& view)
 {
-    QElapsedTimer t;
-    t.start();
-    for (;;) {
-        QImage img = view.GetClientWidget()->grab().toImage();
-        if (!view.IsPicturePartial() || t.elapsed() > 60000)
-            return img;
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
+    QImage img;
+    UntilWhole(view, [&] { img = view.GetClientWidget()->grab().toImage(); });
+    return img;
 }
 
 }  // namespace kvt::test
