@@ -182,7 +182,8 @@ BOOL COrvCADApp::InitInstance()
     // configuration, so it cannot use up the running instance's reset request.
     Trace("SingleInstance");
     m_pInstance = std::make_unique<CSingleInstance>(g_strAppIdentVer);
-    switch (m_pInstance->Acquire(fileName, [&fileName] { SayHandedOver(fileName); })) {
+    const CSingleInstance::Result result = m_pInstance->Acquire(fileName, [&fileName] { SayHandedOver(fileName); });
+    switch (result) {
         case CSingleInstance::kFirst:
             break;
         case CSingleInstance::kHandedOver:
@@ -208,9 +209,31 @@ BOOL COrvCADApp::InitInstance()
             m_nExitCode = 1;
             return FALSE;
         }
+        case CSingleInstance::kNoHandOver:
+        case CSingleInstance::kError: {
+            // The file named is not opened anywhere: say why and what to do.
+            const bool running = result == CSingleInstance::kNoHandOver;
+            CString text;
+            text.Format(
+                CLang::Instance()->GetString(running ? L"APP_RUNNING_NO_HANDOVER" : L"APP_LOCK_FAILED").GetString(),
+                kvt::Utf8ToWideStr(m_pInstance->GetCause()).c_str());
+            CLogger::Instance()->Log(1, L"%ls", text.GetString());
+            m_pInstance.reset();
+            AfxMessageBox(text);
+            m_nExitCode = 1;
+            return FALSE;
+        }
         default:
             m_pInstance.reset();
-            AfxMessageBox(CLang::Instance()->GetString(L"APP_ISRUNING"));
+            if (fileName.empty()) {
+                AfxMessageBox(CLang::Instance()->GetString(L"APP_ISRUNING"));
+            } else {
+                // Still coming up, or not answering: the file went nowhere.
+                CString text;
+                text.Format(CLang::Instance()->GetString(L"APP_RUNNING_NOT_READY").GetString(), fileName.c_str());
+                AfxMessageBox(text);
+                m_nExitCode = 1;
+            }
             return FALSE;
     }
 
@@ -284,7 +307,13 @@ BOOL COrvCADApp::InitInstance()
     startup.RunFirstStartGuide();
 
     // The main window exists: later starts may hand their files over now.
-    m_pInstance->Listen([this](const std::wstring& path) { return OnHandOver(path); });
+    if (!m_pInstance->Listen([this](const std::wstring& path) { return OnHandOver(path); })) {
+        CString text;
+        text.Format(CLang::Instance()->GetString(L"APP_HANDOVER_UNAVAILABLE").GetString(),
+                    kvt::Utf8ToWideStr(m_pInstance->GetCause()).c_str());
+        SayOnTerminal(text);
+        CLogger::Instance()->Log(1, L"%ls", text.GetString());
+    }
     Trace("Ready");
     return TRUE;
 }

@@ -9,6 +9,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <cerrno>
@@ -17,6 +18,7 @@
 #include <cstring>
 
 #include "CodePage.h"
+#include "LocalSocketPath.h"
 #include "Logger.h"
 #include "StopSignal.h"
 
@@ -25,6 +27,8 @@ constexpr quint32 kMaxBytes = 64 * 1024;  // a path, not a payload
 constexpr int kTimeoutMs = 5000;
 // A wait for the running instance looks for a stop signal this often.
 constexpr int kSliceMs = 100;
+// The longest note on why the holder takes no hand-overs.
+constexpr size_t kMaxNote = 1024;
 
 bool OwnPrivateFolder(const std::string& dir)
 {
@@ -112,24 +116,42 @@ std::string CSingleInstance::EncodePath(const std::wstring& path)
 CSingleInstance::Result CSingleInstance::Acquire(const std::wstring& pathToOpen, const std::function<void()>& onTaken)
 {
     m_bStopped = false;
+    m_strCause.clear();
     if (m_nLockFd >= 0)
         return kFirst;
     if (!OwnPrivateFolder(GetRuntimeFolder()))
         return kRefused;  // a folder others could tamper with
-    const int fd = open((m_strBase + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
+    const std::string lockPath = m_strBase + ".lock";
+    const int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        m_strCause = "cannot make the lock file " + lockPath + ": " + std::strerror(errno);
         return kError;
+    }
     if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        // A note left by an earlier holder is not this one's.
+        if (ftruncate(fd, 0) != 0)
+            CLogger::Instance()->Log(1, L"CSingleInstance cannot empty %ls", kvt::Utf8ToWideStr(lockPath).c_str());
         m_nLockFd = fd;
         return kFirst;
     }
+    const int err = errno;
     close(fd);
-    if (errno != EWOULDBLOCK)
+    if (err != EWOULDBLOCK) {
+        m_strCause = "cannot lock " + lockPath + ": " + std::strerror(err);
         return kError;
+    }
+    const int connected = ConnectSliced(kTimeoutMs);
+    if (connected < 0) {
+        if (m_bStopped)
+            return kStopped;
+        m_strCause = ReadHolderNote();
+        return m_strCause.empty() ? kRunning : kNoHandOver;
+    }
     QLocalSocket socket;
-    socket.connectToServer(QString::fromStdString(m_strBase + ".sock"));
-    if (!WaitSliced(socket, kTimeoutMs, [&](int ms) { return socket.waitForConnected(ms); }))
-        return Unanswered();
+    if (!socket.setSocketDescriptor(connected)) {
+        close(connected);
+        return kRunning;
+    }
     const std::string msg = EncodePath(pathToOpen);
     socket.write(msg.data(), (qint64)msg.size());
     if (!WaitSliced(socket, kTimeoutMs,
@@ -174,16 +196,55 @@ CSingleInstance::Result CSingleInstance::Unanswered() const
     return m_bStopped ? kStopped : kRunning;
 }
 
+int CSingleInstance::ConnectSliced(int ms)
+{
+    CLocalSocketPath address(GetSocketPath());
+    QElapsedTimer t;
+    t.start();
+    for (;;) {
+        if (kvt::IsStopSignalPending()) {
+            m_bStopped = true;
+            return -1;
+        }
+        const int fd = address.Connect();
+        if (fd >= 0 || errno != EAGAIN || t.elapsed() >= ms)
+            return fd;
+        QThread::msleep(20);  // its queue is full: it is busy, not gone
+    }
+}
+
+std::string CSingleInstance::ReadHolderNote() const
+{
+    const int fd = open((m_strBase + ".lock").c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return {};
+    char buf[kMaxNote];
+    const ssize_t n = read(fd, buf, sizeof buf);
+    close(fd);
+    return n > 0 ? std::string(buf, size_t(n)) : std::string();
+}
+
 bool CSingleInstance::Listen(std::function<bool(const std::wstring& path)> onPath)
 {
+    m_strCause.clear();
     if (m_nLockFd < 0)
         return false;
-    const QString name = QString::fromStdString(m_strBase + ".sock");
-    QLocalServer::removeServer(name);  // a socket file left by a crash; we hold the lock
+    m_address = std::make_unique<CLocalSocketPath>(GetSocketPath());
+    const int fd = m_address->Listen(16);
     m_server = std::make_unique<QLocalServer>();
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!m_server->listen(name)) {
+    if (fd < 0 || !m_server->listen(fd)) {
+        m_strCause = fd < 0 ? m_address->Error()
+                            : "cannot listen on " + GetSocketPath() + ": " + m_server->errorString().toStdString();
         m_server.reset();
+        if (fd >= 0) {
+            close(fd);
+            unlink(GetSocketPath().c_str());
+        }
+        m_address.reset();
+        // Later starts find no socket: the lock file tells them why.
+        const std::string note = m_strCause.substr(0, kMaxNote);
+        if (ftruncate(m_nLockFd, 0) != 0 || pwrite(m_nLockFd, note.data(), note.size(), 0) != ssize_t(note.size()))
+            CLogger::Instance()->Log(1, L"CSingleInstance cannot note why it takes no hand-overs");
         return false;
     }
     QLocalServer* server = m_server.get();
@@ -228,6 +289,7 @@ void CSingleInstance::Release()
         m_server->close();
         m_server.reset();
     }
+    m_address.reset();
     if (m_nLockFd >= 0) {
         close(m_nLockFd);  // releases the lock
         m_nLockFd = -1;

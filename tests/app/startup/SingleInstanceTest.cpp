@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -61,6 +62,83 @@ TEST(SingleInstanceTest, ASecondStartHandsItsFileToTheFirstAsUtf16)
     first.Release();
     CSingleInstance next(L"Test ident v5.2");
     EXPECT_EQ(CSingleInstance::kFirst, next.Acquire(L""));
+}
+
+// A private runtime folder inside `root` whose hand-over socket's path is
+// `length` bytes long (0: `root` itself), named in KVT_RUNTIME_DIR.
+std::string RuntimeFolderFor(const std::string& root, size_t length)
+{
+    std::string dir = root;
+    mkdir(dir.c_str(), 0700);
+    const size_t name = std::string("/Test_ident_v5.2.sock").size();
+    while (length && dir.size() + name < length) {
+        size_t step = std::min<size_t>(60, length - name - dir.size());
+        if (length - name - dir.size() - step == 1)
+            --step;  // a folder of one byte more would be a lone slash
+        dir += "/" + std::string(step - 1, 'r');
+        mkdir(dir.c_str(), 0700);
+    }
+    setenv("KVT_RUNTIME_DIR", dir.c_str(), 1);
+    return dir;
+}
+
+// Socket addresses hold 107 bytes of path: the hand-over works at any length
+// of the runtime folder, and only its user may reach the socket.
+TEST(SingleInstanceTest, HandOverWorksWhateverTheRuntimeFolderLength)
+{
+    kvt::EnsureApplication();
+    TempProgramFolder folder;
+    for (const size_t length : {size_t(0), size_t(107), size_t(108), size_t(150), size_t(400)}) {
+        SCOPED_TRACE(length);
+        RuntimeFolderFor(folder.DirPath().toStdString() + "/r" + std::to_string(length), length);
+        CSingleInstance first(L"Test ident v5.2");
+        ASSERT_EQ(CSingleInstance::kFirst, first.Acquire(L""));
+        if (length) {
+            ASSERT_EQ(length, first.GetSocketPath().size());
+        }
+        ASSERT_TRUE(first.Listen([](const std::wstring& p) { return p == L"/d/a.qdx"; })) << first.GetCause();
+        struct stat st {};
+        ASSERT_EQ(0, stat(first.GetSocketPath().c_str(), &st));
+        EXPECT_TRUE(S_ISSOCK(st.st_mode));
+        EXPECT_EQ(0600u, st.st_mode & 0777);
+
+        std::atomic<int> result{-1};
+        std::thread second([&] { result = CSingleInstance(L"Test ident v5.2").Acquire(L"/d/a.qdx"); });
+        ASSERT_EQ(WAIT_OBJECT_0, kvt::WaitWhilePumping([&] { return result.load() >= 0; }, 20000));
+        second.join();
+        EXPECT_EQ(CSingleInstance::kHandedOver, result.load());
+
+        first.Release();
+        EXPECT_NE(0, stat(first.GetSocketPath().c_str(), &st)) << "the socket file stays behind";
+    }
+    unsetenv("KVT_RUNTIME_DIR");
+}
+
+// A holder that cannot listen says why; a later start hears that it cannot
+// hand over, and why, instead of only that a program runs.
+TEST(SingleInstanceTest, AHolderThatCannotListenTellsLaterStartsWhy)
+{
+    kvt::EnsureApplication();
+    TempProgramFolder folder;
+    CSingleInstance first(L"Test ident v5.2");
+    ASSERT_EQ(CSingleInstance::kFirst, first.Acquire(L""));
+    // Something that is not a socket stands where the socket goes.
+    ASSERT_EQ(0, mkdir(first.GetSocketPath().c_str(), 0700));
+    EXPECT_FALSE(first.Listen({}));
+    EXPECT_NE(std::string::npos, first.GetCause().find(first.GetSocketPath())) << first.GetCause();
+
+    CSingleInstance later(L"Test ident v5.2");
+    EXPECT_EQ(CSingleInstance::kNoHandOver, later.Acquire(L"/d/a.qdx"));
+    EXPECT_EQ(first.GetCause(), later.GetCause());
+
+    // The next holder's note is its own: none while it starts.
+    first.Release();
+    rmdir(first.GetSocketPath().c_str());
+    CSingleInstance next(L"Test ident v5.2");
+    ASSERT_EQ(CSingleInstance::kFirst, next.Acquire(L""));
+    CSingleInstance early(L"Test ident v5.2");
+    EXPECT_EQ(CSingleInstance::kRunning, early.Acquire(L"/d/a.qdx"));
+    EXPECT_EQ("", early.GetCause());
 }
 
 TEST(SingleInstanceTest, HandOverMessageCountsUtf16CodeUnitsWithoutTerminator)

@@ -1,7 +1,10 @@
 // The real program started twice in a private network namespace: the second
 // start hands its file to the first and ends; the first keeps running.
 // A later start exits non-zero when the first could not open its file.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -110,6 +113,113 @@ TEST(TwoInstanceTest, SecondStartHandsItsFileToTheFirst)
 
     first.kill();
     first.waitForFinished(10000);
+}
+
+// The real program's socket lies in its runtime folder; a socket address
+// holds 107 bytes of path, and folders in users' homes and CI checkouts are
+// longer: a second start hands its drawing over all the same.
+TEST(TwoInstanceTest, ARuntimeFolderOfAnyLengthTakesHandOvers)
+{
+    if (const std::string why = kvt::test::EnterPrivateNetwork(); !why.empty())
+        GTEST_SKIP() << why;
+    QTemporaryDir dir;
+    const QString prog = dir.path() + "/prog";
+    ASSERT_TRUE(kvt::test::StageProgram(prog));
+    QString run = dir.path() + "/run";
+    while (run.size() < 150)
+        run += "/" + QString(40, 'r');
+    ASSERT_TRUE(QDir().mkpath(run));
+    ASSERT_TRUE(QFile::setPermissions(run, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QString doc = dir.path() + "/a.qdx";
+    ASSERT_TRUE(CFileUtil::SaveQdx(CString(doc.toStdWString()), CDocParam(), {}));
+    QProcessEnvironment env = kvt::test::ProgramEnvironment(prog);
+    env.insert("KVT_RUNTIME_DIR", run);
+
+    QProcess first;
+    first.setProcessEnvironment(env);
+    first.start(prog + "/KvtApp", {});
+    ASSERT_TRUE(first.waitForStarted(10000));
+    ASSERT_TRUE(WaitFor([&] { return !QDir(run).entryList({"*.sock"}, QDir::System).isEmpty(); }, 30000))
+        << "the first start did not listen: " << first.readAllStandardError().toStdString();
+
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.start(prog + "/KvtApp", {doc});
+    ASSERT_TRUE(second.waitForFinished(30000));
+    EXPECT_EQ(0, second.exitCode()) << second.readAllStandardError().toStdString();
+    const QString line = QString::fromUtf8("收到文件") + doc;
+    EXPECT_TRUE(WaitFor([&] { return kvt::test::ProgramRunLog(prog).contains(line); }, 10000))
+        << kvt::test::ProgramRunLog(prog).toStdString();
+    first.kill();
+    first.waitForFinished(10000);
+}
+
+// A program that cannot listen for hand-overs says so once, with the cause;
+// a later start says that the running program cannot take files and what to
+// do, and ends non-zero: its drawing was not opened.
+TEST(TwoInstanceTest, AProgramThatCannotTakeHandOversSaysSoAndSoDoLaterStarts)
+{
+    if (const std::string why = kvt::test::EnterPrivateNetwork(); !why.empty())
+        GTEST_SKIP() << why;
+    QTemporaryDir dir;
+    const QString prog = dir.path() + "/prog", run = prog + "/run";
+    ASSERT_TRUE(kvt::test::StageProgram(prog));
+    const QProcessEnvironment env = kvt::test::ProgramEnvironment(prog);
+    const auto socketName = [&] {
+        const QStringList found = QDir(run).entryList({"*.sock"}, QDir::System);
+        return found.isEmpty() ? QString() : found.first();
+    };
+    // A start of its own tells the socket's name; then a folder stands there.
+    QProcess probe;
+    probe.setProcessEnvironment(env);
+    probe.start(prog + "/KvtApp", {});
+    ASSERT_TRUE(WaitFor([&] { return !socketName().isEmpty(); }, 30000));
+    const QString name = socketName();
+    probe.kill();
+    probe.waitForFinished(10000);
+    QFile::remove(run + "/" + name);
+
+    // A holder that has not come up (this test holds the lock): a start with
+    // a file says that the file was not handed over.
+    const QString doc = dir.path() + "/a.qdx";
+    {
+        const QString lockName = run + "/" + name.chopped(5) + ".lock";
+        const int lock = open(lockName.toLocal8Bit().constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(lock, 0);
+        ASSERT_EQ(0, flock(lock, LOCK_EX | LOCK_NB));
+        QProcess early;
+        early.setProcessEnvironment(env);
+        early.start(prog + "/KvtApp", {doc});
+        ASSERT_TRUE(early.waitForFinished(30000));
+        EXPECT_NE(0, early.exitCode());
+        const QString said = QString::fromUtf8(early.readAllStandardError());
+        EXPECT_TRUE(said.contains(Lang("APP_RUNNING_NOT_READY").arg(doc))) << said.toStdString();
+        close(lock);
+    }
+
+    ASSERT_TRUE(QDir(run).mkdir(name));
+
+    QProcess first;
+    first.setProcessEnvironment(env);
+    first.start(prog + "/KvtApp", {});
+    const QString unavailable = Lang("APP_HANDOVER_UNAVAILABLE").section("%1", 0, 0);
+    ASSERT_TRUE(WaitFor([&] { return kvt::test::ProgramRunLog(prog).contains(unavailable); }, 30000))
+        << kvt::test::ProgramRunLog(prog).toStdString();
+
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.start(prog + "/KvtApp", {doc});
+    ASSERT_TRUE(second.waitForFinished(30000));
+    EXPECT_NE(0, second.exitCode());
+    const QString said = QString::fromUtf8(second.readAllStandardError());
+    EXPECT_TRUE(said.contains(Lang("APP_RUNNING_NO_HANDOVER").section("%1", 0, 0))) << said.toStdString();
+    EXPECT_TRUE(said.contains(run + "/" + name)) << "the cause names the socket: " << said.toStdString();
+
+    first.kill();
+    first.waitForFinished(10000);
+    const QString firstSaid = QString::fromUtf8(first.readAllStandardError());
+    EXPECT_EQ(1, firstSaid.count(unavailable)) << firstSaid.toStdString();
+    EXPECT_EQ(1, kvt::test::ProgramRunLog(prog).count(unavailable));
 }
 
 }  // namespace
