@@ -223,7 +223,7 @@ protected:
             doc->AddShape(std::move(shape));
             x += 30.0f;
         }
-        const CString path = CString((m_folder->Dir() / name).wstring().c_str());
+        const CString path = CString(kvt::Utf8ToWideStr(PathOf(name)).c_str());
         EXPECT_TRUE(doc->OnSaveDocument(path));
         doc->SetPathName(path, FALSE);
         return doc;
@@ -410,6 +410,11 @@ TEST_F(RemoteMarkTest, DeviceAndDocumentCommandsAnswerAsTheProtocolSays)
     for (const auto& c : cases)
         EXPECT_EQ(Ask(c.request), c.reply) << c.request;
     EXPECT_TRUE(m_boxes.empty()) << "no remote command asks anything";
+    // A refused path is logged with the reason.
+    const std::string log = coretest::ReadWholeRunLog();
+    for (const char* why : {"refused a.qdxx: not an absolute path", "/none.qdxx: not an existing file",
+                            "/sub.qdxx: not an existing file", "/note.xyz: not a drawing or vector file"})
+        EXPECT_NE(log.find(why), std::string::npos) << why;
 }
 
 // ODC opens only from the folders ODCFOLDERS names, canonical paths compared.
@@ -427,6 +432,65 @@ TEST_F(RemoteMarkTest, OpenFoldersLimitWhatHostsMayOpen)
     EXPECT_EQ(Ask(R"({"F":"ODC","DP":")" + dir + R"(/jobs/../a.qdxx"})"), refused);
     EXPECT_EQ(Ask(R"({"F":"ODC","DP":")" + dir + R"(/jobs/b.qdxx"})"), R"({"F":"ODC","DC":"b.qdxx","MSG":"","S":1}#)");
     m_server->SetOpenFolders(L"");
+}
+
+// Under the Chinese code page a host names files in GBK, as the settings
+// name folders: a drawing in a Chinese folder opens, is saved and takes a
+// vector file from there, and a simulated card reads its control file and
+// writes its picture there, as under UTF-8.
+TEST_F(RemoteMarkTest, UnderTheChineseCodePageChinesePathsWorkAsUnderUtf8)
+{
+    const std::wstring folder = kvt::Utf8ToWideStr(m_folder->Dir().string()) + L"/图纸";
+    const std::string fsFolder = kvt::WideToUtf8Str(folder);
+    std::filesystem::create_directories(fsFolder);
+    COrvCADDoc* doc = NewDrawing("图纸/零件.qdxx");
+    ASSERT_NE(doc, nullptr);
+    doc->OnCloseDocument();
+    std::ofstream(fsFolder + "/标志.txt") << "0,0\n40,0\n40,10\n0,0\n";
+    std::ofstream(fsFolder + "/卡.io") << "IN=5\n";
+    struct tagCodePage {
+        tagCodePage() { kvt::SetAnsiCodePage("CP936"); }
+        ~tagCodePage() { kvt::SetAnsiCodePage(""); }
+    } chinese;
+    auto gbk = [](const std::wstring& text) { return kvt::EncodeCodePage(936, text); };
+    const std::string title = gbk(L"零件.qdxx");
+    m_server->SetOpenFolders(CString(folder.c_str()));
+    EXPECT_EQ(Ask(R"({"F":"ODC","DP":")" + gbk(folder + L"/零件.qdxx") + "\"}"),
+              R"({"F":"ODC","DC":")" + title + R"(","MSG":"","S":1}#)");
+    EXPECT_EQ(Ask(R"({"F":"SPI","DC":")" + title + R"(","P":[{"N":0,"FP":")" + gbk(folder + L"/标志.txt") + "\"}]}"),
+              R"({"F":"SPI","S":1,"MSG":""}#)");
+    EXPECT_EQ(Ask(R"({"F":"SDC","DC":[")" + title + "\"]}"),
+              R"({"F":"SDC","DC":[")" + title + R"("],"MSG":"Docs are already Save","S":1}#)");
+    m_server->SetOpenFolders(L"");
+
+    // The cards' settings file in GBK, taken by cards that stay open.
+    std::ofstream(m_folder->Dir() / "config" / "MarkSim.cfg")
+        << "[FileBegin]\r\n[MarkSim]\r\nEnable=1\r\nCount=2\r\nIoFile=" << gbk(folder + L"/卡.io")
+        << "\r\nSvgFolder=" << gbk(folder) << "\r\n[FileEnd]\r\n";
+    m_mgr->ReInitDevices(L"", false, 0, nullptr);
+    struct tagCardFiles {
+        CSimCard* card;
+        ~tagCardFiles()
+        {
+            card->SetIoFile(L"");
+            card->SetSvgFolder(L"");
+        }
+    } forget{Card(0)};
+    EXPECT_EQ(Ask(R"({"F":"GIS","DS":[")" + m_ids[0] + "\"]}"),
+              R"({"F":"GIS","I":[{"DS":")" + m_ids[0] + R"(","S":5}],"MSG":"","S":1}#)");
+    EXPECT_EQ(Ask(R"({"F":"ME","DC":")" + title + R"(","DS":[")" + m_ids[0] + "\"]}"),
+              R"({"F":"ME","DS":[")" + m_ids[0] + R"("],"MSG":"","S":1}#)");
+    EXPECT_EQ(Replies(*m_client, 1, 50), std::vector<std::string>{Ms("MS", 0, 1, "MarkDone")});
+    EXPECT_TRUE(std::filesystem::is_regular_file(fsFolder + "/" + m_ids[0] + ".svg"));
+    CString where;
+    EXPECT_TRUE(Card(0)->GetSvgError(where).IsEmpty()) << kvt::WideToUtf8Str(where.str());
+    // A folder that is not there is named as the settings name it.
+    Card(0)->SetSvgFolder(CString((folder + L"/无").c_str()));
+    EXPECT_EQ(Ask(R"({"F":"M","DS":[")" + m_ids[0] + "\"]}"),
+              R"({"F":"M","DS":[")" + m_ids[0] + R"("],"MSG":"","S":1}#)");
+    EXPECT_EQ(Replies(*m_client, 1, 50), std::vector<std::string>{Ms("MS", 0, 1, "MarkDone")});
+    EXPECT_FALSE(Card(0)->GetSvgError(where).IsEmpty());
+    EXPECT_EQ(where.str(), folder + L"/无");
 }
 
 // A vector file that "ODC" opens answers with its drawing's title; asked
