@@ -26,6 +26,9 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -91,6 +94,34 @@ constexpr WORD kStop = 1u << 4;
 constexpr int kEventuallyMs = 30000;
 
 using remotetest::Client;
+
+// A host on a pseudo-terminal that the server takes as COM1 while it lives.
+struct SerialHost {
+    explicit SerialHost(CTcpMark& server, int baud = 6) : server(server)
+    {
+        char name[256] = {};
+        if (openpty(&master, &slave, name, nullptr, nullptr) != 0)
+            return;
+        setenv("KVT_COM_PORTS", (std::string("1=") + name).c_str(), 1);
+        server.SetComParams(0, baud, 1, 0, 0, 1);
+        server.Start();
+    }
+    ~SerialHost()
+    {
+        server.SetComParams(0, 6, 1, 0, 0, 0);
+        server.CloseCom();
+        unsetenv("KVT_COM_PORTS");
+        if (master >= 0)
+            close(master);
+        if (slave >= 0)
+            close(slave);
+    }
+    SerialHost(const SerialHost&) = delete;
+    SerialHost& operator=(const SerialHost&) = delete;
+
+    CTcpMark& server;
+    int master = -1, slave = -1;
+};
 
 class RemoteMarkTest : public ::testing::Test {
 protected:
@@ -1318,6 +1349,59 @@ TEST_F(RemoteMarkTest, ASerialFrameRunsOnceWhileItsHandlerShowsABox)
     unsetenv("KVT_COM_PORTS");
     close(master);
     close(slave);
+}
+
+// A name holding "}#", which ends a frame, leaves every reply one frame on
+// TCP and on the serial port: a host that cuts at "}#" gets the whole reply,
+// and its JSON parser reads the name unchanged.
+TEST_F(RemoteMarkTest, ANameHoldingTheFrameEndKeepsEveryReplyOneFrame)
+{
+    COrvCADDoc* doc = NewDrawing("c}#d.qdxx", {L"L}#1"});
+    ASSERT_NE(doc, nullptr);
+    doc->OnCloseDocument();
+    // As a host writes them: '}' escaped in the request's strings.
+    const std::string title = R"(c\u007d#d.qdxx)";
+    const std::string odc = R"({"F":"ODC","DP":")" + PathOf("") + title + "\"}";
+    struct {
+        std::string request, key, value;
+    } cases[] = {
+        {odc, "DC", "c}#d.qdxx"},
+        {odc, "DC", "c}#d.qdxx"},  // found open
+        {R"({"F":"GADC"})", "DC", "c}#d.qdxx"},
+        {R"({"F":"GAEN","Doc":")" + title + "\"}", "EName", "L}#1"},
+        {R"({"F":"SOR","DC":"x\u007d#"})", "MSG", "[Code Error]:Not find Doc[x}#]"},
+    };
+    auto check = [](const std::string& reply, const std::string& key, const std::string& value) {
+        EXPECT_EQ(reply.find("}#"), reply.size() - 2) << reply;
+        const QJsonObject parsed =
+            QJsonDocument::fromJson(QByteArray::fromStdString(reply.substr(0, reply.size() - 1))).object();
+        const QJsonValue v = parsed.value(QString::fromStdString(key));
+        EXPECT_EQ((v.isArray() ? v.toArray().first() : v).toString().toStdString(), value) << reply;
+    };
+    for (const auto& c : cases)
+        check(Ask(c.request), c.key, c.value);
+
+    SerialHost serial(*m_server);
+    ASSERT_TRUE(m_server->IsComOpen());
+    const int master = serial.master;
+    for (const auto& c : cases) {
+        const std::string request = c.request + "#";
+        ASSERT_EQ(write(master, request.data(), request.size()), static_cast<ssize_t>(request.size()));
+        // Cut as a host cuts: at the first '#' after a '}'.
+        std::string received;
+        Pump([&] {
+            char buf[4096];
+            pollfd p{master, POLLIN, 0};
+            for (ssize_t got = 1; got > 0 && poll(&p, 1, 0) > 0;)
+                if ((got = read(master, buf, sizeof buf)) > 0)
+                    received.append(buf, static_cast<size_t>(got));
+            return received.find("}#") != std::string::npos;
+        });
+        const size_t end = received.find("}#");
+        ASSERT_NE(end, std::string::npos) << c.request;
+        check(received.substr(0, end + 2), c.key, c.value);
+        EXPECT_EQ(received.size(), end + 2) << "one frame: " << received;
+    }
 }
 
 // Ports through the simulated card's control file: an input set there is
