@@ -1404,6 +1404,63 @@ TEST_F(RemoteMarkTest, ANameHoldingTheFrameEndKeepsEveryReplyOneFrame)
     }
 }
 
+// A host on the serial port that asks far faster than it reads: the replies
+// the line cannot take are dropped, and the run log says so once for the
+// burst, not once for every reply dropped after a reply went out.
+TEST_F(RemoteMarkTest, RepliesDroppedInASerialBurstAreLoggedOnce)
+{
+    const std::string warning = "serial port does not take its replies";
+    auto logged = [&] {
+        const std::string log = coretest::ReadWholeRunLog();
+        size_t n = 0;
+        for (size_t at = log.find(warning); at != std::string::npos; at = log.find(warning, at + 1))
+            ++n;
+        return n;
+    };
+    const size_t before = logged();
+    struct tagFixedLen {
+        CTcpMark& server;
+        const int enabled = server.GetFixedLenEnable(), length = server.GetFixedLen();
+        ~tagFixedLen()
+        {
+            server.SetFixedLenEnable(enabled);
+            server.SetFixedLen(length);
+        }
+    } restore{*m_server};
+    m_server->SetFixedLenEnable(1);
+    m_server->SetFixedLen(1024);  // replies of a kilobyte: the queue holds 64 of them
+    SerialHost serial(*m_server, 10);
+    ASSERT_TRUE(m_server->IsComOpen());
+    // The host reads 128 bytes every 10 ms: the queue, once full, takes
+    // seconds to drain, while replies go out all along.
+    std::atomic<bool> done{false};
+    std::atomic<size_t> received{0};
+    std::thread reader([&] {
+        char buf[128];
+        while (!done) {
+            pollfd p{serial.master, POLLIN, 0};
+            if (poll(&p, 1, 10) > 0) {
+                const ssize_t got = read(serial.master, buf, sizeof buf);
+                if (got > 0)
+                    received += static_cast<size_t>(got);
+            }
+            Sleep(10);
+        }
+    });
+    std::string burst;
+    for (int i = 0; i < 64; ++i)
+        burst += R"({"F":"L"}#)";
+    const int rounds = 50;
+    for (int round = 0; round < rounds; ++round) {
+        EXPECT_EQ(write(serial.master, burst.data(), burst.size()), static_cast<ssize_t>(burst.size()));
+        Pump([] { return false; }, 20);
+    }
+    done = true;
+    reader.join();
+    EXPECT_LT(received.load(), size_t(rounds) * 64 * 1024) << "replies were dropped";
+    EXPECT_EQ(logged() - before, 1u);
+}
+
 // Ports through the simulated card's control file: an input set there is
 // read by GIS; outputs set by SOS appear in its ".out" file.
 TEST_F(RemoteMarkTest, PortsAreReadAndSetOnlyOnKnownDevices)
