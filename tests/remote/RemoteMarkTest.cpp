@@ -1564,6 +1564,43 @@ TEST_F(RemoteMarkTest, PensAndTheOutlinePreviewChangeOnlyWhenWhole)
     EXPECT_EQ(pens[1].nPulseWidth, 9);
 }
 
+// A pen set for another open drawing is that drawing's pen from then on: the
+// host reads it back, the drawing marks with it, and saving the drawing
+// keeps it (the file alone took it, and the save wrote the old pen back).
+TEST_F(RemoteMarkTest, APenSetForAnotherOpenDrawingIsWhatItMarksAndSaves)
+{
+    COrvCADDoc* db = NewDrawing("db.qdxx");
+    ASSERT_NE(db, nullptr);
+    db->GetShapeList()[0]->SetPen(5);
+    SetKnownPen(db->GetDocParam().GetPenList().at(5));
+    ASSERT_TRUE(db->OnSaveDocument(db->GetPathName()));
+    COrvCADDoc* active = NewDrawing("a.qdxx");
+    ASSERT_NE(active, nullptr);
+    const tagPenPar activePen = active->GetDocParam().GetPenList().at(5);
+    const std::string pen = R"("P":{"S":2222,"P":33,"F":44,"W":5,"C":65280})";
+    EXPECT_EQ(Ask(R"({"F":"SP","N":5,"DC":"db.qdxx",)" + pen + "}"), R"({"F":"SP",)" + pen + R"(,"S":1,"MSG":""}#)");
+    EXPECT_EQ(m_frame->GetActiveDoc(), db) << "its tab came forward";
+    EXPECT_EQ(Ask(R"({"F":"GP","N":5})"), R"({"F":"GP",)" + pen + R"(,"S":1,"MSG":""}#)");
+    EXPECT_EQ(active->GetDocParam().GetPenList().at(5).fSpeed, activePen.fSpeed) << "the other drawing keeps its pen";
+
+    EXPECT_EQ(Ask(R"({"F":"ME","DC":"db.qdxx","DS":[")" + m_ids[0] + "\"]}"),
+              R"({"F":"ME","DS":[")" + m_ids[0] + R"("],"MSG":"","S":1}#)");
+    EXPECT_EQ(Replies(*m_client, 1, 50), std::vector<std::string>{Ms("MS", 0, 1, "MarkDone")});
+    const std::vector<std::pair<int, tagPenPar>> marked = Card(0)->GetLastPens();
+    ASSERT_EQ(marked.size(), 1u);
+    EXPECT_EQ(marked[0].first, 5);
+    EXPECT_EQ(marked[0].second.fSpeed, 2222.0f);
+    EXPECT_EQ(marked[0].second.fPower, 33.0f);
+
+    // Saved, closed and opened again: the file holds the new pen.
+    EXPECT_EQ(Ask(R"({"F":"SDC","DC":["db.qdxx"]})"),
+              R"({"F":"SDC","DC":["db.qdxx"],"MSG":"Docs are already Save","S":1}#)");
+    EXPECT_EQ(Ask(R"({"F":"CDC","DC":["db.qdxx"]})"),
+              R"({"F":"CDC","DC":["db.qdxx"],"MSG":"Docs are already Closed","S":1}#)");
+    EXPECT_EQ(Ask(R"({"F":"ODC","DP":")" + PathOf("db.qdxx") + "\"}"), R"({"F":"ODC","DC":"db.qdxx","MSG":"","S":1}#)");
+    EXPECT_EQ(Ask(R"({"F":"GP","N":5})"), R"({"F":"GP",)" + pen + R"(,"S":1,"MSG":""}#)");
+}
+
 // An offset list with no entry, or an object in its place, marks nothing:
 // refused before any mark starts, as the other refusals are; the card stays
 // free.
