@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "CodePage.h"
 #include "Files.h"
 #include "Logger.h"
 #include "MarkClock.h"
@@ -21,9 +22,11 @@ const WORD kVersion[3] = {10, 13, 1};
 const DWORD kBuild = 20261214;
 const BYTE kFlashId[3] = {0x20, 0x20, 0x15};
 
+// A path as the file system spells it, whatever the ANSI code page the
+// settings were read in.
 std::string Narrow(const CString& s)
 {
-    return std::string(CStringA(s).GetString());
+    return kvt::FsPath(s.GetString());
 }
 
 DWORD BigEndian(const BYTE* p, int n)
@@ -753,7 +756,7 @@ void CSimCard::WriteSvg(const std::vector<tagMarkVector>& moves, const std::vect
     f += "</g>\n</svg>\n";
     // Whole or not at all: a reader (or a kill mid-write) never sees half a
     // record, as with the output file.
-    const CString path(CStringA((folder + "/" + name + ".svg").c_str()));
+    const CString path(kvt::Utf8ToWideStr(folder + "/" + name + ".svg").c_str());
     if (!kvt::WriteFileAtomic(path.GetString(), f)) {
         SetSvgError(folder, L"IDS_SIM_SVG_NOT_WRITTEN", L"it cannot be written");
         return;
@@ -765,7 +768,7 @@ void CSimCard::WriteSvg(const std::vector<tagMarkVector>& moves, const std::vect
 
 void CSimCard::SetSvgError(const std::string& folder, const wchar_t* key, const wchar_t* why)
 {
-    const CString wideFolder(CStringA(folder.c_str()));
+    const CString wideFolder(kvt::Utf8ToWideStr(folder).c_str());
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_strSvgErrorKey == key && m_strSvgErrorFolder == wideFolder)

@@ -9,29 +9,35 @@
 #include "BaseDoc.h"
 #include "BaseFrame.h"
 #include "DocFileKind.h"
+#include "Files.h"
 #include "Logger.h"
 #include "MarkMgr.h"
 #include "OrvCADDoc.h"
 #include "RemoteCommands.h"
 #include "Replies.h"
 #include "TcpMarkHost.h"
+#include "UserInfo.h"
 #include "VectorReaders.h"
 
 using namespace kvt::remote;
 
 namespace {
 
-// The canonical form of an existing path ("" when it has none).
-std::string RealPath(const std::string& path)
+// Paths reach the file system as it spells them, whatever the ANSI code page
+// a host's bytes or the settings came in.
+
+// The canonical form of an existing path ("" when it has none), as the file
+// system spells it.
+std::string RealPath(const CString& path)
 {
     char buf[PATH_MAX];
-    return ::realpath(path.c_str(), buf) ? std::string(buf) : std::string();
+    return ::realpath(kvt::FsPath(path.GetString()).c_str(), buf) ? std::string(buf) : std::string();
 }
 
-bool IsRegularFile(const std::string& path)
+bool IsRegularFile(const CString& path)
 {
     struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return ::stat(kvt::FsPath(path.GetString()).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 // "ODC"'s refusal of a file that gave nothing: a bound on the work passed
@@ -50,7 +56,7 @@ bool SavesWithoutAsking(const CString& path)
 {
     if (path.IsEmpty())
         return false;
-    const std::string file = AnsiOf(path);
+    const std::string file = kvt::FsPath(path.GetString());
     const size_t slash = file.rfind('/');
     const std::string dir = slash == std::string::npos ? std::string(".") : file.substr(0, slash + 1);
     if (::access(dir.c_str(), W_OK) != 0)
@@ -158,12 +164,15 @@ void CRemoteCommands::OnODC(tagUserInfo* pUser, JsonRoot& root)
         }
     // A host names an absolute path to an existing drawing or vector file,
     // inside the allowed folders when ODCFOLDERS names some.
-    bool allowed = !path.empty() && path[0] == '/' && IsRegularFile(path) && GetDocFileKind(wide) != DOCFILE_UNKNOWN;
-    if (allowed && !InOpenFolders(path)) {
-        allowed = false;
-        CLogger::Instance()->Log(1, L"CTcpMark ODC refused %ls: outside ODCFOLDERS", wide.GetString());
-    }
-    if (!allowed) {
+    // The run log says why (repeats counted, as the client's other lines).
+    const wchar_t* refusal = path.empty() || path[0] != '/'            ? L"not an absolute path"
+                             : !IsRegularFile(wide)                    ? L"not an existing file"
+                             : GetDocFileKind(wide) == DOCFILE_UNKNOWN ? L"not a drawing or vector file"
+                             : !InOpenFolders(wide)                    ? L"outside ODCFOLDERS"
+                                                                       : nullptr;
+    if (refusal) {
+        if (pUser)
+            pUser->m_log.Log(1, std::wstring(L"CTcpMark ODC refused ") + wide.GetString() + L": " + refusal);
         answer("", "[CodeErr]:File Not Exists", 0);
         return;
     }
@@ -195,19 +204,19 @@ void CRemoteCommands::OnODC(tagUserInfo* pUser, JsonRoot& root)
     answer(doc ? AnsiOf(doc->GetTitle()) : std::string(), "", doc ? 1 : 0);
 }
 
-bool CRemoteCommands::InOpenFolders(const std::string& strPath) const
+bool CRemoteCommands::InOpenFolders(const CString& strPath) const
 {
     const CString openFolders = m_strOpenFolders;
     if (CString(openFolders).Trim().IsEmpty())
         return true;
     const std::string real = RealPath(strPath);
-    const std::string folders = AnsiOf(openFolders);
+    const std::wstring folders = openFolders.str();
     size_t start = 0;
     while (start <= folders.size()) {
-        size_t end = folders.find(';', start);
-        if (end == std::string::npos)
+        size_t end = folders.find(L';', start);
+        if (end == std::wstring::npos)
             end = folders.size();
-        const std::string folder = RealPath(folders.substr(start, end - start));
+        const std::string folder = RealPath(CString(folders.substr(start, end - start).c_str()));
         if (!folder.empty() && real.compare(0, folder.size() + 1, folder + "/") == 0)
             return true;
         start = end + 1;

@@ -99,7 +99,9 @@ void CRemoteCommands::OnSP(tagUserInfo* pUser, JsonRoot& root)
         const std::vector<CBaseDoc*> docs = AllDocs();
         m_pFrame->ActivateDocTab(int(std::find(docs.begin(), docs.end(), target) - docs.begin()));
     }
-    std::vector<tagPenPar>* pens = CurrentPens(frame);
+    // Another document's own pens: the frame's list follows the tab only as
+    // the window gets to it.
+    std::vector<tagPenPar>* pens = target && !toActive ? &target->GetDocParam().GetPenList() : CurrentPens(frame);
     if (n < 0 || n > 255 || !pens || n >= static_cast<int>(pens->size())) {
         answer(0, "[CodeErr]:N is Over");
         return;
@@ -145,35 +147,35 @@ void CRemoteCommands::OnSP(tagUserInfo* pUser, JsonRoot& root)
         answer(0, std::string("[CodeErr]:Bad Value[") + bad + "]");
         return;
     }
-    if (toActive) {
-        if (hasS)
-            pen.fSpeed = static_cast<float>(speed);
-        if (hasP)
-            pen.fPower = static_cast<float>(power);
-        if (hasF)
-            pen.fFreq = static_cast<float>(freq);
-        if (hasW)
-            pen.nPulseWidth = width;
-        if (hasC)
-            pen.nColor = static_cast<unsigned int>(color);
-        (*pens)[static_cast<size_t>(n)] = pen;
-        if (dlg)
-            dlg->UpdatePenListState(n);
-        AddPen(par, pen);
-        answer(1, "");
-        return;
+    // Another document takes the pen only whole, into its file and the open
+    // drawing alike, so that what it marks and what its next save writes
+    // agree; nothing changes otherwise.
+    if (!toActive) {
+        CMarkMgr* mgr = CommandMarkMgr();
+        if (!missing.empty() ||
+            !(mgr && mgr->TcpSaveFilePenParList(target->GetPathName(), n, static_cast<unsigned int>(color),
+                                                static_cast<float>(speed), static_cast<float>(power),
+                                                static_cast<float>(freq), width))) {
+            AddPen(par, pen);
+            answer(0, missing);
+            return;
+        }
     }
-    // Another document's file takes the pen only whole; nothing is stored otherwise.
+    if (hasS)
+        pen.fSpeed = static_cast<float>(speed);
+    if (hasP)
+        pen.fPower = static_cast<float>(power);
+    if (hasF)
+        pen.fFreq = static_cast<float>(freq);
+    if (hasW)
+        pen.nPulseWidth = width;
+    if (hasC)
+        pen.nColor = static_cast<unsigned int>(color);
+    (*pens)[static_cast<size_t>(n)] = pen;
+    if (dlg)
+        dlg->UpdatePenListState(n);
     AddPen(par, pen);
-    if (!missing.empty()) {
-        answer(0, missing);
-        return;
-    }
-    CMarkMgr* mgr = CommandMarkMgr();
-    const bool saved = mgr && mgr->TcpSaveFilePenParList(target->GetPathName(), n, static_cast<unsigned int>(color),
-                                                         static_cast<float>(speed), static_cast<float>(power),
-                                                         static_cast<float>(freq), width);
-    answer(saved ? 1 : 0, "");
+    answer(1, "");
 }
 
 void CRemoteCommands::OnRP(tagUserInfo* pUser, JsonRoot& root)

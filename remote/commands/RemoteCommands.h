@@ -116,7 +116,7 @@ public:
     Bindings SaveBindings(const std::vector<CString>& ids) const;
     void RestoreBindings(const Bindings& saved);
     // The path lies in the folders ODCFOLDERS names (any when it names none).
-    bool InOpenFolders(const std::string& strPath) const;
+    bool InOpenFolders(const CString& strPath) const;
     // Starts a mark worker on the device for the client.
     void StartMark(const CString& id, tagUserInfo* pUser,
                    const std::shared_ptr<CMarkStepGroup>& group = std::shared_ptr<CMarkStepGroup>());

@@ -18,6 +18,7 @@
 #include "BaseDoc.h"
 #include "BaseFrame.h"
 #include "BaseShape.h"
+#include "Files.h"
 #include "Fonts.h"
 #include "GroupShape.h"
 #include "Logger.h"
@@ -333,9 +334,10 @@ void CRemoteCommands::EditShapes(tagUserInfo* pUser, JsonRoot& root, const char*
         items ? items->GetChildren() : std::vector<std::shared_ptr<CJson>>();
     // What "FP" may name: an absolute path to a file in the allowed folders.
     auto mayRead = [&](const std::string& path) {
-        const std::filesystem::path p(WideOf(path).str());
+        const CString wide = WideOf(path);
+        const std::filesystem::path p(kvt::FsPath(wide.GetString()));
         std::error_code ec;
-        return p.is_absolute() && std::filesystem::is_regular_file(p, ec) && InOpenFolders(path);
+        return p.is_absolute() && std::filesystem::is_regular_file(p, ec) && InOpenFolders(wide);
     };
     // The files are read on workers first, however large, while every other
     // client is served; this request runs again once they are.

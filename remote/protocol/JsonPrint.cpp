@@ -28,13 +28,14 @@ std::string FormatJsonNumber(double d)
 
 namespace {
 
-// The bytes a JSON string holds as they are.
+// The bytes a JSON string holds as they are. '}' is looked at: "}#" ends a
+// frame, so inside a string its '#' is escaped.
 struct tagPlainBytes {
     bool plain[256];
     constexpr tagPlainBytes() : plain()
     {
         for (int c = 32; c < 256; ++c)
-            plain[c] = c != '"' && c != '\\';
+            plain[c] = c != '"' && c != '\\' && c != '}';
     }
 };
 constexpr tagPlainBytes kPlain;
@@ -71,6 +72,13 @@ void AppendJsonString(std::string& out, const char* s, size_t nLen)
         if (p == end)
             break;
         switch (*p) {
+            case '}':
+                out += '}';
+                if (p + 1 != end && p[1] == '#') {
+                    out += "\\u0023";
+                    ++p;
+                }
+                break;
             case '"':
                 out += "\\\"";
                 break;

@@ -10,7 +10,9 @@
 struct cJSON;
 
 std::string FormatJsonNumber(double value);
-// The item as compact JSON text; strings are escaped as cJSON escapes them.
+// The item as compact JSON text; strings are escaped as cJSON escapes them,
+// and a '#' after '}' as \u0023, so that no string holds the "}#" that ends
+// a frame.
 std::string PrintJsonUnformatted(const cJSON* item);
 // The same, appended to out.
 void AppendJsonUnformatted(std::string& out, const cJSON* item);

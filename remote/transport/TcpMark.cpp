@@ -427,10 +427,12 @@ void CTcpMark::ComWriteThreadProc()
         m_comOut.pop_front();
         lock.unlock();
         // Waits while the line drains; the stop flag cuts the wait short.
-        const int n = m_comm.SendData(bytes.data(), static_cast<int>(bytes.size()));
+        m_comm.SendData(bytes.data(), static_cast<int>(bytes.size()));
         lock.lock();
         m_nComOutBytes -= bytes.size();
-        if (n >= 0)
+        // Said again only once the line took every reply that waited: a
+        // reply going out while the queue stays full ends no burst.
+        if (m_nComOutBytes == 0)
             m_bComOutFullLogged = false;
     }
 }

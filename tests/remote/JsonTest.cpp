@@ -142,3 +142,22 @@ TEST(JsonPrintTest, TreesPrintLikeCJsonApartFromNumbers)
     EXPECT_EQ(PrintJsonUnformatted(reply), R"({"F":"SOR","X":0.500000,"S":1})");
     cJSON_Delete(reply);
 }
+
+// "}#" ends a frame: no printed string holds it, and a parser reads every
+// string back as it was.
+TEST(JsonPrintTest, NoStringHoldsTheFrameEnd)
+{
+    for (const char* text : {"}#", "a}}#b", "}#}#", "#}", "}", "}\\#", "x}#\"y"}) {
+        cJSON* tree = cJSON_CreateObject();
+        cJSON_AddStringToObject(tree, text, text);
+        const std::string printed = PrintJsonUnformatted(tree);
+        EXPECT_EQ(printed.find("}#"), std::string::npos) << printed;
+        cJSON* back = cJSON_Parse(printed.c_str());
+        ASSERT_NE(back, nullptr) << printed;
+        const cJSON* item = cJSON_GetObjectItemCaseSensitive(back, text);
+        ASSERT_TRUE(cJSON_IsString(item)) << printed;
+        EXPECT_STREQ(item->valuestring, text) << printed;
+        cJSON_Delete(back);
+        cJSON_Delete(tree);
+    }
+}

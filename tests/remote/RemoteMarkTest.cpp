@@ -26,6 +26,9 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -91,6 +94,34 @@ constexpr WORD kStop = 1u << 4;
 constexpr int kEventuallyMs = 30000;
 
 using remotetest::Client;
+
+// A host on a pseudo-terminal that the server takes as COM1 while it lives.
+struct SerialHost {
+    explicit SerialHost(CTcpMark& server, int baud = 6) : server(server)
+    {
+        char name[256] = {};
+        if (openpty(&master, &slave, name, nullptr, nullptr) != 0)
+            return;
+        setenv("KVT_COM_PORTS", (std::string("1=") + name).c_str(), 1);
+        server.SetComParams(0, baud, 1, 0, 0, 1);
+        server.Start();
+    }
+    ~SerialHost()
+    {
+        server.SetComParams(0, 6, 1, 0, 0, 0);
+        server.CloseCom();
+        unsetenv("KVT_COM_PORTS");
+        if (master >= 0)
+            close(master);
+        if (slave >= 0)
+            close(slave);
+    }
+    SerialHost(const SerialHost&) = delete;
+    SerialHost& operator=(const SerialHost&) = delete;
+
+    CTcpMark& server;
+    int master = -1, slave = -1;
+};
 
 class RemoteMarkTest : public ::testing::Test {
 protected:
@@ -223,7 +254,7 @@ protected:
             doc->AddShape(std::move(shape));
             x += 30.0f;
         }
-        const CString path = CString((m_folder->Dir() / name).wstring().c_str());
+        const CString path = CString(kvt::Utf8ToWideStr(PathOf(name)).c_str());
         EXPECT_TRUE(doc->OnSaveDocument(path));
         doc->SetPathName(path, FALSE);
         return doc;
@@ -410,6 +441,11 @@ TEST_F(RemoteMarkTest, DeviceAndDocumentCommandsAnswerAsTheProtocolSays)
     for (const auto& c : cases)
         EXPECT_EQ(Ask(c.request), c.reply) << c.request;
     EXPECT_TRUE(m_boxes.empty()) << "no remote command asks anything";
+    // A refused path is logged with the reason.
+    const std::string log = coretest::ReadWholeRunLog();
+    for (const char* why : {"refused a.qdxx: not an absolute path", "/none.qdxx: not an existing file",
+                            "/sub.qdxx: not an existing file", "/note.xyz: not a drawing or vector file"})
+        EXPECT_NE(log.find(why), std::string::npos) << why;
 }
 
 // ODC opens only from the folders ODCFOLDERS names, canonical paths compared.
@@ -427,6 +463,65 @@ TEST_F(RemoteMarkTest, OpenFoldersLimitWhatHostsMayOpen)
     EXPECT_EQ(Ask(R"({"F":"ODC","DP":")" + dir + R"(/jobs/../a.qdxx"})"), refused);
     EXPECT_EQ(Ask(R"({"F":"ODC","DP":")" + dir + R"(/jobs/b.qdxx"})"), R"({"F":"ODC","DC":"b.qdxx","MSG":"","S":1}#)");
     m_server->SetOpenFolders(L"");
+}
+
+// Under the Chinese code page a host names files in GBK, as the settings
+// name folders: a drawing in a Chinese folder opens, is saved and takes a
+// vector file from there, and a simulated card reads its control file and
+// writes its picture there, as under UTF-8.
+TEST_F(RemoteMarkTest, UnderTheChineseCodePageChinesePathsWorkAsUnderUtf8)
+{
+    const std::wstring folder = kvt::Utf8ToWideStr(m_folder->Dir().string()) + L"/图纸";
+    const std::string fsFolder = kvt::WideToUtf8Str(folder);
+    std::filesystem::create_directories(fsFolder);
+    COrvCADDoc* doc = NewDrawing("图纸/零件.qdxx");
+    ASSERT_NE(doc, nullptr);
+    doc->OnCloseDocument();
+    std::ofstream(fsFolder + "/标志.txt") << "0,0\n40,0\n40,10\n0,0\n";
+    std::ofstream(fsFolder + "/卡.io") << "IN=5\n";
+    struct tagCodePage {
+        tagCodePage() { kvt::SetAnsiCodePage("CP936"); }
+        ~tagCodePage() { kvt::SetAnsiCodePage(""); }
+    } chinese;
+    auto gbk = [](const std::wstring& text) { return kvt::EncodeCodePage(936, text); };
+    const std::string title = gbk(L"零件.qdxx");
+    m_server->SetOpenFolders(CString(folder.c_str()));
+    EXPECT_EQ(Ask(R"({"F":"ODC","DP":")" + gbk(folder + L"/零件.qdxx") + "\"}"),
+              R"({"F":"ODC","DC":")" + title + R"(","MSG":"","S":1}#)");
+    EXPECT_EQ(Ask(R"({"F":"SPI","DC":")" + title + R"(","P":[{"N":0,"FP":")" + gbk(folder + L"/标志.txt") + "\"}]}"),
+              R"({"F":"SPI","S":1,"MSG":""}#)");
+    EXPECT_EQ(Ask(R"({"F":"SDC","DC":[")" + title + "\"]}"),
+              R"({"F":"SDC","DC":[")" + title + R"("],"MSG":"Docs are already Save","S":1}#)");
+    m_server->SetOpenFolders(L"");
+
+    // The cards' settings file in GBK, taken by cards that stay open.
+    std::ofstream(m_folder->Dir() / "config" / "MarkSim.cfg")
+        << "[FileBegin]\r\n[MarkSim]\r\nEnable=1\r\nCount=2\r\nIoFile=" << gbk(folder + L"/卡.io")
+        << "\r\nSvgFolder=" << gbk(folder) << "\r\n[FileEnd]\r\n";
+    m_mgr->ReInitDevices(L"", false, 0, nullptr);
+    struct tagCardFiles {
+        CSimCard* card;
+        ~tagCardFiles()
+        {
+            card->SetIoFile(L"");
+            card->SetSvgFolder(L"");
+        }
+    } forget{Card(0)};
+    EXPECT_EQ(Ask(R"({"F":"GIS","DS":[")" + m_ids[0] + "\"]}"),
+              R"({"F":"GIS","I":[{"DS":")" + m_ids[0] + R"(","S":5}],"MSG":"","S":1}#)");
+    EXPECT_EQ(Ask(R"({"F":"ME","DC":")" + title + R"(","DS":[")" + m_ids[0] + "\"]}"),
+              R"({"F":"ME","DS":[")" + m_ids[0] + R"("],"MSG":"","S":1}#)");
+    EXPECT_EQ(Replies(*m_client, 1, 50), std::vector<std::string>{Ms("MS", 0, 1, "MarkDone")});
+    EXPECT_TRUE(std::filesystem::is_regular_file(fsFolder + "/" + m_ids[0] + ".svg"));
+    CString where;
+    EXPECT_TRUE(Card(0)->GetSvgError(where).IsEmpty()) << kvt::WideToUtf8Str(where.str());
+    // A folder that is not there is named as the settings name it.
+    Card(0)->SetSvgFolder(CString((folder + L"/无").c_str()));
+    EXPECT_EQ(Ask(R"({"F":"M","DS":[")" + m_ids[0] + "\"]}"),
+              R"({"F":"M","DS":[")" + m_ids[0] + R"("],"MSG":"","S":1}#)");
+    EXPECT_EQ(Replies(*m_client, 1, 50), std::vector<std::string>{Ms("MS", 0, 1, "MarkDone")});
+    EXPECT_FALSE(Card(0)->GetSvgError(where).IsEmpty());
+    EXPECT_EQ(where.str(), folder + L"/无");
 }
 
 // A vector file that "ODC" opens answers with its drawing's title; asked
@@ -1256,6 +1351,116 @@ TEST_F(RemoteMarkTest, ASerialFrameRunsOnceWhileItsHandlerShowsABox)
     close(slave);
 }
 
+// A name holding "}#", which ends a frame, leaves every reply one frame on
+// TCP and on the serial port: a host that cuts at "}#" gets the whole reply,
+// and its JSON parser reads the name unchanged.
+TEST_F(RemoteMarkTest, ANameHoldingTheFrameEndKeepsEveryReplyOneFrame)
+{
+    COrvCADDoc* doc = NewDrawing("c}#d.qdxx", {L"L}#1"});
+    ASSERT_NE(doc, nullptr);
+    doc->OnCloseDocument();
+    // As a host writes them: '}' escaped in the request's strings.
+    const std::string title = R"(c\u007d#d.qdxx)";
+    const std::string odc = R"({"F":"ODC","DP":")" + PathOf("") + title + "\"}";
+    struct {
+        std::string request, key, value;
+    } cases[] = {
+        {odc, "DC", "c}#d.qdxx"},
+        {odc, "DC", "c}#d.qdxx"},  // found open
+        {R"({"F":"GADC"})", "DC", "c}#d.qdxx"},
+        {R"({"F":"GAEN","Doc":")" + title + "\"}", "EName", "L}#1"},
+        {R"({"F":"SOR","DC":"x\u007d#"})", "MSG", "[Code Error]:Not find Doc[x}#]"},
+    };
+    auto check = [](const std::string& reply, const std::string& key, const std::string& value) {
+        EXPECT_EQ(reply.find("}#"), reply.size() - 2) << reply;
+        const QJsonObject parsed =
+            QJsonDocument::fromJson(QByteArray::fromStdString(reply.substr(0, reply.size() - 1))).object();
+        const QJsonValue v = parsed.value(QString::fromStdString(key));
+        EXPECT_EQ((v.isArray() ? v.toArray().first() : v).toString().toStdString(), value) << reply;
+    };
+    for (const auto& c : cases)
+        check(Ask(c.request), c.key, c.value);
+
+    SerialHost serial(*m_server);
+    ASSERT_TRUE(m_server->IsComOpen());
+    const int master = serial.master;
+    for (const auto& c : cases) {
+        const std::string request = c.request + "#";
+        ASSERT_EQ(write(master, request.data(), request.size()), static_cast<ssize_t>(request.size()));
+        // Cut as a host cuts: at the first '#' after a '}'.
+        std::string received;
+        Pump([&] {
+            char buf[4096];
+            pollfd p{master, POLLIN, 0};
+            for (ssize_t got = 1; got > 0 && poll(&p, 1, 0) > 0;)
+                if ((got = read(master, buf, sizeof buf)) > 0)
+                    received.append(buf, static_cast<size_t>(got));
+            return received.find("}#") != std::string::npos;
+        });
+        const size_t end = received.find("}#");
+        ASSERT_NE(end, std::string::npos) << c.request;
+        check(received.substr(0, end + 2), c.key, c.value);
+        EXPECT_EQ(received.size(), end + 2) << "one frame: " << received;
+    }
+}
+
+// A host on the serial port that asks far faster than it reads: the replies
+// the line cannot take are dropped, and the run log says so once for the
+// burst, not once for every reply dropped after a reply went out.
+TEST_F(RemoteMarkTest, RepliesDroppedInASerialBurstAreLoggedOnce)
+{
+    const std::string warning = "serial port does not take its replies";
+    auto logged = [&] {
+        const std::string log = coretest::ReadWholeRunLog();
+        size_t n = 0;
+        for (size_t at = log.find(warning); at != std::string::npos; at = log.find(warning, at + 1))
+            ++n;
+        return n;
+    };
+    const size_t before = logged();
+    struct tagFixedLen {
+        CTcpMark& server;
+        const int enabled = server.GetFixedLenEnable(), length = server.GetFixedLen();
+        ~tagFixedLen()
+        {
+            server.SetFixedLenEnable(enabled);
+            server.SetFixedLen(length);
+        }
+    } restore{*m_server};
+    m_server->SetFixedLenEnable(1);
+    m_server->SetFixedLen(1024);  // replies of a kilobyte: the queue holds 64 of them
+    SerialHost serial(*m_server, 10);
+    ASSERT_TRUE(m_server->IsComOpen());
+    // The host reads 128 bytes every 10 ms: the queue, once full, takes
+    // seconds to drain, while replies go out all along.
+    std::atomic<bool> done{false};
+    std::atomic<size_t> received{0};
+    std::thread reader([&] {
+        char buf[128];
+        while (!done) {
+            pollfd p{serial.master, POLLIN, 0};
+            if (poll(&p, 1, 10) > 0) {
+                const ssize_t got = read(serial.master, buf, sizeof buf);
+                if (got > 0)
+                    received += static_cast<size_t>(got);
+            }
+            Sleep(10);
+        }
+    });
+    std::string burst;
+    for (int i = 0; i < 64; ++i)
+        burst += R"({"F":"L"}#)";
+    const int rounds = 50;
+    for (int round = 0; round < rounds; ++round) {
+        EXPECT_EQ(write(serial.master, burst.data(), burst.size()), static_cast<ssize_t>(burst.size()));
+        Pump([] { return false; }, 20);
+    }
+    done = true;
+    reader.join();
+    EXPECT_LT(received.load(), size_t(rounds) * 64 * 1024) << "replies were dropped";
+    EXPECT_EQ(logged() - before, 1u);
+}
+
 // Ports through the simulated card's control file: an input set there is
 // read by GIS; outputs set by SOS appear in its ".out" file.
 TEST_F(RemoteMarkTest, PortsAreReadAndSetOnlyOnKnownDevices)
@@ -1357,6 +1562,43 @@ TEST_F(RemoteMarkTest, PensAndTheOutlinePreviewChangeOnlyWhenWhole)
     const std::string partial = Ask(R"({"F":"SP","N":1,"DC":"b.qdxx","P":{"S":1,"P":2,"F":3,"W":4}})");
     EXPECT_NE(partial.find(R"(},"S":0,"MSG":"[CodeErr]:Not Send C"}#)"), std::string::npos) << partial;
     EXPECT_EQ(pens[1].nPulseWidth, 9);
+}
+
+// A pen set for another open drawing is that drawing's pen from then on: the
+// host reads it back, the drawing marks with it, and saving the drawing
+// keeps it (the file alone took it, and the save wrote the old pen back).
+TEST_F(RemoteMarkTest, APenSetForAnotherOpenDrawingIsWhatItMarksAndSaves)
+{
+    COrvCADDoc* db = NewDrawing("db.qdxx");
+    ASSERT_NE(db, nullptr);
+    db->GetShapeList()[0]->SetPen(5);
+    SetKnownPen(db->GetDocParam().GetPenList().at(5));
+    ASSERT_TRUE(db->OnSaveDocument(db->GetPathName()));
+    COrvCADDoc* active = NewDrawing("a.qdxx");
+    ASSERT_NE(active, nullptr);
+    const tagPenPar activePen = active->GetDocParam().GetPenList().at(5);
+    const std::string pen = R"("P":{"S":2222,"P":33,"F":44,"W":5,"C":65280})";
+    EXPECT_EQ(Ask(R"({"F":"SP","N":5,"DC":"db.qdxx",)" + pen + "}"), R"({"F":"SP",)" + pen + R"(,"S":1,"MSG":""}#)");
+    EXPECT_EQ(m_frame->GetActiveDoc(), db) << "its tab came forward";
+    EXPECT_EQ(Ask(R"({"F":"GP","N":5})"), R"({"F":"GP",)" + pen + R"(,"S":1,"MSG":""}#)");
+    EXPECT_EQ(active->GetDocParam().GetPenList().at(5).fSpeed, activePen.fSpeed) << "the other drawing keeps its pen";
+
+    EXPECT_EQ(Ask(R"({"F":"ME","DC":"db.qdxx","DS":[")" + m_ids[0] + "\"]}"),
+              R"({"F":"ME","DS":[")" + m_ids[0] + R"("],"MSG":"","S":1}#)");
+    EXPECT_EQ(Replies(*m_client, 1, 50), std::vector<std::string>{Ms("MS", 0, 1, "MarkDone")});
+    const std::vector<std::pair<int, tagPenPar>> marked = Card(0)->GetLastPens();
+    ASSERT_EQ(marked.size(), 1u);
+    EXPECT_EQ(marked[0].first, 5);
+    EXPECT_EQ(marked[0].second.fSpeed, 2222.0f);
+    EXPECT_EQ(marked[0].second.fPower, 33.0f);
+
+    // Saved, closed and opened again: the file holds the new pen.
+    EXPECT_EQ(Ask(R"({"F":"SDC","DC":["db.qdxx"]})"),
+              R"({"F":"SDC","DC":["db.qdxx"],"MSG":"Docs are already Save","S":1}#)");
+    EXPECT_EQ(Ask(R"({"F":"CDC","DC":["db.qdxx"]})"),
+              R"({"F":"CDC","DC":["db.qdxx"],"MSG":"Docs are already Closed","S":1}#)");
+    EXPECT_EQ(Ask(R"({"F":"ODC","DP":")" + PathOf("db.qdxx") + "\"}"), R"({"F":"ODC","DC":"db.qdxx","MSG":"","S":1}#)");
+    EXPECT_EQ(Ask(R"({"F":"GP","N":5})"), R"({"F":"GP",)" + pen + R"(,"S":1,"MSG":""}#)");
 }
 
 // An offset list with no entry, or an object in its place, marks nothing:
