@@ -4,6 +4,7 @@
 // load (a translation's slip must not end the program).
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // The conversions of a printf-style text as the platform's formatting reads
@@ -14,3 +15,5 @@ std::wstring LangTextConversions(const std::wstring& text);
 // The conversions the program's formatting of key's text expects; empty for
 // a key whose text it never formats with arguments.
 std::wstring LangKeyConversions(const std::wstring& key);
+// How many keys the program formats with arguments (the table's rows).
+size_t LangFormattedKeyCount();

@@ -148,3 +148,8 @@ std::wstring LangKeyConversions(const std::wstring& key)
                                      [](const FormatRow& r, const std::wstring& k) { return k.compare(r.pszKey) > 0; });
     return it != std::end(kFormatRows) && key == it->pszKey ? it->pszConversions : L"";
 }
+
+size_t LangFormattedKeyCount()
+{
+    return std::size(kFormatRows);
+}
