@@ -2446,6 +2446,11 @@ TEST_F(RemoteMarkTest, AMarkRefusedForItsValueTakesTheMendedSourceNextTime)
         return Ask(road == "M" ? R"({"F":"M","DS":[")" + a + "\"]}"
                                : R"({"F":"ME","DC":")" + title + R"(","DS":[")" + a + "\"]}");
     };
+    const std::function<VARTEXT_PAR()> wideLine = [&] {
+        std::ofstream(lots) << wide << "\n";
+        return kvttest::FileLineTextParts(L"V0-", CString(lots.wstring().c_str()), L"1");
+    };
+    const std::function<bool()> mendLine = [&] { return bool(std::ofstream(lots) << "OK1\n"); };
     const struct {
         const char* source;
         const char* refusedBy;
@@ -2455,18 +2460,8 @@ TEST_F(RemoteMarkTest, AMarkRefusedForItsValueTakesTheMendedSourceNextTime)
         std::function<bool()> mend;
     } cases[] = {
         {"database row", "ME", "M", false, [&] { return DatabaseTextParts(db); }, [&] { return SetRows(db, "OK1"); }},
-        {"text file", "M", "ME", true,
-         [&] {
-             std::ofstream(lots) << wide << "\n";
-             return kvttest::FileLineTextParts(L"V0-", CString(lots.wstring().c_str()), L"1");
-         },
-         [&] { return bool(std::ofstream(lots) << "OK1\n"); }},
-        {"text file, F2", "F2", "F2", false,
-         [&] {
-             std::ofstream(lots) << wide << "\n";
-             return kvttest::FileLineTextParts(L"V0-", CString(lots.wstring().c_str()), L"1");
-         },
-         [&] { return bool(std::ofstream(lots) << "OK1\n"); }},
+        {"text file", "M", "ME", true, wideLine, mendLine},
+        {"text file, F2", "F2", "F2", false, wideLine, mendLine},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.source);
