@@ -76,7 +76,7 @@ TEST(LangFormatsTest, ShippedFilesAgreeWithTheTable)
             EXPECT_EQ(LangKeyConversions(key), LangTextConversions(text)) << name << " " << CString(key).GetString();
             formatted += LangKeyConversions(key).empty() ? 0 : 1;
         }
-        EXPECT_EQ(71, formatted) << name << ": a formatted text is missing";
+        EXPECT_EQ(72, formatted) << name << ": a formatted text is missing";
     }
     const struct {
         const wchar_t* text;
