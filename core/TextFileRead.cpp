@@ -97,12 +97,15 @@ wchar_t CTextFileRead::ReadChar()
         const wchar_t c = unit();
         if (c < 0xD800 || c > 0xDFFF)
             return c;
+        m_bUnitBad = true;
         if (c >= 0xDC00 || m_bEndOfFile)
             return kReplacement;
         // wchar_t holds a whole code point here: join the surrogate pair.
         const wchar_t low = unit();
-        if (low >= 0xDC00 && low <= 0xDFFF)
+        if (low >= 0xDC00 && low <= 0xDFFF) {
+            m_bUnitBad = false;
             return static_cast<wchar_t>(0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00));
+        }
         m_bLookahead = !m_bEndOfFile;
         m_chLookahead = low;
         return kReplacement;
@@ -140,15 +143,19 @@ wchar_t CTextFileRead::ReadUtf8Char()
         else if (lead == 0xF4)
             high = 0x8F;  // above U+10FFFF
     } else {
+        m_bUnitBad = true;
         return kReplacement;  // a stray continuation byte, an overlong lead, or no lead at all
     }
     for (int i = 0; i < more; ++i) {
         const BYTE b = ReadByte();
-        if (m_bEndOfFile)
+        if (m_bEndOfFile) {
+            m_bUnitBad = true;
             return kReplacement;
+        }
         if (b < low || b > high) {
             m_bBytePending = true;
             m_byPending = b;
+            m_bUnitBad = true;
             return kReplacement;
         }
         cp = (cp << 6) | (b & 0x3Fu);
@@ -160,6 +167,7 @@ wchar_t CTextFileRead::ReadUtf8Char()
 
 wchar_t CTextFileRead::ReadUnit()
 {
+    m_bUnitBad = false;
     if (m_bPending) {
         m_bPending = false;
         return m_chPending;
@@ -170,6 +178,7 @@ wchar_t CTextFileRead::ReadUnit()
 bool CTextFileRead::ReadLine(std::wstring& line)
 {
     line.clear();
+    m_bLineBad = false;
     if (m_bEndOfFile && !m_bPending)
         return false;
     wchar_t c = ReadUnit();
@@ -185,10 +194,12 @@ bool CTextFileRead::ReadLine(std::wstring& line)
     std::wstring units;  // bytes of an ANSI line, characters otherwise
     bool cut = false;    // a zero character ends the line's text
     while (!(m_bEndOfFile && c == 0) && c != L'\r' && c != L'\n') {
-        if (c == 0)
+        if (c == 0) {
             cut = true;
-        else if (!cut)
+        } else if (!cut) {
             units += c;
+            m_bLineBad = m_bLineBad || m_bUnitBad;
+        }
         c = ReadUnit();
     }
     if (c == L'\r' || c == L'\n') {
@@ -198,7 +209,9 @@ bool CTextFileRead::ReadLine(std::wstring& line)
     if (m_nEncoding == ENC_ANSI) {
         // The whole line at once, so a double-byte character is never split.
         std::string bytes(units.begin(), units.end());
-        line = kvt::AnsiToWideStr(bytes);
+        bool bad = false;
+        line = kvt::AnsiToWideStr(bytes, bad);
+        m_bLineBad = bad;
     } else {
         line.swap(units);
     }

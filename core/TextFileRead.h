@@ -23,6 +23,9 @@ public:
 
     // The next line without its end; false at the end of the file.
     bool ReadLine(std::wstring& line);
+    // The line last read held bytes that are no text in the file's encoding
+    // (the ANSI code page without a byte-order mark): each shows as U+FFFD.
+    bool LineHadBadBytes() const { return m_bLineBad; }
     // Nothing is left to read: after a read that took the file's last
     // characters, an empty line is only what follows its last line end.
     bool AtEnd() const { return m_bEndOfFile && !m_bPending && !m_bLookahead && !m_bBytePending; }
@@ -45,4 +48,6 @@ private:
     wchar_t m_chLookahead = 0;
     bool m_bBytePending = false;  // a UTF-8 byte that broke a sequence, read again next
     BYTE m_byPending = 0;
+    bool m_bUnitBad = false;  // the unit last read stands for bytes that are no text
+    bool m_bLineBad = false;
 };

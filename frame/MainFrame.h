@@ -366,6 +366,7 @@ public:
     LRESULT OnSetCurDevID(WPARAM wParam, LPARAM lParam);
     LRESULT OnMarkData(WPARAM wParam, LPARAM lParam);
     LRESULT OnMarkStepped(WPARAM wParam, LPARAM lParam);
+    LRESULT OnMarkRefused(WPARAM wParam, LPARAM lParam);
     LRESULT OnUDPDeviceChanged(WPARAM wParam, LPARAM lParam);
     LRESULT OnDeviceChange(WPARAM wParam, LPARAM lParam);
     int m_nConnectedCount = 0;

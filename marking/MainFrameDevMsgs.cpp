@@ -1,6 +1,7 @@
 // The main frame's device messages (door, stop, fault, card offline,
-// current card, marked texts) and its card checks.
+// current card, marked texts, refused continuous runs) and its card checks.
 #include <ctime>
+#include <memory>
 
 #include "BurnwellIds.h"
 #include "Button.h"
@@ -57,6 +58,16 @@ LRESULT CMainFrame::OnStopMarkMsg(WPARAM, LPARAM)
 LRESULT CMainFrame::OnMarkError(WPARAM, LPARAM)
 {
     AfxMessageBox(LangText(L"IDC_ERROR"), MB_OK);
+    return 0;
+}
+
+LRESULT CMainFrame::OnMarkRefused(WPARAM, LPARAM lParam)
+{
+    // A continuous run whose next pass was refused: told as a single mark's
+    // refusal is. lParam: a heap copy of the card's id, freed here.
+    std::unique_ptr<CString> id(reinterpret_cast<CString*>(lParam));
+    if (CDlgMarkMcd* dlg = id ? GetMarkMcdDlg() : nullptr)
+        dlg->TellFieldRefusals({*id});
     return 0;
 }
 

@@ -74,6 +74,9 @@ public:
     CDlgMarkStatus* GetMarkStatusWnd() const { return m_pDlgStatus; }
     void MarkStatusGone(CDlgMarkStatus* dlg);
     CMarkMgr* GetMarkMgr() const { return m_pMarkMgr; }
+    // Says why the cards' marks were refused (the refusals the manager kept
+    // for them, taken): the pane's status and one box, nothing when none was.
+    void TellFieldRefusals(const std::vector<CString>& ids);
 
 protected:
     BOOL OnInitDialog() override;
@@ -106,8 +109,6 @@ private:
     // The documents bound to a card with the shapes to mark (in marking
     // order when the card's set asks for it).
     std::vector<tagDocShape> TakeCardDocs(const CString& id);
-    // Says which of the cards refused their mark for leaving the field.
-    void TellFieldRefusals(const std::vector<CString>& ids);
     void RefreshStatus();
     void ShowStatus(const CString& text);
     void RebuildDeviceList();

@@ -31,6 +31,9 @@
 #define WM_REPLACE_VECTOR_FILE 0x8B0
 #define WM_MARK_DATA 0xBD1
 #define WM_MARK_STEPPED 0xBD2
+// A continuous mark ended as its next pass was refused; lParam: a heap copy
+// of the card's id, which the receiver frees. The refusal is kept for the card.
+#define WM_MARK_REFUSED 0xBD3
 #define WM_COM_DATA 0xCCF
 
 // The main frame's timers; the remote server also posts WM_TIMER with its

@@ -91,6 +91,10 @@ public:
     bool ExportXmlToBuff(tagXmlBuff* buff) const override;
     bool IsVarText() const { return m_vp.nMode != 0; }
     const VARTEXT_PAR& GetVartextPar() const { return m_vp; }
+    // A mark of it was refused: its text-file and database parts read their
+    // sources again before the next mark (TEXT_BASE_PAR::bReadAgain); the
+    // text shown stays until then. True when it has such a part.
+    bool ForgetSourceValues();
     CString GetText() const { return m_strText; }
     // The text as laid out (a variable text's parts joined), what a mark writes.
     CString GetShownText() const { return m_strShown; }

@@ -34,6 +34,7 @@ class CVarPartIo;
 #define VARTEXT_SOURCE_UNREADABLE 2  // the file or database cannot be read: the text is empty
 #define VARTEXT_SOURCE_LOCKED 3      // another program holds the database locked: the text is empty
 #define VARTEXT_SOURCE_TOO_LONG 4    // the line or value is over VARTEXT_MAX_VALUE_CHARS: the text is empty
+#define VARTEXT_SOURCE_NOT_TEXT 5    // the line's bytes are no text in the encoding it is read in: the text is empty
 
 // The longest line or database value a part takes (a QR code holds at most
 // 7089 digits). A longer one would make an outline the document file cannot
@@ -47,6 +48,10 @@ struct TEXT_BASE_PAR {  // one part of a variable text
     int bReady = 0;                        // set on the first part once the parts have made their text
     CString strText;                       // current text
     int nSourceState = VARTEXT_SOURCE_OK;  // VARTEXT_SOURCE_*: file and database parts only
+    // File and database parts: a mark of the text was refused, and the next
+    // mark reads the source again (a line mended meanwhile is taken). Not
+    // kept in document files.
+    bool bReadAgain = false;
 
     // Makes the part's text anew (dates from the clock when bNow), keeps it
     // in strText and returns it.
@@ -162,9 +167,11 @@ struct TEXT_CARVIN_PAR : TEXT_BASE_PAR {
 // holds text, and a step moves on that many such lines. Past the last line
 // the text is empty (no line is marked twice by wrapping round); a reset goes
 // back to nStartLine. A file that cannot be read (missing, no regular file,
-// above 64 MB) or a line over VARTEXT_MAX_VALUE_CHARS gives an empty text and
-// a log line. nSourceState says which the text is; marking refuses a text
-// whose file gave no line.
+// above 64 MB), a line over VARTEXT_MAX_VALUE_CHARS or one whose bytes are no
+// text in the encoding it is read in (a GBK file without a byte-order mark
+// read in the UTF-8 code page) gives an empty text and a log line, never
+// replacement characters. nSourceState says which the text is; marking
+// refuses a text whose file gave no line.
 struct TEXT_FILES_PAR : TEXT_BASE_PAR {
     TEXT_FILES_PAR()
     {
@@ -174,6 +181,7 @@ struct TEXT_FILES_PAR : TEXT_BASE_PAR {
     CString strPath;
     CString strPos = L"1";  // position text: the line shown
     int nStartLine = 1;
+    CString strReadAs;  // the encoding the file was last read in (not kept in document files)
 
     // Moves n lines on (n < 1 stays) and returns that line; the part's text
     // and position text take it.
@@ -190,8 +198,9 @@ struct TEXT_FILES_PAR : TEXT_BASE_PAR {
 private:
     // From line from on, the (skip + 1)th line that is not blank, its number
     // in line (when the file runs out, where that line would come), and in
-    // state whether the file had it (VARTEXT_SOURCE_*).
-    CString FindLine(int from, int skip, int& line, int& state) const;
+    // state whether the file had it (VARTEXT_SOURCE_*); strReadAs takes the
+    // file's encoding.
+    CString FindLine(int from, int skip, int& line, int& state);
     // The line n lines that are not blank before cur, never before first.
     int LineBefore(int cur, int n, int first) const;
 };

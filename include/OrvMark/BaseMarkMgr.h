@@ -46,12 +46,22 @@ typedef std::function<bool(const std::vector<tagDocShape>& docs)> MarkStepFn;
 // Whether a real mark of docs would step a text, so that the next mark
 // writes something else (the thread that owns the documents).
 typedef std::function<bool(const std::vector<tagDocShape>& docs)> MarkVariesFn;
-// Before a real mark: readies the variable texts among the documents'
-// shapes that take lines of a text file or database rows, and gives false
-// (out naming the drawing, the text and its source) when one has no value to
-// mark, as its source ran out or cannot be read; laidOut is set when a text
-// was laid out again. Runs on the UI thread.
-typedef std::function<bool(const std::vector<tagDocShape>& docs, tagFieldRefusal& out, bool& laidOut)> MarkTextSourceFn;
+// Before a real mark (bForMark): readies the variable texts among the
+// documents' shapes that take lines of a text file or database rows, and
+// gives false (out naming the drawing, the text and its source) when one has
+// no value to mark, as its source ran out or cannot be read; laidOut is set
+// when a text was laid out again. Without bForMark the texts are readied to
+// be shown, and those a refused mark left to be read again before the next
+// mark stay so. Runs on the UI thread.
+typedef std::function<bool(const std::vector<tagDocShape>& docs, bool bForMark, tagFieldRefusal& out, bool& laidOut)>
+    MarkTextSourceFn;
+// After a refused mark: the variable texts of docs that take lines of a
+// text file or database rows read them again before they are next marked,
+// so that a source mended meanwhile is taken. Runs on the UI thread.
+typedef std::function<void(const std::vector<tagDocShape>& docs)> MarkTextForgetFn;
+// The text a text shape shows, which its next mark writes; false for a
+// shape that is no text. On the thread that owns the documents.
+typedef std::function<bool(const CBaseShape* shape, std::wstring& text)> MarkShownTextFn;
 // Right before a real mark starts: stores the values the variable texts of
 // docs take after it, so that no restart brings back a value it marks; false
 // (out saying why, kind MARK_REFUSAL_VALUE_STORE) when they cannot be stored.
@@ -95,6 +105,8 @@ public:
     static void SetMarkStepFunction(MarkStepFn fn);
     static void SetMarkVariesFunction(MarkVariesFn fn);
     static void SetTextSourceCheck(MarkTextSourceFn fn);
+    static void SetTextSourceForget(MarkTextForgetFn fn);
+    static void SetShownTextFunction(MarkShownTextFn fn);
     static void SetValueStoreFunction(MarkValueStoreFn fn);
     static void SetShapeCopier(MarkCopyFn fn);
     // The program's safety check before every real mark of this manager
@@ -135,7 +147,15 @@ protected:
     // True when every variable text of docs has a value from its source
     // (or no check is installed); otherwise out says which has none.
     // laidOut: a text was laid out again.
-    static bool CallTextSourceCheck(const std::vector<tagDocShape>& docs, tagFieldRefusal& out, bool& laidOut);
+    static bool CallTextSourceCheck(const std::vector<tagDocShape>& docs, tagFieldRefusal& out, bool& laidOut,
+                                    bool bForMark = true);
+    // The variable texts of docs read their sources again before their next
+    // mark (nothing without the function); the forgetting runs on the UI
+    // thread, a worker waits for it.
+    static void CallTextSourceForget(const std::vector<tagDocShape>& docs);
+    // The shape's shown text through the installed function (the caller is
+    // on the documents' thread); false without one or for no text.
+    static bool ShownText(const CBaseShape* shape, std::wstring& text);
     // True when the next values of docs' variable texts are stored (or no
     // function is installed); otherwise out says why not.
     static bool CallValueStore(const std::vector<tagDocShape>& docs, tagFieldRefusal& out);

@@ -22,6 +22,17 @@ public:
     tagMarkCtlData m_ctl;
     tagZdcPar m_zdc;
     std::vector<std::wstring> m_vecTexts;  // texts of the text shapes marked
+    // The text shapes of the pass as their documents own them, once each:
+    // what their next mark writes is read from them when the job ends (on
+    // the documents' thread, and only while a card's lists still hold them).
+    std::vector<const CBaseShape*> m_vecTextShapes;
+    // A continuous run between two passes: the texts of the last pass that
+    // finished, whether the run is between passes (the texts of m_vecTexts
+    // were marked whole), and whether the next pass was refused before it
+    // started (the refusal kept for the card).
+    std::vector<std::wstring> m_vecMarkedTexts;
+    bool m_bBetweenPasses = false;
+    bool m_bNextRefused = false;
     // Set for a continuous run whose texts change from mark to mark: called
     // on the card's runner before every pass after the first, it makes the
     // job anew from the documents' next values. MARK_STATE_MARKING runs the

@@ -61,7 +61,8 @@ public:
     CString LoadAliasName(const CString& id);
     BOOL SetMacAddr(const CString& id, const CString& mac);
     BOOL UDPInit(HWND hwnd, UINT msg);
-    // The window that gets WM_SET_CUR_DEV and WM_MARK_DATA.
+    // The window that gets WM_SET_CUR_DEV, WM_MARK_DATA, WM_MARK_STEPPED and
+    // WM_MARK_REFUSED.
     void SetNotifyWnd(HWND hwnd);
     // Holds the red-light pointer on, between jobs too, on the cards of the
     // current set (also on cards opened later), or releases it.
@@ -131,6 +132,16 @@ public:
     // thread. A refusal is described in out and not kept.
     bool BoundDocsMayMark(const CString& id, const std::vector<tagOffsetPara>* offsets, const double* own,
                           tagFieldRefusal& out);
+    // A refusal of the checks below, which a host is answered: the run log
+    // says it as for any refused mark, and the variable texts of the card's
+    // documents read their lines and rows again before their next mark
+    // (the documents' thread). BoundDocsMayMark does it itself.
+    void NoteRefusal(const CString& id, const tagFieldRefusal& r);
+    // The variable texts of docs that have not read their line or row since
+    // they were opened or a mark of them was refused read it now, as the
+    // next mark would: what they show is what it writes (the documents'
+    // thread; the notify window hears of a text laid out again).
+    void ReadyShownTexts(const std::vector<tagDocShape>& docs);
     // BoundDocsMayMark in three steps, so that the job it checks is made on
     // another thread than the documents': TakeFieldCheck readies the texts
     // and takes what the job is made of, with bCopy copies of the shapes
@@ -234,9 +245,12 @@ private:
     void DetachAll();
     CMarkAdaptor* FindAdaptor(const CString& id);
     // A job of docs' shapes; with stop, one cut short once *stop is set.
+    // owners: the documents' own lists when docs holds copies of them (the
+    // job's text shapes are named by the owners' shapes).
     std::unique_ptr<CMarkJob> BuildJob(const std::vector<tagDocShape>& docs, const tagMarkCtlData& ctl,
                                        const tagZdcPar& zdc, const std::vector<tagOffsetPara>* offsets,
-                                       const double* ownOffsets = nullptr, const std::atomic<bool>* stop = nullptr);
+                                       const double* ownOffsets = nullptr, const std::atomic<bool>* stop = nullptr,
+                                       const std::vector<tagDocShape>* owners = nullptr);
     BOOL SubmitAndWait(CMarkAdaptor* ad, std::unique_ptr<CMarkJob> job, bool wait);
     // CMarker::Submit, then the submit notice.
     bool SubmitJob(CMarker& marker, std::unique_ptr<CMarkJob> job, unsigned long long& seq);
@@ -247,12 +261,20 @@ private:
     // True (the refusal kept for the card and logged) when a variable text of
     // docs has no value from its text file or database.
     bool RefuseTextSource(CMarkAdaptor& ad, const std::vector<tagDocShape>& docs);
+    // A real mark refused before it started: the refusal kept for the card
+    // and logged, and the variable texts of docs (when given) read their
+    // sources again before their next mark, so that a line or row mended
+    // since is marked, not the one refused.
+    void KeepRefusal(CMarkAdaptor& ad, const tagFieldRefusal& r, const std::vector<tagDocShape>* docs);
+    // The run log's "not started" line of a refusal.
+    static void LogRefusal(const CString& id, const tagFieldRefusal& r);
     // CallTextSourceCheck; a text laid out again is shown (the notify
     // window hears of it as of a step).
     bool TextSourcesReady(const std::vector<tagDocShape>& docs, tagFieldRefusal& out);
-    // True (and the refusal kept for the card) when job is a real mark that
-    // leaves the card's field. Each attempt first forgets an earlier one.
-    bool RefuseOutOfField(CMarkAdaptor& ad, const CMarkJob& job);
+    // True (and the refusal kept for the card) when job is a real mark of
+    // docs that leaves the card's field. Each attempt first forgets an
+    // earlier one.
+    bool RefuseOutOfField(CMarkAdaptor& ad, const CMarkJob& job, const std::vector<tagDocShape>* docs);
     // True (and the refusal kept for the card) when job is a real mark whose
     // variable texts' next values cannot be stored before it starts: a
     // restart would mark them again.
@@ -265,8 +287,11 @@ private:
     tagZdcPar* FindZdcPar(const CString& name);
     void NotifyCurDev();
     void OnJobEnd(CMarkAdaptor& ad, int endState, const CMarkJob& job);
-    // A real mark stopped or failed: the run log names the texts it spent.
-    void LogSpentTexts(CMarkAdaptor& ad, int endState, const CMarkJob& job);
+    // A real mark stopped or failed: the run log names the texts it marked
+    // whole (a continuous run's last pass), those it spent on a part that
+    // may be half marked, and those the next mark writes (read on the UI
+    // thread once the step of its start has run).
+    void LogEndedTexts(CMarkAdaptor& ad, int endState, const CMarkJob& job);
     // The texts of a finished real mark: kept for the card, sent to the
     // notify window. No lock of the manager (runs on the card's runner).
     void TellMarkedTexts(CMarkAdaptor& ad, const CMarkJob& job);

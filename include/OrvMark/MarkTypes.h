@@ -32,7 +32,8 @@ class CBaseShape;
 #define MARK_STATE_ERROR 10
 
 // Messages the manager sends to the window given to UDPInit/SetNotifyWnd
-// (WM_UDP_DEVICE_CHANGED, WM_SET_CUR_DEV, WM_MARK_DATA, WM_IOSTATE_SETPORTS).
+// (WM_UDP_DEVICE_CHANGED, WM_SET_CUR_DEV, WM_MARK_DATA, WM_MARK_STEPPED,
+// WM_MARK_REFUSED, WM_IOSTATE_SETPORTS).
 #include "AppMessages.h"
 
 // tagMarkCtlData::nRedLight of the outline preview (1: plain red light).
@@ -128,6 +129,7 @@ struct tagMarkVector {
 #define MARK_SOURCE_UNREADABLE 1  // the file or database cannot be read
 #define MARK_SOURCE_LOCKED 2      // another program holds the database locked
 #define MARK_SOURCE_TOO_LONG 3    // the line or value is longer than a text may be
+#define MARK_SOURCE_NOT_TEXT 4    // the line's bytes are no text in the encoding it is read in
 // MARK_REFUSAL_VALUE_STORE: why the store does not take them.
 #define MARK_STORE_FULL 0
 #define MARK_STORE_UNWRITABLE 1
@@ -140,8 +142,8 @@ struct tagMarkVector {
 // the card's field, a square of dFieldSize mm centred on the origin; the
 // extent in mm of their points that have a place (with MARK_FIELD_NO_POSITION
 // a point has none, and the drawing and shape named are that point's). MARK_REFUSAL_TEXT_SOURCE: a variable text of the
-// drawing has no line or row to show (its source ran out, cannot be read or
-// gave too long a value). MARK_REFUSAL_VALUE_STORE: the values the texts take
+// drawing has no line or row to show (its source ran out, cannot be read,
+// gave too long a value or a line that is no text in its encoding). MARK_REFUSAL_VALUE_STORE: the values the texts take
 // after the mark cannot be stored, so a restart would mark them again.
 struct tagFieldRefusal {
     int nKind = MARK_REFUSAL_FIELD;
@@ -152,9 +154,10 @@ struct tagFieldRefusal {
     // MARK_REFUSAL_TEXT_SOURCE: the text file or database;
     // MARK_REFUSAL_VALUE_STORE: the store file.
     CString strSource;
-    int nReason = 0;    // MARK_FIELD_*, MARK_SOURCE_* or MARK_STORE_*
-    int nLine = 0;      // MARK_SOURCE_TOO_LONG: the line or row (1 = the first)
-    int nMaxChars = 0;  // MARK_SOURCE_TOO_LONG: the longest a value may be
+    int nReason = 0;      // MARK_FIELD_*, MARK_SOURCE_* or MARK_STORE_*
+    int nLine = 0;        // MARK_SOURCE_TOO_LONG, MARK_SOURCE_NOT_TEXT: the line or row (1 = the first)
+    int nMaxChars = 0;    // MARK_SOURCE_TOO_LONG: the longest a value may be
+    CString strEncoding;  // MARK_SOURCE_NOT_TEXT: the encoding the line was read in
     double dFieldSize = 0.0;
     double dMinX = 0.0;
     double dMaxX = 0.0;

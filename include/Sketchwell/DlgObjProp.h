@@ -90,7 +90,9 @@ private:
     // The variable-text part list and the chosen part's fields.
     void FillPartList();
     void ShowPart(int index);
-    void StorePart();
+    // bPreview: the preview is made anew (a text-file or database part reads
+    // its source for it).
+    void StorePart(bool bPreview = true);
     void AddPart();
     void RemovePart();
     void UpdatePreview();
@@ -103,6 +105,7 @@ private:
     bool m_bApplying = false;  // the pages are being applied: no reload from the shape
     VARTEXT_PAR m_vpEdit;      // the parts as edited, applied with the text
     int m_nPart = -1;
+    bool m_bSourceTyped = false;  // a source field was typed in since the preview was made
     CString m_strLastError;
     CObjPropPage m_wndShape, m_wndFill;
     std::unique_ptr<tagObjPropWidgets> m_w;

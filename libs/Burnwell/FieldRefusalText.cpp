@@ -39,6 +39,15 @@ CString FieldRefusalText(const CString& devId, const tagFieldRefusal& refusal)
                         refusal.strSource.GetString(), refusal.nMaxChars);
             return text;
         }
+        if (refusal.nReason == MARK_SOURCE_NOT_TEXT) {
+            text.Format(kvt::UiFormat(L"IDS_MARK_TEXT_NOT_TEXT",
+                                      L"Not marked on card %s: the variable text \"%s\" of the drawing \"%s\" takes "
+                                      L"line %d of %s, which is not %s text. A file from a Chinese Windows PC is read "
+                                      L"with KVT_ANSI_CODEPAGE=CP936, or saved as UTF-8 with its byte-order mark."),
+                        devId.GetString(), refusal.strShape.GetString(), drawing.GetString(), refusal.nLine,
+                        refusal.strSource.GetString(), refusal.strEncoding.GetString());
+            return text;
+        }
         const CString format =
             refusal.nReason == MARK_SOURCE_UNREADABLE
                 ? kvt::UiFormat(L"IDS_MARK_TEXT_UNREADABLE",

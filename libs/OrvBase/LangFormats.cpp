@@ -60,6 +60,7 @@ constexpr FormatRow kFormatRows[] = {
     {L"IDS_MARK_STORE_UNWRITABLE", L"s s"},
     {L"IDS_MARK_TEXT_EXHAUSTED", L"s s s s"},
     {L"IDS_MARK_TEXT_LOCKED", L"s s s s"},
+    {L"IDS_MARK_TEXT_NOT_TEXT", L"s s s d s s"},
     {L"IDS_MARK_TEXT_TOO_LONG", L"s s s d s d"},
     {L"IDS_MARK_TEXT_UNREADABLE", L"s s s s"},
     {L"IDS_MCD_DONE_IN", L"s s"},

@@ -519,6 +519,17 @@ bool CFonts::UpdateToNextShape()
     return true;
 }
 
+bool CFonts::ForgetSourceValues()
+{
+    bool any = false;
+    for (auto& p : m_vp.vecParts)
+        if (p && (p->nType == VARTEXT_ITEM_TEXT_FILES || p->nType == VARTEXT_ITEM_DATABASE)) {
+            p->bReadAgain = true;
+            any = true;
+        }
+    return any;
+}
+
 void CFonts::DeleteFill()
 {
     m_bHasFill = 0;

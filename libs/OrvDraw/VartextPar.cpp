@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "CodePage.h"
 #include "DrawModule.h"
 #include "Files.h"
 #include "Logger.h"
@@ -432,9 +433,24 @@ bool NextLine(CTextFileRead& f, std::wstring& w)
     return f.ReadLine(w) && !(w.empty() && f.AtEnd());
 }
 
+// The encoding a file is read in, by its name.
+CString EncodingName(const CTextFileRead& f)
+{
+    switch (f.GetEncoding()) {
+        case CTextFileBase::ENC_UTF8:
+            return L"UTF-8";
+        case CTextFileBase::ENC_UTF16_LE:
+            return L"UTF-16 LE";
+        case CTextFileBase::ENC_UTF16_BE:
+            return L"UTF-16 BE";
+        default:
+            return CString(kvt::AnsiToWideStr(kvt::AnsiCodePageName()));
+    }
+}
+
 }  // namespace
 
-CString TEXT_FILES_PAR::FindLine(int from, int skip, int& line, int& state) const
+CString TEXT_FILES_PAR::FindLine(int from, int skip, int& line, int& state)
 {
     static thread_local CString s_last;
     state = VARTEXT_SOURCE_UNREADABLE;
@@ -442,6 +458,7 @@ CString TEXT_FILES_PAR::FindLine(int from, int skip, int& line, int& state) cons
     std::unique_ptr<CTextFileRead> f;
     if (!OpenTextFile(strPath, f, s_last))
         return CString();
+    strReadAs = EncodingName(*f);
     std::wstring w;
     int n = 0, found = 0;
     while (NextLine(*f, w)) {
@@ -459,6 +476,12 @@ CString TEXT_FILES_PAR::FindLine(int from, int skip, int& line, int& state) cons
             state = VARTEXT_SOURCE_TOO_LONG;
             LogOnce(s_last, L"line " + Num(n) + L" of the text file " + strPath + L" is longer than " +
                                 Num(VARTEXT_MAX_VALUE_CHARS) + L" characters");
+            return CString();
+        }
+        // Replacement characters would be marked as if they were the text.
+        if (f->LineHadBadBytes()) {
+            state = VARTEXT_SOURCE_NOT_TEXT;
+            LogOnce(s_last, L"line " + Num(n) + L" of the text file " + strPath + L" is not " + strReadAs + L" text");
             return CString();
         }
         state = VARTEXT_SOURCE_OK;

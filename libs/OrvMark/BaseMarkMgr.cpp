@@ -22,6 +22,8 @@ MarkKeyInputFn g_keyInputRun;
 MarkStepFn g_markStep;
 MarkVariesFn g_markVaries;
 MarkTextSourceFn g_textSource;
+MarkTextForgetFn g_textForget;
+MarkShownTextFn g_shownText;
 MarkValueStoreFn g_valueStore;
 MarkCopyFn g_copy;
 std::atomic<uint64_t> g_nTextSteps{0};
@@ -205,7 +207,8 @@ void CBaseMarkMgr::SetTextSourceCheck(MarkTextSourceFn fn)
     g_textSource = std::move(fn);
 }
 
-bool CBaseMarkMgr::CallTextSourceCheck(const std::vector<tagDocShape>& docs, tagFieldRefusal& out, bool& laidOut)
+bool CBaseMarkMgr::CallTextSourceCheck(const std::vector<tagDocShape>& docs, tagFieldRefusal& out, bool& laidOut,
+                                       bool bForMark)
 {
     laidOut = false;
     MarkTextSourceFn fn = GetHook(g_textSource);
@@ -214,10 +217,38 @@ bool CBaseMarkMgr::CallTextSourceCheck(const std::vector<tagDocShape>& docs, tag
     bool ok = true;
     // The texts belong to the documents on the UI thread; without one
     // nothing else touches them.
-    const auto check = [&] { ok = fn(docs, out, laidOut); };
+    const auto check = [&] { ok = fn(docs, bForMark, out, laidOut); };
     if (!kvt::RunOnUiThread(check))
         check();
     return ok;
+}
+
+void CBaseMarkMgr::SetTextSourceForget(MarkTextForgetFn fn)
+{
+    std::lock_guard<std::mutex> lock(g_hookMutex);
+    g_textForget = std::move(fn);
+}
+
+void CBaseMarkMgr::CallTextSourceForget(const std::vector<tagDocShape>& docs)
+{
+    MarkTextForgetFn fn = GetHook(g_textForget);
+    if (!fn || docs.empty())
+        return;
+    const auto forget = [&] { fn(docs); };
+    if (!kvt::RunOnUiThread(forget))
+        forget();
+}
+
+void CBaseMarkMgr::SetShownTextFunction(MarkShownTextFn fn)
+{
+    std::lock_guard<std::mutex> lock(g_hookMutex);
+    g_shownText = std::move(fn);
+}
+
+bool CBaseMarkMgr::ShownText(const CBaseShape* shape, std::wstring& text)
+{
+    MarkShownTextFn fn = GetHook(g_shownText);
+    return fn && shape && fn(shape, text);
 }
 
 void CBaseMarkMgr::SetValueStoreFunction(MarkValueStoreFn fn)

@@ -4,6 +4,7 @@
 #include "MarkMgrShared.h"
 
 #include <algorithm>
+#include <memory>
 #include <set>
 
 #include "UiThread.h"
@@ -50,6 +51,9 @@ int CMarkMgr::NextPass(CMarkAdaptor& ad, const std::vector<tagDocShape>& first, 
                        const IMarkPassControl& pass)
 {
     TellMarkedTexts(ad, job);
+    // Until the next pass starts, a run that ends here spent nothing.
+    job.m_vecMarkedTexts = job.m_vecTexts;
+    job.m_bBetweenPasses = true;
     int state = MARK_STATE_CANCELLED;
     const auto next = [&] {
         // A stop (a closing card's too) ends the run before anything steps.
@@ -72,7 +76,8 @@ int CMarkMgr::NextPass(CMarkAdaptor& ad, const std::vector<tagDocShape>& first, 
         // text whose file or database ran out is a failed run (its reason kept).
         if (!MayStartJob(id, docs, job.m_ctl) || pass.IsStopRequested()) {
             std::lock_guard<std::mutex> lock(m_refusalMutex);
-            if (m_fieldRefusals[ad.GetIndex()])
+            job.m_bNextRefused = m_fieldRefusals[ad.GetIndex()] != nullptr;
+            if (job.m_bNextRefused)
                 state = MARK_STATE_ERROR;
             return;
         }
@@ -87,7 +92,8 @@ int CMarkMgr::NextPass(CMarkAdaptor& ad, const std::vector<tagDocShape>& first, 
             state = MARK_STATE_ERROR;
             return;
         }
-        if (RefuseOutOfField(ad, *fresh) || RefuseUnstoredValues(ad, *fresh, docs)) {
+        if (RefuseOutOfField(ad, *fresh, &docs) || RefuseUnstoredValues(ad, *fresh, docs)) {
+            job.m_bNextRefused = true;
             state = MARK_STATE_ERROR;
             return;
         }
@@ -96,6 +102,8 @@ int CMarkMgr::NextPass(CMarkAdaptor& ad, const std::vector<tagDocShape>& first, 
         job.m_vecDocPaths = std::move(fresh->m_vecDocPaths);
         job.m_vecShapeNames = std::move(fresh->m_vecShapeNames);
         job.m_vecTexts = std::move(fresh->m_vecTexts);
+        job.m_vecTextShapes = std::move(fresh->m_vecTextShapes);
+        job.m_bBetweenPasses = false;
         ad.SetJobDocs(job.m_vecDocPaths);
         StepStarted(nullptr, docs);
         state = MARK_STATE_MARKING;
@@ -103,5 +111,12 @@ int CMarkMgr::NextPass(CMarkAdaptor& ad, const std::vector<tagDocShape>& first, 
     // The documents' shapes belong to the UI thread.
     if (!kvt::RunOnUiThread(next))
         next();
+    // The operator is told as for a single mark refused; the frame takes
+    // the refusal kept for the card.
+    if (const HWND hwnd = m_hNotifyWnd; job.m_bNextRefused && hwnd) {
+        auto id = std::make_unique<CString>(ad.GetDevID());  // the frame frees it
+        if (PostMessageW(hwnd, WM_MARK_REFUSED, 0, reinterpret_cast<LPARAM>(id.get())))
+            id.release();
+    }
     return state;
 }

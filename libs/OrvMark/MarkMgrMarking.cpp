@@ -2,6 +2,8 @@
 #include "MarkMgrShared.h"
 
 #include <algorithm>
+#include <memory>
+#include <set>
 
 #include "MarkStepGroup.h"
 #include "UiThread.h"
@@ -22,7 +24,8 @@ void ReverseMarkDirection(std::vector<tagMarkPolyline>& paths)
 
 std::unique_ptr<CMarkJob> CMarkMgr::BuildJob(const std::vector<tagDocShape>& docs, const tagMarkCtlData& ctl,
                                              const tagZdcPar& zdc, const std::vector<tagOffsetPara>* offsets,
-                                             const double* ownOffsets, const std::atomic<bool>* stop)
+                                             const double* ownOffsets, const std::atomic<bool>* stop,
+                                             const std::vector<tagDocShape>* owners)
 {
     auto job = std::make_unique<CMarkJob>();
     job->m_ctl = ctl;
@@ -50,6 +53,10 @@ std::unique_ptr<CMarkJob> CMarkMgr::BuildJob(const std::vector<tagDocShape>& doc
             const int n = shapeNo++;
             if (!Flatten(shape, paths, text))
                 continue;
+            if (!text.empty()) {
+                const bool owned = owners && d < owners->size() && i < (*owners)[d].vecShapes.size();
+                job->m_vecTextShapes.push_back(owned ? (*owners)[d].vecShapes[i] : shape);
+            }
             if (docs[d].bOrdered && IsShapeReversed(shape))
                 ReverseMarkDirection(paths);
             const int named = int(job->m_vecShapeNames.size());
@@ -113,13 +120,7 @@ bool CMarkMgr::RefuseTextSource(CMarkAdaptor& ad, const std::vector<tagDocShape>
     tagFieldRefusal r;
     if (TextSourcesReady(docs, r))
         return false;
-    static const wchar_t* const kWhy[] = {L"no more lines or rows in", L"cannot read", L"locked by another program:",
-                                          L"a line or value too long in"};
-    CLogger::Instance()->Log(1, L"mark on %s not started: drawing %s, variable text %s: %s %s",
-                             ad.GetDevID().GetString(), r.strDocPath.GetString(), r.strShape.GetString(),
-                             kWhy[std::clamp(r.nReason, 0, 3)], r.strSource.GetString());
-    std::lock_guard<std::mutex> lock(m_refusalMutex);
-    m_fieldRefusals[ad.GetIndex()] = std::make_unique<tagFieldRefusal>(r);
+    KeepRefusal(ad, r, &docs);
     return true;
 }
 
@@ -128,35 +129,84 @@ bool CMarkMgr::RefuseUnstoredValues(CMarkAdaptor& ad, const CMarkJob& job, const
     tagFieldRefusal r;
     if (!job.IsRealMark() || CallValueStore(docs, r))
         return false;
-    // The store logged why it could not take them.
-    CLogger::Instance()->Log(1, L"mark on %s not started: the next values of its variable texts cannot be stored in %s",
-                             ad.GetDevID().GetString(), r.strSource.GetString());
-    std::lock_guard<std::mutex> lock(m_refusalMutex);
-    m_fieldRefusals[ad.GetIndex()] = std::make_unique<tagFieldRefusal>(r);
+    KeepRefusal(ad, r, &docs);
     return true;
 }
 
-bool CMarkMgr::RefuseOutOfField(CMarkAdaptor& ad, const CMarkJob& job)
+bool CMarkMgr::RefuseOutOfField(CMarkAdaptor& ad, const CMarkJob& job, const std::vector<tagDocShape>* docs)
 {
     tagFieldRefusal r;
-    const bool refuse = job.IsRealMark() && job.LeavesField(r);
-    if (refuse && r.nReason == MARK_FIELD_NO_POSITION)
-        CLogger::Instance()->Log(1,
-                                 L"mark on %s not started: drawing %s (shape %s) holds a point with no finite "
-                                 L"position, which the %.3f mm field cannot hold",
-                                 ad.GetDevID().GetString(), r.strDocPath.GetString(), r.strShape.GetString(),
-                                 r.dFieldSize);
-    else if (refuse)
-        CLogger::Instance()->Log(1,
-                                 L"mark on %s not started: drawing %s (first shape outside: %s) reaches x %.3f to "
-                                 L"%.3f mm, y %.3f to %.3f mm, leaving the %.3f mm field",
-                                 ad.GetDevID().GetString(), r.strDocPath.GetString(), r.strShape.GetString(), r.dMinX,
-                                 r.dMaxX, r.dMinY, r.dMaxY, r.dFieldSize);
-    if (refuse) {
+    if (!job.IsRealMark() || !job.LeavesField(r))
+        return false;
+    KeepRefusal(ad, r, docs);
+    return true;
+}
+
+void CMarkMgr::KeepRefusal(CMarkAdaptor& ad, const tagFieldRefusal& r, const std::vector<tagDocShape>* docs)
+{
+    LogRefusal(ad.GetDevID(), r);
+    {
         std::lock_guard<std::mutex> lock(m_refusalMutex);
         m_fieldRefusals[ad.GetIndex()] = std::make_unique<tagFieldRefusal>(r);
     }
-    return refuse;
+    // The value the refused mark held may be what was wrong (a row too long
+    // for the field): the next attempt reads the mended source.
+    if (docs)
+        CallTextSourceForget(*docs);
+}
+
+void CMarkMgr::NoteRefusal(const CString& id, const tagFieldRefusal& r)
+{
+    LogRefusal(id, r);
+    if (CMarkAdaptor* ad = FindAdaptor(id))
+        CallTextSourceForget(ad->GetDocShapes());
+}
+
+void CMarkMgr::LogRefusal(const CString& id, const tagFieldRefusal& r)
+{
+    CLogger* log = CLogger::Instance();
+    if (r.nKind == MARK_REFUSAL_VALUE_STORE) {
+        // The store logged why it could not take them.
+        log->Log(1, L"mark on %s not started: the next values of its variable texts cannot be stored in %s",
+                 id.GetString(), r.strSource.GetString());
+        return;
+    }
+    if (r.nKind == MARK_REFUSAL_TEXT_SOURCE) {
+        CString why;
+        switch (r.nReason) {
+            case MARK_SOURCE_EXHAUSTED:
+                why = L"no more lines or rows in " + r.strSource;
+                break;
+            case MARK_SOURCE_LOCKED:
+                why = L"locked by another program: " + r.strSource;
+                break;
+            case MARK_SOURCE_TOO_LONG:
+                why.Format(L"line or row %d is longer than %d characters in %s", r.nLine, r.nMaxChars,
+                           r.strSource.GetString());
+                break;
+            case MARK_SOURCE_NOT_TEXT:
+                why.Format(L"line %d is not %s text in %s", r.nLine, r.strEncoding.GetString(),
+                           r.strSource.GetString());
+                break;
+            default:
+                why = L"cannot read " + r.strSource;
+                break;
+        }
+        log->Log(1, L"mark on %s not started: drawing %s, variable text %s: %s", id.GetString(),
+                 r.strDocPath.GetString(), r.strShape.GetString(), why.GetString());
+        return;
+    }
+    if (r.nReason == MARK_FIELD_NO_POSITION)
+        log->Log(1,
+                 L"mark on %s not started: drawing %s (shape %s) holds a point with no finite position, which the "
+                 L"%.3f mm field cannot hold",
+                 id.GetString(), r.strDocPath.GetString(), r.strShape.GetString(), r.dFieldSize);
+    else
+        log->Log(1,
+                 L"mark on %s not started: drawing %s (first shape outside: %s) reaches x %.3f to %.3f mm, y %.3f "
+                 L"to %.3f mm, leaving the %.3f mm field",
+                 id.GetString(), r.strDocPath.GetString(), r.strShape.GetString(), r.dMinX, r.dMaxX, r.dMinY, r.dMaxY,
+                 r.dFieldSize);
 }
 
 void CMarkMgr::ForgetFieldRefusal(const CMarkAdaptor& ad)
@@ -190,7 +240,28 @@ bool CMarkMgr::BoundDocsMayMark(const CString& id, const std::vector<tagOffsetPa
                                 tagFieldRefusal& out)
 {
     tagFieldCheck check;
-    return TakeFieldCheck(id, offsets, own, check, out, false) && RunFieldCheck(check, out) && EndFieldCheck(id, out);
+    if (TakeFieldCheck(id, offsets, own, check, out, false) && RunFieldCheck(check, out) && EndFieldCheck(id, out))
+        return true;
+    NoteRefusal(id, out);
+    return false;
+}
+
+void CMarkMgr::ReadyShownTexts(const std::vector<tagDocShape>& docs)
+{
+    // Shape by shape: a text without its line does not keep the others unread.
+    bool laidOut = false;
+    for (const tagDocShape& d : docs)
+        for (CBaseShape* s : d.vecShapes) {
+            tagDocShape one;
+            one.strDocPath = d.strDocPath;
+            one.vecShapes.push_back(s);
+            tagFieldRefusal unused;
+            bool any = false;
+            CallTextSourceCheck({one}, unused, any, false);
+            laidOut = laidOut || any;
+        }
+    if (const HWND hwnd = m_hNotifyWnd; laidOut && hwnd)
+        PostMessageW(hwnd, WM_MARK_STEPPED, 0, 0);
 }
 
 bool CMarkMgr::TakeFieldCheck(const CString& id, const std::vector<tagOffsetPara>* offsets, const double* own,
@@ -267,21 +338,71 @@ void CMarkMgr::OnJobEnd(CMarkAdaptor& ad, int endState, const CMarkJob& job)
     if (endState == MARK_STATE_FINISHED)
         TellMarkedTexts(ad, job);
     else if (endState == MARK_STATE_CANCELLED || endState == MARK_STATE_ERROR)
-        LogSpentTexts(ad, endState, job);
+        LogEndedTexts(ad, endState, job);
 }
 
-void CMarkMgr::LogSpentTexts(CMarkAdaptor& ad, int endState, const CMarkJob& job)
+namespace {
+
+// "\"a\", \"b\"", or "none".
+std::wstring QuotedList(const std::vector<std::wstring>& texts)
 {
-    if (job.m_vecTexts.empty() || !job.IsRealMark())
+    std::wstring out;
+    for (const std::wstring& t : texts)
+        out += (out.empty() ? L"\"" : L", \"") + t + L"\"";
+    return out.empty() ? L"none" : out;
+}
+
+}  // namespace
+
+void CMarkMgr::LogEndedTexts(CMarkAdaptor& ad, int endState, const CMarkJob& job)
+{
+    if (!job.IsRealMark() || (job.m_vecTexts.empty() && job.m_vecMarkedTexts.empty()))
         return;
-    // The texts stepped when the card took the job: a part marked with these
-    // values may be half done, and the next mark writes the next values.
-    std::wstring texts;
-    for (const std::wstring& t : job.m_vecTexts)
-        texts += (texts.empty() ? L"\"" : L", \"") + t + L"\"";
-    CLogger::Instance()->Log(1, L"mark on %s %s: its texts are spent, the next mark writes the next values: %s",
-                             ad.GetDevID().GetString(), endState == MARK_STATE_ERROR ? L"failed" : L"stopped",
-                             texts.c_str());
+    // The texts stepped when the card took the pass: a part marked with them
+    // may be half done. Between two passes of a continuous run nothing of the
+    // next pass was marked, and the last pass's texts were marked whole.
+    struct tagEnd {
+        CString strId;
+        const wchar_t* pHow;
+        std::wstring strMarked, strSpent;
+        std::vector<const CBaseShape*> shapes;
+        bool bRefused;
+    };
+    auto end = std::make_shared<tagEnd>();
+    end->strId = ad.GetDevID();
+    end->pHow = endState == MARK_STATE_ERROR ? L"failed" : L"stopped";
+    end->strMarked = QuotedList(job.m_bBetweenPasses ? job.m_vecTexts : job.m_vecMarkedTexts);
+    end->strSpent = QuotedList(job.m_bBetweenPasses ? std::vector<std::wstring>() : job.m_vecTexts);
+    end->shapes = job.m_vecTextShapes;
+    end->bRefused = job.m_bNextRefused;
+    // What the next mark writes is what the drawings show once the step of
+    // this job's start has run: on the UI thread, behind that step. Only
+    // shapes a card's lists still hold are read.
+    const auto log = [this, end] {
+        std::wstring next;
+        if (end->bRefused) {
+            next = L"its next pass was refused, as the line before says";
+        } else {
+            std::set<const CBaseShape*> bound;
+            for (auto& a : m_adaptors)
+                if (a->m_bUsable)
+                    for (const tagDocShape& d : a->GetDocShapes())
+                        bound.insert(d.vecShapes.begin(), d.vecShapes.end());
+            std::vector<std::wstring> texts;
+            for (const CBaseShape* s : end->shapes) {
+                std::wstring t;
+                if (bound.count(s) && ShownText(s, t))
+                    texts.push_back(t);
+            }
+            next = texts.empty() ? L"the next values are kept with its drawings"
+                                 : L"the next mark writes " + QuotedList(texts);
+        }
+        CLogger::Instance()->Log(1, L"mark on %s %s: marked %s; spent on a part that may be half marked: %s; %s",
+                                 end->strId.GetString(), end->pHow, end->strMarked.c_str(), end->strSpent.c_str(),
+                                 next.c_str());
+    };
+    if (!kvt::PostToUiThread(log))
+        log();
 }
 
 void CMarkMgr::TellMarkedTexts(CMarkAdaptor& ad, const CMarkJob& job)
@@ -326,7 +447,7 @@ BOOL CMarkMgr::DoMark(const std::vector<tagDevDocs>& devDocs, const tagMarkCtlDa
             refused = true;
             continue;
         }
-        if (RefuseOutOfField(*ad, *job) || RefuseUnstoredValues(*ad, *job, dd.vecDocShapes)) {
+        if (RefuseOutOfField(*ad, *job, &dd.vecDocShapes) || RefuseUnstoredValues(*ad, *job, dd.vecDocShapes)) {
             refused = true;
             continue;
         }
@@ -386,6 +507,7 @@ BOOL CMarkMgr::MarkBoundDocs(const CString& id, unsigned stopCount, const std::v
     // takes seconds); without copies the job is made in that step.
     tagZdcPar zdc;
     tagDocsCopy copy;
+    std::vector<tagDocShape> owners;  // the lists copy was made of
     std::unique_ptr<CMarkJob> job;
     uint64_t steps = 0;
     bool taken = false;
@@ -405,8 +527,9 @@ BOOL CMarkMgr::MarkBoundDocs(const CString& id, unsigned stopCount, const std::v
         if (!RefreshBoundShapes(false))
             return;
         steps = GetTextSteps();
-        if (!bCopy || !CopyDocShapes(ad->GetDocShapes(), copy))
-            job = BuildJob(ad->GetDocShapes(), tagMarkCtlData(), zdc, offsets, own);
+        owners = ad->GetDocShapes();
+        if (!bCopy || !CopyDocShapes(owners, copy))
+            job = BuildJob(owners, tagMarkCtlData(), zdc, offsets, own);
         taken = true;
     };
     CMarker* marker = nullptr;
@@ -429,7 +552,8 @@ BOOL CMarkMgr::MarkBoundDocs(const CString& id, unsigned stopCount, const std::v
         // The values stored and stepped are those of the lists as they are now.
         if (copy.pOwner && !RefreshBoundShapes(false))
             return false;
-        if (RefuseOutOfField(*ad, *job) || RefuseUnstoredValues(*ad, *job, ad->GetDocShapes()))
+        const std::vector<tagDocShape> docs = ad->GetDocShapes();
+        if (RefuseOutOfField(*ad, *job, &docs) || RefuseUnstoredValues(*ad, *job, docs))
             return false;
         marker = ad->m_pMarker;
         if (m_byClosing || !marker)
@@ -458,7 +582,7 @@ BOOL CMarkMgr::MarkBoundDocs(const CString& id, unsigned stopCount, const std::v
             step();
         if (!copy.pOwner)
             break;
-        job = BuildJob(copy.docs, tagMarkCtlData(), zdc, offsets, own);
+        job = BuildJob(copy.docs, tagMarkCtlData(), zdc, offsets, own, nullptr, &owners);
         if (!kvt::RunOnUiThread(submit))
             submit();
         if (!again)
@@ -534,7 +658,7 @@ BOOL CMarkMgr::MarkManyShape(const CString& id, const std::vector<CBaseShape*>& 
     if (!MayStartJob(id, docs, ctl))
         return FALSE;
     std::unique_ptr<CMarkJob> job = BuildJob(docs, ctl, zdc, nullptr);
-    if (RefuseOutOfField(*ad, *job))
+    if (RefuseOutOfField(*ad, *job, &docs))
         return FALSE;
     return SubmitAndWait(ad, std::move(job), false);
 }
@@ -574,7 +698,7 @@ BOOL CMarkMgr::MarkPaths(const CString& id, const std::vector<tagMarkPolyline>& 
         CLogger::Instance()->Log(3, L"mark on %s not started: nothing to mark", id.GetString());
         return FALSE;
     }
-    if (RefuseOutOfField(*ad, *job))
+    if (RefuseOutOfField(*ad, *job, nullptr))
         return FALSE;
     return SubmitAndWait(ad, std::move(job), wait);
 }

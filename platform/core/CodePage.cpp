@@ -279,7 +279,12 @@ bool AnsiCodePageIsUtf8()
 std::wstring AnsiToWideStr(const std::string& s)
 {
     bool bad;
-    return Decode(AnsiCodePageName(), s.data(), s.size(), bad);
+    return AnsiToWideStr(s, bad);
+}
+
+std::wstring AnsiToWideStr(const std::string& s, bool& invalid)
+{
+    return Decode(AnsiCodePageName(), s.data(), s.size(), invalid);
 }
 
 std::string WideToAnsiStr(const std::wstring& s)

@@ -33,6 +33,8 @@ bool AnsiCodePageIsUtf8();
 
 // Convenience forms. Invalid input is replaced (U+FFFD or '?'), never dropped silently.
 std::wstring AnsiToWideStr(const std::string& s);
+// The same; invalid tells whether a byte was not text in the ANSI code page.
+std::wstring AnsiToWideStr(const std::string& s, bool& invalid);
 std::string WideToAnsiStr(const std::wstring& s);
 std::wstring Utf8ToWideStr(const std::string& s);
 std::string WideToUtf8Str(const std::wstring& s);

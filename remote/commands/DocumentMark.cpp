@@ -188,6 +188,8 @@ void CRemoteCommands::StartCheckedMarks(tagUserInfo* pUser, const tagMarkRequest
         tagMarkCheck& c = checks[i];
         if (c.bTaken && c.bInField && mgr->EndFieldCheck(request.wide[i], c.refusal))
             continue;
+        // Said and forgotten while the drawing is still bound to the card.
+        mgr->NoteRefusal(request.wide[i], c.refusal);
         RestoreBindings(request.saved);
         answer({request.ids[i]}, RefusalMsg(request.wide[i], c.refusal), 0);
         return;

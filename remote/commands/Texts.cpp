@@ -32,13 +32,25 @@ void CRemoteCommands::OnGTC(tagUserInfo* pUser, JsonRoot& root)
                 if (AnsiOf(doc->GetTitle()) == title)
                     docs.push_back(doc);
         }
-        std::vector<std::string> texts;
-        for (CBaseDoc* doc : docs)
+        std::vector<tagDocShape> named;
+        for (CBaseDoc* doc : docs) {
+            tagDocShape d;
+            d.strDocPath = doc->GetPathName();
             for (CBaseShape* shape : doc->GetShapeList())
+                if (dynamic_cast<CFonts*>(shape) && AnsiOf(shape->GetCaption()) == caption)
+                    d.vecShapes.push_back(shape);
+            named.push_back(std::move(d));
+        }
+        // Lines and rows not read since the drawing was opened or its mark
+        // refused are read as the next mark reads them.
+        if (CMarkMgr* mgr = CommandMarkMgr())
+            mgr->ReadyShownTexts(named);
+        std::vector<std::string> texts;
+        for (const tagDocShape& d : named)
+            for (CBaseShape* shape : d.vecShapes)
                 // The text shown: a variable text's next values (a serial steps with
                 // every mark), not the text it was last edited to.
-                if (auto* text = dynamic_cast<CFonts*>(shape); text && AnsiOf(shape->GetCaption()) == caption)
-                    texts.push_back(AnsiOf(text->GetShownText()));
+                texts.push_back(AnsiOf(static_cast<CFonts*>(shape)->GetShownText()));
         if (texts.empty()) {
             msg = "[Code Error]:Not Find Doc";
         } else {

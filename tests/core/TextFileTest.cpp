@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "CodePage.h"
 #include "CoreTestFolder.h"
 #include "TextFileRead.h"
 #include "TextFileWrite.h"
@@ -129,6 +132,47 @@ TEST_F(TextFileTest, AnsiInADoubleByteCodePage)
     // A double-byte character across the 1024-byte block boundary.
     const std::wstring longLine = std::wstring(1023, L'a') + L"中" + std::wstring(3000, L'b') + L"文";
     EXPECT_EQ(ReadAs(kvt::EncodeCodePage(936, longLine + L"\r\nnext")), longLine + L"|next");
+}
+
+// Each line says whether its bytes were text in the file's encoding: a
+// GBK line read as UTF-8 was not, though it shows as replacement characters
+// as a real U+FFFD would; read in CP936 it is.
+TEST_F(TextFileTest, EachLineSaysWhetherItsBytesWereText)
+{
+    const std::string gbk = kvt::EncodeCodePage(936, L"批001");
+    struct Case {
+        const char* name;
+        const char* codePage;  // the ANSI code page
+        std::string bytes;
+        std::vector<bool> bad;  // per line
+    };
+    const Case cases[] = {
+        {"GBK read as UTF-8", "", "ok\r\n" + gbk + "\r\n\xEF\xBF\xBD real", {false, true, false}},
+        {"GBK read as CP936", "CP936", "ok\r\n" + gbk + "\r\n", {false, false}},
+        {"UTF-8 with its mark",
+         "",
+         "\xEF\xBB\xBF"
+         "a\xC3\nb\n\xEF\xBF\xBD",
+         {true, false, false}},
+        {"a bad byte after a zero is not read", "", std::string("a\0\xC3\nb", 5), {false, false}},
+        {"UTF-16 LE, a lone surrogate",
+         "",
+         "\xFF\xFE" + Utf16Le(u"a\xD800"
+                              u"b\nc\n\xD83D\xDE00"),
+         {true, false, false}},
+        {"UTF-16 BE, a lone low surrogate", "", "\xFE\xFF" + Utf16Be(u"\xDC00\nc"), {true, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kvt::SetAnsiCodePage(c.codePage);
+        WriteBytes(At("b.txt"), c.bytes);
+        CTextFileRead file(Wide(At("b.txt")));
+        std::vector<bool> bad;
+        std::wstring line;
+        while (file.ReadLine(line) && !(line.empty() && file.AtEnd()))
+            bad.push_back(file.LineHadBadBytes());
+        EXPECT_EQ(bad, c.bad);
+    }
 }
 
 TEST_F(TextFileTest, LineEnds)

@@ -3,8 +3,9 @@
 // of the tool commands (offset pane hidden, a drawing toolbar shown) for
 // every way a tool is chosen, also without a drawing; the fill command's
 // panes; the shaping dialog's cursor; undo, redo and the conversions back on
-// the pick tool; the fill's enable rule; Tab in a pane's fields; the toolbar
-// buttons' tips and their hover while the layout is locked.
+// the pick tool; the fill's enable rule; Tab in a pane's fields; a variable
+// text's file path typed into the property pane; the toolbar buttons' tips
+// and their hover while the layout is locked.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -16,6 +17,9 @@
 #include <QHelpEvent>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -29,19 +33,24 @@
 #include <QWidget>
 #include <QWindow>
 #include <cmath>
+#include <fstream>
+#include <memory>
 
 #include "ActionCmdUI.h"
 #include "AppStartup.h"
 #include "BaseShape.h"
 #include "CommandIds.h"
 #include "CommandTable.h"
+#include "CoreTestFolder.h"
 #include "DlgModifyChangeMove.h"
 #include "DlgObjProp.h"
 #include "DlgShapeOverlap.h"
 #include "DlgToolBar.h"
 #include "DrawingFrameTest.h"
 #include "FileDialog.h"
+#include "FileLineTextParts.h"
 #include "FilledPars.h"
+#include "Fonts.h"
 #include "FrameMenus.h"
 #include "FrameStartup.h"
 #include "Lang.h"
@@ -608,6 +617,59 @@ TEST_F(ProgramFrame, TabInAPaneFieldStaysInThePane)
     QTest::keyClick(second->GetClientWidget(), Qt::Key_Tab);
     kvt::PumpMessages();
     EXPECT_EQ(doc1, m_frame->GetActiveDoc()) << "Tab in a drawing goes to the next one";
+}
+
+// A text file's path typed key by key into a variable text's field of the
+// property pane is read once, when the field is left: no key reads a file
+// named by the path typed so far (nor writes a run-log line for it), the
+// preview shows the file's line after the field is left, and Apply puts it
+// in the drawing.
+TEST_F(ProgramFrame, ATextFilePathTypedInThePaneIsReadWhenTheFieldIsLeft)
+{
+    ASSERT_NO_FATAL_FAILURE(CreateProgramFrame());
+    COrvCADView* view = nullptr;
+    COrvCADDoc* doc = NewDrawing(view);
+    ASSERT_TRUE(doc && view);
+    const auto lots = m_folder->Dir() / "lots.txt";
+    std::ofstream(lots) << "A1\n";
+    auto owned = std::make_unique<CFonts>();
+    owned->SetFonts(L"", 0, L"DejaVu Sans", FONTS_PAR(), CODEBAR_PAR(), kvttest::FileLineTextParts(L"LOT-", L"", L"1"));
+    CFonts* text = owned.get();
+    doc->AddShape(std::move(owned));
+    doc->SetSelection({text});
+    auto* prop = dynamic_cast<CDlgObjProp*>(m_frame->m_paneObjProp.GetDialog());
+    ASSERT_NE(nullptr, prop);
+    prop->UpdateData(doc, 1, nullptr);
+    QWidget* page = prop->GetChildPage(0)->GetContent();
+    auto* parts = page->findChild<QListWidget*>("parts");
+    auto* path = page->findChild<QLineEdit*>("filePath");
+    auto* preview = page->findChild<QLabel*>("preview");
+    ASSERT_TRUE(parts && path && preview);
+    parts->setCurrentRow(1);
+    ASSERT_TRUE(path->isVisibleTo(prop->GetWidget()));
+    path->setFocus();
+    kvt::PumpMessages();
+    ASSERT_TRUE(path->hasFocus());
+    const auto reads = [] {
+        const std::string log = coretest::ReadWholeRunLog();
+        size_t n = 0;
+        for (size_t at = log.find("variable text: "); at != std::string::npos; at = log.find("variable text: ", at + 1))
+            ++n;
+        return n;
+    };
+    const size_t before = reads();
+    const QString typed = QString::fromStdWString(lots.wstring());
+    QTest::keyClicks(path, typed);
+    EXPECT_EQ(typed, path->text());
+    EXPECT_EQ(QStringLiteral("LOT-"), preview->text()) << "nothing read while typing";
+    EXPECT_EQ(before, reads()) << "no run-log line per key";
+    QTest::keyClick(path, Qt::Key_Tab);
+    kvt::PumpMessages();
+    EXPECT_FALSE(path->hasFocus());
+    EXPECT_EQ(QStringLiteral("LOT-A1"), preview->text()) << "read once the field is left";
+    EXPECT_EQ(before, reads());
+    prop->Apply();
+    EXPECT_EQ(CString(L"LOT-A1"), text->GetShownText());
 }
 
 // Keys queued while the program is busy are handled with the Ctrl they were

@@ -456,6 +456,59 @@ TEST_F(MarkingFrameTest, AContinuousRunMarksTheNextSerialNumberOnEveryPassUntilT
     EXPECT_FALSE(Pump([&] { return m_card->GetPassTexts().size() > passes.size(); }, 300)) << "the run stays ended";
 }
 
+// A continuous run whose next pass is refused (its text file has no line
+// left) ends as "Error" and says why as a single mark refused so does: the
+// same message box, and the run log's "not started" line naming the card,
+// drawing and text, then the run's line saying what its last pass marked,
+// that nothing was spent, and that the next pass was refused.
+TEST_F(MarkingFrameTest, AContinuousRunEndedByARefusalSaysWhyAsASingleMarkDoes)
+{
+    const auto lots = m_folder->Dir() / "lots.txt";
+    std::ofstream(lots) << "A1\nA2\nA3\n";
+    auto owned = std::make_unique<CFonts>();
+    owned->SetFonts(L"", 0, L"DejaVu Sans", FONTS_PAR(), CODEBAR_PAR(),
+                    kvttest::FileLineTextParts(L"LOT-", CString(lots.wstring().c_str()), L"1"));
+    owned->SetCaption(L"LOT");
+    m_doc->AddShape(std::move(owned));
+    CDlgMarkMcd* dlg = m_frame->GetMarkMcdDlg();
+    static_cast<CButton*>(dlg->GetDlgItem(IDC_MCD_CONTINUOUS))->Click();
+    ASSERT_EQ(1, dlg->GetContinuousMark());
+    m_frame->SendMessage(WM_GLOBAL_SHORTCUT, 2, 0);
+    tagMarkerState state;
+    ASSERT_TRUE(Pump([&] { return m_mgr->GetMarkState(m_id, state) && state.nState == MARK_STATE_ERROR; }));
+    EXPECT_EQ(m_card->GetPassTexts(), (std::vector<std::vector<std::wstring>>{{L"LOT-A1"}, {L"LOT-A2"}, {L"LOT-A3"}}));
+    EXPECT_EQ(Marks(), 3);
+    ASSERT_TRUE(Pump([&] { return m_boxes.size() == 1; })) << "the run's refusal is told";
+    const std::wstring told = m_boxes[0];
+    EXPECT_NE(told.find(lots.wstring()), std::wstring::npos) << kvt::WideToUtf8Str(told);
+    const std::wstring error = CLang::Instance()->GetString(L"IDS_MCD_ERROR").GetString();
+    EXPECT_TRUE(Pump([&] {
+        CString text;
+        dlg->GetDlgItemText(IDC_MCD_STATUS, text);
+        return std::wstring(text.GetString()).rfind(error, 0) == 0;
+    }));
+    const std::string notStarted =
+        "mark on SIMCARD01 not started: drawing " + kvt::WideToUtf8Str(m_doc->GetPathName().str()) +
+        ", variable text LOT: no more lines or rows in " + kvt::WideToUtf8Str(lots.wstring());
+    const std::string ended =
+        "mark on SIMCARD01 failed: marked \"LOT-A3\"; spent on a part that may be half marked: "
+        "none; its next pass was refused, as the line before says";
+    EXPECT_TRUE(Pump([&] {
+        const std::string log = coretest::ReadWholeRunLog();
+        const size_t first = log.rfind(notStarted);
+        return first != std::string::npos && log.find(ended, first) != std::string::npos;
+    }));
+
+    // A single mark refused the same way tells the same.
+    static_cast<CButton*>(dlg->GetDlgItem(IDC_MCD_CONTINUOUS))->Click();
+    ASSERT_EQ(0, dlg->GetContinuousMark());
+    m_boxes.clear();
+    m_frame->SendMessage(WM_GLOBAL_SHORTCUT, 2, 0);
+    ASSERT_TRUE(Pump([&] { return !m_boxes.empty(); }));
+    EXPECT_EQ(m_boxes, std::vector<std::wstring>{told});
+    EXPECT_EQ(Marks(), 3);
+}
+
 // A pen's parameters edited in the pen list and the pen given to a shape:
 // the card marks that shape with the pen's speed, power and frequency.
 TEST_F(MarkingFrameTest, AShapeGivenAnEditedPenIsMarkedWithItsValues)
@@ -518,7 +571,8 @@ TEST_F(MarkingFrameTest, DoorAndStopInputsHoldEveryStartAndSayWhy)
 
 // An open door stops a running mark; a card fault ends it as failed, not as
 // stopped: the box, the card's state and the pane's status say which, and
-// the run log names the serial number each spent.
+// the run log names the serial number each spent and the one the next mark
+// writes.
 TEST_F(MarkingFrameTest, ADoorOpenedOrACardFaultDuringAMarkEndsIt)
 {
     const struct {
@@ -532,10 +586,12 @@ TEST_F(MarkingFrameTest, ADoorOpenedOrACardFaultDuringAMarkEndsIt)
     } cases[] = {
         {"door", [&] { m_card->SetInPorts(kDoor); }, [&] { m_card->SetInPorts(0); }, MARK_STATE_CANCELLED,
          L"IDS_ERR_DOOROPEN", L"IDS_MCD_STOPPED",
-         "mark on SIMCARD01 stopped: its texts are spent, the next mark writes the next values: \"SN098\""},
+         "mark on SIMCARD01 stopped: marked none; spent on a part that may be half marked: \"SN098\"; the next "
+         "mark writes \"SN099\""},
         {"card fault", [&] { m_card->SetFault(true); }, [&] { m_card->SetFault(false); }, MARK_STATE_ERROR,
          L"IDC_ERROR", L"IDS_MCD_ERROR",
-         "mark on SIMCARD01 failed: its texts are spent, the next mark writes the next values: \"SN099\""},
+         "mark on SIMCARD01 failed: marked none; spent on a part that may be half marked: \"SN099\"; the next "
+         "mark writes \"SN100\""},
     };
     auto serial = std::make_unique<CFonts>();
     serial->SetFonts(L"", 0, L"DejaVu Sans", FONTS_PAR(), CODEBAR_PAR(), kvttest::SerialTextParts(L"SN", 98, 3));
@@ -561,7 +617,8 @@ TEST_F(MarkingFrameTest, ADoorOpenedOrACardFaultDuringAMarkEndsIt)
             2000, 0))
             << c.name;
         EXPECT_EQ(Marks(), 0) << c.name;
-        EXPECT_NE(coretest::ReadWholeRunLog().find(c.logged), std::string::npos) << c.name;
+        EXPECT_TRUE(Pump([&] { return coretest::ReadWholeRunLog().find(c.logged) != std::string::npos; }, 2000, 0))
+            << c.name;
         c.undo();
         Pump([&] { return !m_mgr->GetAdaptorById(m_id)->m_pMarker.load()->IsBusy(); }, 2000, 0);
     }

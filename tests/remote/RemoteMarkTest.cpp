@@ -30,6 +30,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QToolBar>
@@ -39,6 +40,7 @@
 #include "ActionCmdUI.h"
 #include "BaseMarkMgr.h"
 #include "BaseShape.h"
+#include "CodePage.h"
 #include "CustOpenFileDlg.h"
 #include "DevBroadcast.h"
 #include "DocFileKind.h"
@@ -2107,6 +2109,16 @@ namespace {
 
 // A drawing (saved at name) whose one shape is the text "SN" and a serial
 // number of three digits from 1, captioned "S1", bound to the first card.
+// How often the run log holds text.
+size_t RunLogCount(const std::string& text)
+{
+    const std::string log = coretest::ReadWholeRunLog();
+    size_t n = 0;
+    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+        ++n;
+    return n;
+}
+
 // A drawing saved at path with one text of the parts, captioned "S1".
 COrvCADDoc* TextDrawing(CMultiDocTemplate* tmpl, const std::filesystem::path& path, const VARTEXT_PAR& vp)
 {
@@ -2268,7 +2280,8 @@ TEST_F(RemoteMarkTest, ACardsLastTextsGoWithItAndNeverToTheCardInItsSlot)
 // A drawing whose text has no line left in its text file, or whose file
 // cannot be read, is refused by every mark command before anything starts:
 // "S" 0 with the protocol's "[CodeErr]:Mark Error", nothing marked, nothing
-// stepped, the host answered and the operator not asked. A line added to
+// stepped, the host answered and the operator not asked; the run log says
+// once per request which card, drawing and text it was. A line added to
 // the file is marked by the next request.
 TEST_F(RemoteMarkTest, ATextWithoutItsLineIsRefusedByEveryMarkCommand)
 {
@@ -2280,13 +2293,17 @@ TEST_F(RemoteMarkTest, ATextWithoutItsLineIsRefusedByEveryMarkCommand)
     ASSERT_EQ(Bound(0, "lot.qdxx"), R"({"F":"DAD","MSG":"","S":1}#)");
     const std::string a = m_ids[0];
     const std::vector<MarkRequest> rows = MarkRequests(a, "lot.qdxx");
+    const std::string notStarted =
+        "mark on " + a + " not started: drawing " + PathOf("lot.qdxx") + ", variable text S1: ";
     for (const char* file : {"lots.txt", "none.txt"}) {
         auto* text = dynamic_cast<CFonts*>(doc->GetShapeVector()[0]);
         ASSERT_NE(text, nullptr);
         text->SetFonts(L"", 0, L"DejaVu Sans", FONTS_PAR(), CODEBAR_PAR(),
                        kvttest::FileLineTextParts(L"LOT-", CString((m_folder->Dir() / file).wstring().c_str()), L"2"));
         for (const MarkRequest& row : rows) {
+            const size_t logged = RunLogCount(notStarted);
             const std::string reply = Ask(row.request);
+            EXPECT_EQ(RunLogCount(notStarted), logged + 1) << file << " " << row.what;
             EXPECT_NE(reply.find(R"("MSG":"[CodeErr]:Mark Error")"), std::string::npos) << file << " " << reply;
             EXPECT_NE(reply.find(R"("S":0)"), std::string::npos) << file << " " << reply;
             EXPECT_EQ(text->GetShownText(), CString(L"LOT-")) << file << " " << row.what;
@@ -2512,12 +2529,16 @@ TEST_F(RemoteMarkTest, ALockedDatabaseRefusesTheMarkSoonAndSaysItIsLocked)
         EXPECT_NE(Ask(m).find(R"("S":1)"), std::string::npos);
         EXPECT_EQ(Replies(*m_client, 1, 50), std::vector<std::string>{Ms("MS", 0, 1, "MarkDone")});
         EXPECT_EQ(Ask(glmtc), R"({"F":"GLMTC","C":["V0-R1"],"MSG":"","S":1}#)");
+        const std::string notStarted = "mark on " + a + " not started: drawing " + PathOf("db.qdxx") +
+                                       ", variable text S1: locked by another program: " + db.string();
+        const size_t logged = RunLogCount(notStarted);
         QElapsedTimer t;
         t.start();
         const std::string reply = Ask(m);
         EXPECT_TRUE(RefusedAsMarkError(reply)) << reply;
         // The driver's own wait is 5 s a read; the program's short one stays far below.
         EXPECT_LT(t.elapsed(), 4000);
+        EXPECT_EQ(RunLogCount(notStarted), logged + 1) << "as for every refused mark";
 
         // The program's own texts (no language file here) name the reason.
         m_frame->SendMessage(WM_GLOBAL_SHORTCUT, 2, 0);
@@ -2557,4 +2578,195 @@ TEST_F(RemoteMarkTest, AHugeLineIsRefusedAndTheDrawingStillSavesAndOpens)
     EXPECT_LT(std::filesystem::file_size(m_folder->Dir() / "big.qdxx"), 1u << 20);
     ASSERT_NE(Ask(R"({"F":"CDC"})").find(R"("S":1)"), std::string::npos);
     EXPECT_NE(Ask(R"({"F":"ODC","DP":")" + PathOf("big.qdxx") + "\"}").find(R"("S":1)"), std::string::npos);
+}
+
+namespace {
+
+// Sets column val of every row of table t in the SQLite file db.
+bool SetRows(const std::filesystem::path& db, const QString& value)
+{
+    bool ok = false;
+    {
+        QSqlDatabase d = QSqlDatabase::addDatabase("QSQLITE", "rows-mender");
+        d.setDatabaseName(QString::fromStdString(db.string()));
+        QSqlQuery q(d);
+        ok = d.open() && q.prepare("UPDATE t SET val = ?");
+        q.addBindValue(value);
+        ok = ok && q.exec();
+    }
+    QSqlDatabase::removeDatabase("rows-mender");
+    return ok;
+}
+
+}  // namespace
+
+// A line whose bytes are no text in the code page it is read in (a GBK file
+// from a Chinese Windows PC, no byte-order mark, read in UTF-8; a stray byte
+// in a UTF-8 file) is never marked as replacement characters: every mark is
+// refused before the card starts, the operator's message and the run log
+// name the file and the line. Read in CP936, or saved as UTF-8 with its
+// mark, the same line is marked.
+TEST_F(RemoteMarkTest, ALineThatIsNoTextInItsCodePageIsRefusedNamingTheFileAndLine)
+{
+    const auto restore = qScopeGuard([] { kvt::SetAnsiCodePage(""); });
+    const std::wstring lot = L"批001";
+    const std::string gbk = kvt::EncodeCodePage(936, lot);
+    const struct {
+        const char* name;
+        const char* codePage;
+        std::string bytes;
+        bool marked;
+    } files[] = {
+        {"GBK read as UTF-8", "", "A1\r\n" + gbk + "\r\n", false},
+        {"UTF-8 with a stray byte", "",
+         "\xEF\xBB\xBF"
+         "A1\n\xC5"
+         "001\n",
+         false},
+        {"GBK read as CP936", "CP936", "A1\r\n" + gbk + "\r\n", true},
+        {"UTF-8 with its mark", "",
+         "\xEF\xBB\xBF"
+         "A1\n" +
+             kvt::WideToUtf8Str(lot) + "\n",
+         true},
+    };
+    const std::string a = m_ids[0];
+    const CString id(kvt::AnsiToWideStr(a).c_str());
+    const std::string m = R"({"F":"M","DS":[")" + a + "\"]}";
+    int marks = 0;
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        kvt::SetAnsiCodePage(f.codePage);
+        const auto codes = m_folder->Dir() / "codes.txt";
+        std::ofstream(codes, std::ios::binary) << f.bytes;
+        ASSERT_NE(TextDrawing(m_tmpl, m_folder->Dir() / "codes.qdxx",
+                              kvttest::FileLineTextParts(L"LOT-", CString(codes.wstring().c_str()), L"2")),
+                  nullptr);
+        ASSERT_EQ(Bound(0, "codes.qdxx"), R"({"F":"DAD","MSG":"","S":1}#)");
+        if (f.marked) {
+            EXPECT_NE(Ask(m).find(R"("S":1)"), std::string::npos);
+            EXPECT_EQ(Replies(*m_client, 1, 50), std::vector<std::string>{Ms("MS", 0, 1, "MarkDone")});
+            EXPECT_EQ(m_mgr->GetAdaptorById(id)->GetLastMarkTexts(), std::vector<std::wstring>{L"LOT-" + lot});
+            EXPECT_EQ(m_mgr->GetMarkCount(id), ++marks);
+        } else {
+            const std::string line =
+                "variable text S1: line 2 is not UTF-8 text in " + kvt::WideToUtf8Str(codes.wstring());
+            const size_t logged = RunLogCount(line);
+            const std::string reply = Ask(m);
+            EXPECT_TRUE(RefusedAsMarkError(reply)) << reply;
+            EXPECT_TRUE(Replies(*m_client, 1, 20, 300).empty()) << "no mark started";
+            EXPECT_EQ(RunLogCount(line), logged + 1);
+            m_boxes.clear();
+            m_frame->SendMessage(WM_GLOBAL_SHORTCUT, 2, 0);
+            EXPECT_TRUE(Pump([&] {
+                return Told({codes.wstring(), L"line 2 ", L"UTF-8", id.GetString()});
+            })) << testing::PrintToString(m_boxes);
+            EXPECT_EQ(m_mgr->GetMarkCount(id), marks);
+        }
+        ASSERT_NE(Ask(R"({"F":"CDC"})").find(R"("S":1)"), std::string::npos);
+    }
+}
+
+// A mark refused for the value its text holds (a row or line too wide for
+// the field) reads its source again at the next attempt, on every road: the
+// row or line mended meanwhile is what GTC answers and the next mark writes,
+// and the drawing need not be opened again.
+TEST_F(RemoteMarkTest, AMarkRefusedForItsValueTakesTheMendedSourceNextTime)
+{
+    const auto db = m_folder->Dir() / "rows.db";
+    const auto lots = m_folder->Dir() / "lots.txt";
+    const std::string wide(200, 'W');  // far wider than the 110 mm field
+    ASSERT_TRUE(MakeRows(db, {QString::fromStdString(wide)}));
+    const std::string a = m_ids[0];
+    const std::string glmtc = R"({"F":"GLMTC","DS":")" + a + "\"}";
+    const std::string gtc = R"({"F":"GTC","TN":"S1"})";
+    const auto ask = [&](const std::string& road, const std::string& title) {
+        if (road == "F2") {
+            m_frame->SendMessage(WM_GLOBAL_SHORTCUT, 2, 0);
+            return std::string();
+        }
+        return Ask(road == "M" ? R"({"F":"M","DS":[")" + a + "\"]}"
+                               : R"({"F":"ME","DC":")" + title + R"(","DS":[")" + a + "\"]}");
+    };
+    const std::function<VARTEXT_PAR()> wideLine = [&] {
+        std::ofstream(lots) << wide << "\n";
+        return kvttest::FileLineTextParts(L"V0-", CString(lots.wstring().c_str()), L"1");
+    };
+    const std::function<bool()> mendLine = [&] { return bool(std::ofstream(lots) << "OK1\n"); };
+    const struct {
+        const char* source;
+        const char* refusedBy;
+        const char* markedBy;
+        bool askFirst;  // GTC between the mend and the mark
+        std::function<VARTEXT_PAR()> parts;
+        std::function<bool()> mend;
+    } cases[] = {
+        {"database row", "ME", "M", false, [&] { return DatabaseTextParts(db); }, [&] { return SetRows(db, "OK1"); }},
+        {"text file", "M", "ME", true, wideLine, mendLine},
+        {"text file, F2", "F2", "F2", false, wideLine, mendLine},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        const std::string title = std::string("wide") + c.refusedBy + ".qdxx";
+        ASSERT_NE(TextDrawing(m_tmpl, m_folder->Dir() / title, c.parts()), nullptr);
+        ASSERT_EQ(Bound(0, title), R"({"F":"DAD","MSG":"","S":1}#)");
+        m_boxes.clear();
+        const std::string refused = ask(c.refusedBy, title);
+        if (refused.empty()) {
+            EXPECT_TRUE(Pump([&] { return !m_boxes.empty(); })) << "F2 says why";
+        } else {
+            EXPECT_NE(refused.find(R"("MSG":"[CodeErr]:Out Of Field:)"), std::string::npos) << refused;
+        }
+        EXPECT_EQ(Ask(gtc), R"({"F":"GTC","C":["V0-)" + wide + R"("],"MSG":"","S":1}#)");
+
+        ASSERT_TRUE(c.mend());
+        if (c.askFirst) {
+            EXPECT_EQ(Ask(gtc), R"({"F":"GTC","C":["V0-OK1"],"MSG":"","S":1}#)");
+        }
+        const std::string marked = ask(c.markedBy, title);
+        if (marked.empty()) {
+            EXPECT_TRUE(Pump([&] { return Ask(glmtc) == R"({"F":"GLMTC","C":["V0-OK1"],"MSG":"","S":1}#)"; },
+                             kEventuallyMs, 50));
+        } else {
+            EXPECT_NE(marked.find(R"("S":1)"), std::string::npos) << marked;
+            EXPECT_EQ(Replies(*m_client, 1, 50), std::vector<std::string>{Ms("MS", 0, 1, "MarkDone")});
+            EXPECT_EQ(Ask(glmtc), R"({"F":"GLMTC","C":["V0-OK1"],"MSG":"","S":1}#)");
+        }
+        ASSERT_NE(Ask(R"({"F":"CDC"})").find(R"("S":1)"), std::string::npos);
+    }
+}
+
+// GTC right after a drawing is opened answers what its next mark writes:
+// the line or row its source holds now, not the value saved in the file.
+TEST_F(RemoteMarkTest, GtcAfterAnOpenAnswersWhatTheNextMarkWrites)
+{
+    const auto db = m_folder->Dir() / "rows.db";
+    const auto lots = m_folder->Dir() / "lots.txt";
+    ASSERT_TRUE(MakeRows(db, {"L001"}));
+    std::ofstream(lots) << "L001\n";
+    const struct {
+        const char* name;
+        VARTEXT_PAR parts;
+        std::function<bool()> change;
+    } cases[] = {
+        {"file.qdxx", kvttest::FileLineTextParts(L"V0-", CString(lots.wstring().c_str()), L"1"),
+         [&] { return bool(std::ofstream(lots) << "B001\n"); }},
+        {"rows.qdxx", DatabaseTextParts(db), [&] { return SetRows(db, "B001"); }},
+    };
+    const std::string a = m_ids[0];
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string gtc = std::string(R"({"F":"GTC","TN":"S1","DC":")") + c.name + "\"}";
+        ASSERT_NE(TextDrawing(m_tmpl, m_folder->Dir() / c.name, c.parts), nullptr);
+        ASSERT_EQ(Ask(gtc), R"({"F":"GTC","C":["V0-L001"],"MSG":"","S":1}#)");
+        ASSERT_NE(Ask(R"({"F":"CDC"})").find(R"("S":1)"), std::string::npos);
+        ASSERT_TRUE(c.change());
+        ASSERT_NE(Ask(R"({"F":"ODC","DP":")" + PathOf(c.name) + "\"}").find(R"("S":1)"), std::string::npos);
+        EXPECT_EQ(Ask(gtc), R"({"F":"GTC","C":["V0-B001"],"MSG":"","S":1}#)");
+        EXPECT_NE(Ask(std::string(R"({"F":"ME","DC":")") + c.name + R"(","DS":[")" + a + "\"]}").find(R"("S":1)"),
+                  std::string::npos);
+        EXPECT_EQ(Replies(*m_client, 1, 50), std::vector<std::string>{Ms("MS", 0, 1, "MarkDone")});
+        EXPECT_EQ(Ask(R"({"F":"GLMTC","DS":")" + a + "\"}"), R"({"F":"GLMTC","C":["V0-B001"],"MSG":"","S":1}#)");
+        ASSERT_NE(Ask(R"({"F":"CDC"})").find(R"("S":1)"), std::string::npos);
+    }
 }

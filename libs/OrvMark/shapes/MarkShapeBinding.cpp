@@ -205,6 +205,13 @@ void InstallMarkShapeBinding()
     CBaseMarkMgr::SetMarkStepFunction(StepMarkedTexts);
     CBaseMarkMgr::SetMarkVariesFunction(HasSteppingTexts);
     CBaseMarkMgr::SetTextSourceCheck(ReadyTextSources);
+    CBaseMarkMgr::SetTextSourceForget(ForgetTextSources);
+    CBaseMarkMgr::SetShownTextFunction([](const CBaseShape* s, std::wstring& text) {
+        const auto* font = dynamic_cast<const CFonts*>(s);
+        if (font)
+            text = font->GetShownText().GetString();
+        return font != nullptr;
+    });
     CBaseMarkMgr::SetValueStoreFunction(StoreNextValues);
     CBaseMarkMgr::SetShapeCopier(CopyShapes);
 }

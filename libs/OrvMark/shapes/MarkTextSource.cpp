@@ -20,6 +20,14 @@ const TEXT_BASE_PAR* PartWithoutValue(const VARTEXT_PAR& vp)
     return nullptr;
 }
 
+// A file or database part to read before the text is shown or marked: one
+// without a value, or one a refused mark left to be read again.
+bool HasPartToRead(const VARTEXT_PAR& vp)
+{
+    return PartWithoutValue(vp) ||
+           std::any_of(vp.vecParts.begin(), vp.vecParts.end(), [](const auto& p) { return p && p->bReadAgain; });
+}
+
 int SourceReason(int state)
 {
     switch (state) {
@@ -29,6 +37,8 @@ int SourceReason(int state)
             return MARK_SOURCE_LOCKED;
         case VARTEXT_SOURCE_TOO_LONG:
             return MARK_SOURCE_TOO_LONG;
+        case VARTEXT_SOURCE_NOT_TEXT:
+            return MARK_SOURCE_NOT_TEXT;
         default:
             return MARK_SOURCE_UNREADABLE;
     }
@@ -54,7 +64,7 @@ CString SourceName(const TEXT_BASE_PAR& part)
 }
 
 // name: how the refusal names a text; members of a group by the group's.
-bool ReadyShapes(const std::vector<CBaseShape*>& shapes, const CString& docPath, const CString* name,
+bool ReadyShapes(const std::vector<CBaseShape*>& shapes, const CString& docPath, const CString* name, bool bForMark,
                  tagFieldRefusal& out, bool& laidOut, int depth)
 {
     if (depth > kMaxSourceDepth)
@@ -74,10 +84,16 @@ bool ReadyShapes(const std::vector<CBaseShape*>& shapes, const CString& docPath,
             return own;
         };
         if (auto* t = dynamic_cast<CFonts*>(s)) {
-            if (!t->IsVarText() || !PartWithoutValue(t->GetVartextPar()))
+            if (!t->IsVarText() || !HasPartToRead(t->GetVartextPar()))
                 continue;
-            // Laid out again from its own settings: the parts make their texts anew.
-            const tagFontsData d(*t);
+            // Laid out again from its own settings: the parts make their texts
+            // anew. A mark takes what it reads now; a text only shown reads its
+            // source again before it is marked.
+            tagFontsData d(*t);
+            if (bForMark)
+                for (auto& p : d.vp.vecParts)
+                    if (p)
+                        p->bReadAgain = false;
             t->SetFonts(d.text, d.value, d.font, d.fp, d.cp, d.vp, 0, 1, false);
             laidOut = true;
             if (const TEXT_BASE_PAR* part = PartWithoutValue(t->GetVartextPar())) {
@@ -89,6 +105,8 @@ bool ReadyShapes(const std::vector<CBaseShape*>& shapes, const CString& docPath,
                 out.nReason = SourceReason(part->nSourceState);
                 out.nLine = SourceLine(*part);
                 out.nMaxChars = VARTEXT_MAX_VALUE_CHARS;
+                if (const auto* f = dynamic_cast<const TEXT_FILES_PAR*>(part))
+                    out.strEncoding = f->strReadAs;
                 return false;
             }
         } else if (auto* g = dynamic_cast<CGroupShape*>(s)) {
@@ -96,18 +114,39 @@ bool ReadyShapes(const std::vector<CBaseShape*>& shapes, const CString& docPath,
             for (size_t k = 0; k < g->GetChildCount(); ++k)
                 kids.push_back(g->GetChild(k));
             const CString shown = shownName();
-            if (!ReadyShapes(kids, docPath, &shown, out, laidOut, depth + 1))
+            if (!ReadyShapes(kids, docPath, &shown, bForMark, out, laidOut, depth + 1))
                 return false;
         }
     }
     return true;
 }
+void ForgetShapes(const std::vector<CBaseShape*>& shapes, int depth)
+{
+    if (depth > kMaxSourceDepth)
+        return;
+    for (CBaseShape* s : shapes) {
+        if (auto* t = dynamic_cast<CFonts*>(s)) {
+            t->ForgetSourceValues();
+        } else if (auto* g = dynamic_cast<CGroupShape*>(s)) {
+            std::vector<CBaseShape*> kids;
+            for (size_t k = 0; k < g->GetChildCount(); ++k)
+                kids.push_back(g->GetChild(k));
+            ForgetShapes(kids, depth + 1);
+        }
+    }
+}
 }  // namespace
 
-bool ReadyTextSources(const std::vector<tagDocShape>& docs, tagFieldRefusal& out, bool& laidOut)
+void ForgetTextSources(const std::vector<tagDocShape>& docs)
 {
     for (const tagDocShape& d : docs)
-        if (!ReadyShapes(d.vecShapes, d.strDocPath, nullptr, out, laidOut, 0))
+        ForgetShapes(d.vecShapes, 0);
+}
+
+bool ReadyTextSources(const std::vector<tagDocShape>& docs, bool bForMark, tagFieldRefusal& out, bool& laidOut)
+{
+    for (const tagDocShape& d : docs)
+        if (!ReadyShapes(d.vecShapes, d.strDocPath, nullptr, bForMark, out, laidOut, 0))
             return false;
     return true;
 }

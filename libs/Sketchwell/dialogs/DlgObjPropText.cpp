@@ -181,9 +181,21 @@ void CDlgObjProp::BuildVarSection(QFormLayout* f)
     QObject::connect(w.addPart, &QPushButton::clicked, owner, [this] { AddPart(); });
     QObject::connect(w.removePart, &QPushButton::clicked, owner, [this] { RemovePart(); });
     // Every field of a part writes the part back and previews the text.
-    for (QLineEdit* e : {w.fixedText, w.snStart, w.snStep, w.snReset, w.dateFormat, w.filePath, w.dbPath, w.dbTable,
-                         w.dbColumn, w.vinStart})
+    for (QLineEdit* e : {w.fixedText, w.snStart, w.snStep, w.snReset, w.dateFormat, w.vinStart})
         QObject::connect(e, &QLineEdit::textEdited, owner, [this] { StorePart(); });
+    // A path or table typed key by key names a file at every key: its source
+    // is read for the preview once the field is left (Apply reads it too).
+    for (QLineEdit* e : {w.filePath, w.dbPath, w.dbTable, w.dbColumn}) {
+        QObject::connect(e, &QLineEdit::textEdited, owner, [this] {
+            StorePart(false);
+            m_bSourceTyped = true;
+        });
+        QObject::connect(e, &QLineEdit::editingFinished, owner, [this] {
+            if (m_bSourceTyped && !m_bLoading)
+                UpdatePreview();
+        });
+    }
+    w.fileStartLine->setKeyboardTracking(false);
     for (QSpinBox* b : {w.snDigits, w.keyExactLen, w.keyInputNo, w.fileStartLine, w.vinSnLen, w.increment})
         QObject::connect(b, &QSpinBox::valueChanged, owner, [this] { StorePart(); });
     QObject::connect(w.keyExact, &QCheckBox::toggled, owner, [this] { StorePart(); });
@@ -218,6 +230,7 @@ void CDlgObjProp::ShowText(const CFonts& text)
     w.showText->setChecked(d.cp.bShowText != 0);
     w.checkDigit->setChecked(d.cp.nCheckDigit != 0);
     m_vpEdit = d.vp;
+    m_bSourceTyped = false;
     w.varText->setChecked(d.vp.nMode != 0);
     m_nPart = -1;
     FillPartList();
@@ -301,7 +314,7 @@ void CDlgObjProp::ShowPart(int index)
 }
 
 // The chosen part takes its fields; a new start restarts the part there.
-void CDlgObjProp::StorePart()
+void CDlgObjProp::StorePart(bool bPreview)
 {
     if (m_bLoading || m_nPart < 0 || m_nPart >= int(m_vpEdit.vecParts.size()))
         return;
@@ -342,7 +355,8 @@ void CDlgObjProp::StorePart()
     } else {
         p->strText = FromQ(w.fixedText->text());
     }
-    UpdatePreview();
+    if (bPreview)
+        UpdatePreview();
 }
 
 void CDlgObjProp::AddPart()
@@ -374,6 +388,7 @@ void CDlgObjProp::RemovePart()
 void CDlgObjProp::UpdatePreview()
 {
     tagObjPropWidgets& w = *m_w;
+    m_bSourceTyped = false;
     VARTEXT_PAR copy(m_vpEdit);
     const CString next = copy.GetText(1);
     // The list shows each part's text as the preview made it.

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <memory>
 
+#include "CodePage.h"
 #include "FileUtil.h"
 #include "Fonts.h"
 #include "ResetVarTxt.h"
@@ -351,8 +352,9 @@ TEST_F(VartextParTest, DatabaseViewsAreNotRead)
 
 // Steps count lines and rows that hold text: blank ones in between are
 // passed over going on and going back. A line or value longer than a text
-// may be is refused where it is read (the text is empty and says why), and
-// a database another program holds locked says so after a short wait.
+// may be, or a line whose bytes are no text in the encoding it is read in,
+// is refused where it is read (the text is empty and says why), and a
+// database another program holds locked says so after a short wait.
 TEST_F(VartextParTest, SourcesPassOverBlanksAndRefuseHugeValuesAndLocks)
 {
     WriteFile("gaps.txt", QByteArray("a\n\nb\n  \nc\n") + QByteArray(VARTEXT_MAX_VALUE_CHARS + 1, 'x') + "\nd\n");
@@ -377,6 +379,17 @@ TEST_F(VartextParTest, SourcesPassOverBlanksAndRefuseHugeValuesAndLocks)
         EXPECT_EQ(f.strPos, CString(m.pos));
         EXPECT_EQ(f.nSourceState, m.state);
     }
+    WriteFile("gbk.txt", QByteArray("a\n") + QByteArray::fromStdString(kvt::EncodeCodePage(936, L"批001")) + "\nb\n");
+    TEXT_FILES_PAR gbk;
+    gbk.strPath = Path("gbk.txt");
+    gbk.VarChangeSn(0);
+    EXPECT_EQ(gbk.strText, CString(L"")) << "no replacement characters";
+    EXPECT_EQ(gbk.nSourceState, VARTEXT_SOURCE_NOT_TEXT);
+    EXPECT_EQ(gbk.strPos, CString(L"2"));
+    EXPECT_EQ(gbk.strReadAs, CString(L"UTF-8"));
+    gbk.VarChangeSn(0);
+    EXPECT_EQ(gbk.strText, CString(L"b"));
+    EXPECT_EQ(gbk.nSourceState, VARTEXT_SOURCE_OK);
 
     // NULL, empty and blank values are no rows; a value too long is refused.
     {

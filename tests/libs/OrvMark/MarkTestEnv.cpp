@@ -22,6 +22,8 @@ void RemoveShapeFunctions()
     CBaseMarkMgr::SetMarkStepFunction(nullptr);
     CBaseMarkMgr::SetMarkVariesFunction(nullptr);
     CBaseMarkMgr::SetTextSourceCheck(nullptr);
+    CBaseMarkMgr::SetTextSourceForget(nullptr);
+    CBaseMarkMgr::SetShownTextFunction(nullptr);
     CBaseMarkMgr::SetValueStoreFunction(nullptr);
     CBaseMarkMgr::SetShapeCopier(nullptr);
 }
