@@ -303,19 +303,33 @@ void CMarkMgr::TellMarkedTexts(CMarkAdaptor& ad, const CMarkJob& job)
 BOOL CMarkMgr::DoMark(const std::vector<tagDevDocs>& devDocs, const tagMarkCtlData* ctl, void*, bool wait)
 {
     const tagMarkCtlData control = ctl ? *ctl : tagMarkCtlData();
+    // A stop asked for a card from now on (while the operator types a key
+    // input, say) ends its job before the card takes it; so does closing
+    // one of its documents, whose shapes the lists then no longer hold.
+    std::vector<unsigned> stops;
+    for (const tagDevDocs& dd : devDocs)
+        stops.push_back(GetStopCount(dd.strDevID));
+    const auto stopped = [&](const CMarkAdaptor& ad, unsigned since) {
+        if (ad.m_nStopCount.load() == since)
+            return false;
+        CLogger::Instance()->Log(1, L"mark on %s not started: stopped", ad.GetDevID().GetString());
+        return true;
+    };
     // Everything is copied before the first job starts, so the caller's
     // lists may go away when this returns.
     std::vector<std::pair<CMarkAdaptor*, std::unique_ptr<CMarkJob>>> jobs;
     std::vector<const tagDevDocs*> jobDocs;
+    std::vector<unsigned> jobStops;
     // A card whose texts get no key input is left out, and the call fails.
     bool refused = false;
-    for (const tagDevDocs& dd : devDocs) {
+    for (size_t d = 0; d < devDocs.size(); ++d) {
+        const tagDevDocs& dd = devDocs[d];
         CMarkAdaptor* ad = FindAdaptor(dd.strDevID);
         tagZdcPar zdc;
         if (!ad || !CopyZdcParByDev(dd.strDevID, zdc))
             continue;
         ForgetFieldRefusal(*ad);
-        if (!MayStartJob(dd.strDevID, dd.vecDocShapes, control)) {
+        if (!MayStartJob(dd.strDevID, dd.vecDocShapes, control) || stopped(*ad, stops[d])) {
             refused = true;
             continue;
         }
@@ -333,6 +347,7 @@ BOOL CMarkMgr::DoMark(const std::vector<tagDevDocs>& devDocs, const tagMarkCtlDa
         StepEveryPass(*ad, *job, dd.vecDocShapes);
         jobs.emplace_back(ad, std::move(job));
         jobDocs.push_back(&dd);
+        jobStops.push_back(stops[d]);
     }
     if (jobs.empty())
         return FALSE;
@@ -345,7 +360,8 @@ BOOL CMarkMgr::DoMark(const std::vector<tagDevDocs>& devDocs, const tagMarkCtlDa
         unsigned long long seq = 0;
         j.first->SetJobDocs(j.second->m_vecDocPaths);
         const bool real = j.second->IsRealMark();
-        if (m_byClosing || !marker || !SubmitJob(*marker, std::move(j.second), seq)) {
+        // A later card's key input may have let a stop in.
+        if (m_byClosing || !marker || stopped(*j.first, jobStops[i]) || !SubmitJob(*marker, std::move(j.second), seq)) {
             ok = FALSE;
             continue;
         }

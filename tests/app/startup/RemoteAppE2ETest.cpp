@@ -2,7 +2,8 @@
 // network namespace: a client on loopback logs in, is refused an unknown
 // command, and the program ends on SIGTERM with nothing leaked. The
 // libraries loaded at their first use are not in the process once it answers.
-// Hosts open, edit and mark big drawings while another host is answered.
+// Hosts open, edit and mark big drawings while another host is answered; a
+// stop ends a mark whose job is still being made.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -117,8 +118,10 @@ std::string MakeNativeFile(const QTemporaryDir& dir, const char* name, int n)
 }
 
 // The staged program, its remote server on port, started in dir; with
-// simCards simulated cards.
-void StartServing(QTemporaryDir& dir, QProcess& app, int port, int simCards = 0)
+// simCards simulated cards, their settings' keys simKeys (by default a fast
+// clock: a mark ends soon after it starts).
+void StartServing(QTemporaryDir& dir, QProcess& app, int port, int simCards = 0,
+                  const QByteArray& simKeys = "TimeScale=1.000000e+06\r\n")
 {
     ASSERT_TRUE(QFile::exists(kvt::test::BuiltProgram())) << kvt::test::BuiltProgram().toStdString();
     const QString prog = dir.path() + "/prog";
@@ -127,10 +130,9 @@ void StartServing(QTemporaryDir& dir, QProcess& app, int port, int simCards = 0)
                            "\r\n[FileEnd]\r\n";
     ASSERT_TRUE(WriteFile(prog + "/config/DlgPar.cfg", tcp));
     if (simCards > 0) {
-        // Its clock fast: a mark ends soon after it starts.
         ASSERT_TRUE(WriteFile(prog + "/config/MarkSim.cfg",
-                              "[FileBegin]\r\n[MarkSim]\r\nCount=" + QByteArray::number(simCards) +
-                                  "\r\nEnable=1\r\nTimeScale=1.000000e+06\r\n[FileEnd]\r\n"));
+                              "[FileBegin]\r\n[MarkSim]\r\nCount=" + QByteArray::number(simCards) + "\r\nEnable=1\r\n" +
+                                  simKeys + "[FileEnd]\r\n"));
         ASSERT_TRUE(WriteFile(prog + "/config/KvtCAD.cfg",
                               "[FileBegin]\r\n[SYSPAR]\r\nLANGTYPE=0\r\nDevSetupDone=1\r\n[FileEnd]\r\n"));
     }
@@ -498,6 +500,93 @@ TEST_F(RemoteAppE2ETest, ARequestIsInTheRunLogWhenTheProgramIsKilledAfterItsRepl
     const QString log = kvt::test::ProgramRunLog(dir.path() + "/prog");
     EXPECT_TRUE(log.contains(QString::fromUtf8("收到TCP指令: ") + QString::fromStdString(last)))
         << log.right(600).toStdString();
+}
+
+// Polls "GMS" on fd until the device shows a mark (held for one whose job
+// is being made, or marking); false when it did not within ms.
+bool WaitMarking(int fd, const std::string& id, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        if (!SendAll(fd, R"({"F":"GMS","DS":[")" + id + "\"]}#"))
+            return false;
+        if (ReadReply(fd, ms).find(R"({"DS":")" + id + R"(","S":1})") != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+// Two hosts of the program, whose simulated cards record each finished pass
+// in svg.
+class RemoteAppMarkTest : public RemoteAppE2ETest {
+protected:
+    void TearDown() override
+    {
+        for (int fd : {host, other})
+            if (fd >= 0)
+                close(fd);
+    }
+    // Starts the program with cards at the clock's speed keys and logs both
+    // hosts in.
+    void Serve(int cards, const QByteArray& speed)
+    {
+        svg = dir.path() + "/svg";
+        ASSERT_TRUE(QDir().mkpath(svg));
+        StartServing(dir, app, port, cards, speed + "SvgFolder=" + svg.toUtf8() + "\r\n");
+        if (HasFatalFailure())
+            return;
+        host = LoggedInHost(port);
+        other = LoggedInHost(port);
+        ASSERT_GE(host, 0);
+        ASSERT_GE(other, 0);
+    }
+    // The host opens its drawing at path and asks for its mark ("ME") on the
+    // first card; returns once the other host sees that card held for it.
+    void MarkWhileOtherWatches(const std::string& path, const std::string& title)
+    {
+        ASSERT_EQ(Ask(host, R"({"F":"ODC","DP":")" + path + "\"}"),
+                  R"({"F":"ODC","DC":")" + title + R"(","MSG":"","S":1}#)");
+        ASSERT_TRUE(SendAll(host, R"({"F":"ME","DC":")" + title + R"(","DS":["SIMCARD01"]}#)"));
+        ASSERT_TRUE(WaitMarking(other, "SIMCARD01", 240000));
+    }
+    // The reply to the request on fd.
+    static std::string Ask(int fd, const std::string& request)
+    {
+        return SendAll(fd, request + "#") ? ReadReply(fd, 240000) : std::string();
+    }
+
+    QTemporaryDir dir;
+    QProcess app;
+    QString svg;
+    int host = -1, other = -1;
+};
+
+// A host asks for the mark of a drawing of 200,000 shapes ("ME"); another
+// host stops every mark ("ST") while the device is held for it and its job
+// is still being made (checked against the field, or copied). The stop ends
+// that mark: its host hears it was stopped, and the card records no pass
+// of it. Marked again, the drawing is marked whole and recorded.
+TEST_F(RemoteAppMarkTest, AStopEndsAMarkWhoseJobIsStillBeingMade)
+{
+    const std::string native = MakeNativeFile(dir, "big.qdxx", 200000);
+    // A clock fast enough for the whole mark to end in seconds.
+    Serve(1, "TimeScale=1.000000e+02\r\n");
+    if (HasFatalFailure())
+        return;
+    MarkWhileOtherWatches(native, "big.qdxx");
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(Ask(other, R"({"F":"ST"})"), R"({"F":"ST","S":1}#)");
+    const std::string marking = R"({"F":"ME","DS":["SIMCARD01"],"MSG":"","S":1}#)";
+    EXPECT_EQ(ReadReply(host, 240000), marking);
+    EXPECT_EQ(ReadReply(host, 240000), R"({"F":"MS","DS":["SIMCARD01"],"S":0,"MSG":"Cancle"}#)");
+    EXPECT_FALSE(QFile::exists(svg + "/SIMCARD01.svg")) << "the card finished no pass";
+
+    EXPECT_EQ(Ask(host, R"({"F":"ME","DC":"big.qdxx","DS":["SIMCARD01"]})"), marking);
+    EXPECT_EQ(ReadReply(host, 240000), R"({"F":"MS","DS":["SIMCARD01"],"S":1,"MSG":"MarkDone"}#)");
+    EXPECT_TRUE(QFile::exists(svg + "/SIMCARD01.svg"));
+    EXPECT_TRUE(EndsCleanly(app));
 }
 
 }  // namespace
