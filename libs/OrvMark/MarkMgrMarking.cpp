@@ -222,10 +222,10 @@ bool CMarkMgr::RunFieldCheck(const tagFieldCheck& check, tagFieldRefusal& out, c
                 ->LeavesField(out);
 }
 
-bool CMarkMgr::EndFieldCheck(const CString& id, tagFieldRefusal& out)
+bool CMarkMgr::EndFieldCheck(const CString& id, tagFieldRefusal& out, const std::vector<CString>* docs)
 {
     CMarkAdaptor* ad = FindAdaptor(id);
-    return !ad || CallValueStore(ad->GetDocShapes(), out);
+    return !ad || CallValueStore(docs ? DocShapesOf(*ad, *docs) : ad->GetDocShapes(), out);
 }
 
 BOOL CMarkMgr::SubmitAndWait(CMarkAdaptor* ad, std::unique_ptr<CMarkJob> job, bool wait)
@@ -386,7 +386,7 @@ unsigned CMarkMgr::GetStopCount(const CString& id)
 }
 
 BOOL CMarkMgr::MarkBoundDocs(const CString& id, unsigned stopCount, const std::vector<tagOffsetPara>* offsets,
-                             const double* own, CMarkStepGroup* group)
+                             const double* own, CMarkStepGroup* group, const std::vector<CString>* docs)
 {
     CMarkAdaptor* ad = FindAdaptor(id);
     if (!ad || (offsets && offsets->empty())) {
@@ -394,6 +394,10 @@ BOOL CMarkMgr::MarkBoundDocs(const CString& id, unsigned stopCount, const std::v
             LeaveStepGroup(*group);
         return FALSE;
     }
+    // Only these are marked, stored and stepped: a document bound to the
+    // card meanwhile (opened by another host, say) takes no part.
+    const std::vector<CString> paths = docs ? *docs : GetBoundDocPaths(id);
+    const auto bound = [&] { return DocShapesOf(*ad, paths); };
     // The bound shapes belong to the documents on the UI thread: what the job
     // is made of is taken there, in one step, so that a document closed
     // meanwhile is either taken whole first or already gone from the card's
@@ -414,15 +418,16 @@ BOOL CMarkMgr::MarkBoundDocs(const CString& id, unsigned stopCount, const std::v
         // card's list still names: the list is taken again here.
         if (bFirst && !RefreshBoundShapes(true))
             return;
-        if (bFirst && !MayStartJob(id, ad->GetDocShapes(), tagMarkCtlData()))
+        if (bFirst && !MayStartJob(id, bound(), tagMarkCtlData()))
             return;
         // The key input's prompt lets edits run meanwhile: once more, without
         // reading dynamic files a second time.
         if (!RefreshBoundShapes(false))
             return;
         steps = GetTextSteps();
-        if (!bCopy || !CopyDocShapes(ad->GetDocShapes(), copy))
-            job = BuildJob(ad->GetDocShapes(), tagMarkCtlData(), zdc, offsets, own);
+        const std::vector<tagDocShape> marked = bound();
+        if (!bCopy || !CopyDocShapes(marked, copy))
+            job = BuildJob(marked, tagMarkCtlData(), zdc, offsets, own);
         taken = true;
     };
     CMarker* marker = nullptr;
@@ -445,7 +450,7 @@ BOOL CMarkMgr::MarkBoundDocs(const CString& id, unsigned stopCount, const std::v
         // The values stored and stepped are those of the lists as they are now.
         if (copy.pOwner && !RefreshBoundShapes(false))
             return false;
-        if (RefuseOutOfField(*ad, *job) || RefuseUnstoredValues(*ad, *job, ad->GetDocShapes()))
+        if (RefuseOutOfField(*ad, *job) || RefuseUnstoredValues(*ad, *job, bound()))
             return false;
         marker = ad->m_pMarker;
         if (m_byClosing || !marker)
@@ -456,7 +461,7 @@ BOOL CMarkMgr::MarkBoundDocs(const CString& id, unsigned stopCount, const std::v
     auto submit = [&] {
         submitted = taken && start();
         if (!again)
-            StepStarted(group, submitted ? ad->GetDocShapes() : std::vector<tagDocShape>());
+            StepStarted(group, submitted ? bound() : std::vector<tagDocShape>());
     };
     constexpr int kAttempts = 3;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {

@@ -135,7 +135,8 @@ void CRemoteCommands::MarkDocument(tagUserInfo* pUser, JsonRoot& root, const cha
             return;
         }
     m_pFrame->RefreshShapeLists();
-    // From here on a stop ends these marks, whatever stage they are at.
+    // From here on a stop ends these marks, and they take only this
+    // document, whatever another host or the operator binds meanwhile.
     std::vector<CMarkWorkers::tagAsked> asked;
     for (const CString& id : wide)
         asked.push_back(m_workers.Ask(id));
@@ -194,7 +195,8 @@ void CRemoteCommands::StartCheckedMarks(tagUserInfo* pUser, const tagMarkRequest
         tagMarkCheck& c = checks[i];
         const CString& id = request.wide[i];
         const CMarkWorkers::tagAsked& asked = request.asked[i];
-        if (c.bTaken && c.bInField && (m_workers.StoppedSince(id, asked) || mgr->EndFieldCheck(id, c.refusal)))
+        if (c.bTaken && c.bInField &&
+            (m_workers.StoppedSince(id, asked) || mgr->EndFieldCheck(id, c.refusal, &asked.vecDocs)))
             continue;
         RestoreBindings(request.saved);
         answer({request.ids[i]}, RefusalMsg(request.wide[i], c.refusal), 0);

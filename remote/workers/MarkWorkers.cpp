@@ -81,8 +81,10 @@ CMarkWorkers::tagAsked CMarkWorkers::Ask(const CString& id, CMarkMgr* pMarkMgr) 
     tagAsked asked;
     asked.bTaken = true;
     asked.nStopEpoch = m_nStopEpoch.load();
-    if (CMarkMgr* mgr = pMarkMgr ? pMarkMgr : HostMarkMgr())
+    if (CMarkMgr* mgr = pMarkMgr ? pMarkMgr : HostMarkMgr()) {
         asked.nCardStops = mgr->GetStopCount(id);
+        asked.vecDocs = mgr->GetBoundDocPaths(id);
+    }
     return asked;
 }
 
@@ -120,7 +122,7 @@ void CMarkWorkers::ThreadProc(tagMarkThreadArg* pArg)
     const tagAsked& asked = arg->asked;
     if (mgr && m_nStopEpoch.load() == asked.nStopEpoch)
         done = mgr->MarkBoundDocs(arg->strDevID, asked.nCardStops, arg->bOffsetList ? &arg->vecOffsets : nullptr,
-                                  arg->bOwnOffsets ? arg->dOffsets : nullptr, arg->pStepGroup.get());
+                                  arg->bOwnOffsets ? arg->dOffsets : nullptr, arg->pStepGroup.get(), &asked.vecDocs);
     else if (mgr && arg->pStepGroup)
         mgr->LeaveStepGroup(*arg->pStepGroup);
     const bool stopped = m_nStopEpoch.load() != asked.nStopEpoch;

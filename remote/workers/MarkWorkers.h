@@ -25,11 +25,13 @@ struct tagUserInfo;
 class CMarkWorkers {
 public:
     // What a mark is held to from the moment its request was taken: a stop
-    // asked for after it ends the mark, whatever stage it is at.
+    // asked for after it ends the mark, whatever stage it is at, and it marks
+    // only the documents bound to its device then.
     struct tagAsked {
         bool bTaken = false;
-        uint64_t nStopEpoch = 0;  // "ST" requests seen
-        unsigned nCardStops = 0;  // the card's stops
+        uint64_t nStopEpoch = 0;       // "ST" requests seen
+        unsigned nCardStops = 0;       // the card's stops
+        std::vector<CString> vecDocs;  // the paths of the documents it marks
     };
     // One mark a worker runs: the device, the client to tell (null: nobody)
     // and what the mark carries with it.

@@ -2119,6 +2119,55 @@ TEST_F(RemoteMarkTest, AStopWhileTheOperatorTypesEndsTheWindowsMark)
     dlg->m_nMultiCardMode = 0;
 }
 
+// A drawing another host opens while a host's mark is being made (its job
+// checked aside or made of copies) is bound to the first card, as every
+// drawing opened is, but takes no part in that mark: the card marks the
+// named drawing's number alone, and the other drawing's number does not
+// step. Each road that names its drawing.
+TEST_F(RemoteMarkTest, ADrawingOpenedWhileAMarkIsMadeTakesNoPartInIt)
+{
+    COrvCADDoc* theirs = TextDrawing(m_tmpl, m_folder->Dir() / "b.qdxx", kvttest::SerialTextParts(L"B-", 1, 3));
+    ASSERT_NE(theirs, nullptr);
+    theirs->OnCloseDocument();
+    ASSERT_NE(SerialDrawing(m_tmpl, m_folder->Dir() / "sn.qdxx"), nullptr);
+    CParaMgr::Instance()->m_SysPar.bAssocFirstDev = 1;
+    auto other = Connect();
+    CSimCard* card = Card(0);
+    const std::vector<MarkRequest> roads = MarkRequests(m_ids[0], "sn.qdxx");
+    int next = 1;
+    for (const MarkRequest& row : roads) {
+        if (row.request.find(R"("DC")") == std::string::npos)
+            continue;  // marks what is bound, names no drawing
+        for (MarkStage stage : {MarkStage::Checked, MarkStage::Copied}) {
+            if (stage == MarkStage::Checked && !ChecksAside(row))
+                continue;
+            SCOPED_TRACE(std::string(row.what) + ", " + StageName(stage));
+            CFlattenHold hold(HeldFlattening(row, stage));
+            m_client->Send(row.request + "#");
+            ASSERT_TRUE(Pump([&] { return hold.Holding(); }));
+            EXPECT_EQ(Ask(R"({"F":"ODC","DP":")" + PathOf("b.qdxx") + "\"}", other.get()),
+                      R"({"F":"ODC","DC":"b.qdxx","MSG":"","S":1}#)");
+            EXPECT_EQ(Ask(R"({"F":"GDAD","DS":")" + m_ids[0] + "\"}", other.get()),
+                      R"({"F":"GDAD","DC":["sn.qdxx","b.qdxx"],"MSG":"","S":1}#)");
+            hold.LetGo();
+            const std::vector<std::string> replies = Replies(*m_client, 2, 50);
+            ASSERT_EQ(replies.size(), 2u);
+            EXPECT_NE(replies[0].find(R"("S":1)"), std::string::npos) << replies[0];
+            EXPECT_EQ(replies[1], Ms(row.done, 0, 1, "MarkDone"));
+            char text[16];
+            std::snprintf(text, sizeof text, "SN%03d", next++);
+            ASSERT_FALSE(card->GetPassTexts().empty());
+            EXPECT_EQ(card->GetPassTexts().back(), std::vector<std::wstring>{kvt::AnsiToWideStr(text)});
+            EXPECT_EQ(Ask(R"({"F":"GTC","TN":"S1","DC":"b.qdxx"})", other.get()),
+                      R"({"F":"GTC","C":["B-001"],"MSG":"","S":1}#)");
+            EXPECT_EQ(Ask(R"({"F":"CDC","DC":["b.qdxx"]})", other.get()),
+                      R"({"F":"CDC","DC":["b.qdxx"],"MSG":"Docs are already Closed","S":1}#)");
+        }
+    }
+    EXPECT_EQ(next, 7) << "ME and MSS at two stages, SORM and SPIJ at one";
+    EXPECT_TRUE(m_boxes.empty()) << testing::PrintToString(m_boxes);
+}
+
 // The texts a host reads back are those its card marked: a card that comes
 // into the slot of one that left (here one taken out of use as another
 // arrives) has marked nothing yet, the card that stayed keeps its own, and

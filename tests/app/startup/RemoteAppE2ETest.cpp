@@ -3,7 +3,8 @@
 // command, and the program ends on SIGTERM with nothing leaked. The
 // libraries loaded at their first use are not in the process once it answers.
 // Hosts open, edit and mark big drawings while another host is answered; a
-// stop ends a mark whose job is still being made.
+// stop ends a mark whose job is still being made, and a mark takes only the
+// drawing it names.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -11,17 +12,18 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -33,10 +35,12 @@
 #include "Circle.h"
 #include "DocParam.h"
 #include "FileUtil.h"
+#include "Fonts.h"
 #include "GeneratedDxf.h"
 #include "LoopbackPort.h"
 #include "PackedIllustrator.h"
 #include "Rectangle.h"
+#include "SerialTextParts.h"
 #include "StagedProgram.h"
 
 namespace {
@@ -98,11 +102,13 @@ std::string MakeDxfFile(const QTemporaryDir& dir, const char* name, int n)
 }
 
 // A drawing of the program's own format: n squares and circles of 0.5 mm
-// side by side in a 110 mm field; its path.
-std::string MakeNativeFile(const QTemporaryDir& dir, const char* name, int n)
+// side by side in a 110 mm field (from y -50 mm up, 500 a row), then the
+// shapes of more; its path.
+std::string MakeNativeFile(const QTemporaryDir& dir, const char* name, int n,
+                           std::vector<std::unique_ptr<CBaseShape>> more = {})
 {
     const QString path = dir.path() + "/" + name;
-    std::vector<std::unique_ptr<CBaseShape>> shapes;
+    std::vector<std::unique_ptr<CBaseShape>> shapes = std::move(more);
     for (int i = 0; i < n; ++i) {
         const float x = 0.2f * float(i % 500) - 50, y = 0.2f * float(i / 500 % 500) - 50;
         if (i % 2)
@@ -115,6 +121,14 @@ std::string MakeNativeFile(const QTemporaryDir& dir, const char* name, int n)
         raw.push_back(s.get());
     EXPECT_TRUE(CFileUtil::SaveQdx(CString(path.toStdWString().c_str()), CDocParam(), raw));
     return path.toStdString();
+}
+
+// The text prefix and a serial number of three digits from 1.
+std::unique_ptr<CBaseShape> SerialText(const wchar_t* prefix)
+{
+    auto text = std::make_unique<CFonts>();
+    text->SetFonts(L"", 0, L"DejaVu Sans", FONTS_PAR(), CODEBAR_PAR(), kvttest::SerialTextParts(prefix, 1, 3));
+    return text;
 }
 
 // The staged program, its remote server on port, started in dir; with
@@ -517,6 +531,22 @@ bool WaitMarking(int fd, const std::string& id, int ms)
     return false;
 }
 
+// The highest y (mm, card coordinates) a simulated card's record of its last
+// pass reaches, from the picture's view box; NaN without a record.
+double RecordTop(const QString& svg)
+{
+    QFile f(svg);
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nan("");
+    const QByteArray text = f.readAll();
+    const qsizetype at = text.indexOf("viewBox=\"");
+    if (at < 0)
+        return std::nan("");
+    const QList<QByteArray> box = text.mid(at + 9, 80).split(' ');
+    // The box's top is minus the top y, less a margin of 1 mm.
+    return box.size() < 2 ? std::nan("") : -box[1].toDouble() - 1.0;
+}
+
 // Two hosts of the program, whose simulated cards record each finished pass
 // in svg.
 class RemoteAppMarkTest : public RemoteAppE2ETest {
@@ -589,11 +619,51 @@ TEST_F(RemoteAppMarkTest, AStopEndsAMarkWhoseJobIsStillBeingMade)
     EXPECT_TRUE(EndsCleanly(app));
 }
 
+// A host marks its drawing of 100,000 shapes and a serial number ("ME" on
+// the first card); meanwhile another host opens its own drawing, a ring of
+// 96 mm and a serial number, which the program binds to the first card as it
+// binds every drawing it opens. The mark takes only the drawing it names:
+// the card's last texts are the first host's number alone and its record
+// stays below the ring's top, and the other host's own first mark, on the
+// second card, writes its first number.
+TEST_F(RemoteAppMarkTest, AMarkTakesOnlyTheDrawingItNames)
+{
+    std::vector<std::unique_ptr<CBaseShape>> texts;
+    texts.push_back(SerialText(L"A-"));
+    const std::string mine = MakeNativeFile(dir, "a.qdxx", 100000, std::move(texts));
+    std::vector<std::unique_ptr<CBaseShape>> ring;
+    ring.push_back(SerialText(L"B-"));
+    ring.push_back(std::make_unique<CCircle>(0.0f, 0.0f, 48.0f));
+    const std::string theirs = MakeNativeFile(dir, "b.qdxx", 0, std::move(ring));
+    Serve(2, "TimeScale=1.000000e+06\r\n");
+    if (HasFatalFailure())
+        return;
+    MarkWhileOtherWatches(mine, "a.qdxx");
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(Ask(other, R"({"F":"ODC","DP":")" + theirs + "\"}"), R"({"F":"ODC","DC":"b.qdxx","MSG":"","S":1}#)");
+    EXPECT_EQ(Ask(other, R"({"F":"GDAD","DS":"SIMCARD01"})"),
+              R"({"F":"GDAD","DC":["a.qdxx","b.qdxx"],"MSG":"","S":1}#)")
+        << "bound as every drawing opened";
+    EXPECT_EQ(ReadReply(host, 240000), R"({"F":"ME","DS":["SIMCARD01"],"MSG":"","S":1}#)");
+    EXPECT_EQ(ReadReply(host, 240000), R"({"F":"MS","DS":["SIMCARD01"],"S":1,"MSG":"MarkDone"}#)");
+    EXPECT_EQ(Ask(host, R"({"F":"GLMTC","DS":"SIMCARD01"})"), R"({"F":"GLMTC","C":["A-001"],"MSG":"","S":1}#)");
+    EXPECT_LT(RecordTop(svg + "/SIMCARD01.svg"), 40.0) << "the ring was marked";
+
+    EXPECT_EQ(Ask(other, R"({"F":"ME","DC":"b.qdxx","DS":["SIMCARD02"]})"),
+              R"({"F":"ME","DS":["SIMCARD02"],"MSG":"","S":1}#)");
+    EXPECT_EQ(ReadReply(other, 240000), R"({"F":"MS","DS":["SIMCARD02"],"S":1,"MSG":"MarkDone"}#)");
+    EXPECT_EQ(Ask(other, R"({"F":"GLMTC","DS":"SIMCARD02"})"), R"({"F":"GLMTC","C":["B-001"],"MSG":"","S":1}#)");
+    EXPECT_GT(RecordTop(svg + "/SIMCARD02.svg"), 47.0) << "the ring, marked by its own host";
+    EXPECT_TRUE(EndsCleanly(app));
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // The drawings' texts are laid out with the platform's fonts.
+    QGuiApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
