@@ -95,6 +95,8 @@ public:
     void DeDocFromAllDev(const CString& path);
     void DelMarkState(const CString& path);
     std::vector<tagDocShape> BackupAllDocFromDev(const CString& id);
+    // The paths of the documents bound to the card now, in binding order.
+    std::vector<CString> GetBoundDocPaths(const CString& id);
     CString GetFirstValidDevNoByDocId(const CString& path);
     CString GetDevNoByDocId(const CString& path);
     // Every card bound to from is bound to to instead (a drawing saved under
@@ -114,9 +116,12 @@ public:
     // CY) in place of the manager's, so that later changes leave it as it was.
     // Its variable texts step once it started; with a group (marks of one
     // request on several cards), once the group's last mark started or was
-    // refused.
+    // refused. docs: the paths of the documents it marks, of those bound to
+    // the card (null: those bound at the call); a document bound meanwhile
+    // takes no part in it, and its texts do not step.
     BOOL MarkBoundDocs(const CString& id, unsigned stopCount, const std::vector<tagOffsetPara>* offsets = nullptr,
-                       const double* own = nullptr, CMarkStepGroup* group = nullptr);
+                       const double* own = nullptr, CMarkStepGroup* group = nullptr,
+                       const std::vector<CString>* docs = nullptr);
     // A member of the group whose mark was never asked for.
     void LeaveStepGroup(CMarkStepGroup& group);
     BOOL MarkMultiShapesByOffsetAndRot(const CString& id, const tagOffsetPara* paras, int count);
@@ -148,7 +153,8 @@ public:
     // (the documents' thread; false: refused, out says why); RunFieldCheck
     // makes the job and checks it against the field (any thread when the
     // shapes were copied); EndFieldCheck stores the texts' next values (the
-    // documents' thread, their lists taken again).
+    // documents' thread, their lists taken again; docs as MarkBoundDocs
+    // takes them).
     struct tagFieldCheck {
         bool bCheck = false;  // a card with parameters: a job to check
         tagZdcPar zdc;
@@ -162,7 +168,7 @@ public:
                         tagFieldCheck& check, tagFieldRefusal& out, bool bCopy = true);
     // (A stop set meanwhile ends it early, its answer of no use.)
     bool RunFieldCheck(const tagFieldCheck& check, tagFieldRefusal& out, const std::atomic<bool>* stop = nullptr);
-    bool EndFieldCheck(const CString& id, tagFieldRefusal& out);
+    bool EndFieldCheck(const CString& id, tagFieldRefusal& out, const std::vector<CString>* docs = nullptr);
     // Marks on the card the shapes of the one open document at path (as the
     // cards' shape lists hold it, whichever card it is bound to) and returns
     // once the job started; FALSE when the document is on no card's list or
@@ -244,6 +250,8 @@ private:
     int OpenCards();
     void DetachAll();
     CMarkAdaptor* FindAdaptor(const CString& id);
+    // The documents bound to the card whose paths are listed, in binding order.
+    static std::vector<tagDocShape> DocShapesOf(const CMarkAdaptor& ad, const std::vector<CString>& paths);
     // A job of docs' shapes; with stop, one cut short once *stop is set.
     // owners: the documents' own lists when docs holds copies of them (the
     // job's text shapes are named by the owners' shapes).

@@ -2,6 +2,8 @@
 #include "LeftDocs.h"
 #include "MarkMgrShared.h"
 
+#include <algorithm>
+
 using namespace kvt::markmgr;
 
 namespace {
@@ -107,6 +109,27 @@ std::vector<tagDocShape> CMarkMgr::BackupAllDocFromDev(const CString& id)
 {
     CMarkAdaptor* ad = FindAdaptor(id);
     return ad ? ad->GetDocShapes() : std::vector<tagDocShape>();
+}
+
+std::vector<CString> CMarkMgr::GetBoundDocPaths(const CString& id)
+{
+    std::vector<CString> paths;
+    if (CMarkAdaptor* ad = FindAdaptor(id)) {
+        std::lock_guard<std::mutex> lock(ad->m_mtxDoc);
+        for (const tagDocShape& doc : ad->m_vecDocShape)
+            paths.push_back(doc.strDocPath);
+    }
+    return paths;
+}
+
+std::vector<tagDocShape> CMarkMgr::DocShapesOf(const CMarkAdaptor& ad, const std::vector<CString>& paths)
+{
+    std::vector<tagDocShape> docs;
+    std::lock_guard<std::mutex> lock(ad.m_mtxDoc);
+    for (const tagDocShape& doc : ad.m_vecDocShape)
+        if (std::any_of(paths.begin(), paths.end(), [&](const CString& p) { return SameText(p, doc.strDocPath); }))
+            docs.push_back(doc);
+    return docs;
 }
 
 CString CMarkMgr::GetFirstValidDevNoByDocId(const CString& path)

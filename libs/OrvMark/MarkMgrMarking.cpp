@@ -293,10 +293,10 @@ bool CMarkMgr::RunFieldCheck(const tagFieldCheck& check, tagFieldRefusal& out, c
                 ->LeavesField(out);
 }
 
-bool CMarkMgr::EndFieldCheck(const CString& id, tagFieldRefusal& out)
+bool CMarkMgr::EndFieldCheck(const CString& id, tagFieldRefusal& out, const std::vector<CString>* docs)
 {
     CMarkAdaptor* ad = FindAdaptor(id);
-    return !ad || CallValueStore(ad->GetDocShapes(), out);
+    return !ad || CallValueStore(docs ? DocShapesOf(*ad, *docs) : ad->GetDocShapes(), out);
 }
 
 BOOL CMarkMgr::SubmitAndWait(CMarkAdaptor* ad, std::unique_ptr<CMarkJob> job, bool wait)
@@ -424,19 +424,33 @@ void CMarkMgr::TellMarkedTexts(CMarkAdaptor& ad, const CMarkJob& job)
 BOOL CMarkMgr::DoMark(const std::vector<tagDevDocs>& devDocs, const tagMarkCtlData* ctl, void*, bool wait)
 {
     const tagMarkCtlData control = ctl ? *ctl : tagMarkCtlData();
+    // A stop asked for a card from now on (while the operator types a key
+    // input, say) ends its job before the card takes it; so does closing
+    // one of its documents, whose shapes the lists then no longer hold.
+    std::vector<unsigned> stops;
+    for (const tagDevDocs& dd : devDocs)
+        stops.push_back(GetStopCount(dd.strDevID));
+    const auto stopped = [&](const CMarkAdaptor& ad, unsigned since) {
+        if (ad.m_nStopCount.load() == since)
+            return false;
+        CLogger::Instance()->Log(1, L"mark on %s not started: stopped", ad.GetDevID().GetString());
+        return true;
+    };
     // Everything is copied before the first job starts, so the caller's
     // lists may go away when this returns.
     std::vector<std::pair<CMarkAdaptor*, std::unique_ptr<CMarkJob>>> jobs;
     std::vector<const tagDevDocs*> jobDocs;
+    std::vector<unsigned> jobStops;
     // A card whose texts get no key input is left out, and the call fails.
     bool refused = false;
-    for (const tagDevDocs& dd : devDocs) {
+    for (size_t d = 0; d < devDocs.size(); ++d) {
+        const tagDevDocs& dd = devDocs[d];
         CMarkAdaptor* ad = FindAdaptor(dd.strDevID);
         tagZdcPar zdc;
         if (!ad || !CopyZdcParByDev(dd.strDevID, zdc))
             continue;
         ForgetFieldRefusal(*ad);
-        if (!MayStartJob(dd.strDevID, dd.vecDocShapes, control)) {
+        if (!MayStartJob(dd.strDevID, dd.vecDocShapes, control) || stopped(*ad, stops[d])) {
             refused = true;
             continue;
         }
@@ -454,6 +468,7 @@ BOOL CMarkMgr::DoMark(const std::vector<tagDevDocs>& devDocs, const tagMarkCtlDa
         StepEveryPass(*ad, *job, dd.vecDocShapes);
         jobs.emplace_back(ad, std::move(job));
         jobDocs.push_back(&dd);
+        jobStops.push_back(stops[d]);
     }
     if (jobs.empty())
         return FALSE;
@@ -466,7 +481,8 @@ BOOL CMarkMgr::DoMark(const std::vector<tagDevDocs>& devDocs, const tagMarkCtlDa
         unsigned long long seq = 0;
         j.first->SetJobDocs(j.second->m_vecDocPaths);
         const bool real = j.second->IsRealMark();
-        if (m_byClosing || !marker || !SubmitJob(*marker, std::move(j.second), seq)) {
+        // A later card's key input may have let a stop in.
+        if (m_byClosing || !marker || stopped(*j.first, jobStops[i]) || !SubmitJob(*marker, std::move(j.second), seq)) {
             ok = FALSE;
             continue;
         }
@@ -491,7 +507,7 @@ unsigned CMarkMgr::GetStopCount(const CString& id)
 }
 
 BOOL CMarkMgr::MarkBoundDocs(const CString& id, unsigned stopCount, const std::vector<tagOffsetPara>* offsets,
-                             const double* own, CMarkStepGroup* group)
+                             const double* own, CMarkStepGroup* group, const std::vector<CString>* docs)
 {
     CMarkAdaptor* ad = FindAdaptor(id);
     if (!ad || (offsets && offsets->empty())) {
@@ -499,6 +515,10 @@ BOOL CMarkMgr::MarkBoundDocs(const CString& id, unsigned stopCount, const std::v
             LeaveStepGroup(*group);
         return FALSE;
     }
+    // Only these are marked, stored and stepped: a document bound to the
+    // card meanwhile (opened by another host, say) takes no part.
+    const std::vector<CString> paths = docs ? *docs : GetBoundDocPaths(id);
+    const auto bound = [&] { return DocShapesOf(*ad, paths); };
     // The bound shapes belong to the documents on the UI thread: what the job
     // is made of is taken there, in one step, so that a document closed
     // meanwhile is either taken whole first or already gone from the card's
@@ -520,14 +540,14 @@ BOOL CMarkMgr::MarkBoundDocs(const CString& id, unsigned stopCount, const std::v
         // card's list still names: the list is taken again here.
         if (bFirst && !RefreshBoundShapes(true))
             return;
-        if (bFirst && !MayStartJob(id, ad->GetDocShapes(), tagMarkCtlData()))
+        if (bFirst && !MayStartJob(id, bound(), tagMarkCtlData()))
             return;
         // The key input's prompt lets edits run meanwhile: once more, without
         // reading dynamic files a second time.
         if (!RefreshBoundShapes(false))
             return;
         steps = GetTextSteps();
-        owners = ad->GetDocShapes();
+        owners = bound();
         if (!bCopy || !CopyDocShapes(owners, copy))
             job = BuildJob(owners, tagMarkCtlData(), zdc, offsets, own);
         taken = true;
@@ -552,7 +572,7 @@ BOOL CMarkMgr::MarkBoundDocs(const CString& id, unsigned stopCount, const std::v
         // The values stored and stepped are those of the lists as they are now.
         if (copy.pOwner && !RefreshBoundShapes(false))
             return false;
-        const std::vector<tagDocShape> docs = ad->GetDocShapes();
+        const std::vector<tagDocShape> docs = bound();
         if (RefuseOutOfField(*ad, *job, &docs) || RefuseUnstoredValues(*ad, *job, docs))
             return false;
         marker = ad->m_pMarker;
@@ -564,7 +584,7 @@ BOOL CMarkMgr::MarkBoundDocs(const CString& id, unsigned stopCount, const std::v
     auto submit = [&] {
         submitted = taken && start();
         if (!again)
-            StepStarted(group, submitted ? ad->GetDocShapes() : std::vector<tagDocShape>());
+            StepStarted(group, submitted ? bound() : std::vector<tagDocShape>());
     };
     constexpr int kAttempts = 3;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {

@@ -135,6 +135,11 @@ void CRemoteCommands::MarkDocument(tagUserInfo* pUser, JsonRoot& root, const cha
             return;
         }
     m_pFrame->RefreshShapeLists();
+    // From here on a stop ends these marks, and they take only this
+    // document, whatever another host or the operator binds meanwhile.
+    std::vector<CMarkWorkers::tagAsked> asked;
+    for (const CString& id : wide)
+        asked.push_back(m_workers.Ask(id));
     // The texts are readied and the shapes copied here; the jobs checked
     // against the fields are made of the copies aside, however large the
     // drawing, while every other client is served. The devices are held
@@ -148,7 +153,7 @@ void CRemoteCommands::MarkDocument(tagUserInfo* pUser, JsonRoot& root, const cha
         if (!c.bTaken)
             break;  // refused: the devices after it are not checked
     }
-    tagMarkRequest request{pName, hidden, ids, wide, saved};
+    tagMarkRequest request{pName, hidden, ids, wide, saved, std::move(asked)};
     if (!aside) {
         // Without copies the jobs are made here, on the documents' thread.
         for (tagMarkCheck& c : *checks)
@@ -182,11 +187,16 @@ void CRemoteCommands::StartCheckedMarks(tagUserInfo* pUser, const tagMarkRequest
         answer({}, "[CodeErr]:Not Available Dev", 0);
         return;
     }
-    // The texts' next values are stored from the lists as they are now.
+    // The texts' next values are stored from the lists as they are now;
+    // marks stopped since the request store nothing and, started, end as
+    // stopped at once.
     m_pFrame->RefreshShapeLists();
     for (size_t i = 0; i < checks.size(); ++i) {
         tagMarkCheck& c = checks[i];
-        if (c.bTaken && c.bInField && mgr->EndFieldCheck(request.wide[i], c.refusal))
+        const CString& id = request.wide[i];
+        const CMarkWorkers::tagAsked& asked = request.asked[i];
+        if (c.bTaken && c.bInField &&
+            (m_workers.StoppedSince(id, asked) || mgr->EndFieldCheck(id, c.refusal, &asked.vecDocs)))
             continue;
         // Said and forgotten while the drawing is still bound to the card.
         mgr->NoteRefusal(request.wide[i], c.refusal);
@@ -194,7 +204,7 @@ void CRemoteCommands::StartCheckedMarks(tagUserInfo* pUser, const tagMarkRequest
         answer({request.ids[i]}, RefusalMsg(request.wide[i], c.refusal), 0);
         return;
     }
-    StartMarks(request.wide, pUser);
+    StartMarks(request.wide, pUser, &request.asked);
     answer(request.ids, "", 1);
 }
 

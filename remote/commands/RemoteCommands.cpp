@@ -81,20 +81,24 @@ void CRemoteCommands::OnL(tagUserInfo* pUser, JsonRoot&)
     SendPlainReply(pUser, "L", "Logged in", 1);
 }
 
-void CRemoteCommands::StartMark(const CString& id, tagUserInfo* pUser, const std::shared_ptr<CMarkStepGroup>& group)
+void CRemoteCommands::StartMark(const CString& id, tagUserInfo* pUser, const std::shared_ptr<CMarkStepGroup>& group,
+                                const CMarkWorkers::tagAsked* asked)
 {
     auto arg = std::make_unique<tagMarkThreadArg>();
     arg->strDevID = id;
     arg->pUser = pUser ? pUser->shared_from_this() : nullptr;
     arg->pStepGroup = group;
+    if (asked)
+        arg->asked = *asked;
     m_workers.Start(std::move(arg));
 }
 
-void CRemoteCommands::StartMarks(const std::vector<CString>& ids, tagUserInfo* pUser)
+void CRemoteCommands::StartMarks(const std::vector<CString>& ids, tagUserInfo* pUser,
+                                 const std::vector<CMarkWorkers::tagAsked>* asked)
 {
     const std::shared_ptr<CMarkStepGroup> group = StepGroupOf(ids.size());
-    for (const CString& id : ids)
-        StartMark(id, pUser, group);
+    for (size_t i = 0; i < ids.size(); ++i)
+        StartMark(ids[i], pUser, group, asked && i < asked->size() ? &(*asked)[i] : nullptr);
 }
 
 std::shared_ptr<CMarkStepGroup> CRemoteCommands::StepGroupOf(size_t n)

@@ -117,11 +117,14 @@ public:
     void RestoreBindings(const Bindings& saved);
     // The path lies in the folders ODCFOLDERS names (any when it names none).
     bool InOpenFolders(const CString& strPath) const;
-    // Starts a mark worker on the device for the client.
+    // Starts a mark worker on the device for the client; asked: the moment
+    // of its request, when that was taken before (null: now).
     void StartMark(const CString& id, tagUserInfo* pUser,
-                   const std::shared_ptr<CMarkStepGroup>& group = std::shared_ptr<CMarkStepGroup>());
+                   const std::shared_ptr<CMarkStepGroup>& group = std::shared_ptr<CMarkStepGroup>(),
+                   const CMarkWorkers::tagAsked* asked = nullptr);
     // Starts a worker on each device; their drawings step once.
-    void StartMarks(const std::vector<CString>& ids, tagUserInfo* pUser);
+    void StartMarks(const std::vector<CString>& ids, tagUserInfo* pUser,
+                    const std::vector<CMarkWorkers::tagAsked>* asked = nullptr);
     // The step group of n marks one request starts (null for one).
     static std::shared_ptr<CMarkStepGroup> StepGroupOf(size_t n);
     void StartMarkWorker(std::unique_ptr<CMarkWorkers::tagMarkThreadArg> arg) { m_workers.Start(std::move(arg)); }
@@ -169,13 +172,15 @@ private:
     // ME and MSS (bSelected: only the shapes captioned in "N").
     void MarkDocument(tagUserInfo* pUser, JsonRoot& root, const char* pName, bool bSelected);
     // An ME or MSS whose devices are bound: its name, whether MSS hid
-    // shapes, the devices (as asked and wide) and their bindings before.
+    // shapes, the devices (as asked and wide), their bindings before and the
+    // moment of the request on each.
     struct tagMarkRequest {
         std::string strName;
         bool bHidden = false;
         std::vector<std::string> ids;
         std::vector<CString> wide;
         Bindings saved;
+        std::vector<CMarkWorkers::tagAsked> asked;
     };
     // A device's drawing checked against its field: readied (false: refused)
     // and, once its job was made, whether it stays inside.

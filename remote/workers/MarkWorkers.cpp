@@ -76,17 +76,34 @@ void CMarkWorkers::LetGo(const std::vector<CString>& ids)
     }
 }
 
+CMarkWorkers::tagAsked CMarkWorkers::Ask(const CString& id, CMarkMgr* pMarkMgr) const
+{
+    tagAsked asked;
+    asked.bTaken = true;
+    asked.nStopEpoch = m_nStopEpoch.load();
+    if (CMarkMgr* mgr = pMarkMgr ? pMarkMgr : HostMarkMgr()) {
+        asked.nCardStops = mgr->GetStopCount(id);
+        asked.vecDocs = mgr->GetBoundDocPaths(id);
+    }
+    return asked;
+}
+
+bool CMarkWorkers::StoppedSince(const CString& id, const tagAsked& asked) const
+{
+    CMarkMgr* mgr = HostMarkMgr();
+    return m_nStopEpoch.load() != asked.nStopEpoch || (mgr && mgr->GetStopCount(id) != asked.nCardStops);
+}
+
 void CMarkWorkers::Start(std::unique_ptr<tagMarkThreadArg> arg)
 {
     if (arg->pUser)
         arg->pUser->m_bStop = 0;
-    arg->nStopEpoch = m_nStopEpoch.load();
     arg->nWorkerId = m_nNextWorker++;
     if (!arg->pMarkMgr)
         arg->pMarkMgr = HostMarkMgr();
-    // A stop from now on ends this mark, also before its card takes it.
-    if (arg->pMarkMgr)
-        arg->nCardStops = arg->pMarkMgr->GetStopCount(arg->strDevID);
+    // A stop from its request on ends this mark, also before its card takes it.
+    if (!arg->asked.bTaken)
+        arg->asked = Ask(arg->strDevID, arg->pMarkMgr);
     ++m_nRunningMarks;
     tagWorker& worker = m_mapWorkers[arg->nWorkerId];
     worker.strDevID = arg->strDevID;
@@ -102,12 +119,13 @@ void CMarkWorkers::ThreadProc(tagMarkThreadArg* pArg)
     std::unique_ptr<tagMarkThreadArg> arg(pArg);
     CMarkMgr* mgr = arg->pMarkMgr;
     BOOL done = FALSE;
-    if (mgr && m_nStopEpoch.load() == arg->nStopEpoch)
-        done = mgr->MarkBoundDocs(arg->strDevID, arg->nCardStops, arg->bOffsetList ? &arg->vecOffsets : nullptr,
-                                  arg->bOwnOffsets ? arg->dOffsets : nullptr, arg->pStepGroup.get());
+    const tagAsked& asked = arg->asked;
+    if (mgr && m_nStopEpoch.load() == asked.nStopEpoch)
+        done = mgr->MarkBoundDocs(arg->strDevID, asked.nCardStops, arg->bOffsetList ? &arg->vecOffsets : nullptr,
+                                  arg->bOwnOffsets ? arg->dOffsets : nullptr, arg->pStepGroup.get(), &asked.vecDocs);
     else if (mgr && arg->pStepGroup)
         mgr->LeaveStepGroup(*arg->pStepGroup);
-    const bool stopped = m_nStopEpoch.load() != arg->nStopEpoch;
+    const bool stopped = m_nStopEpoch.load() != asked.nStopEpoch;
     if (--m_nRunningMarks == 0 && arg->pUser)
         arg->pUser->m_bStop = 0;
     {

@@ -24,6 +24,15 @@ struct tagUserInfo;
 
 class CMarkWorkers {
 public:
+    // What a mark is held to from the moment its request was taken: a stop
+    // asked for after it ends the mark, whatever stage it is at, and it marks
+    // only the documents bound to its device then.
+    struct tagAsked {
+        bool bTaken = false;
+        uint64_t nStopEpoch = 0;       // "ST" requests seen
+        unsigned nCardStops = 0;       // the card's stops
+        std::vector<CString> vecDocs;  // the paths of the documents it marks
+    };
     // One mark a worker runs: the device, the client to tell (null: nobody)
     // and what the mark carries with it.
     struct tagMarkThreadArg {
@@ -35,8 +44,7 @@ public:
         std::vector<tagOffsetPara> vecOffsets;
         bool bOwnOffsets = false;              // "SORM": the five values below
         double dOffsets[5] = {0, 0, 0, 0, 0};  // R, X, Y, CX, CY
-        uint64_t nStopEpoch = 0;               // "ST" requests seen when it started
-        unsigned nCardStops = 0;               // the card's stops when it started
+        tagAsked asked;                        // not taken: taken as it starts
         bool bRestoresVisible = true;          // its end puts saved visibilities back
         // Shared by the marks one request starts on several cards: their
         // drawings step once (null: alone).
@@ -52,6 +60,11 @@ public:
     // Who wakes the UI thread when a mark ends and whose marking dialog
     // shows remote marks (null: nobody).
     void SetHost(CTcpMarkHost* pHost);
+    // Takes the moment of a request for a mark on the device (UI thread),
+    // for a request whose marks start later (pMarkMgr null: the frame's).
+    tagAsked Ask(const CString& id, CMarkMgr* pMarkMgr = nullptr) const;
+    // A stop asked for after the moment, or the device's card stopped.
+    bool StoppedSince(const CString& id, const tagAsked& asked) const;
     // Starts a worker for the mark (pMarkMgr unset: the frame's manager).
     void Start(std::unique_ptr<tagMarkThreadArg> arg);
     // Joins the workers that ended and puts visibilities back (UI thread).

@@ -43,6 +43,7 @@
 #include "CodePage.h"
 #include "CustOpenFileDlg.h"
 #include "DevBroadcast.h"
+#include "DlgMarkMcd.h"
 #include "DocFileKind.h"
 #include "DropFiles.h"
 #include "EarlierDrawing.h"
@@ -2219,6 +2220,206 @@ TEST_F(RemoteMarkTest, EveryMarkAHostStartsStepsTheSerialNumberOnce)
     EXPECT_TRUE(Pump([&] { return Ask(glmtc) == marked(next); }, 5000, 50));
     EXPECT_TRUE(Pump([&] { return preview->text() == after; })) << preview->text().toStdString();
     EXPECT_TRUE(m_boxes.empty());
+}
+
+namespace {
+
+// Holds the nth shape flattened off the UI thread (where a mark's job is
+// checked against the field, or made of copies of the shapes) until let go;
+// the program's flattener is back at its end.
+class CFlattenHold {
+public:
+    explicit CFlattenHold(int n) : m_nAt(n)
+    {
+        CBaseMarkMgr::SetShapeFlattener(
+            [this](CBaseShape* shape, std::vector<tagMarkPolyline>& paths, std::wstring& text) {
+                if (!kvt::IsUiThread()) {
+                    std::unique_lock<std::mutex> held(m_lock);
+                    if (++m_nCalls == m_nAt) {
+                        m_bHolding = true;
+                        m_cond.wait_for(held, std::chrono::seconds(60), [&] { return m_bOpen; });
+                        m_bHolding = false;
+                    }
+                }
+                return FlattenMarkShape(shape, paths, text);
+            });
+    }
+    ~CFlattenHold()
+    {
+        LetGo();
+        InstallMarkShapeBinding();
+    }
+    bool Holding()
+    {
+        std::lock_guard<std::mutex> held(m_lock);
+        return m_bHolding;
+    }
+    void LetGo()
+    {
+        {
+            std::lock_guard<std::mutex> held(m_lock);
+            m_bOpen = true;
+        }
+        m_cond.notify_all();
+    }
+
+private:
+    const int m_nAt;
+    std::mutex m_lock;
+    std::condition_variable m_cond;
+    int m_nCalls = 0;
+    bool m_bHolding = false;
+    bool m_bOpen = false;
+};
+
+// Where a mark a host asked for stands when something happens to it.
+enum class MarkStage { Checked, Copied, OnCard };
+const char* StageName(MarkStage stage)
+{
+    return stage == MarkStage::Checked ? "checked" : stage == MarkStage::Copied ? "copied" : "on the card";
+}
+// "ME" and "MSS" check their job against the field aside: the first shape
+// flattened off the UI thread is the check's, the next the mark's own job.
+bool ChecksAside(const MarkRequest& row)
+{
+    return row.request.find(R"("F":"ME")") != std::string::npos ||
+           row.request.find(R"("F":"MSS")") != std::string::npos;
+}
+// The flattening off the UI thread that holds a mark at the stage (0: none).
+int HeldFlattening(const MarkRequest& row, MarkStage stage)
+{
+    if (stage == MarkStage::OnCard)
+        return 0;
+    return stage == MarkStage::Checked ? 1 : ChecksAside(row) ? 2 : 1;
+}
+
+}  // namespace
+
+// "ST" from another host ends every mark asked for before it, on every road
+// that marks and at whatever stage the mark is: its job checked against the
+// field or made of copies (both held here), or taken by the card (whose
+// clock stands still). Each mark answers "Cancle" with "S" 0 and the card
+// marks nothing of it; short of the card, its serial number does not step.
+TEST_F(RemoteMarkTest, AStopEndsEveryMarkAskedBeforeItAtWhateverStage)
+{
+    ASSERT_NE(SerialDrawing(m_tmpl, m_folder->Dir() / "sn.qdxx"), nullptr);
+    ASSERT_EQ(Bound(0, "sn.qdxx"), R"({"F":"DAD","MSG":"","S":1}#)");
+    auto other = Connect();
+    CSimCard* card = Card(0);
+    int next = 1;  // the number the next mark writes
+    for (const MarkRequest& row : MarkRequests(m_ids[0], "sn.qdxx"))
+        for (MarkStage stage : {MarkStage::Checked, MarkStage::Copied, MarkStage::OnCard}) {
+            if (stage == MarkStage::Checked && !ChecksAside(row))
+                continue;
+            SCOPED_TRACE(std::string(row.what) + ", " + StageName(stage));
+            CFlattenHold hold(HeldFlattening(row, stage));
+            const size_t passes = card->GetPassTexts().size();
+            m_client->Send(row.request + "#");
+            if (stage == MarkStage::OnCard)
+                ASSERT_TRUE(Pump([&] { return card->GetPassTexts().size() > passes; }));
+            else
+                ASSERT_TRUE(Pump([&] { return hold.Holding(); }));
+            EXPECT_EQ(Ask(R"({"F":"ST"})", other.get()), R"({"F":"ST","S":1}#)");
+            hold.LetGo();
+            // The request's own reply (a request checked aside answers once
+            // its check ended), then the mark's end.
+            const std::vector<std::string> replies = Replies(*m_client, 2, stage == MarkStage::OnCard ? 0 : 50);
+            ASSERT_EQ(replies.size(), 2u);
+            EXPECT_NE(replies[0].find(R"("S":1)"), std::string::npos) << replies[0];
+            EXPECT_EQ(replies[1], Ms(row.done, 0, 0, "Cancle"));
+            EXPECT_TRUE(Pump([&] { return m_server->GetRunningMarks() == 0; }));
+            EXPECT_TRUE(card->GetLastVectors().empty()) << "the card marked nothing";
+            // A pass the card took spent its number (the part may be half done).
+            EXPECT_EQ(card->GetPassTexts().size(), passes + (stage == MarkStage::OnCard ? 1 : 0));
+            if (stage == MarkStage::OnCard)
+                ++next;
+            char shown[80];
+            std::snprintf(shown, sizeof shown, R"({"F":"GTC","C":["SN%03d"],"MSG":"","S":1}#)", next);
+            EXPECT_EQ(Ask(R"({"F":"GTC","TN":"S1","DC":"sn.qdxx"})"), shown);
+        }
+    EXPECT_TRUE(m_boxes.empty()) << testing::PrintToString(m_boxes);
+}
+
+// The operator's mark (F2, on the current card or in multi-card mode) whose
+// text asks for a key input: a host's "ST" while the operator types ends it
+// before the card takes it. Nothing is marked and nothing steps.
+TEST_F(RemoteMarkTest, AStopWhileTheOperatorTypesEndsTheWindowsMark)
+{
+    ASSERT_NE(SerialDrawing(m_tmpl, m_folder->Dir() / "sn.qdxx"), nullptr);
+    ASSERT_EQ(Bound(0, "sn.qdxx"), R"({"F":"DAD","MSG":"","S":1}#)");
+    auto other = Connect();
+    int asked = 0;
+    CBaseMarkMgr::SetKeyInputFunctions([](const std::vector<tagDocShape>&) { return true; },
+                                       [&](const std::vector<tagDocShape>&) {
+                                           ++asked;
+                                           EXPECT_EQ(Ask(R"({"F":"ST"})", other.get()), R"({"F":"ST","S":1}#)");
+                                           return true;  // typed
+                                       });
+    struct tagRestore {
+        ~tagRestore() { InstallMarkShapeBinding(); }
+    } restore;
+    CDlgMarkMcd* dlg = m_frame->GetMarkMcdDlg();
+    ASSERT_NE(dlg, nullptr);
+    for (int multi : {0, 1}) {
+        SCOPED_TRACE(multi ? "multi-card mode" : "the current card");
+        dlg->m_nMultiCardMode = multi;
+        const int before = asked;
+        m_frame->SendMessage(WM_GLOBAL_SHORTCUT, 2, 0);
+        EXPECT_EQ(asked, before + 1);
+        Pump([] { return false; }, 300, 50);
+        EXPECT_TRUE(Card(0)->GetPassTexts().empty()) << "the card took no job";
+        EXPECT_EQ(Ask(R"({"F":"GTC","TN":"S1","DC":"sn.qdxx"})"), R"({"F":"GTC","C":["SN001"],"MSG":"","S":1}#)");
+    }
+    dlg->m_nMultiCardMode = 0;
+}
+
+// A drawing another host opens while a host's mark is being made (its job
+// checked aside or made of copies) is bound to the first card, as every
+// drawing opened is, but takes no part in that mark: the card marks the
+// named drawing's number alone, and the other drawing's number does not
+// step. Each road that names its drawing.
+TEST_F(RemoteMarkTest, ADrawingOpenedWhileAMarkIsMadeTakesNoPartInIt)
+{
+    COrvCADDoc* theirs = TextDrawing(m_tmpl, m_folder->Dir() / "b.qdxx", kvttest::SerialTextParts(L"B-", 1, 3));
+    ASSERT_NE(theirs, nullptr);
+    theirs->OnCloseDocument();
+    ASSERT_NE(SerialDrawing(m_tmpl, m_folder->Dir() / "sn.qdxx"), nullptr);
+    CParaMgr::Instance()->m_SysPar.bAssocFirstDev = 1;
+    auto other = Connect();
+    CSimCard* card = Card(0);
+    const std::vector<MarkRequest> roads = MarkRequests(m_ids[0], "sn.qdxx");
+    int next = 1;
+    for (const MarkRequest& row : roads) {
+        if (row.request.find(R"("DC")") == std::string::npos)
+            continue;  // marks what is bound, names no drawing
+        for (MarkStage stage : {MarkStage::Checked, MarkStage::Copied}) {
+            if (stage == MarkStage::Checked && !ChecksAside(row))
+                continue;
+            SCOPED_TRACE(std::string(row.what) + ", " + StageName(stage));
+            CFlattenHold hold(HeldFlattening(row, stage));
+            m_client->Send(row.request + "#");
+            ASSERT_TRUE(Pump([&] { return hold.Holding(); }));
+            EXPECT_EQ(Ask(R"({"F":"ODC","DP":")" + PathOf("b.qdxx") + "\"}", other.get()),
+                      R"({"F":"ODC","DC":"b.qdxx","MSG":"","S":1}#)");
+            EXPECT_EQ(Ask(R"({"F":"GDAD","DS":")" + m_ids[0] + "\"}", other.get()),
+                      R"({"F":"GDAD","DC":["sn.qdxx","b.qdxx"],"MSG":"","S":1}#)");
+            hold.LetGo();
+            const std::vector<std::string> replies = Replies(*m_client, 2, 50);
+            ASSERT_EQ(replies.size(), 2u);
+            EXPECT_NE(replies[0].find(R"("S":1)"), std::string::npos) << replies[0];
+            EXPECT_EQ(replies[1], Ms(row.done, 0, 1, "MarkDone"));
+            char text[16];
+            std::snprintf(text, sizeof text, "SN%03d", next++);
+            ASSERT_FALSE(card->GetPassTexts().empty());
+            EXPECT_EQ(card->GetPassTexts().back(), std::vector<std::wstring>{kvt::AnsiToWideStr(text)});
+            EXPECT_EQ(Ask(R"({"F":"GTC","TN":"S1","DC":"b.qdxx"})", other.get()),
+                      R"({"F":"GTC","C":["B-001"],"MSG":"","S":1}#)");
+            EXPECT_EQ(Ask(R"({"F":"CDC","DC":["b.qdxx"]})", other.get()),
+                      R"({"F":"CDC","DC":["b.qdxx"],"MSG":"Docs are already Closed","S":1}#)");
+        }
+    }
+    EXPECT_EQ(next, 7) << "ME and MSS at two stages, SORM and SPIJ at one";
+    EXPECT_TRUE(m_boxes.empty()) << testing::PrintToString(m_boxes);
 }
 
 // The texts a host reads back are those its card marked: a card that comes

@@ -2,7 +2,9 @@
 // network namespace: a client on loopback logs in, is refused an unknown
 // command, and the program ends on SIGTERM with nothing leaked. The
 // libraries loaded at their first use are not in the process once it answers.
-// Hosts open, edit and mark big drawings while another host is answered.
+// Hosts open, edit and mark big drawings while another host is answered; a
+// stop ends a mark whose job is still being made, and a mark takes only the
+// drawing it names.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -10,17 +12,18 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -32,10 +35,12 @@
 #include "Circle.h"
 #include "DocParam.h"
 #include "FileUtil.h"
+#include "Fonts.h"
 #include "GeneratedDxf.h"
 #include "LoopbackPort.h"
 #include "PackedIllustrator.h"
 #include "Rectangle.h"
+#include "SerialTextParts.h"
 #include "StagedProgram.h"
 
 namespace {
@@ -97,11 +102,13 @@ std::string MakeDxfFile(const QTemporaryDir& dir, const char* name, int n)
 }
 
 // A drawing of the program's own format: n squares and circles of 0.5 mm
-// side by side in a 110 mm field; its path.
-std::string MakeNativeFile(const QTemporaryDir& dir, const char* name, int n)
+// side by side in a 110 mm field (from y -50 mm up, 500 a row), then the
+// shapes of more; its path.
+std::string MakeNativeFile(const QTemporaryDir& dir, const char* name, int n,
+                           std::vector<std::unique_ptr<CBaseShape>> more = {})
 {
     const QString path = dir.path() + "/" + name;
-    std::vector<std::unique_ptr<CBaseShape>> shapes;
+    std::vector<std::unique_ptr<CBaseShape>> shapes = std::move(more);
     for (int i = 0; i < n; ++i) {
         const float x = 0.2f * float(i % 500) - 50, y = 0.2f * float(i / 500 % 500) - 50;
         if (i % 2)
@@ -116,9 +123,19 @@ std::string MakeNativeFile(const QTemporaryDir& dir, const char* name, int n)
     return path.toStdString();
 }
 
+// The text prefix and a serial number of three digits from 1.
+std::unique_ptr<CBaseShape> SerialText(const wchar_t* prefix)
+{
+    auto text = std::make_unique<CFonts>();
+    text->SetFonts(L"", 0, L"DejaVu Sans", FONTS_PAR(), CODEBAR_PAR(), kvttest::SerialTextParts(prefix, 1, 3));
+    return text;
+}
+
 // The staged program, its remote server on port, started in dir; with
-// simCards simulated cards.
-void StartServing(QTemporaryDir& dir, QProcess& app, int port, int simCards = 0)
+// simCards simulated cards, their settings' keys simKeys (by default a fast
+// clock: a mark ends soon after it starts).
+void StartServing(QTemporaryDir& dir, QProcess& app, int port, int simCards = 0,
+                  const QByteArray& simKeys = "TimeScale=1.000000e+06\r\n")
 {
     ASSERT_TRUE(QFile::exists(kvt::test::BuiltProgram())) << kvt::test::BuiltProgram().toStdString();
     const QString prog = dir.path() + "/prog";
@@ -127,10 +144,9 @@ void StartServing(QTemporaryDir& dir, QProcess& app, int port, int simCards = 0)
                            "\r\n[FileEnd]\r\n";
     ASSERT_TRUE(WriteFile(prog + "/config/DlgPar.cfg", tcp));
     if (simCards > 0) {
-        // Its clock fast: a mark ends soon after it starts.
         ASSERT_TRUE(WriteFile(prog + "/config/MarkSim.cfg",
-                              "[FileBegin]\r\n[MarkSim]\r\nCount=" + QByteArray::number(simCards) +
-                                  "\r\nEnable=1\r\nTimeScale=1.000000e+06\r\n[FileEnd]\r\n"));
+                              "[FileBegin]\r\n[MarkSim]\r\nCount=" + QByteArray::number(simCards) + "\r\nEnable=1\r\n" +
+                                  simKeys + "[FileEnd]\r\n"));
         ASSERT_TRUE(WriteFile(prog + "/config/KvtCAD.cfg",
                               "[FileBegin]\r\n[SYSPAR]\r\nLANGTYPE=0\r\nDevSetupDone=1\r\n[FileEnd]\r\n"));
     }
@@ -500,11 +516,154 @@ TEST_F(RemoteAppE2ETest, ARequestIsInTheRunLogWhenTheProgramIsKilledAfterItsRepl
         << log.right(600).toStdString();
 }
 
+// Polls "GMS" on fd until the device shows a mark (held for one whose job
+// is being made, or marking); false when it did not within ms.
+bool WaitMarking(int fd, const std::string& id, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        if (!SendAll(fd, R"({"F":"GMS","DS":[")" + id + "\"]}#"))
+            return false;
+        if (ReadReply(fd, ms).find(R"({"DS":")" + id + R"(","S":1})") != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+// The highest y (mm, card coordinates) a simulated card's record of its last
+// pass reaches, from the picture's view box; NaN without a record.
+double RecordTop(const QString& svg)
+{
+    QFile f(svg);
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nan("");
+    const QByteArray text = f.readAll();
+    const qsizetype at = text.indexOf("viewBox=\"");
+    if (at < 0)
+        return std::nan("");
+    const QList<QByteArray> box = text.mid(at + 9, 80).split(' ');
+    // The box's top is minus the top y, less a margin of 1 mm.
+    return box.size() < 2 ? std::nan("") : -box[1].toDouble() - 1.0;
+}
+
+// Two hosts of the program, whose simulated cards record each finished pass
+// in svg.
+class RemoteAppMarkTest : public RemoteAppE2ETest {
+protected:
+    void TearDown() override
+    {
+        for (int fd : {host, other})
+            if (fd >= 0)
+                close(fd);
+    }
+    // Starts the program with cards at the clock's speed keys and logs both
+    // hosts in.
+    void Serve(int cards, const QByteArray& speed)
+    {
+        svg = dir.path() + "/svg";
+        ASSERT_TRUE(QDir().mkpath(svg));
+        StartServing(dir, app, port, cards, speed + "SvgFolder=" + svg.toUtf8() + "\r\n");
+        if (HasFatalFailure())
+            return;
+        host = LoggedInHost(port);
+        other = LoggedInHost(port);
+        ASSERT_GE(host, 0);
+        ASSERT_GE(other, 0);
+    }
+    // The host opens its drawing at path and asks for its mark ("ME") on the
+    // first card; returns once the other host sees that card held for it.
+    void MarkWhileOtherWatches(const std::string& path, const std::string& title)
+    {
+        ASSERT_EQ(Ask(host, R"({"F":"ODC","DP":")" + path + "\"}"),
+                  R"({"F":"ODC","DC":")" + title + R"(","MSG":"","S":1}#)");
+        ASSERT_TRUE(SendAll(host, R"({"F":"ME","DC":")" + title + R"(","DS":["SIMCARD01"]}#)"));
+        ASSERT_TRUE(WaitMarking(other, "SIMCARD01", 240000));
+    }
+    // The reply to the request on fd.
+    static std::string Ask(int fd, const std::string& request)
+    {
+        return SendAll(fd, request + "#") ? ReadReply(fd, 240000) : std::string();
+    }
+
+    QTemporaryDir dir;
+    QProcess app;
+    QString svg;
+    int host = -1, other = -1;
+};
+
+// A host asks for the mark of a drawing of 200,000 shapes ("ME"); another
+// host stops every mark ("ST") while the device is held for it and its job
+// is still being made (checked against the field, or copied). The stop ends
+// that mark: its host hears it was stopped, and the card records no pass
+// of it. Marked again, the drawing is marked whole and recorded.
+TEST_F(RemoteAppMarkTest, AStopEndsAMarkWhoseJobIsStillBeingMade)
+{
+    const std::string native = MakeNativeFile(dir, "big.qdxx", 200000);
+    // A clock fast enough for the whole mark to end in seconds.
+    Serve(1, "TimeScale=1.000000e+02\r\n");
+    if (HasFatalFailure())
+        return;
+    MarkWhileOtherWatches(native, "big.qdxx");
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(Ask(other, R"({"F":"ST"})"), R"({"F":"ST","S":1}#)");
+    const std::string marking = R"({"F":"ME","DS":["SIMCARD01"],"MSG":"","S":1}#)";
+    EXPECT_EQ(ReadReply(host, 240000), marking);
+    EXPECT_EQ(ReadReply(host, 240000), R"({"F":"MS","DS":["SIMCARD01"],"S":0,"MSG":"Cancle"}#)");
+    EXPECT_FALSE(QFile::exists(svg + "/SIMCARD01.svg")) << "the card finished no pass";
+
+    EXPECT_EQ(Ask(host, R"({"F":"ME","DC":"big.qdxx","DS":["SIMCARD01"]})"), marking);
+    EXPECT_EQ(ReadReply(host, 240000), R"({"F":"MS","DS":["SIMCARD01"],"S":1,"MSG":"MarkDone"}#)");
+    EXPECT_TRUE(QFile::exists(svg + "/SIMCARD01.svg"));
+    EXPECT_TRUE(EndsCleanly(app));
+}
+
+// A host marks its drawing of 100,000 shapes and a serial number ("ME" on
+// the first card); meanwhile another host opens its own drawing, a ring of
+// 96 mm and a serial number, which the program binds to the first card as it
+// binds every drawing it opens. The mark takes only the drawing it names:
+// the card's last texts are the first host's number alone and its record
+// stays below the ring's top, and the other host's own first mark, on the
+// second card, writes its first number.
+TEST_F(RemoteAppMarkTest, AMarkTakesOnlyTheDrawingItNames)
+{
+    std::vector<std::unique_ptr<CBaseShape>> texts;
+    texts.push_back(SerialText(L"A-"));
+    const std::string mine = MakeNativeFile(dir, "a.qdxx", 100000, std::move(texts));
+    std::vector<std::unique_ptr<CBaseShape>> ring;
+    ring.push_back(SerialText(L"B-"));
+    ring.push_back(std::make_unique<CCircle>(0.0f, 0.0f, 48.0f));
+    const std::string theirs = MakeNativeFile(dir, "b.qdxx", 0, std::move(ring));
+    Serve(2, "TimeScale=1.000000e+06\r\n");
+    if (HasFatalFailure())
+        return;
+    MarkWhileOtherWatches(mine, "a.qdxx");
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(Ask(other, R"({"F":"ODC","DP":")" + theirs + "\"}"), R"({"F":"ODC","DC":"b.qdxx","MSG":"","S":1}#)");
+    EXPECT_EQ(Ask(other, R"({"F":"GDAD","DS":"SIMCARD01"})"),
+              R"({"F":"GDAD","DC":["a.qdxx","b.qdxx"],"MSG":"","S":1}#)")
+        << "bound as every drawing opened";
+    EXPECT_EQ(ReadReply(host, 240000), R"({"F":"ME","DS":["SIMCARD01"],"MSG":"","S":1}#)");
+    EXPECT_EQ(ReadReply(host, 240000), R"({"F":"MS","DS":["SIMCARD01"],"S":1,"MSG":"MarkDone"}#)");
+    EXPECT_EQ(Ask(host, R"({"F":"GLMTC","DS":"SIMCARD01"})"), R"({"F":"GLMTC","C":["A-001"],"MSG":"","S":1}#)");
+    EXPECT_LT(RecordTop(svg + "/SIMCARD01.svg"), 40.0) << "the ring was marked";
+
+    EXPECT_EQ(Ask(other, R"({"F":"ME","DC":"b.qdxx","DS":["SIMCARD02"]})"),
+              R"({"F":"ME","DS":["SIMCARD02"],"MSG":"","S":1}#)");
+    EXPECT_EQ(ReadReply(other, 240000), R"({"F":"MS","DS":["SIMCARD02"],"S":1,"MSG":"MarkDone"}#)");
+    EXPECT_EQ(Ask(other, R"({"F":"GLMTC","DS":"SIMCARD02"})"), R"({"F":"GLMTC","C":["B-001"],"MSG":"","S":1}#)");
+    EXPECT_GT(RecordTop(svg + "/SIMCARD02.svg"), 47.0) << "the ring, marked by its own host";
+    EXPECT_TRUE(EndsCleanly(app));
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // The drawings' texts are laid out with the platform's fonts.
+    QGuiApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
