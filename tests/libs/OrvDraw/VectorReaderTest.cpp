@@ -908,6 +908,65 @@ TEST_F(VectorReaderTest, DxfFaultsAreToldInOrder)
     EXPECT_EQ(GetVectorReadError().Find(L"count"), -1) << GetVectorReadError().GetString();
 }
 
+// dxflib keeps as many vertices, control points, fit points and knots as an
+// entity declares and drops the rest without a word, and a spline or text
+// longer than the reader takes lost its rest too: such a file is refused
+// with its reason, never read in part.
+TEST_F(VectorReaderTest, DxfEntitiesAreReadWholeOrRefused)
+{
+    const QByteArray vertices = "10\n0\n20\n0\n10\n1\n20\n0\n10\n2\n20\n5\n10\n3\n20\n0\n";  // four
+    auto polyline = [&](int declared) {
+        return Dxf("0\nLWPOLYLINE\n8\n0\n90\n" + QByteArray::number(declared) + "\n70\n0\n" + vertices);
+    };
+    // A cubic spline declaring its knots, control and fit points, listing
+    // controls control points, knots knots and fits fit points.
+    auto spline = [](int declaredControls, int controls, int knots, int fits) {
+        QByteArray s = "0\nSPLINE\n8\n0\n70\n8\n71\n3\n72\n" + QByteArray::number(declaredControls + 4) + "\n73\n" +
+                       QByteArray::number(declaredControls) + "\n74\n2\n";
+        for (int i = 0; i < knots; ++i)
+            s += "40\n" + QByteArray::number(std::clamp(i - 3, 0, declaredControls - 3)) + "\n";
+        for (int i = 0; i < controls; ++i)
+            s += "10\n" + QByteArray::number(i) + "\n20\n" + QByteArray::number(i % 2) + "\n";
+        for (int i = 0; i < fits; ++i)
+            s += "11\n" + QByteArray::number(i) + "\n21\n0\n";
+        return Dxf(s);
+    };
+    const QByteArray text =
+        "0\nMTEXT\n8\n0\n10\n0\n20\n0\n40\n2\n" + QByteArray("3\n" + QByteArray(250, 'M') + "\n").repeated(39) + "1\n";
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const wchar_t* reason;  // null: read whole
+    } cases[] = {
+        {"polyline.dxf", polyline(4), nullptr},
+        {"fewer.dxf", polyline(6), nullptr},
+        {"overfull.dxf", polyline(2), L"a polyline lists more vertices than its count"},
+        {"spline.dxf", spline(4, 4, 8, 2), nullptr},
+        {"controls.dxf", spline(4, 6, 8, 2), L"a spline lists more points than its counts"},
+        {"knots.dxf", spline(4, 4, 10, 2), L"a spline lists more points than its counts"},
+        {"fits.dxf", spline(4, 4, 8, 3), L"a spline lists more points than its counts"},
+        {"long-spline.dxf", spline(100001, 100001, 100005, 0), L"more than 100000 control or fit points"},
+        {"text.dxf", Dxf(text + "M\n"), nullptr},
+        {"long-text.dxf", Dxf(text + QByteArray(1000, 'M') + "\n"), L"a text holds more than 10000 characters"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetVectorReadError(CString());
+        auto g = Read(Write(dir, c.name, c.bytes));
+        if (!c.reason) {
+            ASSERT_TRUE(g) << GetVectorReadError().GetString();
+            continue;
+        }
+        EXPECT_FALSE(g);
+        EXPECT_NE(GetVectorReadError().Find(c.reason), -1) << GetVectorReadError().GetString();
+    }
+    auto whole = Read(Write(dir, "p.dxf", polyline(4)));
+    ASSERT_TRUE(whole && whole->GetChildCount() == 1);
+    auto* pl = dynamic_cast<CPolyLine*>(whole->GetChild(0));
+    ASSERT_TRUE(pl);
+    EXPECT_EQ(pl->GetPoints().size(), 4u) << "every vertex listed";
+}
+
 // Random damage to each good file: every read ends, with a drawing or a reason.
 TEST_F(VectorReaderTest, MutatedFilesNeverCrash)
 {
