@@ -30,6 +30,7 @@
 #include "GroupShape.h"
 #include "Heap.h"
 #include "PointMap.h"
+#include "QtSvgWarnings.h"
 #include "SvgLongPaths.h"
 #include "TextOutline.h"
 #include "VectorLimits.h"
@@ -290,6 +291,8 @@ bool WriteAnew(QByteArray& data, bool bImages, CSvgLongPaths& longPaths)
             return false;
         }
         xml.readNext();
+        if (xml.hasError())
+            break;
         const bool start = xml.tokenType() == QXmlStreamReader::StartElement;
         const bool image = start && bImages && xml.name() == QLatin1String("image");
         const bool path = start && xml.name() == QLatin1String("path") &&
@@ -352,6 +355,8 @@ public:
     // were read straight; met by the XML reader, the file is written anew.
     std::vector<std::pair<qsizetype, qsizetype>> m_vecLongPaths;
     bool m_bLongPathsRead = false;
+    // The file holds an element of this id.
+    bool HoldsId(const QString& id) const { return m_mapIds.count(id) > 0; }
     bool Run(const QByteArray& data)
     {
         // A plain file is read straight from its bytes; whatever that
@@ -758,6 +763,9 @@ CGroupShape* CGroupShape::ParserSvgFile(const CString& path)
                  : !PutStandIns(data, check.m_vecLongPaths, longPaths))
             return nullptr;
         dev.Engine().SetLongPaths(longPaths.IsEmpty() ? nullptr : &longPaths);
+        // What Qt leaves out it says only in warnings: a file it would
+        // read in part is refused.
+        const CQtSvgWarnings warnings;
         QSvgRenderer renderer;
         bool loaded = false;
         {
@@ -783,6 +791,11 @@ CGroupShape* CGroupShape::ParserSvgFile(const CString& path)
         painter.end();
         // The figures recorded hold the long paths now: the rest goes with Qt's document.
         dev.Engine().SetLongPaths(nullptr);
+        const QString lost = warnings.LostInput([&check](const QString& id) { return check.HoldsId(id); });
+        if (!lost.isEmpty()) {
+            SetVectorReadError(CString(lost.toStdWString()));
+            return nullptr;
+        }
     }
     auto group = std::make_unique<CGroupShape>();
     CVectorShapeSink sink(group.get());

@@ -192,7 +192,7 @@ bool ReadSvgPathData(QStringView data, QPainterPath& path, size_t& budget)
             const bool relative = command >= u'a';
             const double ox = relative ? x : 0, oy = relative ? y : 0;
             const auto point = [&](int i) { return QPointF(num[i] + ox, num[i + 1] + oy); };
-            // A command short of its numbers ends the path.
+            // A command short of its numbers ends the path (refused below).
             const auto take = [&](size_t n) {
                 if (count < n)
                     return ok = false;
@@ -281,8 +281,9 @@ bool ReadSvgPathData(QStringView data, QPainterPath& path, size_t& budget)
                     break;
                 }
                 default:
-                    // Not a command: its numbers are passed over.
-                    count = 0;
+                    // Numbers after what is no command end the path, as the
+                    // numbers a command lacks do.
+                    ok = false;
                     break;
             }
             lastCommand = command;
@@ -290,6 +291,10 @@ bool ReadSvgPathData(QStringView data, QPainterPath& path, size_t& budget)
                 return Refuse(L"a path holds more points than a file may", VECTOR_BOUND_POINTS);
         }
     }
+    // Qt Svg reads such data up to the damage and drops the rest with a
+    // warning: the path would open cut short.
+    if (!ok)
+        return Refuse(SVG_DAMAGED_PATH);
     budget -= size_t(path.elementCount());
     return true;
 }

@@ -20,10 +20,14 @@
 // reaches Qt's limit (an arc of a dozen characters makes twelve elements).
 constexpr qsizetype SVG_LONG_PATH_CHARS = 16384;
 
-// Reads path data as Qt Svg does, without its limit: at the first fault the
-// path ends with what came before it (as SVG asks). False, the read's error
-// set, once the path would hold more than budget elements or the read is
-// stopped; budget is lowered by the elements read.
+// Why a file whose path data is damaged is refused: Qt Svg reads such data
+// up to the damage (a command short of its numbers, numbers after what is
+// no command) and drops the rest with a warning.
+constexpr const wchar_t* SVG_DAMAGED_PATH = L"the data of a path is damaged, it would be read only in part";
+
+// Reads path data as Qt Svg does, without its limit. False, the read's error
+// set, when the data is damaged, the path would hold more than budget
+// elements or the read is stopped; budget is lowered by the elements read.
 bool ReadSvgPathData(QStringView data, QPainterPath& path, size_t& budget);
 
 class CSvgLongPaths {

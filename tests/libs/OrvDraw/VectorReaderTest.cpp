@@ -464,6 +464,53 @@ TEST_F(VectorReaderTest, SvgPathsOfAnyLengthOpenWhole)
     }
 }
 
+// What Qt Svg would leave out of a drawing, saying so only in a warning,
+// refuses the file: path data it would read up to a damage (however long the
+// path, through the file's bytes or the XML reader) and an element of the
+// file placed by a use that Qt cannot draw (a symbol). What it skips without
+// losing anything still reads: a letter that is no command, with no numbers
+// after it, and a use of an element the file does not hold.
+TEST_F(VectorReaderTest, SvgThatQtWouldReadInPartIsRefused)
+{
+    const QByteArray head =
+        "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' "
+        "width='100mm' height='20mm' viewBox='0 0 100 20'>";
+    const QByteArray rect = "<rect x='1' y='1' width='5' height='5' stroke='black' fill='none'/>";
+    const QByteArray lines = "M0 5h" + QByteArray(".001 ").repeated(20000);
+    auto path = [](const QByteArray& d) { return "<path d='" + d + "' fill='none' stroke='black'/>"; };
+    const QByteArray symbol = "<defs><symbol id='s'>" + rect + "</symbol></defs>";
+    const QString damaged = QStringLiteral("the data of a path is damaged");
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QString reason;  // empty: read
+    } cases[] = {
+        {"odd.svg", head + path("M0 0 L10 0 5 L20 20") + "</svg>", damaged},
+        {"short-curve.svg", head + path("M0 0 c1 1 2 2") + "</svg>", damaged},
+        {"no-command.svg", head + path("M0 0 L1 1 X 3 3 L5 5") + "</svg>", damaged},
+        {"long-odd.svg", head + path(lines + "L5") + "</svg>", damaged},
+        {"doctype-long-odd.svg", "<!DOCTYPE svg>" + head + path(lines + "L5") + "</svg>", damaged},
+        {"symbol.svg", head + symbol + "<use xlink:href='#s' x='10'/>" + rect + "</svg>",
+         QStringLiteral("the file places an element the SVG reader cannot draw (#s")},
+        {"letter.svg", head + path("M0 0 L1 1 X L5 5") + "</svg>", {}},
+        {"long-letter.svg", head + path(lines + "X v2") + "</svg>", {}},
+        {"unused-symbol.svg", head + symbol + rect + "</svg>", {}},
+        {"dangling.svg", head + "<use xlink:href='#nothing'/>" + rect + "</svg>", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetVectorReadError(CString());
+        auto g = Read(Write(dir, c.name, c.bytes));
+        const QString why = QString::fromStdWString(GetVectorReadError().GetString());
+        if (c.reason.isEmpty()) {
+            EXPECT_TRUE(g) << why.toStdString();
+            continue;
+        }
+        EXPECT_FALSE(g);
+        EXPECT_TRUE(why.startsWith(c.reason)) << why.toStdString();
+    }
+}
+
 TEST_F(VectorReaderTest, PltDrawsAndCircles)
 {
     auto g = Read(Write(dir, "a.plt", kPltGood));
