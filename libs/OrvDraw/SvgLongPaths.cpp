@@ -301,37 +301,43 @@ bool ReadSvgPathData(QStringView data, QPainterPath& path, size_t& budget)
 
 CSvgLongPaths::CSvgLongPaths() : m_nBudget(VECTOR_MAX_POINTS) {}
 
+std::pair<double, double> CSvgLongPaths::End(const QPainterPath& path)
+{
+    const QPainterPath::Element last = path.elementAt(path.elementCount() - 1);
+    return {last.x, last.y};
+}
+
 QByteArray CSvgLongPaths::Take(QStringView data)
 {
     tagLongPath p;
     if (!ReadSvgPathData(data, p.whole, m_nBudget))
         return QByteArray();
-    // The stand-in: the path's bounds, every side of some length, then a
-    // move to a point inside them drawn at random for this path.
-    QRectF r = p.whole.boundingRect();
-    const auto side = [](double& from, double& length) {
-        const double least = 1e-9 * std::max(1.0, std::fabs(from));
-        length = std::max(length, least);
+    // The stand-in: the path's bounds, every side of some length (no corner
+    // the same as another), then a move to a point inside them drawn at
+    // random, one no other stand-in ends at.
+    const QRectF r = p.whole.boundingRect();
+    const auto atLeast = [](double from, double length) {
+        return std::max(length, 1e-9 * std::max(1.0, std::fabs(from)));
     };
-    double left = r.left(), top = r.top(), width = r.width(), height = r.height();
-    side(left, width);
-    side(top, height);
-    QRandomGenerator* random = QRandomGenerator::global();
-    const double u = 0.25 + 0.5 * random->generateDouble(), v = 0.25 + 0.5 * random->generateDouble();
+    const double left = r.left(), top = r.top(), width = atLeast(left, r.width()), height = atLeast(top, r.height());
     const auto number = [](double d) { return QByteArray::number(d, 'g', 17); };
-    const QByteArray standIn = "M" + number(left) + " " + number(top) + "H" + number(left + width) + "V" +
-                               number(top + height) + "H" + number(left) + "ZM" + number(left + u * width) + " " +
-                               number(top + v * height);
-    // Read as Qt will read it.
-    size_t unbounded = SIZE_MAX;
-    ReadSvgPathData(QString::fromLatin1(standIn), p.standIn, unbounded);
+    QByteArray standIn;
+    do {
+        QRandomGenerator* random = QRandomGenerator::global();
+        const double u = 0.25 + 0.5 * random->generateDouble(), v = 0.25 + 0.5 * random->generateDouble();
+        standIn = "M" + number(left) + " " + number(top) + "H" + number(left + width) + "V" + number(top + height) +
+                  "H" + number(left) + "ZM" + number(left + u * width) + " " + number(top + v * height);
+        p.standIn = QPainterPath();
+        // Read as Qt will read it.
+        size_t unbounded = SIZE_MAX;
+        ReadSvgPathData(QString::fromLatin1(standIn), p.standIn, unbounded);
+    } while (p.standIn.elementCount() > 0 && m_mapByEnd.count(End(p.standIn)));
     const int n = p.standIn.elementCount();
     if (n == 0 || p.standIn.elementAt(n - 1).type != QPainterPath::MoveToElement) {
         SetVectorReadError(L"a long path cannot be read");
         return QByteArray();
     }
-    const QPainterPath::Element last = p.standIn.elementAt(n - 1);
-    m_mapByEnd[{last.x, last.y}] = m_vecPaths.size();
+    m_mapByEnd[End(p.standIn)] = m_vecPaths.size();
     m_vecPaths.push_back(std::move(p));
     return standIn;
 }
@@ -341,10 +347,9 @@ const QPainterPath* CSvgLongPaths::Find(const QPainterPath& drawn) const
     const int n = drawn.elementCount();
     if (m_vecPaths.empty() || n == 0)
         return nullptr;
-    const QPainterPath::Element last = drawn.elementAt(n - 1);
-    if (last.type != QPainterPath::MoveToElement)
+    if (drawn.elementAt(n - 1).type != QPainterPath::MoveToElement)
         return nullptr;
-    const auto it = m_mapByEnd.find({last.x, last.y});
+    const auto it = m_mapByEnd.find(End(drawn));
     if (it == m_mapByEnd.end())
         return nullptr;
     const tagLongPath& p = m_vecPaths[it->second];

@@ -46,6 +46,8 @@ private:
         QPainterPath whole;
         QPainterPath standIn;  // as Qt reads the stand-in's data
     };
+    // The point a path (not empty) ends at.
+    static std::pair<double, double> End(const QPainterPath& path);
     std::vector<tagLongPath> m_vecPaths;
     // Each stand-in by the point that ends it.
     std::map<std::pair<double, double>, size_t> m_mapByEnd;
