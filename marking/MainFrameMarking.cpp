@@ -64,6 +64,7 @@ void AddShape(CBaseShape* shape, const std::vector<tagPenPar>& pens, bool bSplit
 bool FillDocEntry(CBaseDoc* doc, tagDocShape& entry, bool bSelOnly, bool bSplitGroup, bool bAnyPen)
 {
     entry.vecPens = doc->GetDocParam().GetPenList();
+    entry.strDocTitle = doc->GetTitle();
     entry.vecShapes.clear();
     const std::vector<CBaseShape*> shapes = doc->GetShapeVector();
     // The shapes linked to a selected master go with it (they have no

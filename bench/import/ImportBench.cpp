@@ -8,7 +8,10 @@
 // in the page cache alike), in interleaved rounds; the import's peak memory
 // is set against the file's size, and what the closed drawing leaves behind
 // is reported. The SVG is also measured warm: import and floor in turns,
-// over and over, in one process.
+// over and over, in one process. Its figures joined into long paths, as
+// traced drawings and maps hold them (more elements each than Qt Svg reads
+// of a path), are imported against the same figures as short paths: no
+// slower, in no more memory.
 // Opening the DXF in a drawing view and painting it once is set against the
 // import alone, both from process start, with the memory the painted
 // drawing holds against the file's size. The view flattens and paints a big
@@ -148,6 +151,14 @@ std::string Num(std::mt19937& rng, double lo, double hi)
     return b;
 }
 
+// One figure of the SVG: a line, a curve and an arc, closed.
+std::string Figure(std::mt19937& rng)
+{
+    return "M" + Num(rng, 0, 350) + " " + Num(rng, 0, 250) + " l" + Num(rng, -5, 5) + " " + Num(rng, -5, 5) + " c" +
+           Num(rng, -3, 3) + " " + Num(rng, -3, 3) + " " + Num(rng, -3, 3) + " " + Num(rng, -3, 3) + " " +
+           Num(rng, -3, 3) + " " + Num(rng, -3, 3) + " a2 1.5 0 0 1 " + Num(rng, -4, 4) + " " + Num(rng, -4, 4) + " z";
+}
+
 std::string MakeSvg(int n)
 {
     std::mt19937 rng(11);
@@ -163,12 +174,21 @@ std::string MakeSvg(int n)
             s += "<text x='" + Num(rng, 0, 300) + "' y='" + Num(rng, 0, 250) + "' font-size='4'>LOT " +
                  std::to_string(i) + "</text>\n";
         }
-        s += "<path d='M" + Num(rng, 0, 350) + " " + Num(rng, 0, 250) + " l" + Num(rng, -5, 5) + " " + Num(rng, -5, 5) +
-             " c" + Num(rng, -3, 3) + " " + Num(rng, -3, 3) + " " + Num(rng, -3, 3) + " " + Num(rng, -3, 3) + " " +
-             Num(rng, -3, 3) + " " + Num(rng, -3, 3) + " a2 1.5 0 0 1 " + Num(rng, -4, 4) + " " + Num(rng, -4, 4) +
-             " z'/>\n";
+        s += "<path d='" + Figure(rng) + "'/>\n";
     }
     return s + "</g>\n</svg>\n";
+}
+
+// n figures, perPath to a path (the last path holds the rest).
+std::string MakeFigures(int n, int perPath)
+{
+    std::mt19937 rng(11);
+    std::string s =
+        "<?xml version='1.0'?>\n<svg xmlns='http://www.w3.org/2000/svg' width='400mm' height='300mm' "
+        "viewBox='0 0 400 300' stroke='black' fill='none'>\n";
+    for (int i = 0; i < n; ++i)
+        s += (i % perPath == 0 ? std::string(i ? "'/>\n<path d='" : "<path d='") : std::string(" ")) + Figure(rng);
+    return s + "'/>\n</svg>\n";
 }
 
 // The child: one case on one file; prints "seconds peak-kB kept-kB shapes".
@@ -340,6 +360,43 @@ int RunWarm(const QString& file)
     return rounds.Report(what, 1.3) ? 0 : 2;
 }
 
+// The figures of long paths imported against the same figures as short
+// paths, each in a fresh process, alternating which goes first: time and
+// peak memory.
+bool CompareLongPaths(const char* self, const QString& longPaths, const QString& shortPaths)
+{
+    const char* what = "SVG of 50,000 figures in 10 paths imported / the same figures as 50,000 paths";
+    std::vector<double> work, floor, peak, floorPeak;
+    size_t shapes = 0, floorShapes = 0;
+    for (int r = 0; r < kRounds; ++r) {
+        tagChildRun a, b;
+        if (r % 2) {
+            b = Child(self, "import", shortPaths);
+            a = Child(self, "import", longPaths);
+        } else {
+            a = Child(self, "import", longPaths);
+            b = Child(self, "import", shortPaths);
+        }
+        if (!a.ok || !b.ok || a.shapes == 0) {
+            std::printf("%s: FAILED (a run did not finish or read nothing)\n", what);
+            return false;
+        }
+        work.push_back(a.seconds);
+        floor.push_back(b.seconds);
+        peak.push_back(double(a.peakKb));
+        floorPeak.push_back(double(b.peakKb));
+        shapes = a.shapes;
+        floorShapes = b.shapes;
+    }
+    std::printf("%s: %zu shapes against %zu%s\n", what, shapes, floorShapes,
+                shapes == floorShapes ? "" : " NOT met (a path was not read whole)");
+    bool met = CBenchRounds(work, floor).Report(what, 1.1) && shapes == floorShapes;
+    const double ratio = Median(peak) / Median(floorPeak);
+    std::printf("%s: peak memory %.1f MB against %.1f MB, %.2f times, goal under 1.05%s\n", what, Median(peak) / 1024,
+                Median(floorPeak) / 1024, ratio, ratio < 1.05 ? "" : " NOT met");
+    return met && ratio < 1.05;
+}
+
 // Opening and painting against the import alone, both from process start.
 bool CompareOpen(const char* self, const QString& file)
 {
@@ -390,7 +447,9 @@ int main(int argc, char** argv)
     }
     QTemporaryDir dir;
     const QString dxf = dir.filePath("bench.dxf"), svg = dir.filePath("bench.svg");
-    if (!Save(dxf, kvttest::MakeDxf(kEntities)) || !Save(svg, MakeSvg(kEntities))) {
+    const QString longPaths = dir.filePath("long.svg"), shortPaths = dir.filePath("short.svg");
+    if (!Save(dxf, kvttest::MakeDxf(kEntities)) || !Save(svg, MakeSvg(kEntities)) ||
+        !Save(longPaths, MakeFigures(kEntities, kEntities / 10)) || !Save(shortPaths, MakeFigures(kEntities, 1))) {
         std::printf("import: cannot write the files: FAILED\n");
         return 1;
     }
@@ -405,6 +464,7 @@ int main(int argc, char** argv)
         return 0;
     Compare(self.c_str(), "SVG of 50,000 paths imported / Qt Svg's load and paint", "import", "qtsvg-paint", svg, 1.3,
             6);
+    CompareLongPaths(self.c_str(), longPaths, shortPaths);
     // The warm rounds in a process of their own, which prints their figures.
     std::fflush(stdout);
     if (std::system(("'" + self + "' --warm '" + svg.toStdString() + "'").c_str()) == -1)

@@ -18,6 +18,7 @@ public:
     // One pen table per document of the job; a path names its table.
     std::vector<std::vector<tagPenPar>> m_vecPenTables;
     std::vector<CString> m_vecDocPaths;
+    std::vector<CString> m_vecDocTitles;   // as tagDocShape has them, one per path
     std::vector<CString> m_vecShapeNames;  // per shape placed (a path's nShape)
     tagMarkCtlData m_ctl;
     tagZdcPar m_zdc;

@@ -58,6 +58,10 @@ struct tagDevPar {
 // document, not by this record) and a copy of its pens.
 struct tagDocShape {
     CString strDocPath;
+    // The title the drawing is listed by, as its shapes were taken (a DXF's
+    // drawing is "logo.dxf" and would be saved as "logo.qdxx"); empty for a
+    // file that is not open, named by its file's name.
+    CString strDocTitle;
     std::vector<CBaseShape*> vecShapes;
     std::vector<tagPenPar> vecPens;
     // The shapes were put in marking order: a shape whose reverse flag the
@@ -147,9 +151,11 @@ struct tagMarkVector {
 // after the mark cannot be stored, so a restart would mark them again.
 struct tagFieldRefusal {
     int nKind = MARK_REFUSAL_FIELD;
-    // The drawing and the name of its first shape that leaves the field, or
-    // of the text that has no value.
+    // The drawing (its path and the title it is listed by, as tagDocShape
+    // has them) and the name of its first shape that leaves the field, or of
+    // the text that has no value.
     CString strDocPath;
+    CString strDocTitle;
     CString strShape;
     // MARK_REFUSAL_TEXT_SOURCE: the text file or database;
     // MARK_REFUSAL_VALUE_STORE: the store file.

@@ -7,10 +7,13 @@
 CString FieldRefusalText(const CString& devId, const tagFieldRefusal& refusal)
 {
     const double half = refusal.dFieldSize / 2.0;
-    // The drawing by its file's name; one never saved has none.
+    // The drawing by the title it is listed by (hosts name it so too), a
+    // file that is not open by its file's name.
     const std::wstring path = refusal.strDocPath.GetString();
     const size_t slash = path.find_last_of(L"/\\");
-    const CString drawing((slash == std::wstring::npos ? path : path.substr(slash + 1)).c_str());
+    const CString drawing = !refusal.strDocTitle.IsEmpty()
+                                ? refusal.strDocTitle
+                                : CString((slash == std::wstring::npos ? path : path.substr(slash + 1)).c_str());
     CString text;
     if (refusal.nKind == MARK_REFUSAL_VALUE_STORE) {
         const CString format =

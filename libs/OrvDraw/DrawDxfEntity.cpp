@@ -153,12 +153,12 @@ public:
     }
     void addControlPoint(const DL_ControlPointData& d) override
     {
-        if (m_bSpline && m_check.CheckPoint(d.x, d.y) && m_vecCtrl.size() < 100000)
+        if (m_bSpline && m_check.CheckPoint(d.x, d.y) && SplineFits(m_vecCtrl.size()))
             m_vecCtrl.push_back({d.x, d.y, d.w > 0 && std::isfinite(d.w) ? d.w : 1.0});
     }
     void addFitPoint(const DL_FitPointData& d) override
     {
-        if (m_bSpline && m_check.CheckPoint(d.x, d.y) && m_vecFit.size() < 100000)
+        if (m_bSpline && m_check.CheckPoint(d.x, d.y) && SplineFits(m_vecFit.size()))
             m_vecFit.emplace_back(d.x, d.y);
     }
     void addKnot(const DL_KnotData& d) override
@@ -181,7 +181,8 @@ public:
     }
     void addMTextChunk(const std::string& text) override
     {
-        if (m_strMTextChunks.size() < 1000000)
+        // Past what a text may hold it is refused whole (Text): no more is kept.
+        if (m_strMTextChunks.size() <= size_t(kMaxTextChars))
             m_strMTextChunks += text;
     }
     void addInsert(const DL_InsertData& d) override
@@ -225,6 +226,18 @@ public:
     }
 
 private:
+    // What one spline and one text may hold; more refuses the file, as no
+    // part of either would be the file's.
+    static constexpr size_t kMaxSplinePoints = 100000;
+    static constexpr qsizetype kMaxTextChars = 10000;
+    bool SplineFits(size_t held)
+    {
+        if (held < kMaxSplinePoints)
+            return true;
+        m_check.Fail(L"a spline holds more than 100000 control or fit points");
+        return false;
+    }
+
     tagDxfBlock& Store() { return m_pBlock ? *m_pBlock : m_model; }
     // Model space read straight into shapes.
     bool Streaming() const { return m_bStream && !m_pBlock; }
@@ -317,8 +330,12 @@ private:
     {
         if (!m_check.CheckPoint(ip.x(), ip.y()) || !m_check.CheckPoint(height, 0))
             return;
+        if (text.size() > kMaxTextChars) {
+            m_check.Fail(L"a text holds more than 10000 characters");
+            return;
+        }
         if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()) || text.isEmpty() || !(height > 0) ||
-            !std::isfinite(height) || !std::isfinite(angleDeg) || !std::isfinite(xScale) || text.size() > 10000)
+            !std::isfinite(height) || !std::isfinite(angleDeg) || !std::isfinite(xScale))
             return;
         if (!m_pFont) {
             // One face for every text of the file, its metrics asked once.
@@ -555,10 +572,12 @@ long PlainCode(std::string_view v)
 }
 
 // dxflib sizes its arrays by the counts a file declares: a count that the
-// file could not hold is refused before the library sees it. One walk over
-// the lines: a line too long is told before anything else, then the first
-// damaged number or out-of-range count in the file's order (counts are set
-// against the number of lines when the walk has counted them).
+// file could not hold is refused before the library sees it, and so is an
+// entity listing more points than it declares (dxflib keeps the declared
+// number and drops the rest without a word). One walk over the lines: a
+// line too long is told before anything else, then the first damaged
+// number, overfull entity or out-of-range count in the file's order (counts
+// are set against the number of lines when the walk has counted them).
 bool CheckDxfCounts(std::string_view data)
 {
     auto trim = [](std::string_view v) {
@@ -575,8 +594,21 @@ bool CheckDxfCounts(std::string_view data)
         return number;
     };
     std::string_view entity, codeLine;
-    bool haveCode = false, damaged = false;
-    std::vector<long long> counts;  // those before the first damaged number
+    bool haveCode = false;
+    const wchar_t* damaged = nullptr;  // the first damage, why
+    std::vector<long long> counts;     // those before the first damage
+    // Of the entity being walked, what it declares and lists: a polyline's
+    // vertices, a spline's control points, fit points and knots.
+    struct tagListed {
+        long long declared = 0, listed = 0;
+    } vertices, controls, fits, knots;
+    auto endEntity = [&] {
+        if (vertices.listed > vertices.declared)
+            damaged = L"a polyline lists more vertices than its count";
+        else if (controls.listed > controls.declared || fits.listed > fits.declared || knots.listed > knots.declared)
+            damaged = L"a spline lists more points than its counts";
+        vertices = controls = fits = knots = tagListed();
+    };
     // The pair of a group code and its value, as getline reads them.
     auto group = [&](std::string_view value) {
         const std::string_view code = trim(codeLine);
@@ -584,11 +616,19 @@ bool CheckDxfCounts(std::string_view data)
         if (g < 0)
             g = std::strtol(terminated(code), nullptr, 10);
         if (g == 0) {
+            endEntity();
             entity = value;
             while (!entity.empty() && (entity.back() == '\r' || entity.back() == ' '))
                 entity.remove_suffix(1);
             return;
         }
+        tagListed* listed = entity == "LWPOLYLINE" && g == 10 ? &vertices
+                            : entity == "SPLINE" && g == 10   ? &controls
+                            : entity == "SPLINE" && g == 11   ? &fits
+                            : entity == "SPLINE" && g == 40   ? &knots
+                                                              : nullptr;
+        if (listed)
+            ++listed->listed;
         if ((g >= 10 && g <= 59) || (g >= 110 && g <= 149) || (g >= 210 && g <= 239)) {
             // Reals: dxflib reads what is not a number as 0.
             const std::string_view real = trim(value);
@@ -597,7 +637,8 @@ bool CheckDxfCounts(std::string_view data)
             const char* b = terminated(real);
             char* e = nullptr;
             const double d = std::strtod(b, &e);
-            damaged = e == b || *e || !std::isfinite(d);
+            if (e == b || *e || !std::isfinite(d))
+                damaged = L"a number in the file is damaged";
             return;
         }
         const bool count =
@@ -605,8 +646,16 @@ bool CheckDxfCounts(std::string_view data)
             (entity == "LEADER" && g == 76) ||
             (entity == "HATCH" && (g == 91 || g == 92 || g == 93 || g == 72 || g == 73 || g == 94 || g == 95 ||
                                    g == 96 || g == 97 || g == 98 || g == 75 || g == 76 || g == 78 || g == 79));
-        if (count)
-            counts.push_back(std::strtoll(terminated(value), nullptr, 10));
+        if (!count)
+            return;
+        counts.push_back(std::strtoll(terminated(value), nullptr, 10));
+        tagListed* declared = entity == "LWPOLYLINE" ? &vertices
+                              : g == 73              ? &controls
+                              : g == 74              ? &fits
+                              : g == 72              ? &knots
+                                                     : nullptr;
+        if (declared && (entity == "LWPOLYLINE" || entity == "SPLINE"))
+            declared->declared = counts.back();
     };
     // dxflib reads each line into DL_DXF_MAXLINE bytes with its terminating
     // zero, and never gets past a longer line: it would read for ever. The
@@ -632,13 +681,15 @@ bool CheckDxfCounts(std::string_view data)
             break;
         begin = end + 1;
     }
+    if (!damaged)
+        endEntity();
     for (const long long v : counts)
         if (v < 0 || size_t(v) > nLines) {
             SetVectorReadError(L"a count in the file is out of range");
             return false;
         }
     if (damaged) {
-        SetVectorReadError(L"a number in the file is damaged");
+        SetVectorReadError(damaged);
         return false;
     }
     return true;

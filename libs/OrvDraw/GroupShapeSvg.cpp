@@ -4,6 +4,7 @@
 // The shapes are made once Qt's document is gone, in the room it leaves,
 // from the paths it painted (kept shared, not copied), each let go as its
 // shapes are made: the document and the shapes are never held at once.
+// Path data longer than Qt reads is read by the program (SvgLongPaths.h).
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <string_view>
@@ -28,6 +30,8 @@
 #include "GroupShape.h"
 #include "Heap.h"
 #include "PointMap.h"
+#include "QtSvgWarnings.h"
+#include "SvgLongPaths.h"
 #include "TextOutline.h"
 #include "VectorLimits.h"
 #include "VectorShapeSink.h"
@@ -50,7 +54,12 @@ public:
         if (s.state() & DirtyBrush)
             m_bBrush = s.brush().style() != Qt::NoBrush;
     }
-    void drawPath(const QPainterPath& p) override { Record(p, Pass(m_bPen, m_bBrush)); }
+    void drawPath(const QPainterPath& p) override
+    {
+        // A long path's stand-in is painted as the whole path.
+        const QPainterPath* whole = m_pLongPaths ? m_pLongPaths->Find(p) : nullptr;
+        Record(whole ? *whole : p, Pass(m_bPen, m_bBrush));
+    }
     void drawPolygon(const QPointF* pts, int n, PolygonDrawMode mode) override
     {
         if (n <= 0)
@@ -70,6 +79,9 @@ public:
         m_outline.AddLine(p, pt, ti.font(), ti.text());
         Record(p, kText);
     }
+
+    // The long paths whose stand-ins Qt paints (null: none), while it paints.
+    void SetLongPaths(const CSvgLongPaths* paths) { m_pLongPaths = paths; }
 
     // The shapes of the figures recorded, in their order, until sink
     // fails; each figure's path is let go once its shapes are made.
@@ -174,6 +186,7 @@ private:
         return n;
     }
     std::deque<tagPainted> m_dequePainted;
+    const CSvgLongPaths* m_pLongPaths = nullptr;
     // The painter's transform now, and each one figures were painted with.
     QTransform m_transform;
     std::vector<QTransform> m_vecTransforms = std::vector<QTransform>(1);
@@ -262,31 +275,70 @@ bool IsExternalImage(const QXmlStreamAttributes& attributes)
     return false;
 }
 
-// The file again without the references of its images to files. Pictures
-// are not taken into the drawing anyway (the recording engine keeps paths
-// only), so nothing a file names is ever opened for them.
-QByteArray WithoutExternalImages(const QByteArray& data)
+// The file again, through the XML writer: without the references of its
+// images to files (pictures are not taken into the drawing anyway, the
+// recording engine keeps paths only, so nothing a file names is ever opened
+// for them) and with stand-ins for its long path data. False, the reason
+// set, when the read was stopped or a long path refused.
+bool WriteAnew(QByteArray& data, bool bImages, CSvgLongPaths& longPaths)
 {
     QByteArray out;
     QXmlStreamReader xml(data);
     QXmlStreamWriter writer(&out);
     for (size_t n = 1; !xml.atEnd(); ++n) {
-        if (n % VECTOR_STOP_CHECK_EVERY == 0 && VectorReadStopped())
-            return QByteArray();
+        if (n % VECTOR_STOP_CHECK_EVERY == 0 && VectorReadStopped()) {
+            SetVectorReadError(L"the read was stopped");
+            return false;
+        }
         xml.readNext();
-        if (xml.tokenType() != QXmlStreamReader::StartElement || xml.name() != QLatin1String("image")) {
+        if (xml.hasError())
+            break;
+        const bool start = xml.tokenType() == QXmlStreamReader::StartElement;
+        const bool image = start && bImages && xml.name() == QLatin1String("image");
+        const bool path = start && xml.name() == QLatin1String("path") &&
+                          xml.attributes().value(QLatin1String("d")).size() >= SVG_LONG_PATH_CHARS;
+        if (!image && !path) {
             writer.writeCurrentToken(xml);
             continue;
         }
         writer.writeStartElement(xml.namespaceUri().toString(), xml.name().toString());
         for (const QXmlStreamNamespaceDeclaration& ns : xml.namespaceDeclarations())
             writer.writeNamespace(ns.namespaceUri().toString(), ns.prefix().toString());
-        for (const QXmlStreamAttribute& a : xml.attributes())
-            if (a.name() != QLatin1String("href") || a.value().trimmed().startsWith(QLatin1String("data:")))
-                writer.writeAttribute(a);
+        for (const QXmlStreamAttribute& a : xml.attributes()) {
+            if (image && a.name() == QLatin1String("href") && !a.value().trimmed().startsWith(QLatin1String("data:")))
+                continue;
+            if (path && a.qualifiedName() == QLatin1String("d")) {
+                const QByteArray standIn = longPaths.Take(a.value());
+                if (standIn.isEmpty())
+                    return false;
+                writer.writeAttribute(QStringLiteral("d"), QString::fromLatin1(standIn));
+                continue;
+            }
+            writer.writeAttribute(a);
+        }
     }
-    // A fault of form found here leaves nothing for the renderer to take.
-    return xml.hasError() ? QByteArray() : out;
+    // The check before has read the file whole: only a stop leaves it short.
+    if (xml.hasError()) {
+        SetVectorReadError(L"the file is not well-formed XML");
+        return false;
+    }
+    data = std::move(out);
+    return true;
+}
+
+// Stand-ins for the long path data at these places of the file's bytes,
+// written over it, the rest of each place filled with spaces.
+bool PutStandIns(QByteArray& data, const std::vector<std::pair<qsizetype, qsizetype>>& places, CSvgLongPaths& longPaths)
+{
+    char* bytes = places.empty() ? nullptr : data.data();
+    for (const auto& [at, size] : places) {
+        const QByteArray standIn = longPaths.Take(QString::fromUtf8(bytes + at, size));
+        if (standIn.isEmpty())
+            return false;
+        std::memcpy(bytes + at, standIn.constData(), size_t(standIn.size()));
+        std::memset(bytes + at + standIn.size(), ' ', size_t(size - standIn.size()));
+    }
+    return true;
 }
 
 // Qt Svg follows "use" references as they stand: a file whose elements
@@ -299,6 +351,12 @@ public:
     QSizeF m_size;
     // An "image" names a file or an address rather than holding its data.
     bool m_bExternalImages = false;
+    // Where path data too long for Qt lies in the file's bytes, when they
+    // were read straight; met by the XML reader, the file is written anew.
+    std::vector<std::pair<qsizetype, qsizetype>> m_vecLongPaths;
+    bool m_bLongPathsRead = false;
+    // The file holds an element of this id.
+    bool HoldsId(const QString& id) const { return m_mapIds.count(id) > 0; }
     bool Run(const QByteArray& data)
     {
         // A plain file is read straight from its bytes; whatever that
@@ -345,6 +403,9 @@ private:
                     e.height = attributes.value(QLatin1String("height")).toString();
                 }
                 e.bExternalImage = xml.name() == QLatin1String("image") && IsExternalImage(attributes);
+                if (xml.name() == QLatin1String("path") &&
+                    attributes.value(QLatin1String("d")).size() >= SVG_LONG_PATH_CHARS)
+                    m_bLongPathsRead = true;
                 e.bUse = xml.name() == QLatin1String("use");
                 if (e.bUse) {
                     e.xlinkHref = attributes.value(QLatin1String("xlink:href")).toString();
@@ -471,6 +532,7 @@ private:
             tagElement e;
             e.bUse = local == "use";
             const bool image = local == "image";
+            const bool path = local == "path";
             attributeNames.clear();
             const size_t scope = prefixes.size();
             bool closed = false;
@@ -519,6 +581,13 @@ private:
                                 : key == "width" && m_nElements == 0  ? &e.width
                                 : key == "height" && m_nElements == 0 ? &e.height
                                                                       : nullptr;
+                if (path && key == "d" && value.size() >= size_t(SVG_LONG_PATH_CHARS)) {
+                    // Read from the bytes as they stand: a reference in them is the reader's.
+                    if (value.find('&') != std::string_view::npos)
+                        return kUnsure;
+                    m_vecLongPaths.emplace_back(qsizetype(value.data() - data.constData()), qsizetype(value.size()));
+                    continue;
+                }
                 const bool href = image && keyLocal == "href";
                 if (!into && !href)
                     continue;
@@ -686,10 +755,17 @@ CGroupShape* CGroupShape::ParserSvgFile(const CString& path)
     CSvgCheck check;
     if (!check.Run(data))
         return nullptr;
-    if (check.m_bExternalImages)
-        data = WithoutExternalImages(data);
     CRecordingDevice dev;
     {
+        CSvgLongPaths longPaths;
+        const bool anew = check.m_bExternalImages || check.m_bLongPathsRead;
+        if (anew ? !WriteAnew(data, check.m_bExternalImages, longPaths)
+                 : !PutStandIns(data, check.m_vecLongPaths, longPaths))
+            return nullptr;
+        dev.Engine().SetLongPaths(longPaths.IsEmpty() ? nullptr : &longPaths);
+        // What Qt leaves out it says only in warnings: a file it would
+        // read in part is refused.
+        const CQtSvgWarnings warnings;
         QSvgRenderer renderer;
         bool loaded = false;
         {
@@ -712,6 +788,14 @@ CGroupShape* CGroupShape::ParserSvgFile(const CString& path)
         if (size.height() <= 0)
             size.setHeight(vb.height() > 0 ? vb.height() : renderer.defaultSize().height());
         renderer.render(&painter, QRectF(QPointF(0, 0), size));
+        painter.end();
+        // The figures recorded hold the long paths now: the rest goes with Qt's document.
+        dev.Engine().SetLongPaths(nullptr);
+        const QString lost = warnings.LostInput([&check](const QString& id) { return check.HoldsId(id); });
+        if (!lost.isEmpty()) {
+            SetVectorReadError(CString(lost.toStdWString()));
+            return nullptr;
+        }
     }
     auto group = std::make_unique<CGroupShape>();
     CVectorShapeSink sink(group.get());

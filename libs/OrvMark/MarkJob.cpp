@@ -56,9 +56,9 @@ bool CMarkJob::LeavesField(tagFieldRefusal& out) const
     };
     // The operator is told which drawing and which of its shapes.
     const auto name = [&](const tagMarkPolyline& path) {
-        out.strDocPath = path.nPenTable >= 0 && size_t(path.nPenTable) < m_vecDocPaths.size()
-                             ? m_vecDocPaths[size_t(path.nPenTable)]
-                             : CString();
+        const size_t doc = size_t(path.nPenTable);
+        out.strDocPath = path.nPenTable >= 0 && doc < m_vecDocPaths.size() ? m_vecDocPaths[doc] : CString();
+        out.strDocTitle = path.nPenTable >= 0 && doc < m_vecDocTitles.size() ? m_vecDocTitles[doc] : CString();
         out.strShape = path.nShape >= 0 && size_t(path.nShape) < m_vecShapeNames.size()
                            ? m_vecShapeNames[size_t(path.nShape)]
                            : CString();

@@ -26,6 +26,7 @@ std::vector<tagDocShape> StillBound(const std::vector<tagDocShape>& first, const
         const std::set<CBaseShape*> alive(cur->vecShapes.begin(), cur->vecShapes.end());
         tagDocShape d;
         d.strDocPath = cur->strDocPath;
+        d.strDocTitle = cur->strDocTitle;
         d.vecPens = cur->vecPens;
         d.bOrdered = f.bOrdered;
         for (CBaseShape* s : f.vecShapes)
@@ -100,6 +101,7 @@ int CMarkMgr::NextPass(CMarkAdaptor& ad, const std::vector<tagDocShape>& first, 
         job.m_vecPaths = std::move(fresh->m_vecPaths);
         job.m_vecPenTables = std::move(fresh->m_vecPenTables);
         job.m_vecDocPaths = std::move(fresh->m_vecDocPaths);
+        job.m_vecDocTitles = std::move(fresh->m_vecDocTitles);
         job.m_vecShapeNames = std::move(fresh->m_vecShapeNames);
         job.m_vecTexts = std::move(fresh->m_vecTexts);
         job.m_vecTextShapes = std::move(fresh->m_vecTextShapes);

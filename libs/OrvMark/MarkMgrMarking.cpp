@@ -44,6 +44,7 @@ std::unique_ptr<CMarkJob> CMarkMgr::BuildJob(const std::vector<tagDocShape>& doc
     for (size_t d = 0; d < docs.size(); ++d) {
         job->m_vecPenTables.push_back(docs[d].vecPens);
         job->m_vecDocPaths.push_back(docs[d].strDocPath);
+        job->m_vecDocTitles.push_back(docs[d].strDocTitle);
         for (size_t i = 0; i < docs[d].vecShapes.size(); ++i) {
             if (stop && stop->load(std::memory_order_relaxed))
                 break;
@@ -637,6 +638,7 @@ void CMarkMgr::StepStarted(CMarkStepGroup* group, const std::vector<tagDocShape>
                 for (const tagDocShape& d : ad->GetDocShapes()) {
                     tagDocShape hit;
                     hit.strDocPath = d.strDocPath;
+                    hit.strDocTitle = d.strDocTitle;
                     for (CBaseShape* s : d.vecShapes)
                         if (keys.count(CMarkStepGroup::KeyOf(d.strDocPath, s)))
                             hit.vecShapes.push_back(s);
@@ -711,6 +713,7 @@ BOOL CMarkMgr::MarkPaths(const CString& id, const std::vector<tagMarkPolyline>& 
         return FALSE;
     job->m_vecPenTables.push_back(pens);
     job->m_vecDocPaths.push_back(CString());
+    job->m_vecDocTitles.push_back(CString());
     job->m_vecPaths = paths;
     for (tagMarkPolyline& p : job->m_vecPaths)
         p.nPenTable = 0;

@@ -311,6 +311,7 @@ TEST_F(MarkingFrameTest, AMarkThatMustNotRunIsRefusedOnEveryTrigger)
              tagFieldRefusal nowhere;
              nowhere.nReason = MARK_FIELD_NO_POSITION;
              nowhere.strDocPath = m_doc->GetPathName();
+             nowhere.strDocTitle = m_doc->GetTitle();
              nowhere.strShape = L"Star";
              nowhere.dFieldSize = 110.0;
              return Told(FieldRefusalText(m_id, nowhere));

@@ -1135,6 +1135,29 @@ TEST_F(RemoteMarkTest, APointWithNoPositionIsRefusedForWhatItIs)
     EXPECT_TRUE(m_boxes.empty()) << "a host is answered, not the operator asked";
 }
 
+// A refusal names a drawing by its title, as "GADC" lists it, whatever file
+// it would be saved as: a DXF a host opened ("shapes.qdxx" beside it) and a
+// drawing never saved (its would-be file in the program folder).
+TEST_F(RemoteMarkTest, ARefusalNamesTheDrawingByItsTitle)
+{
+    std::ofstream(m_folder->Dir() / "shapes.dxf")
+        << "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n0\n20\n0\n11\n200\n21\n0\n0\nENDSEC\n0\nEOF\n";
+    ASSERT_EQ(Ask(R"({"F":"ODC","DP":")" + PathOf("shapes.dxf") + "\"}"),
+              R"({"F":"ODC","DC":"shapes.dxf","MSG":"","S":1}#)");
+    auto* fresh = dynamic_cast<COrvCADDoc*>(m_tmpl->OpenDocumentFile(nullptr));
+    ASSERT_NE(fresh, nullptr);
+    fresh->AddShape(std::make_unique<CRectangle>(Gdiplus::RectF(0.0f, 10.0f, 200.0f, 10.0f)));
+    const std::string untitled = kvt::WideToAnsiStr(fresh->GetTitle().str());
+    ASSERT_EQ(Ask(R"({"F":"GADC"})"), R"({"F":"GADC","DC":["shapes.dxf",")" + untitled + R"("],"MSG":"","S":1}#)");
+    for (const std::string& title : {std::string("shapes.dxf"), untitled}) {
+        const std::string reply = Ask(R"({"F":"ME","DC":")" + title + R"(","DS":[")" + m_ids[0] + "\"]}");
+        EXPECT_NE(reply.find(R"("MSG":"[CodeErr]:Out Of Field:)"), std::string::npos) << reply;
+        EXPECT_NE(reply.find(R"(\")" + title + R"(\")"), std::string::npos) << reply;
+        EXPECT_EQ(reply.find("qdx"), std::string::npos) << reply;
+    }
+    EXPECT_EQ(m_server->GetRunningMarks(), 0);
+}
+
 // A host opens a drawing that an earlier version saved with a polygon of
 // radius 1e39: it opens as for the operator, without that shape, answered as
 // any open; the operator is told only after the host has its answer, and the

@@ -63,8 +63,9 @@ CString SourceName(const TEXT_BASE_PAR& part)
     return CString();
 }
 
-// name: how the refusal names a text; members of a group by the group's.
-bool ReadyShapes(const std::vector<CBaseShape*>& shapes, const CString& docPath, const CString* name, bool bForMark,
+// doc: the drawing of the shapes; name: how the refusal names a text,
+// members of a group by the group's.
+bool ReadyShapes(const std::vector<CBaseShape*>& shapes, const tagDocShape& doc, const CString* name, bool bForMark,
                  tagFieldRefusal& out, bool& laidOut, int depth)
 {
     if (depth > kMaxSourceDepth)
@@ -99,7 +100,8 @@ bool ReadyShapes(const std::vector<CBaseShape*>& shapes, const CString& docPath,
             if (const TEXT_BASE_PAR* part = PartWithoutValue(t->GetVartextPar())) {
                 out = tagFieldRefusal();
                 out.nKind = MARK_REFUSAL_TEXT_SOURCE;
-                out.strDocPath = docPath;
+                out.strDocPath = doc.strDocPath;
+                out.strDocTitle = doc.strDocTitle;
                 out.strShape = shownName();
                 out.strSource = SourceName(*part);
                 out.nReason = SourceReason(part->nSourceState);
@@ -114,7 +116,7 @@ bool ReadyShapes(const std::vector<CBaseShape*>& shapes, const CString& docPath,
             for (size_t k = 0; k < g->GetChildCount(); ++k)
                 kids.push_back(g->GetChild(k));
             const CString shown = shownName();
-            if (!ReadyShapes(kids, docPath, &shown, bForMark, out, laidOut, depth + 1))
+            if (!ReadyShapes(kids, doc, &shown, bForMark, out, laidOut, depth + 1))
                 return false;
         }
     }
@@ -146,7 +148,7 @@ void ForgetTextSources(const std::vector<tagDocShape>& docs)
 bool ReadyTextSources(const std::vector<tagDocShape>& docs, bool bForMark, tagFieldRefusal& out, bool& laidOut)
 {
     for (const tagDocShape& d : docs)
-        if (!ReadyShapes(d.vecShapes, d.strDocPath, nullptr, bForMark, out, laidOut, 0))
+        if (!ReadyShapes(d.vecShapes, d, nullptr, bForMark, out, laidOut, 0))
             return false;
     return true;
 }

@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
@@ -485,6 +486,72 @@ TEST_F(RemoteAppE2ETest, AnotherHostIsAnsweredFirstWhileAHostOpensEditsOrMarksAB
     }
     close(host);
     close(other);
+    EXPECT_TRUE(EndsCleanly(app));
+}
+
+// The x extent of what the laser marked in a simulated card's record ("" when
+// it marked nothing): its lines drawn in black.
+std::pair<double, double> MarkedExtent(const QString& record)
+{
+    QFile f(record);
+    std::pair<double, double> extent{1e9, -1e9};
+    if (!f.open(QIODevice::ReadOnly))
+        return extent;
+    static const QRegularExpression line(
+        R"re(<line x1="([-0-9.]+)" y1="[-0-9.]+" x2="([-0-9.]+)"[^>]*stroke="black")re");
+    for (auto m = line.globalMatch(QString::fromUtf8(f.readAll())); m.hasNext();) {
+        const QRegularExpressionMatch one = m.next();
+        for (int i : {1, 2}) {
+            extent.first = std::min(extent.first, one.captured(i).toDouble());
+            extent.second = std::max(extent.second, one.captured(i).toDouble());
+        }
+    }
+    return extent;
+}
+
+// A host opens an SVG path of 60,000 segments 60 mm wide, far more than Qt
+// Svg reads of a path (it once opened cut short, 32.8 mm wide, as if whole),
+// and marks it: the simulated card's record reaches the whole 60 mm. A DXF
+// too wide for the card's field is refused naming the drawing by its title,
+// as "GADC" lists it (once by the name of the drawing file it would be saved
+// as).
+TEST_F(RemoteAppE2ETest, AHostMarksALongSvgPathWholeAndHearsDrawingsByTheirTitles)
+{
+    QTemporaryDir dir;
+    const QString record = dir.path() + "/record";
+    ASSERT_TRUE(QDir().mkpath(record));
+    const std::string svg = dir.path().toStdString() + "/long.svg", dxf = dir.path().toStdString() + "/shapes.dxf";
+    ASSERT_TRUE(WriteFile(QString::fromStdString(svg),
+                          "<svg xmlns='http://www.w3.org/2000/svg' width='100mm' height='20mm' viewBox='0 0 100 20'>"
+                          "<path d='M0 5l" +
+                              QByteArray(".001 .1 .001-.1 ").repeated(30000) + "' fill='none' stroke='black'/></svg>"));
+    ASSERT_TRUE(WriteFile(QString::fromStdString(dxf),
+                          "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n0\n20\n0\n11\n200\n21\n0\n0\nENDSEC\n0\nEOF\n"));
+    QProcess app;
+    StartServing(dir, app, port, 1, "TimeScale=1.000000e+06\r\nSvgFolder=" + record.toUtf8() + "\r\n");
+    if (HasFatalFailure())
+        return;
+    const int host = LoggedInHost(port);
+    ASSERT_GE(host, 0);
+    auto ask = [&](const std::string& request) {
+        EXPECT_TRUE(SendAll(host, request + "#"));
+        return ReadReply(host, 240000);
+    };
+    EXPECT_EQ(R"({"F":"ODC","DC":"long.svg","MSG":"","S":1}#)", ask(R"({"F":"ODC","DP":")" + svg + "\"}"));
+    EXPECT_EQ(R"({"F":"ME","DS":["SIMCARD01"],"MSG":"","S":1}#)",
+              ask(R"({"F":"ME","DC":"long.svg","DS":["SIMCARD01"]})"));
+    EXPECT_EQ(R"({"F":"MS","DS":["SIMCARD01"],"S":1,"MSG":"MarkDone"}#)", ReadReply(host, 240000));
+    const auto [left, right] = MarkedExtent(record + "/SIMCARD01.svg");
+    EXPECT_NEAR(right - left, 60.0, 0.01) << "from " << left << " to " << right;
+
+    EXPECT_EQ(R"({"F":"ODC","DC":"shapes.dxf","MSG":"","S":1}#)", ask(R"({"F":"ODC","DP":")" + dxf + "\"}"));
+    const std::string listed = ask(R"({"F":"GADC"})");
+    EXPECT_NE(std::string::npos, listed.find(R"("long.svg","shapes.dxf"],)")) << listed;
+    const std::string refused = ask(R"({"F":"ME","DC":"shapes.dxf","DS":["SIMCARD01"]})");
+    EXPECT_EQ(0u, refused.find(R"({"F":"ME","DS":["SIMCARD01"],"MSG":"[CodeErr]:Out Of Field:)")) << refused;
+    EXPECT_NE(std::string::npos, refused.find("shapes.dxf")) << refused;
+    EXPECT_EQ(std::string::npos, refused.find("qdx")) << refused;
+    close(host);
     EXPECT_TRUE(EndsCleanly(app));
 }
 

@@ -380,6 +380,137 @@ TEST_F(VectorReaderTest, SvgChecksAgreeWhateverTheFilesForm)
     }
 }
 
+// Every element of every shape of a drawing, in millimetres.
+std::vector<std::vector<QPainterPath::Element>> ShapeElements(const CGroupShape& g)
+{
+    std::vector<std::vector<QPainterPath::Element>> out;
+    for (size_t i = 0; i < g.GetChildCount(); ++i) {
+        const QPainterPath p = g.GetChild(i)->GetPath();
+        out.emplace_back();
+        for (int e = 0; e < p.elementCount(); ++e)
+            out.back().push_back(p.elementAt(e));
+    }
+    return out;
+}
+
+// Qt Svg keeps the first 32,767 elements of a path's data and drops the rest
+// with a warning: a longer path is read whole, however its data comes (the
+// file's bytes or the XML reader, drawn once or placed by uses), into the
+// shapes the same figures make as paths Qt reads itself.
+TEST_F(VectorReaderTest, SvgPathsOfAnyLengthOpenWhole)
+{
+    const QByteArray head =
+        "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' "
+        "width='100mm' height='20mm' viewBox='0 0 100 20'>";
+    // A zigzag of 60,000 segments 60 mm wide; two figures of 60,000 curves.
+    const QByteArray zigzag = "M0 5l" + QByteArray(".001 .1 .001-.1 ").repeated(30000);
+    const QByteArray curves = "M0 2c" + QByteArray(".0003 .5 .0007-.5 .001 0 ").repeated(60000) + "M0 8s" +
+                              QByteArray(".0005 .5 .001 0 ").repeated(60000);
+    const QByteArray stroke = "' fill='none' stroke='black'/>";
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        std::vector<size_t> elements;  // of each shape
+        double width;                  // of the drawing, mm
+    } cases[] = {
+        {"zigzag.svg", head + "<path d='" + zigzag + stroke + "</svg>", {60001}, 60},
+        {"curves.svg", head + "<path d='" + curves + stroke + "</svg>", {180001, 180001}, 60},
+        {"doctype.svg", "<!DOCTYPE svg>" + head + "<path d='" + zigzag + stroke + "</svg>", {60001}, 60},
+        {"used.svg",
+         head + "<defs><path id='z' d='" + zigzag + stroke +
+             "</defs><use xlink:href='#z'/><use href='#z' x='30'/></svg>",
+         {60001, 60001},
+         90},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto g = Read(Write(dir, c.name, c.bytes));
+        ASSERT_TRUE(g) << GetVectorReadError().GetString();
+        const auto shapes = ShapeElements(*g);
+        ASSERT_EQ(shapes.size(), c.elements.size());
+        for (size_t i = 0; i < shapes.size(); ++i)
+            EXPECT_EQ(shapes[i].size(), c.elements[i]) << i;
+        EXPECT_NEAR(g->GetRectangle().Width, c.width, 0.01);
+    }
+
+    // Every command, relative and absolute, with implied repeats and numbers
+    // run together, in figures 60 mm apart: one path of 3,000 figures, or
+    // 3,000 paths of one figure, which Qt reads itself.
+    const QByteArray figure =
+        "c1,-2 3-2 4 0s2 2 3 0q1-2 2 0t2 0 2 0l1 1 1-1h-2v3H2.5V4.5"
+        "a2 1 30 1 1 3-1 1.5 1.5 0 011.5 1.5A1 1 0 0 0 4 5zm1 0l.5.5-.5.5z"
+        "C1 1 2 2 3 3S4 4 5 5Q6 6 7 7T8 8 9 9L1e1 1.5e-0 12 2E0Z";
+    QByteArray one = head + "<path d='", many = head;
+    for (int i = 0; i < 3000; ++i) {
+        const QByteArray start = "M" + QByteArray::number(i % 3 * 30) + " " + QByteArray::number(i % 7) + " ";
+        one += start + figure;
+        many += "<path d='" + start + figure + stroke;
+    }
+    one += stroke + "</svg>";
+    many += "</svg>";
+    auto whole = Read(Write(dir, "one.svg", one));
+    auto pieces = Read(Write(dir, "many.svg", many));
+    ASSERT_TRUE(whole && pieces) << GetVectorReadError().GetString();
+    const auto a = ShapeElements(*whole), b = ShapeElements(*pieces);
+    ASSERT_EQ(a.size(), b.size());
+    ASSERT_GT(a.size(), 3000u);
+    for (size_t i = 0; i < a.size(); ++i) {
+        ASSERT_EQ(a[i].size(), b[i].size()) << "shape " << i;
+        for (size_t e = 0; e < a[i].size(); ++e) {
+            EXPECT_EQ(a[i][e].type, b[i][e].type) << "shape " << i << " element " << e;
+            EXPECT_NEAR(a[i][e].x, b[i][e].x, 1e-4) << "shape " << i << " element " << e;
+            EXPECT_NEAR(a[i][e].y, b[i][e].y, 1e-4) << "shape " << i << " element " << e;
+        }
+    }
+}
+
+// What Qt Svg would leave out of a drawing, saying so only in a warning,
+// refuses the file: path data it would read up to a damage (however long the
+// path, through the file's bytes or the XML reader) and an element of the
+// file placed by a use that Qt cannot draw (a symbol). What it skips without
+// losing anything still reads: a letter that is no command, with no numbers
+// after it, and a use of an element the file does not hold.
+TEST_F(VectorReaderTest, SvgThatQtWouldReadInPartIsRefused)
+{
+    const QByteArray head =
+        "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' "
+        "width='100mm' height='20mm' viewBox='0 0 100 20'>";
+    const QByteArray rect = "<rect x='1' y='1' width='5' height='5' stroke='black' fill='none'/>";
+    const QByteArray lines = "M0 5h" + QByteArray(".001 ").repeated(20000);
+    auto path = [](const QByteArray& d) { return "<path d='" + d + "' fill='none' stroke='black'/>"; };
+    const QByteArray symbol = "<defs><symbol id='s'>" + rect + "</symbol></defs>";
+    const QString damaged = QStringLiteral("the data of a path is damaged");
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QString reason;  // empty: read
+    } cases[] = {
+        {"odd.svg", head + path("M0 0 L10 0 5 L20 20") + "</svg>", damaged},
+        {"short-curve.svg", head + path("M0 0 c1 1 2 2") + "</svg>", damaged},
+        {"no-command.svg", head + path("M0 0 L1 1 X 3 3 L5 5") + "</svg>", damaged},
+        {"long-odd.svg", head + path(lines + "L5") + "</svg>", damaged},
+        {"doctype-long-odd.svg", "<!DOCTYPE svg>" + head + path(lines + "L5") + "</svg>", damaged},
+        {"symbol.svg", head + symbol + "<use xlink:href='#s' x='10'/>" + rect + "</svg>",
+         QStringLiteral("the file places an element the SVG reader cannot draw (#s")},
+        {"letter.svg", head + path("M0 0 L1 1 X L5 5") + "</svg>", {}},
+        {"long-letter.svg", head + path(lines + "X v2") + "</svg>", {}},
+        {"unused-symbol.svg", head + symbol + rect + "</svg>", {}},
+        {"dangling.svg", head + "<use xlink:href='#nothing'/>" + rect + "</svg>", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetVectorReadError(CString());
+        auto g = Read(Write(dir, c.name, c.bytes));
+        const QString why = QString::fromStdWString(GetVectorReadError().GetString());
+        if (c.reason.isEmpty()) {
+            EXPECT_TRUE(g) << why.toStdString();
+            continue;
+        }
+        EXPECT_FALSE(g);
+        EXPECT_TRUE(why.startsWith(c.reason)) << why.toStdString();
+    }
+}
+
 TEST_F(VectorReaderTest, PltDrawsAndCircles)
 {
     auto g = Read(Write(dir, "a.plt", kPltGood));
@@ -750,7 +881,7 @@ TEST_F(VectorReaderTest, AFileReadAheadServesTheReadsItIsOfferedTo)
 // A few bytes of arcs make thousands of points: a figure that would hold
 // more points than a file may is refused as it grows, not gathered first
 // (six times the limit here, gigabytes of points, from files of a few
-// megabytes).
+// megabytes; an SVG path, whose arcs turn once at most, just past it).
 TEST_F(VectorReaderTest, ArcsBeyondThePointLimitAreRefusedAsTheyGrow)
 {
     const size_t points = VECTOR_MAX_POINTS * 6;
@@ -760,10 +891,14 @@ TEST_F(VectorReaderTest, ArcsBeyondThePointLimitAreRefusedAsTheyGrow)
     QByteArray gbr = "%FSLAX24Y24*%\n%MOMM*%\nG75*\nX0Y0D02*\n";  // turns of 10 m: 360 points each
     for (size_t i = 0; i < points / 360; ++i)
         gbr += "G03I100000000J0D01*\n";
+    // Two arcs of four pieces each, 24 elements, in 29 bytes.
+    const QByteArray svg = "<svg xmlns='http://www.w3.org/2000/svg' width='10mm' height='10mm'><path d='M5 5a" +
+                           QByteArray(".5.5 0 11.1 0 .5.5 0 11-.1 0 ").repeated(int(VECTOR_MAX_POINTS / 24 + 1000)) +
+                           "' stroke='black'/></svg>";
     const struct {
         const char* name;
         const QByteArray& bytes;
-    } cases[] = {{"arcs.plt", plt}, {"arcs.gbr", gbr}};
+    } cases[] = {{"arcs.plt", plt}, {"arcs.gbr", gbr}, {"arcs.svg", svg}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         rusage before{}, after{};
@@ -772,6 +907,7 @@ TEST_F(VectorReaderTest, ArcsBeyondThePointLimitAreRefusedAsTheyGrow)
         EXPECT_FALSE(Read(Write(dir, c.name, c.bytes)));
         getrusage(RUSAGE_SELF, &after);
         EXPECT_NE(GetVectorReadError().Find(L"more points than a file may"), -1) << GetVectorReadError().GetString();
+        EXPECT_EQ(GetVectorReadBound(), VECTOR_BOUND_POINTS) << "the message names the bound";
         // The limit's points and their list's room (under 1.2 GiB with the
         // sanitizer's quarantine), far below the file's.
         EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 2048L * 1024) << "KiB";
@@ -817,6 +953,65 @@ TEST_F(VectorReaderTest, DxfFaultsAreToldInOrder)
     SetVectorReadError(CString());
     Read(Write(dir, "fits.dxf", fits));
     EXPECT_EQ(GetVectorReadError().Find(L"count"), -1) << GetVectorReadError().GetString();
+}
+
+// dxflib keeps as many vertices, control points, fit points and knots as an
+// entity declares and drops the rest without a word, and a spline or text
+// longer than the reader takes lost its rest too: such a file is refused
+// with its reason, never read in part.
+TEST_F(VectorReaderTest, DxfEntitiesAreReadWholeOrRefused)
+{
+    const QByteArray vertices = "10\n0\n20\n0\n10\n1\n20\n0\n10\n2\n20\n5\n10\n3\n20\n0\n";  // four
+    auto polyline = [&](int declared) {
+        return Dxf("0\nLWPOLYLINE\n8\n0\n90\n" + QByteArray::number(declared) + "\n70\n0\n" + vertices);
+    };
+    // A cubic spline declaring its knots, control and fit points, listing
+    // controls control points, knots knots and fits fit points.
+    auto spline = [](int declaredControls, int controls, int knots, int fits) {
+        QByteArray s = "0\nSPLINE\n8\n0\n70\n8\n71\n3\n72\n" + QByteArray::number(declaredControls + 4) + "\n73\n" +
+                       QByteArray::number(declaredControls) + "\n74\n2\n";
+        for (int i = 0; i < knots; ++i)
+            s += "40\n" + QByteArray::number(std::clamp(i - 3, 0, declaredControls - 3)) + "\n";
+        for (int i = 0; i < controls; ++i)
+            s += "10\n" + QByteArray::number(i) + "\n20\n" + QByteArray::number(i % 2) + "\n";
+        for (int i = 0; i < fits; ++i)
+            s += "11\n" + QByteArray::number(i) + "\n21\n0\n";
+        return Dxf(s);
+    };
+    const QByteArray text =
+        "0\nMTEXT\n8\n0\n10\n0\n20\n0\n40\n2\n" + QByteArray("3\n" + QByteArray(250, 'M') + "\n").repeated(39) + "1\n";
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const wchar_t* reason;  // null: read whole
+    } cases[] = {
+        {"polyline.dxf", polyline(4), nullptr},
+        {"fewer.dxf", polyline(6), nullptr},
+        {"overfull.dxf", polyline(2), L"a polyline lists more vertices than its count"},
+        {"spline.dxf", spline(4, 4, 8, 2), nullptr},
+        {"controls.dxf", spline(4, 6, 8, 2), L"a spline lists more points than its counts"},
+        {"knots.dxf", spline(4, 4, 10, 2), L"a spline lists more points than its counts"},
+        {"fits.dxf", spline(4, 4, 8, 3), L"a spline lists more points than its counts"},
+        {"long-spline.dxf", spline(100001, 100001, 100005, 0), L"more than 100000 control or fit points"},
+        {"text.dxf", Dxf(text + "M\n"), nullptr},
+        {"long-text.dxf", Dxf(text + QByteArray(1000, 'M') + "\n"), L"a text holds more than 10000 characters"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetVectorReadError(CString());
+        auto g = Read(Write(dir, c.name, c.bytes));
+        if (!c.reason) {
+            ASSERT_TRUE(g) << GetVectorReadError().GetString();
+            continue;
+        }
+        EXPECT_FALSE(g);
+        EXPECT_NE(GetVectorReadError().Find(c.reason), -1) << GetVectorReadError().GetString();
+    }
+    auto whole = Read(Write(dir, "p.dxf", polyline(4)));
+    ASSERT_TRUE(whole && whole->GetChildCount() == 1);
+    auto* pl = dynamic_cast<CPolyLine*>(whole->GetChild(0));
+    ASSERT_TRUE(pl);
+    EXPECT_EQ(pl->GetPoints().size(), 4u) << "every vertex listed";
 }
 
 // Random damage to each good file: every read ends, with a drawing or a reason.
