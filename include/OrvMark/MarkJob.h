@@ -27,10 +27,11 @@ public:
     // what their next mark writes is read from them when the job ends (on
     // the documents' thread, and only while a card's lists still hold them).
     std::vector<const CBaseShape*> m_vecTextShapes;
-    // A continuous run between two passes: the texts of the last pass that
-    // finished, whether the run is between passes (the texts of m_vecTexts
-    // were marked whole), and whether the next pass was refused before it
-    // started (the refusal kept for the card).
+    // A job of several passes (a repeat count or a continuous run): the
+    // texts of the last pass that finished; a continuous run between two
+    // passes: whether it is there (the texts of m_vecTexts were marked
+    // whole), and whether the next pass was refused before it started (the
+    // refusal kept for the card).
     std::vector<std::wstring> m_vecMarkedTexts;
     bool m_bBetweenPasses = false;
     bool m_bNextRefused = false;

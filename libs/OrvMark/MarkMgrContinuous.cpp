@@ -52,8 +52,8 @@ int CMarkMgr::NextPass(CMarkAdaptor& ad, const std::vector<tagDocShape>& first, 
                        const IMarkPassControl& pass)
 {
     TellMarkedTexts(ad, job);
-    // Until the next pass starts, a run that ends here spent nothing.
-    job.m_vecMarkedTexts = job.m_vecTexts;
+    // Until the next pass starts, a run that ends here spent nothing (the
+    // card's runner noted the texts of the pass that finished).
     job.m_bBetweenPasses = true;
     int state = MARK_STATE_CANCELLED;
     const auto next = [&] {

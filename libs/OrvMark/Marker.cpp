@@ -208,8 +208,12 @@ int CMarker::RunJob(CMarkJob& job)
             return m_bStopFault ? MARK_STATE_ERROR : MARK_STATE_CANCELLED;
         if (r != CMarkCard::PASS_DONE)
             return MARK_STATE_ERROR;
-        if (!job.IsRedLight())
-            ++m_nMarkCount;
+        if (job.IsRedLight())
+            continue;
+        ++m_nMarkCount;
+        // A run that ends in a later pass has marked these whole.
+        if (endless || pass + 1 < passes)
+            job.m_vecMarkedTexts = job.m_vecTexts;
     }
     return MARK_STATE_FINISHED;
 }

@@ -4,6 +4,7 @@
 
 #include "BaseDoc.h"
 #include "BaseFrame.h"
+#include "Logger.h"
 #include "MarkMgr.h"
 #include "RemoteCommands.h"
 #include "Replies.h"
@@ -187,23 +188,37 @@ void CRemoteCommands::StartCheckedMarks(tagUserInfo* pUser, const tagMarkRequest
         answer({}, "[CodeErr]:Not Available Dev", 0);
         return;
     }
-    // The texts' next values are stored from the lists as they are now;
-    // marks stopped since the request store nothing and, started, end as
-    // stopped at once.
     m_pFrame->RefreshShapeLists();
-    for (size_t i = 0; i < checks.size(); ++i) {
-        tagMarkCheck& c = checks[i];
-        const CString& id = request.wide[i];
-        const CMarkWorkers::tagAsked& asked = request.asked[i];
-        if (c.bTaken && c.bInField &&
-            (m_workers.StoppedSince(id, asked) || mgr->EndFieldCheck(id, c.refusal, &asked.vecDocs)))
-            continue;
+    auto refuse = [&](size_t i) {
         // Said and forgotten while the drawing is still bound to the card.
-        mgr->NoteRefusal(request.wide[i], c.refusal);
+        mgr->NoteRefusal(request.wide[i], checks[i].refusal);
         RestoreBindings(request.saved);
-        answer({request.ids[i]}, RefusalMsg(request.wide[i], c.refusal), 0);
+        answer({request.ids[i]}, RefusalMsg(request.wide[i], checks[i].refusal), 0);
+    };
+    for (size_t i = 0; i < checks.size(); ++i)
+        if (!checks[i].bTaken || !checks[i].bInField) {
+            refuse(i);
+            return;
+        }
+    // Marks stopped since the request never start, and the request's reply
+    // says so as their end would have: the host hears of each mark once.
+    std::vector<std::string> stopped;
+    for (size_t i = 0; i < checks.size(); ++i)
+        if (m_workers.StoppedSince(request.wide[i], request.asked[i])) {
+            CLogger::Instance()->Log(1, L"mark on %s not started: stopped", request.wide[i].GetString());
+            stopped.push_back(request.ids[i]);
+        }
+    if (!stopped.empty()) {
+        RestoreBindings(request.saved);
+        answer(stopped, m_workers.StopAskedSince(request.asked.front()) ? "Cancle" : "[CodeErr]:Mark Error", 0);
         return;
     }
+    // The texts' next values are stored from the lists as they are now.
+    for (size_t i = 0; i < checks.size(); ++i)
+        if (!mgr->EndFieldCheck(request.wide[i], checks[i].refusal, &request.asked[i].vecDocs)) {
+            refuse(i);
+            return;
+        }
     StartMarks(request.wide, pUser, &request.asked);
     answer(request.ids, "", 1);
 }

@@ -91,7 +91,7 @@ CMarkWorkers::tagAsked CMarkWorkers::Ask(const CString& id, CMarkMgr* pMarkMgr) 
 bool CMarkWorkers::StoppedSince(const CString& id, const tagAsked& asked) const
 {
     CMarkMgr* mgr = HostMarkMgr();
-    return m_nStopEpoch.load() != asked.nStopEpoch || (mgr && mgr->GetStopCount(id) != asked.nCardStops);
+    return StopAskedSince(asked) || (mgr && mgr->GetStopCount(id) != asked.nCardStops);
 }
 
 void CMarkWorkers::Start(std::unique_ptr<tagMarkThreadArg> arg)
@@ -120,12 +120,12 @@ void CMarkWorkers::ThreadProc(tagMarkThreadArg* pArg)
     CMarkMgr* mgr = arg->pMarkMgr;
     BOOL done = FALSE;
     const tagAsked& asked = arg->asked;
-    if (mgr && m_nStopEpoch.load() == asked.nStopEpoch)
+    if (mgr && !StopAskedSince(asked))
         done = mgr->MarkBoundDocs(arg->strDevID, asked.nCardStops, arg->bOffsetList ? &arg->vecOffsets : nullptr,
                                   arg->bOwnOffsets ? arg->dOffsets : nullptr, arg->pStepGroup.get(), &asked.vecDocs);
     else if (mgr && arg->pStepGroup)
         mgr->LeaveStepGroup(*arg->pStepGroup);
-    const bool stopped = m_nStopEpoch.load() != asked.nStopEpoch;
+    const bool stopped = StopAskedSince(asked);
     if (--m_nRunningMarks == 0 && arg->pUser)
         arg->pUser->m_bStop = 0;
     {

@@ -65,6 +65,8 @@ public:
     tagAsked Ask(const CString& id, CMarkMgr* pMarkMgr = nullptr) const;
     // A stop asked for after the moment, or the device's card stopped.
     bool StoppedSince(const CString& id, const tagAsked& asked) const;
+    // "ST" asked for after the moment (any thread).
+    bool StopAskedSince(const tagAsked& asked) const { return m_nStopEpoch.load() != asked.nStopEpoch; }
     // Starts a worker for the mark (pMarkMgr unset: the frame's manager).
     void Start(std::unique_ptr<tagMarkThreadArg> arg);
     // Joins the workers that ended and puts visibilities back (UI thread).

@@ -45,7 +45,9 @@
 #include "MainFrame.h"
 #include "MarkAdaptor.h"
 #include "MarkClock.h"
+#include "MarkCtlData.h"
 #include "MarkIds.h"
+#include "MarkMgr.h"
 #include "MarkShapeBinding.h"
 #include "MsgBox.h"
 #include "MultiDocTemplate.h"
@@ -572,12 +574,14 @@ TEST_F(MarkingFrameTest, DoorAndStopInputsHoldEveryStartAndSayWhy)
 
 // An open door stops a running mark; a card fault ends it as failed, not as
 // stopped: the box, the card's state and the pane's status say which, and
-// the run log names the serial number each spent and the one the next mark
-// writes.
+// the run log names the serial number each marked whole (that of the
+// earlier passes of a mark repeated a number of times), the one it spent
+// and the one the next mark writes.
 TEST_F(MarkingFrameTest, ADoorOpenedOrACardFaultDuringAMarkEndsIt)
 {
     const struct {
         const char* name;
+        int passes;  // F2 marks one; more are asked of the manager the window marks through
         std::function<void()> happen;
         std::function<void()> undo;
         int state;
@@ -585,14 +589,18 @@ TEST_F(MarkingFrameTest, ADoorOpenedOrACardFaultDuringAMarkEndsIt)
         const wchar_t* status;
         const char* logged;
     } cases[] = {
-        {"door", [&] { m_card->SetInPorts(kDoor); }, [&] { m_card->SetInPorts(0); }, MARK_STATE_CANCELLED,
+        {"door", 1, [&] { m_card->SetInPorts(kDoor); }, [&] { m_card->SetInPorts(0); }, MARK_STATE_CANCELLED,
          L"IDS_ERR_DOOROPEN", L"IDS_MCD_STOPPED",
          "mark on SIMCARD01 stopped: marked none; spent on a part that may be half marked: \"SN098\"; the next "
          "mark writes \"SN099\""},
-        {"card fault", [&] { m_card->SetFault(true); }, [&] { m_card->SetFault(false); }, MARK_STATE_ERROR,
+        {"card fault", 1, [&] { m_card->SetFault(true); }, [&] { m_card->SetFault(false); }, MARK_STATE_ERROR,
          L"IDC_ERROR", L"IDS_MCD_ERROR",
          "mark on SIMCARD01 failed: marked none; spent on a part that may be half marked: \"SN099\"; the next "
          "mark writes \"SN100\""},
+        {"door in the second of two passes", 2, [&] { m_card->SetInPorts(kDoor); }, [&] { m_card->SetInPorts(0); },
+         MARK_STATE_CANCELLED, L"IDS_ERR_DOOROPEN", L"IDS_MCD_STOPPED",
+         "mark on SIMCARD01 stopped: marked \"SN100\"; spent on a part that may be half marked: \"SN100\"; the "
+         "next mark writes \"SN101\""},
     };
     auto serial = std::make_unique<CFonts>();
     serial->SetFonts(L"", 0, L"DejaVu Sans", FONTS_PAR(), CODEBAR_PAR(), kvttest::SerialTextParts(L"SN", 98, 3));
@@ -600,11 +608,23 @@ TEST_F(MarkingFrameTest, ADoorOpenedOrACardFaultDuringAMarkEndsIt)
     CDlgMarkMcd* dlg = m_frame->GetMarkMcdDlg();
     for (const auto& c : cases) {
         m_boxes.clear();
-        m_frame->SendMessage(WM_GLOBAL_SHORTCUT, 2, 0);
+        const int marks = Marks();
+        if (c.passes == 1) {
+            m_frame->SendMessage(WM_GLOBAL_SHORTCUT, 2, 0);
+        } else {
+            tagDevDocs dd;
+            dd.strDevID = m_id;
+            dd.vecDocShapes = m_mgr->BackupAllDocFromDev(m_id);
+            tagMarkCtlData ctl;
+            ctl.nRepeat = c.passes;
+            ASSERT_TRUE(m_mgr->DoMark({dd}, &ctl, nullptr, false)) << c.name;
+        }
         tagMarkerState state;
         auto stateIs = [&](int s) { return m_mgr->GetMarkState(m_id, state) && state.nState == s; };
-        // The mark clock stands still: the mark runs until something ends it.
+        // The mark clock moves until the earlier passes finished, then stands
+        // still: the last pass runs until something ends it.
         ASSERT_TRUE(Pump([&] { return stateIs(MARK_STATE_MARKING); }, 5000, 0)) << c.name;
+        ASSERT_TRUE(Pump([&] { return Marks() == marks + c.passes - 1; }, 5000, 10)) << c.name;
         c.happen();
         EXPECT_TRUE(Pump([&] { return stateIs(c.state); }, 5000, 0)) << c.name;
         EXPECT_TRUE(Pump([&] { return Told(CLang::Instance()->GetString(c.box)); }, 2000, 0)) << c.name;
@@ -617,7 +637,7 @@ TEST_F(MarkingFrameTest, ADoorOpenedOrACardFaultDuringAMarkEndsIt)
             },
             2000, 0))
             << c.name;
-        EXPECT_EQ(Marks(), 0) << c.name;
+        EXPECT_EQ(Marks(), marks + c.passes - 1) << c.name;
         EXPECT_TRUE(Pump([&] { return coretest::ReadWholeRunLog().find(c.logged) != std::string::npos; }, 2000, 0))
             << c.name;
         c.undo();

@@ -1283,44 +1283,60 @@ TEST_F(RemoteMarkTest, AMarksJobIsCheckedAsideOfCopiesWhileOthersAreAnswered)
     EXPECT_FALSE(onUi);
 }
 
-// A host closes its drawing while the mark it asked for is still having its
-// job made of copies (the card has nothing yet): the mark ends as no mark
-// done, and the card marks nothing of the drawing that is gone.
+// A host closes its drawing while the mark it asked for is still being made
+// (its job checked against the field, or made of copies; the card has
+// nothing yet): the mark ends as no mark done, said once (in the request's
+// own reply while its job was checked, else in "MS" after "S" 1), and the
+// card marks nothing of the drawing that is gone.
 TEST_F(RemoteMarkTest, ADrawingClosedWhileItsMarksJobIsMadeIsNotMarked)
 {
-    ASSERT_NE(NewDrawing("part.qdxx", {L"a", L"b"}), nullptr);
-    // The flattener holds the mark's job (after the request's check of the
-    // field, two shapes) until the test lets it go.
-    std::mutex lock;
-    std::condition_variable cond;
-    bool open = false;
-    int calls = 0;
-    CBaseMarkMgr::SetShapeFlattener([&](CBaseShape* shape, std::vector<tagMarkPolyline>& paths, std::wstring& text) {
-        std::unique_lock<std::mutex> held(lock);
-        if (++calls > 2)
-            cond.wait_for(held, std::chrono::seconds(30), [&] { return open; });
-        return FlattenMarkShape(shape, paths, text);
-    });
-    struct tagRestore {
-        ~tagRestore() { InstallMarkShapeBinding(); }
-    } restore;
-    const size_t before = Card(0)->GetLastVectors().size();
-    EXPECT_EQ(Ask(R"({"F":"ME","DC":"part.qdxx","DS":[")" + m_ids[0] + "\"]}"),
-              R"({"F":"ME","DS":[")" + m_ids[0] + R"("],"MSG":"","S":1}#)");
-    ASSERT_TRUE(Pump([&] {
-        std::lock_guard<std::mutex> held(lock);
-        return calls > 2;
-    }));
-    EXPECT_EQ(Ask(R"({"F":"CDC","DC":["part.qdxx"]})"),
-              R"({"F":"CDC","DC":["part.qdxx"],"MSG":"Docs are already Closed","S":1}#)");
-    {
-        std::lock_guard<std::mutex> held(lock);
-        open = true;
+    const std::string me = R"({"F":"ME","DC":"part.qdxx","DS":[")" + m_ids[0] + "\"]}";
+    const std::string marking = R"({"F":"ME","DS":[")" + m_ids[0] + R"("],"MSG":"","S":1}#)";
+    const struct {
+        const char* stage;
+        int heldAt;  // the shape flattened that holds: the request's check flattens two, then the mark's job
+        std::vector<std::string> replies;
+    } stages[] = {
+        {"checked", 1, {R"({"F":"ME","DS":[")" + m_ids[0] + R"("],"MSG":"[CodeErr]:Mark Error","S":0}#)"}},
+        {"copied", 3, {marking, Ms("MS", 0, 0, "[CodeErr]:Mark Error")}},
+    };
+    auto other = Connect();
+    for (const auto& s : stages) {
+        SCOPED_TRACE(s.stage);
+        ASSERT_NE(NewDrawing("part.qdxx", {L"a", L"b"}), nullptr);
+        // The flattener holds there until the test lets it go.
+        std::mutex lock;
+        std::condition_variable cond;
+        bool open = false;
+        int calls = 0;
+        CBaseMarkMgr::SetShapeFlattener(
+            [&](CBaseShape* shape, std::vector<tagMarkPolyline>& paths, std::wstring& text) {
+                std::unique_lock<std::mutex> held(lock);
+                if (++calls >= s.heldAt)
+                    cond.wait_for(held, std::chrono::seconds(30), [&] { return open; });
+                return FlattenMarkShape(shape, paths, text);
+            });
+        struct tagRestore {
+            ~tagRestore() { InstallMarkShapeBinding(); }
+        } restore;
+        const size_t before = Card(0)->GetLastVectors().size();
+        m_client->Send(me + "#");
+        ASSERT_TRUE(Pump([&] {
+            std::lock_guard<std::mutex> held(lock);
+            return calls >= s.heldAt;
+        }));
+        EXPECT_EQ(Ask(R"({"F":"CDC","DC":["part.qdxx"]})", other.get()),
+                  R"({"F":"CDC","DC":["part.qdxx"],"MSG":"Docs are already Closed","S":1}#)");
+        {
+            std::lock_guard<std::mutex> held(lock);
+            open = true;
+        }
+        cond.notify_all();
+        EXPECT_EQ(Replies(*m_client, s.replies.size(), 50), s.replies);
+        EXPECT_TRUE(Pump([&] { return m_server->GetRunningMarks() == 0; }));
+        EXPECT_EQ(Card(0)->GetLastVectors().size(), before) << "nothing marked";
     }
-    cond.notify_all();
-    EXPECT_EQ(Replies(*m_client, 1, 50), std::vector<std::string>{Ms("MS", 0, 0, "[CodeErr]:Mark Error")});
-    EXPECT_TRUE(Pump([&] { return m_server->GetRunningMarks() == 0; }));
-    EXPECT_EQ(Card(0)->GetLastVectors().size(), before) << "nothing marked";
+    EXPECT_TRUE(Replies(*m_client, 1, 20, 300).empty()) << "each mark said its end once";
 }
 
 // A serial frame whose handler shows a box (an "ODC" of a damaged drawing)
@@ -2321,8 +2337,10 @@ int HeldFlattening(const MarkRequest& row, MarkStage stage)
 // "ST" from another host ends every mark asked for before it, on every road
 // that marks and at whatever stage the mark is: its job checked against the
 // field or made of copies (both held here), or taken by the card (whose
-// clock stands still). Each mark answers "Cancle" with "S" 0 and the card
-// marks nothing of it; short of the card, its serial number does not step.
+// clock stands still). Each mark answers "Cancle" with "S" 0 once: a request
+// not yet answered (its job still checked) in its own reply, and nothing
+// follows; one answered "S" 1 in its "MS" (or "MRS"). The card marks nothing
+// of it; short of the card, its serial number does not step.
 TEST_F(RemoteMarkTest, AStopEndsEveryMarkAskedBeforeItAtWhateverStage)
 {
     ASSERT_NE(SerialDrawing(m_tmpl, m_folder->Dir() / "sn.qdxx"), nullptr);
@@ -2343,13 +2361,23 @@ TEST_F(RemoteMarkTest, AStopEndsEveryMarkAskedBeforeItAtWhateverStage)
             else
                 ASSERT_TRUE(Pump([&] { return hold.Holding(); }));
             EXPECT_EQ(Ask(R"({"F":"ST"})", other.get()), R"({"F":"ST","S":1}#)");
+            const size_t notStarted = RunLogCount("mark on " + m_ids[0] + " not started: stopped");
             hold.LetGo();
-            // The request's own reply (a request checked aside answers once
-            // its check ended), then the mark's end.
-            const std::vector<std::string> replies = Replies(*m_client, 2, stage == MarkStage::OnCard ? 0 : 50);
-            ASSERT_EQ(replies.size(), 2u);
-            EXPECT_NE(replies[0].find(R"("S":1)"), std::string::npos) << replies[0];
-            EXPECT_EQ(replies[1], Ms(row.done, 0, 0, "Cancle"));
+            if (stage == MarkStage::Checked) {
+                // The mark never started: its request says so, and the
+                // visibilities "MSS" set are back at once.
+                EXPECT_EQ(Replies(*m_client, 1, 50),
+                          std::vector<std::string>{std::string(R"({"F":")") + row.what + R"(","DS":[")" + m_ids[0] +
+                                                   R"("],"MSG":"Cancle","S":0}#)"});
+                EXPECT_EQ(m_server->GetSavedVisibleCount(), 0u);
+                EXPECT_EQ(RunLogCount("mark on " + m_ids[0] + " not started: stopped"), notStarted + 1);
+            } else {
+                // The request's own reply, then the mark's end.
+                const std::vector<std::string> replies = Replies(*m_client, 2, stage == MarkStage::OnCard ? 0 : 50);
+                ASSERT_EQ(replies.size(), 2u);
+                EXPECT_NE(replies[0].find(R"("S":1)"), std::string::npos) << replies[0];
+                EXPECT_EQ(replies[1], Ms(row.done, 0, 0, "Cancle"));
+            }
             EXPECT_TRUE(Pump([&] { return m_server->GetRunningMarks() == 0; }));
             EXPECT_TRUE(card->GetLastVectors().empty()) << "the card marked nothing";
             // A pass the card took spent its number (the part may be half done).

@@ -662,8 +662,10 @@ protected:
 // A host asks for the mark of a drawing of 200,000 shapes ("ME"); another
 // host stops every mark ("ST") while the device is held for it and its job
 // is still being made (checked against the field, or copied). The stop ends
-// that mark: its host hears it was stopped, and the card records no pass
-// of it. Marked again, the drawing is marked whole and recorded.
+// that mark: its host hears once that it was stopped (in the request's own
+// reply while the job was checked, else in "MS" after it), and the card
+// records no pass of it. Marked again, the drawing is marked whole and
+// recorded, and no word of the stopped mark comes in between.
 TEST_F(RemoteAppMarkTest, AStopEndsAMarkWhoseJobIsStillBeingMade)
 {
     const std::string native = MakeNativeFile(dir, "big.qdxx", 200000);
@@ -676,8 +678,11 @@ TEST_F(RemoteAppMarkTest, AStopEndsAMarkWhoseJobIsStillBeingMade)
         return;
     EXPECT_EQ(Ask(other, R"({"F":"ST"})"), R"({"F":"ST","S":1}#)");
     const std::string marking = R"({"F":"ME","DS":["SIMCARD01"],"MSG":"","S":1}#)";
-    EXPECT_EQ(ReadReply(host, 240000), marking);
-    EXPECT_EQ(ReadReply(host, 240000), R"({"F":"MS","DS":["SIMCARD01"],"S":0,"MSG":"Cancle"}#)");
+    const std::string reply = ReadReply(host, 240000);
+    if (reply != R"({"F":"ME","DS":["SIMCARD01"],"MSG":"Cancle","S":0}#)") {
+        EXPECT_EQ(reply, marking);
+        EXPECT_EQ(ReadReply(host, 240000), R"({"F":"MS","DS":["SIMCARD01"],"S":0,"MSG":"Cancle"}#)");
+    }
     EXPECT_FALSE(QFile::exists(svg + "/SIMCARD01.svg")) << "the card finished no pass";
 
     EXPECT_EQ(Ask(host, R"({"F":"ME","DC":"big.qdxx","DS":["SIMCARD01"]})"), marking);
