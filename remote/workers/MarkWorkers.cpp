@@ -78,8 +78,10 @@ void CMarkWorkers::LetGo(const std::vector<CString>& ids)
 
 void CMarkWorkers::Start(std::unique_ptr<tagMarkThreadArg> arg)
 {
-    if (arg->pUser)
+    if (arg->pUser) {
         arg->pUser->m_bStop = 0;
+        ++arg->pUser->m_nMarksOwed;  // its host waits for the mark's end
+    }
     arg->nStopEpoch = m_nStopEpoch.load();
     arg->nWorkerId = m_nNextWorker++;
     if (!arg->pMarkMgr)
@@ -135,6 +137,7 @@ void CMarkWorkers::ThreadProc(tagMarkThreadArg* pArg)
                                                             : "[CodeErr]:Mark Error");
         AddMsg(reply.get(), why.c_str());
         SendJsonReply(arg->pUser.get(), reply.get());
+        --arg->pUser->m_nMarksOwed;
     }
 }
 
