@@ -33,7 +33,22 @@ const std::string kNoF = R"({"F":"ERR","MSG":"[CodeErr]:Not Send [F]","S":0}#)";
 
 }  // namespace
 
-class TcpMarkTest : public ServerTest {};
+class TcpMarkTest : public ServerTest {
+protected:
+    // A host whose "ODC" of a file named name (sent with more) is being read
+    // at gate, which holds it; its path in path.
+    std::unique_ptr<Client> HostReading(const GatedReader& gate, const char* name, std::string& path,
+                                        const std::string& more = "")
+    {
+        path = At(name);
+        coretest::WriteBytes(path, "0,0\n10,0\n");
+        auto host = Connect();
+        const int waiting = gate.Waiting();
+        host->Send(R"({"F":"ODC","DP":")" + path + "\"}#" + more);
+        EXPECT_TRUE(PollUntil(*m_pServer, [&] { return gate.Waiting() == waiting + 1; }));
+        return host;
+    }
+};
 
 TEST_F(TcpMarkTest, FramesAreCutAtHashAfterClosingBrace)
 {
@@ -897,11 +912,8 @@ TEST_F(TcpMarkTest, ShutdownEndsAFileBeingRead)
 {
     GatedReader gate;
     StartListening();
-    const std::string path = At("big.kvtgate");
-    coretest::WriteBytes(path, "0,0\n10,0\n");
-    auto host = Connect();
-    host->Send(R"({"F":"ODC","DP":")" + path + R"("}#{"F":"L"}#)");
-    ASSERT_TRUE(PollUntil(*m_pServer, [&] { return gate.Waiting() == 1; }));
+    std::string path;
+    auto host = HostReading(gate, "big.kvtgate", path, R"({"F":"L"}#)");
     const auto t0 = std::chrono::steady_clock::now();
     m_pServer->Shutdown();
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
@@ -919,12 +931,9 @@ TEST_F(TcpMarkTest, AHostLeavingWhileItsFileIsReadDropsTheRead)
 {
     GatedReader gate;
     StartListening();
-    const std::string path = At("left.kvtgate");
-    coretest::WriteBytes(path, "0,0\n10,0\n");
-    auto host = Connect();
     auto other = Connect();
-    host->Send(R"({"F":"ODC","DP":")" + path + R"("}#{"F":"L"}#)");
-    ASSERT_TRUE(PollUntil(*m_pServer, [&] { return gate.Waiting() == 1; }));
+    std::string path;
+    auto host = HostReading(gate, "left.kvtgate", path, R"({"F":"L"}#)");
     host->Close();
     EXPECT_TRUE(PollUntil(
         *m_pServer,
@@ -945,11 +954,8 @@ TEST_F(TcpMarkTest, AFullTableOfHostsWaitingForTheirRepliesRefusesANewcomer)
     GatedReader gate;
     m_pServer->SetMaxClients(2);
     StartListening();
-    const std::string path = At("slow.kvtgate");
-    coretest::WriteBytes(path, "0,0\n10,0\n");
-    auto reading = Connect();
-    reading->Send(R"({"F":"ODC","DP":")" + path + "\"}#");
-    ASSERT_TRUE(PollUntil(*m_pServer, [&] { return gate.Waiting() == 1; }));
+    std::string path;
+    auto reading = HostReading(gate, "slow.kvtgate", path);
     kvt::SetClockOffsetForTests(1000);
     auto idle = Connect();
     // The reading host has been idle longer, but it waits: the idle one goes.

@@ -20,7 +20,6 @@
 #include <QThread>
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -41,8 +40,9 @@
 
 namespace {
 
-// One reply: the bytes up to and including its '#', within ms.
-std::string ReadReply(int fd, int ms)
+// One reply: the bytes up to and including its '#', within ms; closed
+// tells whether the connection ended first.
+std::string ReadReply(int fd, int ms, bool* closed = nullptr)
 {
     std::string reply;
     QElapsedTimer t;
@@ -52,8 +52,11 @@ std::string ReadReply(int fd, int ms)
         if (poll(&p, 1, 100) <= 0)
             continue;
         char c;
-        if (recv(fd, &c, 1, 0) != 1)
+        if (recv(fd, &c, 1, 0) != 1) {
+            if (closed)
+                *closed = true;
             break;
+        }
         reply += c;
         if (c == '#')
             break;
@@ -507,20 +510,8 @@ TEST_F(RemoteAppE2ETest, ARequestIsInTheRunLogWhenTheProgramIsKilledAfterItsRepl
 // peer sent may make the close a reset).
 bool ClosedUnanswered(int fd, int ms)
 {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, 100) <= 0)
-            continue;
-        char c;
-        const ssize_t n = recv(fd, &c, 1, MSG_DONTWAIT);
-        if (n > 0)
-            return false;
-        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
-            return true;
-    }
-    return false;
+    bool closed = false;
+    return ReadReply(fd, ms, &closed).empty() && closed;
 }
 
 // Every place of the client limit is taken by a host waiting for a reply:
