@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "FreedMemory.h"
+#include "Heap.h"
 #include "TcpMarkHost.h"
 #include "UserInfo.h"
 
@@ -93,6 +95,9 @@ void CAsideQueue::ThreadProc(uint64_t nId, const tagUserInfo* pLane)
         for (const Work& work : request->vecWork)
             if (!m_bStop.load() && !request->bStop.load())
                 work(request->bStop);
+        // What it made is freed later, on the UI thread, into this thread's
+        // arena: the give-back of freed memory reaches that arena.
+        kvt::MarkThreadArena();
         if (request->bStop.load()) {
             // Nobody takes what it made: freed here, not on the UI thread.
             request->vecWork.clear();
@@ -187,6 +192,8 @@ bool CAsideQueue::HandBackOne()
             pUser->m_bAwaiting = false;
         if (request->drop)
             request->drop(pUser);
+        request.reset();
+        kvt::GiveBackFreedMemoryWhenIdle();
         return bMore;
     }
     // The client's later requests wait while its hand-back runs too: a box
