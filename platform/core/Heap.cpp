@@ -36,6 +36,9 @@ constexpr int kKeptTop = 1 << 30;
 // A block this large, freed, makes its arena gather its free blocks and give
 // back its top above the threshold (the C library's consolidation size).
 constexpr size_t kMarkBytes = 64 << 10;
+// The C library makes a thread's arena of heaps this large, each aligned to
+// its size: marks in one such block are in one arena, which one mark serves.
+constexpr int kArenaHeapBits = 26;
 
 std::mutex s_markLock;
 std::vector<void*> s_marks;  // under s_markLock: a block in each marked arena
@@ -73,10 +76,18 @@ void MarkThreadArena()
     std::lock_guard<std::mutex> lock(s_markLock);
     if (marked == s_nGiveBacks)
         return;
-    if (void* mark = std::malloc(kMarkBytes)) {
-        s_marks.push_back(mark);
-        marked = s_nGiveBacks;
-    }
+    void* mark = std::malloc(kMarkBytes);
+    if (!mark)
+        return;
+    marked = s_nGiveBacks;
+    // Workers one after the other take the same arena: it is marked once.
+    const auto heapOf = [](const void* p) { return uintptr_t(p) >> kArenaHeapBits; };
+    for (const void* other : s_marks)
+        if (heapOf(other) == heapOf(mark)) {
+            std::free(mark);
+            return;
+        }
+    s_marks.push_back(mark);
 }
 
 void GiveBackFreedMemory()

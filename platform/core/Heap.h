@@ -26,7 +26,7 @@ void KeepFreedMemoryUntilIdle();
 void GiveBackFreedMemory();
 // A thread whose allocations are freed later on another (a worker reading a
 // drawing for the UI thread) marks its arena for GiveBackFreedMemory: a
-// block of 64 KB stays in it until then, once per thread.
+// block of 64 KB stays in it until then, one an arena.
 void MarkThreadArena();
 
 // Room on the heap for a large read, faulted in by 2 MB huge pages where the
