@@ -41,8 +41,10 @@ constexpr size_t kMarkBytes = 64 << 10;
 constexpr int kArenaHeapBits = 26;
 
 std::mutex s_markLock;
-std::vector<void*> s_marks;  // under s_markLock: a block in each marked arena
-uint64_t s_nGiveBacks = 0;   // under s_markLock
+// Under s_markLock: a block in each marked arena. Never destroyed: a mark
+// kept at exit is still reached, not leaked.
+std::vector<void*>& s_marks = *new std::vector<void*>;
+uint64_t s_nGiveBacks = 0;  // under s_markLock
 std::atomic<bool> s_bKept{false};
 
 // Only where huge pages are given to marked memory alone; with "always" the
