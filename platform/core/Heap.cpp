@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,22 @@ constexpr uintptr_t kHuge = 2 << 20;
 constexpr size_t kProbe = 24 << 20;
 constexpr size_t kMaxRoom = size_t(512) << 20;
 constexpr int kDefaultTopPad = 128 << 10;  // the C library's own
+// Free room above this at the top of an arena goes back when a free reaches
+// it: never, but in GiveBackFreedMemory.
+constexpr int kKeptTop = 1 << 30;
+// A block this large, freed, makes its arena gather its free blocks and give
+// back its top above the threshold (the C library's consolidation size).
+constexpr size_t kMarkBytes = 64 << 10;
+// The C library makes a thread's arena of heaps this large, each aligned to
+// its size: marks in one such block are in one arena, which one mark serves.
+constexpr int kArenaHeapBits = 26;
+
+std::mutex s_markLock;
+// Under s_markLock: a block in each marked arena. Never destroyed: a mark
+// kept at exit is still reached, not leaked.
+std::vector<void*>& s_marks = *new std::vector<void*>;
+uint64_t s_nGiveBacks = 0;  // under s_markLock
+std::atomic<bool> s_bKept{false};
 
 // Only where huge pages are given to marked memory alone; with "always" the
 // system does it already, with "never" not at all.
@@ -42,6 +60,56 @@ bool HugePagesOnRequest()
 }
 
 }  // namespace
+
+void KeepFreedMemoryUntilIdle()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        mallopt(M_TRIM_THRESHOLD, kKeptTop);
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        s_bKept = true;
+    });
+}
+
+void MarkThreadArena()
+{
+    // Once a thread between two give-backs: it allocates from one arena.
+    thread_local uint64_t marked = UINT64_MAX;
+    std::lock_guard<std::mutex> lock(s_markLock);
+    if (marked == s_nGiveBacks)
+        return;
+    void* mark = std::malloc(kMarkBytes);
+    if (!mark)
+        return;
+    marked = s_nGiveBacks;
+    // Workers one after the other take the same arena: it is marked once.
+    const auto heapOf = [](const void* p) { return uintptr_t(p) >> kArenaHeapBits; };
+    for (const void* other : s_marks)
+        if (heapOf(other) == heapOf(mark)) {
+            std::free(mark);
+            return;
+        }
+    s_marks.push_back(mark);
+}
+
+void GiveBackFreedMemory()
+{
+    std::vector<void*> marks;
+    {
+        std::lock_guard<std::mutex> lock(s_markLock);
+        marks.swap(s_marks);
+        ++s_nGiveBacks;
+    }
+    // malloc_trim gives back the free blocks inside every arena and the main
+    // heap's top; another arena's top only goes when a free reaches it with
+    // the top above the threshold.
+    mallopt(M_TRIM_THRESHOLD, 0);
+    for (void* mark : marks)
+        std::free(mark);
+    malloc_trim(0);
+    if (s_bKept)
+        mallopt(M_TRIM_THRESHOLD, kKeptTop);
+}
 
 size_t PrefaultHeap(size_t bytes)
 {

@@ -171,10 +171,20 @@ void CRemoteCommands::MarkDocument(tagUserInfo* pUser, JsonRoot& root, const cha
             c.check.copy = tagDocsCopy();  // freed here, not on the UI thread
         }
     });
-    m_aside.Hand(pUser, std::move(work), [this, request, checks](tagUserInfo* pClient) {
-        m_workers.LetGo(request.wide);
-        StartCheckedMarks(pClient, request, *checks);
-    });
+    m_aside.Hand(
+        pUser, std::move(work),
+        [this, request, checks](tagUserInfo* pClient) {
+            m_workers.LetGo(request.wide);
+            StartCheckedMarks(pClient, request, *checks);
+        },
+        // Its client left: nothing starts, and everything is put back as a refusal does.
+        [this, request](tagUserInfo* pClient) {
+            m_workers.LetGo(request.wide);
+            RestoreBindings(request.saved);
+            if (request.bHidden)
+                RestoreVisible();
+            LogDropped(pClient, request.strName.c_str(), L"");
+        });
 }
 
 void CRemoteCommands::StartCheckedMarks(tagUserInfo* pUser, const tagMarkRequest& request,

@@ -7,6 +7,7 @@
 
 #include "DrawingReadAhead.h"
 #include "Json.h"
+#include "Logger.h"
 #include "MarkStepGroup.h"
 #include "Replies.h"
 #include "UserInfo.h"
@@ -62,18 +63,30 @@ void CRemoteCommands::ReadFilesFirst(tagUserInfo* pUser, JsonRoot& root, const c
         work.push_back(
             [read = reads->vectors.back().first.get()](const std::atomic<bool>& stop) { read->Read(&stop); });
     }
+    std::wstring paths;
+    for (const tagFileToRead& f : files)
+        paths += (paths.empty() ? L"" : L", ") + std::wstring(f.strPath.GetString());
     // The reads belong to the request, which the work and its hand-back hold.
-    m_aside.Hand(pUser, std::move(work), [this, root, name = std::string(pName), reads](tagUserInfo* pClient) mutable {
-        std::vector<std::unique_ptr<CVectorReadAhead::CScope>> vectors;
-        for (const auto& r : reads->vectors)
-            vectors.push_back(std::make_unique<CVectorReadAhead::CScope>(*r.first, r.second));
-        std::vector<std::unique_ptr<CDrawingReadAhead::CScope>> drawings;
-        for (const auto& r : reads->drawings)
-            drawings.push_back(std::make_unique<CDrawingReadAhead::CScope>(*r));
-        m_bFilesRead = true;
-        Run(name.c_str(), pClient, root);
-        m_bFilesRead = false;
-    });
+    m_aside.Hand(
+        pUser, std::move(work),
+        [this, root, name = std::string(pName), reads](tagUserInfo* pClient) mutable {
+            std::vector<std::unique_ptr<CVectorReadAhead::CScope>> vectors;
+            for (const auto& r : reads->vectors)
+                vectors.push_back(std::make_unique<CVectorReadAhead::CScope>(*r.first, r.second));
+            std::vector<std::unique_ptr<CDrawingReadAhead::CScope>> drawings;
+            for (const auto& r : reads->drawings)
+                drawings.push_back(std::make_unique<CDrawingReadAhead::CScope>(*r));
+            m_bFilesRead = true;
+            Run(name.c_str(), pClient, root);
+            m_bFilesRead = false;
+        },
+        [name = std::string(pName), paths](tagUserInfo* pClient) { LogDropped(pClient, name.c_str(), paths.c_str()); });
+}
+
+void CRemoteCommands::LogDropped(const tagUserInfo* pUser, const char* pName, const wchar_t* pWhat)
+{
+    CLogger::Instance()->Log(2, L"CTcpMark dropped \"%hs\"%ls%ls for client %hs: the client left", pName,
+                             *pWhat ? L" of " : L"", pWhat, pUser ? pUser->m_strPeer.c_str() : "");
 }
 
 void CRemoteCommands::OnL(tagUserInfo* pUser, JsonRoot&)

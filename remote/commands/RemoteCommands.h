@@ -61,6 +61,9 @@ public:
     // client's later requests wait, so its replies keep their order. The
     // handler returns without a reply after calling this.
     void ReadFilesFirst(tagUserInfo* pUser, JsonRoot& root, const char* pName, const std::vector<tagFileToRead>& files);
+    // The run log's line for a request dropped unanswered because its
+    // client left (pWhat: what it read, or empty).
+    static void LogDropped(const tagUserInfo* pUser, const char* pName, const wchar_t* pWhat);
     // True while a request runs with its files read: what it reads now it
     // reads itself, never deferred again.
     bool FilesRead() const { return m_bFilesRead; }

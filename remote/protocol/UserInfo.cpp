@@ -1,5 +1,6 @@
 #include "UserInfo.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -124,6 +125,27 @@ int tagUserInfo::FlushOutput()
 bool tagUserInfo::HasPendingOutput() const
 {
     return m_bPending.load();
+}
+
+void tagUserInfo::ProbePeer()
+{
+    std::lock_guard<std::mutex> lock(m_sendLock);
+    const SOCKET s = m_socket.load();
+    if (s == INVALID_SOCKET || !m_strOut.empty())
+        return;
+    // '0', the byte fixed-length readers skip, should a peer take it in line.
+    ::send(s, "0", 1, MSG_OOB | MSG_NOSIGNAL | MSG_DONTWAIT);
+}
+
+bool tagUserInfo::HasLeft() const
+{
+    const SOCKET s = m_socket.load();
+    if (!m_nTcp.load())
+        return false;
+    if (s == INVALID_SOCKET)
+        return true;
+    pollfd p{s, 0, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLERR | POLLHUP));
 }
 
 void tagUserInfo::CloseSocket()

@@ -73,6 +73,14 @@ struct tagUserInfo : public std::enable_shared_from_this<tagUserInfo> {
     bool IsOverflowed() const { return m_bOverflow.load(); }
     // A request waits for its files, or frames cut already wait behind it.
     bool IsWaiting() const { return m_bAwaiting || !m_deqHeld.empty(); }
+    // After the peer closed its sending side: asks the peer's TCP whether
+    // the connection is still open there, with one urgent byte, which a
+    // socket reading in the usual way never sees. A peer that closed the
+    // whole connection answers with a reset: HasLeft then holds. Sends
+    // nothing while replies wait (their bytes ask the same).
+    void ProbePeer();
+    // The connection is closed here, or was reset by the peer (a TCP client only).
+    bool HasLeft() const;
     // Closes the connection. Replies sent on this record afterwards are
     // dropped, so they can never reach a later client on the same socket.
     void CloseSocket();
@@ -98,6 +106,11 @@ struct tagUserInfo : public std::enable_shared_from_this<tagUserInfo> {
     std::atomic<int64_t> m_tLastActive{0};  // GetTickCount64Coarse of the last byte in or out
     CLogRepeat m_log;                       // its run log lines, repeats counted
     CLastRequest m_lastRequest;             // parsed once while it repeats
+    // Marks started for this client whose end it has not been told yet ("MS", "MRS").
+    std::atomic<int> m_nMarksOwed{0};
+    // When a client that closed its sending side while its request waits is
+    // looked at again (GetTickCount64Coarse): whether it left.
+    int64_t m_tLeaveCheck = 0;
 
 private:
     // Queues bytes (then '#' with bFrameEnd, then nPad '0') behind earlier

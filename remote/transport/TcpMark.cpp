@@ -6,6 +6,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -48,6 +49,9 @@ const int64_t kAcceptPauseMs = 100;
 // The shortest pause between timed steps, and the tick when nothing watches the sockets.
 const int kPollTickMs = 10;
 const int kMaxClientsLimit = 4096;
+// How often a client that closed its sending side while its request waits
+// is looked at: whether it closed the whole connection.
+const int64_t kLeaveCheckMs = 100;
 // Logged after each receive: its length known, not counted each time.
 constexpr std::wstring_view kRecvBreak = L"CTcpMark recv break";
 
@@ -91,6 +95,18 @@ void LogDropOnce(bool& logged, const wchar_t* format, size_t bytes)
     if (!logged)
         CLogger::Instance()->Log(1, format, static_cast<unsigned long long>(bytes));
     logged = true;
+}
+
+// A client waiting for a reply: its request is read aside or waits behind
+// one, has come and is not handled yet (read or not), or started a mark
+// whose end it has not been told.
+bool AwaitsReply(const tagUserInfo& user)
+{
+    if (user.IsWaiting() || user.m_bFramesLeft || user.m_nMarksOwed.load() > 0)
+        return true;
+    int nUnread = 0;
+    const SOCKET s = user.GetSocket();
+    return s != INVALID_SOCKET && ::ioctl(s, FIONREAD, &nUnread) == 0 && nUnread > 0;
 }
 
 bool HasWords(const CString& strList)
@@ -283,8 +299,10 @@ void CTcpMark::StopTcp()
 {
     StopWaker();
     CloseListener();
-    for (auto& pUser : m_vecClients)
+    for (auto& pUser : m_vecClients) {
+        m_aside.Abandon(pUser.get());
         pUser->CloseSocket();
+    }
     m_vecClients.clear();
     m_vecClientBySocket.clear();
     m_nListening = 0;
@@ -626,12 +644,17 @@ void CTcpMark::AcceptClients(std::vector<std::shared_ptr<tagUserInfo>>& accepted
             ::close(s);
             continue;
         }
-        while (!m_vecClients.empty() && static_cast<int>(m_vecClients.size()) >= m_nMaxClients)
-            CloseIdlestClient(text);
+        const std::string peer = std::string(text) + ":" + std::to_string(ntohs(addr.sin_port));
+        while (static_cast<int>(m_vecClients.size()) >= m_nMaxClients && CloseIdlestClient(peer.c_str())) {
+        }
+        if (static_cast<int>(m_vecClients.size()) >= m_nMaxClients) {
+            ::close(s);  // every place is taken by a client waiting for its reply
+            continue;
+        }
         int on = 1;
         ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         auto pUser = std::make_shared<tagUserInfo>(this, s, 1);
-        pUser->m_strPeer = std::string(text) + ":" + std::to_string(ntohs(addr.sin_port));
+        pUser->m_strPeer = peer;
         pUser->m_log.SetSource("client " + pUser->m_strPeer);
         if (static_cast<size_t>(s) >= m_vecClientBySocket.size())
             m_vecClientBySocket.resize(static_cast<size_t>(s) + 1);
@@ -661,15 +684,20 @@ bool CTcpMark::OnAcceptFailure(int err)
     return false;
 }
 
-void CTcpMark::CloseIdlestClient(const char* pNewPeer)
+bool CTcpMark::CloseIdlestClient(const char* pNewPeer)
 {
-    // Idle connections must never lock an honest host out.
-    // One that waits for a request's reply goes last: its reply is due.
-    auto idlest = std::min_element(m_vecClients.begin(), m_vecClients.end(), [](const auto& a, const auto& b) {
-        return std::make_pair(a->IsWaiting(), a->m_tLastActive.load()) <
-               std::make_pair(b->IsWaiting(), b->m_tLastActive.load());
-    });
-    const std::shared_ptr<tagUserInfo> pUser = *idlest;
+    // Idle connections must never lock an honest host out; one that waits
+    // for a reply is never closed: its reply is due.
+    std::shared_ptr<tagUserInfo> pUser;
+    for (const auto& pClient : m_vecClients)
+        if ((!pUser || pClient->m_tLastActive.load() < pUser->m_tLastActive.load()) && !AwaitsReply(*pClient))
+            pUser = pClient;
+    if (!pUser) {
+        const std::wstring kind = kvt::Format(
+            L"CTcpMark has %d clients, its limit, each waiting for its reply: the new client", m_nMaxClients);
+        m_acceptLog.Log(1, kind + kvt::Format(L" %hs is refused", pNewPeer), kind.size());
+        return false;
+    }
     const long long idleMs = static_cast<long long>(GetTickCount64Coarse()) - pUser->m_tLastActive.load();
     const std::wstring kind =
         kvt::Format(L"CTcpMark has %d clients, its limit: the client idle longest", m_nMaxClients);
@@ -677,6 +705,7 @@ void CTcpMark::CloseIdlestClient(const char* pNewPeer)
         1, kind + kvt::Format(L" (%hs, %lld ms) is closed for %hs", pUser->m_strPeer.c_str(), idleMs, pNewPeer),
         kind.size());
     DropClient(pUser, L"the client limit was reached and it was idle longest");
+    return true;
 }
 
 void CTcpMark::DropClient(const std::shared_ptr<tagUserInfo>& pUser, const wchar_t* pWhy)
@@ -684,6 +713,8 @@ void CTcpMark::DropClient(const std::shared_ptr<tagUserInfo>& pUser, const wchar
     pUser->m_log.Flush(true);
     if (pWhy)
         CLogger::Instance()->Log(2, L"CTcpMark client %hs dropped: %ls", pUser->m_strPeer.c_str(), pWhy);
+    // Nobody takes what its waiting request would bring.
+    m_aside.Abandon(pUser.get());
     for (auto it = m_vecClients.begin(); it != m_vecClients.end(); ++it) {
         if (*it == pUser) {
             m_vecClients.erase(it);
@@ -721,6 +752,12 @@ bool CTcpMark::ServeClient(const std::shared_ptr<tagUserInfo>& pUser, short reve
         }
         if (n == 0 && (pUser->HasPendingOutput() || pUser->m_bFramesLeft || pUser->IsWaiting())) {
             pUser->m_bPeerDone = true;
+            // Its end alone or the whole connection? A request waiting for
+            // a host that left is dropped, its work stopped.
+            if (pUser->IsWaiting()) {
+                pUser->ProbePeer();
+                pUser->m_tLeaveCheck = now;
+            }
         } else if (n > 0) {
             pUser->m_tLastActive = now;
             pUser->m_nUsed += static_cast<int>(n);
@@ -750,6 +787,12 @@ bool CTcpMark::ServeClient(const std::shared_ptr<tagUserInfo>& pUser, short reve
             pUser->m_log.Log(2, kRecvBreak);
     }
     if (pUser->m_bPeerDone) {
+        if (pUser->IsWaiting() && ((revents & (POLLHUP | POLLERR)) || pUser->HasLeft())) {
+            DropClient(pUser, L"it left before its reply");
+            return false;
+        }
+        if (pUser->IsWaiting() && now >= pUser->m_tLeaveCheck)
+            pUser->m_tLeaveCheck = now + kLeaveCheckMs;
         // A half-closed peer still gets every reply before the connection ends.
         if ((revents & (POLLHUP | POLLERR)) ||
             (!pUser->HasPendingOutput() && !pUser->m_bFramesLeft && !pUser->IsWaiting())) {
@@ -1080,6 +1123,8 @@ int64_t CTcpMark::ClientDue(const tagUserInfo& user) const
     int64_t due = user.m_log.SummariesDue();
     if (m_nIdleTimeout > 0 && !user.IsWaiting())
         due = std::min<int64_t>(due, user.m_tLastActive.load() + m_nIdleTimeout * 1000LL + 1);
+    if (user.m_bPeerDone && user.IsWaiting())
+        due = std::min(due, user.m_tLeaveCheck);
     return due;
 }
 

@@ -47,7 +47,8 @@ public:
     static constexpr int MIN_FIXED_LEN = 32;
     static constexpr int MAX_FIXED_LEN = 8192;
     // Connected TCP clients at most (MAXCLIENTS); with the table full, the
-    // client idle longest is closed for a new one.
+    // client idle longest is closed for a new one, but never one waiting for
+    // a reply: with every client waiting the new one is refused.
     static constexpr int DEFAULT_MAX_CLIENTS = 64;
     // Frames of one client a poll step handles at most; the rest wait for
     // the next step, so one client's flood never holds up another's reply.
@@ -181,8 +182,9 @@ private:
     bool CutFrames(tagUserInfo* pUser, size_t nMaxFrames = SIZE_MAX);
     // The serial bytes not yet framed, while no request of the port waits.
     void DrainComPending();
-    // The table is full: closes the client idle longest for the new peer.
-    void CloseIdlestClient(const char* pNewPeer);
+    // The table is full: closes the client idle longest that waits for no
+    // reply, for the new peer; false (logged) when every client waits.
+    bool CloseIdlestClient(const char* pNewPeer);
     // Runs the next poll step at once (backlogged frames), unless one is posted.
     void PostStep();
     void DropClient(const std::shared_ptr<tagUserInfo>& pUser, const wchar_t* pWhy);

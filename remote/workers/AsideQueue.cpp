@@ -3,6 +3,10 @@
 #include <pthread.h>
 #include <sched.h>
 
+#include <algorithm>
+
+#include "FreedMemory.h"
+#include "Heap.h"
 #include "TcpMarkHost.h"
 #include "UserInfo.h"
 
@@ -22,12 +26,13 @@ void CAsideQueue::SetResume(std::function<void(const std::shared_ptr<tagUserInfo
     m_fnResume = std::move(fnResume);
 }
 
-void CAsideQueue::Hand(tagUserInfo* pUser, std::vector<Work> work, HandBack back)
+void CAsideQueue::Hand(tagUserInfo* pUser, std::vector<Work> work, HandBack back, Drop drop)
 {
     auto request = std::make_shared<tagRequest>();
     request->pUser = pUser ? pUser->shared_from_this() : nullptr;
     request->vecWork = std::move(work);
     request->back = std::move(back);
+    request->drop = std::move(drop);
     if (pUser)
         pUser->m_bAwaiting = true;
     if (pUser && pUser == m_pHandingBack)
@@ -85,16 +90,64 @@ void CAsideQueue::ThreadProc(uint64_t nId, const tagUserInfo* pLane)
             }
             request = std::move(lane->second.queue.front());
             lane->second.queue.pop_front();
+            lane->second.pRunning = request;
         }
         for (const Work& work : request->vecWork)
-            if (!m_bStop.load())
-                work(m_bStop);
+            if (!m_bStop.load() && !request->bStop.load())
+                work(request->bStop);
+        // What it made is freed later, on the UI thread, into this thread's
+        // arena: the give-back of freed memory reaches that arena.
+        kvt::MarkThreadArena();
+        if (request->bStop.load()) {
+            // Nobody takes what it made: freed here, not on the UI thread.
+            request->vecWork.clear();
+            request->back = nullptr;
+        }
         std::lock_guard<std::mutex> lock(m_lock);
+        auto lane = m_mapLanes.find(pLane);
+        if (lane != m_mapLanes.end() && lane->second.pRunning == request)
+            lane->second.pRunning.reset();
         m_deqDone.push_back(std::move(request));
         // Its hand-back runs in the next poll step.
-        if (m_pHost)
-            m_pHost->PostToFrame(WM_TIMER, ID_TIMER_TCP_POLL, 0);
+        WakeHost();
     }
+}
+
+void CAsideQueue::WakeHost()
+{
+    if (m_pHost)
+        m_pHost->PostToFrame(WM_TIMER, ID_TIMER_TCP_POLL, 0);
+}
+
+void CAsideQueue::Abandon(const tagUserInfo* pUser)
+{
+    if (!pUser)
+        return;
+    std::lock_guard<std::mutex> lock(m_lock);
+    for (auto& request : m_deqDone)
+        if (request->pUser.get() == pUser)
+            request->bAbandoned = true;
+    auto lane = m_mapLanes.find(pUser);
+    if (lane == m_mapLanes.end())
+        return;
+    if (const auto& running = lane->second.pRunning) {
+        running->bAbandoned = true;
+        running->bStop = true;
+    }
+    // Requests no worker took yet are done at once.
+    const bool bQueued = !lane->second.queue.empty();
+    for (auto& request : lane->second.queue) {
+        request->bAbandoned = true;
+        m_deqDone.push_back(std::move(request));
+    }
+    lane->second.queue.clear();
+    if (!lane->second.bServed) {
+        m_mapLanes.erase(lane);
+        m_deqWaitingLanes.erase(std::remove(m_deqWaitingLanes.begin(), m_deqWaitingLanes.end(), pUser),
+                                m_deqWaitingLanes.end());
+    }
+    if (bQueued)
+        WakeHost();
 }
 
 void CAsideQueue::Reap()
@@ -120,6 +173,7 @@ bool CAsideQueue::HandBackOne()
     Reap();
     std::shared_ptr<tagRequest> request;
     bool bMore = false;
+    bool bAbandoned = false;
     {
         std::lock_guard<std::mutex> lock(m_lock);
         if (m_deqDone.empty())
@@ -128,10 +182,22 @@ bool CAsideQueue::HandBackOne()
         m_deqDone.pop_front();
         --m_nRequests;
         bMore = !m_deqDone.empty();
+        bAbandoned = request->bAbandoned;
+    }
+    tagUserInfo* pUser = request->pUser.get();
+    // A client that left (its connection reset, not yet seen by the
+    // transport) is answered nothing, and nothing is done for it.
+    if (bAbandoned || (pUser && pUser->HasLeft())) {
+        if (pUser)
+            pUser->m_bAwaiting = false;
+        if (request->drop)
+            request->drop(pUser);
+        request.reset();
+        kvt::GiveBackFreedMemoryWhenIdle();
+        return bMore;
     }
     // The client's later requests wait while its hand-back runs too: a box
     // it shows runs a message loop, which must not answer them first.
-    tagUserInfo* pUser = request->pUser.get();
     m_pHandingBack = pUser;
     m_bHandedAgain = false;
     request->back(pUser);
@@ -151,9 +217,12 @@ void CAsideQueue::StopAll()
     std::vector<std::shared_ptr<tagRequest>> dropped;
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        for (auto& [key, lane] : m_mapLanes)
+        for (auto& [key, lane] : m_mapLanes) {
+            if (lane.pRunning)
+                lane.pRunning->bStop = true;
             for (auto& request : lane.queue)
                 dropped.push_back(std::move(request));
+        }
         // The workers find their lanes empty and end.
         m_mapLanes.clear();
         m_deqWaitingLanes.clear();

@@ -29,6 +29,10 @@ public:
     // Runs on the UI thread once every piece is done, with the request's
     // client (null: none). It may hand the client's work aside again.
     typedef std::function<void(tagUserInfo* pUser)> HandBack;
+    // Runs on the UI thread in place of the hand-back when the client left
+    // first: undoes what the request holds (the work, stopped, and its
+    // results are freed, on the worker where they can be).
+    typedef std::function<void(tagUserInfo* pUser)> Drop;
     // Clients whose work runs at once at most (the client limit's default);
     // the work of others waits for one of them to end.
     static constexpr size_t MAX_RUNNING = 64;
@@ -44,12 +48,16 @@ public:
     // and answered (the transport's).
     void SetResume(std::function<void(const std::shared_ptr<tagUserInfo>&)> fnResume);
     // Hands a request's work aside (UI thread); the client's later requests
-    // wait until back has run.
-    void Hand(tagUserInfo* pUser, std::vector<Work> work, HandBack back);
+    // wait until back has run, or drop, once the client left.
+    void Hand(tagUserInfo* pUser, std::vector<Work> work, HandBack back, Drop drop = {});
     // In a poll step (UI thread): joins the workers that ended, runs the
-    // hand-back of the request done first and resumes its client. True when
-    // more requests are done (the next step hands the next one back).
+    // hand-back of the request done first and resumes its client (or its
+    // drop, when the client left meanwhile). True when more requests are
+    // done (the next step hands the next one back).
     bool HandBackOne();
+    // The client left (UI thread): its requests' work stops where it can,
+    // and none of them is handed back; their drops run in the next steps.
+    void Abandon(const tagUserInfo* pUser);
     // Ends every request's work early, joins the workers and forgets the
     // requests: none is handed back (the server goes).
     void StopAll();
@@ -61,15 +69,21 @@ private:
         std::shared_ptr<tagUserInfo> pUser;
         std::vector<Work> vecWork;
         HandBack back;
+        Drop drop;
+        std::atomic<bool> bStop{false};  // its work ends early: the server goes, or its client left
+        bool bAbandoned = false;         // under m_lock: its client left
     };
-    // One client's requests not yet taken by a worker, and whether a worker
-    // serves it.
+    // One client's requests not yet taken by a worker, whether a worker
+    // serves it and the request that worker runs.
     struct tagLane {
         std::deque<std::shared_ptr<tagRequest>> queue;
         bool bServed = false;
+        std::shared_ptr<tagRequest> pRunning;
     };
     void ThreadProc(uint64_t nId, const tagUserInfo* pLane);
     void Reap();
+    // Lets the UI thread know a request is done (under m_lock).
+    void WakeHost();
 
     mutable std::mutex m_lock;
     std::map<const tagUserInfo*, tagLane> m_mapLanes;   // under m_lock

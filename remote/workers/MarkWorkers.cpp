@@ -96,8 +96,10 @@ bool CMarkWorkers::StoppedSince(const CString& id, const tagAsked& asked) const
 
 void CMarkWorkers::Start(std::unique_ptr<tagMarkThreadArg> arg)
 {
-    if (arg->pUser)
+    if (arg->pUser) {
         arg->pUser->m_bStop = 0;
+        ++arg->pUser->m_nMarksOwed;  // its host waits for the mark's end
+    }
     arg->nWorkerId = m_nNextWorker++;
     if (!arg->pMarkMgr)
         arg->pMarkMgr = HostMarkMgr();
@@ -153,6 +155,7 @@ void CMarkWorkers::ThreadProc(tagMarkThreadArg* pArg)
                                                             : "[CodeErr]:Mark Error");
         AddMsg(reply.get(), why.c_str());
         SendJsonReply(arg->pUser.get(), reply.get());
+        --arg->pUser->m_nMarksOwed;
     }
 }
 

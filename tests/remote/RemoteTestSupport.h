@@ -276,11 +276,11 @@ private:
     bool m_bConnected = false;
 };
 
-// Drives the poll steps as the frame's timer would, until done() or 5 s.
+// Drives the poll steps as the frame's timer would, until done() or within passed.
 template <class Done>
-bool PollUntil(CTcpMark& server, Done done)
+bool PollUntil(CTcpMark& server, Done done, std::chrono::milliseconds within = std::chrono::seconds(5))
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + within;
     while (std::chrono::steady_clock::now() < deadline) {
         server.Poll();
         if (done())

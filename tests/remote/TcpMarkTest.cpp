@@ -33,7 +33,22 @@ const std::string kNoF = R"({"F":"ERR","MSG":"[CodeErr]:Not Send [F]","S":0}#)";
 
 }  // namespace
 
-class TcpMarkTest : public ServerTest {};
+class TcpMarkTest : public ServerTest {
+protected:
+    // A host whose "ODC" of a file named name (sent with more) is being read
+    // at gate, which holds it; its path in path.
+    std::unique_ptr<Client> HostReading(const GatedReader& gate, const char* name, std::string& path,
+                                        const std::string& more = "")
+    {
+        path = At(name);
+        coretest::WriteBytes(path, "0,0\n10,0\n");
+        auto host = Connect();
+        const int waiting = gate.Waiting();
+        host->Send(R"({"F":"ODC","DP":")" + path + "\"}#" + more);
+        EXPECT_TRUE(PollUntil(*m_pServer, [&] { return gate.Waiting() == waiting + 1; }));
+        return host;
+    }
+};
 
 TEST_F(TcpMarkTest, FramesAreCutAtHashAfterClosingBrace)
 {
@@ -897,11 +912,8 @@ TEST_F(TcpMarkTest, ShutdownEndsAFileBeingRead)
 {
     GatedReader gate;
     StartListening();
-    const std::string path = At("big.kvtgate");
-    coretest::WriteBytes(path, "0,0\n10,0\n");
-    auto host = Connect();
-    host->Send(R"({"F":"ODC","DP":")" + path + R"("}#{"F":"L"}#)");
-    ASSERT_TRUE(PollUntil(*m_pServer, [&] { return gate.Waiting() == 1; }));
+    std::string path;
+    auto host = HostReading(gate, "big.kvtgate", path, R"({"F":"L"}#)");
     const auto t0 = std::chrono::steady_clock::now();
     m_pServer->Shutdown();
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
@@ -910,6 +922,72 @@ TEST_F(TcpMarkTest, ShutdownEndsAFileBeingRead)
     m_host.DropPosted();
     EXPECT_FALSE(host->Drain());
     EXPECT_EQ(host->m_received, "");
+}
+
+// A host that leaves while its file is read is dropped at once: its read
+// stops unfinished, its request is never answered or run, and the run log
+// says so. Another host is served all along.
+TEST_F(TcpMarkTest, AHostLeavingWhileItsFileIsReadDropsTheRead)
+{
+    GatedReader gate;
+    StartListening();
+    auto other = Connect();
+    std::string path;
+    auto host = HostReading(gate, "left.kvtgate", path, R"({"F":"L"}#)");
+    host->Close();
+    EXPECT_TRUE(PollUntil(
+        *m_pServer,
+        [&] { return m_pServer->GetClientCount() == 1 && m_pServer->GetRequestsAside() == 0 && gate.Waiting() == 0; },
+        kEventually));
+    EXPECT_EQ(gate.Reads(), 1);
+    EXPECT_EQ(Exchange(*m_pServer, *other, R"({"F":"L"}#)"), std::vector<std::string>{kLoggedIn});
+    const std::string log = coretest::ReadWholeRunLog();
+    EXPECT_NE(log.find("CTcpMark dropped \"ODC\" of " + path + " for client 127.0.0.1:"), std::string::npos) << log;
+}
+
+// At the client limit a host waiting for its reply is never closed for a
+// newcomer, be its request read aside or not yet read at all: with every
+// place so taken the newcomer is refused at once, and that is logged. A host
+// whose reply went out waits for nothing and gives its place again.
+TEST_F(TcpMarkTest, AFullTableOfHostsWaitingForTheirRepliesRefusesANewcomer)
+{
+    GatedReader gate;
+    m_pServer->SetMaxClients(2);
+    StartListening();
+    std::string path;
+    auto reading = HostReading(gate, "slow.kvtgate", path);
+    kvt::SetClockOffsetForTests(1000);
+    auto idle = Connect();
+    // The reading host has been idle longer, but it waits: the idle one goes.
+    kvt::SetClockOffsetForTests(2000);
+    auto asking = std::make_unique<Client>(m_nPort);
+    EXPECT_TRUE(PollUntil(*m_pServer, [&] { return !idle->Drain(); }));
+    // A request sent and not yet read waits for its reply too.
+    asking->Send(R"({"F":"L"}#)");
+    Client newcomer(m_nPort);
+    std::vector<std::string> replies;
+    EXPECT_TRUE(PollUntil(*m_pServer, [&] {
+        asking->Drain();
+        std::string r;
+        while (asking->TakeReply(r))
+            replies.push_back(r);
+        return !newcomer.Drain() && !replies.empty();
+    }));
+    EXPECT_EQ(newcomer.m_received, "");
+    EXPECT_EQ(replies, std::vector<std::string>{kLoggedIn});
+    EXPECT_EQ(m_pServer->GetClientCount(), 2u);
+    const std::string log = coretest::ReadWholeRunLog();
+    EXPECT_NE(log.find("CTcpMark has 2 clients, its limit, each waiting for its reply: the new client 127.0.0.1:"),
+              std::string::npos)
+        << log;
+    // Answered, the asking host waits for nothing: the next newcomer takes its place.
+    kvt::SetClockOffsetForTests(3000);
+    Client next(m_nPort);
+    EXPECT_TRUE(PollUntil(*m_pServer, [&] { return !asking->Drain(); }));
+    EXPECT_EQ(Exchange(*m_pServer, next, R"({"F":"L"}#)"), std::vector<std::string>{kLoggedIn});
+    gate.Open();
+    EXPECT_EQ(Exchange(*m_pServer, *reading, ""), std::vector<std::string>{R"({"F":"ODC","DC":"","MSG":"","S":0}#)"});
+    kvt::SetClockOffsetForTests(0);
 }
 
 // With a frame that runs the event loop, the loop serves the sockets itself:

@@ -1,61 +1,19 @@
 #include "BaseDoc.h"
 
-#include <malloc.h>
-
-#include <QCoreApplication>
-#include <QTimer>
-
 #include <algorithm>
 #include <atomic>
-#include <mutex>
 #include <unordered_set>
 
 #include "BaseView.h"
+#include "FreedMemory.h"
+#include "Heap.h"
 
 IMPLEMENT_DYNCREATE(CBaseDoc, CDocument)
-
-namespace {
-
-std::atomic<bool> g_bTrimPending{false};
-
-// A closed drawing's memory goes back to the system, not kept by the heap (an
-// import of a big file leaves nothing behind), once the program is idle again:
-// trimming inside the close would make an open that follows at once fault the
-// same pages in anew. Closing several drawings trims once.
-void TrimHeapWhenIdle()
-{
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app) {
-        malloc_trim(0);
-        return;
-    }
-    if (g_bTrimPending.exchange(true))
-        return;
-    QTimer::singleShot(0, app, [] {
-        g_bTrimPending = false;
-        malloc_trim(0);
-    });
-}
-
-// The heap keeps what a closed drawing frees until the program is idle
-// (TrimHeapWhenIdle gives it back then): left to itself it trims inside the
-// close, and the next open faults every page of its shapes in anew. Blocks
-// below 32 MB stay in the heap, as they do once the heap has warmed up.
-void KeepFreedMemoryUntilIdle()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        mallopt(M_TRIM_THRESHOLD, 1 << 30);
-        mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    });
-}
-
-}  // namespace
 
 CBaseDoc::CBaseDoc()
 {
     ListChanged();
-    KeepFreedMemoryUntilIdle();
+    kvt::KeepFreedMemoryUntilIdle();
     NewCore();
 }
 
@@ -65,7 +23,9 @@ CBaseDoc::~CBaseDoc()
     m_pCore.reset();
     for (CBaseShape* s : m_vecShapes)
         delete s;
-    TrimHeapWhenIdle();
+    // Given back once the program is idle: trimming inside the close would
+    // make an open that follows at once fault the same pages in anew.
+    kvt::GiveBackFreedMemoryWhenIdle();
 }
 
 void CBaseDoc::NewCore(CBaseView* view)

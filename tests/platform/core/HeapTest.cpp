@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Heap.h"
@@ -91,6 +92,44 @@ TEST(HeapTest, HugePageRoomIsMarkedWhileItLives)
     // Too small a room is not worth a mark.
     kvt::CHugePageRoom small(1 << 20);
     EXPECT_EQ(HeapFlags().find(" hg "), std::string::npos);
+}
+
+long RssKb()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::atol(line.c_str() + 6);
+    return 0;
+}
+
+// What a worker allocated in its own arena and another thread freed goes
+// back to the system once the worker marked its arena: the C library's own
+// trim leaves the free top of a thread's arena in place, and a worker that
+// read a big drawing would keep its size for good.
+TEST(HeapTest, FreedMemoryOfAWorkersArenaGoesBack)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer's allocator keeps a heap of its own";
+#endif
+    kvt::KeepFreedMemoryUntilIdle();
+    constexpr size_t kBlock = 200, kBytes = 48 << 20;
+    std::vector<void*> blocks(kBytes / kBlock);
+    std::thread worker([&] {
+        for (void*& b : blocks) {
+            b = std::malloc(kBlock);
+            std::memset(b, 1, kBlock);
+        }
+        kvt::MarkThreadArena();
+    });
+    worker.join();
+    const long held = RssKb();
+    for (void* b : blocks)
+        std::free(b);
+    kvt::GiveBackFreedMemory();
+    const long kept = RssKb();
+    EXPECT_GT(held - kept, long(kBytes / 1024) * 3 / 4) << "held " << held << " kB, then " << kept << " kB";
 }
 
 }  // namespace
