@@ -732,119 +732,120 @@ TEST_F(RemoteAppMarkTest, AMarkTakesOnlyTheDrawingItNames)
     EXPECT_EQ(ReadReply(other, 240000), R"({"F":"MS","DS":["SIMCARD02"],"S":1,"MSG":"MarkDone"}#)");
     EXPECT_EQ(Ask(other, R"({"F":"GLMTC","DS":"SIMCARD02"})"), R"({"F":"GLMTC","C":["B-001"],"MSG":"","S":1}#)");
     EXPECT_GT(RecordTop(svg + "/SIMCARD02.svg"), 47.0) << "the ring, marked by its own host";
+}
 
-    // True when the server closes fd within ms without a reply (a request the
-    // peer sent may make the close a reset).
-    bool ClosedUnanswered(int fd, int ms)
-    {
-        bool closed = false;
-        return ReadReply(fd, ms, &closed).empty() && closed;
+// True when the server closes fd within ms without a reply (a request the
+// peer sent may make the close a reset).
+bool ClosedUnanswered(int fd, int ms)
+{
+    bool closed = false;
+    return ReadReply(fd, ms, &closed).empty() && closed;
+}
+
+// Every place of the client limit is taken by a host waiting for a reply:
+// two for their drawings' reads ("ODC"), one for its mark's end ("MS", the
+// card marking slowly). A newcomer is refused at once and the run log says
+// so; no waiting host is closed for it (the one waiting for its mark's end
+// was, as the idle one). Once the hosts have their replies, a newcomer takes
+// the place of the one idle longest.
+TEST_F(RemoteAppE2ETest, NoHostWaitingForItsReplyIsClosedForANewcomer)
+{
+    QTemporaryDir dir;
+    const std::string part = MakeNativeFile(dir, "part.qdxx", 4);
+    const std::string big[2] = {MakeDxfFile(dir, "big0.dxf", 150000), MakeDxfFile(dir, "big1.dxf", 150000)};
+    QProcess app;
+    // The card marks 10,000 times slower than real time: its mark lasts until stopped.
+    StartServing(dir, app, port, 1, "TimeScale=1.000000e-04\r\n", "MAXCLIENTS=3\r\n");
+    if (HasFatalFailure())
+        return;
+    const int marker = LoggedInHost(port);
+    const int readers[2] = {LoggedInHost(port), LoggedInHost(port)};
+    ASSERT_GE(marker, 0);
+    ASSERT_GE(readers[0], 0);
+    ASSERT_GE(readers[1], 0);
+    ASSERT_TRUE(SendAll(marker, R"({"F":"ODC","DP":")" + part + "\"}#"));
+    ASSERT_EQ(R"({"F":"ODC","DC":"part.qdxx","MSG":"","S":1}#)", ReadReply(marker, 240000));
+    ASSERT_TRUE(SendAll(marker, R"({"F":"ME","DC":"part.qdxx","DS":["SIMCARD01"]}#)"));
+    ASSERT_EQ(R"({"F":"ME","DS":["SIMCARD01"],"MSG":"","S":1}#)", ReadReply(marker, 240000));
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(SendAll(readers[i], R"({"F":"ODC","DP":")" + big[i] + "\"}#"));
+
+    const int newcomer = kvt::test::ConnectWithin(port, 30000);
+    ASSERT_GE(newcomer, 0);
+    SendAll(newcomer, R"({"F":"L"}#)");
+    EXPECT_TRUE(ClosedUnanswered(newcomer, 60000)) << "the newcomer is refused at once";
+    close(newcomer);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(R"({"F":"ODC","DC":"big)" + std::to_string(i) + R"(.dxf","MSG":"","S":1}#)",
+                  ReadReply(readers[i], 240000));
+    // The first reader is then the one idle longest.
+    QThread::msleep(50);
+    ASSERT_TRUE(SendAll(readers[1], R"({"F":"L"}#)"));
+    EXPECT_EQ(R"({"F":"L","MSG":"Logged in","S":1}#)", ReadReply(readers[1], 60000));
+    QThread::msleep(50);
+    ASSERT_TRUE(SendAll(marker, R"({"F":"ST"}#)"));
+    EXPECT_EQ(R"({"F":"ST","S":1}#)", ReadReply(marker, 60000));
+    EXPECT_EQ(R"({"F":"MS","DS":["SIMCARD01"],"S":0,"MSG":"Cancle"}#)", ReadReply(marker, 60000));
+    const QString log = kvt::test::ProgramRunLog(dir.path() + "/prog");
+    EXPECT_TRUE(log.contains("CTcpMark has 3 clients, its limit, each waiting for its reply: the new client"))
+        << log.right(2000).toStdString();
+
+    const int later = LoggedInHost(port);
+    EXPECT_GE(later, 0) << "with a host waiting for nothing, a newcomer is let in";
+    EXPECT_TRUE(ClosedUnanswered(readers[0], 60000)) << "in the place of the host idle longest";
+    for (int fd : {marker, readers[0], readers[1], later})
+        close(fd);
+    EXPECT_TRUE(EndsCleanly(app));
+}
+
+// Hosts ask for big drawings ("ODC") and leave at once: their reads are
+// dropped (the run log says so for each), no drawing of theirs ever opens,
+// and the program ends cleanly at once.
+TEST_F(RemoteAppE2ETest, AReadForAHostThatLeftOpensNothing)
+{
+    QTemporaryDir dir;
+    constexpr int kHosts = 6;
+    std::vector<std::string> paths{MakeDxfFile(dir, "left0.dxf", 100000)};
+    for (int i = 1; i < kHosts; ++i) {
+        paths.push_back(dir.path().toStdString() + "/left" + std::to_string(i) + ".dxf");
+        ASSERT_TRUE(QFile::copy(QString::fromStdString(paths[0]), QString::fromStdString(paths.back())));
     }
-
-    // Every place of the client limit is taken by a host waiting for a reply:
-    // two for their drawings' reads ("ODC"), one for its mark's end ("MS", the
-    // card marking slowly). A newcomer is refused at once and the run log says
-    // so; no waiting host is closed for it (the one waiting for its mark's end
-    // was, as the idle one). Once the hosts have their replies, a newcomer takes
-    // the place of the one idle longest.
-    TEST_F(RemoteAppE2ETest, NoHostWaitingForItsReplyIsClosedForANewcomer)
-    {
-        QTemporaryDir dir;
-        const std::string part = MakeNativeFile(dir, "part.qdxx", 4);
-        const std::string big[2] = {MakeDxfFile(dir, "big0.dxf", 150000), MakeDxfFile(dir, "big1.dxf", 150000)};
-        QProcess app;
-        // The card marks 10,000 times slower than real time: its mark lasts until stopped.
-        StartServing(dir, app, port, 1, "TimeScale=1.000000e-04\r\n", "MAXCLIENTS=3\r\n");
-        if (HasFatalFailure())
-            return;
-        const int marker = LoggedInHost(port);
-        const int readers[2] = {LoggedInHost(port), LoggedInHost(port)};
-        ASSERT_GE(marker, 0);
-        ASSERT_GE(readers[0], 0);
-        ASSERT_GE(readers[1], 0);
-        ASSERT_TRUE(SendAll(marker, R"({"F":"ODC","DP":")" + part + "\"}#"));
-        ASSERT_EQ(R"({"F":"ODC","DC":"part.qdxx","MSG":"","S":1}#)", ReadReply(marker, 240000));
-        ASSERT_TRUE(SendAll(marker, R"({"F":"ME","DC":"part.qdxx","DS":["SIMCARD01"]}#)"));
-        ASSERT_EQ(R"({"F":"ME","DS":["SIMCARD01"],"MSG":"","S":1}#)", ReadReply(marker, 240000));
-        for (int i = 0; i < 2; ++i)
-            ASSERT_TRUE(SendAll(readers[i], R"({"F":"ODC","DP":")" + big[i] + "\"}#"));
-
-        const int newcomer = kvt::test::ConnectWithin(port, 30000);
-        ASSERT_GE(newcomer, 0);
-        SendAll(newcomer, R"({"F":"L"}#)");
-        EXPECT_TRUE(ClosedUnanswered(newcomer, 60000)) << "the newcomer is refused at once";
-        close(newcomer);
-        for (int i = 0; i < 2; ++i)
-            EXPECT_EQ(R"({"F":"ODC","DC":"big)" + std::to_string(i) + R"(.dxf","MSG":"","S":1}#)",
-                      ReadReply(readers[i], 240000));
-        // The first reader is then the one idle longest.
-        QThread::msleep(50);
-        ASSERT_TRUE(SendAll(readers[1], R"({"F":"L"}#)"));
-        EXPECT_EQ(R"({"F":"L","MSG":"Logged in","S":1}#)", ReadReply(readers[1], 60000));
-        QThread::msleep(50);
-        ASSERT_TRUE(SendAll(marker, R"({"F":"ST"}#)"));
-        EXPECT_EQ(R"({"F":"ST","S":1}#)", ReadReply(marker, 60000));
-        EXPECT_EQ(R"({"F":"MS","DS":["SIMCARD01"],"S":0,"MSG":"Cancle"}#)", ReadReply(marker, 60000));
+    QProcess app;
+    StartServing(dir, app, port);
+    if (HasFatalFailure())
+        return;
+    const int control = LoggedInHost(port);
+    ASSERT_GE(control, 0);
+    // The drawing the program starts with.
+    ASSERT_TRUE(SendAll(control, R"({"F":"GADC"}#)"));
+    const std::string none = ReadReply(control, 60000);
+    ASSERT_EQ(none.rfind(R"({"F":"GADC","DC":[)", 0), 0u) << none;
+    for (const std::string& path : paths) {
+        const int fd = LoggedInHost(port);
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(SendAll(fd, R"({"F":"ODC","DP":")" + path + "\"}#"));
+        close(fd);
+    }
+    std::string listed;
+    int dropped = 0;
+    QElapsedTimer t;
+    t.start();
+    while (dropped < kHosts && listed.empty() && t.elapsed() < 240000) {
+        QThread::msleep(100);
         const QString log = kvt::test::ProgramRunLog(dir.path() + "/prog");
-        EXPECT_TRUE(log.contains("CTcpMark has 3 clients, its limit, each waiting for its reply: the new client"))
-            << log.right(2000).toStdString();
-
-        const int later = LoggedInHost(port);
-        EXPECT_GE(later, 0) << "with a host waiting for nothing, a newcomer is let in";
-        EXPECT_TRUE(ClosedUnanswered(readers[0], 60000)) << "in the place of the host idle longest";
-        for (int fd : {marker, readers[0], readers[1], later})
-            close(fd);
-        EXPECT_TRUE(EndsCleanly(app));
+        dropped = int(std::count_if(paths.begin(), paths.end(), [&](const std::string& path) {
+            return log.contains(QString::fromStdString("CTcpMark dropped \"ODC\" of " + path));
+        }));
+        if (!SendAll(control, R"({"F":"GADC"}#)"))
+            break;
+        if (const std::string r = ReadReply(control, 60000); r != none)
+            listed = r;
     }
-
-    // Hosts ask for big drawings ("ODC") and leave at once: their reads are
-    // dropped (the run log says so for each), no drawing of theirs ever opens,
-    // and the program ends cleanly at once.
-    TEST_F(RemoteAppE2ETest, AReadForAHostThatLeftOpensNothing)
-    {
-        QTemporaryDir dir;
-        constexpr int kHosts = 6;
-        std::vector<std::string> paths{MakeDxfFile(dir, "left0.dxf", 100000)};
-        for (int i = 1; i < kHosts; ++i) {
-            paths.push_back(dir.path().toStdString() + "/left" + std::to_string(i) + ".dxf");
-            ASSERT_TRUE(QFile::copy(QString::fromStdString(paths[0]), QString::fromStdString(paths.back())));
-        }
-        QProcess app;
-        StartServing(dir, app, port);
-        if (HasFatalFailure())
-            return;
-        const int control = LoggedInHost(port);
-        ASSERT_GE(control, 0);
-        // The drawing the program starts with.
-        ASSERT_TRUE(SendAll(control, R"({"F":"GADC"}#)"));
-        const std::string none = ReadReply(control, 60000);
-        ASSERT_EQ(none.rfind(R"({"F":"GADC","DC":[)", 0), 0u) << none;
-        for (const std::string& path : paths) {
-            const int fd = LoggedInHost(port);
-            ASSERT_GE(fd, 0);
-            ASSERT_TRUE(SendAll(fd, R"({"F":"ODC","DP":")" + path + "\"}#"));
-            close(fd);
-        }
-        std::string listed;
-        int dropped = 0;
-        QElapsedTimer t;
-        t.start();
-        while (dropped < kHosts && listed.empty() && t.elapsed() < 240000) {
-            QThread::msleep(100);
-            const QString log = kvt::test::ProgramRunLog(dir.path() + "/prog");
-            dropped = int(std::count_if(paths.begin(), paths.end(), [&](const std::string& path) {
-                return log.contains(QString::fromStdString("CTcpMark dropped \"ODC\" of " + path));
-            }));
-            if (!SendAll(control, R"({"F":"GADC"}#)"))
-                break;
-            if (const std::string r = ReadReply(control, 60000); r != none)
-                listed = r;
-        }
-        EXPECT_EQ(listed, "") << "a drawing opened for a host that had left";
-        EXPECT_EQ(dropped, kHosts) << "each read dropped";
-        close(control);
-        EXPECT_TRUE(EndsCleanly(app));
-    }
+    EXPECT_EQ(listed, "") << "a drawing opened for a host that had left";
+    EXPECT_EQ(dropped, kHosts) << "each read dropped";
+    close(control);
+    EXPECT_TRUE(EndsCleanly(app));
+}
 
 }  // namespace
 
