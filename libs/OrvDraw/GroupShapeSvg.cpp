@@ -344,7 +344,13 @@ bool PutStandIns(QByteArray& data, const std::vector<std::pair<qsizetype, qsizet
 // Qt Svg follows "use" references as they stand: a file whose elements
 // refer to themselves, or that multiplies its elements through references,
 // is refused before it is rendered. The cost of an element is the elements
-// it draws, its references counted in full.
+// it draws, its references counted in full. Qt draws what a use places one
+// call deeper than the use and follows a chain of gradients one call per
+// link, so elements nested deeper than the readers' bound, counting the
+// levels uses place them at, and longer chains of gradients are refused too
+// (a chain of a hundred thousand ran either out of stack). Where the file
+// gives one id to several elements, a use may stand for any of them (Qt
+// takes the last one known when it meets the use).
 class CSvgCheck {
 public:
     // The root's width and height in Qt's user units (0 when not given).
@@ -370,22 +376,37 @@ public:
 
 private:
     enum { kBad, kGood, kUnsure };
+    // A use within an element, levels below it (the element's own: 0).
+    struct tagUse {
+        QString id;
+        int depth = 0;
+    };
     struct tagFrame {
         QString id;
         size_t count = 0;
-        std::vector<QString> uses;
+        int height = 1;  // the levels of the element's own tree
+        std::vector<tagUse> uses;
     };
+    // The elements of one id, together.
     struct tagNode {
         size_t count = 0;
-        std::vector<QString> uses;
+        int height = 1;
+        std::vector<tagUse> uses;
         int state = 0;  // 0 new, 1 on the path, 2 done
         double cost = 0;
+        int reach = 0;  // the levels it takes drawn, with what its uses place
+    };
+    // A gradient and the one it takes its stops from (Qt drops a leading
+    // '#'). Qt knows the first gradient of an id; each is followed here.
+    struct tagGradient {
+        QString id, link;
     };
     // What the check takes of one element.
     struct tagElement {
         QString id, width, height;
         QString href, xlinkHref;  // as given; a use's target starts with '#'
         bool bUse = false;
+        bool bGradient = false;
         bool bExternalImage = false;
     };
 
@@ -407,7 +428,9 @@ private:
                     attributes.value(QLatin1String("d")).size() >= SVG_LONG_PATH_CHARS)
                     m_bLongPathsRead = true;
                 e.bUse = xml.name() == QLatin1String("use");
-                if (e.bUse) {
+                e.bGradient =
+                    xml.name() == QLatin1String("linearGradient") || xml.name() == QLatin1String("radialGradient");
+                if (e.bUse || e.bGradient) {
                     e.xlinkHref = attributes.value(QLatin1String("xlink:href")).toString();
                     e.href = attributes.value(QLatin1String("href")).toString();
                 }
@@ -531,6 +554,8 @@ private:
             const std::string_view local = element.substr(element.find(':') + 1);
             tagElement e;
             e.bUse = local == "use";
+            e.bGradient = local == "linearGradient" || local == "radialGradient";
+            const bool linked = e.bUse || e.bGradient;
             const bool image = local == "image";
             const bool path = local == "path";
             attributeNames.clear();
@@ -576,8 +601,8 @@ private:
                     prefixes.push_back(keyLocal);
                 }
                 QString* into = key == "id"                           ? &e.id
-                                : key == "href" && e.bUse             ? &e.href
-                                : key == "xlink:href" && e.bUse       ? &e.xlinkHref
+                                : key == "href" && linked             ? &e.href
+                                : key == "xlink:href" && linked       ? &e.xlinkHref
                                 : key == "width" && m_nElements == 0  ? &e.width
                                 : key == "height" && m_nElements == 0 ? &e.height
                                                                       : nullptr;
@@ -640,8 +665,10 @@ private:
 
     bool Start(tagElement&& e)
     {
-        if (++m_nElements > VECTOR_MAX_SHAPES || m_vecStack.size() > size_t(VECTOR_MAX_DEPTH))
-            return Refuse(L"the file is nested too deeply or holds too many elements");
+        if (++m_nElements > VECTOR_MAX_SHAPES)
+            return Refuse(L"the file holds too many elements");
+        if (m_vecStack.size() > size_t(VECTOR_MAX_DEPTH))
+            return RefuseDepth();
         if (m_nElements % VECTOR_STOP_CHECK_EVERY == 0 && VectorReadStopped())
             return Refuse(L"the read was stopped");
         if (m_nElements == 1)
@@ -651,11 +678,11 @@ private:
         f.count = 1;
         if (e.bExternalImage)
             m_bExternalImages = true;
-        if (e.bUse) {
-            const QString& href = e.xlinkHref.isEmpty() ? e.href : e.xlinkHref;
-            if (href.startsWith(QLatin1Char('#')))
-                f.uses.push_back(href.mid(1));
-        }
+        const QString& href = e.xlinkHref.isEmpty() ? e.href : e.xlinkHref;
+        if (e.bUse && href.startsWith(QLatin1Char('#')))
+            f.uses.push_back({href.mid(1), 0});
+        if (e.bGradient)
+            m_vecGradients.push_back({f.id, href.startsWith(QLatin1Char('#')) ? href.mid(1) : href});
         m_vecStack.push_back(std::move(f));
         return true;
     }
@@ -665,25 +692,36 @@ private:
             return true;
         tagFrame f = std::move(m_vecStack.back());
         m_vecStack.pop_back();
-        if (!f.id.isEmpty())
-            m_mapIds[f.id] = {f.count, f.uses};
-        m_vecStack.back().count += f.count;
-        m_vecStack.back().uses.insert(m_vecStack.back().uses.end(), f.uses.begin(), f.uses.end());
-        if (m_vecStack.back().uses.size() > VECTOR_MAX_SHAPES)
+        if (!f.id.isEmpty()) {
+            tagNode& n = m_mapIds[f.id];
+            n.count = std::max(n.count, f.count);
+            n.height = std::max(n.height, f.height);
+            n.uses.insert(n.uses.end(), f.uses.begin(), f.uses.end());
+        }
+        tagFrame& parent = m_vecStack.back();
+        parent.count += f.count;
+        parent.height = std::max(parent.height, f.height + 1);
+        for (tagUse& u : f.uses)
+            parent.uses.push_back({std::move(u.id), u.depth + 1});
+        if (parent.uses.size() > VECTOR_MAX_SHAPES)
             return Refuse(L"the file holds too many references");
         return true;
     }
     bool Finish()
     {
+        // The root frame stands above the root element: its uses' depths
+        // are the levels at which the file holds them.
         double total = double(m_vecStack.front().count);
-        for (const QString& u : m_vecStack.front().uses) {
-            total += Cost(u);
+        for (const tagUse& u : m_vecStack.front().uses) {
+            total += Place(u.id, u.depth + 1).first;
             if (m_bCycle)
                 return Refuse(L"the file refers to itself");
+            if (m_bDeep)
+                return RefuseDepth();
             if (total > double(VECTOR_MAX_SHAPES))
                 return Refuse(L"the file multiplies its elements beyond the limit");
         }
-        return true;
+        return CheckGradients();
     }
     // Qt's factors to its user unit (1/90 inch); percentages count as not given.
     static double Length(QStringView v)
@@ -709,33 +747,95 @@ private:
         SetVectorReadError(why);
         return false;
     }
-    double Cost(const QString& id)
+    bool RefuseDepth()
+    {
+        CString why;
+        why.Format(
+            L"the file nests its elements more than %d levels deep (what a use places counts one level "
+            L"below the use)",
+            VECTOR_MAX_DEPTH);
+        SetVectorReadError(why);
+        return false;
+    }
+    // The elements the element of this id draws placed at level at, its
+    // references counted in full, and the levels it takes. The file is
+    // marked as referring to itself or as too deep, and nothing is followed
+    // past the bound: a chain of references costs no deeper calls than it.
+    std::pair<double, int> Place(const QString& id, int at)
     {
         const auto it = m_mapIds.find(id);
         if (it == m_mapIds.end())
-            return 0;
+            return {0, 0};
         tagNode& n = it->second;
         if (n.state == 1) {
             m_bCycle = true;
-            return 0;
+            return {0, 0};
+        }
+        if (at - 1 + (n.state == 2 ? n.reach : n.height) > VECTOR_MAX_DEPTH) {
+            m_bDeep = true;
+            return {0, 0};
         }
         if (n.state == 2)
-            return n.cost;
+            return {n.cost, n.reach};
         n.state = 1;
         double c = double(n.count);
-        for (const QString& u : n.uses) {
-            c += Cost(u);
-            if (m_bCycle || c > 1e12)
+        int reach = n.height;
+        for (const tagUse& u : n.uses) {
+            // What the use places lies one level below the use.
+            const auto [cost, levels] = Place(u.id, at + u.depth + 1);
+            c += cost;
+            reach = std::max(reach, u.depth + 1 + levels);
+            if (m_bCycle || m_bDeep || c > 1e12)
                 break;
         }
         n.state = 2;
         n.cost = c;
-        return c;
+        n.reach = reach;
+        return {c, reach};
+    }
+    // Every chain of gradients within the bound.
+    bool CheckGradients()
+    {
+        std::map<QString, std::vector<QString>> links;
+        for (const tagGradient& g : m_vecGradients)
+            if (!g.id.isEmpty())
+                links[g.id].push_back(g.link);
+        std::map<QString, int> chains;
+        for (const tagGradient& g : m_vecGradients)
+            if (1 + Chain(g.link, 1, links, chains) > VECTOR_MAX_DEPTH) {
+                CString why;
+                why.Format(L"a gradient of the file takes its colours through a chain of more than %d gradients",
+                           VECTOR_MAX_DEPTH);
+                SetVectorReadError(why);
+                return false;
+            }
+        return true;
+    }
+    // The gradients of a chain from the one of this id on, the chain already
+    // `before` long; one past the bound once it is passed.
+    static int Chain(const QString& id, int before, const std::map<QString, std::vector<QString>>& links,
+                     std::map<QString, int>& chains)
+    {
+        const auto it = links.find(id);
+        if (it == links.end())
+            return 0;
+        if (before >= VECTOR_MAX_DEPTH)
+            return VECTOR_MAX_DEPTH + 1;
+        const auto [known, fresh] = chains.try_emplace(id, 0);
+        if (!fresh)
+            return known->second;  // Qt stops at a gradient it has passed
+        int longest = 0;
+        for (const QString& link : it->second)
+            longest = std::max(longest, Chain(link, before + 1, links, chains));
+        known->second = 1 + longest;
+        return known->second;
     }
     std::vector<tagFrame> m_vecStack = std::vector<tagFrame>(1);
     size_t m_nElements = 0;
     std::map<QString, tagNode> m_mapIds;
+    std::vector<tagGradient> m_vecGradients;
     bool m_bCycle = false;
+    bool m_bDeep = false;
 };
 }  // namespace
 

@@ -389,6 +389,18 @@ TEST_F(RemoteMarkTest, DeviceAndDocumentCommandsAnswerAsTheProtocolSays)
     // Past the readers' bound on a file's size (a hole in the file: nothing written).
     std::ofstream(m_folder->Dir() / "huge.dxf") << "0\nSECTION\n";
     std::filesystem::resize_file(m_folder->Dir() / "huge.dxf", uintmax_t(VECTOR_MAX_FILE_BYTES) + 1);
+    // Uses each placing the next, 200,000 deep (following them once ended
+    // the program out of stack).
+    {
+        std::ofstream deep(m_folder->Dir() / "deep.svg");
+        deep << "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink'>"
+                "<use xlink:href='#u0'/><defs>";
+        for (int i = 0; i < 200000; ++i)
+            deep << "<use id='u" << i << "' xlink:href='#u" << i + 1 << "'/>";
+        deep << "<rect id='u200000' width='5' height='5'/></defs></svg>";
+    }
+    const std::string deepWhy =
+        "the file nests its elements more than 64 levels deep (what a use places counts one level below the use)";
     const std::string dir = m_folder->Dir().string();
     const std::string a = m_ids[0];
     struct {
@@ -411,6 +423,8 @@ TEST_F(RemoteMarkTest, DeviceAndDocumentCommandsAnswerAsTheProtocolSays)
          R"({"F":"ODC","DC":"","MSG":"[CodeErr]:File Too Large","S":0}#)"},
         {R"({"F":"ODC","DP":")" + dir + R"(/huge.dxf"})",
          R"({"F":"ODC","DC":"","MSG":"[CodeErr]:File Too Large","S":0}#)"},
+        {R"({"F":"ODC","DP":")" + dir + R"(/deep.svg"})",
+         R"({"F":"ODC","DC":"","MSG":"[CodeErr]:)" + deepWhy + R"(","S":0}#)"},
         {R"({"F":"ODC","DP":")" + dir + R"(/a.qdxx"})",
          R"({"F":"ODC","DC":"a.qdxx","MSG":"[CodeErr]:File Already Open","S":1}#)"},
         {R"({"F":"CDC","DC":[]})", R"({"F":"CDC","MSG":"[Code Error]:Not Send Doc","S":0,"DC":[]}#)"},

@@ -51,6 +51,22 @@ std::unique_ptr<CGroupShape> Read(const CString& path, bool inch = false)
     return std::unique_ptr<CGroupShape>(LoadVectorFileCore(path, options));
 }
 
+// Reads the file, expecting it read (reason empty) or refused with a reason
+// beginning so; what it read.
+std::unique_ptr<CGroupShape> ReadOrRefused(const CString& path, const QString& reason)
+{
+    SetVectorReadError(CString());
+    auto g = Read(path);
+    const QString why = QString::fromStdWString(GetVectorReadError().GetString());
+    if (reason.isEmpty()) {
+        EXPECT_TRUE(g) << why.toStdString();
+    } else {
+        EXPECT_FALSE(g);
+        EXPECT_TRUE(why.startsWith(reason)) << why.toStdString();
+    }
+    return g;
+}
+
 void ExpectBounds(const CBaseShape& s, float l, float t, float r, float b, float tol = 0.01f)
 {
     const Gdiplus::RectF rc = s.GetRectangle();
@@ -499,15 +515,83 @@ TEST_F(VectorReaderTest, SvgThatQtWouldReadInPartIsRefused)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        SetVectorReadError(CString());
-        auto g = Read(Write(dir, c.name, c.bytes));
-        const QString why = QString::fromStdWString(GetVectorReadError().GetString());
-        if (c.reason.isEmpty()) {
-            EXPECT_TRUE(g) << why.toStdString();
-            continue;
+        ReadOrRefused(Write(dir, c.name, c.bytes), c.reason);
+    }
+}
+
+// Qt Svg draws what a use places one call deeper than the use and follows a
+// chain of gradients one call per link; the check before it followed uses
+// one call per link too. Chains of a hundred thousand ended the program out
+// of stack, however laid out: uses each placing the next, a cycle through
+// groups, a chain whose ids are given again to empty groups after it (Qt
+// follows the elements it knew when it met each use), gradients each taking
+// their colours from the next. Elements nested deeper than the readers'
+// bound, counting what uses place one level below the use, and longer
+// chains of gradients are refused naming the bound; a drawing at it reads.
+TEST_F(VectorReaderTest, SvgChainsOfReferencesEndAtTheNestingBound)
+{
+    const QByteArray head =
+        "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' "
+        "width='100mm' height='20mm' viewBox='0 0 100 20'>";
+    const QByteArray rect = "<rect x='1' y='1' width='5' height='5' stroke='black' fill='none'/>";
+    const auto n = [](int i) { return QByteArray::number(i); };
+    // A use of the first of n uses, each placing the next, the last a group:
+    // the group's rect lies n + 4 levels deep (the root, the use, the n uses).
+    const auto uses = [&](int count) {
+        QByteArray b = head + "<use xlink:href='#u0'/><defs>";
+        for (int i = 0; i < count; ++i)
+            b += "<use id='u" + n(i) + "' xlink:href='#u" + n(i + 1) + "'/>";
+        return b + "<g id='u" + n(count) + "'>" + rect + "</g></defs></svg>";
+    };
+    const auto cycle = [&](int count) {
+        QByteArray b = head + "<use xlink:href='#c0'/><defs>";
+        for (int i = 0; i < count; ++i)
+            b += "<g id='c" + n(i) + "'><use xlink:href='#c" + n((i + 1) % count) + "'/></g>";
+        return b + "</defs>" + rect + "</svg>";
+    };
+    const auto shadowed = [&](int count) {
+        QByteArray b = head + "<defs><g id='s0'>" + rect + "</g>";
+        for (int i = 1; i <= count; ++i)
+            b += "<use id='s" + n(i) + "' xlink:href='#s" + n(i - 1) + "'/>";
+        b += "</defs><use xlink:href='#s" + n(count) + "'/><defs>";
+        for (int i = 0; i <= count; ++i)
+            b += "<g id='s" + n(i) + "'/>";
+        return b + "</defs></svg>";
+    };
+    // A rect filled by the first of n gradients, each taking its colours
+    // from the next.
+    const auto gradients = [&](int count) {
+        QByteArray b = head + "<defs>";
+        for (int i = 0; i + 1 < count; ++i)
+            b += "<linearGradient id='g" + n(i) + "' xlink:href='#g" + n(i + 1) + "'/>";
+        b += "<linearGradient id='g" + n(count - 1) + "'><stop offset='0' stop-color='red'/></linearGradient>";
+        return b + "</defs><rect width='5' height='5' fill='url(#g0)'/></svg>";
+    };
+    const QString deep = QStringLiteral("the file nests its elements more than %1 levels deep").arg(VECTOR_MAX_DEPTH);
+    const QString chain =
+        QStringLiteral("a gradient of the file takes its colours through a chain of more than %1 gradients")
+            .arg(VECTOR_MAX_DEPTH);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QString reason;  // empty: read
+    } cases[] = {
+        {"uses-at-bound.svg", uses(VECTOR_MAX_DEPTH - 4), {}},
+        {"uses-past-bound.svg", uses(VECTOR_MAX_DEPTH - 3), deep},
+        {"doctype-uses.svg", "<!DOCTYPE svg>" + uses(VECTOR_MAX_DEPTH - 3), deep},
+        {"uses.svg", uses(200000), deep},
+        {"cycle.svg", cycle(150000), deep},
+        {"shadowed.svg", shadowed(100000), deep},
+        {"gradients-at-bound.svg", gradients(VECTOR_MAX_DEPTH), {}},
+        {"gradients-past-bound.svg", gradients(VECTOR_MAX_DEPTH + 1), chain},
+        {"gradients.svg", gradients(100000), chain},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto g = ReadOrRefused(Write(dir, c.name, c.bytes), c.reason);
+        if (g) {
+            EXPECT_EQ(g->GetChildCount(), 1u);
         }
-        EXPECT_FALSE(g);
-        EXPECT_TRUE(why.startsWith(c.reason)) << why.toStdString();
     }
 }
 
