@@ -66,19 +66,25 @@ void CRemoteCommands::ReadFilesFirst(tagUserInfo* pUser, JsonRoot& root, const c
     std::wstring paths;
     for (const tagFileToRead& f : files)
         paths += (paths.empty() ? L"" : L", ") + std::wstring(f.strPath.GetString());
+    // A stop asked for from now on ends the marks the request starts once
+    // its files are read.
+    tagTaken taken;
+    taken.nStopEpoch = m_workers.StopsAsked();
+    for (const CString& id : DeviceIds())
+        taken.vecCardStops.emplace_back(id, m_workers.Ask(id).nCardStops);
     // The reads belong to the request, which the work and its hand-back hold.
     m_aside.Hand(
         pUser, std::move(work),
-        [this, root, name = std::string(pName), reads](tagUserInfo* pClient) mutable {
+        [this, root, name = std::string(pName), reads, taken](tagUserInfo* pClient) mutable {
             std::vector<std::unique_ptr<CVectorReadAhead::CScope>> vectors;
             for (const auto& r : reads->vectors)
                 vectors.push_back(std::make_unique<CVectorReadAhead::CScope>(*r.first, r.second));
             std::vector<std::unique_ptr<CDrawingReadAhead::CScope>> drawings;
             for (const auto& r : reads->drawings)
                 drawings.push_back(std::make_unique<CDrawingReadAhead::CScope>(*r));
-            m_bFilesRead = true;
+            m_pTaken = &taken;
             Run(name.c_str(), pClient, root);
-            m_bFilesRead = false;
+            m_pTaken = nullptr;
         },
         [name = std::string(pName), paths](tagUserInfo* pClient) { LogDropped(pClient, name.c_str(), paths.c_str()); });
 }
@@ -87,6 +93,19 @@ void CRemoteCommands::LogDropped(const tagUserInfo* pUser, const char* pName, co
 {
     CLogger::Instance()->Log(2, L"CTcpMark dropped \"%hs\"%ls%ls for client %hs: the client left", pName,
                              *pWhat ? L" of " : L"", pWhat, pUser ? pUser->m_strPeer.c_str() : "");
+}
+
+CMarkWorkers::tagAsked CRemoteCommands::AskedSinceTaken(const CString& id) const
+{
+    CMarkWorkers::tagAsked asked = m_workers.Ask(id);
+    if (!m_pTaken)
+        return asked;
+    asked.nStopEpoch = m_pTaken->nStopEpoch;
+    // A device that came meanwhile is held to its card's stops from now.
+    for (const auto& [dev, stops] : m_pTaken->vecCardStops)
+        if (dev == id)
+            asked.nCardStops = stops;
+    return asked;
 }
 
 void CRemoteCommands::OnL(tagUserInfo* pUser, JsonRoot&)

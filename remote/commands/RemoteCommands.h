@@ -58,15 +58,20 @@ public:
     };
     // Reads the files aside while every client is served, then runs the
     // request again, with the files read, in a poll step. Meanwhile the
-    // client's later requests wait, so its replies keep their order. The
-    // handler returns without a reply after calling this.
+    // client's later requests wait, so its replies keep their order; a stop
+    // asked for meanwhile ends the marks it then starts (AskedSinceTaken).
+    // The handler returns without a reply after calling this.
     void ReadFilesFirst(tagUserInfo* pUser, JsonRoot& root, const char* pName, const std::vector<tagFileToRead>& files);
     // The run log's line for a request dropped unanswered because its
     // client left (pWhat: what it read, or empty).
     static void LogDropped(const tagUserInfo* pUser, const char* pName, const wchar_t* pWhat);
     // True while a request runs with its files read: what it reads now it
     // reads itself, never deferred again.
-    bool FilesRead() const { return m_bFilesRead; }
+    bool FilesRead() const { return m_pTaken != nullptr; }
+    // The moment of a mark the running request starts on the device: the
+    // documents bound to it now, and the stops since the server took the
+    // request, before its files were read (a request run at once: now).
+    CMarkWorkers::tagAsked AskedSinceTaken(const CString& id) const;
     // The folders "ODC" and "FP" may read from (ODCFOLDERS); empty: any.
     void SetOpenFolders(const CString& strFolders) { m_strOpenFolders = strFolders; }
     const CString& GetOpenFolders() const { return m_strOpenFolders; }
@@ -206,7 +211,13 @@ private:
     CAsideQueue& m_aside;
     CMarkWorkers& m_workers;
     CTcpMarkHost* m_pFrame = nullptr;
-    bool m_bFilesRead = false;
+    // The moment the server took a request it runs again once its files are
+    // read: the "ST" requests and each device's card stops seen then.
+    struct tagTaken {
+        uint64_t nStopEpoch = 0;
+        std::vector<std::pair<CString, unsigned>> vecCardStops;
+    };
+    const tagTaken* m_pTaken = nullptr;  // while such a request runs
     CString m_strOpenFolders;
     // Looked up by the request's name in place, without a copy of it.
     struct tagNameHash {

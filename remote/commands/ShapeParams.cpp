@@ -448,6 +448,16 @@ void CRemoteCommands::EditShapes(tagUserInfo* pUser, JsonRoot& root, const char*
             answer("[Code Error]:No Dev", 0);
             return;
         }
+        // A stop that came while the files were read ends the request before
+        // anything changes, as its refusal would: the host sends it again
+        // whole, and edits that add up are made once.
+        const CString& first = devices.front();
+        const CMarkWorkers::tagAsked asked = AskedSinceTaken(first);
+        if (m_workers.StoppedSince(first, asked)) {
+            CLogger::Instance()->Log(1, L"mark on %s not started: stopped", first.GetString());
+            answer(m_workers.StopAskedSince(asked) ? "Cancle" : "[CodeErr]:Mark Error", 0);
+            return;
+        }
         m_pFrame->RefreshShapeLists();
         std::set<std::string> seen;
         std::string why;
@@ -557,7 +567,8 @@ void CRemoteCommands::EditShapes(tagUserInfo* pUser, JsonRoot& root, const char*
             answer(msg, 0);  // the edits and the binding stay, as with the refusals above
             return;
         }
-        StartMark(id, pUser);
+        const CMarkWorkers::tagAsked asked = AskedSinceTaken(id);
+        StartMark(id, pUser, nullptr, &asked);
         answer("", 1);
     }
 }

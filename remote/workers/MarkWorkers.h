@@ -67,6 +67,8 @@ public:
     bool StoppedSince(const CString& id, const tagAsked& asked) const;
     // "ST" asked for after the moment (any thread).
     bool StopAskedSince(const tagAsked& asked) const { return m_nStopEpoch.load() != asked.nStopEpoch; }
+    // The "ST" requests seen so far: a moment's first half (any thread).
+    uint64_t StopsAsked() const { return m_nStopEpoch.load(); }
     // Starts a worker for the mark (pMarkMgr unset: the frame's manager).
     void Start(std::unique_ptr<tagMarkThreadArg> arg);
     // Joins the workers that ended and puts visibilities back (UI thread).

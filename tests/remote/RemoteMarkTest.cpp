@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include <QAction>
@@ -2195,15 +2196,16 @@ COrvCADDoc* SerialDrawing(CMultiDocTemplate* tmpl, const std::filesystem::path& 
     return TextDrawing(tmpl, path, kvttest::SerialTextParts(L"SN", 1, 3));
 }
 
-// Every command that marks the drawing "name" (its text "S1") on device dev.
+// Every command that marks the drawing "name" (its text "S1") on device dev;
+// with file, also the shape edits that read it first in the text's place.
 struct MarkRequest {
     const char* what;
     std::string request;
     const char* done;  // the worker's reply
 };
-std::vector<MarkRequest> MarkRequests(const std::string& dev, const std::string& name)
+std::vector<MarkRequest> MarkRequests(const std::string& dev, const std::string& name, const std::string& file = "")
 {
-    return {
+    std::vector<MarkRequest> rows = {
         {"M", R"({"F":"M","DS":[")" + dev + "\"]}", "MS"},
         {"M without devices", R"({"F":"M"})", "MS"},
         {"ME", R"({"F":"ME","DC":")" + name + R"(","DS":[")" + dev + "\"]}", "MS"},
@@ -2213,6 +2215,15 @@ std::vector<MarkRequest> MarkRequests(const std::string& dev, const std::string&
          "MS"},
         {"SPIJ with M", R"({"F":"SPIJ","DC":")" + name + R"(","M":1,"P":[{"N":0,"AX":0,"AY":0}]})", "MS"},
     };
+    if (!file.empty())
+        for (const char* edit : {"SPIJ", "SPI", "SPIN"}) {
+            const std::string n = std::string(edit) == "SPIN" ? R"("S1")" : "0";
+            rows.push_back({edit,
+                            std::string(R"({"F":")") + edit + R"(","DC":")" + name + R"(","M":1,"P":[{"N":)" + n +
+                                R"(,"FP":")" + file + "\"}]}",
+                            "MS"});
+        }
+    return rows;
 }
 
 }  // namespace
@@ -2326,10 +2337,24 @@ private:
 };
 
 // Where a mark a host asked for stands when something happens to it.
-enum class MarkStage { Checked, Copied, OnCard };
+enum class MarkStage { Read, Checked, Copied, OnCard };
 const char* StageName(MarkStage stage)
 {
-    return stage == MarkStage::Checked ? "checked" : stage == MarkStage::Copied ? "copied" : "on the card";
+    return stage == MarkStage::Read      ? "its file read"
+           : stage == MarkStage::Checked ? "checked"
+           : stage == MarkStage::Copied  ? "copied"
+                                         : "on the card";
+}
+// The request's command.
+std::string CommandOf(const MarkRequest& row)
+{
+    const size_t at = row.request.find(R"("F":")") + 5;
+    return row.request.substr(at, row.request.find('"', at) - at);
+}
+// A shape edit whose "FP" file is read aside before anything else.
+bool ReadsFile(const MarkRequest& row)
+{
+    return row.request.find(R"("FP")") != std::string::npos;
 }
 // "ME" and "MSS" check their job against the field aside: the first shape
 // flattened off the UI thread is the check's, the next the mark's own job.
@@ -2341,7 +2366,7 @@ bool ChecksAside(const MarkRequest& row)
 // The flattening off the UI thread that holds a mark at the stage (0: none).
 int HeldFlattening(const MarkRequest& row, MarkStage stage)
 {
-    if (stage == MarkStage::OnCard)
+    if (stage == MarkStage::Read || stage == MarkStage::OnCard)
         return 0;
     return stage == MarkStage::Checked ? 1 : ChecksAside(row) ? 2 : 1;
 }
@@ -2349,40 +2374,55 @@ int HeldFlattening(const MarkRequest& row, MarkStage stage)
 }  // namespace
 
 // "ST" from another host ends every mark asked for before it, on every road
-// that marks and at whatever stage the mark is: its job checked against the
-// field or made of copies (both held here), or taken by the card (whose
-// clock stands still). Each mark answers "Cancle" with "S" 0 once: a request
-// not yet answered (its job still checked) in its own reply, and nothing
-// follows; one answered "S" 1 in its "MS" (or "MRS"). The card marks nothing
-// of it; short of the card, its serial number does not step.
+// that marks and at whatever stage the mark is: the file a shape edit reads
+// first still read, its job checked against the field or made of copies
+// (all held here), or taken by the card (whose clock stands still). Each
+// mark answers "Cancle" with "S" 0 once: a request not yet answered (its file
+// read or its job checked) in its own reply, and nothing follows; one
+// answered "S" 1 in its "MS" (or "MRS"). The card marks nothing of it; short
+// of the card, its serial number does not step, and a shape edit stopped
+// while its file was read changes nothing (the text is still there).
 TEST_F(RemoteMarkTest, AStopEndsEveryMarkAskedBeforeItAtWhateverStage)
 {
     ASSERT_NE(SerialDrawing(m_tmpl, m_folder->Dir() / "sn.qdxx"), nullptr);
     ASSERT_EQ(Bound(0, "sn.qdxx"), R"({"F":"DAD","MSG":"","S":1}#)");
+    const std::string file = PathOf("logo.kvtgate");
+    std::ofstream(file) << "0,0\n40,0\n40,10\n0,0\n";
     auto other = Connect();
     CSimCard* card = Card(0);
     int next = 1;  // the number the next mark writes
-    for (const MarkRequest& row : MarkRequests(m_ids[0], "sn.qdxx"))
-        for (MarkStage stage : {MarkStage::Checked, MarkStage::Copied, MarkStage::OnCard}) {
-            if (stage == MarkStage::Checked && !ChecksAside(row))
+    for (const MarkRequest& row : MarkRequests(m_ids[0], "sn.qdxx", file))
+        for (MarkStage stage : {MarkStage::Read, MarkStage::Checked, MarkStage::Copied, MarkStage::OnCard}) {
+            // An edit that reads its file is stopped only then: past it, the
+            // file would take the text's place (the same road without a file
+            // is a row of its own).
+            if ((stage == MarkStage::Read) != ReadsFile(row) || (stage == MarkStage::Checked && !ChecksAside(row)))
                 continue;
             SCOPED_TRACE(std::string(row.what) + ", " + StageName(stage));
             CFlattenHold hold(HeldFlattening(row, stage));
+            std::optional<remotetest::GatedReader> gate;
+            if (stage == MarkStage::Read)
+                gate.emplace();
             const size_t passes = card->GetPassTexts().size();
             m_client->Send(row.request + "#");
             if (stage == MarkStage::OnCard)
                 ASSERT_TRUE(Pump([&] { return card->GetPassTexts().size() > passes; }));
+            else if (gate)
+                ASSERT_TRUE(Pump([&] { return gate->Waiting() == 1; }));
             else
                 ASSERT_TRUE(Pump([&] { return hold.Holding(); }));
             EXPECT_EQ(Ask(R"({"F":"ST"})", other.get()), R"({"F":"ST","S":1}#)");
             const size_t notStarted = RunLogCount("mark on " + m_ids[0] + " not started: stopped");
             hold.LetGo();
-            if (stage == MarkStage::Checked) {
+            if (gate)
+                gate->Open();
+            if (stage == MarkStage::Read || stage == MarkStage::Checked) {
                 // The mark never started: its request says so, and the
                 // visibilities "MSS" set are back at once.
-                EXPECT_EQ(Replies(*m_client, 1, 50),
-                          std::vector<std::string>{std::string(R"({"F":")") + row.what + R"(","DS":[")" + m_ids[0] +
-                                                   R"("],"MSG":"Cancle","S":0}#)"});
+                const std::string stopped =
+                    gate ? R"({"F":")" + CommandOf(row) + R"(","S":0,"MSG":"Cancle"}#)"
+                         : R"({"F":")" + CommandOf(row) + R"(","DS":[")" + m_ids[0] + R"("],"MSG":"Cancle","S":0}#)";
+                EXPECT_EQ(Replies(*m_client, 1, 50), std::vector<std::string>{stopped});
                 EXPECT_EQ(m_server->GetSavedVisibleCount(), 0u);
                 EXPECT_EQ(RunLogCount("mark on " + m_ids[0] + " not started: stopped"), notStarted + 1);
             } else {
