@@ -1,6 +1,7 @@
 #include "VectorReadRefusal.h"
 
 #include "Lang.h"
+#include "LangFormats.h"
 #include "Logger.h"
 #include "MsgBox.h"
 #include "VectorLimits.h"
@@ -34,10 +35,23 @@ CString VectorReadRefusal(const CString& path, const wchar_t* what)
         case VECTOR_BOUND_NONE:
             break;
     }
-    if (!key)
-        return CLang::Instance()->GetString(L"OPEN_VECTOR_FILE_FAIL") + L"\n" + path;
     CString text;
-    text.Format(CLang::Instance()->GetString(key).GetString(), path.GetString(), int(bound));
+    if (key) {
+        text.Format(CLang::Instance()->GetString(key).GetString(), path.GetString(), int(bound));
+        return text;
+    }
+    // What the file holds, named with the numbers its text formats.
+    const tagVectorReadWhy why = GetVectorReadWhy();
+    if (!why.key)
+        return CLang::Instance()->GetString(L"OPEN_VECTOR_FILE_FAIL") + L"\n" + path;
+    const CString format = CLang::Instance()->GetString(why.key);
+    const std::wstring conversions = LangKeyConversions(why.key);
+    if (conversions == L"s d d")
+        text.Format(format.GetString(), path.GetString(), why.numbers[0], why.numbers[1]);
+    else if (conversions == L"s d")
+        text.Format(format.GetString(), path.GetString(), why.numbers[0]);
+    else
+        text.Format(format.GetString(), path.GetString());
     return text;
 }
 

@@ -49,11 +49,22 @@ enum VECTOR_READ_BOUND {
     VECTOR_BOUND_FILE,       // VECTOR_MAX_FILE_BYTES
 };
 
-// The reason the last read on this thread failed ("" after a good read), and
-// the bound it passed.
+// What the operator is told of a file refused for what it holds rather than
+// for a bound on the work (nesting, references, what the reader would leave
+// out): the language key of the message, whose first argument is the file's
+// path, the numbers after it as many as the key's text formats.
+struct tagVectorReadWhy {
+    const wchar_t* key = nullptr;  // null: the reason alone, in the run log
+    int numbers[2] = {0, 0};
+};
+
+// The reason the last read on this thread failed ("" after a good read), the
+// bound it passed and what the operator is told of it.
 CString GetVectorReadError();
 VECTOR_READ_BOUND GetVectorReadBound();
+tagVectorReadWhy GetVectorReadWhy();
 void SetVectorReadError(const CString& reason, VECTOR_READ_BOUND bound = VECTOR_BOUND_NONE);
+void SetVectorReadError(const CString& reason, const tagVectorReadWhy& why);
 // False (the reason set) when the file is missing, unreadable or too large.
 bool CheckVectorFileSize(const CString& path);
 

@@ -80,10 +80,12 @@ public:
     void Read(const std::atomic<bool>* stop = nullptr);
     const CString& GetPath() const { return m_strPath; }
     const tagVectorReadOptions& GetOptions() const { return m_options; }
-    // After Read: whether it made shapes, else why not (and the bound it passed).
+    // After Read: whether it made shapes, else why not (the bound it passed,
+    // what the operator is told).
     bool Succeeded() const { return m_bSucceeded; }
     const CString& GetError() const { return m_strError; }
     VECTOR_READ_BOUND GetBound() const { return m_nBound; }
+    const tagVectorReadWhy& GetWhy() const { return m_why; }
 
     // While it lives, reads of the path with the same options on this thread
     // take the shapes read: the last of nTakes the group itself, the others
@@ -116,6 +118,7 @@ private:
     bool m_bSucceeded = false;
     CString m_strError;
     VECTOR_READ_BOUND m_nBound = VECTOR_BOUND_NONE;
+    tagVectorReadWhy m_why;
     bool m_bBounds = false;  // the reader bounded its shapes as it made them: m_rcBounds
     Gdiplus::RectF m_rcBounds;
 };

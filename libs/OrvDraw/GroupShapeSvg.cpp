@@ -23,6 +23,7 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <set>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -32,6 +33,7 @@
 #include "PointMap.h"
 #include "QtSvgWarnings.h"
 #include "SvgLongPaths.h"
+#include "SvgOmissions.h"
 #include "TextOutline.h"
 #include "VectorLimits.h"
 #include "VectorShapeSink.h"
@@ -275,16 +277,22 @@ bool IsExternalImage(const QXmlStreamAttributes& attributes)
     return false;
 }
 
+// A plain colour Qt paints with where the file names a pattern of this id
+// (CSvgOmissions::Patterns).
+constexpr const char* kPatternStandIn = "solidColor";
+
 // The file again, through the XML writer: without the references of its
 // images to files (pictures are not taken into the drawing anyway, the
 // recording engine keeps paths only, so nothing a file names is ever opened
-// for them) and with stand-ins for its long path data. False, the reason
-// set, when the read was stopped or a long path refused.
-bool WriteAnew(QByteArray& data, bool bImages, CSvgLongPaths& longPaths)
+// for them), with stand-ins for its long path data and, at the root's end,
+// for its patterns. False, the reason set, when the read was stopped or a
+// long path refused.
+bool WriteAnew(QByteArray& data, bool bImages, CSvgLongPaths& longPaths, const std::vector<QString>& patterns)
 {
     QByteArray out;
     QXmlStreamReader xml(data);
     QXmlStreamWriter writer(&out);
+    int depth = 0;
     for (size_t n = 1; !xml.atEnd(); ++n) {
         if (n % VECTOR_STOP_CHECK_EVERY == 0 && VectorReadStopped()) {
             SetVectorReadError(L"the read was stopped");
@@ -294,6 +302,13 @@ bool WriteAnew(QByteArray& data, bool bImages, CSvgLongPaths& longPaths)
         if (xml.hasError())
             break;
         const bool start = xml.tokenType() == QXmlStreamReader::StartElement;
+        depth += start ? 1 : 0;
+        if (xml.tokenType() == QXmlStreamReader::EndElement && --depth == 0)
+            for (const QString& id : patterns) {
+                writer.writeEmptyElement(QLatin1String(kPatternStandIn));
+                writer.writeAttribute(QStringLiteral("id"), id);
+                writer.writeAttribute(QStringLiteral("solid-color"), QStringLiteral("black"));
+            }
         const bool image = start && bImages && xml.name() == QLatin1String("image");
         const bool path = start && xml.name() == QLatin1String("path") &&
                           xml.attributes().value(QLatin1String("d")).size() >= SVG_LONG_PATH_CHARS;
@@ -326,6 +341,17 @@ bool WriteAnew(QByteArray& data, bool bImages, CSvgLongPaths& longPaths)
     return true;
 }
 
+// Stand-ins for the patterns put before the root's end tag, at this place of
+// the file's bytes.
+void PutPatternStandIns(QByteArray& data, qsizetype at, const std::vector<QString>& patterns)
+{
+    QByteArray standIns;
+    for (const QString& id : patterns)
+        standIns +=
+            QByteArray("<") + kPatternStandIn + " id=\"" + id.toHtmlEscaped().toUtf8() + "\" solid-color=\"black\"/>";
+    data.insert(at, standIns);
+}
+
 // Stand-ins for the long path data at these places of the file's bytes,
 // written over it, the rest of each place filled with spaces.
 bool PutStandIns(QByteArray& data, const std::vector<std::pair<qsizetype, qsizetype>>& places, CSvgLongPaths& longPaths)
@@ -343,7 +369,8 @@ bool PutStandIns(QByteArray& data, const std::vector<std::pair<qsizetype, qsizet
 
 // Qt Svg follows "use" references as they stand: a file whose elements
 // refer to themselves, or that multiplies its elements through references,
-// is refused before it is rendered. The cost of an element is the elements
+// is refused before it is rendered, and so is one CSvgOmissions finds Qt
+// would draw other than it shows. The cost of an element is the elements
 // it draws, its references counted in full. Qt draws what a use places one
 // call deeper than the use and follows a chain of gradients one call per
 // link, so elements nested deeper than the readers' bound, counting the
@@ -361,6 +388,11 @@ public:
     // were read straight; met by the XML reader, the file is written anew.
     std::vector<std::pair<qsizetype, qsizetype>> m_vecLongPaths;
     bool m_bLongPathsRead = false;
+    // Where the root's end tag begins, when the file's bytes were read
+    // straight (-1: not known).
+    qsizetype m_nRootEnd = -1;
+    // The ids of the file's patterns, which Qt is given plain colours for.
+    std::vector<QString> Patterns() const { return m_omissions.Patterns(); }
     // The file holds an element of this id.
     bool HoldsId(const QString& id) const { return m_mapIds.count(id) > 0; }
     bool Run(const QByteArray& data)
@@ -403,11 +435,13 @@ private:
     };
     // What the check takes of one element.
     struct tagElement {
+        std::string_view local;  // its name without a prefix
         QString id, width, height;
         QString href, xlinkHref;  // as given; a use's target starts with '#'
         bool bUse = false;
         bool bGradient = false;
         bool bExternalImage = false;
+        CSvgOmissions::tagAttributes look;
     };
 
     bool Read(const QByteArray& data)
@@ -417,7 +451,9 @@ private:
             const auto tok = xml.readNext();
             if (tok == QXmlStreamReader::StartElement) {
                 const QXmlStreamAttributes attributes = xml.attributes();
+                const QByteArray local = xml.name().toUtf8();
                 tagElement e;
+                e.local = std::string_view(local.constData(), size_t(local.size()));
                 e.id = attributes.value(QLatin1String("id")).toString();
                 if (m_nElements == 0) {
                     e.width = attributes.value(QLatin1String("width")).toString();
@@ -430,20 +466,75 @@ private:
                 e.bUse = xml.name() == QLatin1String("use");
                 e.bGradient =
                     xml.name() == QLatin1String("linearGradient") || xml.name() == QLatin1String("radialGradient");
-                if (e.bUse || e.bGradient) {
+                if (e.bUse || e.bGradient || Linked(e.local)) {
                     e.xlinkHref = attributes.value(QLatin1String("xlink:href")).toString();
                     e.href = attributes.value(QLatin1String("href")).toString();
                 }
+                Look(attributes, e);
                 if (!Start(std::move(e)))
                     return false;
             } else if (tok == QXmlStreamReader::EndElement) {
                 if (!End())
                     return false;
+            } else if (tok == QXmlStreamReader::Characters && m_omissions.WantsCharacters()) {
+                m_omissions.Characters(xml.text());
             }
         }
         if (xml.hasError())
             return Refuse(L"the file is not well-formed XML");
         return Finish();
+    }
+
+    // Whether an element's href is a reference the check follows besides a
+    // use's and a gradient's.
+    static bool Linked(std::string_view local) { return local == "textPath" || local == "tref"; }
+    // Where CSvgOmissions takes an attribute of the file's bytes; null: nowhere.
+    static QString* Look(std::string_view key, std::string_view value, bool position, CSvgOmissions::tagAttributes& a)
+    {
+        if (key == "style")
+            return CSvgOmissions::NamesReference(value) ? &a.style : nullptr;
+        if (key == "clip-path")
+            return &a.clipPath;
+        if (key == "mask")
+            return &a.mask;
+        if (key == "marker-start")
+            return &a.markerStart;
+        if (key == "marker-mid")
+            return &a.markerMid;
+        if (key == "marker-end")
+            return &a.markerEnd;
+        if (!position)
+            return nullptr;
+        return key == "x"        ? &a.x
+               : key == "y"      ? &a.y
+               : key == "dx"     ? &a.dx
+               : key == "dy"     ? &a.dy
+               : key == "rotate" ? &a.rotate
+                                 : nullptr;
+    }
+    // What CSvgOmissions takes of an element, through the XML reader.
+    static void Look(const QXmlStreamAttributes& attributes, tagElement& e)
+    {
+        CSvgOmissions::tagAttributes& a = e.look;
+        const auto take = [&attributes](const char* name, QString& into) {
+            if (attributes.hasAttribute(QLatin1String(name)))
+                into = attributes.value(QLatin1String(name)).toString();
+        };
+        const QStringView style = attributes.value(QLatin1String("style"));
+        if (CSvgOmissions::NamesReference(style))
+            a.style = style.toString();
+        take("clip-path", a.clipPath);
+        take("mask", a.mask);
+        take("marker-start", a.markerStart);
+        take("marker-mid", a.markerMid);
+        take("marker-end", a.markerEnd);
+        if (CSvgOmissions::TakesPosition(e.local)) {
+            take("x", a.x);
+            take("y", a.y);
+            take("dx", a.dx);
+            take("dy", a.dy);
+            take("rotate", a.rotate);
+        }
     }
 
     // The file's own bytes, for the common file: UTF-8, no document type,
@@ -511,6 +602,8 @@ private:
                         return kUnsure;  // text beside the root
             if (lt == std::string_view::npos)
                 break;
+            if (lt > 0 && m_omissions.WantsCharacters())
+                m_omissions.Characters(QString::fromUtf8(rest.data(), qsizetype(lt)));
             rest.remove_prefix(lt + 1);
             if (starts("!--")) {
                 if (!skipTo("-->"))
@@ -518,8 +611,11 @@ private:
                 continue;
             }
             if (starts("![CDATA[")) {
+                const std::string_view cdata = rest.substr(8);
                 if (open.empty() || !skipTo("]]>"))
                     return kUnsure;
+                if (m_omissions.WantsCharacters())
+                    m_omissions.Characters(QString::fromUtf8(cdata.data(), qsizetype(cdata.find("]]>"))));
                 continue;
             }
             if (starts("?")) {
@@ -533,6 +629,7 @@ private:
             if (starts("!"))
                 return kUnsure;  // a document type may declare entities and defaults
             if (starts("/")) {
+                const qsizetype endTag = qsizetype(rest.data() - data.constData()) - 1;
                 rest.remove_prefix(1);
                 const std::string_view n = name();
                 skipSpace();
@@ -542,6 +639,8 @@ private:
                 prefixes.resize(open.back().second);
                 open.pop_back();
                 rootDone = open.empty();
+                if (rootDone)
+                    m_nRootEnd = endTag;
                 if (!End())
                     return kBad;
                 continue;
@@ -553,9 +652,11 @@ private:
                 return kUnsure;
             const std::string_view local = element.substr(element.find(':') + 1);
             tagElement e;
+            e.local = local;
             e.bUse = local == "use";
             e.bGradient = local == "linearGradient" || local == "radialGradient";
-            const bool linked = e.bUse || e.bGradient;
+            const bool linked = e.bUse || e.bGradient || Linked(local);
+            const bool position = CSvgOmissions::TakesPosition(local);
             const bool image = local == "image";
             const bool path = local == "path";
             attributeNames.clear();
@@ -605,7 +706,7 @@ private:
                                 : key == "xlink:href" && linked       ? &e.xlinkHref
                                 : key == "width" && m_nElements == 0  ? &e.width
                                 : key == "height" && m_nElements == 0 ? &e.height
-                                                                      : nullptr;
+                                                                      : Look(key, value, position, e.look);
                 if (path && key == "d" && value.size() >= size_t(SVG_LONG_PATH_CHARS)) {
                     // Read from the bytes as they stand: a reference in them is the reader's.
                     if (value.find('&') != std::string_view::npos)
@@ -666,13 +767,15 @@ private:
     bool Start(tagElement&& e)
     {
         if (++m_nElements > VECTOR_MAX_SHAPES)
-            return Refuse(L"the file holds too many elements");
+            return RefuseShapes(L"the file holds too many elements");
         if (m_vecStack.size() > size_t(VECTOR_MAX_DEPTH))
             return RefuseDepth();
         if (m_nElements % VECTOR_STOP_CHECK_EVERY == 0 && VectorReadStopped())
             return Refuse(L"the read was stopped");
         if (m_nElements == 1)
             m_size = QSizeF(Length(e.width), Length(e.height));
+        e.look.href = e.xlinkHref.isEmpty() ? e.href : e.xlinkHref;
+        m_omissions.Start(e.local, e.id, e.look);
         tagFrame f;
         f.id = std::move(e.id);
         f.count = 1;
@@ -688,6 +791,7 @@ private:
     }
     bool End()
     {
+        m_omissions.End();
         if (m_vecStack.size() <= 1)
             return true;
         tagFrame f = std::move(m_vecStack.back());
@@ -704,7 +808,7 @@ private:
         for (tagUse& u : f.uses)
             parent.uses.push_back({std::move(u.id), u.depth + 1});
         if (parent.uses.size() > VECTOR_MAX_SHAPES)
-            return Refuse(L"the file holds too many references");
+            return RefuseShapes(L"the file holds too many references");
         return true;
     }
     bool Finish()
@@ -715,13 +819,22 @@ private:
         for (const tagUse& u : m_vecStack.front().uses) {
             total += Place(u.id, u.depth + 1).first;
             if (m_bCycle)
-                return Refuse(L"the file refers to itself");
+                return Refuse(L"the file refers to itself", L"IDS_SVG_SELF_REFERENCE");
             if (m_bDeep)
                 return RefuseDepth();
             if (total > double(VECTOR_MAX_SHAPES))
-                return Refuse(L"the file multiplies its elements beyond the limit");
+                return RefuseShapes(L"the file multiplies its elements beyond the limit");
         }
-        return CheckGradients();
+        if (!CheckGradients())
+            return false;
+        return m_omissions.Finish([this](const QString& id) { return HoldsId(id); },
+                                  [this] {
+                                      // Every use ends in the frame above the root.
+                                      std::set<QString> ids;
+                                      for (const tagUse& u : m_vecStack.front().uses)
+                                          ids.insert(u.id);
+                                      return ids;
+                                  });
     }
     // Qt's factors to its user unit (1/90 inch); percentages count as not given.
     static double Length(QStringView v)
@@ -742,20 +855,30 @@ private:
         const double d = t.toDouble(&ok);
         return ok && std::isfinite(d) && d > 0 && d < 1e7 ? d * f : 0;
     }
-    bool Refuse(const wchar_t* why)
+    // The reason, and what the operator is told: the language key of the
+    // message, with a number it names.
+    static bool Refuse(const wchar_t* reason, const wchar_t* key = nullptr, int number = 0)
     {
-        SetVectorReadError(why);
+        tagVectorReadWhy why;
+        why.key = key;
+        why.numbers[0] = number;
+        SetVectorReadError(CString(reason), why);
         return false;
     }
-    bool RefuseDepth()
+    // Past the shapes a file may make; the reason, not the bound, goes to
+    // hosts, as before.
+    static bool RefuseShapes(const wchar_t* reason)
+    {
+        return Refuse(reason, L"IDS_VECTOR_SHAPE_LIMIT", int(VECTOR_MAX_SHAPES));
+    }
+    static bool RefuseDepth()
     {
         CString why;
         why.Format(
             L"the file nests its elements more than %d levels deep (what a use places counts one level "
             L"below the use)",
             VECTOR_MAX_DEPTH);
-        SetVectorReadError(why);
-        return false;
+        return Refuse(why.GetString(), L"IDS_VECTOR_DEPTH_LIMIT", VECTOR_MAX_DEPTH);
     }
     // The elements the element of this id draws placed at level at, its
     // references counted in full, and the levels it takes. The file is
@@ -806,8 +929,7 @@ private:
                 CString why;
                 why.Format(L"a gradient of the file takes its colours through a chain of more than %d gradients",
                            VECTOR_MAX_DEPTH);
-                SetVectorReadError(why);
-                return false;
+                return Refuse(why.GetString(), L"IDS_SVG_GRADIENT_CHAIN", VECTOR_MAX_DEPTH);
             }
         return true;
     }
@@ -834,6 +956,7 @@ private:
     size_t m_nElements = 0;
     std::map<QString, tagNode> m_mapIds;
     std::vector<tagGradient> m_vecGradients;
+    CSvgOmissions m_omissions;
     bool m_bCycle = false;
     bool m_bDeep = false;
 };
@@ -858,13 +981,17 @@ CGroupShape* CGroupShape::ParserSvgFile(const CString& path)
     CRecordingDevice dev;
     {
         CSvgLongPaths longPaths;
-        const bool anew = check.m_bExternalImages || check.m_bLongPathsRead;
-        if (anew ? !WriteAnew(data, check.m_bExternalImages, longPaths)
+        const std::vector<QString> patterns = check.Patterns();
+        const bool anew =
+            check.m_bExternalImages || check.m_bLongPathsRead || (!patterns.empty() && check.m_nRootEnd < 0);
+        if (anew ? !WriteAnew(data, check.m_bExternalImages, longPaths, patterns)
                  : !PutStandIns(data, check.m_vecLongPaths, longPaths))
             return nullptr;
+        if (!anew && !patterns.empty())
+            PutPatternStandIns(data, check.m_nRootEnd, patterns);
         dev.Engine().SetLongPaths(longPaths.IsEmpty() ? nullptr : &longPaths);
-        // What Qt leaves out it says only in warnings: a file it would
-        // read in part is refused.
+        // What Qt leaves out it says only in warnings and drawing messages:
+        // a file it would read in part is refused.
         const CQtSvgWarnings warnings;
         QSvgRenderer renderer;
         bool loaded = false;
@@ -891,11 +1018,8 @@ CGroupShape* CGroupShape::ParserSvgFile(const CString& path)
         painter.end();
         // The figures recorded hold the long paths now: the rest goes with Qt's document.
         dev.Engine().SetLongPaths(nullptr);
-        const QString lost = warnings.LostInput([&check](const QString& id) { return check.HoldsId(id); });
-        if (!lost.isEmpty()) {
-            SetVectorReadError(CString(lost.toStdWString()));
+        if (warnings.LostInput([&check](const QString& id) { return check.HoldsId(id); }))
             return nullptr;
-        }
     }
     auto group = std::make_unique<CGroupShape>();
     CVectorShapeSink sink(group.get());

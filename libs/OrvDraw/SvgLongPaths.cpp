@@ -293,8 +293,12 @@ bool ReadSvgPathData(QStringView data, QPainterPath& path, size_t& budget)
     }
     // Qt Svg reads such data up to the damage and drops the rest with a
     // warning: the path would open cut short.
-    if (!ok)
-        return Refuse(SVG_DAMAGED_PATH);
+    if (!ok) {
+        tagVectorReadWhy why;
+        why.key = SVG_DAMAGED_PATH_KEY;
+        SetVectorReadError(SVG_DAMAGED_PATH, why);
+        return false;
+    }
     budget -= size_t(path.elementCount());
     return true;
 }

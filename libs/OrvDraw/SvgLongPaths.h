@@ -24,6 +24,7 @@ constexpr qsizetype SVG_LONG_PATH_CHARS = 16384;
 // up to the damage (a command short of its numbers, numbers after what is
 // no command) and drops the rest with a warning.
 constexpr const wchar_t* SVG_DAMAGED_PATH = L"the data of a path is damaged, it would be read only in part";
+constexpr const wchar_t* SVG_DAMAGED_PATH_KEY = L"IDS_SVG_DAMAGED_PATH";
 
 // Reads path data as Qt Svg does, without its limit. False, the read's error
 // set, when the data is damaged, the path would hold more than budget

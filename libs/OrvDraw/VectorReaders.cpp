@@ -202,6 +202,7 @@ void CVectorReadAhead::Read(const std::atomic<bool>* stop)
     m_bSucceeded = m_pGroup != nullptr;
     m_strError = GetVectorReadError();
     m_nBound = GetVectorReadBound();
+    m_why = GetVectorReadWhy();
     m_bBounds = m_pGroup && TakeVectorReadBounds(m_pGroup.get(), m_rcBounds);
 }
 
@@ -236,7 +237,10 @@ bool CVectorReadAhead::Take(const CString& path, const tagVectorReadOptions& opt
         // A failed read fails every read of it; one taken whole is read anew.
         if (read.m_bSucceeded)
             return false;
-        SetVectorReadError(read.m_strError, read.m_nBound);
+        if (read.m_why.key)
+            SetVectorReadError(read.m_strError, read.m_why);
+        else
+            SetVectorReadError(read.m_strError, read.m_nBound);
         group = nullptr;
         return true;
     }

@@ -19,6 +19,7 @@
 namespace {
 thread_local CString t_strVectorError;
 thread_local VECTOR_READ_BOUND t_nVectorBound = VECTOR_BOUND_NONE;
+thread_local tagVectorReadWhy t_vectorWhy;
 thread_local const std::atomic<bool>* t_pVectorStop = nullptr;
 // The rectangle the last read found for its group, with the group's member count then.
 thread_local struct {
@@ -54,10 +55,23 @@ VECTOR_READ_BOUND GetVectorReadBound()
     return t_nVectorBound;
 }
 
+tagVectorReadWhy GetVectorReadWhy()
+{
+    return t_vectorWhy;
+}
+
 void SetVectorReadError(const CString& reason, VECTOR_READ_BOUND bound)
 {
     t_strVectorError = reason;
     t_nVectorBound = bound;
+    t_vectorWhy = tagVectorReadWhy();
+}
+
+void SetVectorReadError(const CString& reason, const tagVectorReadWhy& why)
+{
+    t_strVectorError = reason;
+    t_nVectorBound = VECTOR_BOUND_NONE;
+    t_vectorWhy = why;
 }
 
 void SetVectorReadStop(const std::atomic<bool>* stop)

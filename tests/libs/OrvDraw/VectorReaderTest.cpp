@@ -595,6 +595,179 @@ TEST_F(VectorReaderTest, SvgChainsOfReferencesEndAtTheNestingBound)
     }
 }
 
+// What Qt Svg draws other than the file shows, saying nothing (no warning,
+// at most a debug message no one sees), refuses the file naming what is not
+// read, whether the file is read from its bytes or through the XML reader
+// (a document type): uses it leaves out past its bound on nested uses,
+// markers, clips and masks it ignores (a laser would mark the whole shape),
+// shapes in a clipPath, mask, marker, pattern or symbol that it draws where
+// they stand, text it leaves out or sets on one line, content of other
+// formats, an svg within another. What draws the same reads: references to
+// nothing or "none", such elements unused or within defs, a text of one line
+// as editors write it, a foreignObject a switch offers text beside, and
+// fewer nested uses than Qt's bound. A shape filled or stroked with a
+// pattern (Qt paints nothing with one) reads as one filled or stroked plainly.
+TEST_F(VectorReaderTest, SvgThatQtWouldDrawOtherwiseIsRefused)
+{
+    const QByteArray head =
+        "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' "
+        "width='100mm' height='100mm' viewBox='0 0 100 100'>";
+    const QByteArray rect = "<rect x='1' y='1' width='5' height='5' stroke='black' fill='none'/>";
+    const QByteArray line = "<path d='M10 10 L50 50' stroke='black' fill='none'";
+    // A use placing a group four uses deep that places n uses of a rect.
+    const auto nestedUses = [](int n) {
+        QByteArray b = "<defs><rect id='r' width='1' height='1' stroke='black' fill='none'/><g id='l4'>";
+        for (int i = 0; i < n; ++i)
+            b += "<use xlink:href='#r' x='" + QByteArray::number(i * 0.1) + "'/>";
+        b += "</g>";
+        for (int level = 3; level >= 1; --level)
+            b += "<g id='l" + QByteArray::number(level) + "'><use xlink:href='#l" + QByteArray::number(level + 1) +
+                 "'/></g>";
+        return b + "</defs><use xlink:href='#l1'/></svg>";
+    };
+    const QByteArray marker = "<defs><marker id='m'><path d='M0 0 L5 2 L0 4z'/></marker></defs>";
+    const QByteArray clip = "<defs><clipPath id='c'><rect width='3' height='3'/></clipPath></defs>";
+    const QByteArray mask = "<defs><mask id='k'><rect width='3' height='3' fill='white'/></mask></defs>";
+    const QByteArray text = "<text x='10' y='20' font-size='5'>";
+    const QString usesLeftOut =
+        QStringLiteral("a use of the file places more than 256 other uses, some nested 4 or more");
+    const QString markers = QStringLiteral("the file draws markers");
+    const QString clips = QStringLiteral("the file clips shapes");
+    const QString masks = QStringLiteral("the file masks shapes");
+    const QString unplaced = QStringLiteral("the file holds shapes in a clipPath, mask, marker, pattern or symbol");
+    const QString textLeftOut = QStringLiteral("the file holds text the SVG reader leaves out");
+    const QString textParts = QStringLiteral("the file places lines or letters of a text");
+    const QString foreign = QStringLiteral("the file holds content of another format");
+    const QString nestedSvg = QStringLiteral("the file holds an svg element within another");
+    const QByteArray pattern =
+        "<defs><pattern id='p' width='2' height='2' patternUnits='userSpaceOnUse'><circle "
+        "cx='1' cy='1' r='.5'/></pattern></defs>";
+    const struct {
+        const char* name;
+        QByteArray body;  // after the head
+        QString reason;   // empty: read, into the shapes of like or this many
+        size_t shapes;
+        QByteArray like;
+    } cases[] = {
+        {"uses-past-qt.svg", nestedUses(300), usesLeftOut, 0, {}},
+        {"uses-within-qt.svg", nestedUses(200), {}, 200, {}},
+        {"marker-end.svg", marker + line + " marker-end='url(#m)'/></svg>", markers, 0, {}},
+        {"marker-style.svg",
+         marker + line + " style='stroke-width:1;marker-start:url(\"#m\")'/></svg>",
+         markers,
+         0,
+         {}},
+        {"marker-css.svg", "<style>path{marker-mid:url(#m)}</style>" + marker + line + "/></svg>", markers, 0, {}},
+        {"marker-none.svg", marker + line + " marker-end='none' marker-start='url(#nothing)'/></svg>", {}, 1, {}},
+        {"clip-path.svg", clip + "<g clip-path='url(#c)'>" + rect + "</g></svg>", clips, 0, {}},
+        {"clip-style.svg", clip + "<g style='clip-path: url(#c)'>" + rect + "</g></svg>", clips, 0, {}},
+        {"clip-css.svg", "<style><![CDATA[.a { clip-path:url(#c) }]]></style>" + clip + rect + "</svg>", clips, 0, {}},
+        {"clip-nothing.svg", clip + "<g clip-path='url(#k)'>" + rect + "</g></svg>", {}, 1, {}},
+        {"mask.svg", mask + "<rect width='9' height='9' mask='url(#k)'/></svg>", masks, 0, {}},
+        {"unused-defs.svg", marker + clip + mask + rect + "</svg>", {}, 1, {}},
+        {"used-defs.svg",
+         "<defs><g id='p'><path d='M1 1 L5 5' stroke='black' marker-end='url(#m)'/></g></defs>" + marker +
+             "<use xlink:href='#p'/></svg>",
+         markers,
+         0,
+         {}},
+        {"unused-in-defs.svg",
+         "<defs><g id='p'><path d='M1 1 L5 5' stroke='black' marker-end='url(#m)'/></g></defs>" + marker + rect +
+             "</svg>",
+         {},
+         1,
+         {}},
+        {"clip-outside-defs.svg",
+         "<clipPath id='c'><rect width='30' height='30'/></clipPath>" + rect + "</svg>",
+         unplaced,
+         0,
+         {}},
+        {"symbol-outside-defs.svg", "<symbol id='s'>" + rect + "</symbol></svg>", unplaced, 0, {}},
+        {"used-group-in-defs.svg",
+         "<defs><g id='g'><pattern id='p'>" + rect + "</pattern></g></defs><use xlink:href='#g'/>" + rect + "</svg>",
+         unplaced,
+         0,
+         {}},
+        {"pattern-fill.svg",
+         pattern + "<rect width='9' height='9' style='fill:url(#p)'/></svg>",
+         {},
+         0,
+         "<rect width='9' height='9'/></svg>"},
+        {"pattern-stroke.svg",
+         "<g stroke='url(#p) red'><path d='M1 1 L5 5'/></g>" + pattern + "</svg>",
+         {},
+         0,
+         "<path d='M1 1 L5 5' stroke='red'/></svg>"},
+        {"text-path.svg",
+         "<defs><path id='tp' d='M10 50 Q50 10 90 50'/></defs>" + text +
+             "<textPath xlink:href='#tp'>Along</textPath></text></svg>",
+         textLeftOut,
+         0,
+         {}},
+        {"tref.svg",
+         "<defs><text id='t'>Ref</text></defs>" + text + "<tref xlink:href='#t'/></text></svg>",
+         textLeftOut,
+         0,
+         {}},
+        {"flowed.svg",
+         "<flowRoot><flowRegion><rect width='50' height='20'/></flowRegion><flowPara>Flowed</flowPara></flowRoot>"
+         "</svg>",
+         textLeftOut,
+         0,
+         {}},
+        {"lines.svg",
+         text + "<tspan x='10' y='20'>One</tspan><tspan x='10' y='30'>Two</tspan></text></svg>",
+         textParts,
+         0,
+         {}},
+        {"shifted.svg", text + "A<tspan dy='-2'>2</tspan></text></svg>", textParts, 0, {}},
+        {"letters.svg", "<text x='10 20 30' y='20' font-size='5'>ABC</text></svg>", textParts, 0, {}},
+        {"late-line.svg", text + "A <tspan x='10' y='20'>B</tspan></text></svg>", textParts, 0, {}},
+        {"one-line.svg",
+         text + "\n <tspan x='10' y='20.0'>One</tspan><tspan>Two</tspan></text></svg>",
+         {},
+         0,
+         text + "OneTwo</text></svg>"},
+        {"foreign.svg",
+         "<foreignObject width='50' height='20'><p xmlns='http://www.w3.org/1999/xhtml'>Hi</p></foreignObject>" + rect +
+             "</svg>",
+         foreign,
+         0,
+         {}},
+        {"foreign-in-switch.svg",
+         "<switch><foreignObject width='50' height='20' "
+         "requiredFeatures='http://www.w3.org/TR/SVG11/feature#Extensibility'><p "
+         "xmlns='http://www.w3.org/1999/xhtml'>Hi</p></foreignObject>" +
+             text + "Hi</text></switch></svg>",
+         {},
+         0,
+         text + "Hi</text></svg>"},
+        {"nested-svg.svg",
+         "<svg x='10' y='10' width='20' height='20'>" + rect + "</svg>" + rect + "</svg>",
+         nestedSvg,
+         0,
+         {}},
+    };
+    for (const auto& c : cases) {
+        for (const QByteArray& form : {QByteArray(), QByteArray("<!DOCTYPE svg>")}) {
+            SCOPED_TRACE(std::string(c.name) + (form.isEmpty() ? "" : " through the XML reader"));
+            const auto g = ReadOrRefused(Write(dir, c.name, form + head + c.body), c.reason);
+            if (!g)
+                continue;
+            if (c.like.isEmpty()) {
+                EXPECT_EQ(g->GetChildCount(), c.shapes);
+                continue;
+            }
+            const auto like = Read(Write(dir, "like.svg", head + c.like));
+            ASSERT_TRUE(like);
+            EXPECT_EQ(g->GetChildCount(), like->GetChildCount());
+            ExpectBounds(*g, like->GetRectangle().X, like->GetRectangle().Y,
+                         like->GetRectangle().X + like->GetRectangle().Width,
+                         like->GetRectangle().Y - like->GetRectangle().Height);
+        }
+    }
+}
+
 TEST_F(VectorReaderTest, PltDrawsAndCircles)
 {
     auto g = Read(Write(dir, "a.plt", kPltGood));
